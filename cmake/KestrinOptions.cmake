@@ -1,0 +1,28 @@
+# Compiler settings shared by every target of the project.
+add_library(kestrin_options INTERFACE)
+target_compile_options(kestrin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if(KESTRIN_WERROR)
+  target_compile_options(kestrin_options INTERFACE -Werror)
+endif()
+target_include_directories(kestrin_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+if(KESTRIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A layer library: static, position independent, so that the deliverables can
+# take it whole into their shared objects and tests can link it directly.
+function(kestrin_layer name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC kestrin_options)
+endfunction()
+
+# A unit-test executable registered with CTest.
+function(kestrin_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main kestrin_options)
+  target_compile_definitions(${name} PRIVATE KESTRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C")
+endfunction()

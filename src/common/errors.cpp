@@ -1,0 +1,77 @@
+#include "common/errors.hpp"
+
+#include <iostream>
+
+#include "runtime/eventlog.hpp"
+
+namespace trelmont {
+namespace {
+
+rt::EventLog& eventLog() {
+  static rt::EventLog log;
+  return log;
+}
+
+std::function<void(const std::string&)>& observer() {
+  static std::function<void(const std::string&)> o;
+  return o;
+}
+
+void logLine(const std::string& line) { LogError(line); }
+bool inIDE() { return Errors().InIDE; }
+void saveError(const rt::Error& e) {
+  Errors().ErrNumber = e.number();
+  Errors().ErrSource = e.source();
+  Errors().ErrDescription = e.description();
+}
+
+}  // namespace
+
+ErrorsState& Errors() {
+  static ErrorsState state;
+  return state;
+}
+
+void LogError(std::string_view message) noexcept {
+  try {
+    const std::string text(message);
+    if (observer()) observer()(text);
+    ErrorsState& s = Errors();
+    if (s.LogFilePath.empty()) {
+      std::cerr << "KestrinError: " << text << '\n';
+      return;
+    }
+    if (!s.LoggingStarted) {
+      eventLog().start(s.LogFilePath, 0);
+      s.LoggingStarted = true;
+    }
+    eventLog().write(text, rt::eventtype::Error);
+  } catch (...) {
+    // The log never raises: the message is lost.
+  }
+}
+
+bool InDevelopmentEnvironment() {
+  static std::int16_t counter = 0;
+  static bool flag = false;
+  if (counter == 32767) rt::raiseRuntime(rt::err::Overflow);
+  ++counter;
+  if (counter == 2) flag = true;
+  counter = 0;
+  return flag;
+}
+
+const rt::Convention& Convention() {
+  static const rt::Convention c{kSource, &logLine, kInternalError, &inIDE, &saveError};
+  return c;
+}
+
+void SetErrorLogObserver(std::function<void(const std::string&)> o) { observer() = std::move(o); }
+
+void ResetErrorsForTesting() {
+  Errors() = ErrorsState{};
+  eventLog() = rt::EventLog{};
+  observer() = nullptr;
+}
+
+}  // namespace trelmont

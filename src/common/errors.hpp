@@ -1,0 +1,77 @@
+#pragma once
+// The error convention of the plug-in: every procedure that does more than
+// get or set a field runs its body through `Guard` with its label and its own
+// code. An error that the plug-in raised itself (source "RarureRodoDi") passes
+// unchanged; any other is written to the error log once, by the innermost
+// procedure that met it, and replaced by that procedure's code with the
+// description "Quavrel internal error".
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "runtime/handler.hpp"
+
+namespace trelmont {
+
+inline constexpr std::string_view kSource = "RarureRodoDi";
+inline constexpr std::string_view kInternalError = "Quavrel internal error";
+
+// Process-wide error state (one thread, one copy).
+struct ErrorsState {
+  bool InIDE = false;
+  std::string LogFilePath;
+  bool LoggingStarted = false;
+  // The copy that a handler of the saving form keeps of the error it handles.
+  std::int32_t ErrNumber = 0;
+  std::string ErrSource;
+  std::string ErrDescription;
+};
+ErrorsState& Errors();
+
+// Writes one entry of the type error to the log at `LogFilePath`, starting the
+// log on the first entry. Never raises: a failure loses the message, and a
+// failed start is tried again by the next message. Before `LogFilePath` is set
+// the message goes to standard error and the log is not started.
+void LogError(std::string_view message) noexcept;
+
+// False unless called again while a call is under way (never, in the product).
+bool InDevelopmentEnvironment();
+
+// The convention that `Guard` applies.
+const rt::Convention& Convention();
+
+template <class F>
+auto Guard(std::string_view label, std::int32_t code, F&& body) -> decltype(body()) {
+  return rt::guard(Convention(), label, code, std::forward<F>(body));
+}
+
+// The saving form: `onError` sees the saved copy first and may end the
+// procedure normally (see rt::guardSaving).
+template <class F, class H>
+auto GuardSaving(std::string_view label, std::int32_t code, F&& body, H&& onError) -> decltype(body()) {
+  return rt::guardSaving(Convention(), label, code, std::forward<F>(body), std::forward<H>(onError));
+}
+
+// A failure that a procedure detects itself: logs `logMessage` (when given)
+// and raises `code` as the plug-in's own error.
+[[noreturn]] inline void Fail(std::int32_t code, std::string_view logMessage = {}) {
+  rt::failAt(Convention(), code, logMessage);
+}
+
+// A code that callers take as an answer (record absent, no next record, user
+// cancel): raised without a log line.
+[[noreturn]] inline void Answer(std::int32_t code) { rt::answerWith(Convention(), code); }
+
+// True when `e` is the plug-in's own error with exactly this number.
+inline bool IsCode(const rt::Error& e, std::int32_t code) { return e.number() == code && e.source() == kSource; }
+
+// Every line written to the error log is also handed to the observer, if one
+// is set (tests watch the log through it).
+void SetErrorLogObserver(std::function<void(const std::string&)> observer);
+
+// Back to the initial process-wide state (tests only).
+void ResetErrorsForTesting();
+
+}  // namespace trelmont

@@ -1,0 +1,96 @@
+#include "runtime/numbers.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/error.hpp"
+
+namespace rt {
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+double roundHalfEven(double v) { return std::nearbyint(v); }  // default rounding mode: to nearest, ties to even
+
+template <class T>
+T roundedInRange(double value) {
+  if (!std::isfinite(value)) raiseRuntime(err::Overflow);
+  const double r = roundHalfEven(value);
+  if (r < static_cast<double>(std::numeric_limits<T>::min()) || r > static_cast<double>(std::numeric_limits<T>::max()))
+    raiseRuntime(err::Overflow);
+  return static_cast<T>(r);
+}
+
+}  // namespace
+
+bool isNumeric(std::string_view text) {
+  std::string_view s = trimBlanks(text);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+double toDouble(std::string_view text) {
+  if (!isNumeric(text)) raiseRuntime(err::TypeMismatch);
+  std::string_view s = trimBlanks(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc::result_out_of_range) raiseRuntime(err::Overflow);
+  if (ec != std::errc() || ptr != s.data() + s.size()) raiseRuntime(err::TypeMismatch);
+  return v;
+}
+
+std::int16_t toInt16(double value) { return roundedInRange<std::int16_t>(value); }
+std::int32_t toInt32(double value) { return roundedInRange<std::int32_t>(value); }
+std::int16_t toInt16(std::string_view text) { return toInt16(toDouble(text)); }
+std::int32_t toInt32(std::string_view text) { return toInt32(toDouble(text)); }
+
+std::int16_t checked16(std::int64_t value) {
+  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
+    raiseRuntime(err::Overflow);
+  return static_cast<std::int16_t>(value);
+}
+
+std::int32_t checked32(std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    raiseRuntime(err::Overflow);
+  return static_cast<std::int32_t>(value);
+}
+
+std::string formatNumber(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char buf[32];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+    if (std::strtod(buf, nullptr) == value) break;
+  }
+  return buf;
+}
+
+}  // namespace rt

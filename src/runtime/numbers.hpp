@@ -1,0 +1,34 @@
+#pragma once
+// The one set of number rules of the system: what counts as a number in a
+// text, and how texts and doubles become 16-bit and 32-bit integers
+// (fractions rounded to the nearest integer, halves to even; a result outside
+// the range is runtime error 6, a text that is no number runtime error 13).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// True when the text, less leading and trailing blanks and tabs, is a decimal
+// number: an optional sign, digits with at most one decimal point (at least
+// one digit), and an optional exponent.
+bool isNumeric(std::string_view text);
+
+// The value of a numeric text; runtime error 13 when it is not numeric.
+double toDouble(std::string_view text);
+
+// Rounds halves to even, then range-checks (runtime error 6).
+std::int16_t toInt16(double value);
+std::int32_t toInt32(double value);
+std::int16_t toInt16(std::string_view text);
+std::int32_t toInt32(std::string_view text);
+
+// Integer narrowing with the range check of the conversions above.
+std::int16_t checked16(std::int64_t value);
+std::int32_t checked32(std::int64_t value);
+
+// The shortest decimal text of a double, as the runtime prints numbers
+// ("2", "0.5", "-1.5").
+std::string formatNumber(double value);
+
+}  // namespace rt

@@ -1,0 +1,48 @@
+#include "runtime/collection.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int errorOf(auto&& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(Collection, KeysAreExactAndUnique) {
+  rt::Collection<int> c;
+  c.add("a", 1);
+  c.add("A", 2);  // keys are case-sensitive
+  c.add(3);       // no key
+  EXPECT_EQ(c.count(), 3u);
+  EXPECT_EQ(c.item("a"), 1);
+  EXPECT_EQ(c.item("A"), 2);
+  EXPECT_EQ(c.item(3), 3);
+  EXPECT_EQ(errorOf([&] { c.add("a", 9); }), 457);
+  EXPECT_EQ(c.count(), 3u);
+  EXPECT_EQ(errorOf([&] { c.item("b"); }), 5);
+  EXPECT_EQ(errorOf([&] { c.item(std::size_t{0}); }), 9);
+  EXPECT_EQ(errorOf([&] { c.item(std::size_t{4}); }), 9);
+  EXPECT_EQ(errorOf([&] { c.remove("zz"); }), 5);
+}
+
+TEST(Collection, RemoveKeepsOrderAndKeys) {
+  rt::Collection<std::string> c;
+  c.add("x", "first");
+  c.add("y", "second");
+  c.add("z", "third");
+  c.remove("x");
+  EXPECT_EQ(c.item(1), "second");
+  EXPECT_EQ(c.item("z"), "third");
+  EXPECT_FALSE(c.exists("x"));
+  c.add("x", "again");
+  std::vector<std::string> order;
+  for (const auto& s : c) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<std::string>{"second", "third", "again"}));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "runtime/fs.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/error.hpp"
+
+namespace {
+
+namespace fs = rt::fs;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kestrin-fs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+int errorOf(auto&& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(PathParts, Table) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* file;
+    const char* base;
+    const char* ext;
+  } cases[] = {
+      {"/a/b/c.xml", "/a/b", "c.xml", "c", "xml"},
+      {"c.tar.gz", "", "c.tar.gz", "c.tar", "gz"},
+      {"/a/b/", "/a", "b", "b", ""},
+      {"/x", "/", "x", "x", ""},
+      {"dir\\name.msd", "dir", "name.msd", "name", "msd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::GetParentFolderName(c.path), c.parent) << c.path;
+    EXPECT_EQ(fs::GetFileName(c.path), c.file) << c.path;
+    EXPECT_EQ(fs::GetBaseName(c.path), c.base) << c.path;
+    EXPECT_EQ(fs::GetExtensionName(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(fs::BuildPath("/a/b", "c"), "/a/b/c");
+  EXPECT_EQ(fs::BuildPath("/a/b/", "c"), "/a/b/c");
+  EXPECT_EQ(fs::BuildPath("", "c"), "c");
+}
+
+TEST_F(TempDir, LinesEndInCrLfOrLf) {
+  {
+    std::ofstream f(path("in.txt"), std::ios::binary);
+    f << "one\r\ntwo\nthree\r\n\r\nlast \xE9";
+  }
+  fs::LineReader r(path("in.txt"), 1252);
+  std::vector<std::string> lines;
+  while (!r.atEnd()) lines.push_back(r.readLine());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", "last \xC3\xA9"}));
+  EXPECT_EQ(errorOf([&] { r.readLine(); }), rt::err::InputPastEnd);
+}
+
+TEST_F(TempDir, WriterWritesCrLfInTheCodePageOnlyWhenClosed) {
+  {
+    fs::LineWriter w(path("out.txt"), 1252);
+    w.writeLine("caf\xC3\xA9");
+    w.writeLine("\xD0\x96");
+    EXPECT_FALSE(fs::FileExists(path("out.txt")));
+    w.close();
+  }
+  EXPECT_EQ(fs::ReadAllBytes(path("out.txt")), "caf\xE9\r\n?\r\n");
+  {
+    fs::LineWriter w(path("out.txt"), 1252);
+    w.writeLine("half a file");
+    // dropped without close: the old content stays
+  }
+  EXPECT_EQ(fs::ReadAllBytes(path("out.txt")), "caf\xE9\r\n?\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(TempDir, FailuresAreRuntimeErrors) {
+  EXPECT_EQ(errorOf([&] { fs::LineReader r(path("missing.txt")); }), rt::err::FileNotFound);
+  EXPECT_EQ(errorOf([&] { fs::LineReader r(path("no/such/file.txt")); }), rt::err::PathNotFound);
+  EXPECT_EQ(errorOf([&] { fs::LineWriter w(path("no/such/file.txt")); }), rt::err::PathNotFound);
+  {
+    std::ofstream f(path("exists.txt"));
+  }
+  EXPECT_EQ(errorOf([&] { fs::LineWriter w(path("exists.txt"), 1252, false); }), rt::err::FileAlreadyExists);
+  EXPECT_TRUE(fs::FileExists(path("exists.txt")));
+  EXPECT_FALSE(fs::FileExists(dir_.string()));
+  EXPECT_TRUE(fs::FolderExists(dir_.string()));
+  if (::geteuid() != 0) {
+    ::chmod(path("exists.txt").c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { fs::LineWriter w(path("exists.txt")); }), rt::err::PermissionDenied);
+  }
+}
+
+}  // namespace
