@@ -1,0 +1,227 @@
+#pragma once
+// The XML DOM service: documents, nodes and node lists with XPath 1.0
+// selection, DTD validation, XSLT 1.0 transformation and saving.
+//
+// Handles: `Document`, `Node` and `NodeList` are cheap handles that share the
+// document they belong to (reference counted), so a document lives as long as
+// any handle to it or to one of its nodes. A default-constructed `Node` is the
+// null node (what a failed selection or a missing sibling gives); test it with
+// `if (node)`.
+//
+// Texts are UTF-8. Whitespace: with `preserveWhiteSpace` false (the setting
+// every caller uses) a load drops every text node that holds only whitespace,
+// so that stepping from a node to `nextSibling` meets elements and comments
+// only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dom {
+
+enum class NodeType : int {
+  Element = 1,
+  Attribute = 2,
+  Text = 3,
+  CData = 4,
+  EntityReference = 5,
+  Entity = 6,
+  ProcessingInstruction = 7,
+  Comment = 8,
+  Document = 9,
+  DocumentType = 10,
+  DocumentFragment = 11,
+  Notation = 12,
+};
+
+namespace detail {
+struct DocState;
+struct ListState;
+}  // namespace detail
+
+class Document;
+class NodeList;
+
+class Node {
+ public:
+  Node() = default;
+  explicit operator bool() const { return raw_ != nullptr; }
+  bool operator==(const Node& other) const { return raw_ == other.raw_; }
+
+  NodeType nodeType() const;
+  // Element and attribute names with their prefix ("xml:lang"); "#text",
+  // "#comment", "#document" for the others, as the DOM names them.
+  std::string nodeName() const;
+  // The name without a namespace prefix.
+  std::string baseName() const;
+  // The element's name (empty for other nodes).
+  std::string tagName() const;
+
+  // All descendant text in document order, entity references expanded, not
+  // trimmed. Setting it replaces the children by one text node (on an
+  // element) or the node's value (text, comment, attribute).
+  std::string text() const;
+  void setText(std::string_view value);
+  // The node's own value: text of a text or comment node, value of an
+  // attribute; empty for elements.
+  std::string nodeValue() const;
+
+  // The node serialised as XML text (the document's form for a document).
+  std::string xml() const;
+
+  Node parentNode() const;
+  Node firstChild() const;
+  Node lastChild() const;
+  Node nextSibling() const;
+  Node previousSibling() const;
+  NodeList childNodes() const;
+  bool hasChildNodes() const;
+  Document ownerDocument() const;
+
+  // Tree edits. The new child must belong to the same document; a node that
+  // is already in the tree is moved. Each answers the node inserted/removed.
+  Node appendChild(const Node& newChild);
+  Node insertBefore(const Node& newChild, const Node& refChild);  // null ref: append
+  Node removeChild(const Node& oldChild);
+  Node replaceChild(const Node& newChild, const Node& oldChild);
+  Node cloneNode(bool deep) const;
+
+  // XPath 1.0, relative to this node.
+  Node selectSingleNode(std::string_view xpath) const;
+  NodeList selectNodes(std::string_view xpath) const;
+
+  // Elements. getAttribute answers nullopt for an absent attribute and ""
+  // for an empty one.
+  std::optional<std::string> getAttribute(std::string_view name) const;
+  bool hasAttribute(std::string_view name) const;  // getAttributeNode presence test
+  void setAttribute(std::string_view name, std::string_view value);
+  void removeAttribute(std::string_view name);
+  // The attributes in document order (name, value).
+  std::vector<std::pair<std::string, std::string>> attributes() const;
+  // Descendant elements of that name ("*" for all), document order.
+  NodeList getElementsByTagName(std::string_view name) const;
+
+  // The libxml2 node (for the stand-in's own code and tests).
+  void* raw() const { return raw_; }
+
+ protected:
+  friend class Document;
+  friend class NodeList;
+  friend struct detail::DocState;
+  Node(std::shared_ptr<detail::DocState> doc, void* raw) : doc_(std::move(doc)), raw_(raw) {}
+  std::shared_ptr<detail::DocState> doc_;
+  void* raw_ = nullptr;
+};
+
+// A list of nodes with the DOM's stateful cursor: copies of a list share the
+// cursor, so two readers of one list see each other's `nextNode` calls.
+class NodeList {
+ public:
+  NodeList() = default;
+  long length() const;
+  Node item(long index) const;  // 0-based; null outside the range
+  Node nextNode() const;        // null after the last one
+  void reset() const;
+
+  // Range-for support (does not touch the cursor).
+  class iterator {
+   public:
+    iterator(const NodeList* list, long i) : list_(list), i_(i) {}
+    Node operator*() const { return list_->item(i_); }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const NodeList* list_;
+    long i_;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, length()}; }
+
+ private:
+  friend class Node;
+  friend class Document;
+  explicit NodeList(std::shared_ptr<detail::ListState> s) : state_(std::move(s)) {}
+  std::shared_ptr<detail::ListState> state_;
+};
+
+struct ParseError {
+  std::int32_t errorCode = 0;  // 0: no error
+  std::string reason;
+  std::string url;
+  long line = 0;
+  long linepos = 0;
+  std::string srcText;
+};
+
+// Error codes of parseError. A DTD or external entity that cannot be loaded
+// gives kDtdNotLoaded and a reason that names the file; the others are ours.
+namespace code {
+inline constexpr std::int32_t kDtdNotLoaded = static_cast<std::int32_t>(0x800C0005);
+inline constexpr std::int32_t kNotWellFormed = static_cast<std::int32_t>(0xC00CE500);
+inline constexpr std::int32_t kInvalid = static_cast<std::int32_t>(0xC00CE600);  // fails validation
+inline constexpr std::int32_t kFileNotFound = static_cast<std::int32_t>(0x800C0006);
+inline constexpr std::int32_t kTransformFailed = static_cast<std::int32_t>(0xC00CE700);
+}  // namespace code
+
+class Document : public Node {
+ public:
+  // A new, empty document. Raises runtime error 429 or 430 when the creation
+  // hook says the service is missing (tests).
+  static Document create();
+
+  bool async = false;
+  bool validateOnParse = false;
+  bool resolveExternals = false;
+  bool preserveWhiteSpace = false;
+  // Only "SelectionLanguage" = "XPath" is known; anything else is runtime error 5.
+  void setProperty(std::string_view name, std::string_view value);
+
+  // Parse; answer false on failure with the details in parseError(). The
+  // document keeps its former content when a load fails.
+  bool load(const std::string& path);
+  bool loadXML(std::string_view text);
+  const ParseError& parseError() const;
+
+  // Writes the document (XML declaration, DOCTYPE as held, UTF-8). Raises a
+  // runtime error when the file cannot be written; never leaves half a file.
+  void save(const std::string& path) const;
+
+  Node documentElement() const;
+  Node doctype() const;  // null when the document has none; its xml() is the DOCTYPE text
+
+  Node createElement(std::string_view name);
+  Node createTextNode(std::string_view text);
+  Node createComment(std::string_view text);
+  Node createEntityReference(std::string_view name);
+  Node createProcessingInstruction(std::string_view target, std::string_view data);
+
+  // Runs this document as an XSLT 1.0 stylesheet over `source` and puts the
+  // result into `result` (replacing its content). Raises on failure.
+  void transformNodeToObject(const Node& source, Document& result) const;
+
+  // Compatibility: the document as a node of itself.
+  Node asNode() const { return *this; }
+
+ private:
+  explicit Document(std::shared_ptr<detail::DocState> s);
+};
+
+// Process-wide settings of the service.
+// The only folder from which external DTDs and entities may be read; any
+// other system identifier (another folder, "..", a URL) is refused as
+// kDtdNotLoaded, and nothing is read. Empty: nothing is read.
+void setDtdFolder(const std::string& folder);
+const std::string& dtdFolder();
+
+// Test hook: make Document::create fail with runtime error `number` (429 or
+// 430); 0 restores normal creation.
+void setCreationFailure(std::int32_t number);
+
+}  // namespace dom
