@@ -313,7 +313,7 @@ std::string RecordedCall::format() const {
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (i) s += ", ";
     s += in[i];
-    if (i < out.size() && out[i] != in[i]) s += ">" + out[i];
+    if (i < out.size() && out[i] != in[i]) s += ">" + (out[i].starts_with('&') ? out[i].substr(1) : out[i]);
   }
   return s + ")";
 }
