@@ -11,7 +11,7 @@ namespace trelmont {
 void CenterForm(rt::Form& form, std::int32_t& owner) {
   Guard("CenterForm error ", 0x8004056F, [&] {
     rt::win32::Rect r;
-    GetWindowRect(owner, r);
+    trelmont::GetWindowRect(owner, r);
     const rt::win32::Desktop& d = rt::win32::desktop();
     const std::int32_t ownerWidth = rt::toInt32((static_cast<double>(r.right) - r.left) * d.twipsPerPixelX);
     const std::int32_t ownerHeight = rt::toInt32((static_cast<double>(r.bottom) - r.top) * d.twipsPerPixelY);
