@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/errors.hpp"
+#include "common/finale_com.hpp"
 
 namespace trelmont {
 namespace {
@@ -33,6 +34,21 @@ bool IsMusicTextFont(std::string_view fontName) {
 bool IsTextFont(std::string_view fontName) {
   return Guard("IsTextFont error ", static_cast<std::int32_t>(0x80040664),
                [&] { return oneOf(fontName, {"Times New Roman", "Arial", "JazzText", "JazzTextExtended"}); });
+}
+
+void CheckFont(std::int16_t fontNumber, bool& isMusic, bool& isMusicText, bool& isText) {
+  Guard("CheckFont error ", static_cast<std::int32_t>(0x800404C9), [&] {
+    const std::string name = FxFontNumToName(fontNumber);
+    if (name.empty()) {
+      isMusic = false;
+      isMusicText = false;
+      isText = true;
+      return;
+    }
+    isMusic = IsMusicFont(name);
+    isMusicText = IsMusicTextFont(name);
+    isText = !isMusic && !isMusicText;
+  });
 }
 
 std::string PercussionFont(std::string_view musicFontName) {

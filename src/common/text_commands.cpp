@@ -3,8 +3,11 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/finale_com.hpp"
 #include "common/fonts.hpp"
 #include "runtime/codepage.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
@@ -12,6 +15,37 @@ namespace {
 std::int16_t& engraverFont() {
   static std::int16_t number = 0;
   return number;
+}
+
+// The attributes that the host parser keeps from command to command.
+struct ParserState {
+  std::int16_t font = 0;
+  std::int16_t size = 0;
+  std::int16_t efx = 0;
+  std::int32_t attr1 = 0;
+  std::int32_t attr2 = 0;
+  std::int32_t attr3 = 0;
+  std::int32_t attr4 = 0;
+};
+
+constexpr std::int32_t kFontNotFound = static_cast<std::int32_t>(0x80040455);
+constexpr std::int32_t kCaretNotParsed = static_cast<std::int32_t>(0x800405BA);
+
+// One caret command through the host parser. A parser that answers success
+// but consumes nothing would keep the caller's loop going for ever; that is
+// taken as the parser's failure.
+std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, std::int16_t& font,
+                         std::int16_t& size, std::int16_t& efx, std::int32_t& attr1, std::int32_t& attr2,
+                         std::int32_t& attr3, std::int32_t& attr4) {
+  std::string after = FxParseCaretCommand(rest, literalCaret, tag, font, size, efx, attr1, attr2, attr3, attr4);
+  if (after.size() >= rest.size())
+    Fail(kCaretNotParsed,
+         "Caret command not parsed successfully: tag = " + std::to_string(tag) + ", input string = \"" + rest + "\"");
+  return after;
+}
+
+std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, ParserState& s) {
+  return parseCommand(rest, literalCaret, tag, s.font, s.size, s.efx, s.attr1, s.attr2, s.attr3, s.attr4);
 }
 
 }  // namespace
@@ -43,6 +77,102 @@ std::string InsertValue(std::string_view text, std::int16_t& consumed, const Tex
   });
 }
 
+std::string ParseCaretCommands(std::int32_t tag, std::string_view text) {
+  return Guard("ParseCaretCommands error ", static_cast<std::int32_t>(0x800406D4), [&]() -> std::string {
+    ParserState state;
+    std::string out;
+    std::string rest(text);
+    for (;;) {
+      const std::size_t caret = rest.find('^');
+      if (caret == std::string::npos) return out + rest;
+      out += rest.substr(0, caret);
+      rest.erase(0, caret);
+      std::int16_t consumed = 0;
+      const std::string value = InsertValue(rest, consumed, nullptr);
+      if (consumed > 0) {
+        out += value;
+        rest.erase(0, static_cast<std::size_t>(consumed));
+        continue;
+      }
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, tag, state);
+      if (literalCaret != 0) {
+        out += '^';
+      } else if (state.font == EngraverFontNumber() && !rest.empty() && rest.front() == 'I') {
+        // The engraver font draws a blank that does not break as "I".
+        out += "\u00A0";
+        rest.erase(0, 1);
+      }
+    }
+  });
+}
+
+std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_view text, std::int32_t tag,
+                               std::int16_t& textPortionCount, std::int16_t& symbolPortionCount,
+                               const TextExpressionValues* expression) {
+  return Guard("ParseTextPortions error ", static_cast<std::int32_t>(0x800406DF), [&]() -> std::int16_t {
+    portions.assign(1, TextPortion{});
+    std::size_t current = 0;
+    std::string gathered;
+    std::string rest(text);
+    while (!rest.empty()) {
+      const std::size_t caret = rest.find('^');
+      if (caret == std::string::npos) {
+        gathered += rest;
+        rest.clear();
+      } else if (caret > 0) {
+        gathered += rest.substr(0, caret);
+        rest.erase(0, caret);
+      }
+      if (rest.empty()) break;
+      std::int16_t consumed = 0;
+      const std::string value = InsertValue(rest, consumed, expression);
+      if (consumed > 0) {
+        gathered += value;
+        rest.erase(0, static_cast<std::size_t>(consumed));
+        continue;
+      }
+      if (!gathered.empty()) {
+        portions[current].Text = gathered;
+        TextPortion next;
+        const TextPortion& before = portions[current];
+        next.Font = before.Font;
+        next.Size = before.Size;
+        next.Efx = before.Efx;
+        next.Attr1 = before.Attr1;
+        next.Attr2 = before.Attr2;
+        next.Attr3 = before.Attr3;
+        next.Attr4 = before.Attr4;
+        // The portion number is 16-bit.
+        rt::checked16(static_cast<std::int64_t>(portions.size()) + 1);
+        portions.push_back(std::move(next));
+        current = portions.size() - 1;
+      }
+      TextPortion& p = portions[current];
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, tag, p.Font, p.Size, p.Efx, p.Attr1, p.Attr2, p.Attr3, p.Attr4);
+      gathered = literalCaret != 0 ? "^" : "";
+    }
+    portions[current].Text = gathered;
+    std::int16_t texts = 0;
+    std::int16_t symbols = 0;
+    for (TextPortion& p : portions) {
+      p.FontName = FxFontNumToName(p.Font);
+      CheckFont(p.Font, p.IsMusic, p.IsMusicText, p.IsText);
+      if ((p.Efx & 128) != 0) p.Text.clear();
+      if (!p.Text.empty()) {
+        if (p.IsText)
+          texts = rt::checked16(texts + 1);
+        else
+          symbols = rt::checked16(symbols + 1);
+      }
+    }
+    textPortionCount = texts;
+    symbolPortionCount = symbols;
+    return static_cast<std::int16_t>(portions.size());
+  });
+}
+
 void TextPortionData(const TextPortion& portion, std::string& text, bool& bold, bool& italic, std::string& language,
                      bool& symbol) {
   Guard("TextPortionData error ", static_cast<std::int32_t>(0x800407B0), [&] {
@@ -60,6 +190,35 @@ void TextPortionData(const TextPortion& portion, std::string& text, bool& bold, 
     bold = (portion.Efx & 1) != 0;
     italic = (portion.Efx & 2) != 0;
     language = LanguageCheckWestern(text);
+  });
+}
+
+std::string SmartShapeText(std::string_view text) {
+  return Guard("SmartShapeText error ", static_cast<std::int32_t>(0x800405BC), [&]() -> std::string {
+    ParserState state;
+    std::string rest(text);
+    while (!rest.empty() && rest.front() == '^') {
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, kShapeTextTag, state);
+    }
+    if (rest.empty()) return {};
+    if (rest.find('^') != std::string::npos && rt::utf8ToCodePoints(rest).size() != 1) return {};
+    bool isMusic = false;
+    bool isMusicText = false;
+    bool isText = false;
+    if (state.font == 0) {
+      // A label whose font was never set is read in font 0; a document
+      // without a font 0 still has a label in a text font.
+      try {
+        CheckFont(0, isMusic, isMusicText, isText);
+      } catch (const rt::Error& e) {
+        if (!IsCode(e, kFontNotFound)) throw;
+        isText = true;
+      }
+    } else {
+      CheckFont(state.font, isMusic, isMusicText, isText);
+    }
+    return isText ? rest : std::string();
   });
 }
 

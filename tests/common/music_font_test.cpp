@@ -257,8 +257,12 @@ TEST_F(MusicFont, NoteheadRoundTripForEveryFontGroup) {
           const std::string v = value;
           const bool fillless = v == "slash" || v == "cross" || v == "x" || v == "circle-x" || v == "none";
           EXPECT_EQ(head, v) << what;
-          if (!fillless) EXPECT_EQ(readFilled, filled ? "yes" : "no") << what;
-          if (v == "normal") EXPECT_EQ(readParen, paren) << what;
+          if (!fillless) {
+            EXPECT_EQ(readFilled, filled ? "yes" : "no") << what;
+          }
+          if (v == "normal") {
+            EXPECT_EQ(readParen, paren) << what;
+          }
         }
       }
     }
