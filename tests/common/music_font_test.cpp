@@ -256,6 +256,15 @@ TEST_F(MusicFont, NoteheadRoundTripForEveryFontGroup) {
           // Slash, cross, x, circle-x and none carry no fill of their own.
           const std::string v = value;
           const bool fillless = v == "slash" || v == "cross" || v == "x" || v == "circle-x" || v == "none";
+          // A blank written for "none" in a percussion font is not read back
+          // as a notehead: the percussion table has no blank.
+          const std::string f = font;
+          const bool percussion =
+              f == "Maestro Percussion" || f == "Tamburo" || f == "JazzPerc" || f == "EngraverFontExtras";
+          if (percussion && v == "none") {
+            EXPECT_EQ(head, "") << what;
+            continue;
+          }
           EXPECT_EQ(head, v) << what;
           if (!fillless) {
             EXPECT_EQ(readFilled, filled ? "yes" : "no") << what;
