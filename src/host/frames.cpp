@@ -64,6 +64,14 @@ std::int16_t FrameStore::Store(std::int16_t number, FrameData data) {
   return number;
 }
 
+void FrameStore::Restore(std::int16_t number, std::optional<FrameData> data) {
+  if (data) {
+    frames_[number] = std::move(*data);
+  } else {
+    frames_.erase(number);
+  }
+}
+
 FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) {
   auto it = frames_.find(handle);
   return it == frames_.end() ? nullptr : &it->second;
@@ -127,9 +135,15 @@ bool FrameWorkspace::GetHeader(std::int32_t handle, FrameHeader& header) const {
 bool FrameWorkspace::Save(std::int32_t handle, FrameStore& store, FrameContext& context) {
   Working* w = Find(handle);
   if (!w) return false;
+  std::optional<FrameData> before;
+  if (const FrameData* f = store.Find(w->header.Frame)) before = *f;
   const std::int16_t number = store.Store(w->header.Frame, w->data);
   if (number == 0) return false;
-  if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) return false;
+  if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) {
+    // A frame that no cell can name is not kept.
+    store.Restore(number, std::move(before));
+    return false;
+  }
   w->header.Frame = number;
   return true;
 }

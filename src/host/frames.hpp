@@ -106,6 +106,8 @@ class FrameStore {
   // Stores a frame under its number, or under a new number when `number` is
   // 0 or less; answers the number, 0 when no number is left.
   std::int16_t Store(std::int16_t number, FrameData data);
+  // Puts back a frame as it was (nothing: no such frame); the undo of Store.
+  void Restore(std::int16_t number, std::optional<FrameData> data);
   // A document-unique entry number.
   std::int32_t NewEntnum() { return nextEntnum_++; }
   const std::map<std::int16_t, FrameData>& All() const { return frames_; }
