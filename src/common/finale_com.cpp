@@ -44,7 +44,7 @@ std::int16_t CreateLyricText(std::string_view kind, std::int32_t code, std::int3
     std::int16_t number = -1;
     const std::string bytes = rt::toAnsi(text);
     if (Low16(Host(function, host::ref16(number), host::text(bytes))) == 0)
-      Fail(failCode, "Finale create of " + std::string(kind) + "LyricText raw text " + std::to_string(number) +
+      Fail(failCode, "Finale create of " + std::string(kind) + "Lyric raw text " + std::to_string(number) +
                          " failed");
     return number;
   });

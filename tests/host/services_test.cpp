@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/new_document.hpp"
 #include "host_test_util.hpp"
 
 namespace host {
@@ -426,6 +427,34 @@ TEST_F(Host, VersionPathsAndSettings) {
   EXPECT_EQ(call(module, "FxGetMaxLayers", {}), 4);
   EXPECT_EQ(call(module, "FxUpdateLayout", {val16(0), val16(1)}), 1);
   EXPECT_EQ(services.layoutUpdates(), 1);
+}
+
+// The import's way into a new document: the template holds no cells, so the
+// document counts as empty until the first frame is saved.
+TEST(NewDocument, FirstSavedFrameMakesTheDocumentNonEmpty) {
+  Document doc = newDocument(TemplateShape{2, 2});
+  DocumentModule module(doc);
+  Services services(module);
+  std::int16_t k1 = 0, k2 = 0, clef = 0, flag = 0, fr[4] = {};
+  auto next = [&] {
+    k1 = 0;
+    k2 = 0;
+    return call(module, "NextGfhold", {ref16(k1), ref16(k2), ref16(clef), ref16(flag), ref16(fr[0]), ref16(fr[1]),
+                                       ref16(fr[2]), ref16(fr[3])});
+  };
+  EXPECT_EQ(next(), 0);
+  const std::int16_t inst = static_cast<std::int16_t>(call(module, "FxSlotToInst", {val16(2), val16(0)}));
+  ASSERT_GT(inst, 0);
+  const std::int32_t h = call(module, "FxLoadTgf", {val16(0), val16(2), val16(2), val16(0), val16(0)});
+  ASSERT_NE(h, 0);
+  ASSERT_EQ(call(module, "FxInsertExentry", {val32(h), val16(0), val16(1)}), 1);
+  ASSERT_EQ(call(module, "FxSaveTgf", {val32(h)}), 1);
+  call(module, "FxFreeTgf", {val32(h)});
+  ASSERT_EQ(next(), 1);
+  EXPECT_EQ(k1, inst);
+  EXPECT_EQ(k2, 2);
+  EXPECT_GT(fr[0], 0);
+  EXPECT_EQ(call(module, "FxGetMeasureDuration", {val16(inst), val16(2)}), 4096);
 }
 
 }  // namespace
