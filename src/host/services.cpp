@@ -222,14 +222,22 @@ std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int
   return clamp16(12 * (octave + 1) + kNatural[step] + keyAlter + note.Alteration);
 }
 
+std::int16_t Services::FindFont(const std::string& ansiName) const {
+  if (ansiName.empty()) return 0;
+  const KindSpec& k = recordKind("FontInfo");
+  const FieldSpec& text = fieldOf(k, "Text");
+  for (const auto& [key, r] : module_.document().records(k)) {
+    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
+  }
+  return 0;
+}
+
 std::int16_t Services::FontNameToNum(const std::string& ansiName) {
   if (ansiName.empty()) return 0;
+  if (const std::int16_t n = FindFont(ansiName)) return n;
   Document& doc = module_.document();
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
-  for (const auto& [key, r] : doc.records(k)) {
-    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
-  }
   const std::optional<Key> made = doc.create(k, key2(-1, 0));
   if (!made) return 0;
   Record r = *doc.find(k, *made);
@@ -660,9 +668,40 @@ void Services::defineTexts() {
                  return 0;
                }
                if (module_.document().editDepth() > 0)
-                 module_.document().journal([this, kind, number] { texts_.Lyrics[kind].erase(number); });
+                 module_.document().journal([this, kind, number] {
+                   texts_.Lyrics[kind].erase(number);
+                   syllables_.erase({kind, number});
+                 });
                store[number] = std::string(txt(a[1]));
+               syllables_.erase({kind, number});
                r16(a[0]) = number;
+               return 1;
+             });
+    // The syllable `Syll` (from 1) of a lyric text: its text as stored, its
+    // font, size and effects, and whether a hyphen follows it. The fourth
+    // and last values are not used by this host and come back as 0.
+    m.define(std::string(kKinds[kind]) + "LyricSyllableInfo",
+             {K::I16, K::I16, K::TextRef, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref},
+             [this, kind](std::span<Arg> a) -> std::int32_t {
+               const std::int16_t number = i16(a[0]), syll = i16(a[1]);
+               auto text = texts_.Lyrics[kind].find(number);
+               if (text == texts_.Lyrics[kind].end()) return 0;
+               auto cached = syllables_.find({kind, number});
+               if (cached == syllables_.end()) {
+                 cached = syllables_
+                              .emplace(std::make_pair(kind, number),
+                                       SplitSyllables(text->second, [this](const std::string& n) { return FindFont(n); }))
+                              .first;
+               }
+               if (syll < 1 || static_cast<std::size_t>(syll) > cached->second.size()) return 0;
+               const Syllable& s = cached->second[static_cast<std::size_t>(syll) - 1];
+               rtxt(a[2]) = s.text;
+               r16(a[3]) = 0;
+               r16(a[4]) = s.font;
+               r16(a[5]) = s.size;
+               r16(a[6]) = s.efx;
+               r16(a[7]) = s.hyphen ? 1 : 0;
+               r16(a[8]) = 0;
                return 1;
              });
     m.define(std::string("Any") + kKinds[kind] + "Lyric", {}, [this, kind](std::span<Arg>) -> std::int32_t {

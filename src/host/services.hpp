@@ -15,6 +15,7 @@
 
 #include "host/document_module.hpp"
 #include "host/frames.hpp"
+#include "host/lyrics.hpp"
 #include "host/metrics.hpp"
 
 namespace host {
@@ -112,6 +113,8 @@ class Services : private FrameContext {
   // The number of a font name, adding the name when the document lacks it;
   // 0 for an empty name or a full table.
   std::int16_t FontNameToNum(const std::string& ansiName);
+  // The number of a font name the document has; 0 for none.
+  std::int16_t FindFont(const std::string& ansiName) const;
 
   // FrameContext, public for tests.
   std::int16_t SlotToInst(std::int16_t iuList, std::int16_t slot) const override;
@@ -132,6 +135,8 @@ class Services : private FrameContext {
   FrameWorkspace workspace_;
   MetricsStore metrics_;
   TextStore texts_;
+  // The syllables of each lyric text, split once per change of the texts.
+  std::map<std::pair<int, std::int16_t>, std::vector<Syllable>> syllables_;
   std::shared_ptr<ProgressListener> progress_;
   std::int32_t jobHandle_ = 0;
   std::int32_t jobSize_ = 0;
