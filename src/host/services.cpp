@@ -251,6 +251,8 @@ std::int16_t Services::FontNameToNum(const std::string& ansiName) {
 void Services::defineFrames() {
   DocumentModule& m = module_;
   m.define("FxLoadTgf", {K::I16, K::I16, K::I16, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
+    // Only the layers that a cell can name.
+    if (i16(a[3]) >= fieldOf(recordKind("Gfhold"), "Frame").count) return 0;
     return workspace_.Load(frames_, *this, i16(a[0]), i16(a[1]), i16(a[2]), i16(a[3]), i16(a[4]));
   });
   m.define("GetTgf", {K::I32, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I32Ref, K::I16Ref},

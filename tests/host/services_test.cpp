@@ -123,6 +123,9 @@ TEST_F(Host, FramesBuiltSavedFreedAndReloadedIdentical) {
   ASSERT_EQ(call(module, "GetNote", {val32(again1.ex), val16(3), ref32(exnote), ref16(tcd), ref16(alt), ref16(id), ref32(flag)}), 1);
   EXPECT_EQ(tcd, 4);
   EXPECT_EQ(id, 3);
+  // Layers are 0 to 3.
+  EXPECT_EQ(load(2, 2, 4), 0);
+  EXPECT_EQ(load(2, 2, -1), 0);
   // The old handle is gone.
   EXPECT_EQ(call(module, "FxSaveTgf", {val32(h)}), 0);
   EXPECT_EQ(call(module, "FxInsertExentry", {val32(h), val16(0), val16(1)}), 0);
