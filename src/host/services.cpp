@@ -94,6 +94,12 @@ Services::Services(DocumentModule& module) : module_(module) {
 
 Services::~Services() = default;
 
+void Services::adoptContent(FrameStore frames, TextStore texts) {
+  frames_ = std::move(frames);
+  texts_ = std::move(texts);
+  syllables_.clear();
+}
+
 bool Services::sameContent(const Services& other) const {
   return frames_.All() == other.frames_.All() && texts_ == other.texts_;
 }

@@ -102,6 +102,10 @@ class Services : private FrameContext {
   bool editOpen() const { return editOpen_; }
   const std::string& editName() const { return editName_; }
 
+  // Replaces the frames and texts (a document read from a file); working
+  // frames and handles stay as they are.
+  void adoptContent(FrameStore frames, TextStore texts);
+
   // The document's frames and texts equal another's (with the records, what
   // an edit block restores).
   bool sameContent(const Services& other) const;
