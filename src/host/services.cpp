@@ -197,7 +197,7 @@ std::int32_t Services::MeasureDuration(std::int16_t inst, std::int16_t meas) con
   return r->num(fieldOf(ms, "Beats")) * r->num(fieldOf(ms, "DivBeat"));
 }
 
-std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const {
+Services::KeyInForce Services::KeyAt(std::int16_t inst, std::int16_t meas) const {
   const Document& doc = module_.document();
   std::int32_t key = 0;
   const KindSpec& fl = recordKind("MeasureFloatX");
@@ -216,14 +216,18 @@ std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int
     minor = (key & 0x100) != 0;
   }
   fifths = std::clamp(fifths, -7, 7);
-  int tonic = floorMod(4 * fifths - (minor ? 2 : 0), 7);
-  const int d = 4 * 7 + tonic + note.Tcd;
+  return KeyInForce{floorMod(4 * fifths - (minor ? 2 : 0), 7), fifths};
+}
+
+std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const {
+  const KeyInForce k = KeyAt(inst, meas);
+  const int d = 4 * 7 + k.tonic + note.Tcd;
   const int step = floorMod(d, 7);
   const int octave = floorDiv(d, 7);
   int keyAlter = 0;
   for (int i = 0; i < 7; ++i) {
-    if (fifths > 0 && i < fifths && kSharpOrder[i] == step) keyAlter = 1;
-    if (fifths < 0 && i < -fifths && kSharpOrder[6 - i] == step) keyAlter = -1;
+    if (k.fifths > 0 && i < k.fifths && kSharpOrder[i] == step) keyAlter = 1;
+    if (k.fifths < 0 && i < -k.fifths && kSharpOrder[6 - i] == step) keyAlter = -1;
   }
   return clamp16(12 * (octave + 1) + kNatural[step] + keyAlter + note.Alteration);
 }
@@ -359,7 +363,8 @@ std::optional<EntryMetricsData> Services::entryMetrics(std::int16_t inst, std::i
     for (std::size_t i = 0; i < f->Entries.size(); ++i) {
       if (f->Entries[i].Entnum != entnum) continue;
       const std::vector<EntryData> upTo(f->Entries.begin(), f->Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer);
+      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer,
+                                 KeyAt(inst, meas).tonic);
     }
   }
   return std::nullopt;
@@ -423,7 +428,7 @@ void Services::defineMetrics() {
     const std::vector<DerivedEntry> derived = DeriveEntries(f->Entries, h.Inst, h.Meas, *this);
     for (std::size_t i = 0; i < f->Entries.size() && i < static_cast<std::size_t>(room); ++i) {
       const EntryData& e = f->Entries[i];
-      std::optional<EntryMetricsData> d = ComputeEntryMetrics(e, derived[i], h.Layer);
+      std::optional<EntryMetricsData> d = ComputeEntryMetrics(e, derived[i], h.Layer, KeyAt(h.Inst, h.Meas).tonic);
       if (auto it = metrics_.entryFixtures.find({h.Inst, h.Meas, e.Entnum}); it != metrics_.entryFixtures.end())
         d = it->second;
       if (d) metrics_.FillEntry(metrics_.EntryMetricsIndex(i32(a[1]), static_cast<std::int16_t>(i + 1)), *d);

@@ -114,6 +114,13 @@ class Services : private FrameContext {
   // docs/ARCHITECTURE.md, Host).
   std::int16_t MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const;
   std::int32_t MeasureDuration(std::int16_t inst, std::int16_t meas) const;
+  // The key in force on a staff in a measure: its tonic in diatonic steps
+  // from C (0 to 6) and its number of sharps (negative: flats).
+  struct KeyInForce {
+    int tonic = 0;
+    int fifths = 0;
+  };
+  KeyInForce KeyAt(std::int16_t inst, std::int16_t meas) const;
   // The number of a font name, adding the name when the document lacks it;
   // 0 for an empty name or a full table.
   std::int16_t FontNameToNum(const std::string& ansiName);

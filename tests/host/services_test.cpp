@@ -352,6 +352,10 @@ TEST_F(Host, EntryMetricsFromTheFrameOrAFixture) {
   bool found = false;
   EXPECT_EQ(stem(e1, found), "up");
   EXPECT_EQ(stem(e2, found), "down");
+  // Tcd counts from the key's tonic: in B major Tcd 0 is B4, on the middle line.
+  set("MeasureSpec", Key{{1, 0, 0}}, "Key", 5);
+  EXPECT_EQ(stem(e1, found), "down");
+  set("MeasureSpec", Key{{1, 0, 0}}, "Key", 0);
   EXPECT_EQ(stem(999999, found), "");
   EXPECT_FALSE(found);  // no such entry: no metrics, not a failure
   // A fixture overrides the rule, or takes the metrics away.
