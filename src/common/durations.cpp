@@ -67,7 +67,9 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
         }
         std::int32_t scaled = duration;
         if (actual >= 1 && normal >= 1) scaled = rt::checked32(rt::checked32(std::int64_t{actual} * duration) / normal);
-        return rt::checked32(rt::checked32(std::int64_t{scaled} * 1024) / divisions);
+        // The quotient is taken in 64 bits: the smallest 32-bit value divided
+        // by -1 is an overflow, not a trap.
+        return rt::checked32(std::int64_t{rt::checked32(std::int64_t{scaled} * 1024)} / divisions);
       },
       [&](const rt::Error& e) -> std::optional<std::int32_t> {
         if (e.source() != kSource && e.number() == rt::err::Overflow)

@@ -91,6 +91,12 @@ TEST_F(Durations, ActualDurationFailures) {
       "<time-modification><actual-notes>2000000</actual-notes><normal-notes>1</normal-notes></time-modification>");
   EXPECT_OWN_ERROR(raisedBy([&] { GetActualDuration(2000, 7, huge); }), 0x80040314);
   EXPECT_EQ(log, std::vector<std::string>{"GetActualDuration overflow: duration = 2000, divisions = 7"});
+
+  // The smallest 32-bit value divided by -1 has no 32-bit quotient: an
+  // overflow like the others, not a trap.
+  log.clear();
+  EXPECT_OWN_ERROR(raisedBy([] { GetActualDuration(-2097152, -1, {}); }), 0x80040314);
+  EXPECT_EQ(log, std::vector<std::string>{"GetActualDuration overflow: duration = -2097152, divisions = -1"});
 }
 
 TEST_F(Durations, LeastCommonMultiple) {
