@@ -463,7 +463,7 @@
 
 <!-- Backup and forward -->
 
-<!ELEMENT backup (duration, footnote?, level?, pass-number?)>
+<!ELEMENT backup (duration, footnote?, level?, voice?, pass-number?, staff?)>
 <!ELEMENT forward (duration, footnote?, level?, voice?, pass-number?, staff?)>
 <!ELEMENT pass-number (#PCDATA)>
 
@@ -585,7 +585,7 @@
 
 <!-- Barlines -->
 
-<!ELEMENT barline (bar-style?, footnote?, level?, wavy-line?, segno?, coda?,
+<!ELEMENT barline (bar-style?, footnote?, level?, voice?, wavy-line?, segno?, coda?,
 	(fermata, fermata?)?, ending?, repeat?)>
 <!ATTLIST barline location (right | left | middle) "right">
 <!ELEMENT bar-style (#PCDATA)>
