@@ -107,6 +107,8 @@ class Node {
   // for an empty one.
   std::optional<std::string> getAttribute(std::string_view name) const;
   bool hasAttribute(std::string_view name) const;  // getAttributeNode presence test
+  // The attribute as a node (null when absent).
+  Node getAttributeNode(std::string_view name) const;
   void setAttribute(std::string_view name, std::string_view value);
   void removeAttribute(std::string_view name);
   // The attributes in document order (name, value).

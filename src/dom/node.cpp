@@ -477,6 +477,10 @@ bool Node::hasAttribute(std::string_view name) const {
   return detail::findAttribute(Access::node(*this), name) != nullptr;
 }
 
+Node Node::getAttributeNode(std::string_view name) const {
+  return Access::wrap(doc_, reinterpret_cast<xmlNodePtr>(detail::findAttribute(Access::node(*this), name)));
+}
+
 void Node::setAttribute(std::string_view name, std::string_view value) {
   xmlNodePtr el = detail::requireElement(*this);
   if (xmlAttrPtr a = detail::findAttribute(el, name)) {

@@ -335,6 +335,9 @@ TEST(DomElement, AttributesAbsentEmptyAndSet) {
   EXPECT_EQ(attr.xml(), "x=\"2\"");
   attr.setText("3");
   EXPECT_EQ(a.getAttribute("x"), "3");
+  EXPECT_TRUE(a.getAttributeNode("x") == attr);
+  EXPECT_EQ(a.getAttributeNode("xml:lang").text(), "de");
+  EXPECT_FALSE(a.getAttributeNode("missing"));
 }
 
 TEST(DomEdit, BuildMoveRemoveAndReplace) {
