@@ -472,8 +472,10 @@
 <!ELEMENT direction (direction-type+, offset?, footnote?, level?, voice?, staff?, sound?)>
 <!ATTLIST direction %placement;>
 
+<!-- Other programs put kinds of direction we do not know here; a direction
+     type holding only those is still one. -->
 <!ELEMENT direction-type (words | rehearsal | segno | coda | dynamics | pedal |
-	fermata | eyeglasses | metronome | wedge | dashes | bracket | octave-shift)+>
+	fermata | eyeglasses | metronome | wedge | dashes | bracket | octave-shift)*>
 
 <!ENTITY % text-attributes
 	"%print-style;
@@ -493,7 +495,8 @@
 	%position;>
 <!ELEMENT eyeglasses EMPTY>
 <!ATTLIST eyeglasses %position;>
-<!ELEMENT metronome (beat-unit, beat-unit-dot*, (per-minute | (beat-unit, beat-unit-dot*)))>
+<!-- Empty when another program gave the tempo in a form we do not read. -->
+<!ELEMENT metronome (beat-unit, beat-unit-dot*, (per-minute | (beat-unit, beat-unit-dot*)))?>
 <!ATTLIST metronome
 	parentheses %yes-no; #IMPLIED
 	%print-style;>
