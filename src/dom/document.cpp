@@ -6,9 +6,11 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "dom/internal.hpp"
+#include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 
@@ -24,6 +26,28 @@ std::int32_t& creationFailure() {
 
 xmlNodePtr asNode(xmlDocPtr d) { return reinterpret_cast<xmlNodePtr>(d); }
 
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t more;
+    if (c < 0x80)
+      more = 0;
+    else if ((c & 0xE0) == 0xC0)
+      more = 1;
+    else if ((c & 0xF0) == 0xE0)
+      more = 2;
+    else if ((c & 0xF8) == 0xF0)
+      more = 3;
+    else
+      return false;
+    if (s.size() - i <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
 // Line `line` (1-based) of a text, without its line end.
 std::string lineOf(std::string_view text, long line) {
   if (line <= 0) return "";
@@ -36,6 +60,10 @@ std::string lineOf(std::string_view text, long line) {
   std::size_t end = text.find('\n', start);
   std::string s(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
   if (!s.empty() && s.back() == '\r') s.pop_back();
+  // The line is shown in messages, which are UTF-8: a file in a 16-bit
+  // encoding loses its NULs, one in an 8-bit encoding is read as Western.
+  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+  if (!isUtf8(s)) s = rt::fromAnsi(s, 1252);
   return s;
 }
 

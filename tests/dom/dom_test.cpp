@@ -117,10 +117,13 @@ TEST_F(TempDir, LoadFromFileReportsUrlAndMissingFile) {
   EXPECT_EQ(d.parseError().errorCode, dom::code::kFileNotFound);
   EXPECT_NE(d.parseError().reason.find("missing.xml"), std::string::npos);
 
-  // A file in another encoding is decoded by its declaration.
+  // A file in another encoding is decoded by its declaration; its faulty
+  // line still reaches the message as UTF-8.
   std::string latin = write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
   ASSERT_TRUE(d.load(latin));
   EXPECT_EQ(d.documentElement().text(), "caf\xC3\xA9");
+  EXPECT_FALSE(d.load(write("latin-bad.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xE9</b>")));
+  EXPECT_EQ(d.parseError().srcText, "<a>caf\xC3\xA9</b>");
 }
 
 TEST(DomParse, LoadXmlTakesTextAsUtf8WhateverTheDeclarationSays) {
