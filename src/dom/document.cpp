@@ -250,9 +250,14 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
 
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
+  ctxt->sax->resolveEntity = resolveEntity;
+  ctxt->sax->entityDecl = entityDecl;
   ErrorCapture capture;
+  // The file's location as a URI, so that relative identifiers resolve
+  // against it whatever characters its path holds.
+  const std::string base = url.empty() ? std::string() : fileUri(url);
   // Text handed over in memory is already UTF-8, whatever its declaration says.
-  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
+  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), base.empty() ? nullptr : base.c_str(),
                                   fromFile ? nullptr : "UTF-8", options);
   xmlFreeParserCtxt(ctxt);
 
@@ -277,8 +282,8 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
       pe.reason = e->message;
       pe.line = e->line;
       pe.linepos = e->column;
-      if (!e->file.empty() && e->file != url) {
-        pe.url = e->file;  // the fault lies in a definition file
+      if (!e->file.empty() && e->file != base) {
+        pe.url = pathOf(e->file);  // the fault lies in a definition file
       } else {
         pe.srcText = lineOf(bytes, e->line);
       }

@@ -72,6 +72,21 @@ std::string serialiseNode(DocState& state, xmlNodePtr node);
 // to `keep` when given, else they are freed.
 void dropWhitespace(xmlNodePtr node, Ghosts* keep);
 
+// A file path as a file URI with its blanks and other bytes escaped, so that
+// libxml2 can resolve relative identifiers against it; and back (a text that
+// is no file URI comes back as it is).
+std::string fileUri(const std::string& path);
+std::string pathOf(const std::string& uri);
+
+// Resolves a system identifier the way the loader understands it (paths may
+// hold blanks and other characters that are no URI's) and loads it through
+// the loader; set as the parser's entity resolver.
+xmlParserInputPtr resolveEntity(void* parserContext, const xmlChar* publicId, const xmlChar* systemId);
+// The parser's entity declaration, giving a location to external entities
+// whose identifier libxml2 could not make one of.
+void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                xmlChar* content);
+
 // Per-load context seen by the external entity loader.
 struct LoadContext {
   bool hasBase = false;          // the document came from a file
