@@ -150,6 +150,15 @@ TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
                          "<a>\n  <b> x </b>\n  <!-- c -->\n\t<e/><f/>\n</a>\n");
   EXPECT_EQ(names(a.childNodes()), "b,#comment,e,f");
+  // Kept-aside white space never joins text that is there now.
+  a.appendChild(d.createTextNode("t"));
+  a.selectSingleNode("b").setText("y");
+  EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
+                         "<a>\n  <b>y</b>\n  <!-- c -->\n\t<e/><f/>t</a>\n");
+  Document fresh2 = parsed("<a>\n</a>");
+  fresh2.documentElement().setText("x");
+  EXPECT_EQ(fresh2.documentElement().xml(), "<a>x</a>");
+  EXPECT_NE(fresh2.xml().find("<a>x</a>"), std::string::npos);
 
   Document keep = fresh();
   keep.preserveWhiteSpace = true;
