@@ -341,16 +341,14 @@ void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts) {
 std::string serialiseDocument(DocState& state, xmlDocPtr d) {
   // The set-aside white space goes back where it stood for the time of the
   // dump, wherever its neighbours are still in place.
-  // White space never goes back next to text: it would become part of it.
-  auto textual = [](xmlNodePtr n) {
-    return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_ENTITY_REF_NODE);
-  };
+  // It goes back only between the very neighbours it had, so it can never
+  // join text that an edit put there.
   std::vector<xmlNodePtr> relinked;
   if (d == state.doc) {
     relinked.reserve(state.ghosts.size());
     for (const Ghost& g : state.ghosts) {
       if (g.anchor) {
-        if (g.anchor->parent != g.parent || textual(g.anchor) || textual(g.anchor->prev)) continue;
+        if (g.anchor->parent != g.parent || g.anchor->prev != g.before) continue;
         xmlNodePtr a = g.anchor;
         g.text->parent = g.parent;
         g.text->next = a;
@@ -362,7 +360,7 @@ std::string serialiseDocument(DocState& state, xmlDocPtr d) {
         a->prev = g.text;
       } else {
         bool attached = g.parent->type == XML_DOCUMENT_NODE || g.parent->parent;
-        if (!attached || textual(g.parent->last)) continue;
+        if (!attached || g.parent->last != g.before) continue;
         g.text->parent = g.parent;
         g.text->next = nullptr;
         g.text->prev = g.parent->last;

@@ -11,10 +11,11 @@
 // Texts are UTF-8. Whitespace: with `preserveWhiteSpace` false (the setting
 // every caller uses) a load drops every text node that holds only whitespace,
 // so that stepping from a node to `nextSibling` meets elements and comments
-// only. The dropped white space is kept aside and put back where its
-// neighbours still stand when the whole document is written (`xml()` of the
-// document, `save`), so a document keeps the layout it was read with (line
-// breaks between tags survive a reload, error lines match the text).
+// only. The dropped white space is kept aside and put back between the same
+// two neighbours, if nothing changed there, when the whole document is
+// written (`xml()` of the document, `save`), so a document keeps the layout
+// it was read with (line breaks between tags survive a reload, error lines
+// match the text).
 //
 // Tree edits never free a node a handle may point at: removed nodes, nodes
 // created and never inserted and trees replaced by a later load live until

@@ -18,11 +18,12 @@ namespace dom::detail {
 // nodes taken out of the tree or created and never inserted (`orphans`), and
 // whole trees that a later load replaced (`retired`).
 // White space that a load took out of the tree, kept aside so that the
-// document's text still shows it: `text` stood under `parent` just before
-// `anchor` (at the end of `parent` when `anchor` is null).
+// document's text still shows it: `text` stood under `parent` between
+// `before` and `anchor` (null: at the start, at the end).
 struct Ghost {
   xmlNodePtr text;
   xmlNodePtr parent;
+  xmlNodePtr before;
   xmlNodePtr anchor;
 };
 using Ghosts = std::vector<Ghost>;

@@ -195,7 +195,7 @@ void dropWhitespace(xmlNodePtr node, Ghosts* keep) {
           break;
         }
       if (blank) {
-        if (keep) keep->push_back({n, n->parent, n->next});
+        if (keep) keep->push_back({n, n->parent, n->prev, n->next});
         xmlUnlinkNode(n);
         if (!keep) xmlFreeNode(n);
       }

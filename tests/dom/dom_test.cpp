@@ -147,14 +147,15 @@ TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
                          "<a>\n  <b> x </b>\n  <!-- c -->\n  <d>  </d>\n\t<e/>\n</a>\n");
   a.removeChild(a.selectSingleNode("d"));
   a.appendChild(d.createElement("f"));
+  // Only where both neighbours are unchanged does the white space go back.
   EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
-                         "<a>\n  <b> x </b>\n  <!-- c -->\n\t<e/><f/>\n</a>\n");
+                         "<a>\n  <b> x </b>\n  <!-- c --><e/><f/></a>\n");
   EXPECT_EQ(names(a.childNodes()), "b,#comment,e,f");
   // Kept-aside white space never joins text that is there now.
   a.appendChild(d.createTextNode("t"));
   a.selectSingleNode("b").setText("y");
   EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
-                         "<a>\n  <b>y</b>\n  <!-- c -->\n\t<e/><f/>t</a>\n");
+                         "<a>\n  <b>y</b>\n  <!-- c --><e/><f/>t</a>\n");
   Document fresh2 = parsed("<a>\n</a>");
   fresh2.documentElement().setText("x");
   EXPECT_EQ(fresh2.documentElement().xml(), "<a>x</a>");
