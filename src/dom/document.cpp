@@ -114,7 +114,7 @@ class Declarations {
 // they pass, while everything the definitions do declare is checked.
 class PrunedCopy {
  public:
-  PrunedCopy(xmlDocPtr original, const Declarations& decls) : original_(original), decls_(decls) {
+  PrunedCopy(xmlDocPtr original, const Declarations& decls) : decls_(decls) {
     copy_ = xmlCopyDoc(original, 1);
     if (!copy_) throw std::bad_alloc();
     map(asNode(original), asNode(copy_));
@@ -184,7 +184,6 @@ class PrunedCopy {
     }
   }
 
-  xmlDocPtr original_;
   const Declarations& decls_;
   xmlDocPtr copy_ = nullptr;
   std::unordered_map<xmlNodePtr, xmlNodePtr> origin_;
