@@ -1,6 +1,11 @@
 # Compiler settings shared by every target of the project.
 add_library(kestrin_options INTERFACE)
 target_compile_options(kestrin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports -Wrestrict from inside std::string at -O3 where no overlap
+  # can occur (a known false positive of that release).
+  target_compile_options(kestrin_options INTERFACE -Wno-restrict)
+endif()
 if(KESTRIN_WERROR)
   target_compile_options(kestrin_options INTERFACE -Werror)
 endif()

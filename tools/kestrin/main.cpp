@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/version.hpp"
+#include "runtime/language.hpp"
 
 namespace {
 
@@ -14,7 +15,9 @@ void usage(std::ostream& out) {
          "\n"
          "Options:\n"
          "  --help       show this text\n"
-         "  --version    show the plug-in's version\n";
+         "  --version    show the plug-in's version\n"
+         "  --language L the language of messages: de, en, it or ja\n"
+         "               (default: from LC_ALL, LC_MESSAGES or LANG)\n";
 }
 
 }  // namespace
@@ -25,7 +28,18 @@ int main(int argc, char** argv) {
     usage(std::cerr);
     return 2;
   }
-  for (const std::string& a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--language") {
+      const auto lang = i + 1 < args.size() ? rt::languageFromName(args[i + 1]) : std::nullopt;
+      if (!lang) {
+        std::cerr << "kestrin: --language takes de, en, it or ja\n";
+        return 2;
+      }
+      rt::setLanguageOverride(*lang);
+      ++i;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       usage(std::cout);
       return 0;

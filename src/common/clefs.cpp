@@ -1,0 +1,173 @@
+#include "common/clefs.hpp"
+
+#include <optional>
+#include <string>
+
+#include "common/errors.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+std::string requiredText(const dom::Node& parent, std::string_view xpath) {
+  const dom::Node child = parent.selectSingleNode(xpath);
+  if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);
+  return child.text();
+}
+
+std::optional<std::int16_t> numericChild(const dom::Node& parent, std::string_view xpath) {
+  const dom::Node child = parent.selectSingleNode(xpath);
+  if (!child) return std::nullopt;
+  const std::string text = child.text();
+  if (!rt::isNumeric(text)) return std::nullopt;
+  return rt::toInt16(text);
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion) {
+  return Guard("ClefValue error ", static_cast<std::int32_t>(0x800402DC), [&]() -> std::int32_t {
+    const std::string sign = lowerAscii(requiredText(clef, "sign"));
+    const std::int16_t line = numericChild(clef, "line").value_or(0);
+    // An absent or non-numeric octave change compares as 0.
+    const std::int16_t octave = numericChild(clef, "clef-octave-change").value_or(0);
+    const std::int32_t v = finaleVersion;
+    if (sign == "g") {
+      if (line == 1 && v >= 2001) return 8;
+      if (octave == -1) return 5;
+      if (octave == 1 && v >= 2001) return 13;
+      return 0;
+    }
+    if (sign == "f") {
+      if (line == 3) return 7;
+      if (octave == -1) return 6;
+      if (octave == 1 && v >= 2001) return 14;
+      return 3;
+    }
+    if (sign == "c") {
+      if (v < 2001) return line == 4 ? 2 : 1;
+      switch (line) {
+        case 1: return 11;
+        case 2: return 10;
+        case 3: return 1;
+        case 4: return 2;
+        case 5: return 9;
+        default: return 1;
+      }
+    }
+    if (sign == "percussion") return v < 2001 ? 4 : 12;
+    if (sign == "tab") return v < 2003 ? 5 : 16;
+    if (sign == "none") return v >= 2003 ? 15 : 0;
+    return 0;
+  });
+}
+
+bool KeyMatch(const dom::Node& first, const dom::Node& second) {
+  return Guard("KeyMatch error ", static_cast<std::int32_t>(0x8004057C), [&]() -> bool {
+    if (!first || !second) return false;
+    if (first.tagName() != "key" || second.tagName() != "key") return false;
+    const dom::NodeList a = first.selectNodes("*");
+    const dom::NodeList b = second.selectNodes("*");
+    if (a.length() != b.length()) return false;
+    for (long i = 0; i < a.length(); ++i) {
+      const dom::Node x = a.item(i);
+      const dom::Node y = b.item(i);
+      if (x.tagName() != y.tagName() || x.text() != y.text()) return false;
+    }
+    return true;
+  });
+}
+
+std::int16_t ChromaticTranspositionSteps(std::int16_t diatonic, std::int16_t alteration) {
+  return Guard("ChromaticTranspositionSteps error ", static_cast<std::int32_t>(0x800407CC), [&]() -> std::int16_t {
+    static constexpr std::int16_t kSteps[13] = {-11, -9, -7, -5, -4, -2, 0, 2, 4, 5, 7, 9, 11};
+    std::int32_t o = 0;
+    std::int32_t d = diatonic;
+    while (d >= 7) {
+      d -= 7;
+      o = rt::checked16(o + 1);
+    }
+    while (d < -6) {
+      d += 7;
+      o = rt::checked16(o - 1);
+    }
+    const std::int16_t sum = rt::checked16(std::int32_t{kSteps[d + 6]} + alteration);
+    return rt::checked16(std::int32_t{sum} + std::int32_t{rt::checked16(12 * o)});
+  });
+}
+
+std::int16_t TransposeDefaultDiatonic(std::int16_t chromatic) {
+  return Guard("TransposeDefaultDiatonic error ", static_cast<std::int32_t>(0x80040752), [&]() -> std::int16_t {
+    static constexpr std::int16_t kDiatonic[23] = {-6, -6, -5, -5, -4, -4, -3, -2, -2, -1, -1, 0,
+                                                   1,  1,  2,  2,  3,  3,  4,  4,  5,  6,  6};
+    if (chromatic < -11 || chromatic > 11) return 0;
+    return kDiatonic[chromatic + 11];
+  });
+}
+
+void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
+                     std::int16_t& keyChange, std::int16_t& secondKeyChange, std::int16_t& interval) {
+  Guard("TransposeKeySig error ", static_cast<std::int32_t>(0x80040753), [&] {
+    std::int16_t iv = rt::checked16(-std::int32_t{diatonic});
+    if (octaveChange != 0) iv = rt::checked16(std::int32_t{iv} - std::int32_t{rt::checked16(7 * std::int32_t{octaveChange})});
+    interval = iv;
+    if (chromatic < -11 || chromatic > 11) return;
+    // c and c - 12 name the same pitch class and behave alike.
+    const int n = chromatic < 0 ? chromatic + 12 : chromatic;
+    std::int16_t key = 0;
+    std::int16_t second = 0;
+    // Rows where the interval is corrected by a step: the key then moves by
+    // twelve fifths for the second spelling.
+    auto corrected = [&](std::int16_t k, int i1, int i2, int delta, std::int16_t k2) {
+      key = k;
+      if (interval == i1 || interval == i2) {
+        interval = static_cast<std::int16_t>(interval + delta);
+        second = k2;
+      } else {
+        second = k;
+      }
+    };
+    switch (n) {
+      case 0: key = 0; second = 0; break;
+      case 1: key = diatonic != 0 ? 5 : -7; second = key; break;
+      case 2: corrected(-2, 5, -2, +1, 10); break;
+      case 3: corrected(3, 6, -1, -1, -9); break;
+      case 4: corrected(-4, 4, -3, +1, 8); break;
+      case 5: corrected(1, 5, -2, -1, -11); break;
+      case 6: key = (diatonic == -3 || diatonic == 4) ? 6 : -6; second = key; break;
+      case 7: corrected(-1, -5, 2, +1, 11); break;
+      case 8: corrected(4, 3, -4, -1, -8); break;
+      case 9: corrected(-3, -6, 1, +1, 9); break;
+      case 10: corrected(2, -5, 2, -1, -10); break;
+      case 11: key = diatonic != 0 ? -5 : 7; second = key; break;
+      default: break;
+    }
+    keyChange = key;
+    secondKeyChange = second;
+  });
+}
+
+std::int16_t TranspositionValue(const dom::Node& transpose) {
+  return Guard("TranspositionValue error ", static_cast<std::int32_t>(0x80040754), [&]() -> std::int16_t {
+    const std::int16_t chromatic = rt::toInt16(requiredText(transpose, "chromatic"));
+    const dom::Node d = transpose.selectSingleNode("diatonic");
+    const std::int16_t diatonic = d ? rt::toInt16(d.text()) : TransposeDefaultDiatonic(chromatic);
+    const dom::Node o = transpose.selectSingleNode("octave-change");
+    const std::int16_t octave = o ? rt::toInt16(o.text()) : std::int16_t{0};
+    std::int16_t key = 0;
+    std::int16_t second = 0;
+    std::int16_t interval = 0;
+    TransposeKeySig(chromatic, diatonic, octave, key, second, interval);
+    const std::int16_t shifted = rt::checked16(std::int32_t{interval} * 64);
+    return static_cast<std::int16_t>((shifted & 0xFC0) | (key & 63));
+  });
+}
+
+}  // namespace trelmont

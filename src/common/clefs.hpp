@@ -1,0 +1,37 @@
+#pragma once
+// Clefs, key signatures and transpositions between Quavrel elements and
+// Finale's numbers.
+#include <cstdint>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+
+// The Finale clef index of a `clef` element for the host version (a year,
+// 2000 to 2005): the clef list grew in 2001 and 2003.
+std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion);
+
+// Whether two `key` elements hold the same children, in the same order, with
+// the same texts. False when either is null or no `key`.
+bool KeyMatch(const dom::Node& first, const dom::Node& second);
+
+// Semitones of a diatonic interval (steps of the major scale, octaves
+// included) plus a chromatic alteration.
+std::int16_t ChromaticTranspositionSteps(std::int16_t diatonic, std::int16_t alteration);
+
+// The diatonic interval that goes with a chromatic one (-11 to 11; 0 outside).
+std::int16_t TransposeDefaultDiatonic(std::int16_t chromatic);
+
+// Finale's interval (written to sounding negated, octaves folded in) and the
+// key-signature change in fifths of a Quavrel transposition, with the second
+// spelling of the key change (twelve fifths away) where the interval was
+// corrected by a step. For a chromatic value outside -11 to 11 only the
+// interval is written.
+void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
+                     std::int16_t& keyChange, std::int16_t& secondKeyChange, std::int16_t& interval);
+
+// The packed Finale transposition word of a `transpose` element: the interval
+// in bits 6-11 and the key change in bits 0-5, each as 6-bit two's complement.
+std::int16_t TranspositionValue(const dom::Node& transpose);
+
+}  // namespace trelmont

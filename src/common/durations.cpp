@@ -1,0 +1,97 @@
+#include "common/durations.hpp"
+
+#include <string>
+
+#include "common/errors.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+
+std::int16_t EdusPerBeatType(std::int16_t value) {
+  return Guard("EdusPerBeatType error ", static_cast<std::int32_t>(0x80040492), [&]() -> std::int16_t {
+    // Only the powers of two from 1 to 4096 are beat types (and beat lengths).
+    if (value >= 1 && value <= 4096 && (value & (value - 1)) == 0) return static_cast<std::int16_t>(4096 / value);
+    rt::raise(kUnknownBeatType, std::string(kSource), "Unknown time signature beat type " + std::to_string(value));
+  });
+}
+
+std::int16_t GetSymbolicDuration(std::string_view typeName, std::int16_t dots) {
+  return Guard("GetSymbolicDuration error ", static_cast<std::int32_t>(0x8004030D), [&]() -> std::int16_t {
+    struct Row {
+      std::string_view name;
+      std::int16_t edu;
+    };
+    static constexpr Row kTypes[] = {{"whole", 4096}, {"half", 2048},   {"quarter", 1024}, {"eighth", 512},
+                                     {"16th", 256},   {"sixteenth", 256}, {"32nd", 128},   {"64th", 64},
+                                     {"128th", 32},   {"256th", 16},     {"breve", 8192},   {"long", 16384}};
+    std::int16_t base = 0;
+    for (const Row& r : kTypes) {
+      if (r.name == typeName) {
+        base = r.edu;
+        break;
+      }
+    }
+    std::int16_t result = base;
+    std::int16_t increment = base;
+    // Once the increment has reached 0 further dots add nothing.
+    for (std::int32_t i = 1; i <= dots && increment != 0; ++i) {
+      increment = static_cast<std::int16_t>(increment / 2);
+      result = rt::checked16(std::int64_t{result} + increment);
+    }
+    return result;
+  });
+}
+
+namespace {
+
+std::int32_t childNumber(const dom::Node& parent, std::string_view xpath) {
+  const dom::Node child = parent.selectSingleNode(xpath);
+  if (!child) return 0;
+  const std::string text = child.text();
+  return rt::isNumeric(text) ? rt::toInt32(text) : 0;
+}
+
+}  // namespace
+
+std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, const dom::Node& timeModification) {
+  return GuardSaving(
+      "GetActualDuration error ", static_cast<std::int32_t>(0x8004030E),
+      [&]() -> std::int32_t {
+        if (divisions == 0) Fail(kNoDivisions, "Quavrel divisions value not passed to GetActualDuration");
+        std::int32_t actual = 0;
+        std::int32_t normal = 0;
+        if (timeModification && timeModification.nodeType() == dom::NodeType::Element) {
+          actual = childNumber(timeModification, "actual-notes");
+          normal = childNumber(timeModification, "normal-notes");
+        }
+        std::int32_t scaled = duration;
+        if (actual >= 1 && normal >= 1) scaled = rt::checked32(rt::checked32(std::int64_t{actual} * duration) / normal);
+        return rt::checked32(rt::checked32(std::int64_t{scaled} * 1024) / divisions);
+      },
+      [&](const rt::Error& e) -> std::optional<std::int32_t> {
+        if (e.source() != kSource && e.number() == rt::err::Overflow)
+          Fail(kDurationOverflow, "GetActualDuration overflow: duration = " + std::to_string(duration) +
+                                      ", divisions = " + std::to_string(divisions));
+        return std::nullopt;
+      });
+}
+
+std::int32_t LeastCommonMultiple(std::int32_t a, std::int32_t b) {
+  return Guard("LeastCommonMultiple error ", static_cast<std::int32_t>(0x80040662), [&]() -> std::int32_t {
+    // Euclid with the remainder taking the sign of the dividend, as C++'s % does;
+    // 64-bit so that the smallest 32-bit value cannot trap.
+    std::int64_t x = a;
+    std::int64_t y = b;
+    while (y != 0) {
+      const std::int64_t r = x % y;
+      x = y;
+      y = r;
+    }
+    const std::int32_t product = rt::checked32(std::int64_t{a} * b);
+    if (x == 0) return 0;
+    return rt::checked32(product / x);
+  });
+}
+
+}  // namespace trelmont

@@ -1,0 +1,34 @@
+#pragma once
+// Finale's time unit (EDU, 1024 to a quarter note) against Quavrel's note
+// types, dots and divisions.
+#include <cstdint>
+#include <string_view>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+
+// Raised (without a log line) for a beat type or beat length outside the
+// table; the part model takes it as an answer.
+inline constexpr std::int32_t kUnknownBeatType = static_cast<std::int32_t>(0x800402E1);
+// Raised when a note's duration comes without divisions; also an answer.
+inline constexpr std::int32_t kNoDivisions = static_cast<std::int32_t>(0x80040313);
+inline constexpr std::int32_t kDurationOverflow = static_cast<std::int32_t>(0x80040314);
+
+// 4096 divided by a power of two from 1 to 4096: a beat type gives the EDU of
+// one beat, and the EDU of a beat gives its beat type.
+std::int16_t EdusPerBeatType(std::int16_t value);
+
+// The EDU of a note type name ("quarter", "16th", "breve", ...) with dots;
+// 0 for a name that is no note type (names are case-sensitive).
+std::int16_t GetSymbolicDuration(std::string_view typeName, std::int16_t dots);
+
+// A duration in `divisions` per quarter note as EDU, undoing the tuplet ratio
+// of `timeModification` (a `time-modification` element, or a null node).
+std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, const dom::Node& timeModification);
+
+// (a * b) / gcd(a, b); 0 when both are 0. A product beyond 32 bits is an
+// overflow.
+std::int32_t LeastCommonMultiple(std::int32_t a, std::int32_t b);
+
+}  // namespace trelmont

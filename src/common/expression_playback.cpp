@@ -1,0 +1,120 @@
+#include "common/expression_playback.hpp"
+
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/pitches.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+
+dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, std::int16_t value2,
+                                   dom::Document& score, std::string& key) {
+  return Guard("CreateExpressionPlayback error ", static_cast<std::int32_t>(0x80040719), [&]() -> dom::Node {
+    key.clear();
+    if ((playback & 0x2000) != 0) return {};
+    switch (playback & 255) {
+      case 1: {
+        std::int16_t t = value1;
+        // The tempo counts beats of the second value's length (in EDU).
+        if ((playback & 0x1000) != 0) t = rt::toInt16((static_cast<double>(value2) / 1024.0) * value1);
+        dom::Node sound = score.createElement("sound");
+        sound.setAttribute("tempo", std::to_string(t));
+        key = "tempo-" + std::to_string(t);
+        return sound;
+      }
+      case 2: {
+        const std::int16_t product = rt::checked16(std::int32_t{value1} * 100);
+        const std::int16_t d = rt::toInt16(static_cast<double>(product) / 90.0);
+        dom::Node sound = score.createElement("sound");
+        sound.setAttribute("dynamics", std::to_string(d));
+        key = "dynamics-" + std::to_string(d);
+        return sound;
+      }
+      case 5: {
+        const std::int16_t c = rt::checked16(std::int32_t{value1} + 1);
+        dom::Node sound = score.createElement("sound");
+        dom::Node instrument = score.createElement("midi-instrument");
+        dom::Node channel = score.createElement("midi-channel");
+        channel.setText(std::to_string(c));
+        instrument.appendChild(channel);
+        sound.appendChild(instrument);
+        key = "channel-" + std::to_string(c);
+        return sound;
+      }
+      case 192: {
+        std::int16_t program = 0;
+        std::int16_t bank = 0;
+        ConvertMidiPatchBank(value1, value2, program, bank);
+        dom::Node sound = score.createElement("sound");
+        dom::Node instrument = score.createElement("midi-instrument");
+        if (bank > 0) {
+          dom::Node b = score.createElement("midi-bank");
+          b.setText(std::to_string(bank));
+          instrument.appendChild(b);
+          key = "bank-" + std::to_string(bank);
+        }
+        dom::Node p = score.createElement("midi-program");
+        p.setText(std::to_string(program));
+        instrument.appendChild(p);
+        key += "-patch-" + std::to_string(program);
+        sound.appendChild(instrument);
+        return sound;
+      }
+      default:
+        return {};
+    }
+  });
+}
+
+std::int16_t DefaultYPosition(const dom::Node& directionType, std::string_view placement) {
+  return Guard("DefaultYPosition error ", static_cast<std::int32_t>(0x80040594), [&]() -> std::int16_t {
+    const bool above = placement == "above";
+    const bool below = placement == "below";
+    // Marks that normally stand above the staff, and those that normally stand
+    // below it: an unknown placement takes the normal side.
+    const std::int16_t normallyAbove = below ? -180 : 36;
+    const std::int16_t normallyBelow = above ? 36 : -180;
+    if (!directionType) return normallyAbove;
+    const std::string tag = directionType.tagName();
+    if (tag == "words" || tag == "rehearsal" || tag == "dynamics" || tag == "metronome" || tag == "pedal")
+      return normallyBelow;
+    if (tag == "directive" || tag == "coda" || tag == "segno" || tag == "eyeglasses") return below ? -150 : 60;
+    if (tag == "wedge" || tag == "dashes") return normallyBelow;
+    if (tag == "wavy-line" || tag == "trill-mark") return normallyAbove;
+    if (tag == "octave-shift") {
+      const std::optional<std::string> type = directionType.getAttribute("type");
+      return (type && *type == "up") ? normallyBelow : normallyAbove;
+    }
+    return normallyBelow;
+  });
+}
+
+void CheckForNotes(const dom::Node& measure, std::int16_t staves, std::vector<bool>& present) {
+  Guard("CheckForNotes error ", static_cast<std::int32_t>(0x800404F8), [&] {
+    auto count = [&](const std::string& xpath) { return measure.selectNodes(xpath).length(); };
+    auto flag = [&](std::int32_t staff) -> std::vector<bool>::reference {
+      if (staff < 1 || static_cast<std::size_t>(staff) > present.size()) rt::raiseRuntime(rt::err::Subscript);
+      return present[static_cast<std::size_t>(staff - 1)];
+    };
+    // Two elements of any kind always count; a single one only when it is a
+    // note with a pitch, an unpitched display or a type, or a forward.
+    if (staves == 1) {
+      flag(1) = count("note | forward") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+      return;
+    }
+    for (std::int32_t s = 1; s <= staves; ++s) {
+      const std::string f = "[normalize-space(staff)='" + std::to_string(s) + "']";
+      flag(s) = count("note" + f + " | forward" + f) >= 2 ||
+                count("note[(pitch | unpitched | type)]" + f + " | forward" + f) != 0;
+      if (s == 1 && !flag(1)) {
+        // Notes without a staff child belong to the first staff.
+        flag(1) = count("note[not(staff)] | forward[not(staff)]") >= 2 ||
+                  count("note[(pitch | unpitched | type)] | forward") != 0;
+      }
+    }
+  });
+}
+
+}  // namespace trelmont

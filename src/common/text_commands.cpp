@@ -1,0 +1,311 @@
+#include "common/text_commands.hpp"
+
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/fonts.hpp"
+#include "runtime/codepage.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+std::int16_t& engraverFont() {
+  static std::int16_t number = 0;
+  return number;
+}
+
+// The attributes that the host parser keeps from command to command.
+struct ParserState {
+  std::int16_t font = 0;
+  std::int16_t size = 0;
+  std::int16_t efx = 0;
+  std::int32_t attr1 = 0;
+  std::int32_t attr2 = 0;
+  std::int32_t attr3 = 0;
+  std::int32_t attr4 = 0;
+};
+
+constexpr std::int32_t kFontNotFound = static_cast<std::int32_t>(0x80040455);
+constexpr std::int32_t kCaretNotParsed = static_cast<std::int32_t>(0x800405BA);
+
+// One caret command through the host parser. A parser that answers success
+// but consumes nothing would keep the caller's loop going for ever; that is
+// taken as the parser's failure.
+std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, std::int16_t& font,
+                         std::int16_t& size, std::int16_t& efx, std::int32_t& attr1, std::int32_t& attr2,
+                         std::int32_t& attr3, std::int32_t& attr4) {
+  std::string after = FxParseCaretCommand(rest, literalCaret, tag, font, size, efx, attr1, attr2, attr3, attr4);
+  if (after.size() >= rest.size())
+    Fail(kCaretNotParsed,
+         "Caret command not parsed successfully: tag = " + std::to_string(tag) + ", input string = \"" + rest + "\"");
+  return after;
+}
+
+std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, ParserState& s) {
+  return parseCommand(rest, literalCaret, tag, s.font, s.size, s.efx, s.attr1, s.attr2, s.attr3, s.attr4);
+}
+
+}  // namespace
+
+std::int16_t EngraverFontNumber() { return engraverFont(); }
+void SetEngraverFontNumber(std::int16_t fontNumber) { engraverFont() = fontNumber; }
+
+std::string InsertValue(std::string_view text, std::int16_t& consumed, const TextExpressionValues* expression) {
+  return Guard("InsertValue error ", static_cast<std::int32_t>(0x800407BB), [&]() -> std::string {
+    consumed = 0;
+    if (text.empty() || text.front() != '^') return {};
+    const std::size_t close = text.find(')');
+    if (close == std::string_view::npos) return {};
+    const std::string_view command = text.substr(0, close + 1);
+    std::string result;
+    if (command == "^flat()") result = "b";
+    else if (command == "^sharp()") result = "#";
+    else if (command == "^natural()") result = "-natural";
+    else if (command == "^doubleflat()") result = "bb";
+    else if (command == "^doublesharp()") result = "x";
+    else if (command == "^cprsym()") result = "\u00A9";
+    else if (command == "^value()") result = expression ? std::to_string(expression->Value()) : std::string();
+    else if (command == "^control()") result = expression ? std::to_string(expression->Auxdata1()) : std::string();
+    else if (command == "^pass()" || command == "^prftime()" || command == "^totpages()") result.clear();
+    else return {};
+    // Every value command is short ASCII, so its length fits.
+    consumed = static_cast<std::int16_t>(command.size());
+    return result;
+  });
+}
+
+std::string ParseCaretCommands(std::int32_t tag, std::string_view text) {
+  return Guard("ParseCaretCommands error ", static_cast<std::int32_t>(0x800406D4), [&]() -> std::string {
+    ParserState state;
+    std::string out;
+    std::string rest(text);
+    for (;;) {
+      const std::size_t caret = rest.find('^');
+      if (caret == std::string::npos) return out + rest;
+      out += rest.substr(0, caret);
+      rest.erase(0, caret);
+      std::int16_t consumed = 0;
+      const std::string value = InsertValue(rest, consumed, nullptr);
+      if (consumed > 0) {
+        out += value;
+        rest.erase(0, static_cast<std::size_t>(consumed));
+        continue;
+      }
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, tag, state);
+      if (literalCaret != 0) {
+        out += '^';
+      } else if (state.font == EngraverFontNumber() && !rest.empty() && rest.front() == 'I') {
+        // The engraver font draws a blank that does not break as "I".
+        out += "\u00A0";
+        rest.erase(0, 1);
+      }
+    }
+  });
+}
+
+std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_view text, std::int32_t tag,
+                               std::int16_t& textPortionCount, std::int16_t& symbolPortionCount,
+                               const TextExpressionValues* expression) {
+  return Guard("ParseTextPortions error ", static_cast<std::int32_t>(0x800406DF), [&]() -> std::int16_t {
+    portions.assign(1, TextPortion{});
+    std::size_t current = 0;
+    std::string gathered;
+    std::string rest(text);
+    while (!rest.empty()) {
+      const std::size_t caret = rest.find('^');
+      if (caret == std::string::npos) {
+        gathered += rest;
+        rest.clear();
+      } else if (caret > 0) {
+        gathered += rest.substr(0, caret);
+        rest.erase(0, caret);
+      }
+      if (rest.empty()) break;
+      std::int16_t consumed = 0;
+      const std::string value = InsertValue(rest, consumed, expression);
+      if (consumed > 0) {
+        gathered += value;
+        rest.erase(0, static_cast<std::size_t>(consumed));
+        continue;
+      }
+      if (!gathered.empty()) {
+        portions[current].Text = gathered;
+        TextPortion next;
+        const TextPortion& before = portions[current];
+        next.Font = before.Font;
+        next.Size = before.Size;
+        next.Efx = before.Efx;
+        next.Attr1 = before.Attr1;
+        next.Attr2 = before.Attr2;
+        next.Attr3 = before.Attr3;
+        next.Attr4 = before.Attr4;
+        // The portion number is 16-bit.
+        rt::checked16(static_cast<std::int64_t>(portions.size()) + 1);
+        portions.push_back(std::move(next));
+        current = portions.size() - 1;
+      }
+      TextPortion& p = portions[current];
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, tag, p.Font, p.Size, p.Efx, p.Attr1, p.Attr2, p.Attr3, p.Attr4);
+      gathered = literalCaret != 0 ? "^" : "";
+    }
+    portions[current].Text = gathered;
+    std::int16_t texts = 0;
+    std::int16_t symbols = 0;
+    for (TextPortion& p : portions) {
+      p.FontName = FxFontNumToName(p.Font);
+      CheckFont(p.Font, p.IsMusic, p.IsMusicText, p.IsText);
+      if ((p.Efx & 128) != 0) p.Text.clear();
+      if (!p.Text.empty()) {
+        if (p.IsText)
+          texts = rt::checked16(texts + 1);
+        else
+          symbols = rt::checked16(symbols + 1);
+      }
+    }
+    textPortionCount = texts;
+    symbolPortionCount = symbols;
+    return static_cast<std::int16_t>(portions.size());
+  });
+}
+
+void TextPortionData(const TextPortion& portion, std::string& text, bool& bold, bool& italic, std::string& language,
+                     bool& symbol) {
+  Guard("TextPortionData error ", static_cast<std::int32_t>(0x800407B0), [&] {
+    text.clear();
+    bold = false;
+    italic = false;
+    language.clear();
+    symbol = false;
+    if (portion.FontName == "JazzText")
+      text = JazzTextStrip(portion.Text, symbol);
+    else if (portion.FontName == "JazzTextExtended")
+      text = JazzTextExtendedStrip(portion.Text);
+    else
+      text = portion.Text;
+    bold = (portion.Efx & 1) != 0;
+    italic = (portion.Efx & 2) != 0;
+    language = LanguageCheckWestern(text);
+  });
+}
+
+std::string SmartShapeText(std::string_view text) {
+  return Guard("SmartShapeText error ", static_cast<std::int32_t>(0x800405BC), [&]() -> std::string {
+    ParserState state;
+    std::string rest(text);
+    while (!rest.empty() && rest.front() == '^') {
+      std::int16_t literalCaret = 0;
+      rest = parseCommand(rest, literalCaret, kShapeTextTag, state);
+    }
+    if (rest.empty()) return {};
+    if (rest.find('^') != std::string::npos && rt::utf8ToCodePoints(rest).size() != 1) return {};
+    bool isMusic = false;
+    bool isMusicText = false;
+    bool isText = false;
+    if (state.font == 0) {
+      // A label whose font was never set is read in font 0; a document
+      // without a font 0 still has a label in a text font.
+      try {
+        CheckFont(0, isMusic, isMusicText, isText);
+      } catch (const rt::Error& e) {
+        if (!IsCode(e, kFontNotFound)) throw;
+        isText = true;
+      }
+    } else {
+      CheckFont(state.font, isMusic, isMusicText, isText);
+    }
+    return isText ? rest : std::string();
+  });
+}
+
+std::string JazzTextStrip(std::string_view text, bool& symbol) {
+  return Guard("JazzTextStrip error ", static_cast<std::int32_t>(0x80040668), [&]() -> std::string {
+    const std::string in = rt::toAnsi(text);
+    std::string out;
+    for (const char ch : in) {
+      const auto c = static_cast<unsigned char>(ch);
+      if ((c >= 32 && c <= 90) || (c >= 97 && c <= 122) || c == 169 || c == 174 || (c >= 188 && c <= 190))
+        out += ch;
+      else if (c >= 191 && c <= 200)
+        out += static_cast<char>('0' + (c - 191));
+    }
+    symbol = false;
+    if (out.empty() && in.size() == 1) {
+      const auto c = static_cast<unsigned char>(in[0]);
+      // The font draws the capital letters as symbols at 216 to 241.
+      if (c >= 216 && c <= 241) {
+        out = std::string(1, static_cast<char>(c - 151));
+        symbol = true;
+      }
+    }
+    return rt::fromAnsi(out);
+  });
+}
+
+std::string JazzTextExtendedStrip(std::string_view text) {
+  return Guard("JazzTextExtendedStrip error ", static_cast<std::int32_t>(0x800406AD), [&]() -> std::string {
+    // The font's own places of accented letters, as Unicode code points.
+    auto accented = [](unsigned char c) -> char32_t {
+      switch (c) {
+        case 128: return 0xC4;
+        case 129: return 0xC5;
+        case 130: return 0xC7;
+        case 131: return 0xC9;
+        case 132: return 0xD1;
+        case 133: return 0xD6;
+        case 134: return 0xDC;
+        case 135: return 0xE1;
+        case 136: return 0xE5;
+        case 137: return 0xE2;
+        case 138: return 0xE4;
+        case 139: return 0xE3;
+        case 140: return 0xE5;
+        case 141: return 0xE7;
+        case 144: return 0xEA;
+        case 145: return 0xEB;
+        case 150: return 0xF1;
+        case 151: return 0xF3;
+        case 153: return 0xF4;
+        case 154: return 0xF6;
+        case 155: return 0xF5;
+        case 156: return 0xFA;
+        case 158: return 0xFB;
+        case 159: return 0xFC;
+        case 168: return 0xA9;
+        case 169: return 0xA9;
+        case 203: return 0xC5;
+        case 204: return 0xC3;
+        case 205: return 0xD5;
+        case 216: return 0xFF;
+        case 229: return 0xC2;
+        case 230: return 0xCA;
+        case 231: return 0xC1;
+        case 232: return 0xCB;
+        case 234: return 0xCD;
+        case 235: return 0xCE;
+        case 236: return 0xCF;
+        case 238: return 0xD3;
+        case 239: return 0xD4;
+        case 242: return 0xDA;
+        case 243: return 0xDB;
+        default: return 0;  // dropped (143 among them)
+      }
+    };
+    const std::string in = rt::toAnsi(text);
+    std::string out;
+    for (const char ch : in) {
+      const auto c = static_cast<unsigned char>(ch);
+      if ((c >= 32 && c <= 90) || (c >= 97 && c <= 122))
+        out += ch;
+      else if (const char32_t letter = accented(c))
+        rt::appendUtf8(out, letter);
+    }
+    return out;
+  });
+}
+
+}  // namespace trelmont

@@ -1,0 +1,212 @@
+#include "host/document.hpp"
+
+#include <limits>
+
+#include "runtime/error.hpp"
+
+namespace host {
+
+namespace {
+
+bool keyIsIncidence(const KindSpec& kind, int i) { return kind.keyName(i) == "Inci"; }
+
+// The first number handed out for a key: incidences count from 0, record,
+// list, group and font numbers from 1.
+std::int32_t firstNumber(const KindSpec& kind, int i) { return keyIsIncidence(kind, i) ? 0 : 1; }
+
+std::int32_t keyMax(const KindSpec& kind, int i) {
+  return kind.keyIs32(i) ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+Document::Document()
+    : tables_(recordKinds().size()), defaults_(recordKinds().size()) {}
+
+void Document::adopt(Document&& other) {
+  version_ = other.version_;
+  tables_ = std::move(other.tables_);
+  other.tables_.assign(recordKinds().size(), {});
+  journal_.clear();
+  marks_.clear();
+}
+
+void Document::setVersion(int year) {
+  if (year < 2000 || year > 2005) rt::raiseRuntime(rt::err::InvalidCall, "host version " + std::to_string(year));
+  version_ = year;
+}
+
+const Record* Document::find(const KindSpec& kind, const Key& key) const {
+  const auto& t = tables_[kind.index];
+  auto it = t.find(key);
+  return it == t.end() ? nullptr : &it->second;
+}
+
+const std::pair<const Key, Record>* Document::next(const KindSpec& kind, const Key& key) const {
+  const auto& t = tables_[kind.index];
+  auto it = t.upper_bound(key);
+  return it == t.end() ? nullptr : &*it;
+}
+
+std::size_t Document::size() const {
+  std::size_t n = 0;
+  for (const auto& t : tables_) n += t.size();
+  return n;
+}
+
+void Document::record(const KindSpec& kind, const Key& key) {
+  if (marks_.empty()) return;
+  Undo u;
+  u.kind = kind.index;
+  u.key = key;
+  if (const Record* r = find(kind, key)) u.before = *r;
+  journal_.push_back(std::move(u));
+}
+
+void Document::put(const KindSpec& kind, const Key& key, Record rec) {
+  record(kind, key);
+  tables_[kind.index].insert_or_assign(key, std::move(rec));
+}
+
+bool Document::erase(const KindSpec& kind, const Key& key) {
+  if (!find(kind, key)) return false;
+  record(kind, key);
+  tables_[kind.index].erase(key);
+  return true;
+}
+
+Record Document::blank(const KindSpec& kind) const {
+  if (defaults_[kind.index]) return *defaults_[kind.index];
+  Record r;
+  r.nums.assign(kind.numSlots, 0);
+  r.texts.assign(kind.textSlots, std::string());
+  r.lists.assign(kind.listSlots, {});
+  return r;
+}
+
+void Document::setDefault(const KindSpec& kind, std::string_view fieldName, std::int32_t value, int element) {
+  const FieldSpec* f = kind.field(fieldName);
+  if (!f || f->type == FieldType::Text || element < 0 || element >= f->count)
+    rt::raiseRuntime(rt::err::InvalidCall, std::string(kind.name) + "." + std::string(fieldName));
+  Record r = blank(kind);
+  r.nums[f->slot + element] = value;
+  defaults_[kind.index] = std::move(r);
+}
+
+void Document::setDefaultText(const KindSpec& kind, std::string_view fieldName, std::string ansi) {
+  const FieldSpec* f = kind.field(fieldName);
+  if (!f || f->type != FieldType::Text)
+    rt::raiseRuntime(rt::err::InvalidCall, std::string(kind.name) + "." + std::string(fieldName));
+  Record r = blank(kind);
+  r.texts[f->slot] = std::move(ansi);
+  defaults_[kind.index] = std::move(r);
+}
+
+std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
+  const int n = kind.keyCount();
+  const auto& t = tables_[kind.index];
+  const bool newStaff = kind.name == "StaffSpec" && (key.v[0] == 0 || key.v[0] == -1);
+  if (newStaff) key.v[0] = -1;
+
+  int p = 0;
+  while (p < n && key.v[p] != -1) ++p;
+  if (p < n) {
+    // The first key asked for: one more than the highest among the records
+    // that share the keys before it.
+    Key hi;
+    for (int i = 0; i < 3; ++i) hi.v[i] = i < p ? key.v[i] : std::numeric_limits<std::int32_t>::max();
+    std::int32_t number = firstNumber(kind, p);
+    auto it = t.upper_bound(hi);
+    if (it != t.begin()) {
+      --it;
+      bool samePrefix = true;
+      for (int i = 0; i < p; ++i) samePrefix = samePrefix && it->first.v[i] == key.v[i];
+      if (samePrefix && it->first.v[p] >= number) {
+        if (it->first.v[p] >= keyMax(kind, p)) return std::nullopt;
+        number = it->first.v[p] + 1;
+      }
+    }
+    key.v[p] = number;
+    for (int i = p + 1; i < n; ++i)
+      if (key.v[i] == -1) key.v[i] = firstNumber(kind, i);
+  }
+  if (find(kind, key)) return std::nullopt;
+  if (!make) return key;
+
+  put(kind, key, blank(kind));
+  if (newStaff) {
+    // A new staff takes the next slot of the score's staff list.
+    const KindSpec* used = findKind("InstrumentUsed");
+    if (auto slot = create(*used, Key{{0, -1, 0}})) {
+      Record r = *find(*used, *slot);
+      r.nums[used->field("Inst")->slot] = key.v[0];
+      put(*used, *slot, std::move(r));
+    }
+  }
+  return key;
+}
+
+bool Document::remove(const KindSpec& kind, const Key& key) {
+  if (!erase(kind, key)) return false;
+  if (kind.name == "InstrumentUsed") {
+    // Later slots of the list move down, so that a slot number always counts
+    // the staves before it.
+    const auto& t = tables_[kind.index];
+    Key cursor = key;
+    for (;;) {
+      auto it = t.upper_bound(cursor);
+      if (it == t.end() || it->first.v[0] != key.v[0]) break;
+      Key from = it->first;
+      Key to = from;
+      --to.v[1];
+      Record moved = it->second;
+      erase(kind, from);
+      put(kind, to, std::move(moved));
+      cursor = to;
+    }
+  }
+  return true;
+}
+
+void Document::beginEdit() { marks_.push_back(journal_.size()); }
+
+void Document::endEdit() {
+  if (marks_.empty()) return;
+  marks_.pop_back();
+  if (marks_.empty()) journal_.clear();
+}
+
+void Document::cancelEdit() {
+  if (marks_.empty()) return;
+  const std::size_t mark = marks_.back();
+  // Undo with the journal switched off, newest change first.
+  std::vector<Undo> undo(std::make_move_iterator(journal_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                         std::make_move_iterator(journal_.end()));
+  journal_.resize(mark);
+  marks_.pop_back();
+  std::vector<std::size_t> savedMarks;
+  savedMarks.swap(marks_);
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+    if (it->other) {
+      it->other();
+    } else if (it->before) {
+      tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
+    } else {
+      tables_[it->kind].erase(it->key);
+    }
+  }
+  marks_.swap(savedMarks);
+}
+
+void Document::journal(std::function<void()> undo) {
+  if (marks_.empty()) return;
+  Undo u;
+  u.other = std::move(undo);
+  journal_.push_back(std::move(u));
+}
+
+bool Document::sameContent(const Document& other) const {
+  return version_ == other.version_ && tables_ == other.tables_;
+}
+
+}  // namespace host

@@ -1,0 +1,167 @@
+#include "common/clefs.hpp"
+
+#include <string>
+
+#include "notation_support.hpp"
+#include "xml_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+using testing::raisedBy;
+
+class Clefs : public testing::LoggedTest {
+ protected:
+  testing::XmlFixture xml;
+  dom::Node clef(const std::string& sign, const char* line = nullptr, const char* octave = nullptr) const {
+    std::string text = "<clef><sign>" + sign + "</sign>";
+    if (line) text += std::string("<line>") + line + "</line>";
+    if (octave) text += std::string("<clef-octave-change>") + octave + "</clef-octave-change>";
+    return xml.element(text + "</clef>");
+  }
+};
+
+TEST_F(Clefs, EveryClefOnBothSidesOfTheHostVersions) {
+  struct Case {
+    const char* sign;
+    const char* line;
+    const char* octave;
+    std::int32_t version;
+    std::int32_t index;
+  };
+  const Case cases[] = {
+      // G clefs: the French violin clef arrived in 2001; octave clefs.
+      {"G", "2", nullptr, 2000, 0},   {"G", "2", nullptr, 2005, 0},    {"G", "1", nullptr, 2001, 8},
+      {"G", "1", nullptr, 2000, 0},   {"G", "1", "-1", 2000, 5},       {"G", "2", "-1", 2003, 5},
+      {"G", "2", "1", 2000, 0},       {"G", "2", "1", 2001, 13},       {"g", "1", "-1", 2001, 8},
+      {"G", "5", nullptr, 2004, 0},
+      // F clefs.
+      {"F", "4", nullptr, 2000, 3},   {"F", "3", nullptr, 2000, 7},    {"F", "3", "-1", 2005, 7},
+      {"F", "4", "-1", 2000, 6},      {"F", "4", "1", 2000, 3},        {"F", "4", "1", 2001, 14},
+      // C clefs: only alto and tenor before 2001.
+      {"C", "3", nullptr, 2000, 1},   {"C", "3", nullptr, 2005, 1},    {"C", "4", nullptr, 2000, 2},
+      {"C", "1", nullptr, 2000, 1},   {"C", "1", nullptr, 2001, 11},   {"C", "2", nullptr, 2001, 10},
+      {"C", "4", nullptr, 2001, 2},   {"C", "5", nullptr, 2001, 9},    {"C", "6", nullptr, 2001, 1},
+      {"C", nullptr, nullptr, 2001, 1}, {"C", "middle", nullptr, 2001, 1},
+      // Percussion, tablature and none.
+      {"percussion", nullptr, nullptr, 2000, 4}, {"percussion", nullptr, nullptr, 2001, 12},
+      {"TAB", "5", nullptr, 2002, 5}, {"tab", "5", nullptr, 2003, 16},
+      {"none", nullptr, nullptr, 2002, 0}, {"none", nullptr, nullptr, 2003, 15},
+      {"jianpu", "2", nullptr, 2005, 0}, {"", nullptr, nullptr, 2005, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClefValue(clef(c.sign, c.line, c.octave), c.version), c.index)
+        << c.sign << " line " << (c.line ? c.line : "-") << " oct " << (c.octave ? c.octave : "-") << " v"
+        << c.version;
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Clefs, ClefWithoutSignOrWithAnOverlongLineFails) {
+  EXPECT_OWN_ERROR(raisedBy([&] { ClefValue(xml.element("<clef><line>2</line></clef>"), 2005); }), 0x800402DC);
+  EXPECT_OWN_ERROR(raisedBy([&] { ClefValue(clef("G", "70000"), 2005); }), 0x800402DC);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].starts_with("ClefValue error 91: ")) << log[0];
+  EXPECT_EQ(log[1], "ClefValue error 6: Overflow");
+}
+
+TEST_F(Clefs, KeyMatchComparesChildrenInOrder) {
+  const dom::Node twoMajor = xml.element("<key><fifths>2</fifths><mode>major</mode></key>");
+  struct Case {
+    dom::Node first, second;
+    bool match;
+  };
+  const Case cases[] = {
+      {twoMajor, xml.element("<key><fifths>2</fifths><mode>major</mode></key>"), true},
+      {twoMajor, xml.element("<key><mode>major</mode><fifths>2</fifths></key>"), false},
+      {twoMajor, xml.element("<key><fifths>2</fifths><mode>Major</mode></key>"), false},
+      {twoMajor, xml.element("<key><fifths>2</fifths></key>"), false},
+      {twoMajor, xml.element("<key print-object='no'><fifths>2</fifths><mode>major</mode></key>"), true},
+      {xml.element("<key/>"), xml.element("<key></key>"), true},
+      {twoMajor, xml.element("<time><beats>2</beats><beat-type>major</beat-type></time>"), false},
+      {twoMajor, {}, false},
+      {{}, {}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyMatch(c.first, c.second), c.match)
+        << (c.first ? c.first.xml() : "null") << " / " << (c.second ? c.second.xml() : "null");
+}
+
+TEST_F(Clefs, ChromaticStepsOfDiatonicIntervals) {
+  struct Case {
+    std::int16_t diatonic, alteration, semitones;
+  };
+  const Case cases[] = {{0, 0, 0},   {8, -1, 13}, {-2, 0, -4},  {-6, 0, -11}, {6, 0, 11},  {7, 0, 12},
+                        {-7, 0, -12}, {-1, -1, -3}, {4, 1, 8},   {-14, 0, -24}, {13, 0, 23}};
+  for (const Case& c : cases) EXPECT_EQ(ChromaticTranspositionSteps(c.diatonic, c.alteration), c.semitones) << c.diatonic;
+}
+
+TEST_F(Clefs, DefaultDiatonicOfAChromaticInterval) {
+  const std::int16_t expected[23] = {-6, -6, -5, -5, -4, -4, -3, -2, -2, -1, -1, 0,
+                                     1,  1,  2,  2,  3,  3,  4,  4,  5,  6,  6};
+  for (std::int16_t c = -11; c <= 11; ++c) EXPECT_EQ(TransposeDefaultDiatonic(c), expected[c + 11]) << c;
+  for (const std::int16_t c : {-12, 12, 24, -32768}) EXPECT_EQ(TransposeDefaultDiatonic(c), 0) << c;
+}
+
+TEST_F(Clefs, KeySignatureChangesOfTranspositions) {
+  struct Case {
+    std::int16_t c, d, o;
+    std::int16_t key, second, interval;
+  };
+  const Case cases[] = {
+      {-2, -1, 0, 2, 2, 1},      // B-flat instrument
+      {-9, -5, 0, 3, 3, 5},      // E-flat alto
+      {-7, -4, 0, 1, 1, 4},      // F horn
+      {2, 2, 0, -2, 10, -1},     // corrected interval, second spelling
+      {2, 1, 0, -2, -2, -1},     // D instrument
+      {0, 0, 0, 0, 0, 0},        // C
+      {0, 0, -1, 0, 0, 7},       // octave down
+      {-14 + 12, -8 + 7, -1, 2, 2, 8},  // B-flat a ninth down as -2/-1 with an octave
+      {1, 0, 0, -7, -7, 0},      {-11, 1, 0, 5, 5, -1},  {6, 4, 0, 6, 6, -4},   {-6, -3, 0, 6, 6, 3},
+      {6, 3, 0, -6, -6, -3},     {-1, 0, 0, 7, 7, 0},    {11, 6, 0, -5, -5, -6}, {3, 1, 0, 3, -9, -2},
+      {4, 3, 0, -4, 8, -2},      {5, 2, 0, 1, -11, -3},  {7, -2, 0, -1, 11, 3},  {8, 4, 0, 4, -8, -5},
+      {9, -1, 0, -3, 9, 2},      {10, 5, 0, 2, -10, -6}, {-5, -3, 0, -1, -1, 3},
+  };
+  for (const Case& c : cases) {
+    std::int16_t key = 99, second = 99, interval = 99;
+    TransposeKeySig(c.c, c.d, c.o, key, second, interval);
+    EXPECT_EQ(key, c.key) << c.c << "/" << c.d << "/" << c.o;
+    EXPECT_EQ(second, c.second) << c.c << "/" << c.d << "/" << c.o;
+    EXPECT_EQ(interval, c.interval) << c.c << "/" << c.d << "/" << c.o;
+  }
+  // Outside -11 to 11 only the interval is written.
+  std::int16_t key = 99, second = 98, interval = 97;
+  TransposeKeySig(13, 1, 0, key, second, interval);
+  EXPECT_EQ(key, 99);
+  EXPECT_EQ(second, 98);
+  EXPECT_EQ(interval, -1);
+}
+
+TEST_F(Clefs, TranspositionWords) {
+  struct Case {
+    const char* xml;
+    std::int16_t word;
+  };
+  const Case cases[] = {
+      {"<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose>", 66},       // B-flat
+      {"<transpose><diatonic>-5</diatonic><chromatic>-9</chromatic></transpose>", 323},      // E-flat
+      {"<transpose><diatonic>-4</diatonic><chromatic>-7</chromatic></transpose>", 257},      // F
+      {"<transpose><chromatic>2</chromatic></transpose>", 4094},                             // chromatic only
+      {"<transpose><chromatic>-2</chromatic></transpose>", 66},
+      {"<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><octave-change>-1</octave-change></transpose>",
+       (8 * 64) | 2},
+      {"<transpose><chromatic>0</chromatic></transpose>", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TranspositionValue(xml.element(c.xml)), c.word) << c.xml;
+  EXPECT_TRUE(log.empty());
+
+  EXPECT_OWN_ERROR(raisedBy([&] { TranspositionValue(xml.element("<transpose><diatonic>1</diatonic></transpose>")); }),
+                   0x80040754);
+  EXPECT_OWN_ERROR(
+      raisedBy([&] { TranspositionValue(xml.element("<transpose><chromatic>two</chromatic></transpose>")); }),
+      0x80040754);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "TranspositionValue error 13: Type mismatch");
+}
+
+}  // namespace
+}  // namespace trelmont
