@@ -7,6 +7,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "dom/internal.hpp"
@@ -235,6 +236,12 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
 
 Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, const Settings& s) {
   Outcome out;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    out.error.errorCode = code::kNotWellFormed;
+    out.error.reason = "The document is too large to be read.";
+    out.error.url = url;
+    return out;
+  }
   LoadContext lc;
   lc.hasBase = fromFile;
   struct Scope {
