@@ -463,7 +463,7 @@
 
 <!-- Backup and forward -->
 
-<!ELEMENT backup (duration, footnote?, level?, pass-number?)>
+<!ELEMENT backup (duration, footnote?, level?, voice?, pass-number?, staff?)>
 <!ELEMENT forward (duration, footnote?, level?, voice?, pass-number?, staff?)>
 <!ELEMENT pass-number (#PCDATA)>
 
@@ -472,8 +472,10 @@
 <!ELEMENT direction (direction-type+, offset?, footnote?, level?, voice?, staff?, sound?)>
 <!ATTLIST direction %placement;>
 
+<!-- Other programs put kinds of direction we do not know here; a direction
+     type holding only those is still one. -->
 <!ELEMENT direction-type (words | rehearsal | segno | coda | dynamics | pedal |
-	fermata | eyeglasses | metronome | wedge | dashes | bracket | octave-shift)+>
+	fermata | eyeglasses | metronome | wedge | dashes | bracket | octave-shift)*>
 
 <!ENTITY % text-attributes
 	"%print-style;
@@ -493,7 +495,8 @@
 	%position;>
 <!ELEMENT eyeglasses EMPTY>
 <!ATTLIST eyeglasses %position;>
-<!ELEMENT metronome (beat-unit, beat-unit-dot*, (per-minute | (beat-unit, beat-unit-dot*)))>
+<!-- Empty when another program gave the tempo in a form we do not read. -->
+<!ELEMENT metronome (beat-unit, beat-unit-dot*, (per-minute | (beat-unit, beat-unit-dot*)))?>
 <!ATTLIST metronome
 	parentheses %yes-no; #IMPLIED
 	%print-style;>
@@ -585,7 +588,7 @@
 
 <!-- Barlines -->
 
-<!ELEMENT barline (bar-style?, footnote?, level?, wavy-line?, segno?, coda?,
+<!ELEMENT barline (bar-style?, footnote?, level?, voice?, wavy-line?, segno?, coda?,
 	(fermata, fermata?)?, ending?, repeat?)>
 <!ATTLIST barline location (right | left | middle) "right">
 <!ELEMENT bar-style (#PCDATA)>

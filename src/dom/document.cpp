@@ -6,9 +6,12 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "dom/internal.hpp"
+#include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 
@@ -24,6 +27,28 @@ std::int32_t& creationFailure() {
 
 xmlNodePtr asNode(xmlDocPtr d) { return reinterpret_cast<xmlNodePtr>(d); }
 
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t more;
+    if (c < 0x80)
+      more = 0;
+    else if ((c & 0xE0) == 0xC0)
+      more = 1;
+    else if ((c & 0xF0) == 0xE0)
+      more = 2;
+    else if ((c & 0xF8) == 0xF0)
+      more = 3;
+    else
+      return false;
+    if (s.size() - i <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
 // Line `line` (1-based) of a text, without its line end.
 std::string lineOf(std::string_view text, long line) {
   if (line <= 0) return "";
@@ -36,6 +61,10 @@ std::string lineOf(std::string_view text, long line) {
   std::size_t end = text.find('\n', start);
   std::string s(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
   if (!s.empty() && s.back() == '\r') s.pop_back();
+  // The line is shown in messages, which are UTF-8: a file in a 16-bit
+  // encoding loses its NULs, one in an 8-bit encoding is read as Western.
+  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+  if (!isUtf8(s)) s = rt::fromAnsi(s, 1252);
   return s;
 }
 
@@ -86,7 +115,7 @@ class Declarations {
 // they pass, while everything the definitions do declare is checked.
 class PrunedCopy {
  public:
-  PrunedCopy(xmlDocPtr original, const Declarations& decls) : original_(original), decls_(decls) {
+  PrunedCopy(xmlDocPtr original, const Declarations& decls) : decls_(decls) {
     copy_ = xmlCopyDoc(original, 1);
     if (!copy_) throw std::bad_alloc();
     map(asNode(original), asNode(copy_));
@@ -156,7 +185,6 @@ class PrunedCopy {
     }
   }
 
-  xmlDocPtr original_;
   const Declarations& decls_;
   xmlDocPtr copy_ = nullptr;
   std::unordered_map<xmlNodePtr, xmlNodePtr> origin_;
@@ -208,6 +236,12 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
 
 Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, const Settings& s) {
   Outcome out;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    out.error.errorCode = code::kNotWellFormed;
+    out.error.reason = "The document is too large to be read.";
+    out.error.url = url;
+    return out;
+  }
   LoadContext lc;
   lc.hasBase = fromFile;
   struct Scope {
@@ -222,9 +256,14 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
 
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
+  ctxt->sax->resolveEntity = resolveEntity;
+  ctxt->sax->entityDecl = entityDecl;
   ErrorCapture capture;
+  // The file's location as a URI, so that relative identifiers resolve
+  // against it whatever characters its path holds.
+  const std::string base = url.empty() ? std::string() : fileUri(url);
   // Text handed over in memory is already UTF-8, whatever its declaration says.
-  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
+  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), base.empty() ? nullptr : base.c_str(),
                                   fromFile ? nullptr : "UTF-8", options);
   xmlFreeParserCtxt(ctxt);
 
@@ -249,8 +288,8 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
       pe.reason = e->message;
       pe.line = e->line;
       pe.linepos = e->column;
-      if (!e->file.empty() && e->file != url) {
-        pe.url = e->file;  // the fault lies in a definition file
+      if (!e->file.empty() && e->file != base) {
+        pe.url = pathOf(e->file);  // the fault lies in a definition file
       } else {
         pe.srcText = lineOf(bytes, e->line);
       }
@@ -308,12 +347,14 @@ void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts) {
 std::string serialiseDocument(DocState& state, xmlDocPtr d) {
   // The set-aside white space goes back where it stood for the time of the
   // dump, wherever its neighbours are still in place.
+  // It goes back only between the very neighbours it had, so it can never
+  // join text that an edit put there.
   std::vector<xmlNodePtr> relinked;
   if (d == state.doc) {
     relinked.reserve(state.ghosts.size());
     for (const Ghost& g : state.ghosts) {
       if (g.anchor) {
-        if (g.anchor->parent != g.parent) continue;
+        if (g.anchor->parent != g.parent || g.anchor->prev != g.before) continue;
         xmlNodePtr a = g.anchor;
         g.text->parent = g.parent;
         g.text->next = a;
@@ -325,7 +366,7 @@ std::string serialiseDocument(DocState& state, xmlDocPtr d) {
         a->prev = g.text;
       } else {
         bool attached = g.parent->type == XML_DOCUMENT_NODE || g.parent->parent;
-        if (!attached) continue;
+        if (!attached || g.parent->last != g.before) continue;
         g.text->parent = g.parent;
         g.text->next = nullptr;
         g.text->prev = g.parent->last;

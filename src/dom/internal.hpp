@@ -18,11 +18,12 @@ namespace dom::detail {
 // nodes taken out of the tree or created and never inserted (`orphans`), and
 // whole trees that a later load replaced (`retired`).
 // White space that a load took out of the tree, kept aside so that the
-// document's text still shows it: `text` stood under `parent` just before
-// `anchor` (at the end of `parent` when `anchor` is null).
+// document's text still shows it: `text` stood under `parent` between
+// `before` and `anchor` (null: at the start, at the end).
 struct Ghost {
   xmlNodePtr text;
   xmlNodePtr parent;
+  xmlNodePtr before;
   xmlNodePtr anchor;
 };
 using Ghosts = std::vector<Ghost>;
@@ -71,6 +72,21 @@ std::string serialiseNode(DocState& state, xmlNodePtr node);
 // Takes every whitespace-only text node below `node` out of the tree; they go
 // to `keep` when given, else they are freed.
 void dropWhitespace(xmlNodePtr node, Ghosts* keep);
+
+// A file path as a file URI with its blanks and other bytes escaped, so that
+// libxml2 can resolve relative identifiers against it; and back (a text that
+// is no file URI comes back as it is).
+std::string fileUri(const std::string& path);
+std::string pathOf(const std::string& uri);
+
+// Resolves a system identifier the way the loader understands it (paths may
+// hold blanks and other characters that are no URI's) and loads it through
+// the loader; set as the parser's entity resolver.
+xmlParserInputPtr resolveEntity(void* parserContext, const xmlChar* publicId, const xmlChar* systemId);
+// The parser's entity declaration, giving a location to external entities
+// whose identifier libxml2 could not make one of.
+void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                xmlChar* content);
 
 // Per-load context seen by the external entity loader.
 struct LoadContext {

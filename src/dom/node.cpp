@@ -195,7 +195,7 @@ void dropWhitespace(xmlNodePtr node, Ghosts* keep) {
           break;
         }
       if (blank) {
-        if (keep) keep->push_back({n, n->parent, n->next});
+        if (keep) keep->push_back({n, n->parent, n->prev, n->next});
         xmlUnlinkNode(n);
         if (!keep) xmlFreeNode(n);
       }
@@ -475,6 +475,10 @@ std::optional<std::string> Node::getAttribute(std::string_view name) const {
 
 bool Node::hasAttribute(std::string_view name) const {
   return detail::findAttribute(Access::node(*this), name) != nullptr;
+}
+
+Node Node::getAttributeNode(std::string_view name) const {
+  return Access::wrap(doc_, reinterpret_cast<xmlNodePtr>(detail::findAttribute(Access::node(*this), name)));
 }
 
 void Node::setAttribute(std::string_view name, std::string_view value) {

@@ -6,6 +6,8 @@
 // loaded.
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/uri.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
@@ -120,7 +122,15 @@ xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr
     return nullptr;
   }
   xmlParserInputPtr in = xmlNewInputFromFile(ctxt, resolved.c_str());
-  if (!in) refuse(id, "the file cannot be read");
+  if (!in) {
+    refuse(id, "the file cannot be read");
+    return nullptr;
+  }
+  // Identifiers inside the file resolve against its URI (a bare path with
+  // blanks would not parse as a base).
+  std::string uri = fileUri(resolved);
+  xmlFree(const_cast<char*>(in->filename));
+  in->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(uri.c_str())));
   return in;
 }
 
@@ -135,6 +145,62 @@ xsltSecurityPrefsPtr makePrefs() {
 }
 
 }  // namespace
+
+std::string fileUri(const std::string& path) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(path, ec);
+  std::string p = ec ? path : abs.lexically_normal().string();
+  xmlChar* esc = xmlURIEscapeStr(reinterpret_cast<const xmlChar*>(p.c_str()), reinterpret_cast<const xmlChar*>("/"));
+  if (!esc) throw std::bad_alloc();
+  std::string out = "file://" + std::string(reinterpret_cast<const char*>(esc));
+  xmlFree(esc);
+  return out;
+}
+
+std::string pathOf(const std::string& uri) {
+  if (uri.rfind("file://", 0) != 0) return uri;
+  std::string path;
+  return localPath(uri, true, path) ? path : uri;
+}
+
+namespace {
+
+// A system identifier made absolute against the entity that names it (when
+// that has a location); a path stays a path.
+std::string resolveTarget(xmlParserCtxtPtr ctxt, const std::string& id) {
+  if (hasScheme(id) || fs::path(id).is_absolute()) return id;
+  const char* base = ctxt && ctxt->input ? ctxt->input->filename : nullptr;
+  if (!base || !*base) return id;
+  std::string baseName = pathOf(base);
+  if (hasScheme(baseName)) return id;
+  return (fs::path(baseName).parent_path() / id).string();
+}
+
+}  // namespace
+
+xmlParserInputPtr resolveEntity(void* parserContext, const xmlChar* publicId, const xmlChar* systemId) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  const char* pub = reinterpret_cast<const char*>(publicId);
+  if (!systemId) return xmlLoadExternalEntity(nullptr, pub, ctxt);
+  std::string target = resolveTarget(ctxt, reinterpret_cast<const char*>(systemId));
+  return xmlLoadExternalEntity(target.c_str(), pub, ctxt);
+}
+
+void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                xmlChar* content) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  xmlSAX2EntityDecl(parserContext, name, type, publicId, systemId, content);
+  if (!systemId || !ctxt || !ctxt->myDoc) return;
+  // libxml2 leaves an entity without location when its identifier is a path
+  // that is no valid URI (a blank in a folder name); it gets one here, so
+  // that the loader sees it (and serves or refuses it).
+  const bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
+  xmlEntityPtr ent = parameter ? xmlGetParameterEntity(ctxt->myDoc, name) : xmlGetDocEntity(ctxt->myDoc, name);
+  if (!ent || ent->URI || !ent->SystemID) return;
+  std::string target = resolveTarget(ctxt, reinterpret_cast<const char*>(systemId));
+  if (!hasScheme(target)) target = fileUri(target);
+  ent->URI = xmlStrdup(reinterpret_cast<const xmlChar*>(target.c_str()));
+}
 
 xsltSecurityPrefsPtr securityPrefs() {
   static xsltSecurityPrefsPtr prefs = makePrefs();

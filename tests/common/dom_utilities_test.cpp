@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "runtime/fs.hpp"
+
 #include "common/errors.hpp"
 
 namespace trelmont {
@@ -169,6 +171,51 @@ TEST_F(DomUtilities, GetXmlDocTypeKeepsAnInternalSubsetAndIgnoresDocumentsWithou
   GetXmlDocType(none, kDtdDir, true, docType, replacement);
   EXPECT_EQ(docType, "");
   EXPECT_EQ(replacement, "");
+}
+
+// The import's validating read, step by step, with our definitions: the
+// DOCTYPE naming the public location is pointed at the DTD folder; the file
+// itself, validated against its own DOCTYPE, cannot reach that location.
+TEST_F(DomUtilities, ImportReadsValidateAgainstTheLocalDefinitions) {
+  const std::string dtdDir = KESTRIN_DTD_DIR;
+  const std::string saved = dom::dtdFolder();
+  dom::setDtdFolder(dtdDir);
+  const std::string score = std::string(KESTRIN_TEST_DATA) + "/dom/partwise-full.xml";
+  std::string text = rt::fs::ReadAllBytes(score);
+  text.replace(text.find("\"partwise.dtd\""), 14, "\n  \"http://www.example.invalid/dtds/partwise.dtd\"");
+  const std::string file = ::testing::TempDir() + "/import_read.xml";
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken" : "valid");
+    std::string body = text;
+    if (broken) body.replace(body.find("<octave>5</octave>"), 18, "");
+    rt::fs::WriteAllBytes(file, body);
+
+    dom::Document d = dom::Document::create();
+    d.setProperty("SelectionLanguage", "XPath");
+    ASSERT_TRUE(d.load(file)) << d.parseError().reason;  // first reading: nothing external
+    std::string current, replacement;
+    GetXmlDocType(d, dtdDir, false, current, replacement);
+    ASSERT_FALSE(replacement.empty());
+    EXPECT_NE(replacement.find(dtdDir + "/partwise.dtd"), std::string::npos);
+    d.resolveExternals = true;
+    d.validateOnParse = true;
+    std::string rewritten = d.xml();
+    rewritten.replace(rewritten.find(current), current.size(), replacement);
+    EXPECT_EQ(d.loadXML(rewritten), !broken) << d.parseError().reason;
+    if (broken) {
+      EXPECT_EQ(d.parseError().errorCode, dom::code::kInvalid);
+      EXPECT_NE(d.parseError().srcText.find("<pitch>"), std::string::npos);
+      // The second attempt, against the file's own DOCTYPE, is refused unread.
+      EXPECT_FALSE(d.load(file));
+      EXPECT_EQ(d.parseError().errorCode, dom::code::kDtdNotLoaded);
+      EXPECT_NE(d.parseError().reason.find(".dtd"), std::string::npos);
+    } else {
+      EXPECT_EQ(d.selectSingleNode("//slur").getAttribute("number"), "1");
+      GetXmlDocType(d, dtdDir, false, current, replacement);
+      EXPECT_EQ(replacement, "");  // now local
+    }
+  }
+  dom::setDtdFolder(saved);
 }
 
 }  // namespace

@@ -117,10 +117,13 @@ TEST_F(TempDir, LoadFromFileReportsUrlAndMissingFile) {
   EXPECT_EQ(d.parseError().errorCode, dom::code::kFileNotFound);
   EXPECT_NE(d.parseError().reason.find("missing.xml"), std::string::npos);
 
-  // A file in another encoding is decoded by its declaration.
+  // A file in another encoding is decoded by its declaration; its faulty
+  // line still reaches the message as UTF-8.
   std::string latin = write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
   ASSERT_TRUE(d.load(latin));
   EXPECT_EQ(d.documentElement().text(), "caf\xC3\xA9");
+  EXPECT_FALSE(d.load(write("latin-bad.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xE9</b>")));
+  EXPECT_EQ(d.parseError().srcText, "<a>caf\xC3\xA9</b>");
 }
 
 TEST(DomParse, LoadXmlTakesTextAsUtf8WhateverTheDeclarationSays) {
@@ -144,9 +147,19 @@ TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
                          "<a>\n  <b> x </b>\n  <!-- c -->\n  <d>  </d>\n\t<e/>\n</a>\n");
   a.removeChild(a.selectSingleNode("d"));
   a.appendChild(d.createElement("f"));
+  // Only where both neighbours are unchanged does the white space go back.
   EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
-                         "<a>\n  <b> x </b>\n  <!-- c -->\n\t<e/><f/>\n</a>\n");
+                         "<a>\n  <b> x </b>\n  <!-- c --><e/><f/></a>\n");
   EXPECT_EQ(names(a.childNodes()), "b,#comment,e,f");
+  // Kept-aside white space never joins text that is there now.
+  a.appendChild(d.createTextNode("t"));
+  a.selectSingleNode("b").setText("y");
+  EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
+                         "<a>\n  <b>y</b>\n  <!-- c --><e/><f/>t</a>\n");
+  Document fresh2 = parsed("<a>\n</a>");
+  fresh2.documentElement().setText("x");
+  EXPECT_EQ(fresh2.documentElement().xml(), "<a>x</a>");
+  EXPECT_NE(fresh2.xml().find("<a>x</a>"), std::string::npos);
 
   Document keep = fresh();
   keep.preserveWhiteSpace = true;
@@ -335,6 +348,9 @@ TEST(DomElement, AttributesAbsentEmptyAndSet) {
   EXPECT_EQ(attr.xml(), "x=\"2\"");
   attr.setText("3");
   EXPECT_EQ(a.getAttribute("x"), "3");
+  EXPECT_TRUE(a.getAttributeNode("x") == attr);
+  EXPECT_EQ(a.getAttributeNode("xml:lang").text(), "de");
+  EXPECT_FALSE(a.getAttributeNode("missing"));
 }
 
 TEST(DomEdit, BuildMoveRemoveAndReplace) {

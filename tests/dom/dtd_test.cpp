@@ -119,6 +119,8 @@ TEST_F(Definitions, ExtraVocabularyOfOtherProgramsPasses) {
                               "  <credit page=\"1\"><credit-words>Title</credit-words></credit>\n  <part-list>");
   text = replaced(text, "<measure number=\"1\"", "<measure width=\"300\" number=\"1\"");
   text = replaced(text, "<stem>up</stem>", "<stem default-y=\"20\">up</stem>\n        <play><mute>on</mute></play>");
+  text = replaced(text, "<direction-type>\n          <segno/>",
+                  "<direction-type><image source=\"x.png\"/></direction-type>\n        <direction-type>\n          <segno/>");
   Document d = validating();
   ASSERT_TRUE(d.loadXML(text)) << d.parseError().reason << " line " << d.parseError().line;
   EXPECT_EQ(d.selectSingleNode("//credit-words").text(), "Title");

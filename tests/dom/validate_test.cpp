@@ -3,6 +3,7 @@
 // folders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "dom/dom.hpp"
@@ -28,10 +29,12 @@ const char* kSongDtd = R"(<!ELEMENT song (title, verse*)>
 class Folders : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("dom_validate_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // Blanks and a non-ASCII letter in the folder names: paths are no URIs.
+    root_ = fs::temp_directory_path() /
+            ("dom validate \xC3\xA9 " + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "dtd");
-    fs::create_directories(root_ / "user");
+    fs::create_directories(root_ / "user files");
     rt::fs::WriteAllBytes((root_ / "dtd" / "song.dtd").string(), kSongDtd);
     // A file outside the DTD folder that no load may read.
     rt::fs::WriteAllBytes((root_ / "secret.dtd").string(), "<!ENTITY leak \"SECRET\">");
@@ -141,7 +144,7 @@ TEST_F(Folders, RelativeIdentifiersResolveByTheDocumentsOrigin) {
   Document d = validating();
   EXPECT_TRUE(d.loadXML(doctype("song.dtd") + "<song><title>T</title></song>")) << d.parseError().reason;
   // A file's relative identifier names a file next to it, outside the folder.
-  std::string user = at("user/score.xml");
+  std::string user = at("user files/score.xml");
   rt::fs::WriteAllBytes(user, doctype("song.dtd") + "<song><title>T</title></song>");
   Document f = validating();
   EXPECT_FALSE(f.load(user));
@@ -194,6 +197,22 @@ TEST_F(Folders, WithoutResolvingNothingExternalIsOpened) {
   EXPECT_EQ(d.documentElement().text(), "");
 }
 
+TEST_F(Folders, EntityExpansionBombIsRefusedQuickly) {
+  std::string bomb = "<!DOCTYPE song [<!ENTITY e0 \"lol\">";
+  for (int i = 1; i <= 10; ++i) {
+    bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&e" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><song>&e10;</song>";
+  for (bool resolve : {false, true}) {
+    Document d = Document::create();
+    d.resolveExternals = resolve;
+    EXPECT_FALSE(d.loadXML(bomb));
+    EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+  }
+}
+
 TEST_F(Folders, NoFolderMeansNothingIsRead) {
   dom::setDtdFolder("");
   Document d = validating();
@@ -243,6 +262,21 @@ TEST_F(Folders, TransformWritesIntoASecondDocument) {
   }
 }
 
+// A path as a file URI (stylesheets take URIs).
+std::string uri(const std::string& path) {
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (c == ' ' || c >= 0x80) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 TEST_F(Folders, StylesheetsCannotReachTheNetworkOrWriteOrReadElsewhere) {
   Document src = Document::create();
   ASSERT_TRUE(src.loadXML("<song/>"));
@@ -253,7 +287,7 @@ TEST_F(Folders, StylesheetsCannotReachTheNetworkOrWriteOrReadElsewhere) {
   };
   const Case cases[] = {
       {"read from the web", "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('http://example.invalid/x.xml')\"/></r></xsl:template>"},
-      {"read a file elsewhere", "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + at("secret.xml") + "')\"/></r></xsl:template>"},
+      {"read a file elsewhere", "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + uri(at("secret.xml")) + "')\"/></r></xsl:template>"},
       {"write a file", "<xsl:template match=\"/\"><xsl:document href=\"" + at("written.xml") + "\"><w/></xsl:document><r/></xsl:template>"},
   };
   for (const auto& c : cases) {
