@@ -116,14 +116,12 @@ TEST_F(Reader, HeaderLinesRead) {
       {3, "notadate Someone", "//encoding", "<encoding><encoder>notadate Someone</encoder></encoding>"},
       {4, "WK#:12", "work/work-number|movement-number", "<work-number>12</work-number>"},
       {4, "", "work/work-number|movement-number", ""},
-      {4, "MV#:3 WK#:1", "", ""},  // markers in reverse order: see the error table
       {9, "a  b", "//miscellaneous",
        "<miscellaneous><miscellaneous-field name=\"1\">a</miscellaneous-field><miscellaneous-field name=\"2\"/>"
        "<miscellaneous-field name=\"3\">b</miscellaneous-field></miscellaneous>"},
       {8, "Fl\\7ute & Oboe  ", "//part-name", "<part-name>Flúte &amp; Oboe</part-name>"},
   };
   for (const Case& c : cases) {
-    if (!*c.xpath) continue;
     std::vector<std::string> h = header();
     h[c.line] = c.text;
     const dom::Document d = load(h + std::vector<std::string>{"/END"});
