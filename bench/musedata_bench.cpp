@@ -38,7 +38,7 @@ void LoadPart(benchmark::State& state) {
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(LoadPart)->RangeMultiplier(2)->Range(1250, 20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(LoadPart)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void SavePart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -52,6 +52,6 @@ void SavePart(benchmark::State& state) {
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(SavePart)->RangeMultiplier(2)->Range(1250, 20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(SavePart)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
