@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "musedata/musedata.hpp"
@@ -29,16 +30,38 @@ std::string partFile(int measures) {
   return path;
 }
 
+// Reading only: the document's teardown is timed on its own below.
 void LoadPart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = partFile(n);
+  // One read beforehand, so that the first timed one does not pay for taking
+  // fresh memory from the system.
+  vannoway::MuseData().Load(path);
   for (auto _ : state) {
-    vannoway::MuseData m;
-    benchmark::DoNotOptimize(m.Load(path));
+    auto m = std::make_unique<vannoway::MuseData>();
+    benchmark::DoNotOptimize(m->Load(path));
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
   }
   state.SetComplexityN(n);
 }
 BENCHMARK(LoadPart)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Releasing the document that a read made.
+void FreeDocument(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = partFile(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<vannoway::MuseData>();
+    m->Load(path);
+    state.ResumeTiming();
+    m.reset();
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(FreeDocument)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void SavePart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
