@@ -144,6 +144,13 @@ TEST_F(Converter, SavingEventsCancelAndFailuresLeaveNoFile) {
   EXPECT_EQ(events.saving, (std::vector<std::pair<int, int>>{{3, 6}, {4, 6}, {5, 6}, {6, 6}}));
   EXPECT_EQ(bodyLines(read(path("o.md"))), (std::vector<std::string>{"rest   1", "measure 2", "$", "measure", "/END"}));
 
+  // Measures without elements (empty, or comments only) get no measure line.
+  MuseData sparse;
+  sparse.setXML(scoreWith("<measure number=\"1\"><note><rest/><duration>1</duration></note></measure><measure number=\"2\"/>"
+                          "<measure number=\"3\"><!--c--></measure><measure number=\"4\"><harmony/></measure>"));
+  ASSERT_TRUE(sparse.Save(path("s.md")));
+  EXPECT_EQ(bodyLines(read(path("s.md"))), (std::vector<std::string>{"rest   1", "@c", "measure 4", "/END"}));
+
   // A cancelled save leaves what was there before.
   RecordedEvents cancelling;
   cancelling.cancelSavingAt = 1;

@@ -215,6 +215,14 @@ TEST_F(Reader, LoadingEventsAndCancel) {
   EXPECT_FALSE(m.Load(write("x.md", l)));
   EXPECT_EQ(m.XML()->documentElement().selectNodes("//note").length(), 1);
 
+  // Cancelled before the part name is read: the first file leaves only `work`.
+  RecordedEvents early;
+  early.cancelLoadingAt = 3;
+  MuseData e;
+  e.setEvents(&early);
+  EXPECT_FALSE(e.Load(write("e.md", l)));
+  EXPECT_EQ(e.XML()->documentElement().xml(), "<score-partwise><work/></score-partwise>");
+
   // A file of zero bytes: one event, no part.
   RecordedEvents empty;
   MuseData z;
