@@ -127,8 +127,8 @@ inline std::string xmlOf(const dom::Node& context, const std::string& xpath) {
   return s;
 }
 
-// The body lines of a written file (everything after the header and group
-// lines, which end at the first line starting with "score:" or a group name).
+// The lines of a written file after the first `headerLines` (by default the
+// eleven header lines and one group line).
 inline std::vector<std::string> bodyLines(const std::string& bytes, std::size_t headerLines = 12) {
   std::vector<std::string> out;
   std::size_t start = 0, k = 0;
