@@ -40,6 +40,7 @@ enum class NodeType : int {
 namespace detail {
 struct DocState;
 struct ListState;
+struct Access;
 }  // namespace detail
 
 class Document;
@@ -104,13 +105,15 @@ class Node {
   // Descendant elements of that name ("*" for all), document order.
   NodeList getElementsByTagName(std::string_view name) const;
 
-  // The libxml2 node (for the stand-in's own code and tests).
-  void* raw() const { return raw_; }
+  // The libxml2 node (for the stand-in's own code and tests); for a document,
+  // its current libxml2 document.
+  void* raw() const;
 
  protected:
   friend class Document;
   friend class NodeList;
   friend struct detail::DocState;
+  friend struct detail::Access;
   Node(std::shared_ptr<detail::DocState> doc, void* raw) : doc_(std::move(doc)), raw_(raw) {}
   std::shared_ptr<detail::DocState> doc_;
   void* raw_ = nullptr;
@@ -147,6 +150,7 @@ class NodeList {
  private:
   friend class Node;
   friend class Document;
+  friend struct detail::Access;
   explicit NodeList(std::shared_ptr<detail::ListState> s) : state_(std::move(s)) {}
   std::shared_ptr<detail::ListState> state_;
 };
@@ -210,6 +214,7 @@ class Document : public Node {
   Node asNode() const { return *this; }
 
  private:
+  friend struct detail::Access;
   explicit Document(std::shared_ptr<detail::DocState> s);
 };
 

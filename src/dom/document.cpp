@@ -1,0 +1,537 @@
+// Documents: creation, loading with the parse result, validation, saving and
+// XSLT transformation.
+#include <libxml/parser.h>
+#include <libxml/valid.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <unordered_map>
+
+#include "dom/internal.hpp"
+#include "runtime/error.hpp"
+#include "runtime/fs.hpp"
+
+namespace dom {
+namespace detail {
+
+namespace {
+
+std::int32_t& creationFailure() {
+  static std::int32_t number = 0;
+  return number;
+}
+
+xmlNodePtr asNode(xmlDocPtr d) { return reinterpret_cast<xmlNodePtr>(d); }
+
+// Line `line` (1-based) of a text, without its line end.
+std::string lineOf(std::string_view text, long line) {
+  if (line <= 0) return "";
+  std::size_t start = 0;
+  for (long i = 1; i < line; ++i) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) return "";
+    start = nl + 1;
+  }
+  std::size_t end = text.find('\n', start);
+  std::string s(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+struct Settings {
+  bool validate = false;
+  bool resolveExternals = false;
+  bool preserveWhiteSpace = false;
+};
+
+struct Outcome {
+  xmlDocPtr doc = nullptr;
+  ParseError error;
+};
+
+// Names that the document type definitions declare.
+class Declarations {
+ public:
+  explicit Declarations(xmlDocPtr d) : internal_(d->intSubset), external_(d->extSubset) {}
+
+  bool element(xmlNodePtr el) const {
+    const xmlChar* prefix = el->ns ? el->ns->prefix : nullptr;
+    for (xmlDtdPtr dtd : {internal_, external_})
+      if (dtd && xmlGetDtdQElementDesc(dtd, el->name, prefix)) return true;
+    return false;
+  }
+  bool attribute(xmlNodePtr el, const xmlChar* name, const xmlChar* prefix) const {
+    std::string elem = el->ns && el->ns->prefix
+                           ? std::string(reinterpret_cast<const char*>(el->ns->prefix)) + ":" +
+                                 reinterpret_cast<const char*>(el->name)
+                           : reinterpret_cast<const char*>(el->name);
+    const xmlChar* e = reinterpret_cast<const xmlChar*>(elem.c_str());
+    for (xmlDtdPtr dtd : {internal_, external_})
+      if (dtd && xmlGetDtdQAttrDesc(dtd, e, name, prefix)) return true;
+    return false;
+  }
+
+ private:
+  xmlDtdPtr internal_;
+  xmlDtdPtr external_;
+};
+
+// The validating load checks a copy of the document from which everything
+// that the definitions do not declare has been taken out: undeclared
+// elements with their content, undeclared attributes and namespace
+// declarations. The root always stays, so a wrong root is still reported.
+// Real scores carry vocabulary of the format that this system does not know;
+// they pass, while everything the definitions do declare is checked.
+class PrunedCopy {
+ public:
+  PrunedCopy(xmlDocPtr original, const Declarations& decls) : original_(original), decls_(decls) {
+    copy_ = xmlCopyDoc(original, 1);
+    if (!copy_) throw std::bad_alloc();
+    map(asNode(original), asNode(copy_));
+    // The external subset is lent, not copied: the copy must not load it again.
+    copy_->extSubset = original->extSubset;
+    if (xmlNodePtr root = xmlDocGetRootElement(copy_)) prune(root);
+  }
+  ~PrunedCopy() {
+    copy_->extSubset = nullptr;
+    xmlFreeDoc(copy_);
+    for (xmlNsPtr ns : removedNs_) xmlFreeNs(ns);
+  }
+  PrunedCopy(const PrunedCopy&) = delete;
+  PrunedCopy& operator=(const PrunedCopy&) = delete;
+
+  xmlDocPtr doc() const { return copy_; }
+  xmlNodePtr original(xmlNodePtr copied) const {
+    auto it = origin_.find(copied);
+    return it == origin_.end() ? nullptr : it->second;
+  }
+
+ private:
+  void map(xmlNodePtr orig, xmlNodePtr copy) {
+    xmlNodePtr o = orig->children;
+    xmlNodePtr c = copy->children;
+    for (; o && c; o = o->next, c = c->next) {
+      if (o->type != c->type) return;  // the copy does not mirror this level
+      if (o->type == XML_ELEMENT_NODE) {
+        origin_[c] = o;
+        map(o, c);
+      }
+    }
+  }
+
+  void prune(xmlNodePtr el) {
+    for (xmlAttrPtr a = el->properties; a;) {
+      xmlAttrPtr next = a->next;
+      if (!decls_.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) xmlRemoveProp(a);
+      a = next;
+    }
+    // Namespace declarations stay allocated until the copy is gone: nodes
+    // of the copy may still point at them.
+    xmlNsPtr* link = &el->nsDef;
+    while (*link) {
+      xmlNsPtr ns = *link;
+      bool declared = ns->prefix ? decls_.attribute(el, ns->prefix, reinterpret_cast<const xmlChar*>("xmlns"))
+                                 : decls_.attribute(el, reinterpret_cast<const xmlChar*>("xmlns"), nullptr);
+      if (declared) {
+        link = &ns->next;
+      } else {
+        *link = ns->next;
+        ns->next = nullptr;
+        removedNs_.push_back(ns);
+      }
+    }
+    for (xmlNodePtr c = el->children; c;) {
+      xmlNodePtr next = c->next;
+      if (c->type == XML_ELEMENT_NODE) {
+        if (decls_.element(c)) {
+          prune(c);
+        } else {
+          xmlUnlinkNode(c);
+          xmlFreeNode(c);
+        }
+      }
+      c = next;
+    }
+  }
+
+  xmlDocPtr original_;
+  const Declarations& decls_;
+  xmlDocPtr copy_ = nullptr;
+  std::unordered_map<xmlNodePtr, xmlNodePtr> origin_;
+  std::vector<xmlNsPtr> removedNs_;
+};
+
+// Column (1-based) of an element's start tag on its line, 1 when not found.
+long tagColumn(const std::string& lineText, xmlNodePtr el) {
+  if (!el) return 1;
+  std::string name = "<";
+  if (el->ns && el->ns->prefix) name += std::string(reinterpret_cast<const char*>(el->ns->prefix)) + ":";
+  name += reinterpret_cast<const char*>(el->name);
+  std::size_t at = lineText.find(name);
+  return at == std::string::npos ? 1 : static_cast<long>(at) + 1;
+}
+
+// Validates a parsed document against its definitions; answers the first
+// violation (code 0 when valid).
+ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url) {
+  ParseError pe;
+  Declarations decls(d);
+  PrunedCopy copy(d, decls);
+  ErrorCapture capture;
+  xmlValidCtxtPtr v = xmlNewValidCtxt();
+  if (!v) throw std::bad_alloc();
+  int ok = xmlValidateDocument(v, copy.doc());
+  xmlFreeValidCtxt(v);
+  const ErrorCapture::Entry* e = capture.first();
+  if (ok && !e) return pe;
+  pe.errorCode = code::kInvalid;
+  pe.url = url;
+  if (!e) {
+    pe.reason = "The document does not conform to its document type definition.";
+    return pe;
+  }
+  pe.reason = e->message;
+  xmlNodePtr orig = e->node ? copy.original(e->node) : nullptr;
+  if (orig) {
+    pe.line = xmlGetLineNo(orig);
+    pe.srcText = lineOf(source, pe.line);
+    pe.linepos = tagColumn(pe.srcText, orig);
+  } else {
+    pe.line = e->line;
+    pe.srcText = lineOf(source, pe.line);
+    pe.linepos = e->line > 0 ? 1 : 0;
+  }
+  return pe;
+}
+
+Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, const Settings& s) {
+  Outcome out;
+  LoadContext lc;
+  lc.hasBase = fromFile;
+  struct Scope {
+    LoadContext* saved;
+    explicit Scope(LoadContext* now) : saved(currentLoad()) { currentLoad() = now; }
+    ~Scope() { currentLoad() = saved; }
+  } scope(&lc);
+
+  bool loadDtd = s.validate || s.resolveExternals;
+  int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+  if (loadDtd) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOENT;
+
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw std::bad_alloc();
+  ErrorCapture capture;
+  // Text handed over in memory is already UTF-8, whatever its declaration says.
+  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
+                                  fromFile ? nullptr : "UTF-8", options);
+  xmlFreeParserCtxt(ctxt);
+
+  auto fail = [&](ParseError pe) {
+    if (d) xmlFreeDoc(d);
+    out.error = std::move(pe);
+    return out;
+  };
+
+  if (loadDtd && !lc.refused.empty()) {
+    ParseError pe;
+    pe.errorCode = code::kDtdNotLoaded;
+    pe.reason = "The document type definition or external entity '" + lc.refused + "' could not be loaded: " + lc.refusedWhy + ".";
+    pe.url = url;
+    return fail(pe);
+  }
+  if (!d) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    if (const auto* e = capture.first()) {
+      pe.reason = e->message;
+      pe.line = e->line;
+      pe.linepos = e->column;
+      if (!e->file.empty() && e->file != url) {
+        pe.url = e->file;  // the fault lies in a definition file
+      } else {
+        pe.srcText = lineOf(bytes, e->line);
+      }
+    } else {
+      pe.reason = "The document is not well formed.";
+    }
+    return fail(pe);
+  }
+  if (s.validate && d->intSubset) {
+    if (const auto* e = capture.undeclaredEntity()) {
+      ParseError pe;
+      pe.errorCode = code::kInvalid;
+      pe.url = url;
+      pe.reason = e->message;
+      pe.line = e->line;
+      pe.linepos = e->column;
+      pe.srcText = lineOf(bytes, e->line);
+      return fail(pe);
+    }
+    ParseError pe = validate(d, bytes, url);
+    if (pe.errorCode != 0) return fail(pe);
+  }
+  if (!s.preserveWhiteSpace) dropWhitespace(asNode(d));
+  out.doc = d;
+  return out;
+}
+
+}  // namespace
+
+DocState::DocState() {
+  initialise();
+  doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  if (!doc) throw std::bad_alloc();
+}
+
+DocState::~DocState() {
+  // Orphans first: they may hold names from their document's dictionary.
+  std::vector<xmlNodePtr> roots;
+  for (xmlNodePtr n : orphans)
+    if (!n->parent) roots.push_back(n);
+  for (xmlNodePtr n : roots) xmlFreeNode(n);
+  for (xmlDocPtr d : retired) xmlFreeDoc(d);
+  xmlFreeDoc(doc);
+}
+
+void DocState::replaceContent(xmlDocPtr fresh) {
+  retired.push_back(doc);
+  doc = fresh;
+}
+
+std::string serialiseDocument(xmlDocPtr d) {
+  // Every document is written as XML 1.0, standalone "no", in UTF-8.
+  if (!d->version || xmlStrcmp(d->version, reinterpret_cast<const xmlChar*>("1.0")) != 0) {
+    xmlFree(const_cast<xmlChar*>(d->version));
+    d->version = xmlStrdup(reinterpret_cast<const xmlChar*>("1.0"));
+  }
+  d->standalone = 0;
+  xmlChar* mem = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(d, &mem, &size, "UTF-8", 0);
+  if (!mem) throw std::bad_alloc();
+  std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
+  xmlFree(mem);
+  return out;
+}
+
+}  // namespace detail
+
+using detail::Access;
+
+Document::Document(std::shared_ptr<detail::DocState> s) : Node(s, s.get()) {}
+
+void setCreationFailure(std::int32_t number) { detail::creationFailure() = number; }
+
+Document Document::create() {
+  if (std::int32_t n = detail::creationFailure()) rt::raiseRuntime(n);
+  return Document(std::make_shared<detail::DocState>());
+}
+
+void Document::setProperty(std::string_view name, std::string_view value) {
+  if (name == "SelectionLanguage" && value == "XPath") return;
+  rt::raiseRuntime(rt::err::InvalidCall, "property " + std::string(name) + " = " + std::string(value));
+}
+
+bool Document::load(const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = rt::fs::ReadAllBytes(path);
+  } catch (const rt::Error& e) {
+    ParseError pe;
+    pe.errorCode = code::kFileNotFound;
+    pe.reason = "The file '" + path + "' could not be read: " + e.description() + ".";
+    pe.url = path;
+    doc_->parseError = pe;
+    return false;
+  }
+  detail::Outcome o = detail::parse(bytes, path, true, {validateOnParse, resolveExternals, preserveWhiteSpace});
+  if (!o.doc) {
+    doc_->parseError = o.error;
+    return false;
+  }
+  doc_->replaceContent(o.doc);
+  doc_->parseError = ParseError();
+  return true;
+}
+
+bool Document::loadXML(std::string_view text) {
+  detail::Outcome o = detail::parse(text, "", false, {validateOnParse, resolveExternals, preserveWhiteSpace});
+  if (!o.doc) {
+    doc_->parseError = o.error;
+    return false;
+  }
+  doc_->replaceContent(o.doc);
+  doc_->parseError = ParseError();
+  return true;
+}
+
+const ParseError& Document::parseError() const { return doc_->parseError; }
+
+void Document::save(const std::string& path) const { rt::fs::WriteAllBytes(path, detail::serialiseDocument(doc_->doc)); }
+
+Node Document::documentElement() const { return Access::wrap(doc_, xmlDocGetRootElement(doc_->doc)); }
+
+Node Document::doctype() const { return Access::wrap(doc_, reinterpret_cast<xmlNodePtr>(doc_->doc->intSubset)); }
+
+namespace {
+
+const xmlChar* xc(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+}  // namespace
+
+Node Document::createElement(std::string_view name) {
+  std::string n(name);
+  if (xmlValidateName(xc(n), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid element name '" + n + "'");
+  xmlNodePtr p = xmlNewDocNode(doc_->doc, nullptr, xc(n), nullptr);
+  if (!p) throw std::bad_alloc();
+  doc_->adopt(p);
+  return Access::wrap(doc_, p);
+}
+
+Node Document::createTextNode(std::string_view text) {
+  xmlNodePtr p = xmlNewDocTextLen(doc_->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+  if (!p) throw std::bad_alloc();
+  doc_->adopt(p);
+  return Access::wrap(doc_, p);
+}
+
+Node Document::createComment(std::string_view text) {
+  std::string t(text);
+  xmlNodePtr p = xmlNewDocComment(doc_->doc, xc(t));
+  if (!p) throw std::bad_alloc();
+  doc_->adopt(p);
+  return Access::wrap(doc_, p);
+}
+
+Node Document::createEntityReference(std::string_view name) {
+  std::string n(name);
+  if (xmlValidateName(xc(n), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid entity name '" + n + "'");
+  xmlNodePtr p = xmlNewReference(doc_->doc, xc(n));
+  if (!p) throw std::bad_alloc();
+  doc_->adopt(p);
+  return Access::wrap(doc_, p);
+}
+
+Node Document::createProcessingInstruction(std::string_view target, std::string_view data) {
+  std::string t(target), d(data);
+  if (xmlValidateName(xc(t), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid target '" + t + "'");
+  xmlNodePtr p = xmlNewDocPI(doc_->doc, xc(t), xc(d));
+  if (!p) throw std::bad_alloc();
+  doc_->adopt(p);
+  return Access::wrap(doc_, p);
+}
+
+namespace {
+
+// Frees what a transformation allocates, whatever way it ends.
+struct TransformResources {
+  xmlDocPtr styleDoc = nullptr;  // owned until the stylesheet takes it
+  xsltStylesheetPtr style = nullptr;
+  xmlDocPtr source = nullptr;
+  xsltTransformContextPtr ctxt = nullptr;
+  xmlDocPtr result = nullptr;
+  ~TransformResources() {
+    if (result) xmlFreeDoc(result);
+    if (ctxt) xsltFreeTransformContext(ctxt);
+    if (source) xmlFreeDoc(source);
+    if (style) xsltFreeStylesheet(style);
+    if (styleDoc) xmlFreeDoc(styleDoc);
+  }
+};
+
+[[noreturn]] void transformFailed(const std::string& why) {
+  rt::raise(code::kTransformFailed, std::string(rt::kRuntimeSource), "The transformation failed: " + why);
+}
+
+std::string describe(const detail::ErrorCapture& c, const char* fallback) {
+  if (c.first()) return c.first()->message;
+  std::string g = c.generic();
+  while (!g.empty() && (g.back() == '\n' || g.back() == '\r')) g.pop_back();
+  return g.empty() ? fallback : g;
+}
+
+}  // namespace
+
+void Document::transformNodeToObject(const Node& source, Document& result) const {
+  xmlNodePtr src = Access::node(source);
+  detail::ErrorCapture capture;
+  struct XsltErrors {
+    void* ctx;
+    xmlGenericErrorFunc fn;
+    explicit XsltErrors(void* c) : ctx(xsltGenericErrorContext), fn(xsltGenericError) {
+      xsltSetGenericErrorFunc(c, &detail::ErrorCapture::genericChannel);
+    }
+    ~XsltErrors() { xsltSetGenericErrorFunc(ctx, fn); }
+  } xsltErrors(&capture);
+
+  TransformResources r;
+  // The stylesheet and the source are copies: libxslt takes the stylesheet's
+  // tree as its own and may strip white space from the source in place.
+  r.styleDoc = xmlCopyDoc(doc_->doc, 1);
+  if (!r.styleDoc) throw std::bad_alloc();
+  r.style = xsltParseStylesheetDoc(r.styleDoc);
+  if (!r.style) transformFailed(describe(capture, "the stylesheet is not valid"));
+  r.styleDoc = nullptr;
+
+  if (src->type == XML_DOCUMENT_NODE) {
+    r.source = xmlCopyDoc(reinterpret_cast<xmlDocPtr>(src), 1);
+  } else {
+    r.source = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (r.source) {
+      xmlNodePtr copy = xmlDocCopyNode(src, r.source, 1);
+      if (copy) xmlAddChild(reinterpret_cast<xmlNodePtr>(r.source), copy);
+    }
+  }
+  if (!r.source) throw std::bad_alloc();
+
+  r.ctxt = xsltNewTransformContext(r.style, r.source);
+  if (!r.ctxt) throw std::bad_alloc();
+  xsltSetCtxtSecurityPrefs(detail::securityPrefs(), r.ctxt);
+  xsltSetTransformErrorFunc(r.ctxt, &capture, &detail::ErrorCapture::genericChannel);
+  detail::LoadContext lc;
+  lc.hasBase = true;
+  struct Scope {
+    detail::LoadContext* saved;
+    explicit Scope(detail::LoadContext* now) : saved(detail::currentLoad()) { detail::currentLoad() = now; }
+    ~Scope() { detail::currentLoad() = saved; }
+  } scope(&lc);
+  r.result = xsltApplyStylesheetUser(r.style, r.source, nullptr, nullptr, nullptr, r.ctxt);
+  if (!r.result || r.ctxt->state != XSLT_STATE_OK) transformFailed(describe(capture, "the stylesheet stopped"));
+
+  // The result must be a document: exactly one element at the top, no text.
+  int elements = 0;
+  bool strayText = false;
+  for (xmlNodePtr c = r.result->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) ++elements;
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+      for (const xmlChar* p = c->content; p && *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') strayText = true;
+    }
+  }
+  auto& target = Access::state(result);
+  if (elements != 1 || strayText) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.reason = elements == 0 ? "The transformation result has no document element."
+                              : "The transformation result is not a well-formed document.";
+    target->parseError = pe;
+    return;
+  }
+  if (!result.preserveWhiteSpace) detail::dropWhitespace(reinterpret_cast<xmlNodePtr>(r.result));
+  // Top-level text between the nodes cannot stay in a document.
+  for (xmlNodePtr c = r.result->children; c;) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_TEXT_NODE) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    }
+    c = next;
+  }
+  target->replaceContent(r.result);
+  r.result = nullptr;
+  target->parseError = ParseError();
+}
+
+}  // namespace dom

@@ -1,0 +1,124 @@
+#pragma once
+// Shared pieces of the DOM stand-in's implementation (not for callers).
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/security.h>
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "dom/dom.hpp"
+
+namespace dom::detail {
+
+// What a document handle and every node handle of it share. libxml2 nodes that
+// a handle may still point at stay alive here until the last handle is gone:
+// nodes taken out of the tree or created and never inserted (`orphans`), and
+// whole trees that a later load replaced (`retired`).
+struct DocState {
+  xmlDocPtr doc = nullptr;
+  std::vector<xmlDocPtr> retired;
+  std::unordered_set<xmlNodePtr> orphans;
+  ParseError parseError;
+
+  DocState();
+  ~DocState();
+  DocState(const DocState&) = delete;
+  DocState& operator=(const DocState&) = delete;
+
+  // Makes `fresh` the document's content; the former tree stays alive.
+  void replaceContent(xmlDocPtr fresh);
+  void adopt(xmlNodePtr orphan) { orphans.insert(orphan); }
+};
+
+struct ListState {
+  std::shared_ptr<DocState> doc;
+  std::vector<xmlNodePtr> nodes;
+  long cursor = 0;
+};
+
+// Process-wide set-up of libxml2 and libxslt (entity loader, no network,
+// security preferences); idempotent.
+void initialise();
+
+// The security preferences every transformation runs under: no network, no
+// file or folder written, files read only from the DTD folder.
+xsltSecurityPrefsPtr securityPrefs();
+
+// Whether `path` (absolute or relative to the working folder) names a file
+// inside the DTD folder; answers the canonical path in `resolved`.
+bool insideDtdFolder(const std::string& path, std::string& resolved);
+
+// Serialisation shared by xml() and save().
+std::string serialiseDocument(xmlDocPtr doc);
+std::string serialiseNode(xmlNodePtr node);
+
+// Drops every whitespace-only text node below `node`.
+void dropWhitespace(xmlNodePtr node);
+
+// Per-load context seen by the external entity loader.
+struct LoadContext {
+  bool hasBase = false;          // the document came from a file
+  std::string refused;           // first resource that could not be loaded
+  std::string refusedWhy;
+};
+LoadContext*& currentLoad();
+
+}  // namespace dom::detail
+
+namespace dom::detail {
+
+// The one door from the implementation into the handles' private parts.
+struct Access {
+  // The libxml2 node of a handle; runtime error 91 for the null node.
+  static xmlNodePtr node(const Node& n);
+  static const std::shared_ptr<DocState>& state(const Node& n) { return n.doc_; }
+  static Node wrap(const std::shared_ptr<DocState>& s, xmlNodePtr p);
+  static NodeList list(std::shared_ptr<DocState> s, std::vector<xmlNodePtr> nodes);
+  static Document document(const std::shared_ptr<DocState>& s) { return Document(s); }
+};
+
+// Runs a libxml2 call with its error messages collected instead of printed;
+// `first` answers the first error (level error or fatal) seen.
+class ErrorCapture {
+ public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  struct Entry {
+    int domain = 0;
+    int code = 0;
+    int level = 0;
+    std::string message;
+    std::string file;
+    long line = 0;
+    long column = 0;
+    xmlNodePtr node = nullptr;
+  };
+  const Entry* first() const { return have_ ? &first_ : nullptr; }
+  // The first reference to an entity that no declaration names (a warning
+  // for libxml2, a validity error for a validating load).
+  const Entry* undeclaredEntity() const { return haveUndeclared_ ? &undeclared_ : nullptr; }
+  // Messages that arrived through the generic (printf-style) channels.
+  const std::string& generic() const { return generic_; }
+
+  static void structured(void* self, xmlErrorPtr error);
+  static void genericChannel(void* self, const char* fmt, ...);
+
+ private:
+  bool have_ = false;
+  Entry first_;
+  bool haveUndeclared_ = false;
+  Entry undeclared_;
+  std::string generic_;
+  xmlStructuredErrorFunc savedStructured_;
+  void* savedStructuredCtx_;
+  xmlGenericErrorFunc savedGeneric_;
+  void* savedGenericCtx_;
+};
+
+}  // namespace dom::detail

@@ -1,0 +1,530 @@
+// Nodes, node lists and XPath selection over libxml2.
+//
+// Tree edits never let libxml2 free a node: libxml2's own insertion calls
+// merge adjacent text nodes (freeing one of them) and its content setters free
+// the children they replace, either of which would leave a handle dangling.
+// Nodes are therefore linked and unlinked here by hand, and everything taken
+// out of the tree is handed to the document state, which frees it when the
+// last handle is gone.
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cstring>
+
+#include "dom/internal.hpp"
+#include "runtime/error.hpp"
+
+namespace dom {
+namespace detail {
+
+namespace {
+
+xmlNodePtr asNode(xmlDocPtr d) { return reinterpret_cast<xmlNodePtr>(d); }
+
+std::string str(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string take(xmlChar* s) {
+  std::string r = str(s);
+  xmlFree(s);
+  return r;
+}
+
+std::string qualifiedName(xmlNodePtr n) {
+  std::string name = str(n->name);
+  if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns && n->ns->prefix)
+    return str(n->ns->prefix) + ":" + name;
+  return name;
+}
+
+bool isContainer(xmlNodePtr n) {
+  switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void invalid(std::string_view why) { rt::raiseRuntime(rt::err::InvalidCall, why); }
+
+void linkLast(xmlNodePtr parent, xmlNodePtr child) {
+  child->parent = parent;
+  child->next = nullptr;
+  child->prev = parent->last;
+  if (parent->last)
+    parent->last->next = child;
+  else
+    parent->children = child;
+  parent->last = child;
+}
+
+void linkBefore(xmlNodePtr ref, xmlNodePtr child) {
+  xmlNodePtr parent = ref->parent;
+  child->parent = parent;
+  child->next = ref;
+  child->prev = ref->prev;
+  if (ref->prev)
+    ref->prev->next = child;
+  else
+    parent->children = child;
+  ref->prev = child;
+}
+
+// Takes `n` out of wherever it stands and hands it to the state.
+void detach(DocState& s, xmlNodePtr n) {
+  if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
+  s.adopt(n);
+}
+
+// Replaces the children of an element or attribute by one text node (none for
+// an empty value).
+void replaceChildrenByText(DocState& s, xmlNodePtr n, std::string_view value) {
+  while (n->children) detach(s, n->children);
+  if (value.empty()) return;
+  xmlNodePtr t = xmlNewDocTextLen(n->doc, reinterpret_cast<const xmlChar*>(value.data()), static_cast<int>(value.size()));
+  if (!t) throw std::bad_alloc();
+  linkLast(n, t);
+}
+
+xmlAttrPtr findAttribute(xmlNodePtr el, std::string_view name) {
+  if (el->type != XML_ELEMENT_NODE) return nullptr;
+  for (xmlAttrPtr a = el->properties; a; a = a->next)
+    if (qualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name) return a;
+  return nullptr;
+}
+
+xmlNodePtr requireElement(const Node& n) {
+  xmlNodePtr p = Access::node(n);
+  if (p->type != XML_ELEMENT_NODE) invalid("not an element");
+  return p;
+}
+
+// Inserting `child` under `parent`: same document, not an ancestor, a kind of
+// node that may stand there.
+void checkInsertion(xmlNodePtr parent, xmlNodePtr child) {
+  if (!isContainer(parent)) invalid("this node cannot have children");
+  if (child->doc != parent->doc) invalid("the node belongs to another document");
+  switch (child->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_ENTITY_REF_NODE:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE:
+      break;
+    default:
+      invalid("this kind of node cannot be inserted");
+  }
+  for (xmlNodePtr a = parent; a; a = a->parent)
+    if (a == child) invalid("a node cannot be inserted below itself");
+  if (parent->type == XML_DOCUMENT_NODE) {
+    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE || child->type == XML_ENTITY_REF_NODE)
+      invalid("text cannot stand at the top of a document");
+    if (child->type == XML_ELEMENT_NODE)
+      for (xmlNodePtr c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c != child) invalid("a document has only one root element");
+  }
+}
+
+void collectByName(xmlNodePtr from, std::string_view name, std::vector<xmlNodePtr>& out) {
+  bool all = name == "*";
+  xmlNodePtr n = from->children;
+  while (n) {
+    if (n->type == XML_ELEMENT_NODE && (all || qualifiedName(n) == name)) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n && n != from && !n->next) n = n->parent;
+    if (!n || n == from) break;
+    n = n->next;
+  }
+}
+
+}  // namespace
+
+xmlNodePtr Access::node(const Node& n) {
+  if (!n.raw_ || !n.doc_) rt::raiseRuntime(rt::err::ObjectNotSet);
+  if (n.raw_ == n.doc_.get()) return asNode(n.doc_->doc);
+  return static_cast<xmlNodePtr>(n.raw_);
+}
+
+Node Access::wrap(const std::shared_ptr<DocState>& s, xmlNodePtr p) {
+  if (!p) return Node();
+  if (p == asNode(s->doc)) return Node(s, s.get());
+  return Node(s, p);
+}
+
+NodeList Access::list(std::shared_ptr<DocState> s, std::vector<xmlNodePtr> nodes) {
+  auto l = std::make_shared<ListState>();
+  l->doc = std::move(s);
+  l->nodes = std::move(nodes);
+  return NodeList(std::move(l));
+}
+
+std::string serialiseNode(xmlNodePtr n) {
+  if (n->type == XML_DOCUMENT_NODE) return serialiseDocument(reinterpret_cast<xmlDocPtr>(n));
+  if (n->type == XML_ATTRIBUTE_NODE) {
+    std::string out = qualifiedName(n) + "=\"";
+    xmlChar* v = xmlNodeListGetString(n->doc, n->children, 1);
+    xmlChar* esc = xmlEncodeSpecialChars(n->doc, v ? v : reinterpret_cast<const xmlChar*>(""));
+    xmlFree(v);
+    out += take(esc);
+    return out + "\"";
+  }
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (!buf) throw std::bad_alloc();
+  xmlNodeDump(buf, n->doc, n, 0, 0);
+  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  return out;
+}
+
+void dropWhitespace(xmlNodePtr node) {
+  xmlNodePtr n = node->children;
+  while (n) {
+    xmlNodePtr next = n->next;
+    if (n->type == XML_TEXT_NODE) {
+      bool blank = true;
+      for (const xmlChar* c = n->content; c && *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') {
+          blank = false;
+          break;
+        }
+      if (blank) {
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+      }
+    } else if (n->type == XML_ELEMENT_NODE) {
+      dropWhitespace(n);
+    }
+    n = next;
+  }
+}
+
+}  // namespace detail
+
+using detail::Access;
+
+void* Node::raw() const {
+  if (!raw_) return nullptr;
+  return Access::node(*this);
+}
+
+NodeType Node::nodeType() const {
+  xmlNodePtr n = Access::node(*this);
+  switch (n->type) {
+    case XML_ELEMENT_NODE: return NodeType::Element;
+    case XML_ATTRIBUTE_NODE: return NodeType::Attribute;
+    case XML_TEXT_NODE: return NodeType::Text;
+    case XML_CDATA_SECTION_NODE: return NodeType::CData;
+    case XML_ENTITY_REF_NODE: return NodeType::EntityReference;
+    case XML_ENTITY_NODE:
+    case XML_ENTITY_DECL: return NodeType::Entity;
+    case XML_PI_NODE: return NodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE: return NodeType::Comment;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return NodeType::Document;
+    case XML_DOCUMENT_TYPE_NODE:
+    case XML_DTD_NODE: return NodeType::DocumentType;
+    case XML_DOCUMENT_FRAG_NODE: return NodeType::DocumentFragment;
+    case XML_NOTATION_NODE: return NodeType::Notation;
+    default: return NodeType::Element;
+  }
+}
+
+std::string Node::nodeName() const {
+  xmlNodePtr n = Access::node(*this);
+  switch (n->type) {
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return "#document";
+    case XML_DOCUMENT_FRAG_NODE: return "#document-fragment";
+    default: return detail::qualifiedName(n);
+  }
+}
+
+std::string Node::baseName() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE || n->type == XML_ENTITY_REF_NODE ||
+      n->type == XML_PI_NODE)
+    return detail::str(n->name);
+  return "";
+}
+
+std::string Node::tagName() const {
+  xmlNodePtr n = Access::node(*this);
+  return n->type == XML_ELEMENT_NODE ? detail::qualifiedName(n) : std::string();
+}
+
+std::string Node::text() const {
+  xmlNodePtr n = Access::node(*this);
+  switch (n->type) {
+    case XML_DOCUMENT_NODE: {
+      xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(n));
+      return root ? detail::take(xmlNodeGetContent(root)) : std::string();
+    }
+    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    case XML_DTD_NODE: return "";
+    default: return detail::take(xmlNodeGetContent(n));
+  }
+}
+
+void Node::setText(std::string_view value) {
+  xmlNodePtr n = Access::node(*this);
+  switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+      detail::replaceChildrenByText(*doc_, n, value);
+      break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      xmlNodeSetContentLen(n, reinterpret_cast<const xmlChar*>(value.data()), static_cast<int>(value.size()));
+      break;
+    default:
+      detail::invalid("this node's text cannot be set");
+  }
+}
+
+std::string Node::nodeValue() const {
+  xmlNodePtr n = Access::node(*this);
+  switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return detail::str(n->content);
+    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    default: return "";
+  }
+}
+
+std::string Node::xml() const { return detail::serialiseNode(Access::node(*this)); }
+
+Node Node::parentNode() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_ATTRIBUTE_NODE) return Node();
+  return Access::wrap(doc_, n->parent);
+}
+
+Node Node::firstChild() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Node();
+  return Access::wrap(doc_, n->children);
+}
+
+Node Node::lastChild() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Node();
+  return Access::wrap(doc_, n->last);
+}
+
+Node Node::nextSibling() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_ATTRIBUTE_NODE) return Node();
+  return Access::wrap(doc_, n->next);
+}
+
+Node Node::previousSibling() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_ATTRIBUTE_NODE) return Node();
+  return Access::wrap(doc_, n->prev);
+}
+
+NodeList Node::childNodes() const {
+  xmlNodePtr n = Access::node(*this);
+  std::vector<xmlNodePtr> v;
+  if (n->type != XML_DTD_NODE && n->type != XML_ENTITY_REF_NODE)
+    for (xmlNodePtr c = n->children; c; c = c->next) v.push_back(c);
+  return Access::list(doc_, std::move(v));
+}
+
+bool Node::hasChildNodes() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return false;
+  return n->children != nullptr;
+}
+
+Document Node::ownerDocument() const {
+  Access::node(*this);
+  return Access::document(doc_);
+}
+
+Node Node::appendChild(const Node& newChild) {
+  xmlNodePtr parent = Access::node(*this);
+  xmlNodePtr child = Access::node(newChild);
+  detail::checkInsertion(parent, child);
+  if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  detail::linkLast(parent, child);
+  return newChild;
+}
+
+Node Node::insertBefore(const Node& newChild, const Node& refChild) {
+  if (!refChild) return appendChild(newChild);
+  xmlNodePtr parent = Access::node(*this);
+  xmlNodePtr child = Access::node(newChild);
+  xmlNodePtr ref = Access::node(refChild);
+  if (ref->parent != parent) detail::invalid("the reference node is not a child of this node");
+  detail::checkInsertion(parent, child);
+  if (child == ref) return newChild;
+  if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  detail::linkBefore(ref, child);
+  return newChild;
+}
+
+Node Node::removeChild(const Node& oldChild) {
+  xmlNodePtr parent = Access::node(*this);
+  xmlNodePtr child = Access::node(oldChild);
+  if (child->parent != parent || child->type == XML_ATTRIBUTE_NODE) detail::invalid("the node is not a child of this node");
+  detail::detach(*doc_, child);
+  return oldChild;
+}
+
+Node Node::replaceChild(const Node& newChild, const Node& oldChild) {
+  xmlNodePtr parent = Access::node(*this);
+  xmlNodePtr child = Access::node(newChild);
+  xmlNodePtr old = Access::node(oldChild);
+  if (old->parent != parent || old->type == XML_ATTRIBUTE_NODE) detail::invalid("the node is not a child of this node");
+  if (child == old) return oldChild;
+  if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE && old->type == XML_ELEMENT_NODE) {
+    // The root element is being exchanged: the one-root rule holds afterwards.
+    if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  } else {
+    detail::checkInsertion(parent, child);
+    if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  }
+  detail::linkBefore(old, child);
+  detail::detach(*doc_, old);
+  return oldChild;
+}
+
+Node Node::cloneNode(bool deep) const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DOCUMENT_NODE) {
+    Document copy = Document::create();
+    auto& s = Access::state(copy);
+    xmlDocPtr d = xmlCopyDoc(reinterpret_cast<xmlDocPtr>(n), deep ? 1 : 0);
+    if (!d) throw std::bad_alloc();
+    s->replaceContent(d);
+    return copy;
+  }
+  xmlNodePtr c = nullptr;
+  if (n->type == XML_ATTRIBUTE_NODE)
+    c = reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(n)));
+  else if (n->type == XML_DTD_NODE)
+    detail::invalid("a document type cannot be cloned");
+  else
+    c = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
+  if (!c) throw std::bad_alloc();
+  doc_->adopt(c);
+  return Access::wrap(doc_, c);
+}
+
+namespace {
+
+std::vector<xmlNodePtr> evaluate(xmlNodePtr context, std::string_view xpath) {
+  std::string expr(xpath);
+  detail::ErrorCapture capture;
+  xmlDocPtr d = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
+  xmlXPathContextPtr ctx = xmlXPathNewContext(d);
+  if (!ctx) throw std::bad_alloc();
+  ctx->node = context;
+  xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), ctx);
+  xmlXPathFreeContext(ctx);
+  if (!obj) {
+    std::string why = capture.first() ? capture.first()->message : std::string("invalid expression");
+    rt::raiseRuntime(rt::err::InvalidCall, "XPath \"" + expr + "\": " + why);
+  }
+  std::vector<xmlNodePtr> out;
+  if (obj->type != XPATH_NODESET) {
+    xmlXPathFreeObject(obj);
+    rt::raiseRuntime(rt::err::InvalidCall, "XPath \"" + expr + "\" does not select nodes");
+  }
+  if (obj->nodesetval)
+    for (int i = 0; i < obj->nodesetval->nodeNr; ++i) {
+      xmlNodePtr n = obj->nodesetval->nodeTab[i];
+      if (n->type != XML_NAMESPACE_DECL) out.push_back(n);
+    }
+  xmlXPathFreeObject(obj);
+  return out;
+}
+
+}  // namespace
+
+Node Node::selectSingleNode(std::string_view xpath) const {
+  auto v = evaluate(Access::node(*this), xpath);
+  return v.empty() ? Node() : Access::wrap(doc_, v.front());
+}
+
+NodeList Node::selectNodes(std::string_view xpath) const {
+  return Access::list(doc_, evaluate(Access::node(*this), xpath));
+}
+
+std::optional<std::string> Node::getAttribute(std::string_view name) const {
+  xmlAttrPtr a = detail::findAttribute(Access::node(*this), name);
+  if (!a) return std::nullopt;
+  return detail::take(xmlNodeListGetString(a->doc, a->children, 1));
+}
+
+bool Node::hasAttribute(std::string_view name) const {
+  return detail::findAttribute(Access::node(*this), name) != nullptr;
+}
+
+void Node::setAttribute(std::string_view name, std::string_view value) {
+  xmlNodePtr el = detail::requireElement(*this);
+  if (xmlAttrPtr a = detail::findAttribute(el, name)) {
+    detail::replaceChildrenByText(*doc_, reinterpret_cast<xmlNodePtr>(a), value);
+    return;
+  }
+  std::string n(name), v(value);
+  if (xmlValidateQName(reinterpret_cast<const xmlChar*>(n.c_str()), 0) != 0) detail::invalid("invalid attribute name");
+  if (!xmlSetProp(el, reinterpret_cast<const xmlChar*>(n.c_str()), reinterpret_cast<const xmlChar*>(v.c_str())))
+    detail::invalid("the attribute cannot be set");
+}
+
+void Node::removeAttribute(std::string_view name) {
+  xmlNodePtr el = detail::requireElement(*this);
+  if (xmlAttrPtr a = detail::findAttribute(el, name)) detail::detach(*doc_, reinterpret_cast<xmlNodePtr>(a));
+}
+
+std::vector<std::pair<std::string, std::string>> Node::attributes() const {
+  xmlNodePtr n = Access::node(*this);
+  std::vector<std::pair<std::string, std::string>> out;
+  if (n->type != XML_ELEMENT_NODE) return out;
+  for (xmlAttrPtr a = n->properties; a; a = a->next)
+    out.emplace_back(detail::qualifiedName(reinterpret_cast<xmlNodePtr>(a)),
+                     detail::take(xmlNodeListGetString(a->doc, a->children, 1)));
+  return out;
+}
+
+NodeList Node::getElementsByTagName(std::string_view name) const {
+  std::vector<xmlNodePtr> v;
+  detail::collectByName(Access::node(*this), name, v);
+  return Access::list(doc_, std::move(v));
+}
+
+long NodeList::length() const { return state_ ? static_cast<long>(state_->nodes.size()) : 0; }
+
+Node NodeList::item(long index) const {
+  if (!state_ || index < 0 || index >= static_cast<long>(state_->nodes.size())) return Node();
+  return Access::wrap(state_->doc, state_->nodes[static_cast<std::size_t>(index)]);
+}
+
+Node NodeList::nextNode() const {
+  if (!state_) return Node();
+  Node n = item(state_->cursor);
+  if (n) ++state_->cursor;
+  return n;
+}
+
+void NodeList::reset() const {
+  if (state_) state_->cursor = 0;
+}
+
+}  // namespace dom

@@ -1,0 +1,221 @@
+// Process-wide set-up of libxml2 and libxslt, and the rule that keeps both
+// off the network and out of the user's files: external DTDs, external
+// entities and documents a stylesheet reads come only from the DTD folder.
+// Everything else is refused before it is opened, and the refusal is
+// remembered so that the load reports it as a definition that could not be
+// loaded.
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <libxslt/security.h>
+#include <libxslt/xslt.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "dom/internal.hpp"
+
+namespace dom {
+
+namespace {
+std::string& folderSetting() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void setDtdFolder(const std::string& folder) { folderSetting() = folder; }
+const std::string& dtdFolder() { return folderSetting(); }
+
+namespace detail {
+
+namespace fs = std::filesystem;
+
+LoadContext*& currentLoad() {
+  thread_local LoadContext* current = nullptr;
+  return current;
+}
+
+namespace {
+
+bool hasScheme(const std::string& s) {
+  std::size_t colon = s.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    char c = s[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A system identifier as a local path, or false for anything that is not a
+// plain file name (a network address, another scheme).
+bool localPath(const std::string& id, bool hasBase, std::string& path) {
+  std::string s = id;
+  if (s.rfind("file://", 0) == 0) {
+    s = s.substr(7);
+    if (s.rfind("localhost/", 0) == 0) s = s.substr(9);
+    if (s.empty() || s[0] != '/') return false;
+    char* un = xmlURIUnescapeString(s.c_str(), 0, nullptr);
+    if (!un) return false;
+    s = un;
+    xmlFree(un);
+  } else if (hasScheme(s)) {
+    return false;
+  }
+  if (s.empty()) return false;
+  fs::path p(s);
+  if (p.is_relative()) {
+    // A document read from text has no folder of its own: its relative
+    // identifiers name files of the DTD folder.
+    if (!hasBase && !dtdFolder().empty()) p = fs::path(dtdFolder()) / p;
+  }
+  path = p.string();
+  return true;
+}
+
+int refuseAlways(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char*) { return 0; }
+
+int readOnlyDtdFolder(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+  std::string path, resolved;
+  return value && localPath(value, true, path) && insideDtdFolder(path, resolved) ? 1 : 0;
+}
+
+void refuse(const std::string& what, const std::string& why) {
+  LoadContext* lc = currentLoad();
+  if (lc && lc->refused.empty()) {
+    lc->refused = what.empty() ? std::string("(no system identifier)") : what;
+    lc->refusedWhy = why;
+  }
+}
+
+xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr ctxt) {
+  std::string id = url ? url : "";
+  if (id.empty()) {
+    refuse(publicId ? publicId : "", "it has no system identifier");
+    return nullptr;
+  }
+  LoadContext* lc = currentLoad();
+  std::string path, resolved;
+  if (!localPath(id, lc ? lc->hasBase : true, path)) {
+    refuse(id, "only files in the DTD folder are read");
+    return nullptr;
+  }
+  if (dtdFolder().empty()) {
+    refuse(id, "no DTD folder is set");
+    return nullptr;
+  }
+  if (!insideDtdFolder(path, resolved)) {
+    std::error_code ec;
+    bool exists = fs::exists(path, ec);
+    fs::path lexical = fs::absolute(path, ec).lexically_normal();
+    fs::path folder = fs::absolute(dtdFolder(), ec).lexically_normal();
+    auto rel = lexical.lexically_relative(folder);
+    bool lexicallyInside = !rel.empty() && *rel.begin() != "..";
+    refuse(id, lexicallyInside && !exists ? "the file does not exist" : "only files in the DTD folder are read");
+    return nullptr;
+  }
+  xmlParserInputPtr in = xmlNewInputFromFile(ctxt, resolved.c_str());
+  if (!in) refuse(id, "the file cannot be read");
+  return in;
+}
+
+xsltSecurityPrefsPtr makePrefs() {
+  xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
+  xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, refuseAlways);
+  xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, refuseAlways);
+  xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, refuseAlways);
+  xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, refuseAlways);
+  xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, readOnlyDtdFolder);
+  return p;
+}
+
+}  // namespace
+
+xsltSecurityPrefsPtr securityPrefs() {
+  static xsltSecurityPrefsPtr prefs = makePrefs();
+  return prefs;
+}
+
+bool insideDtdFolder(const std::string& path, std::string& resolved) {
+  if (dtdFolder().empty()) return false;
+  std::error_code ec;
+  fs::path folder = fs::canonical(dtdFolder(), ec);
+  if (ec) return false;
+  fs::path file = fs::canonical(path, ec);
+  if (ec || !fs::is_regular_file(file, ec)) return false;
+  auto rel = file.lexically_relative(folder);
+  if (rel.empty() || *rel.begin() == ".." || rel.is_absolute()) return false;
+  resolved = file.string();
+  return true;
+}
+
+void initialise() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xsltInit();
+    xmlSetExternalEntityLoader(loader);
+    xsltSetDefaultSecurityPrefs(securityPrefs());
+  });
+}
+
+ErrorCapture::ErrorCapture()
+    : savedStructured_(xmlStructuredError),
+      savedStructuredCtx_(xmlStructuredErrorContext),
+      savedGeneric_(xmlGenericError),
+      savedGenericCtx_(xmlGenericErrorContext) {
+  xmlSetStructuredErrorFunc(this, &ErrorCapture::structured);
+  xmlSetGenericErrorFunc(this, &ErrorCapture::genericChannel);
+}
+
+ErrorCapture::~ErrorCapture() {
+  xmlSetStructuredErrorFunc(savedStructuredCtx_, savedStructured_);
+  xmlSetGenericErrorFunc(savedGenericCtx_, savedGeneric_);
+}
+
+void ErrorCapture::structured(void* self, xmlErrorPtr e) {
+  auto* c = static_cast<ErrorCapture*>(self);
+  if (!e) return;
+  Entry entry;
+  entry.domain = e->domain;
+  entry.code = e->code;
+  entry.level = e->level;
+  entry.message = e->message ? e->message : "";
+  while (!entry.message.empty() && (entry.message.back() == '\n' || entry.message.back() == '\r'))
+    entry.message.pop_back();
+  entry.file = e->file ? e->file : "";
+  entry.line = e->line;
+  entry.column = e->int2;
+  entry.node = static_cast<xmlNodePtr>(e->node);
+  if (e->level == XML_ERR_WARNING) {
+    if (e->code == XML_WAR_UNDECLARED_ENTITY && !c->haveUndeclared_) {
+      c->undeclared_ = entry;
+      c->haveUndeclared_ = true;
+    }
+    return;
+  }
+  if (!c->have_ || (entry.level == XML_ERR_FATAL && c->first_.level != XML_ERR_FATAL)) {
+    // A fatal error outranks an earlier recoverable one: it is what stopped
+    // the parse.
+    c->first_ = entry;
+    c->have_ = true;
+  }
+}
+
+void ErrorCapture::genericChannel(void* self, const char* fmt, ...) {
+  auto* c = static_cast<ErrorCapture*>(self);
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  c->generic_ += buf;
+}
+
+}  // namespace detail
+}  // namespace dom

@@ -1,0 +1,501 @@
+// The DOM stand-in: loading and the parse result, white space, navigation,
+// XPath, node lists, attributes, tree edits, entity references, handles that
+// outlive their tree, saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dom/dom.hpp"
+#include "runtime/error.hpp"
+#include "runtime/fs.hpp"
+
+namespace {
+
+using dom::Document;
+using dom::Node;
+using dom::NodeType;
+
+Document fresh() {
+  Document d = Document::create();
+  d.async = false;
+  d.preserveWhiteSpace = false;
+  d.setProperty("SelectionLanguage", "XPath");
+  return d;
+}
+
+Document parsed(const std::string& text) {
+  Document d = fresh();
+  EXPECT_TRUE(d.loadXML(text)) << d.parseError().reason;
+  return d;
+}
+
+std::string names(const dom::NodeList& l) {
+  std::string s;
+  for (Node n : l) {
+    if (!s.empty()) s += ",";
+    s += n.nodeName();
+    if (auto id = n.nodeType() == NodeType::Element ? n.getAttribute("id") : std::nullopt) s += "#" + *id;
+  }
+  return s;
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dom_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string write(const std::string& name, const std::string& text) const {
+    rt::fs::WriteAllBytes(path(name), text);
+    return path(name);
+  }
+  std::filesystem::path dir_;
+};
+
+// ---------------------------------------------------------------- parsing
+
+struct ParseCase {
+  const char* name;
+  const char* text;
+  std::int32_t code;
+  long line;
+  long linepos;
+  const char* srcText;
+  const char* reasonHas;
+};
+
+TEST(DomParse, ErrorsCarryCodeReasonLineAndSource) {
+  const ParseCase cases[] = {
+      {"unclosed", "<a>\n  <b>\n</a>", dom::code::kNotWellFormed, 3, 5, "</a>", "mismatch"},
+      {"two roots", "<a/><b/>", dom::code::kNotWellFormed, 1, 5, "<a/><b/>", "Extra content"},
+      {"empty", "", dom::code::kNotWellFormed, 1, 1, "", "empty"},
+      {"bad attribute", "<a x=1/>", dom::code::kNotWellFormed, 1, 6, "<a x=1/>", "AttValue"},
+      {"undeclared entity, no doctype", "<a>&eacute;</a>", dom::code::kNotWellFormed, 1, 12, "<a>&eacute;</a>",
+       "eacute"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = fresh();
+    EXPECT_FALSE(d.loadXML(c.text));
+    const auto& pe = d.parseError();
+    EXPECT_EQ(pe.errorCode, c.code);
+    EXPECT_EQ(pe.line, c.line);
+    EXPECT_EQ(pe.linepos, c.linepos);
+    EXPECT_EQ(pe.srcText, c.srcText);
+    EXPECT_NE(pe.reason.find(c.reasonHas), std::string::npos) << pe.reason;
+  }
+}
+
+TEST(DomParse, FailedLoadKeepsFormerContentAndSuccessClearsError) {
+  Document d = parsed("<keep/>");
+  EXPECT_FALSE(d.loadXML("<broken"));
+  EXPECT_NE(d.parseError().errorCode, 0);
+  EXPECT_EQ(d.documentElement().tagName(), "keep");
+  EXPECT_TRUE(d.loadXML("<next/>"));
+  EXPECT_EQ(d.parseError().errorCode, 0);
+  EXPECT_EQ(d.parseError().reason, "");
+  EXPECT_EQ(d.documentElement().tagName(), "next");
+}
+
+TEST_F(TempDir, LoadFromFileReportsUrlAndMissingFile) {
+  Document d = fresh();
+  std::string p = write("bad.xml", "<?xml version=\"1.0\"?>\n<a>\n<b></c>\n</a>\n");
+  EXPECT_FALSE(d.load(p));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+  EXPECT_EQ(d.parseError().url, p);
+  EXPECT_EQ(d.parseError().line, 3);
+  EXPECT_EQ(d.parseError().srcText, "<b></c>");
+
+  EXPECT_FALSE(d.load(path("missing.xml")));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kFileNotFound);
+  EXPECT_NE(d.parseError().reason.find("missing.xml"), std::string::npos);
+
+  // A file in another encoding is decoded by its declaration.
+  std::string latin = write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
+  ASSERT_TRUE(d.load(latin));
+  EXPECT_EQ(d.documentElement().text(), "caf\xC3\xA9");
+}
+
+TEST(DomParse, LoadXmlTakesTextAsUtf8WhateverTheDeclarationSays) {
+  Document d = parsed("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
+  EXPECT_EQ(d.documentElement().text(), "caf\xC3\xA9");
+}
+
+TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
+  const char* text = "<a>\n  <b> x </b>\n  <!-- c -->\n  <d>  </d>\r\n\t<e/>\n</a>";
+  Document d = parsed(text);
+  Node a = d.documentElement();
+  std::string seq;
+  for (Node n = a.firstChild(); n; n = n.nextSibling()) seq += n.nodeName() + ";";
+  EXPECT_EQ(seq, "b;#comment;d;e;");
+  EXPECT_EQ(a.selectSingleNode("b").text(), " x ");  // mixed text stays whole
+  EXPECT_FALSE(a.selectSingleNode("d").hasChildNodes());
+
+  Document keep = fresh();
+  keep.preserveWhiteSpace = true;
+  ASSERT_TRUE(keep.loadXML(text));
+  EXPECT_EQ(keep.documentElement().childNodes().length(), 9);
+}
+
+// -------------------------------------------------------------- navigation
+
+const char* kScore = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise>
+  <part-list>
+    <score-part id="P1"><part-name>Flute</part-name></score-part>
+    <score-part id="P2"><part-name>Oboe</part-name></score-part>
+  </part-list>
+  <!-- first part -->
+  <part id="P1">
+    <measure number="1"><note><pitch><step>C</step></pitch></note><note><rest/></note></measure>
+    <measure number="2" implicit="yes"><note><pitch><step>D</step></pitch><beam number="1">begin</beam></note></measure>
+    <measure number="3"><barline location="right"><ending number="1" type="stop"/></barline></measure>
+  </part>
+  <!-- second part -->
+  <part id="P2">
+    <measure number="1"><note><unpitched/></note></measure>
+  </part>
+</score-partwise>)";
+
+TEST(DomNavigate, TreeWalkAndNodeKinds) {
+  Document d = parsed(kScore);
+  Node root = d.documentElement();
+  EXPECT_EQ(root.tagName(), "score-partwise");
+  EXPECT_EQ(root.nodeType(), NodeType::Element);
+  EXPECT_TRUE(root.parentNode() == d);
+  EXPECT_EQ(d.nodeType(), NodeType::Document);
+  EXPECT_EQ(d.nodeName(), "#document");
+  EXPECT_FALSE(d.doctype());
+
+  Node list = root.firstChild();
+  EXPECT_EQ(list.tagName(), "part-list");
+  Node comment = list.nextSibling();
+  EXPECT_EQ(comment.nodeType(), NodeType::Comment);
+  EXPECT_EQ(comment.nodeValue(), " first part ");
+  EXPECT_EQ(comment.tagName(), "");
+  EXPECT_TRUE(comment.nextSibling().previousSibling() == comment);
+  EXPECT_EQ(root.lastChild().getAttribute("id"), "P2");
+  EXPECT_FALSE(root.lastChild().nextSibling());
+  EXPECT_FALSE(root.previousSibling());
+  EXPECT_TRUE(root.ownerDocument() == d);
+
+  Node step = root.selectSingleNode("part/measure/note/pitch/step");
+  EXPECT_EQ(step.firstChild().nodeType(), NodeType::Text);
+  EXPECT_EQ(step.firstChild().nodeName(), "#text");
+  EXPECT_EQ(root.selectSingleNode("part-list").text(), "FluteOboe");
+  EXPECT_EQ(d.text(), root.text());
+}
+
+TEST(DomNavigate, NullNodeRaisesObjectNotSet) {
+  Node none;
+  EXPECT_FALSE(none);
+  try {
+    (void)none.tagName();
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.number(), rt::err::ObjectNotSet);
+  }
+}
+
+struct XPathCase {
+  const char* context;  // XPath from the root to the context node
+  const char* xpath;
+  const char* expected;
+};
+
+TEST(DomXPath, SelectionsFromATable) {
+  Document d = parsed(kScore);
+  const XPathCase cases[] = {
+      {".", "part", "part#P1,part#P2"},
+      {".", "//part", "part#P1,part#P2"},
+      {".", "part[position()=2]", "part#P2"},
+      {".", "part[2]/@id", "id"},
+      {".", "part-list/score-part[@id='P2']/part-name", "part-name"},
+      {".", "//beam | //accidental | //ending", "beam,ending"},
+      {".", "//ending | //beam", "beam,ending"},  // unions come in document order
+      {".", "part/measure/note/pitch | part/measure/note/unpitched", "pitch,pitch,unpitched"},
+      {".", "part/measure[@implicit='yes']", "measure"},
+      {"part[1]/measure[1]", "following-sibling::measure", "measure,measure"},
+      {"part[1]/measure[3]", "preceding-sibling::measure[1]", "measure"},
+      {"part[1]", "preceding-sibling::comment()", "#comment"},
+      {"part[2]", "preceding-sibling::comment()", "#comment,#comment"},
+      {"part[1]/measure[1]", "barline[@location='left']", ""},
+      {"part[1]/measure[3]", "barline/ending[@type='stop'][@number='1']", "ending"},
+      {"part[1]/measure[1]/note[2]", "rest | chord | grace", "rest"},
+      {"part[1]/measure[2]/note", "*", "pitch,beam"},
+      {".", "//note[rest]", "note"},
+      {".", "/score-partwise/part[last()]/measure", "measure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.context) + " : " + c.xpath);
+    Node ctx = d.documentElement().selectSingleNode(c.context);
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(names(ctx.selectNodes(c.xpath)), c.expected);
+    Node first = ctx.selectSingleNode(c.xpath);
+    if (*c.expected)
+      EXPECT_TRUE(first == ctx.selectNodes(c.xpath).item(0));
+    else
+      EXPECT_FALSE(first);
+  }
+  EXPECT_EQ(d.selectSingleNode("score-partwise/part[2]/@id").text(), "P2");
+  EXPECT_EQ(d.selectNodes("//score-part").length(), 2);
+}
+
+TEST(DomXPath, BadExpressionsRaiseInvalidCall) {
+  Document d = parsed(kScore);
+  for (const char* bad : {"part[", "count(part)", "//", "@@x"}) {
+    SCOPED_TRACE(bad);
+    try {
+      (void)d.documentElement().selectNodes(bad);
+      FAIL();
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), rt::err::InvalidCall);
+    }
+  }
+}
+
+TEST(DomNodeList, CursorIsSharedByCopiesAndResets) {
+  Document d = parsed(kScore);
+  dom::NodeList measures = d.selectNodes("//measure");
+  dom::NodeList reader = measures;  // a second reader of the same list
+  EXPECT_EQ(measures.length(), 4);
+  EXPECT_EQ(measures.nextNode().getAttribute("number"), "1");
+  EXPECT_EQ(reader.nextNode().getAttribute("number"), "2");
+  EXPECT_EQ(measures.nextNode().getAttribute("number"), "3");
+  EXPECT_TRUE(reader.nextNode());
+  EXPECT_FALSE(measures.nextNode());
+  EXPECT_FALSE(reader.nextNode());
+  reader.reset();
+  EXPECT_EQ(measures.nextNode().getAttribute("number"), "1");
+  // item and range-for leave the cursor alone
+  EXPECT_TRUE(measures.item(3));
+  EXPECT_FALSE(measures.item(4));
+  EXPECT_FALSE(measures.item(-1));
+  long count = 0;
+  for (Node n : measures) count += n ? 1 : 0;
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(measures.nextNode().getAttribute("number"), "2");
+  // a new selection has a cursor of its own
+  EXPECT_EQ(d.selectNodes("//measure").nextNode().getAttribute("number"), "1");
+  dom::NodeList empty;
+  EXPECT_EQ(empty.length(), 0);
+  EXPECT_FALSE(empty.nextNode());
+}
+
+TEST(DomNodeList, ChildNodesIsASnapshot) {
+  Document d = parsed("<a><b/><c/></a>");
+  Node a = d.documentElement();
+  dom::NodeList kids = a.childNodes();
+  a.appendChild(d.createElement("x"));
+  EXPECT_EQ(kids.length(), 2);
+  EXPECT_EQ(a.childNodes().length(), 3);
+  EXPECT_EQ(names(a.getElementsByTagName("*")), "b,c,x");
+}
+
+TEST(DomElement, AttributesAbsentEmptyAndSet) {
+  Document d = parsed(R"(<a x="1" empty="" xml:lang="de" q="&lt;&amp;"/>)");
+  Node a = d.documentElement();
+  EXPECT_EQ(a.getAttribute("x"), "1");
+  EXPECT_EQ(a.getAttribute("empty"), "");
+  EXPECT_EQ(a.getAttribute("missing"), std::nullopt);
+  EXPECT_TRUE(a.hasAttribute("empty"));
+  EXPECT_FALSE(a.hasAttribute("missing"));
+  EXPECT_EQ(a.getAttribute("xml:lang"), "de");
+  EXPECT_EQ(a.getAttribute("q"), "<&");
+  a.setAttribute("x", "2");
+  a.setAttribute("new", "a\"b<");
+  a.removeAttribute("empty");
+  a.removeAttribute("never-there");
+  auto attrs = a.attributes();
+  ASSERT_EQ(attrs.size(), 4u);
+  EXPECT_EQ(attrs[0], (std::pair<std::string, std::string>("x", "2")));
+  EXPECT_EQ(attrs[1].first, "xml:lang");
+  EXPECT_EQ(attrs[3], (std::pair<std::string, std::string>("new", "a\"b<")));
+  EXPECT_EQ(a.xml(), R"(<a x="2" xml:lang="de" q="&lt;&amp;" new="a&quot;b&lt;"/>)");
+  Node attr = a.selectSingleNode("@x");
+  EXPECT_EQ(attr.nodeType(), NodeType::Attribute);
+  EXPECT_EQ(attr.nodeValue(), "2");
+  EXPECT_EQ(attr.xml(), "x=\"2\"");
+  attr.setText("3");
+  EXPECT_EQ(a.getAttribute("x"), "3");
+}
+
+TEST(DomEdit, BuildMoveRemoveAndReplace) {
+  Document d = fresh();
+  Node root = d.appendChild(d.createElement("score-partwise"));
+  EXPECT_TRUE(d.documentElement() == root);
+  Node part = root.appendChild(d.createElement("part"));
+  Node m1 = part.appendChild(d.createElement("measure"));
+  Node m3 = part.appendChild(d.createElement("measure"));
+  Node m2 = part.insertBefore(d.createElement("measure"), m3);
+  m1.setAttribute("number", "1");
+  m2.setAttribute("number", "2");
+  m3.setAttribute("number", "3");
+  root.insertBefore(d.createComment(" c "), part);
+  EXPECT_EQ(root.xml(),
+            "<score-partwise><!-- c --><part><measure number=\"1\"/><measure number=\"2\"/><measure "
+            "number=\"3\"/></part></score-partwise>");
+  part.appendChild(m1);  // moving
+  EXPECT_EQ(names(part.childNodes()), "measure,measure,measure");
+  EXPECT_EQ(part.firstChild().getAttribute("number"), "2");
+  Node gone = part.removeChild(m2);
+  EXPECT_TRUE(gone == m2);
+  EXPECT_FALSE(m2.parentNode());
+  Node repl = d.createElement("measure");
+  repl.setAttribute("number", "X");
+  part.replaceChild(repl, m3);
+  EXPECT_EQ(part.xml(), "<part><measure number=\"X\"/><measure number=\"1\"/></part>");
+  Node copy = part.cloneNode(true);
+  Node shallow = part.firstChild().cloneNode(false);
+  EXPECT_EQ(shallow.xml(), "<measure number=\"X\"/>");
+  EXPECT_FALSE(copy.parentNode());
+  root.appendChild(copy);
+  EXPECT_EQ(d.selectNodes("//part").length(), 2);
+  EXPECT_EQ(d.selectNodes("//measure").length(), 4);
+}
+
+TEST(DomEdit, RefusedEditsRaiseInvalidCall) {
+  Document d = parsed("<a><b/></a>");
+  Document other = parsed("<z/>");
+  Node a = d.documentElement();
+  Node b = a.firstChild();
+  auto expect5 = [](auto f) {
+    try {
+      f();
+      ADD_FAILURE();
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), rt::err::InvalidCall);
+    }
+  };
+  expect5([&] { b.appendChild(a); });                            // below itself
+  expect5([&] { a.appendChild(other.documentElement()); });      // other document
+  expect5([&] { d.appendChild(d.createElement("second")); });    // second root
+  expect5([&] { d.appendChild(d.createTextNode("x")); });        // text at the top
+  expect5([&] { a.removeChild(d.createElement("stranger")); });  // not a child
+  expect5([&] { (void)d.createElement("bad name"); });
+  expect5([&] { d.setProperty("SelectionLanguage", "XSLPattern"); });
+}
+
+TEST(DomText, GetAndSetText) {
+  Document d = parsed("<a>one<b>two</b><!-- no -->three</a>");
+  Node a = d.documentElement();
+  EXPECT_EQ(a.text(), "onetwothree");
+  Node b = a.selectSingleNode("b");
+  Node oldText = b.firstChild();
+  b.setText("2 & <2>");
+  EXPECT_EQ(b.xml(), "<b>2 &amp; &lt;2&gt;</b>");
+  EXPECT_EQ(oldText.nodeValue(), "two");  // still usable after it left the tree
+  b.setText("");
+  EXPECT_EQ(b.xml(), "<b/>");
+  // Adjacent text nodes stay separate nodes: no handle is lost to merging.
+  Node t1 = b.appendChild(d.createTextNode("x"));
+  Node t2 = b.appendChild(d.createTextNode("y"));
+  EXPECT_EQ(b.childNodes().length(), 2);
+  t1.setText("X");
+  EXPECT_EQ(b.text(), "Xy");
+  EXPECT_EQ(t2.nodeValue(), "y");
+}
+
+TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {
+  // The DOCTYPE names a definition that is not read: the reference stays a node.
+  Document d = parsed(
+      "<!DOCTYPE score-partwise PUBLIC \"-//X//Y//EN\" \"http://example.invalid/partwise.dtd\">"
+      "<score-partwise><words>caf&eacute; &amp; &lt;bar&gt;</words></score-partwise>");
+  Node words = d.selectSingleNode("//words");
+  dom::NodeList kids = words.childNodes();
+  ASSERT_EQ(kids.length(), 3);
+  EXPECT_EQ(kids.item(0).nodeValue(), "caf");
+  EXPECT_EQ(kids.item(1).nodeType(), NodeType::EntityReference);
+  EXPECT_EQ(kids.item(1).nodeName(), "eacute");
+  EXPECT_EQ(kids.item(1).xml(), "&eacute;");
+  EXPECT_EQ(kids.item(2).nodeValue(), " & <bar>");  // predefined ones expand
+  Node ref = d.createEntityReference("uuml");
+  words.appendChild(ref);
+  EXPECT_EQ(words.xml(), "<words>caf&eacute; &amp; &lt;bar&gt;&uuml;</words>");
+}
+
+TEST(DomLifetime, HandlesOutliveTreesTheyCameFrom) {
+  Node orphan;
+  Node removed;
+  Node fromOldContent;
+  dom::NodeList list;
+  {
+    Document d = parsed("<a><b>keep</b><c/></a>");
+    orphan = d.createElement("never-inserted");
+    removed = d.documentElement().removeChild(d.documentElement().firstChild());
+    fromOldContent = d.documentElement().lastChild();
+    list = d.selectNodes("//c");
+    ASSERT_TRUE(d.loadXML("<other/>"));  // replaces the content
+    EXPECT_EQ(d.documentElement().tagName(), "other");
+  }
+  // The document handle is gone; its state lives on through the nodes.
+  EXPECT_EQ(orphan.tagName(), "never-inserted");
+  EXPECT_EQ(removed.text(), "keep");
+  EXPECT_EQ(fromOldContent.tagName(), "c");
+  EXPECT_EQ(list.item(0).tagName(), "c");
+  EXPECT_EQ(orphan.ownerDocument().documentElement().tagName(), "other");
+  orphan.appendChild(removed);
+  EXPECT_EQ(orphan.xml(), "<never-inserted><b>keep</b></never-inserted>");
+}
+
+TEST(DomCreate, CreationFailureHookRaisesItsNumber) {
+  for (std::int32_t n : {rt::err::CannotCreateObject, rt::err::NoAutomation}) {
+    dom::setCreationFailure(n);
+    try {
+      (void)Document::create();
+      ADD_FAILURE();
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), n);
+    }
+  }
+  dom::setCreationFailure(0);
+  EXPECT_NO_THROW((void)Document::create());
+}
+
+// ------------------------------------------------------------------ saving
+
+TEST_F(TempDir, SaveAndXmlRoundTrip) {
+  const char* text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\"\n"
+      "   \"http://example.invalid/partwise.dtd\">\n"
+      "<score-partwise><movement-title>Caf\xC3\xA9 &amp; Ж</movement-title><part id=\"P1\"><measure "
+      "number=\"1\"></measure></part><!-- end --></score-partwise>\n";
+  Document d = parsed(text);
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
+      "\"http://example.invalid/partwise.dtd\">\n"
+      "<score-partwise><movement-title>Caf\xC3\xA9 &amp; Ж</movement-title><part id=\"P1\"><measure "
+      "number=\"1\"/></part><!-- end --></score-partwise>\n";
+  EXPECT_EQ(d.xml(), expected);
+  EXPECT_EQ(d.doctype().nodeType(), NodeType::DocumentType);
+  EXPECT_EQ(d.doctype().xml(),
+            "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
+            "\"http://example.invalid/partwise.dtd\">");
+  std::string file = path("out.xml");
+  d.save(file);
+  EXPECT_EQ(rt::fs::ReadAllBytes(file), expected);
+  Document again = fresh();
+  ASSERT_TRUE(again.load(file));
+  EXPECT_EQ(again.xml(), expected);
+  // A built document gets the same declaration.
+  Document built = fresh();
+  built.appendChild(built.createElement("x"));
+  EXPECT_EQ(built.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<x/>\n");
+}
+
+TEST_F(TempDir, SaveIntoMissingFolderRaisesAndWritesNothing) {
+  Document d = parsed("<x/>");
+  EXPECT_THROW(d.save(path("no/such/folder/out.xml")), rt::Error);
+  EXPECT_FALSE(std::filesystem::exists(path("no")));
+}
+
+}  // namespace
