@@ -76,7 +76,7 @@ TEST(DirectionRecords, ReadKinds) {
 }
 
 TEST(DirectionRecords, UnknownLettersEndTheFile) {
-  for (const std::string& letters : {"R ", "  ", "d"}) {
+  for (const char* letters : {"R ", "  ", "d"}) {
     FakeHost host;
     host.current = record(letters, "", "text");
     EXPECT_FALSE(ParseDirection(host));
