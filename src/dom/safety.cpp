@@ -192,13 +192,16 @@ void ErrorCapture::structured(void* self, xmlErrorPtr e) {
   entry.line = e->line;
   entry.column = e->int2;
   entry.node = static_cast<xmlNodePtr>(e->node);
-  if (e->level == XML_ERR_WARNING) {
-    if (e->code == XML_WAR_UNDECLARED_ENTITY && !c->haveUndeclared_) {
+  if (e->code == XML_WAR_UNDECLARED_ENTITY) {
+    // Reported as recoverable when the document names definitions that were
+    // not read; the validating load decides what it means.
+    if (!c->haveUndeclared_) {
       c->undeclared_ = entry;
       c->haveUndeclared_ = true;
     }
     return;
   }
+  if (e->level == XML_ERR_WARNING) return;
   if (!c->have_ || (entry.level == XML_ERR_FATAL && c->first_.level != XML_ERR_FATAL)) {
     // A fatal error outranks an earlier recoverable one: it is what stopped
     // the parse.

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "musedata/fonts.hpp"
-#include "musedata/marks_errors.hpp"
-#include "musedata/record_text.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
 
 namespace vannoway {
 
 namespace {
 
-constexpr std::int32_t kCreateDirectionType = static_cast<std::int32_t>(0x8004177A);
-constexpr std::int32_t kCreateDynamicElement = static_cast<std::int32_t>(0x800417A0);
-constexpr std::int32_t kWordDirectionType = static_cast<std::int32_t>(0x80041782);
-constexpr std::int32_t kSaveDirection = static_cast<std::int32_t>(0x800417AA);
+constexpr std::uint32_t kCreateDirectionType = 0x177A;
+constexpr std::uint32_t kCreateDynamicElement = 0x17A0;
+constexpr std::uint32_t kWordDirectionType = 0x1782;
+constexpr std::uint32_t kSaveDirection = 0x17AA;
 
 constexpr std::array<std::string_view, 14> kPlainDynamics{"p",   "pp",   "ppp",   "pppp",   "ppppp", "pppppp", "f",
                                                           "ff",  "fff",  "ffff",  "fffff",  "ffffff", "mp", "mf"};
@@ -71,7 +71,7 @@ std::string letterFor(const dom::Node& e) {
 }  // namespace
 
 dom::Node CreateDirectionType(MarkHost& host, const std::string& letter) {
-  return markGuard("MuseData CreateDirectionType error ", kCreateDirectionType, [&]() -> dom::Node {
+  return Guard("MuseData CreateDirectionType error ", kCreateDirectionType, [&]() -> dom::Node {
     if (letter.size() != 1) return {};
     switch (letter[0]) {
       // Rehearsal marks and segni are written with "A"; the reader takes it
@@ -96,12 +96,12 @@ dom::Node CreateDirectionType(MarkHost& host, const std::string& letter) {
 }
 
 int WordDirectionType(const std::string& letter1, const std::string& letter2) {
-  return markGuard("MuseData WordDirectionType error ", kWordDirectionType,
+  return Guard("MuseData WordDirectionType error ", kWordDirectionType,
                    [&] { return (textBearing(letter1) ? 1 : 0) + (textBearing(letter2) ? 2 : 0); });
 }
 
 dom::Node CreateDynamicElement(MarkHost& host, const std::string& run) {
-  return markGuard("MuseData CreateDynamicElement error ", kCreateDynamicElement, [&]() -> dom::Node {
+  return Guard("MuseData CreateDynamicElement error ", kCreateDynamicElement, [&]() -> dom::Node {
     for (std::string_view name : kPlainDynamics)
       if (run == name) return makeElement(host, name);
     if (run == "Z") return makeElement(host, "sfz");
@@ -117,22 +117,22 @@ bool ParseDirection(MarkHost& host) {
   // Steps that fail with a foreign error (the XML service, a text
   // conversion) are skipped; the converter's own errors end the load.
   const std::string record = host.record();
-  const std::string offset = trimBlanks(columns(record, 6, 8));
-  const std::string footnote = trimBlanks(columns(record, 13, 13));
-  const std::string level = trimBlanks(columns(record, 14, 14));
-  const std::string track = trimBlanks(columns(record, 15, 15));
-  const std::string letter1 = trimBlanks(columns(record, 17, 17));
-  const std::string letter2 = trimBlanks(columns(record, 18, 18));
-  const std::string placement = trimBlanks(columns(record, 19, 19));
-  const std::string size = trimBlanks(columns(record, 21, 23));
-  const std::string staff = trimBlanks(columns(record, 24, 24));
-  const std::string text = record.size() > 24 ? trimTrailing(record.substr(24)) : std::string();
+  const std::string offset = trim(cols(record, 6, 8));
+  const std::string footnote = trim(cols(record, 13, 13));
+  const std::string level = trim(cols(record, 14, 14));
+  const std::string track = trim(cols(record, 15, 15));
+  const std::string letter1 = trim(cols(record, 17, 17));
+  const std::string letter2 = trim(cols(record, 18, 18));
+  const std::string placement = trim(cols(record, 19, 19));
+  const std::string size = trim(cols(record, 21, 23));
+  const std::string staff = trim(cols(record, 24, 24));
+  const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
 
   std::vector<std::string> runs;
   std::vector<std::string> fonts;
   int kind = 0;
   if (!text.empty()) {
-    skipForeignFailure([&] {
+    SkipOnFailure([&] {
       DivideFonts(text, runs, fonts);
       kind = WordDirectionType(letter1, letter2);
     });
@@ -140,7 +140,7 @@ bool ParseDirection(MarkHost& host) {
   const std::size_t runCount = runs.size();
 
   dom::Node direction;
-  skipForeignFailure([&] {
+  SkipOnFailure([&] {
     direction = host.document().createElement("direction");
     host.marks().CurrentDirection = direction;
     if (placement == "+") direction.setAttribute("placement", "above");
@@ -152,7 +152,7 @@ bool ParseDirection(MarkHost& host) {
   if (text.empty()) {
     for (std::vector<dom::Node>* list : {&list1, &list2})
       if ((*list)[0] && (*list)[0].nodeName() == "rehearsal")
-        skipForeignFailure([&] { (*list)[0] = host.document().createElement("segno"); });
+        SkipOnFailure([&] { (*list)[0] = host.document().createElement("segno"); });
   }
   if (runCount > 1) {
     if (kind == 1) {
@@ -167,25 +167,25 @@ bool ParseDirection(MarkHost& host) {
   if (!list1[0] && !list2[0]) return false;
   dom::Node type1;
   dom::Node type2;
-  skipForeignFailure([&] {
+  SkipOnFailure([&] {
     if (list1[0]) type1 = direction.appendChild(host.document().createElement("direction-type"));
   });
-  skipForeignFailure([&] {
+  SkipOnFailure([&] {
     if (list2[0]) type2 = direction.appendChild(host.document().createElement("direction-type"));
   });
 
   if (!size.empty()) {
-    skipForeignFailure([&] {
+    SkipOnFailure([&] {
       for (dom::Node* first : {&list1[0], &list2[0]}) {
         if (!*first || first->nodeName() != "wedge") continue;
-        first->setAttribute("spread", size);
+        first->setAttribute("spread", toDoc(size));
         if (first->getAttribute("type").value_or("") == "start")
           first->setAttribute("type", size == "0" ? "crescendo" : "diminuendo");
         return;
       }
       for (dom::Node* first : {&list1[0], &list2[0]}) {
         if (!*first || first->nodeName() != "octave-shift") continue;
-        first->setAttribute("size", size);
+        first->setAttribute("size", toDoc(size));
         return;
       }
       for (dom::Node* first : {&list1[0], &list2[0]}) {
@@ -198,7 +198,7 @@ bool ParseDirection(MarkHost& host) {
 
   if (kind != 0) {
     for (std::size_t i = 0; i < runCount; ++i) {
-      skipForeignFailure([&] {
+      SkipOnFailure([&] {
         dom::Node* target = nullptr;
         if (kind == 1 && i < list1.size()) target = &list1[i];
         if (kind == 2 && i < list2.size()) target = &list2[i];
@@ -214,11 +214,11 @@ bool ParseDirection(MarkHost& host) {
     }
   }
 
-  skipForeignFailure([&] {
+  SkipOnFailure([&] {
     for (const dom::Node& e : list1)
       if (e && type1) type1.appendChild(e);
   });
-  skipForeignFailure([&] {
+  SkipOnFailure([&] {
     for (const dom::Node& e : list2)
       if (e && type2) type2.appendChild(e);
   });
@@ -227,19 +227,19 @@ bool ParseDirection(MarkHost& host) {
       {"offset", &offset}, {"footnote", &footnote}, {"level", &level}, {"voice", &track}, {"staff", &staff}};
   for (const auto& [name, value] : tail) {
     if (value->empty()) continue;
-    skipForeignFailure([&] {
+    SkipOnFailure([&] {
       dom::Node e = direction.appendChild(host.document().createElement(name));
-      e.setText(*value);
+      e.setText(toDoc(*value));
     });
   }
-  skipForeignFailure([&] { host.measure().appendChild(direction); });
+  SkipOnFailure([&] { host.measure().appendChild(direction); });
   return true;
 }
 
 bool SaveDirection(MarkHost& host, const dom::Node& direction) {
-  return markGuard("MuseData SaveDirection error ", kSaveDirection, [&] {
+  return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
     std::string line = "*    ";
-    if (dom::Node offset = direction.selectSingleNode("offset")) line += offset.text().substr(0, 3);
+    if (dom::Node offset = direction.selectSingleNode("offset")) line += fromDoc(offset.text()).substr(0, 3);
     padTo(line, 12);
     line += host.voiceColumns(direction);
     line += ' ';
@@ -258,11 +258,11 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       if (name == "rehearsal" || name == "words" || name == "dynamics") {
         size = ConvertFontNumber(first);
       } else if (name == "wedge") {
-        if (std::optional<std::string> spread = first.getAttribute("spread")) size = *spread;
+        if (std::optional<std::string> spread = first.getAttribute("spread")) size = fromDoc(*spread);
         else if (first.getAttribute("type").value_or("") == "crescendo") size = "0";
         else if (first.getAttribute("type").value_or("") == "diminuendo") size = "15";
       } else if (name == "octave-shift") {
-        size = first.getAttribute("size").value_or("8");
+        size = fromDoc(first.getAttribute("size").value_or("8"));
       }
     }
     padTo(line, 18);
@@ -274,7 +274,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     line += size.substr(0, 3);
     padTo(line, 23);
     if (dom::Node staff = direction.selectSingleNode("staff")) {
-      const std::string s = trimLeading(staff.text());
+      const std::string s = trimLeft(fromDoc(staff.text()));
       line += s.empty() ? std::string(" ") : s.substr(0, 1);
     } else {
       line += ' ';
@@ -285,7 +285,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       std::string piece;
       if (e.nodeName() == "dynamics") {
         if (dom::Node mark = firstChildElement(e))
-          piece = mark.nodeName() == "other-dynamics" ? mark.text() : mark.nodeName();
+          piece = fromDoc(mark.nodeName() == "other-dynamics" ? mark.text() : mark.nodeName());
       } else {
         piece = host.getText(e);
       }
@@ -294,7 +294,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       text += piece;
     }
     line += text;
-    host.writeLine(trimTrailing(line));
+    host.writeLine(trimRight(line));
     return true;
   });
 }

@@ -3,23 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "musedata/marks_errors.hpp"
-#include "musedata/record_text.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/suggestions.hpp"
+#include "musedata/columns.hpp"
 #include "runtime/numbers.hpp"
 
 namespace vannoway {
 
 namespace {
 
-constexpr std::int32_t kParseFiguredBass = static_cast<std::int32_t>(0x8004178C);
-constexpr std::int32_t kNoFigures = static_cast<std::int32_t>(0x8004178D);
-constexpr std::int32_t kSaveFiguredBass = static_cast<std::int32_t>(0x800417AB);
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::uint32_t kParseFiguredBass = 0x178C;
+constexpr std::uint32_t kNoFigures = 0x178D;
+constexpr std::uint32_t kSaveFiguredBass = 0x17AB;
 
 dom::Node addChild(MarkHost& host, dom::Node& parent, const char* name, const std::string* text = nullptr) {
   dom::Node e = parent.appendChild(host.document().createElement(name));
-  if (text) e.setText(*text);
+  if (text) e.setText(toDoc(*text));
   return e;
 }
 
@@ -64,17 +63,17 @@ void readFigure(MarkHost& host, dom::Node& figure, const std::string& t) {
 }  // namespace
 
 bool ParseFiguredBass(MarkHost& host) {
-  return markGuard("MuseData ParseFiguredBass error ", kParseFiguredBass, [&] {
+  return Guard("MuseData ParseFiguredBass error ", kParseFiguredBass, [&] {
     const std::string& record = host.record();
-    if (record.size() < 17) markFail(kNoFigures, "No figures in figured bass record");
-    const std::string duration = trimBlanks(columns(record, 6, 8));
-    const std::string footnote = trimBlanks(columns(record, 13, 13));
-    const std::string level = trimBlanks(columns(record, 14, 14));
+    if (record.size() < 17) Fail(kNoFigures, "No figures in figured bass record");
+    const std::string duration = trim(cols(record, 6, 8));
+    const std::string footnote = trim(cols(record, 13, 13));
+    const std::string level = trim(cols(record, 14, 14));
 
     dom::Node bass = host.document().createElement("figured-bass");
     host.setNote(bass);
     std::string item;
-    const std::string figures = trimBlanks(record.substr(16)) + ' ';
+    const std::string figures = trim(record.substr(16)) + ' ';
     for (char c : figures) {
       if (c != ' ') {
         item += c;
@@ -95,12 +94,12 @@ bool ParseFiguredBass(MarkHost& host) {
 }
 
 bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
-  return markGuard("MuseData SaveFiguredBass error ", kSaveFiguredBass, [&] {
+  return Guard("MuseData SaveFiguredBass error ", kSaveFiguredBass, [&] {
     const dom::NodeList figures = figuredBass.selectNodes("figure");
     std::string line = "f" + std::to_string(figures.length()) + "   ";
     const dom::Node durationElement = figuredBass.selectSingleNode("duration");
     if (!durationElement) rt::raiseRuntime(rt::err::ObjectNotSet, "figured bass without duration");
-    const std::string duration = durationElement.text();
+    const std::string duration = fromDoc(durationElement.text());
     if (duration.size() > 3) rt::raiseRuntime(rt::err::InvalidCall, "duration wider than three columns");
     line += std::string(3 - duration.size(), ' ') + duration;
     padTo(line, 12);
@@ -108,13 +107,14 @@ bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
     for (const dom::Node& figure : figures) {
       line += ' ';
       for (const char* part : {"prefix", "figure-number", "suffix"})
-        if (dom::Node e = figure.selectSingleNode(part)) line += e.text();
+        if (dom::Node e = figure.selectSingleNode(part)) line += fromDoc(e.text());
     }
 
     std::string codes;
     std::optional<std::string> printObject;
     std::optional<std::string> printDot;
-    for (const auto& [name, value] : figuredBass.attributes()) {
+    for (const auto& [name, utf8] : figuredBass.attributes()) {
+      const std::string value = fromDoc(utf8);
       if (name == "default-x") codes += "X" + value;
       else if (name == "default-y") codes += "Y" + negatedIfNumeric(value);
       else if (name == "relative-x") codes += "x" + value;
@@ -127,7 +127,7 @@ bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
       const bool dot = printDot.value_or("yes") == "yes";
       codes += object && dot ? "p0" : object ? "p3" : dot ? "p2" : "p1";
     }
-    host.writeLine(trimTrailing(line));
+    host.writeLine(trimRight(line));
     // The group is a print record of its own, so that it reads back as one
     // and leaves nothing pending for the record that follows.
     if (!codes.empty()) host.writeLine("P C1:" + codes);

@@ -3,15 +3,16 @@
 #include <array>
 #include <string_view>
 
-#include "musedata/marks_errors.hpp"
+#include "musedata/columns.hpp"
+#include "musedata/errors.hpp"
 
 namespace vannoway {
 
 namespace {
 
-constexpr std::int32_t kAddFontNumber = static_cast<std::int32_t>(0x800417C0);
-constexpr std::int32_t kConvertFontNumber = static_cast<std::int32_t>(0x800417C1);
-constexpr std::int32_t kDivideFonts = static_cast<std::int32_t>(0x80041780);
+constexpr std::uint32_t kAddFontNumber = 0x17C0;
+constexpr std::uint32_t kConvertFontNumber = 0x17C1;
+constexpr std::uint32_t kDivideFonts = 0x1780;
 
 struct FontRow {
   std::string_view number;
@@ -31,12 +32,10 @@ constexpr std::array<FontRow, 23> kFonts{{
     {"45", "serif", "", "italic"}, {"69", "serif", "", "italic"},
 }};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 void AddFontNumber(dom::Node& element, const std::string& number) {
-  markGuard("MuseData AddFontNumber error ", kAddFontNumber, [&] {
+  Guard("MuseData AddFontNumber error ", kAddFontNumber, [&] {
     for (const FontRow& row : kFonts) {
       if (row.number != number) continue;
       element.setAttribute("font-family", row.family);
@@ -48,7 +47,7 @@ void AddFontNumber(dom::Node& element, const std::string& number) {
 }
 
 std::string ConvertFontNumber(const dom::Node& element) {
-  return markGuard("MuseData ConvertFontNumber error ", kConvertFontNumber, [&]() -> std::string {
+  return Guard("MuseData ConvertFontNumber error ", kConvertFontNumber, [&]() -> std::string {
     const std::string family = element.getAttribute("font-family").value_or("");
     if (family == "music") return "1";
     if (family == "sans-serif") return "21";
@@ -60,7 +59,7 @@ std::string ConvertFontNumber(const dom::Node& element) {
 }
 
 int DivideFonts(const std::string& text, std::vector<std::string>& runs, std::vector<std::string>& fonts) {
-  return markGuard("MuseData DivideFonts error ", kDivideFonts, [&]() -> int {
+  return Guard("MuseData DivideFonts error ", kDivideFonts, [&]() -> int {
     runs.assign(1, text);
     fonts.assign(1, "");
     std::string rest = text;

@@ -4,18 +4,18 @@
 #include <string_view>
 
 #include "musedata/directions.hpp"
-#include "musedata/marks_errors.hpp"
-#include "musedata/record_text.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
 #include "musedata/suggestions.hpp"
 
 namespace vannoway {
 
 namespace {
 
-constexpr std::int32_t kParseNotations = static_cast<std::int32_t>(0x80041792);
-constexpr std::int32_t kSaveNotations = static_cast<std::int32_t>(0x800417B6);
-constexpr std::int32_t kNoCautionaryPlaceholder = static_cast<std::int32_t>(0x8004179B);
-constexpr std::int32_t kNoEditorialPlaceholder = static_cast<std::int32_t>(0x8004179A);
+constexpr std::uint32_t kParseNotations = 0x1792;
+constexpr std::uint32_t kSaveNotations = 0x17B6;
+constexpr std::uint32_t kNoCautionaryPlaceholder = 0x179B;
+constexpr std::uint32_t kNoEditorialPlaceholder = 0x179A;
 
 constexpr std::size_t kFirstColumn = 32;
 constexpr std::size_t kEndColumn = 44;
@@ -86,7 +86,7 @@ class FieldReader {
       element_ = {};
       state_.tiedStart.clear();
     }
-    if (trimBlanks(columns(record_, kFirstColumn, kEndColumn - 1)).empty()) {
+    if (trim(cols(record_, kFirstColumn, kEndColumn - 1)).empty()) {
       if (notations_) state_.note.appendChild(notations_);
       return;
     }
@@ -174,8 +174,8 @@ class FieldReader {
       return;
     }
     if (!state_.placeholder) {
-      if (code == '+') markFail(kNoCautionaryPlaceholder, "Cannot find placeholder for cautionary natural");
-      markFail(kNoEditorialPlaceholder, "Cannot find placeholder for editorial natural");
+      if (code == '+') Fail(kNoCautionaryPlaceholder, "Cannot find placeholder for cautionary natural");
+      Fail(kNoEditorialPlaceholder, "Cannot find placeholder for editorial natural");
     }
     dom::Node natural = host_.document().createElement("accidental");
     natural.setText("natural");
@@ -250,7 +250,7 @@ class FieldReader {
       case ':': {
         const char finger = at(column + 1);
         make("fingering", "substitution", "yes");
-        if (finger != '\0') element_.setText(std::string(1, finger));
+        if (finger != '\0') element_.setText(toDoc(std::string(1, finger)));
         return put(Box::Technical);
       }
       case 'A': make("strong-accent", "type", "up"); return put(Box::Articulations);
@@ -327,7 +327,7 @@ std::string technicalCode(const dom::Node& e) {
   if (n == "harmonic") return "o";
   if (n == "open-string") return "0";
   if (n == "thumb-position") return "Q";
-  if (n == "fingering") return attr(e, "substitution").value_or("") == "yes" ? ":" + e.text() : e.text();
+  if (n == "fingering") return attr(e, "substitution").value_or("") == "yes" ? ":" + fromDoc(e.text()) : fromDoc(e.text());
   return "";
 }
 
@@ -425,7 +425,8 @@ class FieldWriter {
       else line += code;
       open = true;
     };
-    for (const auto& [name, value] : o.attributes()) {
+    for (const auto& [name, utf8] : o.attributes()) {
+      const std::string value = fromDoc(utf8);
       if (name == "start-note") put(true, value == "main" ? "m" : "u");
       else if (name == "trill-step") put(true, value == "half" ? "h" : value == "unison" ? "j" : "w");
       else if (name == "two-note-turn") put(true, value == "whole" ? "e" : value == "half" ? "f" : "");
@@ -448,14 +449,14 @@ class FieldWriter {
 }  // namespace
 
 bool ParseNotations(MarkHost& host, NoteFieldState& state) {
-  return markGuard("MuseData ParseNotations error ", kParseNotations, [&] {
+  return Guard("MuseData ParseNotations error ", kParseNotations, [&] {
     FieldReader(host, state).read();
     return true;
   });
 }
 
 std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
-  return markGuard("MuseData SaveNotations error ", kSaveNotations,
+  return Guard("MuseData SaveNotations error ", kSaveNotations,
                    [&] { return FieldWriter(host).write(notations, cautionary, editorial); });
 }
 

@@ -4,21 +4,20 @@
 #include <vector>
 
 #include "musedata/fonts.hpp"
-#include "musedata/marks_errors.hpp"
-#include "musedata/record_text.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
 #include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
 
 namespace vannoway {
 
 namespace {
 
-constexpr std::int32_t kGetNextNumber = static_cast<std::int32_t>(0x80041781);
-constexpr std::int32_t kSavePosition = static_cast<std::int32_t>(0x800417A2);
-constexpr std::int32_t kSavePrint = static_cast<std::int32_t>(0x800417AF);
-constexpr std::int32_t kParseSoundSuggestion = static_cast<std::int32_t>(0x80041796);
-constexpr std::int32_t kSaveSound = static_cast<std::int32_t>(0x800417B0);
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::uint32_t kGetNextNumber = 0x1781;
+constexpr std::uint32_t kSavePosition = 0x17A2;
+constexpr std::uint32_t kSavePrint = 0x17AF;
+constexpr std::uint32_t kParseSoundSuggestion = 0x1796;
+constexpr std::uint32_t kSaveSound = 0x17B0;
 
 std::vector<std::string> items(const std::string& record) {
   std::vector<std::string> out;
@@ -105,13 +104,18 @@ bool isSlurOrTie(const dom::Node& e) {
 
 }  // namespace
 
+std::string negatedIfNumeric(const std::string& value) {
+  if (!rt::isNumeric(value)) return value;
+  return std::to_string(-static_cast<std::int64_t>(rt::toInt32(value)));
+}
+
 void AddSuggestionGroup(std::string& line, char letter, int column, const std::string& codes) {
   if (line.empty()) line += letter;
   line += " C" + std::to_string(column) + ":" + codes;
 }
 
 std::string GetNextNumber(std::string& text) {
-  return markGuard("MuseData GetNextNumber error ", kGetNextNumber, [&] {
+  return Guard("MuseData GetNextNumber error ", kGetNextNumber, [&] {
     std::size_t n = 0;
     while (n < text.size() && (isDigit(text[n]) || (n == 0 && text[n] == '-'))) ++n;
     std::string number = text.substr(0, n);
@@ -135,14 +139,14 @@ bool ParsePrintSuggestion(MarkHost& host) {
       const char letter = codes[0];
       codes.erase(0, 1);
       if (column == 0) {
-        skipForeignFailure([&] {
+        SkipOnFailure([&] {
           if (!print) print = host.document().createElement("print");
         });
         const std::string number = GetNextNumber(codes);
-        if (letter == 's' && !number.empty()) skipForeignFailure([&] { print.setAttribute("staff-spacing", number); });
+        if (letter == 's' && !number.empty()) SkipOnFailure([&] { print.setAttribute("staff-spacing", number); });
       } else if (column == 1) {
         const std::string number = GetNextNumber(codes);
-        skipForeignFailure([&] {
+        SkipOnFailure([&] {
           dom::Node note = host.note();
           if (letter == 'p') applyPrintFlags(note, number);
           else applyPosition(note, letter, number);
@@ -160,15 +164,15 @@ bool ParsePrintSuggestion(MarkHost& host) {
           }
         }
         if (letter == 'o' || letter == 'u') {
-          skipForeignFailure([&] {
+          SkipOnFailure([&] {
             if (isSlurOrTie(target)) target.setAttribute("orientation", letter == 'o' ? "over" : "under");
             else target.setAttribute("placement", letter == 'o' ? "above" : "below");
           });
         } else if (letter == 'a' || letter == 'b') {
-          skipForeignFailure([&] { target.setAttribute("placement", letter == 'a' ? "above" : "below"); });
+          SkipOnFailure([&] { target.setAttribute("placement", letter == 'a' ? "above" : "below"); });
         } else {
           const std::string number = GetNextNumber(codes);
-          skipForeignFailure([&] { applyPosition(target, letter, number); });
+          SkipOnFailure([&] { applyPosition(target, letter, number); });
         }
       } else if (column == 17 || column == 18) {
         if (!host.marks().CurrentDirection) {
@@ -178,12 +182,12 @@ bool ParsePrintSuggestion(MarkHost& host) {
         }
         if (!targetLooked) {
           targetLooked = true;
-          skipForeignFailure([&] {
+          SkipOnFailure([&] {
             target = firstChildElement(childElement(host.marks().CurrentDirection, column - 16));
           });
         }
         const std::string number = GetNextNumber(codes);
-        skipForeignFailure([&] {
+        SkipOnFailure([&] {
           if (letter == 'f') {
             if (target) AddFontNumber(target, number);
           } else {
@@ -195,13 +199,13 @@ bool ParsePrintSuggestion(MarkHost& host) {
         else if (letter == 'b') host.setTremolo(false, false, false);
       }
     }
-    if (print) skipForeignFailure([&] { host.measure().appendChild(print); });
+    if (print) SkipOnFailure([&] { host.measure().appendChild(print); });
   }
   return true;
 }
 
 bool ParseSoundSuggestion(MarkHost& host) {
-  return markGuard("MuseData ParseSoundSuggestion error ", kParseSoundSuggestion, [&] {
+  return Guard("MuseData ParseSoundSuggestion error ", kParseSoundSuggestion, [&] {
     const std::string record = host.record();
     // The grace-note attribute that a following "t" sets.
     std::string timeName;
@@ -295,24 +299,25 @@ bool ParseSoundSuggestion(MarkHost& host) {
 }
 
 bool SavePrint(MarkHost& host, const dom::Node& print) {
-  return markGuard("MuseData SavePrint error ", kSavePrint, [&] {
+  return Guard("MuseData SavePrint error ", kSavePrint, [&] {
     const auto attributes = print.attributes();
     if (attributes.empty()) return true;
     std::string line = "P C0:";
     for (const auto& [name, value] : attributes)
-      if (name == "staff-spacing") line += "s" + value;
-    host.writeLine(trimTrailing(line));
+      if (name == "staff-spacing") line += "s" + fromDoc(value);
+    host.writeLine(trimRight(line));
     return true;
   });
 }
 
 bool SaveSound(MarkHost& host, const dom::Node& sound) {
-  return markGuard("MuseData SaveSound error ", kSaveSound, [&] {
+  return Guard("MuseData SaveSound error ", kSaveSound, [&] {
     const auto attributes = sound.attributes();
     if (attributes.empty()) return true;
     std::string line = "S";
     int lastColumn = -1;
-    for (const auto& [name, value] : attributes) {
+    for (const auto& [name, utf8] : attributes) {
+      const std::string value = fromDoc(utf8);
       std::string code;
       int column = 0;
       if (name == "tempo") code = "W" + value;
@@ -333,10 +338,11 @@ bool SaveSound(MarkHost& host, const dom::Node& sound) {
 }
 
 void SavePosition(MarkHost& host, const dom::Node& element, int column, bool placement, bool orientation) {
-  markGuard("MuseData SavePosition error ", kSavePosition, [&] {
+  Guard("MuseData SavePosition error ", kSavePosition, [&] {
     const std::string name = element.nodeName();
     std::string codes;
-    for (const auto& [attr, value] : element.attributes()) {
+    for (const auto& [attr, utf8] : element.attributes()) {
+      const std::string value = fromDoc(utf8);
       if (attr == "default-x") codes += "X" + value;
       else if (attr == "default-y") codes += "Y" + negatedIfNumeric(value);
       else if (attr == "relative-x") codes += "x" + value;

@@ -30,4 +30,8 @@ void SavePosition(MarkHost& host, const dom::Node& element, int column, bool pla
 // `letter` ("P" or "S") and appends `codes` to it.
 void AddSuggestionGroup(std::string& line, char letter, int column, const std::string& codes);
 
+// A vertical offset for the other direction: a numeric text negated as a
+// whole number, any other text as it stands.
+std::string negatedIfNumeric(const std::string& value);
+
 }  // namespace vannoway

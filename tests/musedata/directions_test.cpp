@@ -3,7 +3,7 @@
 
 #include "marks_fake_host.hpp"
 #include "musedata/directions.hpp"
-#include "musedata/record_text.hpp"
+#include "musedata/columns.hpp"
 #include "runtime/error.hpp"
 
 namespace vannoway::testing {
@@ -147,7 +147,7 @@ TEST(DirectionRecords, WrittenRecordsReadBack) {
     ASSERT_TRUE(ParseDirection(host)) << rec;
     SaveDirection(host, host.measure().lastChild());
     ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_EQ(host.lines[0], trimTrailing(rec)) << rec;
+    EXPECT_EQ(host.lines[0], vannoway::trimRight(rec)) << rec;
   }
 }
 

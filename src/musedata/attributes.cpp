@@ -1,0 +1,253 @@
+// Attribute records ("$") and the backspace and invisible-rest records.
+#include <algorithm>
+#include <map>
+
+#include "musedata/codes.hpp"
+#include "musedata/columns.hpp"
+#include "musedata/document.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/quavrel.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+namespace {
+
+// The number between the code letter and its colon; 1 when the colon follows
+// the letter or is missing.
+std::int32_t itemNumber(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  if (colon == std::string::npos || colon == 1) return 1;
+  return rt::toInt32(item.substr(1, colon - 1));
+}
+
+std::string afterColon(const std::string& item) {
+  const std::size_t colon = item.find(':');
+  return colon == std::string::npos ? std::string() : item.substr(colon + 1);
+}
+
+// The value of a one-letter code: everything after its first two characters.
+std::string codeValue(const std::string& item) {
+  if (item.size() < 2) rt::raiseRuntime(rt::err::InvalidCall, "attribute code without a value");
+  return item.substr(2);
+}
+
+void fillClef(dom::Node& clef, const std::string& digits) {
+  const std::int32_t last = rt::toInt32(digits.empty() ? std::string() : digits.substr(digits.size() - 1));
+  std::string sign, octave;
+  if (digits.size() == 1) {
+    sign = "G";
+  } else {
+    switch (digits[0]) {
+      case '0': sign = "G"; break;
+      case '1': sign = "C"; break;
+      case '2': sign = "F"; break;
+      case '3': sign = "G", octave = "-1"; break;
+      case '4': sign = "C", octave = "-1"; break;
+      case '5': sign = "F", octave = "-1"; break;
+      case '6': sign = "G", octave = "1"; break;
+      case '7': sign = "C", octave = "1"; break;
+      case '8': sign = "F", octave = "1"; break;
+      default: break;
+    }
+  }
+  appendElement(clef, "sign", sign);
+  appendElement(clef, "line", std::to_string(6 - last));
+  if (!octave.empty()) appendElement(clef, "clef-octave-change", octave);
+}
+
+}  // namespace
+
+bool Quavrel::ParseAttributes() {
+  return Guard("MuseData ParseAttributes error ", codes::ParseAttributes, [&] {
+    const std::vector<std::string> items = splitBlanks(trim(from(currentRecord_, 2)));
+    dom::Node divisions, key, time, staves, instruments, transpose, directive;
+    std::map<std::int32_t, dom::Node> clefs;  // kept in ascending clef number
+    std::int32_t lastClef = 0, lastDirective = 0;
+    bool inDirective = false;
+    std::string directiveText;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string& item = items[i];
+      if (inDirective) {
+        directiveText += " " + item;
+        continue;
+      }
+      if (item.empty()) continue;
+      switch (item[0]) {
+        case 'K':
+          key = doc_->createElement("key");
+          appendElement(key, "fifths", toDoc(codeValue(item)));
+          break;
+        case 'Q': divisions = doc_->createElement("divisions"), divisions.setText(toDoc(codeValue(item))); break;
+        case 'S': staves = doc_->createElement("staves"), staves.setText(toDoc(codeValue(item))); break;
+        case 'I': instruments = doc_->createElement("instruments"), instruments.setText(toDoc(codeValue(item))); break;
+        case 'T': {
+          const std::size_t slash = item.find('/');
+          if (slash == std::string::npos || slash < 2) rt::raiseRuntime(rt::err::InvalidCall, "time without '/'");
+          std::string beats = item.substr(2, slash - 2), beatType = item.substr(slash + 1);
+          time = doc_->createElement("time");
+          if (beats == "1" && beatType == "1") {
+            time.setAttribute("symbol", "common");
+            beats = beatType = "4";
+          } else if (beats == "0" && beatType == "0") {
+            time.setAttribute("symbol", "cut");
+            beats = beatType = "2";
+          }
+          appendElement(time, "beats", toDoc(beats));
+          appendElement(time, "beat-type", toDoc(beatType));
+          break;
+        }
+        case 'C': {
+          const std::int32_t n = itemNumber(item);
+          if (n < 1) rt::raiseRuntime(rt::err::Subscript, "clef number");
+          dom::Node clef = doc_->createElement("clef");
+          const std::size_t colon = item.find(':');
+          if (colon != std::string::npos && colon > 1) clef.setAttribute("number", std::to_string(n));
+          fillClef(clef, afterColon(item));
+          clefs[n] = clef;
+          lastClef = std::max(lastClef, n);
+          break;
+        }
+        case 'X': {
+          std::int32_t v = rt::toInt32(codeValue(item));
+          bool doubled = false;
+          if (v <= -1000) doubled = true, v += 1000;
+          if (v >= 1000) doubled = true, v -= 1000;
+          std::int32_t diatonic = 0, chromatic = 0, octaveChange = 0;
+          ConvertBase40(v, diatonic, chromatic, octaveChange);
+          transpose = doc_->createElement("transpose");
+          appendElement(transpose, "diatonic", std::to_string(diatonic));
+          appendElement(transpose, "chromatic", std::to_string(chromatic));
+          if (octaveChange != 0) appendElement(transpose, "octave-change", std::to_string(octaveChange));
+          if (doubled) appendElement(transpose, "double");
+          break;
+        }
+        case 'D': {
+          const std::int32_t n = itemNumber(item);
+          if (n < 1) rt::raiseRuntime(rt::err::Subscript, "directive number");
+          directive = doc_->createElement("directive");
+          if (n > 1) directive.setAttribute("number", std::to_string(n));
+          lastDirective = n;
+          directiveText = afterColon(item);
+          inDirective = true;
+          break;
+        }
+        default:
+          if (i + 1 == items.size() && item.find(':') == std::string::npos) break;
+          if (!attributeWarned_) {
+            rt::msgBox("Unrecognized attribute code " + toDoc(item.substr(0, 1)) + " at " + GetLocation() +
+                           ".\r\nThis may occur more than once.",
+                       rt::mb::OKOnly);
+            attributeWarned_ = true;
+          }
+          break;
+      }
+    }
+    if (!staves && (lastClef > 1 || lastDirective >= 2)) {
+      staves = doc_->createElement("staves");
+      staves.setText(std::to_string(std::max(lastClef, lastDirective)));
+    }
+    if (directive) AddText(directive, directiveText);
+    dom::Node attributes = doc_->createElement("attributes");
+    for (const dom::Node& e : {divisions, key, time, staves, instruments})
+      if (e) attributes.appendChild(e);
+    for (auto& [number, clef] : clefs) attributes.appendChild(clef);
+    if (transpose) attributes.appendChild(transpose);
+    if (directive) attributes.appendChild(directive);
+    required(currentMeasure_).appendChild(attributes);
+    return true;
+  });
+}
+
+bool Quavrel::SaveAttributes(const dom::Node& attributes) {
+  return Guard("MuseData SaveAttributes error ", codes::SaveAttributes, [&] {
+    std::string line = "$  ";
+    for (const dom::Node& e : childElements(attributes)) {
+      const std::string name = e.nodeName();
+      std::string code;
+      if (name == "key") {
+        if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
+      } else if (name == "divisions") {
+        code = "Q:" + fromDoc(e.text());
+      } else if (name == "time") {
+        const std::optional<std::string> symbol = e.getAttribute("symbol");
+        if (symbol == "common") code = "T:1/1";
+        else if (symbol == "cut") code = "T:0/0";
+        else code = "T:" + requiredText(e, "beats") + "/" + requiredText(e, "beat-type");
+      } else if (name == "staves") {
+        code = "S:" + fromDoc(e.text());
+      } else if (name == "instruments") {
+        code = "I:" + fromDoc(e.text());
+      } else if (name == "clef") {
+        const std::optional<std::string> number = e.getAttribute("number");
+        const std::string sign = requiredText(e, "sign");
+        std::int32_t value = sign == "C" ? 10 : sign == "F" ? 20 : 0;
+        const std::string octave = textOf(childElement(e, "clef-octave-change"));
+        if (octave == "1") value += 60;
+        else if (octave == "-1") value += 30;
+        if (const dom::Node clefLine = childElement(e, "line")) value += 6 - rt::toInt32(fromDoc(clefLine.text()));
+        else value += sign == "G" ? 4 : sign == "C" ? 3 : sign == "F" ? 2 : 0;
+        code = (number ? "C" + fromDoc(*number) + ":" : std::string("C:")) + std::to_string(value);
+      } else if (name == "transpose") {
+        const std::int32_t chromatic = rt::toInt32(requiredText(e, "chromatic"));
+        std::optional<std::int32_t> diatonic;
+        if (const dom::Node d = childElement(e, "diatonic")) diatonic = rt::toInt32(fromDoc(d.text()));
+        std::int32_t octaveChange = 0;
+        if (const dom::Node o = childElement(e, "octave-change")) octaveChange = rt::toInt32(fromDoc(o.text()));
+        std::int64_t value = ConvertToBase40(chromatic, diatonic, octaveChange);
+        if (childElement(e, "double")) value += value >= 0 ? 1000 : -1000;
+        code = "X:" + std::to_string(rt::checked32(value));
+      } else if (name == "directive") {
+        code = "D:" + fromDoc(e.text());
+      }
+      if (!code.empty()) line += " " + code;
+    }
+    writeLine(trimRight(line));
+    return true;
+  });
+}
+
+bool Quavrel::ParseBackupForward() {
+  return Guard("MuseData ParseBackupForward error ", codes::ParseBackupForward, [&] {
+    const std::string& r = currentRecord_;
+    const std::string word = cols(r, 1, 5);
+    const bool irest = word == "irest";
+    if (!irest && word != "back ") return false;
+    dom::Node e = doc_->createElement(irest ? "forward" : "backup");
+    appendElement(e, "duration", toDoc(trim(cols(r, 6, 8))));
+    const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = trim(col(r, 15));
+    if (!footnote.empty()) appendElement(e, "footnote", toDoc(footnote));
+    if (!level.empty()) appendElement(e, "level", toDoc(level));
+    if (irest && !track.empty()) appendElement(e, "voice", toDoc(track));
+    const std::string pass = trim(col(r, 17));
+    if (!pass.empty() && rt::isNumeric(pass)) appendElement(e, "pass-number", pass);
+    if (irest && r.size() >= 24) {
+      const std::string staff = trim(col(r, 24));
+      if (!staff.empty()) appendElement(e, "staff", toDoc(staff));
+    }
+    required(currentMeasure_).appendChild(e);
+    return true;
+  });
+}
+
+bool Quavrel::SaveBackupForward(const dom::Node& element) {
+  return Guard("MuseData SaveBackupForward error ", codes::SaveBackupForward, [&] {
+    std::string line = element.nodeName() == "forward" ? "irest" : "back ";
+    line += durationField(requiredText(element, "duration"));
+    padTo(line, 12);
+    line += SaveVoice(element);
+    line += ' ';
+    const std::string pass = trimLeft(fromDoc(textOf(childElement(element, "pass-number"))));
+    if (!pass.empty()) line += pass[0];
+    const std::string staff = trimLeft(fromDoc(textOf(childElement(element, "staff"))));
+    if (!staff.empty()) {
+      padTo(line, 23);
+      line += staff[0];
+    }
+    writeLine(trimRight(line));
+    return true;
+  });
+}
+
+}  // namespace vannoway

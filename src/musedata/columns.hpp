@@ -1,0 +1,55 @@
+#pragma once
+// Fixed-column records. Records are held as the file's 8-bit characters, one
+// byte per column, so that column arithmetic never meets a multi-byte
+// character; texts cross to the score document through `toDoc`/`fromDoc`.
+// "Blank" is the space character only: tabs are text.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vannoway {
+
+// Columns a to b (1-based, inclusive) of a record; shorter or empty where the
+// record ends first.
+std::string cols(std::string_view record, std::size_t a, std::size_t b);
+// Column a to the end of the record.
+std::string from(std::string_view record, std::size_t a);
+// Column n as a one-character text, empty beyond the end.
+std::string col(std::string_view record, std::size_t n);
+// The character of column n, '\0' beyond the end.
+char at(std::string_view record, std::size_t n);
+
+std::string trim(std::string_view s);
+std::string trimLeft(std::string_view s);
+std::string trimRight(std::string_view s);
+
+// Cut at every single blank: runs of blanks leave empty pieces.
+std::vector<std::string> splitBlanks(std::string_view s);
+
+// Pads with blanks to n characters; runtime error 5 when the text is already
+// longer (callers rely on the failure).
+void padTo(std::string& line, std::size_t n);
+// The text right-aligned in n columns; runtime error 5 when it is longer.
+std::string alignRight(std::string_view text, std::size_t n);
+
+std::string lower(std::string_view s);
+bool isDigit(char c);
+
+// 8-bit record text <-> the document's UTF-8.
+std::string toDoc(std::string_view bytes);
+std::string fromDoc(std::string_view utf8);
+
+// Calendar dates in the forms the platform recognises: month/day/year (with
+// "/", "-" or "."; a first field above 12 is taken as the day), and
+// year-month-day. Two-digit years 30-99 are 19xx, 00-29 20xx.
+struct Date {
+  int year = 0, month = 0, day = 0;
+};
+std::optional<Date> recogniseDate(std::string_view text);
+std::string isoDate(const Date& d);       // "yyyy-mm-dd"
+std::string museDataDate(const Date& d);  // "mm/dd/yy"
+
+}  // namespace vannoway

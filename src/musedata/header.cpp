@@ -1,0 +1,266 @@
+// The header lines of a MuseData part file: read into the score's work,
+// identification and part list; written back from them.
+#include "musedata/columns.hpp"
+#include "musedata/document.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/quavrel.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+bool Quavrel::ParseInitialLine() {
+  const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
+  return rt::guardSaving(
+      kConvention, "MuseData ParseInitialLine error ", code(codes::ParseInitialLine), [&] { return readInitialLine(h); },
+      [&](const rt::Error& e) -> std::optional<bool> {
+        if (!isOwn(e))
+          rt::raise(code(codes::ParseInitialLine), std::string(kSource),
+                    "MuseData ParseInitialLine error " + std::to_string(e.number()) + " at line " + std::to_string(h) +
+                        ": " + e.description());
+        return std::nullopt;
+      });
+}
+
+bool Quavrel::readInitialLine(std::int32_t h) {
+  const std::string& r = currentRecord_;
+  if (h <= 3) {
+    if (r.empty()) return true;
+    if (h == 1 && r.find("<?xml") != std::string::npos) mayBeXml_ = true;
+    dom::Node comment = doc_->createComment("");
+    AddText(comment, r);
+    identification_.appendChild(comment);
+    return true;
+  }
+  if (h == 4) {
+    if (r.empty()) return true;
+    std::optional<Date> date;
+    std::string encoder;
+    bool dateAlone = false;
+    const std::size_t blank = r.find(' ');
+    if (blank == std::string::npos) {
+      date = recogniseDate(r);
+      if (date) dateAlone = true;
+      else encoder = trim(r);
+    } else {
+      date = recogniseDate(r.substr(0, blank));
+      encoder = date ? trim(r.substr(blank + 1)) : trim(r);
+    }
+    dom::Node encoding = appendElement(identification_, "encoding");
+    if (date) appendElement(encoding, "encoding-date", isoDate(*date));
+    if (!dateAlone) AddText(appendElement(encoding, "encoder"), encoder);
+    return true;
+  }
+  if (h == 5) {
+    if (r.empty()) return true;
+    const std::size_t wk = r.find("WK#:"), mv = r.find("MV#:");
+    if (wk == std::string::npos && mv == std::string::npos) {
+      if (mayBeXml_) Fail(codes::MaybeXml, "MuseData line 5 not understood; file may be in XML format");
+      Fail(codes::Line5, "MuseData Line 5 not understood: WK#: or MV#: not found");
+    }
+    std::string workNumber, movementNumber;
+    if (wk != std::string::npos) {
+      const std::size_t start = wk + 4;
+      if (mv != std::string::npos && mv < start) rt::raiseRuntime(rt::err::InvalidCall);
+      workNumber = trim(r.substr(start, mv == std::string::npos ? std::string::npos : mv - start));
+    }
+    if (mv != std::string::npos) movementNumber = trim(r.substr(mv + 4));
+    if (!workNumber.empty() && !childElement(work_, "work-number"))
+      appendElement(work_, "work-number", toDoc(workNumber));
+    if (!movementNumber.empty() && !childElement(root_, "movement-number"))
+      appendElement(root_, "movement-number", toDoc(movementNumber));
+    return true;
+  }
+  if (h == 6) {
+    if (r.empty()) return true;
+    AddText(appendElement(identification_, "source"), trimRight(r));
+    return true;
+  }
+  if (h == 7 || h == 8) {
+    const std::string t = trimRight(r);
+    const dom::Node parent = h == 7 ? work_ : root_;
+    const char* name = h == 7 ? "work-title" : "movement-title";
+    if (!t.empty() && !childElement(parent, name)) AddText(appendElement(parent, name), t);
+    return true;
+  }
+  if (h == 9) {
+    if (!partList_) partList_ = appendElement(root_, "part-list");
+    dom::Node scorePart = doc_->createElement("score-part");
+    scoreParts_[partIndex_] = scorePart;
+    scorePart.appendChild(identification_);
+    AddText(appendElement(scorePart, "part-name"), trimRight(r));
+    return true;
+  }
+  if (h == 10) {
+    const std::string t = trim(r);
+    if (t.empty()) return true;
+    dom::Node misc = appendElement(identification_, "miscellaneous");
+    std::int32_t k = 0;
+    for (const std::string& piece : splitBlanks(t)) {
+      dom::Node field = appendElement(misc, "miscellaneous-field");
+      field.setAttribute("name", std::to_string(++k));
+      AddText(field, piece);
+    }
+    return true;
+  }
+  dom::Node scorePart = required(scoreParts_[partIndex_]);
+  if (h == 11) {
+    const std::size_t colon = r.find(':');
+    const std::string names = trim(colon == std::string::npos ? r : r.substr(colon + 1));
+    bool admitted = groupType_.empty();
+    for (const std::string& word : splitBlanks(names)) {
+      const std::string w = lower(trim(word));
+      if (w.empty()) continue;
+      ++extraHeader_;
+      ++groupCount_;
+      if (w == groupType_) admitted = true;
+    }
+    if (!admitted) {
+      skip_ = true;
+      return false;
+    }
+    if (groupType_.empty()) {
+      partId_ = "P" + std::to_string(partIndex_);
+      scorePart.setAttribute("id", partId_);
+      required(partList_).appendChild(scorePart);
+    }
+    return true;
+  }
+  // A group line: "name: part n of m".
+  const std::string t = trim(r);
+  if (t.empty()) return true;
+  std::vector<std::string> words = splitBlanks(t);
+  if (words.size() == 6 && words[1].empty()) words.erase(words.begin() + 1);
+  if (words.size() != 5) {
+    if (mayBeXml_)
+      Fail(codes::MaybeXml, "MuseData line " + std::to_string(h) + " not understood; \r\nfile may be in XML format");
+    Fail(codes::GroupLine, "MuseData line " + std::to_string(h) + " not understood: " + std::to_string(words.size()) +
+                               " group tokens found instead of 5");
+  }
+  std::string groupName = words[0];
+  if (!groupName.empty() && groupName.back() == ':') groupName.pop_back();
+  appendElement(scorePart, "group", toDoc(groupName));
+  const std::string name = lower(trim(groupName));
+  const std::int32_t n = rt::toInt32(words[2]);
+  if (!groupType_.empty() && name == groupType_) {
+    groupPartNumber_ = n;
+    partId_ = "P" + std::to_string(n);
+    scorePart.setAttribute("id", partId_);
+    // Parts stay in ascending order of their numbers within the group.
+    insertPosition_ = 0;
+    for (const dom::Node& other : childElements(required(partList_), "score-part")) {
+      ++insertPosition_;
+      const std::optional<std::string> id = other.getAttribute("id");
+      if (!id || id->empty()) continue;
+      const std::string number = fromDoc(id->substr(1));
+      if (!rt::isNumeric(number)) continue;
+      if (rt::toDouble(number) > n) {
+        partList_.insertBefore(scorePart, other);
+        return true;
+      }
+    }
+    partList_.appendChild(scorePart);
+    insertPosition_ = 0;
+  }
+  return true;
+}
+
+bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
+  (void)fileName;
+  return Guard("MuseData SaveHeader error ", codes::SaveHeader, [&] {
+    const std::string n = std::to_string(partNumber);
+    const dom::Node partList = childElement(root_, "part-list");
+    const dom::Node part = partAt(partNumber);
+    if (!part) Fail(codes::NoPart, "No part number " + n + " found");
+    // Compared as a value: an id from the document never becomes query text.
+    const std::string id = part.getAttribute("id").value_or(std::string());
+    dom::Node scorePart;
+    for (const dom::Node& sp : childElements(partList, "score-part"))
+      if (sp.getAttribute("id") == id) {
+        scorePart = sp;
+        break;
+      }
+    if (!scorePart) Fail(codes::NoScorePart, "No score-part number " + n + " found");
+    const dom::Node work = childElement(root_, "work");
+    auto identificationChild = [&](std::string_view name) {
+      for (const dom::Node& holder : {scorePart, root_, work})
+        if (dom::Node found = childElement(childElement(holder, "identification"), name)) return found;
+      return dom::Node();
+    };
+
+    if (const dom::Node rights = identificationChild("rights")) {
+      // Only the first line of the rights: the header has one line for it,
+      // and a line break inside it would shift every later header line.
+      std::string t = fromDoc(rights.text());
+      t = t.substr(0, t.find_first_of("\r\n"));
+      t = t.substr(0, 75);
+      std::string line;
+      for (char c : t) {
+        if (c == '\xA9') line += "(c)";
+        else line += c;
+      }
+      writeLine(line);
+      writeLine("");
+      writeLine("");
+    } else {
+      writeLine("");
+      writeLine("");
+      writeLine("");
+    }
+
+    if (const dom::Node encoding = identificationChild("encoding")) {
+      std::string line;
+      if (const dom::Node date = childElement(encoding, "encoding-date")) {
+        const std::string t = fromDoc(date.text());
+        const std::optional<Date> d = recogniseDate(t);
+        line = d ? museDataDate(*d) : t;
+      }
+      if (const dom::Node encoder = childElement(encoding, "encoder")) {
+        if (!line.empty()) line += ' ';
+        line += GetText(encoder);
+      }
+      writeLine(line);
+    } else {
+      writeLine("");
+    }
+
+    std::string line5;
+    if (const dom::Node number = childElement(work, "work-number")) line5 = "WK#:" + GetText(number);
+    if (!line5.empty()) line5 += ' ';
+    if (const dom::Node movement = childElement(root_, "movement-number")) line5 += "MV#:" + GetText(movement);
+    writeLine(line5);
+
+    if (const dom::Node source = identificationChild("source")) {
+      std::string t = GetText(source);
+      if (t.size() > 75) {
+        const std::size_t dot = t.find('.');
+        t = dot != std::string::npos && dot < 75 ? t.substr(0, dot + 1) : t.substr(0, 75);
+      }
+      writeLine(t);
+    } else {
+      writeLine("");
+    }
+
+    writeLine(GetText(childElement(work, "work-title")));
+    writeLine(GetText(childElement(root_, "movement-title")));
+    writeLine(GetText(childElement(scorePart, "part-name")));
+    writeLine("");
+
+    const std::vector<dom::Node> groups = childElements(scorePart, "group");
+    const std::string count = std::to_string(childElements(root_, "part").size());
+    if (groups.empty()) {
+      writeLine("Group memberships: score");
+      writeLine("score: part " + n + " of " + count);
+    } else {
+      std::string line = "Group memberships:";
+      for (const dom::Node& g : groups) line += " " + trim(fromDoc(g.text()));
+      writeLine(line);
+      for (const dom::Node& g : groups) writeLine(trim(fromDoc(g.text())) + ": part " + n + " of " + count);
+    }
+
+    for (dom::Node c = root_.firstChild(); c && !(c == part); c = c.nextSibling())
+      if (c.nodeType() == dom::NodeType::Comment) SaveComment(c);
+    return true;
+  });
+}
+
+}  // namespace vannoway

@@ -1,0 +1,119 @@
+#pragma once
+// The MuseData converter as other components see it: the converter interface
+// `QuavrelConverter`, the class `MuseData` with its own members `GroupType`
+// and `PartNumber`, its progress events and the factory that makes it by its
+// class identifier.
+//
+// One object serves one conversion. `Load` reads one MuseData part file into
+// the score document (each further call adds one more part); `Save` writes
+// the part at `PartNumber` of the document set in `XML`. Failures are raised
+// as rt::Error with the source "MuseDataQuavrel".
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dom/dom.hpp"
+
+namespace vannoway {
+
+inline constexpr std::string_view kMuseDataClassId = "{DE99B153-89F9-47EE-80FD-67995F047974}";
+inline constexpr std::string_view kMuseDataInterfaceId = "{014F3F0D-B1FC-497B-BE10-3770EBA38D1B}";
+inline constexpr std::string_view kQuavrelConverterId = "{16E65780-D24F-4A72-9733-2A90C0F58B24}";
+
+// The converter interface; its members keep this order.
+class QuavrelConverter {
+ public:
+  virtual ~QuavrelConverter() = default;
+  virtual bool CancelError() const = 0;
+  virtual void setCancelError(bool value) = 0;
+  virtual bool CanLoad() const = 0;
+  virtual bool CanSave() const = 0;
+  virtual bool HasOwnXML() const = 0;
+  virtual std::optional<dom::Document> OwnXML() const = 0;
+  // No document is accepted; any document is error 6074.
+  virtual void setOwnXML(const std::optional<dom::Document>& doc) = 0;
+  virtual std::string SystemIdentifier() const = 0;
+  virtual void setSystemIdentifier(const std::string& value) = 0;
+  virtual bool UseOwnXml() const = 0;
+  // False is accepted; True is error 6075.
+  virtual void setUseOwnXml(bool value) = 0;
+  virtual std::optional<dom::Document> XML() const = 0;
+  virtual void setXML(const std::optional<dom::Document>& doc) = 0;
+  virtual bool FromOwnXML() = 0;
+  virtual bool Load(const std::string& fileName) = 0;
+  virtual bool Save(const std::string& fileName) = 0;
+  virtual bool ToOwnXML() = 0;
+};
+
+// The class's own members, in their order.
+class MuseDataInterface {
+ public:
+  virtual ~MuseDataInterface() = default;
+  virtual std::string GroupType() const = 0;
+  // Stored trimmed of blanks and in lower case.
+  virtual void setGroupType(const std::string& value) = 0;
+  virtual std::int32_t PartNumber() const = 0;
+  virtual void setPartNumber(std::int32_t value) = 0;
+};
+
+// The outgoing events, raised synchronously during Load and Save. Setting
+// `cancel` stops the conversion (the call then answers false).
+class MuseDataEvents {
+ public:
+  virtual ~MuseDataEvents() = default;
+  virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel);
+  virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel);
+};
+
+class Quavrel;
+
+class MuseData : public QuavrelConverter, public MuseDataInterface {
+ public:
+  MuseData();
+  ~MuseData() override;
+  MuseData(const MuseData&) = delete;
+  MuseData& operator=(const MuseData&) = delete;
+
+  std::string GroupType() const override { return groupType_; }
+  void setGroupType(const std::string& value) override;
+  std::int32_t PartNumber() const override { return partNumber_; }
+  void setPartNumber(std::int32_t value) override { partNumber_ = value; }
+
+  bool CancelError() const override { return cancelError_; }
+  void setCancelError(bool value) override { cancelError_ = value; }
+  bool CanLoad() const override { return true; }
+  bool CanSave() const override { return true; }
+  bool HasOwnXML() const override { return false; }
+  std::optional<dom::Document> OwnXML() const override { return std::nullopt; }
+  void setOwnXML(const std::optional<dom::Document>& doc) override;
+  std::string SystemIdentifier() const override { return systemIdentifier_; }
+  void setSystemIdentifier(const std::string& value) override { systemIdentifier_ = value; }
+  bool UseOwnXml() const override { return false; }
+  void setUseOwnXml(bool value) override;
+  std::optional<dom::Document> XML() const override { return xml_; }
+  void setXML(const std::optional<dom::Document>& doc) override { xml_ = doc; }
+  bool FromOwnXML() override;
+  bool Load(const std::string& fileName) override;
+  bool Save(const std::string& fileName) override;
+  bool ToOwnXML() override;
+
+  // Where the events go (not owned; null: nowhere).
+  void setEvents(MuseDataEvents* events) { events_ = events; }
+
+ private:
+  class Relay;
+  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<Quavrel> worker_;
+  std::optional<dom::Document> xml_;
+  std::int32_t partNumber_ = 1;
+  std::string systemIdentifier_, groupType_;
+  bool cancelError_ = false;
+  MuseDataEvents* events_ = nullptr;
+};
+
+// Makes the class named by its identifier; runtime error 429 for any other.
+std::unique_ptr<QuavrelConverter> CreateObject(std::string_view classId);
+
+}  // namespace vannoway

@@ -1,0 +1,510 @@
+// Note, chord-tone, rest, cue and grace records; the lyric field and the
+// footnote, level and track columns.
+#include <algorithm>
+
+#include "musedata/codes.hpp"
+#include "musedata/columns.hpp"
+#include "musedata/document.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/quavrel.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+namespace {
+
+struct NoteType {
+  const char* text;
+  char full, cue;
+};
+constexpr NoteType kNoteTypes[] = {
+    {"long", 'L', 'B'},   {"breve", 'b', 'A'}, {"whole", 'w', '9'}, {"half", 'h', '8'},
+    {"quarter", 'q', '7'}, {"eighth", 'e', '6'}, {"16th", 's', '5'},  {"32nd", 't', '4'},
+    {"64th", 'x', '3'},    {"128th", 'y', '2'},  {"256th", 'z', '1'},
+};
+
+struct Pair {
+  char code;
+  const char* text;
+};
+constexpr Pair kAccidentals[] = {
+    {'#', "sharp"}, {'n', "natural"}, {'f', "flat"}, {'x', "double-sharp"},
+    {'X', "sharp-sharp"}, {'&', "flat-flat"}, {'S', "natural-sharp"}, {'F', "natural-flat"},
+};
+constexpr Pair kBeams[] = {
+    {'[', "begin"}, {'=', "continue"}, {']', "end"}, {'/', "forward hook"}, {'\\', "backward hook"},
+};
+constexpr Pair kGraceTypes[] = {
+    {'1', "256th"}, {'2', "128th"}, {'3', "64th"}, {'4', "32nd"}, {'5', "16th"},
+    {'6', "eighth"}, {'7', "quarter"}, {'8', "half"}, {'9', "whole"}, {'A', "breve"},
+};
+
+const char* textOfCode(const Pair* table, std::size_t n, char code) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (table[i].code == code) return table[i].text;
+  return nullptr;
+}
+
+char codeOfText(const Pair* table, std::size_t n, std::string_view text) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (text == table[i].text) return table[i].code;
+  return ' ';
+}
+
+template <std::size_t N>
+const char* textOfCode(const Pair (&table)[N], char code) {
+  return textOfCode(table, N, code);
+}
+template <std::size_t N>
+char codeOfText(const Pair (&table)[N], std::string_view text) {
+  return codeOfText(table, N, text);
+}
+
+bool hasChild(const dom::Node& parent, std::string_view name) { return static_cast<bool>(childElement(parent, name)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+void Quavrel::growTieTables(std::int32_t track) {
+  if (track >= static_cast<std::int32_t>(tieStarts_.size())) {
+    tieStarts_.resize(static_cast<std::size_t>(track) + 1);
+    tiedStarts_.resize(static_cast<std::size_t>(track) + 1);
+  }
+}
+
+void Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
+  const std::string& r = currentRecord_;
+  if (at(r, p) == 'r') {
+    appendElement(note, "rest");
+    return;
+  }
+  dom::Node pitch = doc_->createElement("pitch");
+  appendElement(pitch, "step", toDoc(col(r, p)));
+  std::string accidental, octave;
+  bool hasOctave = false;
+  const char second = at(r, p + 1);
+  if (isDigit(second)) {
+    octave = col(r, p + 1);
+    hasOctave = true;
+  } else if (second == '#' || second == 'f') {
+    hasOctave = true;
+    accidental = std::string(1, second);
+    const char third = at(r, p + 2);
+    if (third == second) {
+      accidental += second;
+      octave = col(r, p + 3);
+    } else if (isDigit(third) || cueRecord) {
+      // A cue or grace record takes whatever follows a single accidental.
+      octave = col(r, p + 2);
+    } else {
+      octave = col(r, p + 3);
+    }
+  }
+  if (!accidental.empty()) {
+    const char* alter = accidental == "#" ? "1" : accidental == "##" ? "2" : accidental == "f" ? "-1" : "-2";
+    appendElement(pitch, "alter", alter);
+  }
+  if (hasOctave) appendElement(pitch, "octave", toDoc(octave));
+  dom::Node(note).appendChild(pitch);
+}
+
+bool Quavrel::ParseNoteRecord() {
+  return Guard("MuseData ParseNoteRecord error ", codes::ParseNoteRecord, [&] {
+    const std::string& r = currentRecord_;
+    currentNote_ = doc_->createElement("note");
+    currentAccidental_ = accidentalPlaceholder_ = dom::Node();
+    const bool chord = at(r, 1) == ' ';
+    const std::size_t p = chord ? 2 : 1;
+    if (chord) appendElement(currentNote_, "chord");
+    pitchText_ = cols(r, p, p + 3);
+    readPitch(currentNote_, p, false);
+    std::string duration = trim(cols(r, 6, 8));
+    if (duration.empty()) duration = lastDuration_;
+    else lastDuration_ = duration;
+    appendElement(currentNote_, "duration", toDoc(duration));
+    const char t = at(r, 15);
+    track_ = isDigit(t) ? t - '0' : 0;
+    growTieTables(track_);
+    // An empty entry is no pending tie, whatever the pitch columns hold.
+    std::string& pending = tieStarts_[static_cast<std::size_t>(track_)];
+    if (!pending.empty() && pending == pitchText_) {
+      appendElement(currentNote_, "tie").setAttribute("type", "stop");
+      pending.clear();
+    }
+    if (at(r, 9) == '-') {
+      appendElement(currentNote_, "tie").setAttribute("type", "start");
+      pending = pitchText_;
+    }
+    required(currentMeasure_).appendChild(currentNote_);
+    return ParseStage2Data(false, at(r, 1) == 'r' || (chord && at(r, 2) == 'r'));
+  });
+}
+
+std::string Quavrel::CueGraceType(const std::string& code, bool& slash) {
+  return Guard("MuseData CueGraceType error ", codes::CueGraceType, [&]() -> std::string {
+    slash = code == "0";
+    if (slash) return "eighth";
+    if (code.size() != 1) return {};
+    const char* t = textOfCode(kGraceTypes, code[0]);
+    return t ? t : "";
+  });
+}
+
+bool Quavrel::ParseCueGrace() {
+  return Guard("MuseData ParseCueGrace error ", codes::ParseCueGrace, [&] {
+    const std::string& r = currentRecord_;
+    const char kind = at(r, 1);
+    if (kind != 'c' && kind != 'g') return false;
+    currentNote_ = doc_->createElement("note");
+    currentAccidental_ = accidentalPlaceholder_ = dom::Node();
+    dom::Node grace = appendElement(currentNote_, kind == 'c' ? "cue" : "grace");
+    const bool chord = at(r, 2) == ' ';
+    const std::size_t p = chord ? 3 : 2;
+    if (chord) appendElement(currentNote_, "chord");
+    pitchText_ = cols(r, p, p + 3);
+    readPitch(currentNote_, p, true);
+    if (kind == 'g') {
+      bool slash = false;
+      const std::string type = CueGraceType(col(r, 8), slash);
+      if (!type.empty()) {
+        appendElement(currentNote_, "type", type);
+        if (slash) grace.setAttribute("slash", "yes");
+      }
+    } else if (dom::Node type = CreateNoteType(true)) {
+      currentNote_.appendChild(type);
+    }
+    required(currentMeasure_).appendChild(currentNote_);
+    return ParseStage2Data(true, at(r, p) == 'r');
+  });
+}
+
+dom::Node Quavrel::CreateNoteType(bool cueRecord) {
+  return Guard("MuseData CreateNoteType error ", codes::CreateNoteType, [&] {
+    const char c = at(currentRecord_, 17);
+    for (const NoteType& t : kNoteTypes) {
+      if (c != t.full && c != t.cue) continue;
+      dom::Node type = doc_->createElement("type");
+      type.setText(t.text);
+      if (!cueRecord && c == t.cue) type.setAttribute("size", "cue");
+      if (cueRecord && c == t.full) type.setAttribute("size", "full");
+      return type;
+    }
+    return dom::Node();
+  });
+}
+
+bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
+  return Guard("MuseData ParseStage2Data error ", codes::ParseStage2Data, [&] {
+    const std::string& r = currentRecord_;
+    if (r.size() < 13) return true;
+    dom::Node& note = currentNote_;
+    const dom::Node reference = typeMade ? childElement(note, "type") : dom::Node();
+    const char* const names[] = {"footnote", "level", "voice"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string v = trim(col(r, 13 + i));
+      if (v.empty()) continue;
+      dom::Node e = doc_->createElement(names[i]);
+      e.setText(toDoc(v));
+      note.insertBefore(e, reference);
+    }
+    if (!typeMade)
+      if (dom::Node type = CreateNoteType(false)) note.appendChild(type);
+    const char dots = at(r, 18);
+    if (dots == '.' || dots == ':') appendElement(note, "dot");
+    if (dots == ':') appendElement(note, "dot");
+    auto placeholder = [&](const dom::Node& e) {
+      if (!accidentalPlaceholder_) accidentalPlaceholder_ = e;
+    };
+    if (const char* acc = textOfCode(kAccidentals, at(r, 19))) {
+      currentAccidental_ = appendElement(note, "accidental", acc);
+      accidentalPlaceholder_ = currentAccidental_;
+    }
+    if (!trim(cols(r, 20, 22)).empty()) {
+      const std::string actual = ConvertDigit(col(r, 20));
+      std::string normal = ConvertDigit(col(r, 22));
+      if (normal.empty()) {
+        if (actual == "2") normal = "3";
+        else if (actual == "3") normal = "2";
+        else if (actual == "4") normal = "3";
+        else if (actual == "5" || actual == "6") normal = "4";
+        else if (actual == "9") normal = "6";
+      }
+      if (!actual.empty() && !normal.empty()) {
+        dom::Node tm = appendElement(note, "time-modification");
+        appendElement(tm, "actual-notes", actual);
+        appendElement(tm, "normal-notes", normal);
+        placeholder(tm);
+      }
+    }
+    if (!isRest) {
+      const char s = at(r, 23);
+      const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' ? "none" : nullptr;
+      if (stem) placeholder(appendElement(note, "stem", stem));
+    }
+    const std::string staff = trim(col(r, 24));
+    if (!staff.empty()) placeholder(appendElement(note, "staff", toDoc(staff)));
+    for (std::size_t n = 1; n <= 6; ++n) {
+      const char* beam = textOfCode(kBeams, at(r, 25 + n));
+      if (!beam) continue;
+      dom::Node b = appendElement(note, "beam", beam);
+      b.setAttribute("number", std::to_string(n));
+      if (tremoloRepeater_ && (n > 1 || tremoloFromFirstBeam_)) b.setAttribute("repeater", "yes");
+      placeholder(b);
+    }
+    if (tremoloOneNote_) tremoloRepeater_ = tremoloFromFirstBeam_ = false;
+    if (!ParseNotations()) return false;
+    readLyrics();
+    return true;
+  });
+}
+
+void Quavrel::readLyrics() {
+  const std::string field = trimRight(from(currentRecord_, 44));
+  if (field.empty()) return;
+  std::vector<std::string> verses;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = field.find('|', start);
+    verses.push_back(field.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  if (verses.size() + 1 > verseContinues_.size()) verseContinues_.resize(verses.size() + 1, false);
+  for (std::size_t k = 1; k <= verses.size(); ++k) {
+    std::string syllable = verses[k - 1];
+    dom::Node lyric = doc_->createElement("lyric");
+    lyric.setAttribute("number", std::to_string(k));
+    bool hyphen = false, extension = false;
+    if (!syllable.empty() && syllable.back() == '-') {
+      hyphen = true;
+      syllable.pop_back();
+    }
+    if (!syllable.empty() && syllable.back() == '_') {
+      extension = true;
+      syllable.pop_back();
+    }
+    if (!syllable.empty()) {
+      const bool continues = verseContinues_[k];
+      const char* syllabic = !continues ? (hyphen ? "begin" : "single") : (hyphen ? "middle" : "end");
+      verseContinues_[k] = hyphen;
+      appendElement(lyric, "syllabic", syllabic);
+      AddText(appendElement(lyric, "text"), syllable);
+    } else if (hyphen) {
+      extension = true;
+    }
+    if (extension) appendElement(lyric, "extend");
+    currentNote_.appendChild(lyric);
+  }
+}
+
+// ---------------------------------------------------------------- writing
+
+void Quavrel::InitTracks(const dom::Node& part) {
+  Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
+    trackCodes_.assign(17, std::string());
+    for (const dom::Node& voice : part.getElementsByTagName("voice")) {
+      const std::int16_t n = rt::toInt16(fromDoc(voice.text()));
+      if (n < 1) rt::raiseRuntime(rt::err::Subscript, "voice number below 1");
+      if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
+      std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
+      if (entry.empty()) entry = std::to_string(n);
+    }
+    int k = 0;
+    for (std::size_t i = 1; i < trackCodes_.size(); ++i) {
+      if (trackCodes_[i].empty()) continue;
+      ++k;
+      trackCodes_[i] = k <= 9 ? std::to_string(k) : std::string(1, static_cast<char>('A' + k - 10));
+    }
+  });
+}
+
+std::string Quavrel::trackCode(const std::string& voiceText) {
+  const std::string v = trimLeft(voiceText);
+  if (v.empty()) return " ";
+  if (!rt::isNumeric(v)) return v.substr(0, 1);
+  const std::int16_t n = rt::toInt16(v);
+  if (n < 1 || static_cast<std::size_t>(n) >= trackCodes_.size()) rt::raiseRuntime(rt::err::Subscript);
+  const std::string& code = trackCodes_[static_cast<std::size_t>(n)];
+  return code.empty() ? " " : code.substr(0, 1);
+}
+
+std::string Quavrel::SaveVoice(const dom::Node& element) {
+  return Guard("MuseData SaveVoice error ", codes::SaveVoice, [&] {
+    std::string out;
+    for (const char* name : {"footnote", "level"}) {
+      const std::string t = trimLeft(fromDoc(textOf(childElement(element, name))));
+      out += t.empty() ? ' ' : t[0];
+    }
+    out += trackCode(fromDoc(textOf(childElement(element, "voice"))));
+    return out;
+  });
+}
+
+std::string Quavrel::durationField(const std::string& duration) {
+  if (duration.size() <= 3) return alignRight(duration, 3);
+  if (!durationWarned_) {
+    rt::msgBox("Duration of " + toDoc(duration) + " is too large to fit in 3-digit field.\r\n" +
+                   "Replacing with 999. This may occur more than once.",
+               rt::mb::OKOnly);
+    durationWarned_ = true;
+  }
+  return "999";
+}
+
+void Quavrel::addGroup(std::string& line, char record, const std::string& column, const std::string& codes) {
+  line += line.empty() ? std::string(1, record) + " " : std::string(" ");
+  line += "C" + column + ":" + codes;
+}
+
+std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
+  return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
+    std::string field;
+    bool first = true;
+    for (const dom::Node& lyric : lyrics) {
+      std::string syllable = GetText(childElement(lyric, "text"));
+      const std::string syllabic = textOf(childElement(lyric, "syllabic"));
+      if (syllabic == "begin" || syllabic == "middle") syllable += '-';
+      if (hasChild(lyric, "extend")) syllable += '_';
+      if (!first) field += '|';
+      field += syllable;
+      first = false;
+    }
+    if (field.size() >= 38) field.resize(37);
+    return field;
+  });
+}
+
+void Quavrel::writeSuggestions() {
+  if (!printSuggestion_.empty()) writeLine(printSuggestion_);
+  if (!soundSuggestion_.empty()) writeLine(soundSuggestion_);
+}
+
+bool Quavrel::SaveNote(const dom::Node& note) {
+  return Guard("MuseData SaveNote error ", codes::SaveNote, [&] {
+    printSuggestion_.clear();
+    soundSuggestion_.clear();
+    const bool cue = hasChild(note, "cue");
+    const dom::Node grace = cue ? dom::Node() : childElement(note, "grace");
+    std::string line = cue ? "c" : grace ? "g" : "";
+    if (grace) {
+      std::string codes;
+      for (const auto& [name, value] : grace.attributes()) {
+        const std::string v = fromDoc(value);
+        if (name == "steal-time-previous") codes += v.empty() ? "p" : "pt" + v;
+        else if (name == "steal-time-following") codes += v.empty() ? "f" : "ft" + v;
+        else if (name == "make-time") codes += v.empty() ? "m" : "mt" + v;
+      }
+      if (!codes.empty()) addGroup(soundSuggestion_, 'S', "1", codes);
+    }
+    std::string pitchPart;
+    if (hasChild(note, "chord")) pitchPart += ' ';
+    if (const dom::Node pitch = childElement(note, "pitch")) {
+      pitchPart += requiredText(pitch, "step");
+      const std::string alter = textOf(childElement(pitch, "alter"));
+      if (alter == "-1") pitchPart += "f";
+      else if (alter == "1" || alter == "+1") pitchPart += "#";
+      else if (alter == "-2") pitchPart += "ff";
+      else if (alter == "2" || alter == "+2") pitchPart += "##";
+      pitchPart += requiredText(pitch, "octave");
+    } else if (hasChild(note, "rest")) {
+      pitchPart += "rest ";
+    }
+    line += pitchPart;
+    const dom::Node type = childElement(note, "type");
+    const std::string typeText = textOf(type);
+    if (!cue && !grace) {
+      padTo(line, 5);
+      line += durationField(requiredText(note, "duration"));
+      bool tieStart = false;
+      for (const dom::Node& tie : childElements(note, "tie"))
+        if (tie.getAttribute("type") == "start") tieStart = true;
+      if (tieStart) line += '-';
+    } else {
+      padTo(line, 7);
+      char graceCode = ' ';
+      if (typeText == "eighth") graceCode = grace && grace.getAttribute("slash") == "yes" ? '0' : '6';
+      else graceCode = codeOfText(kGraceTypes, typeText);
+      line += graceCode;
+      line += ' ';
+    }
+    padTo(line, 12);
+    line += SaveVoice(note);
+    line += ' ';
+
+    char typeCode = ' ';
+    if (type) {
+      const std::optional<std::string> size = type.getAttribute("size");
+      const bool useCue = size == "cue" || (size != "full" && (cue || grace));
+      for (const NoteType& t : kNoteTypes)
+        if (typeText == t.text) typeCode = useCue ? t.cue : t.full;
+    }
+    line += typeCode;
+    const std::size_t dots = childElements(note, "dot").size();
+    line += dots == 0 ? ' ' : dots == 1 ? '.' : ':';
+    const dom::Node accidental = childElement(note, "accidental");
+    line += accidental ? codeOfText(kAccidentals, textOf(accidental)) : ' ';
+    if (const dom::Node tm = childElement(note, "time-modification")) {
+      const std::string actual = ConvertToDigit(requiredText(tm, "actual-notes"));
+      const std::string normal = ConvertToDigit(requiredText(tm, "normal-notes"));
+      if (actual.empty()) line += "   ";
+      else if (actual == "3" && normal == "2") line += "3  ";
+      else if (!normal.empty()) line += actual + ":" + normal;
+      else line += actual + "  ";
+    } else {
+      line += "   ";
+    }
+    const std::string stem = textOf(childElement(note, "stem"));
+    line += stem == "up" || stem == "double" ? 'u' : stem == "down" ? 'd' : ' ';
+    const std::string staff = fromDoc(textOf(childElement(note, "staff")));
+    line += staff.empty() ? ' ' : staff[0];
+    line += ' ';
+    std::string beams(6, ' ');
+    const std::vector<dom::Node> beamElements = childElements(note, "beam");
+    std::size_t repeaters = 0;
+    for (const dom::Node& beam : beamElements) {
+      const std::int32_t n = rt::toInt32(beam.getAttribute("number").value_or(std::string()));
+      if (n < 1 || n > 6) rt::raiseRuntime(rt::err::Subscript, "beam number");
+      beams[static_cast<std::size_t>(n - 1)] = codeOfText(kBeams, textOf(beam));
+      if (beam.getAttribute("repeater") == "yes") ++repeaters;
+    }
+    line += beams;
+    if (repeaters > 0) addGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? "26" : "27", "a");
+
+    line += SaveNotations(childElements(note, "notations"), accidental && accidental.getAttribute("cautionary") == "yes",
+                          accidental && accidental.getAttribute("editorial") == "yes");
+    line += SaveLyrics(childElements(note, "lyric"));
+
+    std::string printCodes;
+    std::optional<std::string> printObject, printDot;
+    bool pizzicato = false;
+    // Vertical offsets point the other way in the record; a number is negated
+    // as a whole number.
+    auto negated = [](const std::string& v) {
+      return rt::isNumeric(v) ? std::to_string(-static_cast<std::int64_t>(rt::toInt32(v))) : v;
+    };
+    for (const auto& [name, value] : note.attributes()) {
+      const std::string v = fromDoc(value);
+      if (name == "default-x") printCodes += "X" + v;
+      else if (name == "default-y") printCodes += "Y" + negated(v);
+      else if (name == "relative-x") printCodes += "x" + v;
+      else if (name == "relative-y") printCodes += "y" + negated(v);
+      else if (name == "print-object") printObject = v;
+      else if (name == "print-dot") printDot = v;
+      else if (name == "pizzicato" && v == "yes") pizzicato = true;
+    }
+    if (printObject || printDot) {
+      const bool object = printObject.value_or("yes") == "yes", dot = printDot.value_or("yes") == "yes";
+      printCodes += object ? (dot ? "p0" : "p3") : (dot ? "p2" : "p1");
+    }
+    if (!printCodes.empty()) addGroup(printSuggestion_, 'P', "1", printCodes);
+    if (pizzicato) addGroup(soundSuggestion_, 'S', "2", "a");
+
+    writeLine(trimRight(line));
+    writeSuggestions();
+    return true;
+  });
+}
+
+}  // namespace vannoway

@@ -1,0 +1,178 @@
+#pragma once
+// The worker of the MuseData converter: the whole state of reading MuseData
+// part files into one score document, or of writing one part of a score
+// document as one MuseData file. Only `MuseData` makes it.
+//
+// Records are held as 8-bit text (one byte per column, see columns.hpp).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "musedata/marks_host.hpp"
+#include "runtime/fs.hpp"
+
+namespace vannoway {
+
+// Receives the worker's progress events; `cancel` is the worker's cancel flag.
+class ProgressListener {
+ public:
+  virtual ~ProgressListener() = default;
+  virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel) = 0;
+  virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel) = 0;
+};
+
+class Quavrel : private MarkHost {
+ public:
+  Quavrel();
+  ~Quavrel();
+  Quavrel(const Quavrel&) = delete;
+  Quavrel& operator=(const Quavrel&) = delete;
+
+  const std::string& CurrentLine() const { return currentLine_; }
+  const std::string& CurrentRecord() const { return currentRecord_; }
+  std::int32_t CurrentRecordLength() const { return currentRecordLength_; }
+  const std::string& GroupType() const { return groupType_; }
+  void setGroupType(const std::string& value);
+  std::int32_t LineNumber() const;
+  const std::string& SystemIdentifier() const { return systemIdentifier_; }
+  void setSystemIdentifier(const std::string& value) { systemIdentifier_ = value; }
+  const std::optional<dom::Document>& XML() const { return doc_; }
+  bool Load(const std::string& fileName);
+  bool Save(const std::string& fileName, std::int32_t partNumber);
+  // The document to write (inside the converter only).
+  void setXML(const std::optional<dom::Document>& doc) { doc_ = doc; }
+
+  void setListener(ProgressListener* listener) { listener_ = listener; }
+
+  // "File <name>, measure <number>"; empty when either is missing.
+  std::string GetLocation() const;
+
+ private:
+  // Driver pieces.
+  bool Reset();
+  bool CreateIdentification();
+  void raiseLoading(std::int32_t current, std::int32_t size);
+  void raiseSaving();
+
+  // Record reader.
+  bool NextRecord();
+  std::string readLine();
+  void refillLookAhead();
+  bool ParseCommentToggle();
+  bool ParseComment();
+  bool ParseSingleLineComment();
+  bool ParseEnd();
+  bool ParseAfterFine();
+  bool SaveComment(const dom::Node& comment);
+  void appendComment(const std::string& text, bool toRoot);
+  void startPart();
+
+  // Header.
+  bool ParseInitialLine();
+  bool readInitialLine(std::int32_t h);
+  bool SaveHeader(const std::string& fileName, std::int32_t partNumber);
+
+  // Body writer.
+  bool SaveData(const std::string& fileName, std::int32_t partNumber);
+  dom::Node partAt(std::int32_t n) const;
+  void writeLine(const std::string& line) override;
+
+  // Notes, cue and grace notes, lyrics, voices.
+  bool ParseNoteRecord();
+  bool ParseCueGrace();
+  bool ParseStage2Data(bool typeMade, bool isRest);
+  dom::Node CreateNoteType(bool cueRecord);
+  std::string CueGraceType(const std::string& code, bool& slash);
+  void readPitch(const dom::Node& note, std::size_t first, bool cueRecord);
+  void growTieTables(std::int32_t track);
+  bool ParseNotations();
+  void readLyrics();
+  bool SaveNote(const dom::Node& note);
+  std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
+  std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
+  void InitTracks(const dom::Node& part);
+  std::string SaveVoice(const dom::Node& element);
+  std::string trackCode(const std::string& voiceText);
+  std::string durationField(const std::string& duration);
+  void addGroup(std::string& line, char record, const std::string& column, const std::string& codes);
+  void writeSuggestions();
+
+  // Measures, attributes, backup and forward.
+  bool ParseBarLine();
+  bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
+                   bool firstMeasure);
+  bool ParseAttributes();
+  bool SaveAttributes(const dom::Node& attributes);
+  bool ParseBackupForward();
+  bool SaveBackupForward(const dom::Node& element);
+
+  // Directions, figured bass and suggestions (marks_worker.cpp), and what
+  // those units ask of the worker.
+  bool ParseDirection();
+  bool ParseFiguredBass();
+  bool ParsePrintSuggestion();
+  bool ParseSoundSuggestion();
+  MarkState& marks() override { return marks_; }
+  dom::Document& document() override { return *doc_; }
+  const std::string& record() override { return currentRecord_; }
+  dom::Node measure() override { return currentMeasure_; }
+  dom::Node note() override { return currentNote_; }
+  void setNote(const dom::Node& element) override { currentNote_ = element; }
+  std::string location() override { return GetLocation(); }
+  void addText(dom::Node& node, const std::string& text) override;
+  std::string getText(const dom::Node& element) override;
+  std::string voiceColumns(const dom::Node& element) override { return SaveVoice(element); }
+  std::string convertDigit(const std::string& text) override;
+  std::string convertToDigit(const std::string& text) override;
+  void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
+  std::string& printSuggestion() override { return printSuggestion_; }
+  std::string& soundSuggestion() override { return soundSuggestion_; }
+
+  ProgressListener* listener_ = nullptr;
+
+  std::string currentLine_, currentRecord_;
+  std::int32_t currentRecordLength_ = 0;
+  std::string groupType_, systemIdentifier_;
+  std::optional<dom::Document> doc_;
+
+  std::unique_ptr<rt::fs::LineReader> in_;
+  std::string inPath_;
+  std::unique_ptr<rt::fs::LineWriter> out_;
+
+  std::string lookAhead_;
+  bool ended_ = false, endOfStream_ = false, commentBlock_ = false, afterFine_ = false;
+  std::int32_t groupCount_ = 0, extraHeader_ = 0;
+  std::string commentText_;
+  std::int32_t groupPartNumber_ = 0, insertPosition_ = 0;
+  bool skip_ = false, durationWarned_ = false, attributeWarned_ = false, mayBeXml_ = false;
+
+  dom::Node root_, identification_, currentMeasure_, work_, partList_;
+  std::vector<dom::Node> parts_, scoreParts_;  // 1-based; slot 0 unused
+  std::int32_t partIndex_ = 0;
+  std::string partId_;
+  std::int32_t measureCounter_ = 0;
+  bool firstBarLine_ = false;
+
+  std::int32_t size_ = 0, current_ = 0;
+  bool cancel_ = false;
+
+  std::vector<std::string> tieStarts_, tiedStarts_;  // indexed by track from 0
+  std::vector<bool> verseContinues_;                 // indexed by verse from 1
+  MarkState marks_;  // kept per file, like the rest of the reader state
+
+  // Note reader.
+  dom::Node currentNote_, currentAccidental_, accidentalPlaceholder_;
+  std::string lastDuration_, pitchText_;
+  std::int32_t track_ = 0;
+  bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
+
+  // Writer.
+  std::string printSuggestion_, soundSuggestion_;
+  std::vector<std::string> trackCodes_;  // indexed by voice number from 1
+};
+
+}  // namespace vannoway

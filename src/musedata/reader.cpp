@@ -1,0 +1,309 @@
+// Reading: the Load driver, the per-file reset, the record reader with its
+// header zone, continuation lines, comments and end records.
+#include <filesystem>
+#include <system_error>
+
+#include "musedata/columns.hpp"
+#include "musedata/document.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/quavrel.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+namespace {
+constexpr std::size_t kTableStep = 100;
+}
+
+Quavrel::Quavrel() {
+  tieStarts_.assign(11, std::string());
+  tiedStarts_.assign(11, std::string());
+  parts_.assign(2, dom::Node());
+  scoreParts_.assign(2, dom::Node());
+}
+
+Quavrel::~Quavrel() = default;
+
+void Quavrel::setGroupType(const std::string& value) { groupType_ = lower(trim(value)); }
+
+std::int32_t Quavrel::LineNumber() const {
+  return in_ ? rt::checked32(static_cast<std::int64_t>(in_->lineNumber()) + 1) : 0;
+}
+
+void Quavrel::raiseLoading(std::int32_t current, std::int32_t size) {
+  if (listener_) listener_->Loading(current, size, cancel_);
+}
+
+bool Quavrel::Load(const std::string& fileName) {
+  return rt::guardSaving(
+      kConvention, "MuseData Load error ", code(codes::Load),
+      [&] {
+        cancel_ = false;
+        mayBeXml_ = false;
+        in_.reset();
+        in_ = std::make_unique<rt::fs::LineReader>(fileName);
+        inPath_ = fileName;
+        if (!doc_) {
+          doc_ = InitializeXML(systemIdentifier_);
+          root_ = doc_->documentElement();
+          verseContinues_.assign(7, false);
+          parts_.assign(kTableStep + 1, dom::Node());
+          scoreParts_.assign(kTableStep + 1, dom::Node());
+          partIndex_ = 1;
+        } else {
+          ++partIndex_;
+          if (static_cast<std::size_t>(partIndex_) >= parts_.size()) {
+            parts_.resize(parts_.size() + kTableStep);
+            scoreParts_.resize(scoreParts_.size() + kTableStep);
+          }
+        }
+        if (!CreateIdentification()) return false;
+        if (!Reset()) return false;
+        extraHeader_ = 0;
+        groupCount_ = 0;
+        while (!ended_) {
+          const bool more = NextRecord();
+          current_ = rt::checked32(static_cast<std::int64_t>(current_) + currentRecordLength_ + 2);
+          raiseLoading(current_, size_);
+          if (cancel_) return false;
+          if (more) continue;
+          if (!skip_) return false;
+          raiseLoading(size_, size_);
+          break;
+        }
+        in_.reset();
+        return true;
+      },
+      [&](const rt::Error& e) -> std::optional<bool> {
+        if (!isOwn(e) && e.number() == rt::err::FileNotFound) Fail(codes::FileNotFound, "File " + fileName + " not found");
+        return std::nullopt;
+      });
+}
+
+bool Quavrel::Reset() {
+  return Guard("MuseData Reset error ", codes::Reset, [&] {
+    currentLine_.clear();
+    lookAhead_.clear();
+    currentRecord_.clear();
+    currentRecordLength_ = 0;
+    ended_ = endOfStream_ = commentBlock_ = afterFine_ = false;
+    extraHeader_ = groupCount_ = 0;
+    commentText_.clear();
+    partId_.clear();
+    groupPartNumber_ = 0;
+    measureCounter_ = 0;
+    skip_ = durationWarned_ = attributeWarned_ = false;
+    currentMeasure_ = dom::Node();
+    firstBarLine_ = false;
+    currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
+    lastDuration_.clear();
+    pitchText_.clear();
+    track_ = 0;
+    tremoloRepeater_ = tremoloFromFirstBeam_ = tremoloOneNote_ = false;
+    marks_.reset();
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(inPath_, ec);
+    if (ec) rt::raiseRuntime(rt::err::PathFileAccess, inPath_);
+    size_ = rt::checked32(static_cast<std::int64_t>(bytes));
+    current_ = 0;
+    for (std::size_t i = 0; i < tieStarts_.size(); ++i) {
+      tieStarts_[i].clear();
+      tiedStarts_[i].clear();
+    }
+    std::fill(verseContinues_.begin(), verseContinues_.end(), false);
+    return true;
+  });
+}
+
+bool Quavrel::CreateIdentification() {
+  return Guard("MuseData CreateIdentification error ", codes::CreateIdentification, [&] {
+    if (!work_) {
+      work_ = doc_->createElement("work");
+      root_.appendChild(work_);
+    }
+    identification_ = doc_->createElement("identification");
+    appendElement(identification_, "rights",
+                  "\xC2\xA9 1994 by the publisher of the MuseData encoding\r\n"
+                  "Rights to all derivative electronic formats reserved.\r\n"
+                  "Refer to licensing agreement for further details.\r\n");
+    return true;
+  });
+}
+
+std::string Quavrel::GetLocation() const {
+  try {
+    if (inPath_.empty() || !currentMeasure_) return {};
+    return "File " + rt::fs::GetFileName(inPath_) + ", measure " +
+           currentMeasure_.getAttribute("number").value_or(std::string());
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string Quavrel::readLine() { return fromDoc(in_->readLine()); }
+
+void Quavrel::refillLookAhead() {
+  if (in_->atEnd()) {
+    endOfStream_ = true;
+    lookAhead_.clear();
+  } else {
+    lookAhead_ = readLine();
+  }
+}
+
+bool Quavrel::NextRecord() {
+  return Guard("MuseData Next Record error ", codes::NextRecord, [&]() -> bool {
+    if (endOfStream_) {
+      ended_ = true;
+      return true;
+    }
+    const std::int64_t bodyStart = static_cast<std::int64_t>(extraHeader_) + 12;
+    const std::int64_t l = LineNumber();
+    if (l <= bodyStart) {
+      if (in_->atEnd()) {
+        ended_ = true;
+        return true;
+      }
+      currentLine_ = readLine();
+      if (l == bodyStart && !in_->atEnd()) lookAhead_ = readLine();
+    } else {
+      currentLine_ = lookAhead_;
+      refillLookAhead();
+    }
+    currentRecord_ = currentLine_;
+    if (!commentBlock_ && !afterFine_) {
+      while (!lookAhead_.empty() && lookAhead_[0] == 'a') {
+        currentLine_ = lookAhead_;
+        refillLookAhead();
+        currentRecord_ += currentLine_.substr(1);
+      }
+    }
+    currentRecordLength_ = rt::checked32(static_cast<std::int64_t>(currentRecord_.size()));
+    if (commentBlock_) return ParseComment();
+    if (LineNumber() <= static_cast<std::int64_t>(extraHeader_) + 12) {
+      const char c = at(currentRecord_, 1);
+      if (c == '&') {
+        const bool r = ParseCommentToggle();
+        ++extraHeader_;
+        return r;
+      }
+      if (c == '@') {
+        const bool r = ParseSingleLineComment();
+        ++extraHeader_;
+        return r;
+      }
+      return ParseInitialLine();
+    }
+    if (afterFine_) return ParseAfterFine();
+    startPart();
+    if (currentRecord_.empty()) return false;
+    switch (currentRecord_[0]) {
+      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case ' ': case 'r':
+        return ParseNoteRecord();
+      case 'c': case 'g': return ParseCueGrace();
+      case 'b': case 'i': return ParseBackupForward();
+      case 'm': return ParseBarLine();
+      case '$': return ParseAttributes();
+      case '*': return ParseDirection();
+      case 'f': return ParseFiguredBass();
+      case 'P': return ParsePrintSuggestion();
+      case 'S': return ParseSoundSuggestion();
+      case '/': return ParseEnd();
+      case '&': return ParseCommentToggle();
+      case '@': return ParseSingleLineComment();
+      default: return true;
+    }
+  });
+}
+
+void Quavrel::startPart() {
+  if (parts_[partIndex_]) return;
+  dom::Node part = doc_->createElement("part");
+  part.setAttribute("id", toDoc(partId_));
+  dom::Node before;
+  if (!groupType_.empty() && insertPosition_ > 0) {
+    std::int32_t k = 0;
+    for (const dom::Node& p : childElements(root_, "part"))
+      if (++k == insertPosition_) {
+        before = p;
+        break;
+      }
+  }
+  root_.insertBefore(part, before);
+  parts_[partIndex_] = part;
+  dom::Node measure = doc_->createElement("measure");
+  ++measureCounter_;
+  measure.setAttribute("number", "X" + std::to_string(measureCounter_));
+  part.appendChild(measure);
+  currentMeasure_ = measure;
+}
+
+void Quavrel::appendComment(const std::string& text, bool toRoot) {
+  dom::Node comment = doc_->createComment("");
+  AddText(comment, text);
+  dom::Node parent = toRoot || !currentMeasure_ ? root_ : currentMeasure_;
+  parent.appendChild(comment);
+}
+
+bool Quavrel::ParseCommentToggle() {
+  return Guard("MuseData ParseCommentToggle error ", codes::ParseCommentToggle, [&] {
+    commentBlock_ = true;
+    commentText_ = "\r\n";
+    return true;
+  });
+}
+
+bool Quavrel::ParseComment() {
+  return Guard("MuseData ParseComment error ", codes::ParseComment, [&] {
+    if (at(currentRecord_, 1) != '&') {
+      commentText_ += currentRecord_ + "\r\n";
+    } else {
+      appendComment(commentText_, false);
+      commentBlock_ = false;
+    }
+    if (LineNumber() <= static_cast<std::int64_t>(extraHeader_) + 12) ++extraHeader_;
+    return true;
+  });
+}
+
+bool Quavrel::ParseSingleLineComment() {
+  return Guard("MuseData ParseSingleLineComment error ", codes::ParseSingleLineComment, [&] {
+    appendComment(from(currentRecord_, 2), false);
+    return true;
+  });
+}
+
+bool Quavrel::ParseEnd() {
+  return Guard("MuseData ParseEnd error ", codes::ParseEnd, [&] {
+    const std::string k = cols(currentRecord_, 2, 5);
+    if (k == "END" || k == "END ") {
+      ended_ = endOfStream_ = true;
+      if (currentMeasure_ && !currentMeasure_.hasChildNodes()) {
+        dom::Node part = currentMeasure_.parentNode();
+        if (part) part.removeChild(currentMeasure_);
+      }
+      return true;
+    }
+    if (k == "FINE") {
+      afterFine_ = true;
+      commentText_.clear();
+      return true;
+    }
+    Fail(codes::BadEndRecord, "Unrecognized end-of-file record \"" + toDoc(k) + "\"");
+  });
+}
+
+bool Quavrel::ParseAfterFine() {
+  return Guard("MuseData ParseAfterFine error ", codes::ParseAfterFine, [&] {
+    if (at(currentRecord_, 1) != '/') {
+      commentText_ += currentRecord_ + "\r\n";
+      return true;
+    }
+    appendComment(commentText_, true);
+    ParseEnd();
+    afterFine_ = false;
+    return true;
+  });
+}
+
+}  // namespace vannoway

@@ -1,0 +1,154 @@
+// Writing: the Save driver, the part body walk and comments.
+#include "musedata/columns.hpp"
+#include "musedata/document.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/directions.hpp"
+#include "musedata/figured_bass.hpp"
+#include "musedata/quavrel.hpp"
+#include "musedata/suggestions.hpp"
+#include "runtime/codepage.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+void Quavrel::raiseSaving() {
+  if (listener_) listener_->Saving(current_, size_, cancel_);
+}
+
+void Quavrel::writeLine(const std::string& line) { out_->writeLine(toDoc(line)); }
+
+dom::Node Quavrel::partAt(std::int32_t n) const {
+  if (n < 1) return {};
+  std::int32_t k = 0;
+  for (dom::Node c = root_.firstChild(); c; c = c.nextSibling())
+    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == "part" && ++k == n) return c;
+  return {};
+}
+
+bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
+  return Guard("MuseData Save error ", codes::Save, [&] {
+    cancel_ = false;
+    if (!doc_) return false;
+    root_ = doc_->documentElement();
+    if (!root_ || root_.nodeName() != "score-partwise") return false;
+    parts_.assign(1, dom::Node());
+    for (const dom::Node& p : childElements(root_, "part")) parts_.push_back(p);
+    scoreParts_.assign(1, dom::Node());
+    for (const dom::Node& sp : childElements(childElement(root_, "part-list"), "score-part")) scoreParts_.push_back(sp);
+    in_.reset();
+    out_.reset();
+    // Nothing reaches the target until the whole part is written.
+    out_ = std::make_unique<rt::fs::LineWriter>(fileName, rt::systemCodePage(), true);
+    partIndex_ = partNumber;
+    if (!SaveHeader(fileName, partNumber)) return false;
+    if (!SaveData(fileName, partNumber)) return false;
+    out_->close();
+    return true;
+  });
+}
+
+bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
+  (void)fileName;
+  return Guard("MuseData SaveData error ", codes::SaveData, [&] {
+    const dom::Node part = partAt(partNumber);
+    if (!part) Fail(codes::NoPart, "No part number " + std::to_string(partNumber) + " found");
+    InitTracks(part);
+    std::int64_t k = 0;
+    for (dom::Node c = part.firstChild(); c; c = c.nextSibling()) ++k;
+    size_ = rt::checked32(k + 4);
+    current_ = 3;
+    raiseSaving();
+    if (cancel_) return false;
+    bool firstMeasure = true;
+    dom::Node pendingRight;
+    for (dom::Node child = part.firstChild(); child; child = child.nextSibling()) {
+      const dom::NodeType type = child.nodeType();
+      if (type == dom::NodeType::Element) {
+        currentMeasure_ = child;
+        bool firstChild = true;
+        for (dom::Node e = child.firstChild(); e; e = e.nextSibling()) {
+          const dom::NodeType t = e.nodeType();
+          if (t == dom::NodeType::Comment) {
+            if (!SaveComment(e)) return false;
+            continue;
+          }
+          if (t != dom::NodeType::Element) continue;
+          const std::string name = e.nodeName();
+          const bool isBarline = name == "barline";
+          if (firstChild) {
+            const std::optional<std::string> location = isBarline ? e.getAttribute("location") : std::nullopt;
+            if (!isBarline) {
+              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure)) return false;
+              pendingRight = dom::Node();
+            } else if (location == "right") {
+              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure)) return false;
+              pendingRight = e;
+            } else if (location == "left") {
+              if (!SaveMeasure(child, pendingRight, e, firstMeasure)) return false;
+              pendingRight = dom::Node();
+            }
+          } else if (isBarline) {
+            pendingRight = e;
+          }
+          bool ok = true;
+          if (name == "note") ok = SaveNote(e);
+          else if (name == "attributes") ok = SaveAttributes(e);
+          else if (name == "backup" || name == "forward") ok = SaveBackupForward(e);
+          else if (name == "direction") ok = vannoway::SaveDirection(*this, e);
+          else if (name == "figured-bass") ok = vannoway::SaveFiguredBass(*this, e);
+          else if (name == "print") ok = vannoway::SavePrint(*this, e);
+          else if (name == "sound") ok = vannoway::SaveSound(*this, e);
+          if (!ok) return false;
+          firstChild = false;
+        }
+        firstMeasure = false;
+      } else if (type == dom::NodeType::Comment) {
+        if (!SaveComment(child)) return false;
+      }
+      ++current_;
+      raiseSaving();
+      if (cancel_) return false;
+    }
+    if (pendingRight) {
+      currentMeasure_ = dom::Node();
+      SaveMeasure(dom::Node(), pendingRight, dom::Node(), false);
+    }
+    writeLine("/END");
+    ++current_;
+    raiseSaving();
+    return true;
+  });
+}
+
+bool Quavrel::SaveComment(const dom::Node& comment) {
+  return Guard("MuseData SaveComment error ", codes::SaveComment, [&] {
+    const std::string raw = fromDoc(comment.text());
+    // A carriage return before a line feed belongs to the line end; kept, it
+    // would add a line on every round trip.
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+      if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+    if (text.size() < 79 && text.find('\n') == std::string::npos) {
+      writeLine("@" + text);
+      return true;
+    }
+    writeLine("&");
+    bool first = true;
+    while (!text.empty()) {
+      const std::size_t lf = text.find('\n');
+      std::string line = text.substr(0, lf);
+      text = lf == std::string::npos ? std::string() : text.substr(lf + 1);
+      if (line.size() > 80) {
+        text = line.substr(80) + text;
+        line.resize(80);
+      }
+      if (!(first && line.empty())) writeLine(line);
+      first = false;
+    }
+    writeLine("&");
+    return true;
+  });
+}
+
+}  // namespace vannoway

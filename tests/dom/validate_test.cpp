@@ -1,0 +1,275 @@
+// Validating loads against definitions of the DTD folder, and the refusals
+// that keep loads and transformations off the network and out of other
+// folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dom/dom.hpp"
+#include "runtime/error.hpp"
+#include "runtime/fs.hpp"
+
+namespace {
+
+using dom::Document;
+using dom::Node;
+namespace fs = std::filesystem;
+
+// A small vocabulary: a `song` holds a required `title`, then `verse`s;
+// `verse` has an enumerated `kind` with a default.
+const char* kSongDtd = R"(<!ELEMENT song (title, verse*)>
+<!ATTLIST song xml:lang CDATA #IMPLIED>
+<!ELEMENT title (#PCDATA)>
+<!ELEMENT verse (#PCDATA | line)*>
+<!ATTLIST verse kind (plain | refrain) "plain" number CDATA #IMPLIED>
+<!ELEMENT line (#PCDATA)>
+)";
+
+class Folders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("dom_validate_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "dtd");
+    fs::create_directories(root_ / "user");
+    rt::fs::WriteAllBytes((root_ / "dtd" / "song.dtd").string(), kSongDtd);
+    // A file outside the DTD folder that no load may read.
+    rt::fs::WriteAllBytes((root_ / "secret.dtd").string(), "<!ENTITY leak \"SECRET\">");
+    rt::fs::WriteAllBytes((root_ / "secret.txt").string(), "SECRET");
+    rt::fs::WriteAllBytes((root_ / "secret.xml").string(), "<s>SECRET</s>");
+    saved_ = dom::dtdFolder();
+    dom::setDtdFolder((root_ / "dtd").string());
+  }
+  void TearDown() override {
+    dom::setDtdFolder(saved_);
+    fs::remove_all(root_);
+  }
+  std::string dtdPath() const { return (root_ / "dtd" / "song.dtd").string(); }
+  std::string at(const std::string& rel) const { return (root_ / rel).string(); }
+
+  static Document validating() {
+    Document d = Document::create();
+    d.setProperty("SelectionLanguage", "XPath");
+    d.validateOnParse = true;
+    d.resolveExternals = true;
+    return d;
+  }
+  static std::string doctype(const std::string& system) {
+    return "<!DOCTYPE song SYSTEM \"" + system + "\">\n";
+  }
+
+  fs::path root_;
+  std::string saved_;
+};
+
+TEST_F(Folders, ValidDocumentLoadsWithDefaultsSupplied) {
+  Document d = validating();
+  ASSERT_TRUE(d.loadXML(doctype(dtdPath()) + "<song><title>T</title><verse>a</verse><verse kind=\"refrain\"/></song>"))
+      << d.parseError().reason;
+  EXPECT_EQ(d.selectSingleNode("//verse[1]").getAttribute("kind"), "plain");
+  EXPECT_EQ(d.selectSingleNode("//verse[2]").getAttribute("kind"), "refrain");
+  EXPECT_EQ(d.selectSingleNode("//verse[1]").getAttribute("number"), std::nullopt);
+
+  // Without loading the definitions no default appears.
+  Document plain = Document::create();
+  ASSERT_TRUE(plain.loadXML(doctype(dtdPath()) + "<song><title>T</title><verse>a</verse></song>"));
+  EXPECT_EQ(plain.selectSingleNode("//verse").getAttribute("kind"), std::nullopt);
+}
+
+TEST_F(Folders, ViolationsAreRefusedWithReasonLineAndPosition) {
+  struct Case {
+    const char* name;
+    const char* body;
+    long line;
+    long linepos;
+    const char* reasonHas;
+  };
+  const Case cases[] = {
+      {"required child missing", "<song>\n  <verse/>\n</song>", 2, 1, "song"},
+      {"children out of order", "<song>\n<verse/>\n<title>T</title></song>", 2, 1, "song"},
+      {"wrong root", "<tune>\n<title>T</title></tune>", 2, 1, "root"},
+      {"value outside the enumeration", "<song><title>T</title>\n  <verse kind=\"chorus\"/></song>", 3, 3, "kind"},
+      {"text where only elements stand", "<song><title>T</title>stray</song>", 2, 1, "song"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = validating();
+    EXPECT_FALSE(d.loadXML(doctype(dtdPath()) + c.body));
+    const auto& pe = d.parseError();
+    EXPECT_EQ(pe.errorCode, dom::code::kInvalid);
+    EXPECT_NE(pe.reason.find(c.reasonHas), std::string::npos) << pe.reason;
+    if (std::string(c.name) != "wrong root") {
+      EXPECT_EQ(pe.line, c.line) << pe.reason;
+      EXPECT_EQ(pe.linepos, c.linepos) << pe.srcText;
+      EXPECT_FALSE(pe.srcText.empty());
+    }
+  }
+}
+
+TEST_F(Folders, UndeclaredVocabularyIsPassedOverAndKept) {
+  Document d = validating();
+  const std::string text = doctype(dtdPath()) +
+                           "<song xmlns:xlink=\"http://www.w3.org/1999/xlink\" xml:lang=\"en\" extra=\"1\">"
+                           "<title xlink:href=\"x\">T</title>"
+                           "<credit><who>me</who><verse kind=\"wrong\"/></credit>"
+                           "<verse color=\"red\">a<line>l</line><footnote>f</footnote></verse></song>";
+  ASSERT_TRUE(d.loadXML(text)) << d.parseError().reason << " @" << d.parseError().line;
+  EXPECT_EQ(d.selectSingleNode("//credit/who").text(), "me");
+  EXPECT_EQ(d.selectSingleNode("//verse[@color]").getAttribute("color"), "red");
+  EXPECT_EQ(d.documentElement().getAttribute("extra"), "1");
+
+  // What the definitions declare is still checked next to extra vocabulary.
+  Document bad = validating();
+  EXPECT_FALSE(bad.loadXML(doctype(dtdPath()) + "<song><credit/><verse/></song>"));
+  EXPECT_EQ(bad.parseError().errorCode, dom::code::kInvalid);
+}
+
+TEST_F(Folders, DocumentWithoutDoctypeIsNotValidated) {
+  Document d = validating();
+  EXPECT_TRUE(d.loadXML("<anything><at-all/></anything>"));
+}
+
+TEST_F(Folders, UndeclaredEntityFailsAValidatingLoad) {
+  Document d = validating();
+  EXPECT_FALSE(d.loadXML(doctype(dtdPath()) + "<song><title>caf&eacute;</title></song>"));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kInvalid);
+  EXPECT_NE(d.parseError().reason.find("eacute"), std::string::npos);
+}
+
+TEST_F(Folders, RelativeIdentifiersResolveByTheDocumentsOrigin) {
+  // Text has no folder of its own: a bare name is a file of the DTD folder.
+  Document d = validating();
+  EXPECT_TRUE(d.loadXML(doctype("song.dtd") + "<song><title>T</title></song>")) << d.parseError().reason;
+  // A file's relative identifier names a file next to it, outside the folder.
+  std::string user = at("user/score.xml");
+  rt::fs::WriteAllBytes(user, doctype("song.dtd") + "<song><title>T</title></song>");
+  Document f = validating();
+  EXPECT_FALSE(f.load(user));
+  EXPECT_EQ(f.parseError().errorCode, dom::code::kDtdNotLoaded);
+  // The same file pointing at the folder's definition loads.
+  rt::fs::WriteAllBytes(user, doctype("file://" + dtdPath()) + "<song><title>T</title></song>");
+  EXPECT_TRUE(f.load(user)) << f.parseError().reason;
+}
+
+TEST_F(Folders, HostileIdentifiersAreRefusedAndNothingIsRead) {
+  fs::create_symlink(root_ / "secret.dtd", root_ / "dtd" / "link.dtd");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* namedInReason;
+  };
+  const std::string body = "<song><title>&leak;</title></song>";
+  const Case cases[] = {
+      {"web address", doctype("http://example.invalid/song.dtd") + "<song><title>T</title></song>", "song.dtd"},
+      {"ftp address", doctype("ftp://example.invalid/song.dtd") + "<song><title>T</title></song>", "song.dtd"},
+      {"absolute path elsewhere", doctype(at("secret.dtd")) + body, "secret.dtd"},
+      {"file URL elsewhere", doctype("file://" + at("secret.dtd")) + body, "secret.dtd"},
+      {"climbing out with ..", doctype("../secret.dtd") + body, "secret.dtd"},
+      {"climbing out from inside", doctype(at("dtd/../secret.dtd")) + body, "secret.dtd"},
+      {"link leading out", doctype("link.dtd") + body, "link.dtd"},
+      {"external entity", "<!DOCTYPE song [<!ENTITY x SYSTEM \"" + at("secret.txt") + "\">]><song>&x;</song>",
+       "secret.txt"},
+      {"parameter entity", "<!DOCTYPE song [<!ENTITY % p SYSTEM \"http://example.invalid/p.ent\"> %p;]><song/>",
+       "p.ent"},
+      {"missing file inside the folder", doctype("absent.dtd") + "<song/>", "absent.dtd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool validate : {true, false}) {
+      Document d = Document::create();
+      d.resolveExternals = true;
+      d.validateOnParse = validate;
+      EXPECT_FALSE(d.loadXML(c.text));
+      EXPECT_EQ(d.parseError().errorCode, dom::code::kDtdNotLoaded);
+      EXPECT_NE(d.parseError().reason.find(c.namedInReason), std::string::npos) << d.parseError().reason;
+      EXPECT_EQ(d.xml().find("SECRET"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Folders, WithoutResolvingNothingExternalIsOpened) {
+  Document d = Document::create();
+  ASSERT_TRUE(d.loadXML("<!DOCTYPE song [<!ENTITY x SYSTEM \"" + at("secret.txt") + "\">]><song>&x;</song>"));
+  EXPECT_EQ(d.xml().find("SECRET"), std::string::npos);
+  EXPECT_EQ(d.documentElement().text(), "");
+}
+
+TEST_F(Folders, NoFolderMeansNothingIsRead) {
+  dom::setDtdFolder("");
+  Document d = validating();
+  EXPECT_FALSE(d.loadXML(doctype(dtdPath()) + "<song><title>T</title></song>"));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kDtdNotLoaded);
+}
+
+// --------------------------------------------------------- transformations
+
+Document stylesheet(const std::string& templates) {
+  Document s = Document::create();
+  EXPECT_TRUE(s.loadXML("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" +
+                        templates + "</xsl:stylesheet>"))
+      << s.parseError().reason;
+  return s;
+}
+
+TEST_F(Folders, TransformWritesIntoASecondDocument) {
+  Document src = Document::create();
+  ASSERT_TRUE(src.loadXML("<song><title>T</title><verse>a</verse><verse>b</verse></song>"));
+  Document xsl = stylesheet(
+      "<xsl:template match=\"/song\"><lyrics count=\"{count(verse)}\">"
+      "<xsl:for-each select=\"verse\"><v><xsl:value-of select=\".\"/></v>\n</xsl:for-each></lyrics></xsl:template>");
+  Document out = Document::create();
+  ASSERT_TRUE(out.loadXML("<old/>"));
+  Node oldRoot = out.documentElement();
+  xsl.transformNodeToObject(src, out);
+  EXPECT_EQ(out.parseError().errorCode, 0);
+  EXPECT_EQ(out.documentElement().xml(), "<lyrics count=\"2\"><v>a</v><v>b</v></lyrics>");
+  EXPECT_EQ(oldRoot.tagName(), "old");
+  EXPECT_EQ(src.documentElement().tagName(), "song");  // the source is untouched
+
+  // Output that is not a document leaves the result as it was, with a parse error.
+  Document text = stylesheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">just text</xsl:template>");
+  text.transformNodeToObject(src, out);
+  EXPECT_NE(out.parseError().errorCode, 0);
+  EXPECT_EQ(out.documentElement().tagName(), "lyrics");
+
+  // A stylesheet that is not one raises.
+  Document notXsl = Document::create();
+  ASSERT_TRUE(notXsl.loadXML("<plain/>"));
+  try {
+    notXsl.transformNodeToObject(src, out);
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.number(), dom::code::kTransformFailed);
+  }
+}
+
+TEST_F(Folders, StylesheetsCannotReachTheNetworkOrWriteOrReadElsewhere) {
+  Document src = Document::create();
+  ASSERT_TRUE(src.loadXML("<song/>"));
+  Document out = Document::create();
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"read from the web", "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('http://example.invalid/x.xml')\"/></r></xsl:template>"},
+      {"read a file elsewhere", "<xsl:template match=\"/\"><r><xsl:copy-of select=\"document('" + at("secret.xml") + "')\"/></r></xsl:template>"},
+      {"write a file", "<xsl:template match=\"/\"><xsl:document href=\"" + at("written.xml") + "\"><w/></xsl:document><r/></xsl:template>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document xsl = Document::create();
+    ASSERT_TRUE(xsl.loadXML("<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" +
+                            c.body + "</xsl:stylesheet>"));
+    try {
+      xsl.transformNodeToObject(src, out);
+      ADD_FAILURE() << out.xml();
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), dom::code::kTransformFailed);
+      EXPECT_NE(e.description().find("refused"), std::string::npos) << e.description();
+    }
+    EXPECT_FALSE(fs::exists(at("written.xml")));
+  }
+}
+
+}  // namespace
