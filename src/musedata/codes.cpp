@@ -67,7 +67,9 @@ std::int32_t ConvertToBase40(std::int32_t chromatic, std::optional<std::int32_t>
     std::optional<std::int64_t> d;
     if (diatonic) d = *diatonic;
     bool downward = false;
-    if (c < 0) {
+    // A diminished second down has no chromatic step but a negative diatonic
+    // one: it is downward too, or it would come out as a unison.
+    if (c < 0 || (d && *d < 0)) {
       c += 12;
       if (d) *d += 7;
       downward = true;

@@ -1,0 +1,71 @@
+// Our hand-made MuseData part files: each loads to its golden score document
+// and saves back to its golden MuseData text; a round trip keeps the music.
+#include <fstream>
+#include <sstream>
+
+#include "helpers.hpp"
+
+namespace vannoway::test {
+namespace {
+
+const std::string kData = std::string(KESTRIN_TEST_DATA) + "/musedata/";
+
+// A missing golden file is written from the result and the test fails, so a
+// new fixture's golden files are made once and then reviewed by hand.
+void expectGolden(const std::string& name, const std::string& actual) {
+  const std::string p = kData + name;
+  if (!rt::fs::FileExists(p)) {
+    std::ofstream(p, std::ios::binary) << actual;
+    FAIL() << "golden file written: " << p;
+  }
+  EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
+}
+
+// What a round trip must keep: per measure its number and, per note, pitch or
+// rest, duration, ties, beams and lyrics.
+std::string music(const dom::Document& doc) {
+  std::ostringstream s;
+  for (const dom::Node& part : doc.documentElement().selectNodes("part")) {
+    s << "part\n";
+    for (const dom::Node& m : part.selectNodes("measure")) {
+      s << " measure " << m.getAttribute("number").value_or("?") << "\n";
+      for (const dom::Node& n : m.selectNodes("note|backup|forward")) {
+        s << "  " << n.nodeName();
+        for (const dom::Node& x : n.selectNodes("chord|pitch/*|rest|duration|tie/@type|beam|type|voice|staff"))
+          s << " " << x.nodeName() << "=" << x.text();
+        for (const dom::Node& l : n.selectNodes("lyric"))
+          s << " lyric(" << l.selectNodes("syllabic").length() << ":" << l.text() << ")";
+        s << "\n";
+      }
+    }
+  }
+  return s.str();
+}
+
+class Golden : public ConverterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Golden, LoadsAndSavesToItsGoldenFiles) {
+  const std::string name = GetParam();
+  MuseData m;
+  ASSERT_TRUE(m.Load(kData + name + ".md"));
+  const dom::Document doc = *m.XML();
+  expectGolden(name + ".xml", doc.xml());
+  expectGolden(name + ".out.md", save(doc));
+}
+
+TEST_P(Golden, RoundTripKeepsTheMusic) {
+  const std::string name = GetParam();
+  MuseData first;
+  ASSERT_TRUE(first.Load(kData + name + ".md"));
+  const std::string written = save(*first.XML());
+  MuseData second;
+  ASSERT_TRUE(second.Load(write("again.md", written)));
+  EXPECT_EQ(music(*second.XML()), music(*first.XML()));
+  // Written again, the text no longer changes.
+  EXPECT_EQ(save(*second.XML()), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::Values("song", "piano"));
+
+}  // namespace
+}  // namespace vannoway::test

@@ -1,0 +1,116 @@
+#pragma once
+// Shared pieces of the converter tests: a scratch folder, MuseData texts built
+// from lines, recorded message boxes and events.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "musedata/musedata.hpp"
+#include "runtime/error.hpp"
+#include "runtime/fs.hpp"
+#include "runtime/msgbox.hpp"
+
+namespace vannoway::test {
+
+// Lines joined by CR LF, with a final line end (bytes as in the file).
+inline std::string lines(const std::vector<std::string>& l) {
+  std::string s;
+  for (const auto& x : l) s += x + "\r\n";
+  return s;
+}
+
+// The eleven header lines and one group line of a small part.
+inline std::vector<std::string> header(const std::string& partName = "Violin I", const std::string& groups = "score",
+                                       const std::vector<std::string>& groupLines = {"score: part 1 of 1"}) {
+  std::vector<std::string> h = {"Rights line one",
+                                "Rights line two",
+                                "",
+                                "03/15/96 Encoder Name",
+                                "WK#:12 MV#:2",
+                                "Test source",
+                                "Work Title",
+                                "Movement Title",
+                                partName,
+                                "",
+                                "Group memberships: " + groups};
+  h.insert(h.end(), groupLines.begin(), groupLines.end());
+  return h;
+}
+
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct RecordedEvents : MuseDataEvents {
+  std::vector<std::pair<int, int>> loading, saving;
+  int cancelLoadingAt = -1, cancelSavingAt = -1;
+  void Loading(std::int32_t current, std::int32_t size, bool& cancel) override {
+    loading.emplace_back(current, size);
+    if (static_cast<int>(loading.size()) == cancelLoadingAt) cancel = true;
+  }
+  void Saving(std::int32_t current, std::int32_t size, bool& cancel) override {
+    saving.emplace_back(current, size);
+    if (static_cast<int>(saving.size()) == cancelSavingAt) cancel = true;
+  }
+};
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("musedata_test_" + std::string(info->test_suite_name()) + "_" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    boxes_ = std::make_shared<rt::RecordingMessageBoxes>();
+    rt::setMessageBoxService(boxes_);
+  }
+  void TearDown() override {
+    rt::setMessageBoxService(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    rt::fs::WriteAllBytes(path(name), bytes);
+    return path(name);
+  }
+  std::string write(const std::string& name, const std::vector<std::string>& l) const { return write(name, lines(l)); }
+  static std::string read(const std::string& p) { return rt::fs::ReadAllBytes(p); }
+
+  // Loads one text into a fresh converter and answers its document.
+  dom::Document load(const std::vector<std::string>& l, bool expected = true) {
+    MuseData m;
+    EXPECT_EQ(m.Load(write("in.md", l)), expected);
+    return *m.XML();
+  }
+  // Writes part n of a document and answers the file's bytes.
+  std::string save(const dom::Document& doc, std::int32_t part = 1) {
+    MuseData m;
+    m.setXML(doc);
+    m.setPartNumber(part);
+    EXPECT_TRUE(m.Save(path("out.md")));
+    return read(path("out.md"));
+  }
+
+  std::filesystem::path dir_;
+  std::shared_ptr<rt::RecordingMessageBoxes> boxes_;
+};
+
+// The error a call raises (fails the test when it raises none).
+template <class F>
+rt::Error raised(F&& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error raised";
+  return rt::Error(0, "", "");
+}
+
+}  // namespace vannoway::test
