@@ -1,0 +1,87 @@
+// A part file whose notes, grace note, directions and figured bass are
+// followed by print and sound suggestions: it loads to its golden document
+// with the messages for a missing notation column and a missing direction,
+// saves back to its golden text, and a round trip keeps every mark.
+#include "helpers.hpp"
+
+namespace vannoway::test {
+namespace {
+
+const std::string kData = std::string(KESTRIN_TEST_DATA) + "/musedata/";
+
+// A missing golden file is written from the result and the test fails, so a
+// new fixture's golden files are made once and then reviewed by hand.
+void expectGolden(const std::string& name, const std::string& actual) {
+  const std::string p = kData + name;
+  if (!rt::fs::FileExists(p)) {
+    rt::fs::WriteAllBytes(p, actual);
+    FAIL() << "golden file written: " << p;
+  }
+  EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
+}
+
+// The document's music less the measure numbers that the writer renumbers.
+std::string body(const dom::Document& doc) {
+  std::string out;
+  for (const dom::Node& m : doc.documentElement().selectNodes("part/measure")) out += m.xml() + "\n";
+  return out;
+}
+
+class MarksFixture : public ConverterTest {};
+
+TEST_F(MarksFixture, LoadsToItsGoldenDocumentWithItsMessages) {
+  MuseData m;
+  ASSERT_TRUE(m.Load(kData + "marks.md"));
+  expectGolden("marks.xml", m.XML()->xml());
+  std::string boxes;
+  for (const rt::MessageBoxCall& call : boxes_->calls()) boxes += call.text + "\n--\n";
+  expectGolden("marks.boxes.txt", boxes);
+  expectGolden("marks.out.md", save(*m.XML()));
+}
+
+TEST_F(MarksFixture, RoundTripKeepsEveryMark) {
+  MuseData first;
+  ASSERT_TRUE(first.Load(kData + "marks.md"));
+  const std::string written = save(*first.XML());
+  MuseData second;
+  ASSERT_TRUE(second.Load(write("again.md", written)));
+  // Three losses of the record format itself: the positions that a print
+  // suggestion gives a direction's text are not written back, a fermata's
+  // placement has no code, and an octave shift without a size is written
+  // with size 8.
+  std::string expected = body(*first.XML());
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"<words default-x=\"5\" default-y=\"20\">", "<words>"},
+                                 {"<fermata placement=\"above\" ", "<fermata "},
+                                 {"<octave-shift type=\"stop\"/>", "<octave-shift type=\"stop\" size=\"8\"/>"}}) {
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(body(*second.XML()), expected);
+  EXPECT_EQ(save(*second.XML()), written);
+}
+
+// A suggestion in one file never reaches an element of the next one.
+TEST_F(MarksFixture, NotationColumnsStartEmptyForEachFile) {
+  MuseData m;
+  ASSERT_TRUE(m.Load(write("one.md", header() + std::vector<std::string>{"$  Q:4", "C4     4        q     u        (", "/END"})));
+  boxes_->clear();
+  ASSERT_TRUE(m.Load(write("two.md", header("Violin II") + std::vector<std::string>{"$  Q:4", "P C32:o C17:X1", "/END"})));
+  ASSERT_EQ(boxes_->calls().size(), 1u);
+  EXPECT_EQ(boxes_->calls()[0].text,
+            "No notation found at column 32 for print suggestion at File two.md, measure X1\r\n\"P C32:o C17:X1\"");
+  EXPECT_FALSE(m.XML()->documentElement().selectSingleNode("//slur/@orientation"));
+}
+
+// What the direction writer writes with "A" reads back.
+TEST_F(MarksFixture, RehearsalAndSegnoReadBack) {
+  const dom::Document doc = load(header() + std::vector<std::string>{
+                                                "$  Q:4", "*               A       C", "*               A", "/END"});
+  EXPECT_EQ(doc.documentElement().selectNodes("//direction/direction-type/rehearsal").length(), 1);
+  EXPECT_EQ(doc.documentElement().selectNodes("//direction/direction-type/segno").length(), 1);
+  const std::string written = save(doc);
+  EXPECT_NE(written.find("*               A       C\r\n*               A\r\n"), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace vannoway::test
