@@ -28,18 +28,32 @@ std::string body(const dom::Document& doc) {
 }
 
 class MarksFixture : public ConverterTest {};
+class MarksGolden : public ConverterTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(MarksFixture, LoadsToItsGoldenDocumentWithItsMessages) {
+TEST_P(MarksGolden, LoadsToItsGoldenDocumentWithItsMessages) {
+  const std::string name = GetParam();
   MuseData m;
-  ASSERT_TRUE(m.Load(kData + "marks.md"));
-  expectGolden("marks.xml", m.XML()->xml());
+  ASSERT_TRUE(m.Load(kData + name + ".md"));
+  expectGolden(name + ".xml", m.XML()->xml());
   std::string boxes;
   for (const rt::MessageBoxCall& call : boxes_->calls()) boxes += call.text + "\n--\n";
-  expectGolden("marks.boxes.txt", boxes);
-  expectGolden("marks.out.md", save(*m.XML()));
+  expectGolden(name + ".boxes.txt", boxes);
+  expectGolden(name + ".out.md", save(*m.XML()));
 }
 
-TEST_F(MarksFixture, RoundTripKeepsEveryMark) {
+INSTANTIATE_TEST_SUITE_P(Fixtures, MarksGolden, ::testing::Values("marks", "song_marks"));
+
+TEST_F(MarksFixture, SongRoundTripKeepsEveryMark) {
+  MuseData first;
+  ASSERT_TRUE(first.Load(kData + "song_marks.md"));
+  const std::string written = save(*first.XML());
+  MuseData second;
+  ASSERT_TRUE(second.Load(write("again.md", written)));
+  EXPECT_EQ(body(*second.XML()), body(*first.XML()));
+  EXPECT_EQ(save(*second.XML()), written);
+}
+
+TEST_F(MarksFixture, RoundTripKeepsEveryMarkTheFormatCanHold) {
   MuseData first;
   ASSERT_TRUE(first.Load(kData + "marks.md"));
   const std::string written = save(*first.XML());

@@ -80,6 +80,43 @@ marks = header + [
     "/END",
 ]
 
+# A song with lyrics, whose notes also carry notation fields and are
+# followed by suggestions, with directions and figured bass between them;
+# every mark of it survives a round trip.
+song_marks = header + [
+    "$  K:1 Q:6 T:1/1 C:4 D:Andante",
+    direction('D', '', 'Andante !32con moto', above=True),
+    note('D4', '6', typ='q', stem='u', notations='.', lyric='Ah-'),
+    "P C32:a",
+    "measure 1",
+    direction('G', '', 'mf'),
+    note('G4', '6', typ='q', stem='u', notations='(', lyric='men'),
+    note('A4', '3', typ='e', stem='u', beams='[', notations='t', lyric='la_'),
+    "S C32:m",
+    note('B4', '3', typ='e', stem='u', beams=']', notations=')', lyric='-'),
+    note('D5', '12', tie=True, typ='h', stem='d', notations='-', lyric='Glo-'),
+    "measure 2",
+    note('D5', '6', typ='q', stem='d', notations='.'),
+    note('rest', '6', typ='q', notations='F'),
+    note('E5', '2', typ='e', tm='3', stem='d', beams='[', notations='*', lyric='ri-'),
+    note('D5', '2', typ='e', tm='3', stem='d', beams='=', lyric='a'),
+    note('C#5', '2', typ='e', acc='#', tm='3', stem='d', beams=']', notations='!+', lyric='Caf\\7e'),
+    note('B4', '6', typ='q', stem='u', notations='&2>', lyric='x|y'),
+    "P C34:b",
+    figures(1, '6', '6'),
+    "measure 3",
+    direction('E', '0'),
+    note('G4', '12', typ='h', dots='.', stem='u', notations='~'),
+    direction('F', '0'),
+    note('G4', '6', typ='q', stem='u', notations='c'),
+    "S C0:W72",
+    "measure 4",
+    note('A4', '24', typ='w', stem='u', notations='E'),
+    "P C1:p3",
+    "mheavy2",
+    "/END",
+]
+
 
 def save(folder, name, lines):
     with open(folder + '/' + name, 'wb') as f:
@@ -88,3 +125,4 @@ def save(folder, name, lines):
 
 if __name__ == '__main__':
     save(sys.argv[1], 'marks.md', marks)
+    save(sys.argv[1], 'song_marks.md', song_marks)
