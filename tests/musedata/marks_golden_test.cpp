@@ -97,5 +97,29 @@ TEST_F(MarksFixture, RehearsalAndSegnoReadBack) {
   EXPECT_NE(written.find("*               A       C\r\n*               A\r\n"), std::string::npos) << written;
 }
 
+// Tremolo repeaters from "P C27:A" reach the beams of every following note
+// from the second beam on, until "P C27:b"; "C26:a" covers every beam of the
+// next note only.
+TEST_F(MarksFixture, TremoloSuggestionsMarkTheBeams) {
+  const dom::Document doc = load(header() + std::vector<std::string>{
+                                                "$  Q:4",
+                                                "P C27:A",
+                                                "C4     1        s     u  [[",
+                                                "D4     1        s     u  ==",
+                                                "E4     1        s     u  ]]",
+                                                "P C27:b",
+                                                "F4     1        s     u  [[",
+                                                "P C26:a",
+                                                "G4     1        s     u  ==",
+                                                "A4     1        s     u  ]]",
+                                                "/END"});
+  std::string repeaters;
+  for (const dom::Node& note : doc.documentElement().selectNodes("//note")) {
+    for (const dom::Node& beam : note.selectNodes("beam")) repeaters += beam.hasAttribute("repeater") ? "r" : "-";
+    repeaters += " ";
+  }
+  EXPECT_EQ(repeaters, "-r -r -r -- rr -- ");
+}
+
 }  // namespace
 }  // namespace vannoway::test
