@@ -176,7 +176,7 @@ bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarlin
     line += t.empty() ? ' ' : t[0];
   });
   SkipOnFailure([&] {
-    if (voice) line += trackCode(fromDoc(voice.text()));
+    line += trackCode(fromDoc(textOf(voice)));
   });
   SkipOnFailure([&] { padTo(line, 16); });
   SkipOnFailure([&] {

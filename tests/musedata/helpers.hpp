@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/errors.hpp"
 #include "musedata/musedata.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
@@ -111,6 +112,41 @@ rt::Error raised(F&& f) {
   }
   ADD_FAILURE() << "no error raised";
   return rt::Error(0, "", "");
+}
+
+}  // namespace vannoway::test
+
+namespace vannoway::test {
+
+// The XML of every node a selection finds, one after the other.
+inline std::string xmlOf(const dom::Node& context, const std::string& xpath) {
+  std::string s;
+  for (const dom::Node& n : context.selectNodes(xpath)) s += n.xml();
+  return s;
+}
+
+// The body lines of a written file (everything after the header and group
+// lines, which end at the first line starting with "score:" or a group name).
+inline std::vector<std::string> bodyLines(const std::string& bytes, std::size_t headerLines = 12) {
+  std::vector<std::string> out;
+  std::size_t start = 0, k = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    if (++k > headerLines) out.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+// A score document holding one part whose first measure has this content.
+inline dom::Document scoreWith(const std::string& measures) {
+  dom::Document d = dom::Document::create();
+  const std::string text =
+      "<score-partwise><part-list><score-part id=\"P1\"><part-name>X</part-name></score-part></part-list>"
+      "<part id=\"P1\">" + measures + "</part></score-partwise>";
+  EXPECT_TRUE(d.loadXML(text)) << d.parseError().reason;
+  return d;
 }
 
 }  // namespace vannoway::test

@@ -1,0 +1,363 @@
+// Record kinds in both directions: notes, chord tones and rests, cue and grace
+// notes, lyrics, voices and tracks, measure lines, attributes, backup and
+// forward.
+#include "helpers.hpp"
+
+namespace vannoway::test {
+namespace {
+
+class Records : public ConverterTest {
+ protected:
+  // The document made from these body records (after a standard header).
+  dom::Document body(const std::vector<std::string>& records, bool expected = true) {
+    return load(header() + records + std::vector<std::string>{"/END"}, expected);
+  }
+  // The body lines written for a part with these measures.
+  std::vector<std::string> written(const std::string& measures) { return bodyLines(save(scoreWith(measures))); }
+};
+
+TEST_F(Records, NoteRecordsRead) {
+  struct Case {
+    const char* record;
+    const char* xml;
+  };
+  const Case cases[] = {
+      // Twelve characters or fewer: pitch, duration and ties only.
+      {"C4     4-", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><tie type=\"start\"/></note>"},
+      {"F#4    2", "<note><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch><duration>2</duration></note>"},
+      {"Bff3   2", "<note><pitch><step>B</step><alter>-2</alter><octave>3</octave></pitch><duration>2</duration></note>"},
+      // A note record skips a non-digit after a single accidental.
+      {"Ef 5   2", "<note><pitch><step>E</step><alter>-1</alter><octave>5</octave></pitch><duration>2</duration></note>"},
+      {"r      8", "<note><rest/><duration>8</duration></note>"},
+      // Footnote, level (absent) and track; type, dots, accidental, stem, staff, beams.
+      {"D5     3      1 e:n   d2 [=",
+       "<note><pitch><step>D</step><octave>5</octave></pitch><duration>3</duration><voice>1</voice><type>eighth</type>"
+       "<dot/><dot/><accidental>natural</accidental><stem>down</stem><staff>2</staff><beam number=\"1\">begin</beam>"
+       "<beam number=\"2\">continue</beam></note>"},
+      {"C4     4    1 2 7", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>"
+                            "<footnote>1</footnote><voice>2</voice><type size=\"cue\">quarter</type></note>"},
+      // A blank stem column gives "none"; a rest never has a stem.
+      {"G4     4        q      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type><stem>none</stem></note>"},
+      {"r      4        q     u", "<note><rest/><duration>4</duration><type>quarter</type></note>"},
+      // Time modification: defaults, explicit pairs, no default, lower case.
+      {"C4     4        e  3", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type>"
+                               "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification></note>"},
+      {"C4     4        e  3:4", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type>"
+                                 "<time-modification><actual-notes>3</actual-notes><normal-notes>4</normal-notes></time-modification></note>"},
+      {"C4     4        e  7", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type></note>"},
+      {"C4     4        e  a", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type></note>"},
+  };
+  for (const Case& c : cases) {
+    const dom::Document doc = body({c.record});
+    EXPECT_EQ(xmlOf(doc, "//note"), c.xml) << c.record;
+  }
+}
+
+TEST_F(Records, DurationsCarryOverAndTiesMatchTrackAndPitchColumns) {
+  const dom::Document doc = body({
+      "C4     4-     1",
+      " C4           1",  // blank duration: the last one; closes the tie on track 1
+      "C#4    2-     1",
+      "C4     2      1",  // C4 does not close a tie started by C#4
+      "C#4    2      2",  // nor does the same pitch on another track
+      "measure",
+      "C#4    2      1",  // ties survive the measure line
+  });
+  const dom::NodeList notes = doc.documentElement().selectNodes("//note");
+  ASSERT_EQ(notes.length(), 6);
+  EXPECT_EQ(xmlOf(notes.item(1), "duration|tie"), "<duration>4</duration><tie type=\"stop\"/>");
+  EXPECT_EQ(xmlOf(notes.item(3), "tie"), "");
+  EXPECT_EQ(xmlOf(notes.item(4), "tie"), "");
+  EXPECT_EQ(xmlOf(notes.item(5), "tie"), "<tie type=\"stop\"/>");
+}
+
+TEST_F(Records, CueAndGraceRecordsRead) {
+  struct Case {
+    const char* record;
+    const char* xml;
+  };
+  const Case cases[] = {
+      {"gC4    0", "<note><grace slash=\"yes\"/><pitch><step>C</step><octave>4</octave></pitch><type>eighth</type></note>"},
+      {"g D4   6", "<note><grace/><chord/><pitch><step>D</step><octave>4</octave></pitch><type>eighth</type></note>"},
+      // Footnote, level and track go in front of the type the grace code made.
+      {"gE4    5      2 s", "<note><grace/><pitch><step>E</step><octave>4</octave></pitch><voice>2</voice><type>16th</type></note>"},
+      {"cC4    6        q", "<note><cue/><pitch><step>C</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>"},
+      {"cC4    6        7", "<note><cue/><pitch><step>C</step><octave>4</octave></pitch><type>quarter</type></note>"},
+      // After a single accidental a cue record takes the next column as the octave.
+      {"cF#x   6", "<note><cue/><pitch><step>F</step><alter>1</alter><octave>x</octave></pitch></note>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xmlOf(body({c.record}), "//note"), c.xml) << c.record;
+}
+
+TEST_F(Records, LyricVersesHyphensAndExtensions) {
+  auto rec = [](const std::string& lyric) { return std::string("C4     4        q") + std::string(26, ' ') + lyric; };
+  const dom::Document doc = body({rec("Glo-|Ky-"), rec("ri-|ri-"), rec("a|e"), rec("-"), rec("la_"), rec("la||do"),
+                                  rec("   ")});
+  const dom::NodeList notes = doc.documentElement().selectNodes("//note");
+  auto syllabics = [&](int i) {
+    std::string s;
+    for (const dom::Node& l : notes.item(i).selectNodes("lyric"))
+      s += l.getAttribute("number").value_or("?") + ":" + l.text() + "/" + xmlOf(l, "syllabic") + ";";
+    return s;
+  };
+  EXPECT_EQ(syllabics(0), "1:beginGlo/<syllabic>begin</syllabic>;2:beginKy/<syllabic>begin</syllabic>;");
+  EXPECT_EQ(syllabics(1), "1:middleri/<syllabic>middle</syllabic>;2:middleri/<syllabic>middle</syllabic>;");
+  EXPECT_EQ(syllabics(2), "1:enda/<syllabic>end</syllabic>;2:ende/<syllabic>end</syllabic>;");
+  EXPECT_EQ(xmlOf(notes.item(3), "lyric"), "<lyric number=\"1\"><extend/></lyric>");
+  EXPECT_EQ(xmlOf(notes.item(4), "lyric"),
+            "<lyric number=\"1\"><syllabic>single</syllabic><text>la</text><extend/></lyric>");
+  EXPECT_EQ(xmlOf(notes.item(5), "lyric"),
+            "<lyric number=\"1\"><syllabic>single</syllabic><text>la</text></lyric><lyric number=\"2\"/>"
+            "<lyric number=\"3\"><syllabic>single</syllabic><text>do</text></lyric>");
+  EXPECT_EQ(xmlOf(notes.item(6), "lyric"), "");
+}
+
+TEST_F(Records, NotesWritten) {
+  struct Case {
+    const char* note;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"<note><pitch><step>C</step><alter>1</alter><octave>4</octave></pitch><duration>4</duration><tie type=\"stop\"/>"
+       "<tie type=\"start\"/><voice>1</voice><type>quarter</type><dot/><dot/><dot/><accidental>sharp</accidental>"
+       "<stem>double</stem><staff>2</staff><beam number=\"2\">end</beam><beam number=\"1\">backward hook</beam></note>",
+       "C#4    4-     1 q:#   u2 \\]"},
+      {"<note><chord/><pitch><step>B</step><alter>-2</alter><octave>3</octave></pitch><duration>12</duration>"
+       "<type size=\"cue\">half</type><time-modification><actual-notes>6</actual-notes><normal-notes>4</normal-notes>"
+       "</time-modification><stem>down</stem></note>",
+       " Bff3 12        8  6:4d"},
+      {"<note><rest/><duration>8</duration><type>half</type><time-modification><actual-notes>3</actual-notes>"
+       "<normal-notes>2</normal-notes></time-modification></note>",
+       "rest   8        h  3"},
+      // No pitch and no rest: blank pitch columns (it reads back as a chord tone).
+      {"<note><duration>2</duration></note>", "       2"},
+      {"<note><grace slash=\"yes\"/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type></note>",
+       "gG5    0        6"},
+      {"<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>16th</type></note>", "gG5    5        5"},
+      {"<note><cue/><grace/><pitch><step>A</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>",
+       "cA4    7        q"},
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"2\"><syllabic>middle</syllabic><text>la</text><extend/></lyric>"
+       "<lyric number=\"3\"><text>b&amp;c</text></lyric></note>",
+       "C4     4        q                          la-_|b&c"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> body = written(std::string("<measure number=\"1\">") + c.note + "</measure>");
+    ASSERT_FALSE(body.empty()) << c.note;
+    EXPECT_EQ(body[0], c.line) << c.note;
+  }
+}
+
+TEST_F(Records, LyricsAreCutAt37Characters) {
+  const std::string verse(40, 'x');
+  const auto body = written("<measure><note><rest/><duration>1</duration><lyric><text>" + verse + "</text></lyric></note></measure>");
+  EXPECT_EQ(body[0].size(), 43u + 37u);
+}
+
+TEST_F(Records, NoteWriterFailuresEndTheSave) {
+  struct Case {
+    const char* note;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {"<note><chord/><rest/><duration>1</duration></note>", rt::err::InvalidCall},         // " rest " is six columns
+      {"<note><rest/><duration>1</duration><beam>begin</beam></note>", rt::err::TypeMismatch},  // beam without number
+      {"<note><rest/><duration>1</duration><beam number=\"7\">begin</beam></note>", rt::err::Subscript},
+  };
+  for (const Case& c : cases) {
+    MuseData m;
+    m.setXML(scoreWith(std::string("<measure>") + c.note + "</measure>"));
+    const rt::Error e = raised([&] { m.Save(path("bad.md")); });
+    EXPECT_EQ(e.number(), code(codes::SaveNote)) << c.note;
+    EXPECT_EQ(e.description().rfind("MuseData SaveNote error " + std::to_string(c.number) + ": ", 0), 0u)
+        << e.description();
+    EXPECT_FALSE(rt::fs::FileExists(path("bad.md")));
+  }
+}
+
+TEST_F(Records, LongDurationsBecome999WithOneWarning) {
+  const auto body = written(
+      "<measure><note><rest/><duration>1000</duration></note><backup><duration>12345</duration></backup>"
+      "<forward><duration>16</duration></forward></measure>");
+  EXPECT_EQ(body[0], "rest 999");
+  EXPECT_EQ(body[1], "back 999");
+  EXPECT_EQ(body[2], "irest 16");
+  ASSERT_EQ(boxes_->calls().size(), 1u);
+  EXPECT_EQ(boxes_->calls()[0].text,
+            "Duration of 1000 is too large to fit in 3-digit field.\r\nReplacing with 999. This may occur more than once.");
+}
+
+TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
+  std::string notes;
+  for (int v : {5, 1, 6, 2}) notes += "<note><rest/><duration>1</duration><voice>" + std::to_string(v) + "</voice></note>";
+  auto body = written("<measure>" + notes + "</measure>");
+  EXPECT_EQ(body[0].substr(12, 3), "  3");
+  EXPECT_EQ(body[1].substr(12, 3), "  1");
+  EXPECT_EQ(body[2].substr(12, 3), "  4");
+  EXPECT_EQ(body[3].substr(12, 3), "  2");
+
+  notes.clear();
+  for (int v = 1; v <= 12; ++v) notes += "<note><rest/><duration>1</duration><voice>" + std::to_string(v) + "</voice></note>";
+  body = written("<measure>" + notes + "<note><rest/><duration>1</duration><footnote>  x</footnote><level></level>"
+                 "<voice>2</voice></note></measure>");
+  EXPECT_EQ(body[9].substr(12, 3), "  A");
+  EXPECT_EQ(body[11].substr(12, 3), "  C");
+  EXPECT_EQ(body[12].substr(12, 3), "x 2");
+
+  MuseData m;
+  m.setXML(scoreWith("<measure><note><rest/><duration>1</duration><voice>0</voice></note></measure>"));
+  EXPECT_EQ(raised([&] { m.Save(path("v.md")); }).number(), code(codes::InitTracks));
+}
+
+TEST_F(Records, MeasureRecordsRead) {
+  struct Case {
+    std::vector<std::string> records;
+    const char* part;  // the part's measures, content left out
+  };
+  const Case cases[] = {
+      {{"measure 1", "C4     1"},
+       "<measure number=\"0\" implicit=\"yes\"/><measure number=\"1\"><note/></measure>"},
+      {{"C4     1", "measure 3", "C4     1"},
+       "<measure number=\"2\"><note/></measure><measure number=\"3\"><note/></measure>"},
+      {{"C4     1", "measure", "C4     1", "measure", "C4     1"},
+       "<measure number=\"X1\" implicit=\"yes\"><note/></measure><measure number=\"X2\" implicit=\"yes\"><note/></measure>"
+       "<measure number=\"X3\" implicit=\"yes\"><note/></measure>"},
+      {{"C4     1", "mheavy2 7       :|", "C4     1"},
+       "<measure number=\"6\"><note/><barline location=\"right\"><bar-style>light-heavy</bar-style>"
+       "<repeat direction=\"backward\"/></barline></measure><measure number=\"7\"><note/></measure>"},
+      // Shorter than 17: the flags are not read; shorter than 13 with "measure": no barline.
+      {{"C4     1", "mheavy2 7     ", "C4     1"},
+       "<measure number=\"6\"><note/><barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>"
+       "<measure number=\"7\"><note/></measure>"},
+      {{"C4     1", "measure 2", "C4     1"}, "<measure number=\"1\"><note/></measure><measure number=\"2\"><note/></measure>"},
+      {{"C4     1", "mdouble 2   1   stop-end1 start-end2", "C4     1"},
+       "<measure number=\"1\"><note/><barline location=\"right\"><bar-style>light-light</bar-style><footnote>1</footnote>"
+       "<ending type=\"stop\" number=\"1\"/></barline></measure><measure number=\"2\"><barline location=\"left\">"
+       "<footnote>1</footnote><ending type=\"start\" number=\"2\"/></barline><note/></measure>"},
+      {{"C4     1", "measure 2       :|: * ~ A F E", "C4     1"},
+       "<measure number=\"1\" non-controlling=\"yes\"><note/><barline location=\"right\"><wavy-line type=\"continue\"/>"
+       "<segno/><fermata/><fermata type=\"inverted\"/><repeat direction=\"backward\"/></barline></measure>"
+       "<measure number=\"2\"><barline location=\"left\"><repeat direction=\"forward\"/></barline><note/></measure>"},
+      // A word that matches nothing and starts with "s" swallows its length.
+      {{"C4     1", "measure 2       sxxxxxxx F", "C4     1"},
+       "<measure number=\"1\"><note/><barline location=\"right\"><fermata/></barline></measure><measure number=\"2\"><note/></measure>"},
+  };
+  for (const Case& c : cases) {
+    const dom::Document doc = body(c.records);
+    std::string s;
+    for (const dom::Node& measure : doc.documentElement().selectNodes("part/measure")) {
+      dom::Node copy = measure.cloneNode(true);
+      for (const dom::Node& n : copy.selectNodes("note")) {
+        for (dom::Node ch = n.firstChild(); ch; ch = n.firstChild()) dom::Node(n).removeChild(ch);
+      }
+      s += copy.xml();
+    }
+    EXPECT_EQ(s, c.part) << c.records[1];
+  }
+}
+
+TEST_F(Records, MeasureRecordsWritten) {
+  struct Case {
+    std::string part;
+    std::vector<std::string> lines;
+  };
+  const std::string n = "<note><rest/><duration>1</duration></note>";
+  const Case cases[] = {
+      // The first measure gets no record; the closing barline gets one without a number.
+      {"<measure number=\"1\">" + n + "</measure><measure number=\"2\">" + n +
+           "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>",
+       {"rest   1", "measure 2", "rest   1", "mheavy2", "/END"}},
+      {"<measure number=\"0\" implicit=\"yes\"><barline location=\"left\"><repeat direction=\"forward\"/></barline>" + n +
+           "</measure><measure number=\"1\" implicit=\"no\">" + n + "</measure>",
+       {"measure          |:", "rest   1", "measure 1", "rest   1", "/END"}},
+      {"<measure number=\"1\">" + n +
+           "<barline location=\"right\"><voice>3</voice><fermata type=\"inverted\"/><fermata/><segno/><wavy-line/>"
+           "<ending type=\"discontinue\" number=\"12\"/><repeat/></barline></measure>"
+           "<measure number=\"2\" non-controlling=\"yes\"><barline location=\"left\"><footnote>f</footnote>"
+           "<ending type=\"start\" number=\"2\"/></barline>" + n + "</measure>",
+       {"rest   1", "measure 2   f 1 * ~ A E start-end2 disc-end1 :|", "rest   1", "/END"}},
+      // A number longer than four columns moves every later column.
+      {"<measure number=\"1\">" + n + "</measure><measure number=\"12345\"><barline location=\"left\"><footnote>f</footnote>"
+           "<repeat direction=\"forward\"/></barline>" + n + "</measure>",
+       {"rest   1", "measure 12345f   |:", "rest   1", "/END"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written(c.part), c.lines) << c.part;
+}
+
+TEST_F(Records, AttributeRecordsRead) {
+  struct Case {
+    const char* record;
+    const char* xml;
+  };
+  const Case cases[] = {
+      {"$  K:-3 Q:4 T:3/4 C:4",
+       "<attributes><divisions>4</divisions><key><fifths>-3</fifths></key><time><beats>3</beats><beat-type>4</beat-type>"
+       "</time><clef><sign>G</sign><line>2</line></clef></attributes>"},
+      {"$ T:1/1", "<attributes><time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time></attributes>"},
+      {"$ C1:4 C2:22",
+       "<attributes><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+       "<sign>F</sign><line>4</line></clef></attributes>"},
+      // Clefs keep their numbers whatever their order in the record.
+      {"$ C2:13 C1:34",
+       "<attributes><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line><clef-octave-change>-1"
+       "</clef-octave-change></clef><clef number=\"2\"><sign>C</sign><line>3</line></clef></attributes>"},
+      {"$ X:-1006",
+       "<attributes><transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><double/></transpose></attributes>"},
+      {"$ X:46", "<attributes><transpose><diatonic>1</diatonic><chromatic>2</chromatic><octave-change>1</octave-change>"
+                 "</transpose></attributes>"},
+      {"$ S:1 D:Allegro  ma non troppo K:0",
+       "<attributes><staves>1</staves><directive>Allegro  ma non troppo K:0</directive></attributes>"},
+      {"$ D2:Caf\\7e &", "<attributes><staves>2</staves><directive number=\"2\">Café &amp;</directive></attributes>"},
+      {"$ K:0 Andante", "<attributes><key><fifths>0</fifths></key></attributes>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xmlOf(body({c.record}), "//attributes"), c.xml) << c.record;
+  EXPECT_TRUE(boxes_->calls().empty());
+}
+
+TEST_F(Records, AttributeFailuresEndTheLoad) {
+  for (const char* record : {"$ T:34", "$ K", "$ C0:4", "$ X:abc"}) {
+    MuseData m;
+    const std::string p = write("bad.md", header() + std::vector<std::string>{record, "/END"});
+    const rt::Error e = raised([&] { m.Load(p); });
+    EXPECT_EQ(e.number(), code(codes::ParseAttributes)) << record;
+    EXPECT_EQ(e.description().rfind("MuseData ParseAttributes error ", 0), 0u) << e.description();
+  }
+}
+
+TEST_F(Records, UnrecognisedAttributeCodesWarnOncePerFile) {
+  MuseData m;
+  const auto text = header() + std::vector<std::string>{"$ K:0 Z:1 Y:2", "measure 4", "$ W:3", "/END"};
+  ASSERT_TRUE(m.Load(write("a.md", text)));
+  ASSERT_EQ(boxes_->calls().size(), 1u);
+  EXPECT_EQ(boxes_->calls()[0].text, "Unrecognized attribute code Z at File a.md, measure X1.\r\nThis may occur more than once.");
+  ASSERT_TRUE(m.Load(write("b.md", text)));
+  EXPECT_EQ(boxes_->calls().size(), 2u);
+}
+
+TEST_F(Records, AttributesWritten) {
+  const auto body = written(
+      "<measure><attributes><key><fifths>-2</fifths></key><key/><divisions>8</divisions><time symbol=\"cut\"/>"
+      "<time><beats>3</beats><beat-type>8</beat-type></time><staves>2</staves><instruments>1</instruments>"
+      "<clef number=\"2\"><sign>F</sign><line>4</line></clef><clef><sign>G</sign><clef-octave-change>-1"
+      "</clef-octave-change></clef><clef><sign>C</sign><line>4</line></clef>"
+      "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><double/></transpose>"
+      "<transpose><chromatic>2</chromatic></transpose><directive>Caf\xC3\xA9</directive><harmony/></attributes>"
+      "<attributes/></measure>");
+  EXPECT_EQ(body[0], "$   K:-2 Q:8 T:0/0 T:3/8 S:2 I:1 C2:22 C:34 C:12 X:-1006 X:6 D:Caf\xE9");
+  EXPECT_EQ(body[1], "$");
+}
+
+TEST_F(Records, BackupAndForwardRecords) {
+  const dom::Document doc = body({"back  12", "irest  8      2        2", "back   8      2 3      2", "bogus  1"}, false);
+  EXPECT_EQ(xmlOf(doc, "//backup|//forward"),
+            "<backup><duration>12</duration></backup>"
+            "<forward><duration>8</duration><voice>2</voice><staff>2</staff></forward>"
+            "<backup><duration>8</duration><pass-number>3</pass-number></backup>");
+  const auto lines = written(
+      "<measure><backup><duration>8</duration><voice>1</voice><pass-number>2</pass-number><staff>2</staff></backup>"
+      "</measure>");
+  EXPECT_EQ(lines[0], "back   8      1 2      2");
+}
+
+}  // namespace
+}  // namespace vannoway::test
