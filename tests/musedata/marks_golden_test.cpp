@@ -20,10 +20,39 @@ void expectGolden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
 }
 
+// The document in a form of our own, one element per line, so that the
+// golden file does not depend on how the DOM service lays out its text.
+void canonical(const dom::Node& n, int depth, std::string& out) {
+  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  if (n.nodeType() == dom::NodeType::Comment) {
+    out += indent + "<!--" + n.nodeValue() + "-->\n";
+    return;
+  }
+  if (n.nodeType() != dom::NodeType::Element) return;
+  out += indent + "<" + n.nodeName();
+  for (const auto& [k, v] : n.attributes()) out += " " + k + "=\"" + v + "\"";
+  out += ">";
+  bool elements = false;
+  for (dom::Node c = n.firstChild(); c; c = c.nextSibling())
+    elements = elements || c.nodeType() == dom::NodeType::Element || c.nodeType() == dom::NodeType::Comment;
+  if (!elements) {
+    out += n.text() + "\n";
+    return;
+  }
+  out += "\n";
+  for (dom::Node c = n.firstChild(); c; c = c.nextSibling()) canonical(c, depth + 1, out);
+}
+
+std::string canonical(const dom::Document& doc) {
+  std::string out;
+  canonical(doc.documentElement(), 0, out);
+  return out;
+}
+
 // The document's music less the measure numbers that the writer renumbers.
 std::string body(const dom::Document& doc) {
   std::string out;
-  for (const dom::Node& m : doc.documentElement().selectNodes("part/measure")) out += m.xml() + "\n";
+  for (const dom::Node& m : doc.documentElement().selectNodes("part/measure")) canonical(m, 0, out);
   return out;
 }
 
@@ -34,7 +63,7 @@ TEST_P(MarksGolden, LoadsToItsGoldenDocumentWithItsMessages) {
   const std::string name = GetParam();
   MuseData m;
   ASSERT_TRUE(m.Load(kData + name + ".md"));
-  expectGolden(name + ".xml", m.XML()->xml());
+  expectGolden(name + ".xml", canonical(*m.XML()));
   std::string boxes;
   for (const rt::MessageBoxCall& call : boxes_->calls()) boxes += call.text + "\n--\n";
   expectGolden(name + ".boxes.txt", boxes);
@@ -66,7 +95,7 @@ TEST_F(MarksFixture, RoundTripKeepsEveryMarkTheFormatCanHold) {
   std::string expected = body(*first.XML());
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"<words default-x=\"5\" default-y=\"20\">", "<words>"},
                                  {"<fermata placement=\"above\" ", "<fermata "},
-                                 {"<octave-shift type=\"stop\"/>", "<octave-shift type=\"stop\" size=\"8\"/>"}}) {
+                                 {"<octave-shift type=\"stop\">", "<octave-shift type=\"stop\" size=\"8\">"}}) {
     const std::size_t at = expected.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     expected.replace(at, from.size(), to);
