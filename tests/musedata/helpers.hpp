@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/document.hpp"
 #include "musedata/errors.hpp"
 #include "musedata/musedata.hpp"
 #include "runtime/error.hpp"

@@ -1,0 +1,222 @@
+// The record reader (header zone, continuation lines, comments, end records),
+// the header lines in both directions and group ordering.
+#include "helpers.hpp"
+
+namespace vannoway::test {
+namespace {
+
+using Reader = ConverterTest;
+
+std::string root(const dom::Document& d) { return d.documentElement().xml(); }
+
+TEST_F(Reader, HeaderZoneGrowsWithGroupsAndCommentLines) {
+  // Two groups: lines 12 and 13 are group lines, line 14 the first record.
+  dom::Document d = load(header("P", "sound score", {"sound: part 1 of 2", "score: part 1 of 3"}) +
+                         std::vector<std::string>{"$ Q:4", "/END"});
+  EXPECT_EQ(xmlOf(d.documentElement(), "part-list/score-part/group"), "<group>sound</group><group>score</group>");
+  EXPECT_EQ(xmlOf(d.documentElement(), "part/measure/attributes"), "<attributes><divisions>4</divisions></attributes>");
+
+  // An "@" line at physical line 4 makes physical line 5 header line 4.
+  std::vector<std::string> h = header();
+  h.insert(h.begin() + 3, "@ inserted");
+  d = load(h + std::vector<std::string>{"$ Q:4", "/END"});
+  EXPECT_EQ(xmlOf(d.documentElement(), "//encoding-date"), "<encoding-date>1996-03-15</encoding-date>");
+  EXPECT_EQ(xmlOf(d.documentElement(), "comment()"), "<!-- inserted-->");
+
+  // A three-line block at the top adds three lines; its comment goes to the root.
+  d = load(std::vector<std::string>{"&", "block text", "&"} + header() + std::vector<std::string>{"$ Q:4", "/END"});
+  EXPECT_EQ(d.documentElement().selectSingleNode("comment()").text(), "\r\nblock text\r\n");
+  EXPECT_EQ(xmlOf(d.documentElement(), "part/measure/attributes/divisions"), "<divisions>4</divisions>");
+}
+
+TEST_F(Reader, ContinuationLinesJoinTheirRecord) {
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  const std::string record = "C4     4        q";
+  ASSERT_TRUE(m.Load(write("c.md", header() + std::vector<std::string>{record + std::string(26, ' ') + "A", "a-", "ab", "/END"})));
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "//lyric/text"), "<text>A-b</text>");
+  // One record: its merged length (43 + 3) plus the line end.
+  EXPECT_EQ(events.loading[12].first - events.loading[11].first, 46 + 2);
+
+  // An "a" line after the line that opens a block joins that line and is lost;
+  // inside the block it is comment text.
+  const dom::Document d = load(header() + std::vector<std::string>{"&", "alost", "text", "aKept", "&", "/END"});
+  EXPECT_EQ(xmlOf(d.documentElement(), "part//comment()"), "<!--\r\ntext\r\naKept\r\n-->");
+  EXPECT_EQ(root(d).find("lost"), std::string::npos);
+}
+
+TEST_F(Reader, EndRecords) {
+  // The measure line before "/END" leaves an empty measure that goes; one with notes stays.
+  dom::Document d = load(header() + std::vector<std::string>{"C4     1", "measure 2", "/END"});
+  EXPECT_EQ(d.documentElement().selectNodes("part/measure").length(), 1);
+  d = load(header() + std::vector<std::string>{"C4     1", "measure 2", "C4     1", "/END extra"});
+  EXPECT_EQ(d.documentElement().selectNodes("part/measure").length(), 2);
+
+  // A trailer after "/FINE" is one comment at the end of the root.
+  d = load(header() + std::vector<std::string>{"C4     1", "/FINE", "x", "y", "/END", "C4     1"});
+  EXPECT_EQ(d.documentElement().lastChild().nodeType(), dom::NodeType::Comment);
+  EXPECT_EQ(d.documentElement().lastChild().text(), "x\r\ny\r\n");
+  EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
+
+  // A second fine record ends the trailer; what follows is read as records.
+  d = load(header() + std::vector<std::string>{"/FINE", "/FINE", "C4     1", "/END"});
+  EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
+
+  // Unknown first characters are skipped; an empty line stops the file.
+  d = load(header() + std::vector<std::string>{"x anything", "C4     1", "", "D4     1", "/END"}, false);
+  EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
+}
+
+TEST_F(Reader, CommentsWrittenAsLinesOrBlocks) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::string t78(78, 'a'), t79(79, 'b'), t100(100, 'c'), t10(10, 'd');
+  const Case cases[] = {
+      {t78, {"@" + t78}},
+      {t79, {"&", t79, "&"}},
+      {t100 + "\n" + t10, {"&", std::string(80, 'c'), std::string(20, 'c') + t10, "&"}},
+      // A block read from the file: its first line break gives no empty line,
+      // and the carriage returns do not make lines of their own.
+      {"\r\nfirst\r\nsecond\r\n", {"&", "first", "second", "&"}},
+  };
+  for (const Case& c : cases) {
+    dom::Document d = scoreWith("<measure><note><rest/><duration>1</duration></note></measure>");
+    dom::Node m = d.documentElement().selectSingleNode("part/measure");
+    m.insertBefore(d.createComment(c.text), m.firstChild());
+    std::vector<std::string> body = bodyLines(save(d));
+    body.resize(c.lines.size());
+    EXPECT_EQ(body, c.lines) << c.text;
+  }
+}
+
+TEST_F(Reader, HyphenCommentsStayWellFormedAndStable) {
+  const dom::Document d = load(header() + std::vector<std::string>{"@-----", "@a--b", "C4     1", "/END"});
+  dom::Document reparsed = dom::Document::create();
+  ASSERT_TRUE(reparsed.loadXML(d.xml())) << reparsed.parseError().reason;
+  const std::string once = save(d);
+  MuseData again;
+  ASSERT_TRUE(again.Load(write("again.md", once)));
+  EXPECT_EQ(save(*again.XML()), once);
+  EXPECT_NE(once.find("@- \r\n@a-b\r\n"), std::string::npos);
+}
+
+TEST_F(Reader, HeaderLinesRead) {
+  struct Case {
+    std::size_t line;  // 0-based in header()
+    std::string text;
+    const char* xpath;
+    const char* xml;
+  };
+  const Case cases[] = {
+      {3, "12/24/99", "//encoding", "<encoding><encoding-date>1999-12-24</encoding-date></encoding>"},
+      {3, "Someone Else", "//encoding", "<encoding><encoder>Someone Else</encoder></encoding>"},
+      {3, "notadate Someone", "//encoding", "<encoding><encoder>notadate Someone</encoder></encoding>"},
+      {4, "WK#:12", "work/work-number|movement-number", "<work-number>12</work-number>"},
+      {4, "", "work/work-number|movement-number", ""},
+      {9, "a  b", "//miscellaneous",
+       "<miscellaneous><miscellaneous-field name=\"1\">a</miscellaneous-field><miscellaneous-field name=\"2\"/>"
+       "<miscellaneous-field name=\"3\">b</miscellaneous-field></miscellaneous>"},
+      {8, "Fl\\7ute & Oboe  ", "//part-name", "<part-name>Flúte &amp; Oboe</part-name>"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> h = header();
+    h[c.line] = c.text;
+    const dom::Document d = load(h + std::vector<std::string>{"/END"});
+    EXPECT_EQ(xmlOf(d.documentElement(), c.xpath), c.xml) << c.text;
+  }
+}
+
+TEST_F(Reader, PartsInReadingOrderWithoutGroup) {
+  MuseData m;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(m.Load(write("f" + std::to_string(i) + ".md", header("Part " + std::to_string(i)) +
+                                                                 std::vector<std::string>{"C4     1", "/END"})));
+  }
+  const dom::Node r = m.XML()->documentElement();
+  EXPECT_EQ(xmlOf(r, "part-list/score-part/@id"), "id=\"P1\"id=\"P2\"id=\"P3\"");
+  EXPECT_EQ(xmlOf(r, "part/@id"), "id=\"P1\"id=\"P2\"id=\"P3\"");
+  EXPECT_EQ(r.selectNodes("work").length(), 1);
+}
+
+TEST_F(Reader, GroupNumbersOrderThePartsWhateverTheReadingOrder) {
+  const std::string data = std::string(KESTRIN_TEST_DATA) + "/musedata/";
+  MuseData m;
+  m.setGroupType("  Sound ");
+  for (int n : {3, 1, 2}) ASSERT_TRUE(m.Load(data + "group" + std::to_string(n) + ".md"));
+  const dom::Node r = m.XML()->documentElement();
+  std::string order;
+  for (const dom::Node& sp : r.selectNodes("part-list/score-part"))
+    order += *sp.getAttribute("id") + "=" + sp.selectSingleNode("part-name").text() + ";";
+  EXPECT_EQ(order, "P1=Part 1;P2=Part 2;P3=Part 3;");
+  std::string parts;
+  for (const dom::Node& p : r.selectNodes("part")) parts += *p.getAttribute("id") + ";";
+  EXPECT_EQ(parts, "P1;P2;P3;");
+}
+
+TEST_F(Reader, FilesOutsideTheGroupAreSkipped) {
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  m.setGroupType("parts");
+  std::vector<std::string> l = header("P", "score sound", {"score: part 1 of 1", "sound:  part 1 of 1"});
+  const std::string p = write("s.md", l + std::vector<std::string>{"C4     1", "/END"});
+  EXPECT_TRUE(m.Load(p));
+  const dom::Node r = m.XML()->documentElement();
+  EXPECT_EQ(r.selectNodes("part").length(), 0);
+  EXPECT_EQ(r.selectNodes("part-list/score-part").length(), 0);
+  EXPECT_EQ(xmlOf(r, "work/work-number|work/work-title|movement-title"),
+            "<work-number>12</work-number><work-title>Work Title</work-title><movement-title>Movement Title</movement-title>");
+  const auto size = static_cast<int>(rt::fs::ReadAllBytes(p).size());
+  EXPECT_EQ(events.loading.back(), std::make_pair(size, size));
+
+  // With the group named, the line with two blanks after the colon is accepted.
+  MuseData sound;
+  sound.setGroupType("sound");
+  EXPECT_TRUE(sound.Load(p));
+  EXPECT_EQ(xmlOf(sound.XML()->documentElement(), "part/@id"), "id=\"P1\"");
+}
+
+TEST_F(Reader, HeaderWritten) {
+  dom::Document d = scoreWith("<measure><note><rest/><duration>1</duration></note></measure>");
+  dom::Node sp = d.documentElement().selectSingleNode("part-list/score-part");
+  dom::Node id = sp.appendChild(d.createElement("identification"));
+  id.appendChild(d.createElement("source"))
+      .setText(std::string(39, 's') + "." + std::string(50, 't'));
+  auto file = save(d);
+  auto lines = bodyLines(file, 0);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12),
+            (std::vector<std::string>{"", "", "", "", "", std::string(39, 's') + ".", "", "", "X", "",
+                                      "Group memberships: score", "score: part 1 of 1"}));
+
+  // Rights: the first line only, cut to 75 characters, with "(c)".
+  dom::Node rights = id.insertBefore(d.createElement("rights"), id.firstChild());
+  rights.setText("\xC2\xA9 " + std::string(80, 'r') + "\r\nsecond line");
+  lines = bodyLines(save(d), 0);
+  EXPECT_EQ(lines[0], "(c) " + std::string(73, 'r'));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(Reader, LoadingEventsAndCancel) {
+  RecordedEvents events;
+  events.cancelLoadingAt = 13;  // after the first body record
+  MuseData m;
+  m.setEvents(&events);
+  const std::vector<std::string> l = header() + std::vector<std::string>{"C4     1", "D4     1", "/END"};
+  EXPECT_FALSE(m.Load(write("x.md", l)));
+  EXPECT_EQ(m.XML()->documentElement().selectNodes("//note").length(), 1);
+
+  // A file of zero bytes: one event, no part.
+  RecordedEvents empty;
+  MuseData z;
+  z.setEvents(&empty);
+  EXPECT_TRUE(z.Load(write("z.md", std::string())));
+  EXPECT_EQ(empty.loading, (std::vector<std::pair<int, int>>{{2, 0}}));
+  EXPECT_EQ(z.XML()->documentElement().selectNodes("part").length(), 0);
+}
+
+}  // namespace
+}  // namespace vannoway::test
