@@ -47,6 +47,7 @@ struct Settings {
 
 struct Outcome {
   xmlDocPtr doc = nullptr;
+  Ghosts ghosts;
   ParseError error;
 };
 
@@ -272,7 +273,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     ParseError pe = validate(d, bytes, url);
     if (pe.errorCode != 0) return fail(pe);
   }
-  if (!s.preserveWhiteSpace) dropWhitespace(asNode(d));
+  if (!s.preserveWhiteSpace) dropWhitespace(asNode(d), &out.ghosts);
   out.doc = d;
   return out;
 }
@@ -291,16 +292,59 @@ DocState::~DocState() {
   for (xmlNodePtr n : orphans)
     if (!n->parent) roots.push_back(n);
   for (xmlNodePtr n : roots) xmlFreeNode(n);
+  for (const Ghost& g : ghosts) xmlFreeNode(g.text);
+  for (const Ghost& g : retiredGhosts) xmlFreeNode(g.text);
   for (xmlDocPtr d : retired) xmlFreeDoc(d);
   xmlFreeDoc(doc);
 }
 
-void DocState::replaceContent(xmlDocPtr fresh) {
+void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts) {
   retired.push_back(doc);
+  retiredGhosts.insert(retiredGhosts.end(), ghosts.begin(), ghosts.end());
   doc = fresh;
+  ghosts = std::move(freshGhosts);
 }
 
-std::string serialiseDocument(xmlDocPtr d) {
+std::string serialiseDocument(DocState& state, xmlDocPtr d) {
+  // The set-aside white space goes back where it stood for the time of the
+  // dump, wherever its neighbours are still in place.
+  std::vector<xmlNodePtr> relinked;
+  if (d == state.doc) {
+    relinked.reserve(state.ghosts.size());
+    for (const Ghost& g : state.ghosts) {
+      if (g.anchor) {
+        if (g.anchor->parent != g.parent) continue;
+        xmlNodePtr a = g.anchor;
+        g.text->parent = g.parent;
+        g.text->next = a;
+        g.text->prev = a->prev;
+        if (a->prev)
+          a->prev->next = g.text;
+        else
+          g.parent->children = g.text;
+        a->prev = g.text;
+      } else {
+        bool attached = g.parent->type == XML_DOCUMENT_NODE || g.parent->parent;
+        if (!attached) continue;
+        g.text->parent = g.parent;
+        g.text->next = nullptr;
+        g.text->prev = g.parent->last;
+        if (g.parent->last)
+          g.parent->last->next = g.text;
+        else
+          g.parent->children = g.text;
+        g.parent->last = g.text;
+      }
+      relinked.push_back(g.text);
+    }
+  }
+  struct Unlink {
+    std::vector<xmlNodePtr>& nodes;
+    ~Unlink() {
+      for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) xmlUnlinkNode(*it);
+    }
+  } unlink{relinked};
+
   // Every document is written as XML 1.0, standalone "no", in UTF-8.
   if (!d->version || xmlStrcmp(d->version, reinterpret_cast<const xmlChar*>("1.0")) != 0) {
     xmlFree(const_cast<xmlChar*>(d->version));
@@ -351,7 +395,7 @@ bool Document::load(const std::string& path) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc);
+  doc_->replaceContent(o.doc, std::move(o.ghosts));
   doc_->parseError = ParseError();
   return true;
 }
@@ -362,14 +406,16 @@ bool Document::loadXML(std::string_view text) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc);
+  doc_->replaceContent(o.doc, std::move(o.ghosts));
   doc_->parseError = ParseError();
   return true;
 }
 
 const ParseError& Document::parseError() const { return doc_->parseError; }
 
-void Document::save(const std::string& path) const { rt::fs::WriteAllBytes(path, detail::serialiseDocument(doc_->doc)); }
+void Document::save(const std::string& path) const {
+  rt::fs::WriteAllBytes(path, detail::serialiseDocument(*doc_, doc_->doc));
+}
 
 Node Document::documentElement() const { return Access::wrap(doc_, xmlDocGetRootElement(doc_->doc)); }
 
@@ -519,7 +565,8 @@ void Document::transformNodeToObject(const Node& source, Document& result) const
     target->parseError = pe;
     return;
   }
-  if (!result.preserveWhiteSpace) detail::dropWhitespace(reinterpret_cast<xmlNodePtr>(r.result));
+  detail::Ghosts ghosts;
+  if (!result.preserveWhiteSpace) detail::dropWhitespace(reinterpret_cast<xmlNodePtr>(r.result), &ghosts);
   // Top-level text between the nodes cannot stay in a document.
   for (xmlNodePtr c = r.result->children; c;) {
     xmlNodePtr next = c->next;
@@ -529,7 +576,7 @@ void Document::transformNodeToObject(const Node& source, Document& result) const
     }
     c = next;
   }
-  target->replaceContent(r.result);
+  target->replaceContent(r.result, std::move(ghosts));
   r.result = nullptr;
   target->parseError = ParseError();
 }

@@ -11,7 +11,15 @@
 // Texts are UTF-8. Whitespace: with `preserveWhiteSpace` false (the setting
 // every caller uses) a load drops every text node that holds only whitespace,
 // so that stepping from a node to `nextSibling` meets elements and comments
-// only.
+// only. The dropped white space is kept aside and put back where its
+// neighbours still stand when the whole document is written (`xml()` of the
+// document, `save`), so a document keeps the layout it was read with (line
+// breaks between tags survive a reload, error lines match the text).
+//
+// Tree edits never free a node a handle may point at: removed nodes, nodes
+// created and never inserted and trees replaced by a later load live until
+// the document state dies with its last handle. Adjacent text nodes are never
+// merged.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +86,7 @@ class Node {
   Node lastChild() const;
   Node nextSibling() const;
   Node previousSibling() const;
+  // A snapshot of the children, taken now (later edits do not show in it).
   NodeList childNodes() const;
   bool hasChildNodes() const;
   Document ownerDocument() const;
@@ -98,6 +107,8 @@ class Node {
   // for an empty one.
   std::optional<std::string> getAttribute(std::string_view name) const;
   bool hasAttribute(std::string_view name) const;  // getAttributeNode presence test
+  // The attribute as a node (null when absent).
+  Node getAttributeNode(std::string_view name) const;
   void setAttribute(std::string_view name, std::string_view value);
   void removeAttribute(std::string_view name);
   // The attributes in document order (name, value).
@@ -155,6 +166,12 @@ class NodeList {
   std::shared_ptr<detail::ListState> state_;
 };
 
+// The result of the last load. `line` and `linepos` are 1-based; for a text
+// that is not well formed `linepos` is where the parser stopped, for a
+// validation error the column of the offending element's start tag. `srcText`
+// is that line of the document (empty when the fault lies in a definition
+// file, which `url` then names). `url` is the path given to `load`, empty for
+// `loadXML`.
 struct ParseError {
   std::int32_t errorCode = 0;  // 0: no error
   std::string reason;
@@ -165,7 +182,10 @@ struct ParseError {
 };
 
 // Error codes of parseError. A DTD or external entity that cannot be loaded
-// gives kDtdNotLoaded and a reason that names the file; the others are ours.
+// (missing, or refused because it lies outside the DTD folder) gives
+// kDtdNotLoaded and a reason that names it; the others are ours: the text is
+// not well formed, it breaks its definitions, the file cannot be read, the
+// transformation failed (raised by transformNodeToObject).
 namespace code {
 inline constexpr std::int32_t kDtdNotLoaded = static_cast<std::int32_t>(0x800C0005);
 inline constexpr std::int32_t kNotWellFormed = static_cast<std::int32_t>(0xC00CE500);
@@ -189,12 +209,26 @@ class Document : public Node {
 
   // Parse; answer false on failure with the details in parseError(). The
   // document keeps its former content when a load fails.
+  // - `resolveExternals` or `validateOnParse`: the document's DTD and external
+  //   entities are read (from the DTD folder only) and entities expanded;
+  //   default attribute values of the DTD are supplied.
+  // - `validateOnParse` and a DOCTYPE: the document is checked against its
+  //   definitions. Elements and attributes that the definitions do not
+  //   declare are passed over with their content (checked is a copy without
+  //   them); everything declared is checked, the root included.
+  // - Neither: nothing external is read; a reference to an undeclared entity
+  //   (in a document whose DOCTYPE names an external DTD) stays an
+  //   EntityReference node.
+  // `loadXML` takes the text as UTF-8 whatever its declaration says; there a
+  // relative system identifier names a file of the DTD folder.
   bool load(const std::string& path);
   bool loadXML(std::string_view text);
   const ParseError& parseError() const;
 
-  // Writes the document (XML declaration, DOCTYPE as held, UTF-8). Raises a
-  // runtime error when the file cannot be written; never leaves half a file.
+  // Writes the document as `xml()` gives it: the declaration
+  // <?xml version="1.0" encoding="UTF-8" standalone="no"?>, the DOCTYPE as
+  // held, empty elements as <x/>. Raises a runtime error when the file cannot
+  // be written; never leaves half a file.
   void save(const std::string& path) const;
 
   Node documentElement() const;
@@ -207,7 +241,12 @@ class Document : public Node {
   Node createProcessingInstruction(std::string_view target, std::string_view data);
 
   // Runs this document as an XSLT 1.0 stylesheet over `source` and puts the
-  // result into `result` (replacing its content). Raises on failure.
+  // result into `result` (replacing its content, white space dropped as by a
+  // load). Raises kTransformFailed when the stylesheet is broken or stops
+  // (also when it tries to read outside the DTD folder, to reach the network
+  // or to write a file). Output that is not a document (no or several root
+  // elements, text) leaves `result` as it was, with kNotWellFormed in its
+  // parseError.
   void transformNodeToObject(const Node& source, Document& result) const;
 
   // Compatibility: the document as a node of itself.

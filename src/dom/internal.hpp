@@ -17,8 +17,20 @@ namespace dom::detail {
 // a handle may still point at stay alive here until the last handle is gone:
 // nodes taken out of the tree or created and never inserted (`orphans`), and
 // whole trees that a later load replaced (`retired`).
+// White space that a load took out of the tree, kept aside so that the
+// document's text still shows it: `text` stood under `parent` just before
+// `anchor` (at the end of `parent` when `anchor` is null).
+struct Ghost {
+  xmlNodePtr text;
+  xmlNodePtr parent;
+  xmlNodePtr anchor;
+};
+using Ghosts = std::vector<Ghost>;
+
 struct DocState {
   xmlDocPtr doc = nullptr;
+  Ghosts ghosts;  // of `doc`; those of retired trees are only kept to be freed
+  std::vector<Ghost> retiredGhosts;
   std::vector<xmlDocPtr> retired;
   std::unordered_set<xmlNodePtr> orphans;
   ParseError parseError;
@@ -29,7 +41,7 @@ struct DocState {
   DocState& operator=(const DocState&) = delete;
 
   // Makes `fresh` the document's content; the former tree stays alive.
-  void replaceContent(xmlDocPtr fresh);
+  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {});
   void adopt(xmlNodePtr orphan) { orphans.insert(orphan); }
 };
 
@@ -51,12 +63,14 @@ xsltSecurityPrefsPtr securityPrefs();
 // inside the DTD folder; answers the canonical path in `resolved`.
 bool insideDtdFolder(const std::string& path, std::string& resolved);
 
-// Serialisation shared by xml() and save().
-std::string serialiseDocument(xmlDocPtr doc);
-std::string serialiseNode(xmlNodePtr node);
+// Serialisation shared by xml() and save(). The whole current document is
+// written with the white space its load set aside, back in its places.
+std::string serialiseDocument(DocState& state, xmlDocPtr doc);
+std::string serialiseNode(DocState& state, xmlNodePtr node);
 
-// Drops every whitespace-only text node below `node`.
-void dropWhitespace(xmlNodePtr node);
+// Takes every whitespace-only text node below `node` out of the tree; they go
+// to `keep` when given, else they are freed.
+void dropWhitespace(xmlNodePtr node, Ghosts* keep);
 
 // Per-load context seen by the external entity loader.
 struct LoadContext {

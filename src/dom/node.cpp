@@ -165,8 +165,8 @@ NodeList Access::list(std::shared_ptr<DocState> s, std::vector<xmlNodePtr> nodes
   return NodeList(std::move(l));
 }
 
-std::string serialiseNode(xmlNodePtr n) {
-  if (n->type == XML_DOCUMENT_NODE) return serialiseDocument(reinterpret_cast<xmlDocPtr>(n));
+std::string serialiseNode(DocState& state, xmlNodePtr n) {
+  if (n->type == XML_DOCUMENT_NODE) return serialiseDocument(state, reinterpret_cast<xmlDocPtr>(n));
   if (n->type == XML_ATTRIBUTE_NODE) {
     std::string out = qualifiedName(n) + "=\"";
     xmlChar* v = xmlNodeListGetString(n->doc, n->children, 1);
@@ -183,7 +183,7 @@ std::string serialiseNode(xmlNodePtr n) {
   return out;
 }
 
-void dropWhitespace(xmlNodePtr node) {
+void dropWhitespace(xmlNodePtr node, Ghosts* keep) {
   xmlNodePtr n = node->children;
   while (n) {
     xmlNodePtr next = n->next;
@@ -195,11 +195,12 @@ void dropWhitespace(xmlNodePtr node) {
           break;
         }
       if (blank) {
+        if (keep) keep->push_back({n, n->parent, n->next});
         xmlUnlinkNode(n);
-        xmlFreeNode(n);
+        if (!keep) xmlFreeNode(n);
       }
     } else if (n->type == XML_ELEMENT_NODE) {
-      dropWhitespace(n);
+      dropWhitespace(n, keep);
     }
     n = next;
   }
@@ -305,7 +306,7 @@ std::string Node::nodeValue() const {
   }
 }
 
-std::string Node::xml() const { return detail::serialiseNode(Access::node(*this)); }
+std::string Node::xml() const { return detail::serialiseNode(*doc_, Access::node(*this)); }
 
 Node Node::parentNode() const {
   xmlNodePtr n = Access::node(*this);
@@ -474,6 +475,10 @@ std::optional<std::string> Node::getAttribute(std::string_view name) const {
 
 bool Node::hasAttribute(std::string_view name) const {
   return detail::findAttribute(Access::node(*this), name) != nullptr;
+}
+
+Node Node::getAttributeNode(std::string_view name) const {
+  return Access::wrap(doc_, reinterpret_cast<xmlNodePtr>(detail::findAttribute(Access::node(*this), name)));
 }
 
 void Node::setAttribute(std::string_view name, std::string_view value) {

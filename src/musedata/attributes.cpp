@@ -34,27 +34,21 @@ std::string codeValue(const std::string& item) {
 }
 
 void fillClef(dom::Node& clef, const std::string& digits) {
+  // Sign and octave change by the first of several digits.
+  static constexpr const char* kSigns[] = {"G", "C", "F", "G", "C", "F", "G", "C", "F"};
+  static constexpr const char* kOctaves[] = {"", "", "", "-1", "-1", "-1", "1", "1", "1"};
   const std::int32_t last = rt::toInt32(digits.empty() ? std::string() : digits.substr(digits.size() - 1));
-  std::string sign, octave;
+  const char* sign = "";
+  const char* octave = "";
   if (digits.size() == 1) {
     sign = "G";
-  } else {
-    switch (digits[0]) {
-      case '0': sign = "G"; break;
-      case '1': sign = "C"; break;
-      case '2': sign = "F"; break;
-      case '3': sign = "G", octave = "-1"; break;
-      case '4': sign = "C", octave = "-1"; break;
-      case '5': sign = "F", octave = "-1"; break;
-      case '6': sign = "G", octave = "1"; break;
-      case '7': sign = "C", octave = "1"; break;
-      case '8': sign = "F", octave = "1"; break;
-      default: break;
-    }
+  } else if (digits[0] >= '0' && digits[0] <= '8') {
+    sign = kSigns[digits[0] - '0'];
+    octave = kOctaves[digits[0] - '0'];
   }
   appendElement(clef, "sign", sign);
   appendElement(clef, "line", std::to_string(6 - last));
-  if (!octave.empty()) appendElement(clef, "clef-octave-change", octave);
+  if (*octave) appendElement(clef, "clef-octave-change", octave);
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+std::string prefixed(char letter, std::int64_t n) {
+  std::string s(1, letter);
+  s += std::to_string(n);
+  return s;
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string toDoc(std::string_view bytes) { return rt::fromAnsi(bytes); }

@@ -36,6 +36,8 @@ void padTo(std::string& line, std::size_t n);
 std::string alignRight(std::string_view text, std::size_t n);
 
 std::string lower(std::string_view s);
+// A letter followed by a number ("P3", "X12").
+std::string prefixed(char letter, std::int64_t n);
 bool isDigit(char c);
 
 // 8-bit record text <-> the document's UTF-8.

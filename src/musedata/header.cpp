@@ -119,7 +119,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
       return false;
     }
     if (groupType_.empty()) {
-      partId_ = "P" + std::to_string(partIndex_);
+      partId_ = prefixed('P', partIndex_);
       scorePart.setAttribute("id", partId_);
       required(partList_).appendChild(scorePart);
     }
@@ -143,7 +143,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
   const std::int32_t n = rt::toInt32(words[2]);
   if (!groupType_.empty() && name == groupType_) {
     groupPartNumber_ = n;
-    partId_ = "P" + std::to_string(n);
+    partId_ = prefixed('P', n);
     scorePart.setAttribute("id", partId_);
     // Parts stay in ascending order of their numbers within the group.
     insertPosition_ = 0;
@@ -252,7 +252,10 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
       writeLine("score: part " + n + " of " + count);
     } else {
       std::string line = "Group memberships:";
-      for (const dom::Node& g : groups) line += " " + trim(fromDoc(g.text()));
+      for (const dom::Node& g : groups) {
+        line += ' ';
+        line += trim(fromDoc(g.text()));
+      }
       writeLine(line);
       for (const dom::Node& g : groups) writeLine(trim(fromDoc(g.text())) + ": part " + n + " of " + count);
     }

@@ -61,7 +61,7 @@ bool Quavrel::ParseBarLine() {
       if (word == s.word) appendElement(right, "bar-style", s.style);
     if (number.empty()) {
       ++measureCounter_;
-      next.setAttribute("number", "X" + std::to_string(measureCounter_));
+      next.setAttribute("number", prefixed('X', measureCounter_));
       next.setAttribute("implicit", "yes");
     } else {
       next.setAttribute("number", toDoc(number));

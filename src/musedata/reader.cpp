@@ -233,7 +233,7 @@ void Quavrel::startPart() {
   parts_[partIndex_] = part;
   dom::Node measure = doc_->createElement("measure");
   ++measureCounter_;
-  measure.setAttribute("number", "X" + std::to_string(measureCounter_));
+  measure.setAttribute("number", prefixed('X', measureCounter_));
   part.appendChild(measure);
   currentMeasure_ = measure;
 }

@@ -137,6 +137,16 @@ TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   EXPECT_EQ(seq, "b;#comment;d;e;");
   EXPECT_EQ(a.selectSingleNode("b").text(), " x ");  // mixed text stays whole
   EXPECT_FALSE(a.selectSingleNode("d").hasChildNodes());
+  // The document's text still shows the layout it was read with (line ends
+  // as the parser normalised them), also after edits around it.
+  EXPECT_EQ(d.documentElement().xml(), "<a><b> x </b><!-- c --><d/><e/></a>");
+  EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
+                         "<a>\n  <b> x </b>\n  <!-- c -->\n  <d>  </d>\n\t<e/>\n</a>\n");
+  a.removeChild(a.selectSingleNode("d"));
+  a.appendChild(d.createElement("f"));
+  EXPECT_EQ(d.xml(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n") +
+                         "<a>\n  <b> x </b>\n  <!-- c -->\n\t<e/><f/>\n</a>\n");
+  EXPECT_EQ(names(a.childNodes()), "b,#comment,e,f");
 
   Document keep = fresh();
   keep.preserveWhiteSpace = true;
@@ -325,6 +335,9 @@ TEST(DomElement, AttributesAbsentEmptyAndSet) {
   EXPECT_EQ(attr.xml(), "x=\"2\"");
   attr.setText("3");
   EXPECT_EQ(a.getAttribute("x"), "3");
+  EXPECT_TRUE(a.getAttributeNode("x") == attr);
+  EXPECT_EQ(a.getAttributeNode("xml:lang").text(), "de");
+  EXPECT_FALSE(a.getAttributeNode("missing"));
 }
 
 TEST(DomEdit, BuildMoveRemoveAndReplace) {

@@ -194,6 +194,22 @@ TEST_F(Folders, WithoutResolvingNothingExternalIsOpened) {
   EXPECT_EQ(d.documentElement().text(), "");
 }
 
+TEST_F(Folders, EntityExpansionBombIsRefusedQuickly) {
+  std::string bomb = "<!DOCTYPE song [<!ENTITY e0 \"lol\">";
+  for (int i = 1; i <= 10; ++i) {
+    bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&e" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><song>&e10;</song>";
+  for (bool resolve : {false, true}) {
+    Document d = Document::create();
+    d.resolveExternals = resolve;
+    EXPECT_FALSE(d.loadXML(bomb));
+    EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+  }
+}
+
 TEST_F(Folders, NoFolderMeansNothingIsRead) {
   dom::setDtdFolder("");
   Document d = validating();

@@ -198,6 +198,12 @@ TEST_F(Reader, HeaderWritten) {
   EXPECT_EQ(lines[0], "(c) " + std::string(73, 'r'));
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[3], "");
+
+  // An id with quotation marks finds its score-part like any other.
+  dom::Document quoted = scoreWith("<measure/>");
+  quoted.documentElement().selectSingleNode("part").setAttribute("id", "P'1\"");
+  quoted.documentElement().selectSingleNode("part-list/score-part").setAttribute("id", "P'1\"");
+  EXPECT_EQ(bodyLines(save(quoted), 8)[0], "X");
 }
 
 TEST_F(Reader, LoadingEventsAndCancel) {

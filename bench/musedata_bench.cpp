@@ -1,0 +1,57 @@
+// Reading and writing a generated MuseData part of n measures; the reported
+// complexity should be linear in n.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "musedata/musedata.hpp"
+#include "runtime/fs.hpp"
+
+namespace {
+
+std::string partFile(int measures) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("musedata_bench_" + std::to_string(measures) + ".md")).string();
+  if (rt::fs::FileExists(path)) return path;
+  std::string s = "\r\n\r\n\r\n03/15/96 Bench\r\nWK#:1 MV#:1\r\nSource\r\nWork\r\nMovement\r\nViolin\r\n\r\n"
+                  "Group memberships: score\r\nscore: part 1 of 1\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
+  for (int m = 1; m <= measures; ++m) {
+    s += "C4     4-     1 q     u  [                 la-\r\n";
+    s += " E4    4      1 q     u\r\n";
+    s += "C4     4      1 q     u  ]                 la\r\n";
+    s += "back  12\r\n";
+    s += "G3    16      2 w     d2\r\n";
+    s += "measure " + std::to_string(m + 1) + "\r\n";
+  }
+  s += "/END\r\n";
+  rt::fs::WriteAllBytes(path, s);
+  return path;
+}
+
+void LoadPart(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = partFile(n);
+  for (auto _ : state) {
+    vannoway::MuseData m;
+    benchmark::DoNotOptimize(m.Load(path));
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(LoadPart)->RangeMultiplier(2)->Range(1250, 20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void SavePart(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  vannoway::MuseData reader;
+  reader.Load(partFile(n));
+  const std::string out = (std::filesystem::temp_directory_path() / "musedata_bench_out.md").string();
+  for (auto _ : state) {
+    vannoway::MuseData m;
+    m.setXML(reader.XML());
+    benchmark::DoNotOptimize(m.Save(out));
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(SavePart)->RangeMultiplier(2)->Range(1250, 20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Procedures on score documents: a line break between adjacent tags before a
+// document is saved, text appended in the code page of a font's locale, and
+// the DOCTYPE that points a document being imported at the local definitions.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+
+// Reloads `doc` from its own text with a CR LF between every "><". A text
+// that no longer parses is logged and raised as 0x8004031F.
+void AddNewLines(dom::Document& doc);
+
+// Appends `text` to `node`: one text node with the whole text for locale 0;
+// otherwise the text is read again in the ANSI code page of `locale` (host
+// texts reach us decoded in the system's code page, so a Cyrillic font's
+// bytes arrive as Western characters) and appended one text node per
+// character.
+void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, std::int32_t locale);
+
+// `docType` receives the document's DOCTYPE text (empty without one) and
+// `replacement` the DOCTYPE that names "partwise.dtd" or "timewise.dtd" in
+// `dtdDir` instead, or "" when no rewrite is wanted (no DOCTYPE, not the
+// format's, or already local; `strict` false also accepts the form with "//"
+// before the local path).
+void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std::string& docType,
+                   std::string& replacement);
+
+// The ANSI code page of a Windows locale identifier (1252 for the others).
+int AnsiCodePageOfLocale(std::int32_t locale);
+
+}  // namespace trelmont
