@@ -260,12 +260,6 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
   });
 }
 
-bool Quavrel::ParseNotations() {
-  // The notation field (columns 32-43) is read past for now; the note keeps
-  // what the other columns give.
-  return true;
-}
-
 void Quavrel::readLyrics() {
   const std::string field = trimRight(from(currentRecord_, 44));
   if (field.empty()) return;
@@ -364,15 +358,6 @@ void Quavrel::addGroup(std::string& line, char record, const std::string& column
   line += "C" + column + ":" + codes;
 }
 
-std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
-  // Notation elements are not written yet: the field stays blank so that the
-  // lyric columns keep their place.
-  (void)notations;
-  (void)cautionary;
-  (void)editorial;
-  return std::string(12, ' ');
-}
-
 std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
   return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
     std::string field;
@@ -392,8 +377,8 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
 }
 
 void Quavrel::writeSuggestions() {
-  // Print and sound suggestion lines are built but not written until their
-  // records are read back; written now, they would be lost on the next read.
+  if (!printSuggestion_.empty()) writeLine(printSuggestion_);
+  if (!soundSuggestion_.empty()) writeLine(soundSuggestion_);
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/marks_host.hpp"
 #include "runtime/fs.hpp"
 
 namespace vannoway {
@@ -24,7 +25,7 @@ class ProgressListener {
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel) = 0;
 };
 
-class Quavrel {
+class Quavrel : private MarkHost {
  public:
   Quavrel();
   ~Quavrel();
@@ -78,7 +79,7 @@ class Quavrel {
   // Body writer.
   bool SaveData(const std::string& fileName, std::int32_t partNumber);
   dom::Node partAt(std::int32_t n) const;
-  void writeLine(const std::string& line);
+  void writeLine(const std::string& line) override;
 
   // Notes, cue and grace notes, lyrics, voices.
   bool ParseNoteRecord();
@@ -109,11 +110,27 @@ class Quavrel {
   bool ParseBackupForward();
   bool SaveBackupForward(const dom::Node& element);
 
-  // Records the next stage reads; until then they are read past.
-  bool ParseDirection() { return true; }
-  bool ParseFiguredBass() { return true; }
-  bool ParsePrintSuggestion() { return true; }
-  bool ParseSoundSuggestion() { return true; }
+  // Directions, figured bass and suggestions (marks_worker.cpp), and what
+  // those units ask of the worker.
+  bool ParseDirection();
+  bool ParseFiguredBass();
+  bool ParsePrintSuggestion();
+  bool ParseSoundSuggestion();
+  MarkState& marks() override { return marks_; }
+  dom::Document& document() override { return *doc_; }
+  const std::string& record() override { return currentRecord_; }
+  dom::Node measure() override { return currentMeasure_; }
+  dom::Node note() override { return currentNote_; }
+  void setNote(const dom::Node& element) override { currentNote_ = element; }
+  std::string location() override { return GetLocation(); }
+  void addText(dom::Node& node, const std::string& text) override;
+  std::string getText(const dom::Node& element) override;
+  std::string voiceColumns(const dom::Node& element) override { return SaveVoice(element); }
+  std::string convertDigit(const std::string& text) override;
+  std::string convertToDigit(const std::string& text) override;
+  void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
+  std::string& printSuggestion() override { return printSuggestion_; }
+  std::string& soundSuggestion() override { return soundSuggestion_; }
 
   ProgressListener* listener_ = nullptr;
 
@@ -145,7 +162,7 @@ class Quavrel {
 
   std::vector<std::string> tieStarts_, tiedStarts_;  // indexed by track from 0
   std::vector<bool> verseContinues_;                 // indexed by verse from 1
-  std::map<std::string, dom::Node> notationColumns_;
+  MarkState marks_;  // kept per file, like the rest of the reader state
 
   // Note reader.
   dom::Node currentNote_, currentAccidental_, accidentalPlaceholder_;

@@ -100,6 +100,7 @@ bool Quavrel::Reset() {
     pitchText_.clear();
     track_ = 0;
     tremoloRepeater_ = tremoloFromFirstBeam_ = tremoloOneNote_ = false;
+    marks_.reset();
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(inPath_, ec);
     if (ec) rt::raiseRuntime(rt::err::PathFileAccess, inPath_);

@@ -2,7 +2,10 @@
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
+#include "musedata/directions.hpp"
+#include "musedata/figured_bass.hpp"
 #include "musedata/quavrel.hpp"
+#include "musedata/suggestions.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
 
@@ -91,8 +94,10 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
           if (name == "note") ok = SaveNote(e);
           else if (name == "attributes") ok = SaveAttributes(e);
           else if (name == "backup" || name == "forward") ok = SaveBackupForward(e);
-          // Directions, figured bass, print and sound elements are not
-          // written yet: their records are not read back either.
+          else if (name == "direction") ok = vannoway::SaveDirection(*this, e);
+          else if (name == "figured-bass") ok = vannoway::SaveFiguredBass(*this, e);
+          else if (name == "print") ok = vannoway::SavePrint(*this, e);
+          else if (name == "sound") ok = vannoway::SaveSound(*this, e);
           if (!ok) return false;
           firstChild = false;
         }

@@ -1,0 +1,302 @@
+#include "musedata/directions.hpp"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "musedata/fonts.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
+
+namespace vannoway {
+
+namespace {
+
+constexpr std::uint32_t kCreateDirectionType = 0x177A;
+constexpr std::uint32_t kCreateDynamicElement = 0x17A0;
+constexpr std::uint32_t kWordDirectionType = 0x1782;
+constexpr std::uint32_t kSaveDirection = 0x17AA;
+
+constexpr std::array<std::string_view, 14> kPlainDynamics{"p",   "pp",   "ppp",   "pppp",   "ppppp", "pppppp", "f",
+                                                          "ff",  "fff",  "ffff",  "fffff",  "ffffff", "mp", "mf"};
+
+bool textBearing(const std::string& letter) {
+  return letter == "A" || letter == "B" || letter == "C" || letter == "D" || letter == "G";
+}
+
+dom::Node makeElement(MarkHost& host, std::string_view name, std::string_view attr = {},
+                      std::string_view value = {}) {
+  dom::Node e = host.document().createElement(name);
+  if (!attr.empty()) e.setAttribute(attr, value);
+  return e;
+}
+
+bool isTextElement(const dom::Node& e) {
+  if (!e) return false;
+  const std::string n = e.nodeName();
+  return n == "words" || n == "dynamics" || n == "rehearsal";
+}
+
+dom::Node firstChildElement(const dom::Node& parent) {
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
+    if (c.nodeType() == dom::NodeType::Element) return c;
+  return {};
+}
+
+// The letter that stands for the first child of a direction-type.
+std::string letterFor(const dom::Node& e) {
+  if (!e) return " ";
+  const std::string n = e.nodeName();
+  const std::string type = e.getAttribute("type").value_or("");
+  if (n == "rehearsal" || n == "segno") return "A";
+  if (n == "words") {
+    const std::optional<std::string> justify = e.getAttribute("justify");
+    if (!justify || *justify == "left") return "D";
+    if (*justify == "right") return "B";
+    if (*justify == "center") return "C";
+    return " ";
+  }
+  if (n == "wedge") return type == "stop" ? "F" : "E";
+  if (n == "dynamics") return "G";
+  if (n == "dashes") return type == "stop" ? "J" : "H";
+  if (n == "pedal") return type == "stop" ? "Q" : "P";
+  if (n == "octave-shift") {
+    if (type == "up") return "U";
+    if (type == "down") return "V";
+    if (type == "stop") return "W";
+  }
+  return " ";
+}
+
+}  // namespace
+
+dom::Node CreateDirectionType(MarkHost& host, const std::string& letter) {
+  return Guard("MuseData CreateDirectionType error ", kCreateDirectionType, [&]() -> dom::Node {
+    if (letter.size() != 1) return {};
+    switch (letter[0]) {
+      // Rehearsal marks and segni are written with "A"; the reader takes it
+      // back as a rehearsal mark (a segno when the record has no text).
+      case 'A': return makeElement(host, "rehearsal");
+      case 'B': return makeElement(host, "words", "justify", "right");
+      case 'C': return makeElement(host, "words", "justify", "center");
+      case 'D': return makeElement(host, "words");
+      case 'E': return makeElement(host, "wedge", "type", "start");
+      case 'F': return makeElement(host, "wedge", "type", "stop");
+      case 'G': return makeElement(host, "dynamics");
+      case 'H': return makeElement(host, "dashes", "type", "start");
+      case 'J': return makeElement(host, "dashes", "type", "stop");
+      case 'P': return makeElement(host, "pedal", "type", "start");
+      case 'Q': return makeElement(host, "pedal", "type", "stop");
+      case 'U': return makeElement(host, "octave-shift", "type", "up");
+      case 'V': return makeElement(host, "octave-shift", "type", "down");
+      case 'W': return makeElement(host, "octave-shift", "type", "stop");
+      default: return {};
+    }
+  });
+}
+
+int WordDirectionType(const std::string& letter1, const std::string& letter2) {
+  return Guard("MuseData WordDirectionType error ", kWordDirectionType,
+                   [&] { return (textBearing(letter1) ? 1 : 0) + (textBearing(letter2) ? 2 : 0); });
+}
+
+dom::Node CreateDynamicElement(MarkHost& host, const std::string& run) {
+  return Guard("MuseData CreateDynamicElement error ", kCreateDynamicElement, [&]() -> dom::Node {
+    for (std::string_view name : kPlainDynamics)
+      if (run == name) return makeElement(host, name);
+    if (run == "Z") return makeElement(host, "sfz");
+    if (run == "Zp") return makeElement(host, "sfp");
+    if (run == "R") return makeElement(host, "rfz");
+    dom::Node other = makeElement(host, "other-dynamics");
+    host.addText(other, run);
+    return other;
+  });
+}
+
+bool ParseDirection(MarkHost& host) {
+  // Steps that fail with a foreign error (the XML service, a text
+  // conversion) are skipped; the converter's own errors end the load.
+  const std::string record = host.record();
+  const std::string offset = trim(cols(record, 6, 8));
+  const std::string footnote = trim(cols(record, 13, 13));
+  const std::string level = trim(cols(record, 14, 14));
+  const std::string track = trim(cols(record, 15, 15));
+  const std::string letter1 = trim(cols(record, 17, 17));
+  const std::string letter2 = trim(cols(record, 18, 18));
+  const std::string placement = trim(cols(record, 19, 19));
+  const std::string size = trim(cols(record, 21, 23));
+  const std::string staff = trim(cols(record, 24, 24));
+  const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+
+  std::vector<std::string> runs;
+  std::vector<std::string> fonts;
+  int kind = 0;
+  if (!text.empty()) {
+    SkipOnFailure([&] {
+      DivideFonts(text, runs, fonts);
+      kind = WordDirectionType(letter1, letter2);
+    });
+  }
+  const std::size_t runCount = runs.size();
+
+  dom::Node direction;
+  SkipOnFailure([&] {
+    direction = host.document().createElement("direction");
+    host.marks().CurrentDirection = direction;
+    if (placement == "+") direction.setAttribute("placement", "above");
+  });
+
+  std::vector<dom::Node> list1{CreateDirectionType(host, letter1)};
+  std::vector<dom::Node> list2{CreateDirectionType(host, letter2)};
+  // A rehearsal letter without text stands for a segno.
+  if (text.empty()) {
+    for (std::vector<dom::Node>* list : {&list1, &list2})
+      if ((*list)[0] && (*list)[0].nodeName() == "rehearsal")
+        SkipOnFailure([&] { (*list)[0] = host.document().createElement("segno"); });
+  }
+  if (runCount > 1) {
+    if (kind == 1) {
+      while (list1.size() < runCount) list1.push_back(CreateDirectionType(host, letter1));
+    } else if (kind == 2) {
+      while (list2.size() < runCount) list2.push_back(CreateDirectionType(host, letter2));
+    } else if (kind == 3) {
+      while (list2.size() < runCount - 1) list2.push_back(CreateDirectionType(host, letter2));
+    }
+  }
+
+  if (!list1[0] && !list2[0]) return false;
+  dom::Node type1;
+  dom::Node type2;
+  SkipOnFailure([&] {
+    if (list1[0]) type1 = direction.appendChild(host.document().createElement("direction-type"));
+  });
+  SkipOnFailure([&] {
+    if (list2[0]) type2 = direction.appendChild(host.document().createElement("direction-type"));
+  });
+
+  if (!size.empty()) {
+    SkipOnFailure([&] {
+      for (dom::Node* first : {&list1[0], &list2[0]}) {
+        if (!*first || first->nodeName() != "wedge") continue;
+        first->setAttribute("spread", toDoc(size));
+        if (first->getAttribute("type").value_or("") == "start")
+          first->setAttribute("type", size == "0" ? "crescendo" : "diminuendo");
+        return;
+      }
+      for (dom::Node* first : {&list1[0], &list2[0]}) {
+        if (!*first || first->nodeName() != "octave-shift") continue;
+        first->setAttribute("size", toDoc(size));
+        return;
+      }
+      for (dom::Node* first : {&list1[0], &list2[0]}) {
+        if (!isTextElement(*first)) continue;
+        AddFontNumber(*first, size);
+        return;
+      }
+    });
+  }
+
+  if (kind != 0) {
+    for (std::size_t i = 0; i < runCount; ++i) {
+      SkipOnFailure([&] {
+        dom::Node* target = nullptr;
+        if (kind == 1 && i < list1.size()) target = &list1[i];
+        if (kind == 2 && i < list2.size()) target = &list2[i];
+        if (kind == 3) {
+          if (i == 0) target = &list1[0];
+          else if (i - 1 < list2.size()) target = &list2[i - 1];
+        }
+        if (!target || !*target) return;
+        if (target->nodeName() == "dynamics") target->appendChild(CreateDynamicElement(host, runs[i]));
+        else host.addText(*target, runs[i]);
+        if (!fonts[i].empty()) AddFontNumber(*target, fonts[i]);
+      });
+    }
+  }
+
+  SkipOnFailure([&] {
+    for (const dom::Node& e : list1)
+      if (e && type1) type1.appendChild(e);
+  });
+  SkipOnFailure([&] {
+    for (const dom::Node& e : list2)
+      if (e && type2) type2.appendChild(e);
+  });
+
+  const std::pair<const char*, const std::string*> tail[] = {
+      {"offset", &offset}, {"footnote", &footnote}, {"level", &level}, {"voice", &track}, {"staff", &staff}};
+  for (const auto& [name, value] : tail) {
+    if (value->empty()) continue;
+    SkipOnFailure([&] {
+      dom::Node e = direction.appendChild(host.document().createElement(name));
+      e.setText(toDoc(*value));
+    });
+  }
+  SkipOnFailure([&] { host.measure().appendChild(direction); });
+  return true;
+}
+
+bool SaveDirection(MarkHost& host, const dom::Node& direction) {
+  return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
+    std::string line = "*    ";
+    if (dom::Node offset = direction.selectSingleNode("offset")) line += fromDoc(offset.text()).substr(0, 3);
+    padTo(line, 12);
+    line += host.voiceColumns(direction);
+    line += ' ';
+
+    std::string size;
+    dom::Node lastFirst;
+    int walked = 0;
+    for (dom::Node type = direction.firstChild(); type && walked < 2; type = type.nextSibling()) {
+      if (type.nodeType() != dom::NodeType::Element || type.nodeName() != "direction-type") continue;
+      ++walked;
+      const dom::Node first = firstChildElement(type);
+      lastFirst = first;
+      line += letterFor(first);
+      if (!first) continue;
+      const std::string name = first.nodeName();
+      if (name == "rehearsal" || name == "words" || name == "dynamics") {
+        size = ConvertFontNumber(first);
+      } else if (name == "wedge") {
+        if (std::optional<std::string> spread = first.getAttribute("spread")) size = fromDoc(*spread);
+        else if (first.getAttribute("type").value_or("") == "crescendo") size = "0";
+        else if (first.getAttribute("type").value_or("") == "diminuendo") size = "15";
+      } else if (name == "octave-shift") {
+        size = fromDoc(first.getAttribute("size").value_or("8"));
+      }
+    }
+    padTo(line, 18);
+    // Column 19 holds "+" for a direction above the staff, as the reader
+    // takes it; the direction's own placement decides, else its mark's.
+    std::optional<std::string> placement = direction.getAttribute("placement");
+    if (!placement && lastFirst) placement = lastFirst.getAttribute("placement");
+    line += placement.value_or("") == "above" ? "+ " : "  ";
+    line += size.substr(0, 3);
+    padTo(line, 23);
+    if (dom::Node staff = direction.selectSingleNode("staff")) {
+      const std::string s = trimLeft(fromDoc(staff.text()));
+      line += s.empty() ? std::string(" ") : s.substr(0, 1);
+    } else {
+      line += ' ';
+    }
+
+    std::string text;
+    for (const dom::Node& e : direction.selectNodes(".//rehearsal | .//words  | .//dynamics")) {
+      std::string piece;
+      if (e.nodeName() == "dynamics") {
+        if (dom::Node mark = firstChildElement(e))
+          piece = fromDoc(mark.nodeName() == "other-dynamics" ? mark.text() : mark.nodeName());
+      } else {
+        piece = host.getText(e);
+      }
+      const std::string font = ConvertFontNumber(e);
+      if (!font.empty() && !text.empty()) text += "!" + font;
+      text += piece;
+    }
+    line += text;
+    host.writeLine(trimRight(line));
+    return true;
+  });
+}
+
+}  // namespace vannoway

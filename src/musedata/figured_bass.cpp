@@ -1,0 +1,138 @@
+#include "musedata/figured_bass.hpp"
+
+#include <string>
+#include <vector>
+
+#include "musedata/errors.hpp"
+#include "musedata/suggestions.hpp"
+#include "musedata/columns.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+namespace {
+
+constexpr std::uint32_t kParseFiguredBass = 0x178C;
+constexpr std::uint32_t kNoFigures = 0x178D;
+constexpr std::uint32_t kSaveFiguredBass = 0x17AB;
+
+dom::Node addChild(MarkHost& host, dom::Node& parent, const char* name, const std::string* text = nullptr) {
+  dom::Node e = parent.appendChild(host.document().createElement(name));
+  if (text) e.setText(toDoc(*text));
+  return e;
+}
+
+// One item: an optional prefix, a number of one or two digits ("b" for a
+// blank figure) and an optional suffix.
+void readFigure(MarkHost& host, dom::Node& figure, const std::string& t) {
+  auto addNumber = [&](const std::string& number) {
+    if (rt::isNumeric(number)) addChild(host, figure, "figure-number", &number);
+    else addChild(host, figure, "figure-number");
+  };
+  if (rt::isNumeric(t)) {
+    addChild(host, figure, "figure-number", &t);
+    return;
+  }
+  if (t == "b") {
+    addChild(host, figure, "figure-number");
+    return;
+  }
+  if (t.size() == 1) {
+    addChild(host, figure, "prefix", &t);
+    return;
+  }
+  std::size_t at = 0;
+  if (!isDigit(t[0]) && t[0] != 'b') {
+    const std::string prefix = t.substr(0, 1);
+    addChild(host, figure, "prefix", &prefix);
+    if (!isDigit(t[1]) && t[1] != 'b') {
+      const std::string suffix = t.substr(1);
+      addChild(host, figure, "suffix", &suffix);
+      return;
+    }
+    at = 1;
+  }
+  const std::size_t length = t[at] != 'b' && at + 1 < t.size() && isDigit(t[at + 1]) ? 2 : 1;
+  addNumber(t.substr(at, length));
+  if (at + length < t.size()) {
+    const std::string suffix = t.substr(at + length);
+    addChild(host, figure, "suffix", &suffix);
+  }
+}
+
+}  // namespace
+
+bool ParseFiguredBass(MarkHost& host) {
+  return Guard("MuseData ParseFiguredBass error ", kParseFiguredBass, [&] {
+    const std::string& record = host.record();
+    if (record.size() < 17) Fail(kNoFigures, "No figures in figured bass record");
+    const std::string duration = trim(cols(record, 6, 8));
+    const std::string footnote = trim(cols(record, 13, 13));
+    const std::string level = trim(cols(record, 14, 14));
+
+    dom::Node bass = host.document().createElement("figured-bass");
+    host.setNote(bass);
+    std::string item;
+    const std::string figures = trim(record.substr(16)) + ' ';
+    for (char c : figures) {
+      if (c != ' ') {
+        item += c;
+        continue;
+      }
+      if (item.empty()) continue;
+      dom::Node figure = host.document().createElement("figure");
+      readFigure(host, figure, item);
+      bass.appendChild(figure);
+      item.clear();
+    }
+    if (!duration.empty()) addChild(host, bass, "duration", &duration);
+    if (!footnote.empty()) addChild(host, bass, "footnote", &footnote);
+    if (!level.empty()) addChild(host, bass, "level", &level);
+    host.measure().appendChild(bass);
+    return true;
+  });
+}
+
+bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
+  return Guard("MuseData SaveFiguredBass error ", kSaveFiguredBass, [&] {
+    const dom::NodeList figures = figuredBass.selectNodes("figure");
+    std::string line = "f" + std::to_string(figures.length()) + "   ";
+    const dom::Node durationElement = figuredBass.selectSingleNode("duration");
+    if (!durationElement) rt::raiseRuntime(rt::err::ObjectNotSet, "figured bass without duration");
+    const std::string duration = fromDoc(durationElement.text());
+    if (duration.size() > 3) rt::raiseRuntime(rt::err::InvalidCall, "duration wider than three columns");
+    line += std::string(3 - duration.size(), ' ') + duration;
+    padTo(line, 12);
+    line += host.voiceColumns(figuredBass);
+    for (const dom::Node& figure : figures) {
+      line += ' ';
+      for (const char* part : {"prefix", "figure-number", "suffix"})
+        if (dom::Node e = figure.selectSingleNode(part)) line += fromDoc(e.text());
+    }
+
+    std::string codes;
+    std::optional<std::string> printObject;
+    std::optional<std::string> printDot;
+    for (const auto& [name, utf8] : figuredBass.attributes()) {
+      const std::string value = fromDoc(utf8);
+      if (name == "default-x") codes += "X" + value;
+      else if (name == "default-y") codes += "Y" + negatedIfNumeric(value);
+      else if (name == "relative-x") codes += "x" + value;
+      else if (name == "relative-y") codes += "y" + negatedIfNumeric(value);
+      else if (name == "print-object") printObject = value;
+      else if (name == "print-dot") printDot = value;
+    }
+    if (printObject || printDot) {
+      const bool object = printObject.value_or("yes") == "yes";
+      const bool dot = printDot.value_or("yes") == "yes";
+      codes += object && dot ? "p0" : object ? "p3" : dot ? "p2" : "p1";
+    }
+    host.writeLine(trimRight(line));
+    // The group is a print record of its own, so that it reads back as one
+    // and leaves nothing pending for the record that follows.
+    if (!codes.empty()) host.writeLine("P C1:" + codes);
+    return true;
+  });
+}
+
+}  // namespace vannoway

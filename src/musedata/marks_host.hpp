@@ -1,0 +1,67 @@
+#pragma once
+// The seam between the converter's worker and the readers and writers of the
+// notation field, directions, figured bass, font numbers and the print and
+// sound suggestions. Those units keep their own state in `MarkState` and ask
+// the worker, through `MarkHost`, for everything the worker owns: the
+// document, the record being read, the note and measure being built, the
+// text codes, the voice columns, the pending suggestion lines and the output.
+#include <string>
+
+#include "dom/dom.hpp"
+#include "runtime/collection.hpp"
+
+namespace vannoway {
+
+// State that belongs to these units and lives in the worker.
+struct MarkState {
+  // The notation elements of the last note record whose notation field was
+  // not blank, by column ("32" to "43"); print and sound suggestions address
+  // them.
+  rt::Collection<dom::Node> NotationColumns;
+  // The direction of the last "*" record, for print suggestions of columns
+  // 17 and 18.
+  dom::Node CurrentDirection;
+
+  // Per file: a suggestion in one file must never reach an element of another.
+  void reset() {
+    NotationColumns.clear();
+    CurrentDirection = {};
+  }
+};
+
+class MarkHost {
+ public:
+  virtual ~MarkHost() = default;
+
+  virtual MarkState& marks() = 0;
+  virtual dom::Document& document() = 0;
+  // The record being read (continuation lines merged).
+  virtual const std::string& record() = 0;
+  // The measure that records are added to; null before the first one.
+  virtual dom::Node measure() = 0;
+  // The last element made by a note, cue, grace or figured-bass record.
+  virtual dom::Node note() = 0;
+  virtual void setNote(const dom::Node& element) = 0;
+  // "File <name>, measure <number>" for messages.
+  virtual std::string location() = 0;
+
+  // MuseData text codes in both directions.
+  virtual void addText(dom::Node& node, const std::string& text) = 0;
+  virtual std::string getText(const dom::Node& element) = 0;
+  // The footnote, level and track columns (13 to 15) of an element.
+  virtual std::string voiceColumns(const dom::Node& element) = 0;
+  // Base-36 single-column counts.
+  virtual std::string convertDigit(const std::string& text) = 0;
+  virtual std::string convertToDigit(const std::string& text) = 0;
+
+  // Tremolo repeaters for the beams of the following note records.
+  virtual void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) = 0;
+
+  // The print ("P") and sound ("S") lines of the record being written.
+  virtual std::string& printSuggestion() = 0;
+  virtual std::string& soundSuggestion() = 0;
+  // Writes one record line to the output.
+  virtual void writeLine(const std::string& line) = 0;
+};
+
+}  // namespace vannoway

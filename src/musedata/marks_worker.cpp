@@ -1,0 +1,41 @@
+// The worker's side of the notation, direction, figured-bass and suggestion
+// units: it hands them the record and the elements being built, and reads
+// and writes their records through them.
+#include "musedata/codes.hpp"
+#include "musedata/directions.hpp"
+#include "musedata/document.hpp"
+#include "musedata/figured_bass.hpp"
+#include "musedata/notations.hpp"
+#include "musedata/quavrel.hpp"
+#include "musedata/suggestions.hpp"
+
+namespace vannoway {
+
+bool Quavrel::ParseDirection() { return vannoway::ParseDirection(*this); }
+bool Quavrel::ParseFiguredBass() { return vannoway::ParseFiguredBass(*this); }
+bool Quavrel::ParsePrintSuggestion() { return vannoway::ParsePrintSuggestion(*this); }
+bool Quavrel::ParseSoundSuggestion() { return vannoway::ParseSoundSuggestion(*this); }
+
+bool Quavrel::ParseNotations() {
+  growTieTables(track_);
+  NoteFieldState state{currentNote_, currentAccidental_, accidentalPlaceholder_,
+                       tiedStarts_[static_cast<std::size_t>(track_)], pitchText_};
+  return vannoway::ParseNotations(*this, state);
+}
+
+std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
+  return vannoway::SaveNotations(*this, notations, cautionary, editorial);
+}
+
+void Quavrel::addText(dom::Node& node, const std::string& text) { AddText(node, text); }
+std::string Quavrel::getText(const dom::Node& element) { return GetText(element); }
+std::string Quavrel::convertDigit(const std::string& text) { return ConvertDigit(text); }
+std::string Quavrel::convertToDigit(const std::string& text) { return ConvertToDigit(text); }
+
+void Quavrel::setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) {
+  tremoloRepeater_ = repeater;
+  tremoloFromFirstBeam_ = fromFirstBeam;
+  tremoloOneNote_ = oneNote;
+}
+
+}  // namespace vannoway

@@ -1,0 +1,463 @@
+#include "musedata/notations.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "musedata/directions.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
+#include "musedata/suggestions.hpp"
+
+namespace vannoway {
+
+namespace {
+
+constexpr std::uint32_t kParseNotations = 0x1792;
+constexpr std::uint32_t kSaveNotations = 0x17B6;
+constexpr std::uint32_t kNoCautionaryPlaceholder = 0x179B;
+constexpr std::uint32_t kNoEditorialPlaceholder = 0x179A;
+
+constexpr std::size_t kFirstColumn = 32;
+constexpr std::size_t kEndColumn = 44;
+
+enum class Box { None, Ornaments, Technical, Articulations, Dynamics };
+
+bool isOrnament(char c) { return std::string_view("trkw~cMj").find(c) != std::string_view::npos; }
+bool isDynamicsLetter(char c) { return std::string_view("pfmZR").find(c) != std::string_view::npos; }
+
+Box boxOf(char c) {
+  if (c == '\0') return Box::None;
+  if (isOrnament(c)) return Box::Ornaments;
+  if (std::string_view("vno0Q12345:").find(c) != std::string_view::npos) return Box::Technical;
+  if (std::string_view("AV>._=i'").find(c) != std::string_view::npos) return Box::Articulations;
+  if (isDynamicsLetter(c)) return Box::Dynamics;
+  return Box::None;
+}
+
+const char* boxName(Box b) {
+  switch (b) {
+    case Box::Ornaments: return "ornaments";
+    case Box::Technical: return "technical";
+    case Box::Articulations: return "articulations";
+    case Box::Dynamics: return "dynamics";
+    default: return "";
+  }
+}
+
+// The accidental mark that may follow an ornament code: its text, whether it
+// is placed below, and how many characters it takes ("u" alone is taken
+// without a mark).
+struct OrnamentAccidental {
+  std::string text;
+  bool below = false;
+  std::size_t length = 0;
+};
+
+OrnamentAccidental ornamentAccidental(const std::string& record, std::size_t column) {
+  auto at = [&](std::size_t c) { return c >= 1 && c <= record.size() ? record[c - 1] : '\0'; };
+  auto mark = [&](std::size_t c, OrnamentAccidental& out) {
+    const char first = at(c);
+    if (first == 's') out.text = at(c + 1) == 's' ? "double-sharp" : "sharp";
+    else if (first == 'b') out.text = at(c + 1) == 'b' ? "flat-flat" : "flat";
+    else if (first == 'h') out.text = "natural";
+    else return std::size_t{0};
+    return out.text == "double-sharp" || out.text == "flat-flat" ? std::size_t{2} : std::size_t{1};
+  };
+  OrnamentAccidental out;
+  if (at(column) == 'u') {
+    const std::size_t n = mark(column + 1, out);
+    out.below = n > 0;
+    out.length = 1 + n;
+  } else {
+    out.length = mark(column, out);
+  }
+  return out;
+}
+
+class FieldReader {
+ public:
+  FieldReader(MarkHost& host, NoteFieldState& state) : host_(host), state_(state), record_(host.record()) {}
+
+  void read() {
+    if (!state_.tiedStart.empty() && state_.tiedStart == state_.pitchText) {
+      startNotations();
+      make("tied", "type", "stop");
+      notations_.appendChild(element_);
+      element_ = {};
+      state_.tiedStart.clear();
+    }
+    if (trim(cols(record_, kFirstColumn, kEndColumn - 1)).empty()) {
+      if (notations_) state_.note.appendChild(notations_);
+      return;
+    }
+    host_.marks().NotationColumns.clear();
+    std::size_t pos = kFirstColumn;
+    while (pos < kEndColumn) {
+      const char c = at(pos) == ' ' ? '\0' : at(pos);
+      const std::size_t column = pos;
+      if (c != '\0' && c != '&' && !notations_) startNotations();
+      const Box box = boxOf(c);
+      if (box != Box::None && !boxes_[index(box)])
+        boxes_[index(box)] = notations_.appendChild(host_.document().createElement(boxName(box)));
+
+      OrnamentAccidental accidental;
+      if (isOrnament(c)) {
+        accidental = ornamentAccidental(record_, pos + 1);
+        pos += 1 + accidental.length;
+      } else if (c == ':') {
+        pos += 2;
+      } else if (c != '&') {
+        pos += 1;
+      }
+
+      if (isDynamicsLetter(c)) {
+        if (run_.empty()) runColumn_ = column;
+        run_ += c;
+        continue;
+      }
+      endRun();
+      element_ = {};
+      handle(c, column, accidental, pos);
+      if (element_) file(column);
+    }
+    endRun();
+    if (notations_) state_.note.appendChild(notations_);
+  }
+
+ private:
+  static std::size_t index(Box b) { return static_cast<std::size_t>(b); }
+
+  char at(std::size_t column) const { return column >= 1 && column <= record_.size() ? record_[column - 1] : '\0'; }
+
+  void startNotations() {
+    notations_ = host_.document().createElement("notations");
+    for (dom::Node& b : boxes_) b = {};
+  }
+
+  dom::Node& make(std::string_view name, std::string_view attr = {}, std::string_view value = {}) {
+    element_ = host_.document().createElement(name);
+    if (!attr.empty()) element_.setAttribute(attr, value);
+    return element_;
+  }
+
+  void put(Box box) {
+    dom::Node parent = box == Box::None ? notations_ : boxes_[index(box)];
+    parent.appendChild(element_);
+  }
+
+  // Files the element made for a code under its column, and under a pending
+  // "&" column when it is the first element after the level.
+  void file(std::size_t column) {
+    auto& columnsMap = host_.marks().NotationColumns;
+    for (std::optional<std::size_t> c : {std::optional<std::size_t>(column), pendingLevelColumn_}) {
+      if (!c) continue;
+      const std::string key = std::to_string(*c);
+      if (!columnsMap.exists(key)) columnsMap.add(key, element_);
+    }
+    pendingLevelColumn_.reset();
+  }
+
+  void endRun() {
+    if (run_.empty()) return;
+    dom::Node& container = boxes_[index(Box::Dynamics)];
+    container.appendChild(CreateDynamicElement(host_, run_));
+    element_ = container;
+    file(runColumn_);
+    element_ = {};
+    container = {};
+    run_.clear();
+  }
+
+  void accidentalMark(char code) {
+    if (state_.accidental) {
+      state_.accidental.setAttribute(code == '+' ? "cautionary" : "editorial", "yes");
+      return;
+    }
+    if (!state_.placeholder) {
+      if (code == '+') Fail(kNoCautionaryPlaceholder, "Cannot find placeholder for cautionary natural");
+      Fail(kNoEditorialPlaceholder, "Cannot find placeholder for editorial natural");
+    }
+    dom::Node natural = host_.document().createElement("accidental");
+    natural.setText("natural");
+    natural.setAttribute(code == '+' ? "cautionary" : "editorial", "yes");
+    state_.accidental = state_.note.insertBefore(natural, state_.placeholder);
+  }
+
+  void level(std::size_t column, std::size_t& pos) {
+    const char next = at(column + 1);
+    const std::string digit = next == '\0' ? std::string() : host_.convertDigit(std::string(1, next));
+    pendingLevelColumn_ = column;
+    if (digit.empty()) {
+      pos += 1;
+      return;
+    }
+    if (notations_) state_.note.appendChild(notations_);
+    startNotations();
+    dom::Node levelElement = notations_.appendChild(host_.document().createElement("level"));
+    levelElement.setText(digit);
+    pos += 2;
+  }
+
+  void handle(char c, std::size_t column, const OrnamentAccidental& accidental, std::size_t& pos) {
+    switch (c) {
+      case '-':
+        make("tied", "type", "start");
+        state_.tiedStart = state_.pitchText;
+        return put(Box::None);
+      case '(': case ')': case '[': case ']': case '{': case '}': case 'z': case 'x': {
+        const std::string_view opens = "([{z";
+        const std::string_view closes = ")]}x";
+        const bool start = opens.find(c) != std::string_view::npos;
+        const std::size_t n = (start ? opens.find(c) : closes.find(c)) + 1;
+        make("slur", "type", start ? "start" : "stop");
+        element_.setAttribute("number", std::to_string(n));
+        return put(Box::None);
+      }
+      case '*': make("tuplet", "type", "start"); return put(Box::None);
+      case '!': make("tuplet", "type", "stop"); return put(Box::None);
+      case 'S': make("arpeggiate"); return put(Box::None);
+      case 'F': make("fermata"); return put(Box::None);
+      case 'E': make("fermata", "type", "inverted"); return put(Box::None);
+      case 't': case 'r': case 'k': case 'w': case '~': case 'c': case 'M': case 'j': {
+        switch (c) {
+          case 't': make("trill-mark"); break;
+          case 'r': make("turn"); break;
+          case 'k': make("delayed-turn"); break;
+          case 'w': make("inverted-mordent"); break;
+          case '~': make("wavy-line", "type", "start"); break;
+          case 'c': make("wavy-line", "type", "continue"); break;
+          case 'M': make("mordent"); break;
+          default: make("schleifer"); break;
+        }
+        put(Box::Ornaments);
+        if (!accidental.text.empty()) {
+          // Each ornament keeps its own accidental mark right behind it.
+          dom::Node mark = host_.document().createElement("accidental-mark");
+          mark.setText(accidental.text);
+          if (accidental.below) mark.setAttribute("placement", "below");
+          boxes_[index(Box::Ornaments)].appendChild(mark);
+        }
+        return;
+      }
+      case 'v': make("up-bow"); return put(Box::Technical);
+      case 'n': make("down-bow"); return put(Box::Technical);
+      case 'o': make("harmonic"); return put(Box::Technical);
+      case '0': make("open-string"); return put(Box::Technical);
+      case 'Q': make("thumb-position"); return put(Box::Technical);
+      case '1': case '2': case '3': case '4': case '5':
+        make("fingering").setText(std::string(1, c));
+        return put(Box::Technical);
+      case ':': {
+        const char finger = at(column + 1);
+        make("fingering", "substitution", "yes");
+        if (finger != '\0') element_.setText(toDoc(std::string(1, finger)));
+        return put(Box::Technical);
+      }
+      case 'A': make("strong-accent", "type", "up"); return put(Box::Articulations);
+      case 'V': make("strong-accent", "type", "down"); return put(Box::Articulations);
+      case '>': make("accent"); return put(Box::Articulations);
+      case '.': make("staccato"); return put(Box::Articulations);
+      case '_': make("tenuto"); return put(Box::Articulations);
+      case '=': make("detached-legato"); return put(Box::Articulations);
+      case 'i': make("spiccato"); return put(Box::Articulations);
+      case '\'': make("breath-mark"); return put(Box::Articulations);
+      case '+': case '^': return accidentalMark(c);
+      case '&': return level(column, pos);
+      default: return;
+    }
+  }
+
+  MarkHost& host_;
+  NoteFieldState& state_;
+  const std::string record_;
+  dom::Node notations_;
+  dom::Node boxes_[5];
+  dom::Node element_;
+  std::string run_;
+  std::size_t runColumn_ = 0;
+  std::optional<std::size_t> pendingLevelColumn_;
+};
+
+// --- writer ---------------------------------------------------------------
+
+std::optional<std::string> attr(const dom::Node& e, std::string_view name) { return e.getAttribute(name); }
+
+std::string typeOf(const dom::Node& e) { return attr(e, "type").value_or(""); }
+
+std::string dynamicsCode(const std::string& name) {
+  static const std::string_view plain[] = {"p",  "pp",  "ppp",  "pppp",  "ppppp",  "pppppp", "f",
+                                           "ff", "fff", "ffff", "fffff", "ffffff", "mp",     "mf"};
+  for (std::string_view p : plain)
+    if (name == p) return name;
+  if (name == "sfz") return "Z";
+  if (name == "sfp") return "Zp";
+  if (name == "rfz") return "R";
+  return "";
+}
+
+std::string accidentalMarkCode(const std::string& text) {
+  if (text == "sharp") return "s";
+  if (text == "double-sharp") return "ss";
+  if (text == "flat") return "b";
+  if (text == "flat-flat") return "bb";
+  if (text == "natural") return "h";
+  return "";
+}
+
+std::string ornamentCode(const dom::Node& e) {
+  const std::string n = e.nodeName();
+  if (n == "trill-mark") return "t";
+  if (n == "turn") return "r";
+  if (n == "delayed-turn") return "k";
+  if (n == "inverted-mordent" || n == "shake") return "w";
+  if (n == "wavy-line") return typeOf(e) == "continue" ? "c" : "~";
+  if (n == "mordent") return "M";
+  if (n == "schleifer") return "j";
+  if (n == "accidental-mark") {
+    const std::string code = accidentalMarkCode(e.text());
+    return attr(e, "placement").value_or("") == "below" ? "u" + code : code;
+  }
+  return "";
+}
+
+std::string technicalCode(const dom::Node& e) {
+  const std::string n = e.nodeName();
+  if (n == "up-bow") return "v";
+  if (n == "down-bow") return "n";
+  if (n == "harmonic") return "o";
+  if (n == "open-string") return "0";
+  if (n == "thumb-position") return "Q";
+  if (n == "fingering") return attr(e, "substitution").value_or("") == "yes" ? ":" + fromDoc(e.text()) : fromDoc(e.text());
+  return "";
+}
+
+std::string articulationCode(const dom::Node& e) {
+  const std::string n = e.nodeName();
+  if (n == "strong-accent") return typeOf(e) == "up" ? "A" : "V";
+  if (n == "accent") return ">";
+  if (n == "staccato") return ".";
+  if (n == "tenuto") return "_";
+  if (n == "detached-legato") return "=";
+  if (n == "spiccato") return "i";
+  if (n == "breath-mark") return "'";
+  return "";
+}
+
+class FieldWriter {
+ public:
+  explicit FieldWriter(MarkHost& host) : host_(host) {}
+
+  std::string write(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
+    for (const dom::Node& n : notations) writeNotations(n);
+    if (cautionary) field_ += "+";
+    if (editorial) field_ += "^";
+    field_.resize(12, ' ');
+    return field_;
+  }
+
+ private:
+  int column() const { return 31 + static_cast<int>(field_.size()); }
+
+  // Adds a code and answers its column (that of its last character).
+  int add(const std::string& code) {
+    field_ += code;
+    return column();
+  }
+
+  void writeNotations(const dom::Node& notations) {
+    if (dom::Node level = notations.selectSingleNode("level")) {
+      const std::string digit = host_.convertToDigit(level.text());
+      if (!digit.empty()) add("&" + digit);
+    }
+    for (dom::Node e = notations.firstChild(); e; e = e.nextSibling()) {
+      if (e.nodeType() != dom::NodeType::Element) continue;
+      const std::string n = e.nodeName();
+      if (n == "tied") {
+        if (typeOf(e) == "start") SavePosition(host_, e, add("-"), true, true);
+      } else if (n == "slur") {
+        const std::string number = attr(e, "number").value_or("1");
+        const std::string_view opens = "([{z";
+        const std::string_view closes = ")]}x";
+        if (number.size() != 1 || number[0] < '1' || number[0] > '4') continue;
+        const std::size_t i = static_cast<std::size_t>(number[0] - '1');
+        SavePosition(host_, e, add(std::string(1, typeOf(e) == "start" ? opens[i] : closes[i])), true, true);
+      } else if (n == "tuplet") {
+        SavePosition(host_, e, add(typeOf(e) == "start" ? "*" : "!"), true, false);
+      } else if (n == "arpeggiate") {
+        SavePosition(host_, e, add("S"), false, false);
+      } else if (n == "fermata") {
+        SavePosition(host_, e, add(typeOf(e) == "inverted" ? "E" : "F"), false, false);
+      } else if (n == "ornaments") {
+        for (dom::Node o = e.firstChild(); o; o = o.nextSibling()) {
+          if (o.nodeType() != dom::NodeType::Element) continue;
+          add(ornamentCode(o));
+          ornamentGroups(o, column());
+        }
+      } else if (n == "technical" || n == "articulations") {
+        for (dom::Node t = e.firstChild(); t; t = t.nextSibling()) {
+          if (t.nodeType() != dom::NodeType::Element) continue;
+          const std::string code = n == "technical" ? technicalCode(t) : articulationCode(t);
+          if (!code.empty()) SavePosition(host_, t, add(code), true, false);
+        }
+      } else if (n == "dynamics") {
+        const int first = column() + 1;
+        bool any = false;
+        for (dom::Node d = e.firstChild(); d; d = d.nextSibling()) {
+          if (d.nodeType() != dom::NodeType::Element) continue;
+          const std::string code = dynamicsCode(d.nodeName());
+          any = any || !code.empty();
+          add(code);
+        }
+        if (any) SavePosition(host_, e, first, true, false);
+      }
+    }
+  }
+
+  // The playback and position attributes of one child of `ornaments`.
+  void ornamentGroups(const dom::Node& o, int at) {
+    bool soundOpen = false;
+    bool printOpen = false;
+    auto put = [&](bool sound, const std::string& code) {
+      if (code.empty()) return;
+      std::string& line = sound ? host_.soundSuggestion() : host_.printSuggestion();
+      bool& open = sound ? soundOpen : printOpen;
+      if (!open) AddSuggestionGroup(line, sound ? 'S' : 'P', at, code);
+      else line += code;
+      open = true;
+    };
+    for (const auto& [name, utf8] : o.attributes()) {
+      const std::string value = fromDoc(utf8);
+      if (name == "start-note") put(true, value == "main" ? "m" : "u");
+      else if (name == "trill-step") put(true, value == "half" ? "h" : value == "unison" ? "j" : "w");
+      else if (name == "two-note-turn") put(true, value == "whole" ? "e" : value == "half" ? "f" : "");
+      else if (name == "accelerate") put(true, value == "yes" ? "a" : "");
+      else if (name == "beats") put(true, "n" + value);
+      else if (name == "second-beat") put(true, "s" + value);
+      else if (name == "last-beat") put(true, "t" + value);
+      else if (name == "placement") put(false, value == "above" ? "a" : "b");
+      else if (name == "default-x") put(false, "X" + value);
+      else if (name == "default-y") put(false, "Y" + negatedIfNumeric(value));
+      else if (name == "relative-x") put(false, "x" + value);
+      else if (name == "relative-y") put(false, "y" + negatedIfNumeric(value));
+    }
+  }
+
+  MarkHost& host_;
+  std::string field_;
+};
+
+}  // namespace
+
+bool ParseNotations(MarkHost& host, NoteFieldState& state) {
+  return Guard("MuseData ParseNotations error ", kParseNotations, [&] {
+    FieldReader(host, state).read();
+    return true;
+  });
+}
+
+std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
+  return Guard("MuseData SaveNotations error ", kSaveNotations,
+                   [&] { return FieldWriter(host).write(notations, cautionary, editorial); });
+}
+
+}  // namespace vannoway

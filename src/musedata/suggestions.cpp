@@ -1,0 +1,361 @@
+#include "musedata/suggestions.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "musedata/fonts.hpp"
+#include "musedata/errors.hpp"
+#include "musedata/columns.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace vannoway {
+
+namespace {
+
+constexpr std::uint32_t kGetNextNumber = 0x1781;
+constexpr std::uint32_t kSavePosition = 0x17A2;
+constexpr std::uint32_t kSavePrint = 0x17AF;
+constexpr std::uint32_t kParseSoundSuggestion = 0x1796;
+constexpr std::uint32_t kSaveSound = 0x17B0;
+
+std::vector<std::string> items(const std::string& record) {
+  std::vector<std::string> out;
+  std::string current;
+  for (std::size_t i = 1; i < record.size(); ++i) {
+    if (record[i] == ' ') {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += record[i];
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+// One item "C<column>:<codes>"; false for anything else.
+struct Item {
+  std::string columnText;
+  int column = -1;
+  std::string codes;
+};
+
+std::optional<Item> splitItem(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (text.empty() || text[0] != 'C' || colon == std::string::npos) return std::nullopt;
+  Item item;
+  item.columnText = text.substr(1, colon - 1);
+  bool digits = !item.columnText.empty() && item.columnText.size() <= 4;
+  for (char c : item.columnText) digits = digits && isDigit(c);
+  if (digits) item.column = std::stoi(item.columnText);
+  item.codes = text.substr(colon + 1);
+  return item;
+}
+
+dom::Node firstChildElement(const dom::Node& parent) {
+  if (!parent) return {};
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
+    if (c.nodeType() == dom::NodeType::Element) return c;
+  return {};
+}
+
+dom::Node childElement(const dom::Node& parent, int position) {
+  if (!parent) return {};
+  int seen = 0;
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
+    if (c.nodeType() == dom::NodeType::Element && ++seen == position) return c;
+  return {};
+}
+
+// "X", "Y", "x", "y": positions; MuseData counts vertical offsets downward.
+void applyPosition(dom::Node& target, char letter, const std::string& number) {
+  if (!target) return;
+  switch (letter) {
+    case 'X': target.setAttribute("default-x", number); break;
+    case 'x': target.setAttribute("relative-x", number); break;
+    case 'Y':
+    case 'y':
+      if (number.empty() || number == "-") return;
+      target.setAttribute(letter == 'Y' ? "default-y" : "relative-y", negatedIfNumeric(number));
+      break;
+    default: break;
+  }
+}
+
+void applyPrintFlags(dom::Node& target, const std::string& digit) {
+  if (!target || digit.size() != 1) return;
+  const char d = digit[0];
+  const char* object = nullptr;
+  const char* dot = nullptr;
+  if (d == '0' || d == '4') object = "yes", dot = "yes";
+  else if (d == '1') object = "no", dot = "no";
+  else if (d == '2' || d == '6') object = "no", dot = "yes";
+  else if (d == '3' || d == '5' || d == '7') object = "yes", dot = "no";
+  if (!object) return;
+  target.setAttribute("print-object", object);
+  target.setAttribute("print-dot", dot);
+}
+
+bool isSlurOrTie(const dom::Node& e) {
+  const std::string n = e.nodeName();
+  return n == "slur" || n == "tied";
+}
+
+}  // namespace
+
+std::string negatedIfNumeric(const std::string& value) {
+  if (!rt::isNumeric(value)) return value;
+  return std::to_string(-static_cast<std::int64_t>(rt::toInt32(value)));
+}
+
+void AddSuggestionGroup(std::string& line, char letter, int column, const std::string& codes) {
+  if (line.empty()) line += letter;
+  line += " C" + std::to_string(column) + ":" + codes;
+}
+
+std::string GetNextNumber(std::string& text) {
+  return Guard("MuseData GetNextNumber error ", kGetNextNumber, [&] {
+    std::size_t n = 0;
+    while (n < text.size() && (isDigit(text[n]) || (n == 0 && text[n] == '-'))) ++n;
+    std::string number = text.substr(0, n);
+    text.erase(0, n);
+    return number;
+  });
+}
+
+bool ParsePrintSuggestion(MarkHost& host) {
+  // Foreign failures of a step are skipped; the converter's own pass on.
+  const std::string record = host.record();
+  for (const std::string& text : items(record)) {
+    const std::optional<Item> item = splitItem(text);
+    if (!item) return true;
+    std::string codes = item->codes;
+    dom::Node target;
+    dom::Node print;
+    bool targetLooked = false;
+    const int column = item->column;
+    while (!codes.empty()) {
+      const char letter = codes[0];
+      codes.erase(0, 1);
+      if (column == 0) {
+        SkipOnFailure([&] {
+          if (!print) print = host.document().createElement("print");
+        });
+        const std::string number = GetNextNumber(codes);
+        if (letter == 's' && !number.empty()) SkipOnFailure([&] { print.setAttribute("staff-spacing", number); });
+      } else if (column == 1) {
+        const std::string number = GetNextNumber(codes);
+        SkipOnFailure([&] {
+          dom::Node note = host.note();
+          if (letter == 'p') applyPrintFlags(note, number);
+          else applyPosition(note, letter, number);
+        });
+      } else if (column >= 32 && column <= 43) {
+        if (!targetLooked) {
+          targetLooked = true;
+          if (const dom::Node* found = host.marks().NotationColumns.find(item->columnText)) {
+            target = *found;
+          } else {
+            rt::msgBox("No notation found at column " + item->columnText + " for print suggestion at " +
+                           host.location() + "\r\n\"" + record + "\"",
+                       rt::mb::OKOnly);
+            return true;
+          }
+        }
+        if (letter == 'o' || letter == 'u') {
+          SkipOnFailure([&] {
+            if (isSlurOrTie(target)) target.setAttribute("orientation", letter == 'o' ? "over" : "under");
+            else target.setAttribute("placement", letter == 'o' ? "above" : "below");
+          });
+        } else if (letter == 'a' || letter == 'b') {
+          SkipOnFailure([&] { target.setAttribute("placement", letter == 'a' ? "above" : "below"); });
+        } else {
+          const std::string number = GetNextNumber(codes);
+          SkipOnFailure([&] { applyPosition(target, letter, number); });
+        }
+      } else if (column == 17 || column == 18) {
+        if (!host.marks().CurrentDirection) {
+          rt::msgBox("Print direction to non-existent direction: \r\n" + host.location() + "\r\n" + record,
+                     rt::mb::OKOnly);
+          return true;
+        }
+        if (!targetLooked) {
+          targetLooked = true;
+          SkipOnFailure([&] {
+            target = firstChildElement(childElement(host.marks().CurrentDirection, column - 16));
+          });
+        }
+        const std::string number = GetNextNumber(codes);
+        SkipOnFailure([&] {
+          if (letter == 'f') {
+            if (target) AddFontNumber(target, number);
+          } else {
+            applyPosition(target, letter, number);
+          }
+        });
+      } else if (column == 26 || column == 27) {
+        if (letter == 'a' || letter == 'A') host.setTremolo(true, column == 26, letter == 'a');
+        else if (letter == 'b') host.setTremolo(false, false, false);
+      }
+    }
+    if (print) SkipOnFailure([&] { host.measure().appendChild(print); });
+  }
+  return true;
+}
+
+bool ParseSoundSuggestion(MarkHost& host) {
+  return Guard("MuseData ParseSoundSuggestion error ", kParseSoundSuggestion, [&] {
+    const std::string record = host.record();
+    // The grace-note attribute that a following "t" sets.
+    std::string timeName;
+    for (const std::string& text : items(record)) {
+      const std::optional<Item> item = splitItem(text);
+      if (!item) return true;
+      std::string codes = item->codes;
+      dom::Node sound;
+      dom::Node target;
+      bool targetLooked = false;
+      const int column = item->column;
+      auto makeSound = [&] {
+        if (!sound) sound = host.document().createElement("sound");
+      };
+      while (!codes.empty()) {
+        const char letter = codes[0];
+        codes.erase(0, 1);
+        if (column == 0 || column == 8) {
+          timeName.clear();
+          makeSound();
+          if (letter == 'd') {
+            sound.setAttribute("dacapo", "yes");
+          } else if (letter == '|') {
+            if (!codes.empty() && codes[0] == '>') {
+              codes.erase(0, 1);
+              sound.setAttribute("forward-repeat", "yes");
+            }
+          } else {
+            const std::string number = GetNextNumber(codes);
+            if (number.empty()) continue;
+            if (letter == 'W') sound.setAttribute("tempo", number);
+            else if (letter == 'V') sound.setAttribute("dynamics", number);
+            else if (letter == 'S') sound.setAttribute("segno", number);
+            else if (letter == 'F' && column == 8) sound.setAttribute("fine", number);
+          }
+        } else if (column == 1) {
+          // A code for the grace timing of the last note; without a note
+          // read yet in the file there is nothing to time, and it is skipped.
+          dom::Node grace = firstChildElement(host.note());
+          if (!grace || grace.nodeName() != "grace") continue;
+          if (letter == 'p' || letter == 'f' || letter == 'm') {
+            timeName = letter == 'p' ? "steal-time-previous" : letter == 'f' ? "steal-time-following" : "make-time";
+            grace.setAttribute(timeName, "0");
+          } else if (letter == 't') {
+            const std::string number = GetNextNumber(codes);
+            grace.setAttribute(timeName.empty() ? "steal-time-following" : timeName, number);
+          }
+        } else if (column == 2) {
+          timeName.clear();
+          if (letter == 'a') {
+            if (dom::Node note = host.note()) note.setAttribute("pizzicato", "yes");
+          } else if (letter == 'A' || letter == 'b') {
+            makeSound();
+            sound.setAttribute("pizzicato", letter == 'A' ? "yes" : "no");
+          }
+        } else if (column >= 32 && column <= 43) {
+          if (!targetLooked) {
+            targetLooked = true;
+            if (const dom::Node* found = host.marks().NotationColumns.find(item->columnText)) {
+              target = *found;
+            } else {
+              rt::msgBox("No notation found at column " + item->columnText + " for sound suggestion at " +
+                             host.location() + "\r\n\"" + record + "\"",
+                         rt::mb::OKOnly);
+              return true;
+            }
+          }
+          switch (letter) {
+            case 'u': target.setAttribute("start-note", "upper"); break;
+            case 'm': target.setAttribute("start-note", "main"); break;
+            case 'b': target.setAttribute("start-note", "below"); break;
+            case 'w': target.setAttribute("trill-step", "whole"); break;
+            case 'h': target.setAttribute("trill-step", "half"); break;
+            case 'j': target.setAttribute("trill-step", "unison"); break;
+            case 'a': target.setAttribute("accelerate", "yes"); break;
+            case 'e': target.setAttribute("two-note-turn", "whole"); break;
+            case 'f': target.setAttribute("two-note-turn", "half"); break;
+            default: {
+              const std::string number = GetNextNumber(codes);
+              if (letter == 'n') target.setAttribute("beats", number);
+              else if (letter == 's') target.setAttribute("second-beat", number);
+              else if (letter == 't') target.setAttribute("last-beat", number);
+            }
+          }
+        }
+      }
+      if (sound) host.measure().appendChild(sound);
+    }
+    return true;
+  });
+}
+
+bool SavePrint(MarkHost& host, const dom::Node& print) {
+  return Guard("MuseData SavePrint error ", kSavePrint, [&] {
+    const auto attributes = print.attributes();
+    if (attributes.empty()) return true;
+    std::string line = "P C0:";
+    for (const auto& [name, value] : attributes)
+      if (name == "staff-spacing") line += "s" + fromDoc(value);
+    host.writeLine(trimRight(line));
+    return true;
+  });
+}
+
+bool SaveSound(MarkHost& host, const dom::Node& sound) {
+  return Guard("MuseData SaveSound error ", kSaveSound, [&] {
+    const auto attributes = sound.attributes();
+    if (attributes.empty()) return true;
+    std::string line = "S";
+    int lastColumn = -1;
+    for (const auto& [name, utf8] : attributes) {
+      const std::string value = fromDoc(utf8);
+      std::string code;
+      int column = 0;
+      if (name == "tempo") code = "W" + value;
+      else if (name == "dynamics") code = "V" + value;
+      else if (name == "dacapo") code = value == "yes" ? "d" : "";
+      else if (name == "segno") code = "S" + value;
+      else if (name == "forward-repeat") code = "|>";
+      else if (name == "fine") code = "F" + value, column = 8;
+      else if (name == "pizzicato") code = value == "yes" ? "A" : "B", column = 2;
+      if (code.empty()) continue;
+      if (column != lastColumn) line += " C" + std::to_string(column) + ":";
+      line += code;
+      lastColumn = column;
+    }
+    host.writeLine(line);
+    return true;
+  });
+}
+
+void SavePosition(MarkHost& host, const dom::Node& element, int column, bool placement, bool orientation) {
+  Guard("MuseData SavePosition error ", kSavePosition, [&] {
+    const std::string name = element.nodeName();
+    std::string codes;
+    for (const auto& [attr, utf8] : element.attributes()) {
+      const std::string value = fromDoc(utf8);
+      if (attr == "default-x") codes += "X" + value;
+      else if (attr == "default-y") codes += "Y" + negatedIfNumeric(value);
+      else if (attr == "relative-x") codes += "x" + value;
+      else if (attr == "relative-y") codes += "y" + negatedIfNumeric(value);
+      else if (attr == "placement" && placement) {
+        if (name == "slur" || name == "tied") codes += value == "above" ? "o" : "u";
+        else if (name != "tuplet") codes += value == "above" ? "a" : "b";
+      } else if (attr == "orientation" && orientation) {
+        codes += value == "over" ? "o" : "u";
+      }
+    }
+    if (!codes.empty()) AddSuggestionGroup(host.printSuggestion(), 'P', column, codes);
+  });
+}
+
+}  // namespace vannoway
