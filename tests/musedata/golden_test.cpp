@@ -1,25 +1,11 @@
 // Our hand-made MuseData part files: each loads to its golden score document
 // and saves back to its golden MuseData text; a round trip keeps the music.
-#include <fstream>
 #include <sstream>
 
 #include "helpers.hpp"
 
 namespace vannoway::test {
 namespace {
-
-const std::string kData = std::string(KESTRIN_TEST_DATA) + "/musedata/";
-
-// A missing golden file is written from the result and the test fails, so a
-// new fixture's golden files are made once and then reviewed by hand.
-void expectGolden(const std::string& name, const std::string& actual) {
-  const std::string p = kData + name;
-  if (!rt::fs::FileExists(p)) {
-    std::ofstream(p, std::ios::binary) << actual;
-    FAIL() << "golden file written: " << p;
-  }
-  EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
-}
 
 // What a round trip must keep: per measure its number and, per note, pitch or
 // rest, duration, ties, beams and lyrics.
@@ -47,16 +33,16 @@ class Golden : public ConverterTest, public ::testing::WithParamInterface<const 
 TEST_P(Golden, LoadsAndSavesToItsGoldenFiles) {
   const std::string name = GetParam();
   MuseData m;
-  ASSERT_TRUE(m.Load(kData + name + ".md"));
+  ASSERT_TRUE(m.Load(kFixtures + name + ".md"));
   const dom::Document doc = *m.XML();
-  expectGolden(name + ".xml", doc.xml());
+  expectGoldenDocument(name + ".xml", doc);
   expectGolden(name + ".out.md", save(doc));
 }
 
 TEST_P(Golden, RoundTripKeepsTheMusic) {
   const std::string name = GetParam();
   MuseData first;
-  ASSERT_TRUE(first.Load(kData + name + ".md"));
+  ASSERT_TRUE(first.Load(kFixtures + name + ".md"));
   const std::string written = save(*first.XML());
   MuseData second;
   ASSERT_TRUE(second.Load(write("again.md", written)));

@@ -13,11 +13,70 @@
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
 #include "musedata/musedata.hpp"
+#include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
 
 namespace vannoway::test {
+
+inline const std::string kFixtures = std::string(KESTRIN_TEST_DATA) + "/musedata/";
+
+// A missing golden file is written from the result and the test fails, so a
+// new fixture's golden files are made once and then reviewed by hand.
+inline void expectGolden(const std::string& name, const std::string& actual) {
+  const std::string p = kFixtures + name;
+  if (!rt::fs::FileExists(p)) {
+    rt::fs::WriteAllBytes(p, actual);
+    FAIL() << "golden file written: " << p;
+  }
+  EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
+}
+
+// A document in a form of our own, one element per line, so that comparisons
+// do not depend on how the DOM service lays out its text.
+inline void canonical(const dom::Node& n, int depth, std::string& out) {
+  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  if (n.nodeType() == dom::NodeType::Comment) {
+    // A saved comment cannot keep a carriage return: the parser reads CR LF as LF.
+    std::string text = n.nodeValue();
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    out += indent + "<!--" + text + "-->\n";
+    return;
+  }
+  if (n.nodeType() != dom::NodeType::Element) return;
+  out += indent + "<" + n.nodeName();
+  for (const auto& [k, v] : n.attributes()) out += " " + k + "=\"" + v + "\"";
+  out += ">";
+  bool elements = false;
+  for (dom::Node c = n.firstChild(); c; c = c.nextSibling())
+    elements = elements || c.nodeType() == dom::NodeType::Element || c.nodeType() == dom::NodeType::Comment;
+  if (!elements) {
+    out += n.text() + "\n";
+    return;
+  }
+  out += "\n";
+  for (dom::Node c = n.firstChild(); c; c = c.nextSibling()) canonical(c, depth + 1, out);
+}
+
+inline std::string canonical(const dom::Document& doc) {
+  std::string out;
+  for (dom::Node c = doc.firstChild(); c; c = c.nextSibling()) canonical(c, 0, out);
+  return out;
+}
+
+// The golden score document is a real XML file; it is compared with the
+// result element by element, not by its layout.
+inline void expectGoldenDocument(const std::string& name, const dom::Document& actual) {
+  const std::string p = kFixtures + name;
+  if (!rt::fs::FileExists(p)) {
+    rt::fs::WriteAllBytes(p, actual.xml());
+    FAIL() << "golden file written: " << p;
+  }
+  dom::Document golden = dom::Document::create();
+  ASSERT_TRUE(golden.load(p)) << name << ": " << golden.parseError().reason;
+  EXPECT_EQ(canonical(golden), canonical(actual)) << name;
+}
 
 // Lines joined by CR LF, with a final line end (bytes as in the file).
 inline std::string lines(const std::vector<std::string>& l) {

@@ -7,48 +7,6 @@
 namespace vannoway::test {
 namespace {
 
-const std::string kData = std::string(KESTRIN_TEST_DATA) + "/musedata/";
-
-// A missing golden file is written from the result and the test fails, so a
-// new fixture's golden files are made once and then reviewed by hand.
-void expectGolden(const std::string& name, const std::string& actual) {
-  const std::string p = kData + name;
-  if (!rt::fs::FileExists(p)) {
-    rt::fs::WriteAllBytes(p, actual);
-    FAIL() << "golden file written: " << p;
-  }
-  EXPECT_EQ(rt::fs::ReadAllBytes(p), actual) << name;
-}
-
-// The document in a form of our own, one element per line, so that the
-// golden file does not depend on how the DOM service lays out its text.
-void canonical(const dom::Node& n, int depth, std::string& out) {
-  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  if (n.nodeType() == dom::NodeType::Comment) {
-    out += indent + "<!--" + n.nodeValue() + "-->\n";
-    return;
-  }
-  if (n.nodeType() != dom::NodeType::Element) return;
-  out += indent + "<" + n.nodeName();
-  for (const auto& [k, v] : n.attributes()) out += " " + k + "=\"" + v + "\"";
-  out += ">";
-  bool elements = false;
-  for (dom::Node c = n.firstChild(); c; c = c.nextSibling())
-    elements = elements || c.nodeType() == dom::NodeType::Element || c.nodeType() == dom::NodeType::Comment;
-  if (!elements) {
-    out += n.text() + "\n";
-    return;
-  }
-  out += "\n";
-  for (dom::Node c = n.firstChild(); c; c = c.nextSibling()) canonical(c, depth + 1, out);
-}
-
-std::string canonical(const dom::Document& doc) {
-  std::string out;
-  canonical(doc.documentElement(), 0, out);
-  return out;
-}
-
 // The document's music less the measure numbers that the writer renumbers.
 std::string body(const dom::Document& doc) {
   std::string out;
@@ -62,8 +20,8 @@ class MarksGolden : public ConverterTest, public ::testing::WithParamInterface<c
 TEST_P(MarksGolden, LoadsToItsGoldenDocumentWithItsMessages) {
   const std::string name = GetParam();
   MuseData m;
-  ASSERT_TRUE(m.Load(kData + name + ".md"));
-  expectGolden(name + ".xml", canonical(*m.XML()));
+  ASSERT_TRUE(m.Load(kFixtures + name + ".md"));
+  expectGoldenDocument(name + ".xml", *m.XML());
   std::string boxes;
   for (const rt::MessageBoxCall& call : boxes_->calls()) boxes += call.text + "\n--\n";
   expectGolden(name + ".boxes.txt", boxes);
@@ -74,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MarksGolden, ::testing::Values("marks", "song
 
 TEST_F(MarksFixture, SongRoundTripKeepsEveryMark) {
   MuseData first;
-  ASSERT_TRUE(first.Load(kData + "song_marks.md"));
+  ASSERT_TRUE(first.Load(kFixtures + "song_marks.md"));
   const std::string written = save(*first.XML());
   MuseData second;
   ASSERT_TRUE(second.Load(write("again.md", written)));
@@ -84,7 +42,7 @@ TEST_F(MarksFixture, SongRoundTripKeepsEveryMark) {
 
 TEST_F(MarksFixture, RoundTripKeepsEveryMarkTheFormatCanHold) {
   MuseData first;
-  ASSERT_TRUE(first.Load(kData + "marks.md"));
+  ASSERT_TRUE(first.Load(kFixtures + "marks.md"));
   const std::string written = save(*first.XML());
   MuseData second;
   ASSERT_TRUE(second.Load(write("again.md", written)));
