@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raises.hpp"
+
 namespace {
 
-int errorOf(auto&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing_support::errorOf;
 
 TEST(Collection, KeysAreExactAndUnique) {
   rt::Collection<int> c;

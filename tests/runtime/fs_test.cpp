@@ -1,6 +1,8 @@
 #include "runtime/fs.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/raises.hpp"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,14 +28,7 @@ class TempDir : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-int errorOf(auto&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing_support::errorOf;
 
 TEST(PathParts, Table) {
   struct Case {
