@@ -1,0 +1,43 @@
+#include "records/record.hpp"
+
+namespace trelmont::records {
+
+std::string Label(std::string_view operation, std::string_view className) {
+  std::string s = "Finale ";
+  s += operation;
+  s += className;
+  s += " error ";
+  return s;
+}
+
+std::string SiteText(std::string_view lead, std::string_view name, const std::string& keys) {
+  std::string s(lead);
+  s += name;
+  if (!keys.empty()) {
+    s += ' ';
+    s += keys;
+  }
+  s += " failed";
+  return s;
+}
+
+std::string KeysText(std::initializer_list<std::int64_t> keys, int count) {
+  std::string s;
+  int i = 0;
+  for (std::int64_t k : keys) {
+    if (i++ == count) break;
+    if (!s.empty()) s += ", ";
+    s += std::to_string(k);
+  }
+  return s;
+}
+
+}  // namespace trelmont::records
+
+namespace trelmont::records {
+
+bool DataBase::Subscript(std::string_view, std::int32_t index, int lo, int count, bool) const {
+  return index >= lo && index < lo + count;
+}
+
+}  // namespace trelmont::records

@@ -1,0 +1,161 @@
+#pragma once
+// The shape that every record class shares. A record object is a plain value
+// copy of one host record: keys, then fields in the host's argument order.
+// Its operations are thin calls of the host's record functions ("Create",
+// "Load", "Save", "Next", "Delete" followed by the record name), each run
+// through the error convention with the class's own handler code; a host
+// answer of 0 is a failure with a code (and usually a log line) of its own,
+// except that an absent record and the end of a walk are answers that
+// callers compare, raised without a log line.
+//
+// A class is `Record<data::Kind>` over the data part that the host's record
+// table generates for its kind (keys and fields with their get and let
+// properties, records/record_data.hpp), plus a `Spec` that gives what the
+// table cannot know: the class name, its codes, the lead words of its log
+// texts and how many keys those texts show. It publishes the operations that
+// it offers with `using`, and adds or overrides only what it does beyond or
+// against the pattern.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "common/errors.hpp"
+#include "records/host_call.hpp"
+#include "records/record_data.hpp"
+
+namespace trelmont::records {
+
+// The detection sites of one host form. 0 = the form has no such site.
+struct Sites {
+  std::int32_t createFailed = 0;
+  std::int32_t loadNewFailed = 0;
+  std::int32_t absent = 0;  // answer: raised without a log line
+  std::int32_t saveFailed = 0;
+  std::int32_t deleteFailed = 0;
+  std::int32_t noNext = 0;  // answer: raised without a log line
+};
+
+// The handler codes of the operations.
+struct Handlers {
+  std::int32_t create = 0;
+  std::int32_t load = 0;
+  std::int32_t save = 0;
+  std::int32_t next = 0;
+  std::int32_t remove = 0;
+};
+
+// What a class (in one host form) says about itself.
+struct Spec {
+  std::string_view className;  // handler labels: "Finale " + operation + className + " error "
+  std::string_view record;     // host function names: operation + record ("LoadMeasureFloatX")
+  std::string_view textName;   // log texts: className, with a form's year where it has one
+  Sites sites;
+  Handlers handlers;
+  // How many key values each kind of log text shows (the rest are left out):
+  // the create and load-of-new texts (the arguments as passed), the save
+  // text and the delete text (the current keys).
+  int showCreate = 2;
+  int showSave = 2;
+  int showRemove = 2;
+  std::string_view createLead = "Finale create of ";
+  std::string_view deleteLead = "Finale deletion of ";
+};
+
+// "Finale " + operation + class name + " error ".
+std::string Label(std::string_view operation, std::string_view className);
+// lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).
+std::string SiteText(std::string_view lead, std::string_view name, const std::string& keys);
+
+template <class Data, class Keys = typename Data::KeyTypes>
+class Record;
+
+// The pattern's operations over the generated data part of a host record
+// kind. They are protected: a class publishes those that it offers.
+template <class Data, class... K>
+class Record<Data, std::tuple<K...>> : public Data {
+ protected:
+  // The spec of the host form in use.
+  virtual const Spec& spec() const = 0;
+  // Whether the newer host form is in use (classes with a FinaleVersion).
+  virtual bool newerForm() const { return false; }
+  // What a class does after every successful load of its fields (create,
+  // load, next) and before every save.
+  virtual void afterLoad() {}
+  virtual void beforeSave() {}
+
+  void Create(K... keys) {
+    const Spec& s = spec();
+    Guard(Label("Create", s.className), s.handlers.create, [&] {
+      this->setKeys(keys...);
+      // The log texts show the arguments as passed, not the keys the host assigns.
+      const std::string asPassed = this->keysText(s.showCreate);
+      HostCall create(std::string("Create").append(s.record), Pass::Ref);
+      this->passKeys(create, Pass::Ref);
+      passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
+      if (!create.run()) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
+      if (!loadFields("Load", Pass::Value)) {
+        Fail(s.sites.loadNewFailed, SiteText("Finale load of new ", s.textName, asPassed));
+      }
+      afterLoad();
+    });
+  }
+
+  void Load(K... keys) {
+    const Spec& s = spec();
+    Guard(Label("Load", s.className), s.handlers.load, [&] {
+      this->setKeys(keys...);
+      if (!loadFields("Load", Pass::Value)) Answer(s.sites.absent);
+      afterLoad();
+    });
+  }
+
+  void Save() {
+    const Spec& s = spec();
+    Guard(Label("Save", s.className), s.handlers.save, [&] {
+      beforeSave();
+      HostCall save(std::string("Save").append(s.record), Pass::Value);
+      this->passKeys(save, Pass::Value);
+      passFields(static_cast<Data&>(*this), save, Fill::Fields, newerForm());
+      if (!save.run()) {
+        Fail(s.sites.saveFailed, SiteText("Finale save of ", s.textName, this->keysText(s.showSave)));
+      }
+    });
+  }
+
+  void GetNext(K... keys) {
+    const Spec& s = spec();
+    Guard(Label("GetNext", s.className), s.handlers.next, [&] {
+      this->setKeys(keys...);
+      if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
+      afterLoad();
+    });
+  }
+
+  void Delete() {
+    const Spec& s = spec();
+    Guard(Label("Delete", s.className), s.handlers.remove, [&] {
+      HostCall remove(std::string("Delete").append(s.record), Pass::Value);
+      this->passKeys(remove, Pass::Value);
+      if (!remove.run()) {
+        Fail(s.sites.deleteFailed, SiteText(s.deleteLead, s.textName, this->keysText(s.showRemove)));
+      }
+    });
+  }
+
+ private:
+  // The load or next function: the keys (by value to the load function, by
+  // reference to the next function, which moves them), then the fields for
+  // the host to fill. The older form leaves the newer form's fields at 0.
+  bool loadFields(std::string_view operation, Pass keys) {
+    const bool newer = newerForm();
+    HostCall call(std::string(operation).append(spec().record), Pass::Ref);
+    this->passKeys(call, keys);
+    passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);
+    const bool ok = call.run();
+    if (Data::kNewForm != 0 && !newer) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
+    return ok;
+  }
+};
+
+}  // namespace trelmont::records
