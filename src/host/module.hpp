@@ -50,11 +50,6 @@ class Module {
   virtual std::int32_t call(std::string_view name, std::span<Arg> args) = 0;
 };
 
-// The module that the plug-in's code calls: the open document's. Without one
-// every call fails as a call into a missing module would.
-Module& CurrentModule();
-void SetCurrentModule(Module* module);
-
 // The error a call of a function that the module lacks raises.
 [[noreturn]] void raiseMissingFunction(std::string_view name);
 inline constexpr std::int32_t kMissingFunctionError = 453;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/module.hpp"
+#include "host/current.hpp"
 #include "runtime/codepage.hpp"
 
 namespace trelmont::records {

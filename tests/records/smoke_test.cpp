@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/current.hpp"
 #include "host/document_module.hpp"
 #include "records/measure.hpp"
 
