@@ -36,6 +36,11 @@ std::string KeysText(std::initializer_list<std::int64_t> keys, int count) {
 
 namespace trelmont::records {
 
+bool LoggedSubscript::Check(std::int32_t index, int lo, int count, bool isLet) const {
+  if (index >= lo && index < lo + count) return true;
+  Fail(code, std::string(isLet ? let : get) + std::to_string(index));
+}
+
 bool DataBase::Subscript(std::string_view, std::int32_t index, int lo, int count, bool) const {
   return index >= lo && index < lo + count;
 }

@@ -62,6 +62,35 @@ struct Spec {
   std::string_view deleteLead = "Finale deletion of ";
 };
 
+// The usual spec of a class over a host record of its own name with Create,
+// Load and Save only, whose codes run in one sequence: create failed, load of
+// new failed, record absent, save failed, then the handlers of Create, Load
+// and Save.
+constexpr Spec SequentialSpec(std::string_view name, std::uint32_t first, int showKeys = 2) {
+  auto at = [first](std::uint32_t n) { return static_cast<std::int32_t>(first + n); };
+  return Spec{
+      .className = name,
+      .record = name,
+      .textName = name,
+      .sites = {.createFailed = at(0), .loadNewFailed = at(1), .absent = at(2), .saveFailed = at(3)},
+      .handlers = {.create = at(4), .load = at(5), .save = at(6)},
+      .showCreate = showKeys,
+      .showSave = showKeys,
+      .showRemove = showKeys,
+  };
+}
+
+// The texts and code of an array property whose subscripts are checked with
+// a log line: the message of the get and of the let (the index follows them).
+struct LoggedSubscript {
+  std::string_view get;
+  std::string_view let;
+  std::int32_t code;
+  // In range: true. Outside: logs the message and the index, and raises the
+  // code; the property carries no handler, so the error reaches its caller.
+  bool Check(std::int32_t index, int lo, int count, bool isLet) const;
+};
+
 // "Finale " + operation + class name + " error ".
 std::string Label(std::string_view operation, std::string_view className);
 // lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).
@@ -156,6 +185,15 @@ class Record<Data, std::tuple<K...>> : public Data {
     if (Data::kNewForm != 0 && !newer) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
     return ok;
   }
+};
+
+// A class that offers Create, Load and Save, as most do.
+template <class Data>
+class CreateLoadSave : public Record<Data> {
+ public:
+  using Record<Data>::Create;
+  using Record<Data>::Load;
+  using Record<Data>::Save;
 };
 
 }  // namespace trelmont::records

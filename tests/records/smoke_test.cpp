@@ -2,7 +2,15 @@
 
 #include "host/current.hpp"
 #include "host/document_module.hpp"
+#include "records/fonts.hpp"
+#include "records/header.hpp"
+#include "records/instruments.hpp"
+#include "records/keys.hpp"
 #include "records/measure.hpp"
+#include "records/options.hpp"
+#include "records/staff_lists.hpp"
+#include "records/time.hpp"
+#include "records/usage.hpp"
 
 TEST(Smoke, MeasureSpec) {
   host::Document doc;
