@@ -103,6 +103,9 @@ class Record;
 // kind. They are protected: a class publishes those that it offers.
 template <class Data, class... K>
 class Record<Data, std::tuple<K...>> : public Data {
+ public:
+  using Fields = Data;
+
  protected:
   // The spec of the host form in use.
   virtual const Spec& spec() const = 0;
