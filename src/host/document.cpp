@@ -23,6 +23,14 @@ std::int32_t keyMax(const KindSpec& kind, int i) {
 Document::Document()
     : tables_(recordKinds().size()), defaults_(recordKinds().size()) {}
 
+void Document::adopt(Document&& other) {
+  version_ = other.version_;
+  tables_ = std::move(other.tables_);
+  other.tables_.assign(recordKinds().size(), {});
+  journal_.clear();
+  marks_.clear();
+}
+
 void Document::setVersion(int year) {
   if (year < 2000 || year > 2005) rt::raiseRuntime(rt::err::InvalidCall, "host version " + std::to_string(year));
   version_ = year;

@@ -43,6 +43,12 @@ class Document {
   Document();
   Document(const Document&) = default;
   Document& operator=(const Document&) = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+
+  // Takes the records and version of `other` (a document just read from a
+  // file); keeps this document's defaults, and ends any edit block.
+  void adopt(Document&& other);
 
   // The host's version as a year, 2000 to 2005 (runtime error 5 otherwise).
   int version() const { return version_; }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "host/staff_current.hpp"
 #include "runtime/error.hpp"
 
 namespace host {
@@ -94,7 +95,12 @@ ArgKind scalarKind(FieldType t, bool byRef) {
 
 class RecordFunction {
  public:
-  RecordFunction(const KindSpec& kind, Op op, bool newer) : kind_(kind), op_(op), newer_(newer) { build(); }
+  // `current`: the staff specification's load at a position (staff, measure,
+  // EDU by value in place of the keys).
+  RecordFunction(const KindSpec& kind, Op op, bool newer, bool current = false)
+      : kind_(kind), op_(op), newer_(newer), current_(current) {
+    build();
+  }
 
   Signature signature() const {
     Signature s;
@@ -103,6 +109,17 @@ class RecordFunction {
   }
 
   std::int32_t run(Document& doc, std::span<Arg> args, const CallContext& ctx) const {
+    if (current_) {
+      auto rec = currentStaffSpec(doc, static_cast<std::int16_t>(valueOf(args[0])),
+                                  static_cast<std::int16_t>(valueOf(args[1])), valueOf(args[2]));
+      if (ctx.fieldsThenFail >= 0) {
+        writeFields(args, rec ? *rec : doc.blank(kind_), ctx.fieldsThenFail);
+        return 0;
+      }
+      if (!rec) return 0;
+      writeFields(args, *rec, -1);
+      return 1;
+    }
     Key key;
     for (std::size_t i = 0; i < slots_.size(); ++i)
       if (slots_[i].role == Slot::Role::Key) key.v[slots_[i].key] = valueOf(args[i]);
@@ -172,7 +189,13 @@ class RecordFunction {
       case OpD: addKeys(false); return;
       default: break;
     }
-    addKeys(op_ == OpN);
+    if (current_) {
+      slots_.push_back(Slot{Slot::Role::Key, 0, nullptr, 0, ArgKind::I16});
+      slots_.push_back(Slot{Slot::Role::Extra, 0, nullptr, 0, ArgKind::I16});
+      slots_.push_back(Slot{Slot::Role::Extra, 0, nullptr, 0, ArgKind::I32});
+    } else {
+      addKeys(op_ == OpN);
+    }
     const auto& fs = kind_.fields;
     for (std::size_t j = 0; j < fs.size(); ++j) {
       if (!inForm(fs[j], newer_)) continue;
@@ -296,6 +319,7 @@ class RecordFunction {
   const KindSpec& kind_;
   Op op_;
   bool newer_;
+  bool current_;
   std::vector<Slot> slots_;
 };
 
@@ -313,7 +337,7 @@ std::string RecordedCall::format() const {
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (i) s += ", ";
     s += in[i];
-    if (i < out.size() && out[i] != in[i]) s += ">" + out[i];
+    if (i < out.size() && out[i] != in[i]) s += ">" + (out[i].starts_with('&') ? out[i].substr(1) : out[i]);
   }
   return s + ")";
 }
@@ -330,6 +354,11 @@ void DocumentModule::defineRecordFunctions() {
         if (!kind.has(op) || (op == OpD && newer)) continue;
         auto fn = std::make_shared<RecordFunction>(kind, op, newer);
         define(functionName(verb, kind, newer), fn->signature(),
+               Function([this, fn](std::span<Arg> args, const CallContext& ctx) { return fn->run(*doc_, args, ctx); }));
+      }
+      if (kind.name == "StaffSpec") {
+        auto fn = std::make_shared<RecordFunction>(kind, OpL, newer, true);
+        define(functionName("LoadCurrent", kind, newer), fn->signature(),
                Function([this, fn](std::span<Arg> args, const CallContext& ctx) { return fn->run(*doc_, args, ctx); }));
       }
     }

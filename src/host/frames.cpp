@@ -1,0 +1,262 @@
+#include "host/frames.hpp"
+
+#include <limits>
+
+namespace host {
+
+std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+                                        const FrameContext& context) {
+  std::vector<DerivedEntry> out;
+  out.reserve(entries.size());
+  std::int64_t position = 0;
+  // The open tuplet: its notated total, its actual total and the notated time
+  // of its entries so far.
+  std::int64_t tupNotated = 0, tupActual = 0, tupElapsed = 0;
+  for (const EntryData& e : entries) {
+    DerivedEntry d;
+    d.Elldur = static_cast<std::int32_t>(
+        std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
+    d.Clef = context.ClefAt(inst, meas, d.Elldur);
+    if (e.Ef & kEfGrace) {
+      d.Actdur = 0;
+    } else {
+      if (e.Ef & kEfTupletStart) {
+        if (auto t = context.TupletAt(e.Entnum)) {
+          const std::int64_t notated = std::int64_t{t->Tupnum} * t->Tupsymdur;
+          const std::int64_t actual = std::int64_t{t->Refnum} * t->Refdur;
+          if (notated > 0 && actual > 0) {
+            tupNotated = notated;
+            tupActual = actual;
+            tupElapsed = 0;
+          }
+        }
+      }
+      if (tupNotated > 0) {
+        // The actual time at each point of the tuplet, rounded down; each
+        // entry takes the difference, so the tuplet adds up to its total.
+        const std::int64_t before = tupElapsed * tupActual / tupNotated;
+        tupElapsed += e.Dura;
+        const std::int64_t after = tupElapsed * tupActual / tupNotated;
+        d.Actdur = static_cast<std::int32_t>(after - before);
+        if (tupElapsed >= tupNotated) tupNotated = 0;
+      } else {
+        d.Actdur = e.Dura;
+      }
+    }
+    position += d.Actdur;
+    out.push_back(d);
+  }
+  return out;
+}
+
+const FrameData* FrameStore::Find(std::int16_t number) const {
+  auto it = frames_.find(number);
+  return it == frames_.end() ? nullptr : &it->second;
+}
+
+std::int16_t FrameStore::Store(std::int16_t number, FrameData data) {
+  if (number <= 0) {
+    const std::int16_t last = frames_.empty() ? std::int16_t{0} : frames_.rbegin()->first;
+    if (last == std::numeric_limits<std::int16_t>::max()) return 0;
+    number = static_cast<std::int16_t>(std::max<std::int16_t>(last, 0) + 1);
+  }
+  frames_[number] = std::move(data);
+  return number;
+}
+
+void FrameStore::Restore(std::int16_t number, std::optional<FrameData> data) {
+  if (data) {
+    frames_[number] = std::move(*data);
+  } else {
+    frames_.erase(number);
+  }
+}
+
+FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) {
+  auto it = frames_.find(handle);
+  return it == frames_.end() ? nullptr : &it->second;
+}
+
+const FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) const {
+  auto it = frames_.find(handle);
+  return it == frames_.end() ? nullptr : &it->second;
+}
+
+void FrameWorkspace::DropTokens(Working& w) {
+  for (std::int32_t t : w.tokens) places_.erase(t);
+  w.tokens.clear();
+}
+
+void FrameWorkspace::Retoken(std::int32_t handle, Working& w) {
+  DropTokens(w);
+  for (std::size_t i = 0; i < w.data.Entries.size(); ++i) {
+    // Tokens are never 0 and never reused while one is live.
+    do {
+      if (nextToken_ > std::numeric_limits<std::int32_t>::max() - 32) nextToken_ = 0x00100000;
+      nextToken_ += 16;
+    } while (places_.count(nextToken_) != 0);
+    places_[nextToken_] = Place{handle, i};
+    w.tokens.push_back(nextToken_);
+  }
+}
+
+std::int32_t FrameWorkspace::Load(const FrameStore& store, const FrameContext& context, std::int16_t iuList,
+                                  std::int16_t slot, std::int16_t meas, std::int16_t layer, std::int16_t mirrorOK) {
+  (void)mirrorOK;  // this host keeps no mirror frames
+  const std::int16_t inst = context.SlotToInst(iuList, slot);
+  if (inst <= 0 || meas <= 0 || layer < 0) return 0;
+  Working w;
+  w.header = FrameHeader{iuList, slot, inst, meas, layer, 0, 0, 0, 0};
+  const std::int16_t number = context.CellFrame(inst, meas, layer);
+  if (number > 0) {
+    if (const FrameData* saved = store.Find(number)) {
+      w.data = *saved;
+      w.header.Frame = number;
+    }
+  }
+  w.header.NumEntries = static_cast<std::int16_t>(w.data.Entries.size());
+  do {
+    if (nextHandle_ == std::numeric_limits<std::int32_t>::max()) nextHandle_ = 0x00400000;
+    ++nextHandle_;
+  } while (frames_.count(nextHandle_) != 0);
+  const std::int32_t handle = nextHandle_;
+  Working& placed = frames_[handle] = std::move(w);
+  Retoken(handle, placed);
+  return handle;
+}
+
+bool FrameWorkspace::GetHeader(std::int32_t handle, FrameHeader& header) const {
+  const Working* w = Find(handle);
+  if (!w) return false;
+  header = w->header;
+  return true;
+}
+
+bool FrameWorkspace::Save(std::int32_t handle, FrameStore& store, FrameContext& context) {
+  Working* w = Find(handle);
+  if (!w) return false;
+  std::optional<FrameData> before;
+  if (const FrameData* f = store.Find(w->header.Frame)) before = *f;
+  const std::int16_t number = store.Store(w->header.Frame, w->data);
+  if (number == 0) return false;
+  if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) {
+    // A frame that no cell can name is not kept.
+    store.Restore(number, std::move(before));
+    return false;
+  }
+  w->header.Frame = number;
+  return true;
+}
+
+std::int32_t FrameWorkspace::Free(std::int32_t handle) {
+  if (Working* w = Find(handle)) {
+    DropTokens(*w);
+    frames_.erase(handle);
+  }
+  return 0;
+}
+
+bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameStore& store, std::int16_t offset, std::int16_t number) {
+  Working* w = Find(handle);
+  if (!w || number <= 0 || offset < 0) return false;
+  auto& entries = w->data.Entries;
+  if (static_cast<std::size_t>(offset) > entries.size()) return false;
+  if (entries.size() + static_cast<std::size_t>(number) > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+    return false;
+  std::vector<EntryData> fresh(static_cast<std::size_t>(number));
+  for (EntryData& e : fresh) e.Entnum = store.NewEntnum();
+  entries.insert(entries.begin() + offset, fresh.begin(), fresh.end());
+  w->header.NumEntries = static_cast<std::int16_t>(entries.size());
+  Retoken(handle, *w);
+  return true;
+}
+
+bool FrameWorkspace::GetEntry(std::int32_t handle, std::int16_t index, std::int32_t& exentry, EntryData& entry) const {
+  const Working* w = Find(handle);
+  if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
+  exentry = w->tokens[static_cast<std::size_t>(index) - 1];
+  entry = w->data.Entries[static_cast<std::size_t>(index) - 1];
+  return true;
+}
+
+bool FrameWorkspace::GetExentry(std::int32_t handle, std::int16_t index, std::int32_t& exentry) const {
+  EntryData ignored;
+  return GetEntry(handle, index, exentry, ignored);
+}
+
+bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const FrameContext& context,
+                             DerivedEntry& out) const {
+  const Working* w = Find(handle);
+  if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
+  const std::vector<EntryData> upTo(w->data.Entries.begin(), w->data.Entries.begin() + index);
+  out = DeriveEntries(upTo, w->header.Inst, w->header.Meas, context).back();
+  return true;
+}
+
+const EntryData* FrameWorkspace::EntryOf(std::int32_t exentry, const Working** owner) const {
+  auto it = places_.find(exentry);
+  if (it == places_.end()) return nullptr;
+  const Working* w = Find(it->second.handle);
+  if (!w || it->second.index >= w->data.Entries.size()) return nullptr;
+  if (owner) *owner = w;
+  return &w->data.Entries[it->second.index];
+}
+
+EntryData* FrameWorkspace::EntryOf(std::int32_t exentry) {
+  return const_cast<EntryData*>(static_cast<const FrameWorkspace*>(this)->EntryOf(exentry, nullptr));
+}
+
+bool FrameWorkspace::SetEntry(std::int32_t exentry, std::int16_t dura, std::int16_t orgposi, std::int32_t ef,
+                              std::int16_t xef, std::int16_t numNotes) {
+  EntryData* e = EntryOf(exentry);
+  if (!e || numNotes < 0 || numNotes > kMaxNotes) return false;
+  e->Dura = dura;
+  e->Orgposi = orgposi;
+  e->Ef = ef;
+  e->Xef = xef;
+  e->NumNotes = numNotes;
+  return true;
+}
+
+bool FrameWorkspace::GetNote(std::int32_t exentry, std::int16_t index, std::int32_t& exnote, NoteData& note) const {
+  const EntryData* e = EntryOf(exentry, nullptr);
+  if (!e || index < 1 || index > e->NumNotes) return false;
+  exnote = exentry + index;
+  note = e->Notes[static_cast<std::size_t>(index) - 1];
+  return true;
+}
+
+bool FrameWorkspace::SetNote(std::int32_t exentry, std::int16_t index, const NoteData& note) {
+  EntryData* e = EntryOf(exentry);
+  if (!e || index < 1 || index > e->NumNotes) return false;
+  e->Notes[static_cast<std::size_t>(index) - 1] = note;
+  return true;
+}
+
+const NoteData* FrameWorkspace::FindNote(std::int32_t exnote, FrameHeader* header) const {
+  const std::int32_t index = exnote & 15;
+  const Working* w = nullptr;
+  const EntryData* e = EntryOf(exnote - index, &w);
+  if (!e || index < 1 || index > e->NumNotes) return nullptr;
+  if (header) *header = w->header;
+  return &e->Notes[static_cast<std::size_t>(index) - 1];
+}
+
+const NoteData* FrameWorkspace::FindNote(std::int32_t handle, std::int32_t entry, std::int32_t note,
+                                         FrameHeader* header) const {
+  const Working* w = Find(handle);
+  if (!w || entry < 1 || static_cast<std::size_t>(entry) > w->data.Entries.size()) return nullptr;
+  const EntryData& e = w->data.Entries[static_cast<std::size_t>(entry) - 1];
+  if (note < 1 || note > e.NumNotes) return nullptr;
+  if (header) *header = w->header;
+  return &e.Notes[static_cast<std::size_t>(note) - 1];
+}
+
+const FrameData* FrameWorkspace::Frame(std::int32_t handle, FrameHeader* header) const {
+  const Working* w = Find(handle);
+  if (!w) return nullptr;
+  if (header) *header = w->header;
+  return &w->data;
+}
+
+}  // namespace host

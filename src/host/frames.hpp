@@ -1,0 +1,180 @@
+#pragma once
+// Frames of entries: the notes and rests of one layer of one staff in one
+// measure. The document keeps the saved frames by frame number (the frame
+// holder cell of the staff and measure names the frame of each layer); a
+// caller opens a frame as a working copy through a handle, changes it,
+// stores it back and frees the copy.
+//
+// Entries and notes of a working copy are addressed by opaque tokens
+// (`Exentry`, `Exnote`) that stay valid until the next insertion into, or the
+// freeing of, their frame. A stale token or handle answers 0.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace host {
+
+inline constexpr int kMaxNotes = 12;
+// Entry flag bits the host itself looks at.
+inline constexpr std::int32_t kEfNote = 0x40000000;        // a note entry, not a rest
+inline constexpr std::int32_t kEfGrace = 0x00800000;       // a grace note: takes no time
+inline constexpr std::int32_t kEfTupletStart = 0x00080000;  // a tuplet begins here
+inline constexpr std::int32_t kEfStemFixed = 0x00000100;   // the stem direction is fixed...
+inline constexpr std::int32_t kEfStemUp = 0x00000001;      // ...up when set, down when clear
+
+struct NoteData {
+  std::int16_t Tcd = 0;
+  std::int16_t Alteration = 0;
+  std::int16_t NoteID = 0;
+  std::int32_t Flag = 0;
+  bool operator==(const NoteData&) const = default;
+};
+
+struct EntryData {
+  std::int32_t Entnum = 0;
+  std::int16_t Dura = 0;
+  std::int16_t Orgposi = 0;
+  std::int32_t Ef = 0;
+  std::int16_t Xef = 0;
+  std::int16_t NumNotes = 0;
+  std::array<NoteData, kMaxNotes> Notes{};
+  bool operator==(const EntryData&) const = default;
+};
+
+struct FrameData {
+  std::vector<EntryData> Entries;
+  bool operator==(const FrameData&) const = default;
+};
+
+// The header of a working frame, in the order GetTgf fills it.
+struct FrameHeader {
+  std::int16_t IuList = 0;
+  std::int16_t StaffSlot = 0;
+  std::int16_t Inst = 0;
+  std::int16_t Meas = 0;
+  std::int16_t Layer = 0;
+  std::int16_t Mirror = 0;
+  std::int16_t Frame = 0;  // 0 until the frame is first stored
+  std::int32_t Private = 0;
+  std::int16_t NumEntries = 0;
+};
+
+// A tuplet that begins at an entry: Tupnum notes of Tupsymdur EDU sound in
+// the time of Refnum notes of Refdur EDU.
+struct TupletRatio {
+  std::int16_t Tupnum = 0;
+  std::int16_t Tupsymdur = 0;
+  std::int16_t Refnum = 0;
+  std::int16_t Refdur = 0;
+};
+
+// What the host derives for an entry from its frame.
+struct DerivedEntry {
+  std::int32_t Elldur = 0;  // EDU position of the entry in its measure
+  std::int32_t Actdur = 0;  // the time it takes, tuplets applied; 0 for a grace note
+  std::int16_t Clef = 0;    // the clef in force at Elldur
+};
+
+// What frames need from the rest of the document.
+class FrameContext {
+ public:
+  virtual ~FrameContext() = default;
+  // The staff of a staff slot of an instrument-usage list; 0 for none.
+  virtual std::int16_t SlotToInst(std::int16_t iuList, std::int16_t slot) const = 0;
+  // The frame number that the staff's cell of the measure names for a layer;
+  // 0 or less when there is none.
+  virtual std::int16_t CellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer) const = 0;
+  // Makes the cell name the frame for the layer, creating the cell when
+  // needed; false when that is not possible.
+  virtual bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) = 0;
+  virtual std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const = 0;
+  virtual std::optional<TupletRatio> TupletAt(std::int32_t entnum) const = 0;
+};
+
+// The running sums of a frame's entries: Elldur, Actdur (grace entries take
+// no time; the entries of a tuplet share its actual time, the rounding
+// spread so that the tuplet's entries add up exactly) and the clef.
+std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+                                        const FrameContext& context);
+
+// The frames of a document: part of the document's state, copied with it.
+class FrameStore {
+ public:
+  const FrameData* Find(std::int16_t number) const;
+  // Stores a frame under its number, or under a new number when `number` is
+  // 0 or less; answers the number, 0 when no number is left.
+  std::int16_t Store(std::int16_t number, FrameData data);
+  // Puts back a frame as it was (nothing: no such frame); the undo of Store.
+  void Restore(std::int16_t number, std::optional<FrameData> data);
+  // A document-unique entry number.
+  std::int32_t NewEntnum() { return nextEntnum_++; }
+  const std::map<std::int16_t, FrameData>& All() const { return frames_; }
+  bool operator==(const FrameStore&) const = default;
+
+ private:
+  std::map<std::int16_t, FrameData> frames_;
+  std::int32_t nextEntnum_ = 1;
+};
+
+// The working copies of frames, by handle.
+class FrameWorkspace {
+ public:
+  // Opens a working copy of the frame of (slot of list iuList, measure,
+  // layer); an empty one when the cell names no frame for the layer. 0 when
+  // the slot has no staff.
+  std::int32_t Load(const FrameStore& store, const FrameContext& context, std::int16_t iuList, std::int16_t slot,
+                    std::int16_t meas, std::int16_t layer, std::int16_t mirrorOK);
+  bool GetHeader(std::int32_t handle, FrameHeader& header) const;
+  // Stores the working copy in the document and names it in the cell.
+  bool Save(std::int32_t handle, FrameStore& store, FrameContext& context);
+  // Drops the working copy; answers 0 (the handle a freed frame leaves).
+  std::int32_t Free(std::int32_t handle);
+  // Inserts `number` zeroed entries, each with a new entry number, after the
+  // first `offset` entries.
+  bool InsertEntries(std::int32_t handle, FrameStore& store, std::int16_t offset, std::int16_t number);
+
+  bool GetEntry(std::int32_t handle, std::int16_t index, std::int32_t& exentry, EntryData& entry) const;
+  bool GetExentry(std::int32_t handle, std::int16_t index, std::int32_t& exentry) const;
+  bool Derived(std::int32_t handle, std::int16_t index, const FrameContext& context, DerivedEntry& out) const;
+  bool SetEntry(std::int32_t exentry, std::int16_t dura, std::int16_t orgposi, std::int32_t ef, std::int16_t xef,
+                std::int16_t numNotes);
+  bool GetNote(std::int32_t exentry, std::int16_t index, std::int32_t& exnote, NoteData& note) const;
+  bool SetNote(std::int32_t exentry, std::int16_t index, const NoteData& note);
+
+  // The note behind an Exnote token, with the header of its frame.
+  const NoteData* FindNote(std::int32_t exnote, FrameHeader* header = nullptr) const;
+  // The note of a loaded frame by entry and note index (1-based).
+  const NoteData* FindNote(std::int32_t handle, std::int32_t entry, std::int32_t note,
+                           FrameHeader* header = nullptr) const;
+  // The working frame behind a handle, or null.
+  const FrameData* Frame(std::int32_t handle, FrameHeader* header = nullptr) const;
+
+  std::size_t LiveFrames() const { return frames_.size(); }
+
+ private:
+  struct Working {
+    FrameHeader header;
+    FrameData data;
+    std::vector<std::int32_t> tokens;  // Exentry of each entry
+  };
+  struct Place {
+    std::int32_t handle;
+    std::size_t index;  // 0-based
+  };
+  void Retoken(std::int32_t handle, Working& w);
+  void DropTokens(Working& w);
+  Working* Find(std::int32_t handle);
+  const Working* Find(std::int32_t handle) const;
+  EntryData* EntryOf(std::int32_t exentry);
+  const EntryData* EntryOf(std::int32_t exentry, const Working** owner = nullptr) const;
+
+  std::map<std::int32_t, Working> frames_;
+  std::map<std::int32_t, Place> places_;
+  std::int32_t nextHandle_ = 0x00400000;
+  // Tokens step by 16 so that an Exnote is its Exentry plus the note index.
+  std::int32_t nextToken_ = 0x00100000;
+};
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#pragma once
+// The built-in template of a new document: what a freshly made score holds
+// as far as the system reads it, and no frame holders, so that it counts as
+// empty. docs/ARCHITECTURE.md lists its records.
+#include "host/document.hpp"
+
+namespace host {
+
+struct TemplateShape {
+  int measures = 20;  // 1 to 32767
+  int staves = 1;     // 1 to 32767
+};
+
+Document newDocument(const TemplateShape& shape = {});
+
+}  // namespace host

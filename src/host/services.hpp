@@ -1,0 +1,145 @@
+#pragma once
+// The host's services on the module: frames of entries, layout metrics, and
+// the `Fx...`/`Ftx...` functions and their kin (version, edit blocks, fonts,
+// staff slots, measure durations, MIDI keys, raw and lyric texts, the caret
+// reader, paths, counts, layout, the progress job). They are defined on a
+// DocumentModule and work on its Document; what they keep besides the
+// records (frames, texts) joins the document's edit blocks.
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/document_module.hpp"
+#include "host/frames.hpp"
+#include "host/metrics.hpp"
+
+namespace host {
+
+// Hears the host's progress job. `Report` answers false to stop the job.
+class ProgressListener {
+ public:
+  virtual ~ProgressListener() = default;
+  virtual void Started(std::int32_t size) { (void)size; }
+  virtual bool Report(std::int32_t done, std::int32_t size, std::int16_t inst, std::int16_t meas) = 0;
+  virtual void Ended(bool cancelled) { (void)cancelled; }
+};
+
+// Keeps every report and stops the job at the k-th one (never when 0).
+class ScriptedProgress : public ProgressListener {
+ public:
+  explicit ScriptedProgress(int stopAt = 0) : stopAt_(stopAt) {}
+  void Started(std::int32_t size) override;
+  bool Report(std::int32_t done, std::int32_t size, std::int16_t inst, std::int16_t meas) override;
+  void Ended(bool cancelled) override;
+  struct Line {
+    std::int32_t done, size;
+    std::int16_t inst, meas;
+  };
+  std::vector<Line> reports;
+  std::vector<std::int32_t> starts;
+  std::vector<bool> ends;  // the cancel flag of each end
+
+ private:
+  int stopAt_;
+};
+
+// Draws the job as a bar on a terminal line; never stops it.
+class TerminalProgress : public ProgressListener {
+ public:
+  explicit TerminalProgress(std::ostream& out, int width = 40) : out_(out), width_(width) {}
+  void Started(std::int32_t size) override;
+  bool Report(std::int32_t done, std::int32_t size, std::int16_t inst, std::int16_t meas) override;
+  void Ended(bool cancelled) override;
+
+ private:
+  std::ostream& out_;
+  int width_;
+};
+
+// What the host knows of its surroundings (UTF-8 texts).
+struct HostSettings {
+  std::int16_t DocumentNumber = 1;
+  std::string DocumentPath;  // empty: the host has no path for the document
+  std::map<std::int16_t, std::string> FinalePaths;  // kind 3: the music folder
+  // Unset: the host cannot tell its INI file; set but empty: it answers an
+  // empty name.
+  std::optional<std::string> IniFileName;
+  std::int16_t ExtractedPartIsUsed = 0;
+  std::int32_t MaxLayers = 4;
+};
+
+// Raw texts by (tag, number) and lyric texts by kind and number, as ANSI bytes.
+struct TextStore {
+  std::map<std::pair<std::int16_t, std::int16_t>, std::string> Raw;
+  std::map<std::int16_t, std::string> Lyrics[3];  // verse, chorus, section
+  bool operator==(const TextStore&) const = default;
+};
+
+class Services : private FrameContext {
+ public:
+  // Defines every service function on the module.
+  explicit Services(DocumentModule& module);
+  ~Services() override;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  HostSettings settings;
+
+  Document& document() { return module_.document(); }
+  const FrameStore& frames() const { return frames_; }
+  FrameWorkspace& workspace() { return workspace_; }
+  const FrameWorkspace& workspace() const { return workspace_; }
+  MetricsStore& metrics() { return metrics_; }
+  const TextStore& texts() const { return texts_; }
+
+  void setProgressListener(std::shared_ptr<ProgressListener> listener) { progress_ = std::move(listener); }
+  int layoutUpdates() const { return layoutUpdates_; }
+  bool editOpen() const { return editOpen_; }
+  const std::string& editName() const { return editName_; }
+
+  // The document's frames and texts equal another's (with the records, what
+  // an edit block restores).
+  bool sameContent(const Services& other) const;
+
+  // The MIDI key of a note of staff `inst` in measure `meas` (see
+  // docs/ARCHITECTURE.md, Host).
+  std::int16_t MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const;
+  std::int32_t MeasureDuration(std::int16_t inst, std::int16_t meas) const;
+  // The number of a font name, adding the name when the document lacks it;
+  // 0 for an empty name or a full table.
+  std::int16_t FontNameToNum(const std::string& ansiName);
+
+  // FrameContext, public for tests.
+  std::int16_t SlotToInst(std::int16_t iuList, std::int16_t slot) const override;
+  std::int16_t CellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer) const override;
+  bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) override;
+  std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const override;
+  std::optional<TupletRatio> TupletAt(std::int32_t entnum) const override;
+
+ private:
+  void defineFrames();
+  void defineMetrics();
+  void defineServices();
+  void defineTexts();
+  std::optional<EntryMetricsData> entryMetrics(std::int16_t inst, std::int16_t meas, std::int32_t entnum) const;
+
+  DocumentModule& module_;
+  FrameStore frames_;
+  FrameWorkspace workspace_;
+  MetricsStore metrics_;
+  TextStore texts_;
+  std::shared_ptr<ProgressListener> progress_;
+  std::int32_t jobHandle_ = 0;
+  std::int32_t jobSize_ = 0;
+  std::int64_t jobDone_ = 0;
+  std::int32_t nextJob_ = 0x00700000;
+  int layoutUpdates_ = 0;
+  bool editOpen_ = false;
+  std::string editName_;
+};
+
+}  // namespace host

@@ -1,0 +1,128 @@
+// Edit blocks: cancelling restores the document exactly, ending keeps it.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/document_module.hpp"
+#include "host_test_util.hpp"
+
+namespace host {
+namespace {
+
+using test::call;
+
+// Random creates, saves and deletes through the module's functions, over
+// kinds with every key shape that can be written.
+void randomEdits(DocumentModule& m, std::mt19937& rng, int steps) {
+  const char* kinds[] = {"MeasureSpec", "GroupSpec", "InstrumentUsed", "FreezeMeasures", "StaffSpec",
+                         "Articulation", "TextBlock", "MeasureText", "ClefElement", "EndingRepeat"};
+  std::uniform_int_distribution<int> pickKind(0, std::size(kinds) - 1), pickKey(-1, 4), pickOp(0, 2),
+      pickValue(-40000, 40000);
+  for (int s = 0; s < steps; ++s) {
+    const KindSpec& kind = *findKind(kinds[pickKind(rng)]);
+    const int op = pickOp(rng);
+    std::int16_t k16[3] = {static_cast<std::int16_t>(pickKey(rng)), static_cast<std::int16_t>(pickKey(rng)),
+                           static_cast<std::int16_t>(pickKey(rng))};
+    std::int32_t k32 = 1000 + pickKey(rng);
+    if (op == 0) {
+      std::vector<Arg> args;
+      for (ArgKind k : *m.signature("Create" + std::string(kind.name))) {
+        if (k == ArgKind::I32Ref) args.push_back(ref32(k32));
+        else if (k == ArgKind::I16Ref) args.push_back(ref16(k16[args.size()]));
+        else args.push_back(val16(0));
+      }
+      m.call("Create" + std::string(kind.name), args);
+      continue;
+    }
+    // Save or delete an existing record, or an absent one now and then.
+    const auto& recs = m.document().records(kind);
+    Key key{{k32, k16[1], k16[2]}};
+    if (!recs.empty() && pickKey(rng) >= 0) {
+      auto it = recs.begin();
+      std::advance(it, static_cast<long>(rng() % recs.size()));
+      key = it->first;
+    }
+    if (op == 2 && kind.has(OpD)) {
+      std::vector<Arg> args{val16(static_cast<std::int16_t>(key.v[0])), val16(static_cast<std::int16_t>(key.v[1]))};
+      m.call("Delete" + std::string(kind.name), args);
+      continue;
+    }
+    const std::string name = "Save" + std::string(kind.name);
+    std::vector<std::int16_t> n16(64);
+    std::vector<std::int32_t> n32(64);
+    std::vector<std::string> texts(4, "t\xE9xt");
+    std::vector<std::int16_t> words(8, 7);
+    std::vector<Arg> args;
+    for (ArgKind k : *m.signature(name)) {
+      const std::size_t i = args.size();
+      const bool isKey = static_cast<int>(i) < kind.keyCount();
+      switch (k) {
+        case ArgKind::I16:
+          args.push_back(val16(isKey ? static_cast<std::int16_t>(key.v[i]) : static_cast<std::int16_t>(pickValue(rng))));
+          break;
+        case ArgKind::I32: args.push_back(val32(isKey ? key.v[i] : pickValue(rng) * 1000)); break;
+        case ArgKind::I16Ref: n16[i] = -1; args.push_back(ref16(n16[i])); break;
+        case ArgKind::Text: args.push_back(text(texts[0])); break;
+        case ArgKind::Block: args.push_back(block(words)); break;
+        default: args.push_back(ref32(n32[i])); break;
+      }
+    }
+    m.call(name, args);
+  }
+}
+
+TEST(EditBlock, CancelRestoresTheDocumentExactly) {
+  int changed = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    Document doc;
+    DocumentModule m(doc);
+    randomEdits(m, rng, 40);  // what the user's document held
+    const Document before = doc;
+
+    doc.beginEdit();
+    randomEdits(m, rng, 60);
+    doc.beginEdit();  // blocks nest
+    randomEdits(m, rng, 20);
+    doc.endEdit();
+    randomEdits(m, rng, 20);
+    changed += doc.sameContent(before) ? 0 : 1;
+    doc.cancelEdit();
+
+    EXPECT_TRUE(doc.sameContent(before)) << "seed " << seed;
+    EXPECT_EQ(doc.editDepth(), 0);
+  }
+  EXPECT_GT(changed, 30);  // the edits did change the documents
+}
+
+TEST(EditBlock, EndKeepsTheChangesAndAnInnerCancelOnlyItsOwn) {
+  std::mt19937 rng(7);
+  Document doc;
+  DocumentModule m(doc);
+  doc.beginEdit();
+  randomEdits(m, rng, 50);
+  const Document outer = doc;
+  doc.beginEdit();
+  randomEdits(m, rng, 50);
+  doc.cancelEdit();
+  EXPECT_TRUE(doc.sameContent(outer));
+  doc.endEdit();
+  EXPECT_TRUE(doc.sameContent(outer));
+  EXPECT_GT(doc.size(), 0u);
+  // Nothing is journaled outside a block: a later cancel has nothing to undo.
+  doc.cancelEdit();
+  EXPECT_TRUE(doc.sameContent(outer));
+}
+
+TEST(EditBlock, OtherStateJoinsThroughTheJournal) {
+  Document doc;
+  int frames = 1;
+  doc.beginEdit();
+  doc.journal([&frames, old = frames] { frames = old; });
+  frames = 5;
+  doc.cancelEdit();
+  EXPECT_EQ(frames, 1);
+}
+
+}  // namespace
+}  // namespace host
