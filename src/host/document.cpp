@@ -75,12 +75,6 @@ bool Document::erase(const KindSpec& kind, const Key& key) {
   return true;
 }
 
-void Document::clear() {
-  for (const KindSpec& kind : recordKinds()) {
-    while (!tables_[kind.index].empty()) erase(kind, tables_[kind.index].begin()->first);
-  }
-}
-
 Record Document::blank(const KindSpec& kind) const {
   if (defaults_[kind.index]) return *defaults_[kind.index];
   Record r;

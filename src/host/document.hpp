@@ -64,7 +64,6 @@ class Document {
   // ---- Writing (each change is undone by cancelling an edit block) ---------
   void put(const KindSpec& kind, const Key& key, Record record);
   bool erase(const KindSpec& kind, const Key& key);
-  void clear();
 
   // A new record of the kind: its defaults (zeros unless set).
   Record blank(const KindSpec& kind) const;
