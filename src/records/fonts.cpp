@@ -1,5 +1,6 @@
 #include "records/fonts.hpp"
 
+#include "common/finale_com.hpp"
 #include "records/logic.hpp"
 
 namespace trelmont {
@@ -16,5 +17,9 @@ std::string LayerPrefs::DefaultStem(std::int16_t count1, std::int16_t count2) co
   return Guard("Finale LayerPrefs DefaultStem error ", answers::Code(0x8004049C),
                [&] { return logic::DefaultStem(Flag_, count1, count2); });
 }
+
+// The name is fetched only after a successful load, so a failed load leaves
+// it as it was.
+void DefaultFontPrefs::afterLoad() { fontName_ = FxFontNumToName(Font_); }
 
 }  // namespace trelmont

@@ -27,7 +27,15 @@ class InstrumentUsed : public records::CreateLoadSave<records::data::InstrumentU
 
 class Tempo : public records::CreateLoadSave<records::data::Tempo> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Tempo", 0x8004039E);
+  static constexpr records::Spec kSpec{
+      .className = "Tempo",
+      .record = "Tempo",
+      .textName = "Tempo",
+      .sites = {.createFailed = answers::Code(0x8004039E), .loadNewFailed = answers::Code(0x8004039F),
+                .absent = answers::Code(0x800403A0), .saveFailed = answers::Code(0x800403A1)},
+      .handlers = {.create = answers::Code(0x80040277), .load = answers::Code(0x80040278),
+                   .save = answers::Code(0x80040279)},
+  };
 
  protected:
   const records::Spec& spec() const override { return kSpec; }

@@ -35,11 +35,23 @@ struct Subject {
   virtual void Delete() = 0;
 };
 
+// The keys 7, 3 (and 4 for a third), as many as the class has.
 template <class Tuple, std::size_t... I>
 Tuple KeysOf(std::index_sequence<I...>) {
-  constexpr std::tuple_element_t<0, std::tuple<std::int16_t, std::int16_t, std::int16_t>> values[] = {7, 3, 4};
-  return Tuple{static_cast<std::tuple_element_t<I, Tuple>>(values[I])...};
+  return Tuple{static_cast<std::tuple_element_t<I, Tuple>>(I == 0 ? 7 : I == 1 ? 3 : 4)...};
 }
+
+template <class C, class... K>
+concept CanCreate = requires(C& c, K... k) { c.Create(k...); };
+template <class C, class... K>
+concept CanGetNext = requires(C& c, K... k) { c.GetNext(k...); };
+template <class C, class Tuple>
+struct Offers;
+template <class C, class... K>
+struct Offers<C, std::tuple<K...>> {
+  static constexpr bool create = CanCreate<C, K...>;
+  static constexpr bool next = CanGetNext<C, K...>;
+};
 
 template <class C>
 struct SubjectOf : Subject {
@@ -47,7 +59,7 @@ struct SubjectOf : Subject {
   C obj;
   Keys keys = KeysOf<Keys>(std::make_index_sequence<std::tuple_size_v<Keys>>{});
   void Create() override {
-    if constexpr (requires { std::apply([](auto... k) { C().Create(k...); }, keys); }) {
+    if constexpr (Offers<C, Keys>::create) {
       std::apply([this](auto... k) { obj.Create(k...); }, keys);
     }
   }
@@ -58,7 +70,7 @@ struct SubjectOf : Subject {
     if constexpr (requires { obj.Save(); }) obj.Save();
   }
   void GetNext() override {
-    if constexpr (requires { std::apply([](auto... k) { C().GetNext(k...); }, keys); }) {
+    if constexpr (Offers<C, Keys>::next) {
       std::apply([this](auto... k) { obj.GetNext(k...); }, keys);
     }
   }
@@ -74,6 +86,8 @@ struct Site {
 
 // A class's sites as its Parts give them; 0 / nullopt where it has none.
 struct ClassSites {
+  ClassSites(std::string n, std::string r, std::function<std::unique_ptr<Subject>()> m)
+      : name(std::move(n)), record(std::move(r)), make(std::move(m)) {}
   std::string name;
   std::string record;
   std::function<std::unique_ptr<Subject>()> make;
@@ -221,7 +235,7 @@ class FailureSites : public RecordTest {
   void Expect(const ClassSites& c, const std::string& what, const std::function<void(Subject&)>& op,
               const std::function<void()>& fault, std::uint32_t code, const std::string& logLine) {
     SCOPED_TRACE(c.name + " " + what);
-    doc.clear();
+    doc.adopt(host::Document{});
     module.clearFaults();
     std::unique_ptr<Subject> s = c.make();
     // Where the keys matter to a text, an absent load sets them first.
