@@ -228,3 +228,69 @@ TEST_F(Conformance, ReadOnlyKindsLoadEveryField) {
 
 }  // namespace
 }  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// The pattern's version forms, on a class made for the test over a kind with
+// a 2003 form: each form calls its own functions with its own fields, the
+// older form's loads leave the newer form's fields at 0, and the texts of a
+// form name it with its year while the handler labels do not.
+class TwoForms : public records::Record<records::data::StaffStyle> {
+ public:
+  using Record::Load;
+  using Record::Save;
+  std::int32_t FinaleVersion = 2000;
+  static constexpr records::Spec kOlder{.className = "StaffStyle",
+                                        .record = "StaffStyle",
+                                        .textName = "StaffStyle",
+                                        .sites = {.absent = 1, .saveFailed = 2},
+                                        .handlers = {.load = 3, .save = 4},
+                                        .showSave = 1};
+  static constexpr records::Spec kNewer{.className = "StaffStyle",
+                                        .record = "StaffStyle2003",
+                                        .textName = "StaffStyle2003",
+                                        .sites = {.absent = 5, .saveFailed = 6},
+                                        .handlers = {.load = 7, .save = 8},
+                                        .showSave = 1};
+
+ protected:
+  bool newerForm() const override { return FinaleVersion >= 2003; }
+  const records::Spec& spec() const override { return newerForm() ? kNewer : kOlder; }
+};
+
+class VersionForms : public RecordTest {};
+
+TEST_F(VersionForms, EachFormCallsItsOwnFunctionsWithItsOwnFields) {
+  const host::KindSpec& kind = *host::findKind("StaffStyle");
+  host::Record r = doc.blank(kind);
+  for (auto& n : r.nums) n = 9;
+  doc.put(kind, host::Key{{4, 0, 0}}, r);
+
+  TwoForms style;
+  style.FinaleVersion = 2003;
+  style.Load(4, 0);
+  EXPECT_EQ(lastArgs("LoadStaffStyle2003").size(), 35u);
+  EXPECT_EQ(style.LineSpace(), 9);
+  EXPECT_EQ(style.Mask3(), 9);
+
+  style.FinaleVersion = 2000;
+  style.Load(4, 0);
+  EXPECT_EQ(lastArgs("LoadStaffStyle").size(), 23u);
+  EXPECT_EQ(style.LineSpace(), 0);
+  EXPECT_EQ(style.Mask3(), 0);
+  EXPECT_EQ(style.Mask2(), 9);
+  EXPECT_EQ(module.callCount("LoadStaffStyle2003"), 1);
+
+  style.FinaleVersion = 2004;
+  module.failCall("SaveStaffStyle2003");
+  ExpectOwn(Raised([&] { style.Save(); }), 6);
+  EXPECT_EQ(log, std::vector<std::string>{"Finale save of StaffStyle2003 4 failed"});
+  module.raiseOnCall("LoadStaffStyle2003");
+  log.clear();
+  ExpectOwn(Raised([&] { style.Load(4, 0); }), 7);
+  EXPECT_EQ(log, std::vector<std::string>{"Finale LoadStaffStyle error 453: Host call failed"});
+}
+
+}  // namespace
+}  // namespace trelmont::test
