@@ -323,8 +323,8 @@ namespace trelmont::records::data {
  protected:                                                                                                \
   std::array<FieldTraits<host::FieldType::T>::Storage, Count> N##_{};
 
-// A list whose length another field holds; passed as one block of its
-// current length.
+// A list whose length another field holds (at least one element, indexed
+// from 1); passed as one block, sized by that field.
 #define HOST_LIST(N, CountField)                                                                  \
  public:                                                                                          \
   std::int16_t N(std::int32_t index) const {                                                      \
@@ -336,7 +336,7 @@ namespace trelmont::records::data {
   }                                                                                               \
                                                                                                   \
  protected:                                                                                       \
-  std::vector<std::int16_t> N##_;
+  std::vector<std::int16_t> N##_ = std::vector<std::int16_t>(1);
 
 #define HOST_END(N) \
   }                 \
@@ -383,7 +383,7 @@ namespace trelmont::records::data {
 #define HOST_LIST(N, CountField)                                     \
   if (fill == Fill::Fields) {                                        \
     ilv.flush();                                                     \
-    d.N##_.resize(d.CountField##_ > 0 ? static_cast<std::size_t>(d.CountField##_) : 0u); \
+    d.N##_.resize(d.CountField##_ > 1 ? static_cast<std::size_t>(d.CountField##_) : 1u); \
     c.block(std::span<std::int16_t>(d.N##_));                        \
   }
 
