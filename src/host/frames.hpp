@@ -110,6 +110,8 @@ class FrameStore {
   void Restore(std::int16_t number, std::optional<FrameData> data);
   // A document-unique entry number.
   std::int32_t NewEntnum() { return nextEntnum_++; }
+  std::int32_t NextEntnum() const { return nextEntnum_; }
+  void SetNextEntnum(std::int32_t next) { nextEntnum_ = next; }
   const std::map<std::int16_t, FrameData>& All() const { return frames_; }
   bool operator==(const FrameStore&) const = default;
 

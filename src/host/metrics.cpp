@@ -16,12 +16,13 @@ constexpr std::int32_t kStep = 12, kHeadWidth = 24, kStemLength = 84, kStemWidth
 
 }  // namespace
 
-std::int32_t StaffPosition(std::int16_t tcd, std::int16_t clef) {
+std::int32_t StaffPosition(std::int32_t steps, std::int16_t clef) {
   const std::int32_t c = (clef < 0 || clef > 14) ? 0 : clef;
-  return tcd - kMiddleLine[c];
+  return steps - kMiddleLine[c];
 }
 
-EntryMetricsData ComputeEntryMetrics(const EntryData& entry, const DerivedEntry& derived, std::int16_t layer) {
+EntryMetricsData ComputeEntryMetrics(const EntryData& entry, const DerivedEntry& derived, std::int16_t layer,
+                                     int tonic) {
   EntryMetricsData m;
   m.Layer = layer;
   m.Edu = derived.Elldur;
@@ -38,7 +39,7 @@ EntryMetricsData ComputeEntryMetrics(const EntryData& entry, const DerivedEntry&
     low = std::numeric_limits<std::int32_t>::max();
     const int n = std::min<int>(entry.NumNotes, kMaxNotes);
     for (int i = 0; i < n; ++i) {
-      const std::int32_t p = StaffPosition(entry.Notes[static_cast<std::size_t>(i)].Tcd, derived.Clef);
+      const std::int32_t p = StaffPosition(tonic + entry.Notes[static_cast<std::size_t>(i)].Tcd, derived.Clef);
       high = std::max(high, p);
       low = std::min(low, p);
     }

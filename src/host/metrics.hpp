@@ -52,11 +52,14 @@ struct NoteMetricsData {
 // entry's EDU position and its notes' staff positions under the clef in
 // force; a stem (none for rests and for durations of a whole note or more)
 // fixed by the entry's flags or else pointing away from the note farthest
-// from the middle line (down when the notes sit on it or above).
-EntryMetricsData ComputeEntryMetrics(const EntryData& entry, const DerivedEntry& derived, std::int16_t layer);
+// from the middle line (down when the notes sit on it or above). `tonic` is
+// the key's tonic in diatonic steps from middle C (0 to 6), which the notes'
+// Tcd count from.
+EntryMetricsData ComputeEntryMetrics(const EntryData& entry, const DerivedEntry& derived, std::int16_t layer,
+                                     int tonic = 0);
 // A note's staff position in diatonic steps from the middle line of the
-// clef, taking Tcd as steps from middle C.
-std::int32_t StaffPosition(std::int16_t tcd, std::int16_t clef);
+// clef, for a note `steps` diatonic steps from middle C.
+std::int32_t StaffPosition(std::int32_t steps, std::int16_t clef);
 
 class MetricsStore {
  public:

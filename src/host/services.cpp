@@ -94,6 +94,12 @@ Services::Services(DocumentModule& module) : module_(module) {
 
 Services::~Services() = default;
 
+void Services::adoptContent(FrameStore frames, TextStore texts) {
+  frames_ = std::move(frames);
+  texts_ = std::move(texts);
+  syllables_.clear();
+}
+
 bool Services::sameContent(const Services& other) const {
   return frames_.All() == other.frames_.All() && texts_ == other.texts_;
 }
@@ -191,7 +197,7 @@ std::int32_t Services::MeasureDuration(std::int16_t inst, std::int16_t meas) con
   return r->num(fieldOf(ms, "Beats")) * r->num(fieldOf(ms, "DivBeat"));
 }
 
-std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const {
+Services::KeyInForce Services::KeyAt(std::int16_t inst, std::int16_t meas) const {
   const Document& doc = module_.document();
   std::int32_t key = 0;
   const KindSpec& fl = recordKind("MeasureFloatX");
@@ -210,26 +216,38 @@ std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int
     minor = (key & 0x100) != 0;
   }
   fifths = std::clamp(fifths, -7, 7);
-  int tonic = floorMod(4 * fifths - (minor ? 2 : 0), 7);
-  const int d = 4 * 7 + tonic + note.Tcd;
+  return KeyInForce{floorMod(4 * fifths - (minor ? 2 : 0), 7), fifths};
+}
+
+std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const {
+  const KeyInForce k = KeyAt(inst, meas);
+  const int d = 4 * 7 + k.tonic + note.Tcd;
   const int step = floorMod(d, 7);
   const int octave = floorDiv(d, 7);
   int keyAlter = 0;
   for (int i = 0; i < 7; ++i) {
-    if (fifths > 0 && i < fifths && kSharpOrder[i] == step) keyAlter = 1;
-    if (fifths < 0 && i < -fifths && kSharpOrder[6 - i] == step) keyAlter = -1;
+    if (k.fifths > 0 && i < k.fifths && kSharpOrder[i] == step) keyAlter = 1;
+    if (k.fifths < 0 && i < -k.fifths && kSharpOrder[6 - i] == step) keyAlter = -1;
   }
   return clamp16(12 * (octave + 1) + kNatural[step] + keyAlter + note.Alteration);
 }
 
+std::int16_t Services::FindFont(const std::string& ansiName) const {
+  if (ansiName.empty()) return 0;
+  const KindSpec& k = recordKind("FontInfo");
+  const FieldSpec& text = fieldOf(k, "Text");
+  for (const auto& [key, r] : module_.document().records(k)) {
+    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
+  }
+  return 0;
+}
+
 std::int16_t Services::FontNameToNum(const std::string& ansiName) {
   if (ansiName.empty()) return 0;
+  if (const std::int16_t n = FindFont(ansiName)) return n;
   Document& doc = module_.document();
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
-  for (const auto& [key, r] : doc.records(k)) {
-    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
-  }
   const std::optional<Key> made = doc.create(k, key2(-1, 0));
   if (!made) return 0;
   Record r = *doc.find(k, *made);
@@ -243,6 +261,8 @@ std::int16_t Services::FontNameToNum(const std::string& ansiName) {
 void Services::defineFrames() {
   DocumentModule& m = module_;
   m.define("FxLoadTgf", {K::I16, K::I16, K::I16, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
+    // Only the layers that a cell can name.
+    if (i16(a[3]) >= fieldOf(recordKind("Gfhold"), "Frame").count) return 0;
     return workspace_.Load(frames_, *this, i16(a[0]), i16(a[1]), i16(a[2]), i16(a[3]), i16(a[4]));
   });
   m.define("GetTgf", {K::I32, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I32Ref, K::I16Ref},
@@ -343,7 +363,8 @@ std::optional<EntryMetricsData> Services::entryMetrics(std::int16_t inst, std::i
     for (std::size_t i = 0; i < f->Entries.size(); ++i) {
       if (f->Entries[i].Entnum != entnum) continue;
       const std::vector<EntryData> upTo(f->Entries.begin(), f->Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer);
+      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer,
+                                 KeyAt(inst, meas).tonic);
     }
   }
   return std::nullopt;
@@ -407,7 +428,7 @@ void Services::defineMetrics() {
     const std::vector<DerivedEntry> derived = DeriveEntries(f->Entries, h.Inst, h.Meas, *this);
     for (std::size_t i = 0; i < f->Entries.size() && i < static_cast<std::size_t>(room); ++i) {
       const EntryData& e = f->Entries[i];
-      std::optional<EntryMetricsData> d = ComputeEntryMetrics(e, derived[i], h.Layer);
+      std::optional<EntryMetricsData> d = ComputeEntryMetrics(e, derived[i], h.Layer, KeyAt(h.Inst, h.Meas).tonic);
       if (auto it = metrics_.entryFixtures.find({h.Inst, h.Meas, e.Entnum}); it != metrics_.entryFixtures.end())
         d = it->second;
       if (d) metrics_.FillEntry(metrics_.EntryMetricsIndex(i32(a[1]), static_cast<std::int16_t>(i + 1)), *d);
@@ -660,9 +681,40 @@ void Services::defineTexts() {
                  return 0;
                }
                if (module_.document().editDepth() > 0)
-                 module_.document().journal([this, kind, number] { texts_.Lyrics[kind].erase(number); });
+                 module_.document().journal([this, kind, number] {
+                   texts_.Lyrics[kind].erase(number);
+                   syllables_.erase({kind, number});
+                 });
                store[number] = std::string(txt(a[1]));
+               syllables_.erase({kind, number});
                r16(a[0]) = number;
+               return 1;
+             });
+    // The syllable `Syll` (from 1) of a lyric text: its text as stored, its
+    // font, size and effects, and whether a hyphen follows it. The fourth
+    // and last values are not used by this host and come back as 0.
+    m.define(std::string(kKinds[kind]) + "LyricSyllableInfo",
+             {K::I16, K::I16, K::TextRef, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref},
+             [this, kind](std::span<Arg> a) -> std::int32_t {
+               const std::int16_t number = i16(a[0]), syll = i16(a[1]);
+               auto text = texts_.Lyrics[kind].find(number);
+               if (text == texts_.Lyrics[kind].end()) return 0;
+               auto cached = syllables_.find({kind, number});
+               if (cached == syllables_.end()) {
+                 cached = syllables_
+                              .emplace(std::make_pair(kind, number),
+                                       SplitSyllables(text->second, [this](const std::string& n) { return FindFont(n); }))
+                              .first;
+               }
+               if (syll < 1 || static_cast<std::size_t>(syll) > cached->second.size()) return 0;
+               const Syllable& s = cached->second[static_cast<std::size_t>(syll) - 1];
+               rtxt(a[2]) = s.text;
+               r16(a[3]) = 0;
+               r16(a[4]) = s.font;
+               r16(a[5]) = s.size;
+               r16(a[6]) = s.efx;
+               r16(a[7]) = s.hyphen ? 1 : 0;
+               r16(a[8]) = 0;
                return 1;
              });
     m.define(std::string("Any") + kKinds[kind] + "Lyric", {}, [this, kind](std::span<Arg>) -> std::int32_t {

@@ -15,6 +15,7 @@
 
 #include "host/document_module.hpp"
 #include "host/frames.hpp"
+#include "host/lyrics.hpp"
 #include "host/metrics.hpp"
 
 namespace host {
@@ -101,6 +102,10 @@ class Services : private FrameContext {
   bool editOpen() const { return editOpen_; }
   const std::string& editName() const { return editName_; }
 
+  // Replaces the frames and texts (a document read from a file); working
+  // frames and handles stay as they are.
+  void adoptContent(FrameStore frames, TextStore texts);
+
   // The document's frames and texts equal another's (with the records, what
   // an edit block restores).
   bool sameContent(const Services& other) const;
@@ -109,9 +114,18 @@ class Services : private FrameContext {
   // docs/ARCHITECTURE.md, Host).
   std::int16_t MidiKey(const NoteData& note, std::int16_t inst, std::int16_t meas) const;
   std::int32_t MeasureDuration(std::int16_t inst, std::int16_t meas) const;
+  // The key in force on a staff in a measure: its tonic in diatonic steps
+  // from C (0 to 6) and its number of sharps (negative: flats).
+  struct KeyInForce {
+    int tonic = 0;
+    int fifths = 0;
+  };
+  KeyInForce KeyAt(std::int16_t inst, std::int16_t meas) const;
   // The number of a font name, adding the name when the document lacks it;
   // 0 for an empty name or a full table.
   std::int16_t FontNameToNum(const std::string& ansiName);
+  // The number of a font name the document has; 0 for none.
+  std::int16_t FindFont(const std::string& ansiName) const;
 
   // FrameContext, public for tests.
   std::int16_t SlotToInst(std::int16_t iuList, std::int16_t slot) const override;
@@ -132,6 +146,8 @@ class Services : private FrameContext {
   FrameWorkspace workspace_;
   MetricsStore metrics_;
   TextStore texts_;
+  // The syllables of each lyric text, split once per change of the texts.
+  std::map<std::pair<int, std::int16_t>, std::vector<Syllable>> syllables_;
   std::shared_ptr<ProgressListener> progress_;
   std::int32_t jobHandle_ = 0;
   std::int32_t jobSize_ = 0;

@@ -1,10 +1,15 @@
 #include "runtime/win32.hpp"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
+
+extern "C" char** environ;
 
 namespace rt::win32 {
 namespace {
@@ -123,6 +128,18 @@ void Desktop::setRect(std::int32_t hwnd, const Rect& rect) {
 }
 
 Desktop& desktop() { return theDesktop(); }
+
+std::int32_t OpenWithDesktop(const ShellRequest& request) {
+  if (request.file.empty()) return 2;
+  std::string program = "xdg-open";
+  std::string file = request.file;
+  char* argv[] = {program.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return 2;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return 2;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 42 : 2;
+}
 void resetDesktop() { theDesktop() = Desktop{}; }
 
 const std::string* Desktop::titleBytes(std::int32_t hwnd) const {

@@ -98,6 +98,12 @@ class Desktop {
 };
 
 Desktop& desktop();
+
+// An opener for the command-line host: hands the request's file to the
+// desktop's usual opener ("xdg-open") as one argument, with no shell between,
+// and waits for the opener to return. Answers 42 when it ran and succeeded,
+// 2 (file not found) otherwise. Tests never install it.
+std::int32_t OpenWithDesktop(const ShellRequest& request);
 // A fresh desktop: one main window, the default screen, nothing recorded.
 void resetDesktop();
 

@@ -123,6 +123,9 @@ TEST_F(Host, FramesBuiltSavedFreedAndReloadedIdentical) {
   ASSERT_EQ(call(module, "GetNote", {val32(again1.ex), val16(3), ref32(exnote), ref16(tcd), ref16(alt), ref16(id), ref32(flag)}), 1);
   EXPECT_EQ(tcd, 4);
   EXPECT_EQ(id, 3);
+  // Layers are 0 to 3.
+  EXPECT_EQ(load(2, 2, 4), 0);
+  EXPECT_EQ(load(2, 2, -1), 0);
   // The old handle is gone.
   EXPECT_EQ(call(module, "FxSaveTgf", {val32(h)}), 0);
   EXPECT_EQ(call(module, "FxInsertExentry", {val32(h), val16(0), val16(1)}), 0);
@@ -349,6 +352,10 @@ TEST_F(Host, EntryMetricsFromTheFrameOrAFixture) {
   bool found = false;
   EXPECT_EQ(stem(e1, found), "up");
   EXPECT_EQ(stem(e2, found), "down");
+  // Tcd counts from the key's tonic: in B major Tcd 0 is B4, on the middle line.
+  set("MeasureSpec", Key{{1, 0, 0}}, "Key", 5);
+  EXPECT_EQ(stem(e1, found), "down");
+  set("MeasureSpec", Key{{1, 0, 0}}, "Key", 0);
   EXPECT_EQ(stem(999999, found), "");
   EXPECT_FALSE(found);  // no such entry: no metrics, not a failure
   // A fixture overrides the rule, or takes the metrics away.

@@ -1,0 +1,86 @@
+#include "host/lyrics.hpp"
+
+#include <gtest/gtest.h>
+
+#include "host/services.hpp"
+#include "host_test_util.hpp"
+
+namespace host {
+namespace {
+
+std::int16_t fonts(const std::string& name) { return name == "Times New Roman" ? 1 : name == "Arial" ? 2 : 0; }
+
+TEST(Lyrics, SyllablesWordsAndFormatting) {
+  // As the import writes a block: the kind's font commands, then each
+  // syllable followed by "-" or a space; U+00AD and U+00A0 (bytes AD, A0)
+  // stand inside a syllable.
+  const std::string text =
+      "^font(Times New Roman,8192)^size(12)^efx(plain)Hal-le-lu-jah ^efx(bold)la ^efx(plain)sun\xA0" "day "
+      "e\xADmail ^^x ^font(Arial,8192)end ^baseline(-96)z";
+  const auto s = SplitSyllables(text, fonts);
+  struct Want {
+    std::string text;
+    std::int16_t font, size, efx;
+    bool hyphen;
+  } want[] = {
+      {"^font(Times New Roman,8192)^size(12)^efx(plain)Hal", 1, 12, 0, true},
+      {"le", 1, 12, 0, true},
+      {"lu", 1, 12, 0, true},
+      {"jah", 1, 12, 0, false},
+      {"^efx(bold)la", 1, 12, 1, false},
+      {"^efx(plain)sun\xA0" "day", 1, 12, 0, false},
+      {"e\xADmail", 1, 12, 0, false},
+      {"^^x", 1, 12, 0, false},
+      {"^font(Arial,8192)end", 2, 12, 0, false},
+      {"^baseline(-96)z", 2, 12, 0, false},  // the "-" inside a command does not split
+  };
+  ASSERT_EQ(s.size(), std::size(want));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    EXPECT_EQ(s[i].text, want[i].text) << i;
+    EXPECT_EQ(s[i].font, want[i].font) << i;
+    EXPECT_EQ(s[i].size, want[i].size) << i;
+    EXPECT_EQ(s[i].efx, want[i].efx) << i;
+    EXPECT_EQ(s[i].hyphen, want[i].hyphen) << i;
+  }
+  // Commands with no text after them make no syllable; nor do empty texts.
+  EXPECT_TRUE(SplitSyllables("^efx(plain)", fonts).empty());
+  EXPECT_TRUE(SplitSyllables("", fonts).empty());
+  EXPECT_EQ(SplitSyllables("a ^efx(plain)", fonts).size(), 1u);
+  // A font the document lacks is kept in the text and changes nothing.
+  const auto u = SplitSyllables("^font(Nowhere,8192)q", fonts);
+  ASSERT_EQ(u.size(), 1u);
+  EXPECT_EQ(u[0].text, "^font(Nowhere,8192)q");
+  EXPECT_EQ(u[0].font, 0);
+}
+
+TEST(Lyrics, SyllableInformationThroughTheModule) {
+  Document doc;
+  DocumentModule module(doc);
+  Services services(module);
+  std::string times = "Times New Roman";
+  test::call(module, "FxFontNameToNum", {text(times)});
+  std::string block = "^font(Times New Roman,8192)^size(12)^efx(plain)Glo-ri-a ";
+  std::int16_t n = -1;
+  ASSERT_EQ(test::call(module, "CreateChorusLyricText", {ref16(n), text(block)}), 1);
+  std::string t = "old";
+  std::int16_t u1 = 7, font = 0, size = 0, efx = 0, hyphen = 0, u2 = 7;
+  auto info = [&](const char* fn, std::int16_t raw, std::int16_t syll) {
+    return test::call(module, fn, {val16(raw), val16(syll), textRef(t), ref16(u1), ref16(font), ref16(size),
+                                   ref16(efx), ref16(hyphen), ref16(u2)});
+  };
+  ASSERT_EQ(info("ChorusLyricSyllableInfo", n, 2), 1);
+  EXPECT_EQ(t, "ri");
+  EXPECT_EQ(font, 1);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(hyphen, 1);
+  ASSERT_EQ(info("ChorusLyricSyllableInfo", n, 3), 1);
+  EXPECT_EQ(t, "a");
+  EXPECT_EQ(hyphen, 0);
+  EXPECT_EQ(info("ChorusLyricSyllableInfo", n, 4), 0);
+  EXPECT_EQ(info("ChorusLyricSyllableInfo", n, 0), 0);
+  EXPECT_EQ(info("VerseLyricSyllableInfo", n, 1), 0);  // each kind has its own texts
+  EXPECT_EQ(info("ChorusLyricSyllableInfo", static_cast<std::int16_t>(n + 1), 1), 0);
+}
+
+}  // namespace
+}  // namespace host
