@@ -19,6 +19,7 @@
 #include "records/staff_lists.hpp"
 #include "records/time.hpp"
 #include "records/usage.hpp"
+#include "host/services.hpp"
 #include "runtime/codepage.hpp"
 
 namespace trelmont::test {
@@ -224,6 +225,18 @@ TEST_F(Conformance, ReadOnlyKindsLoadEveryField) {
   LoadOnly<FontName>("FontInfo", host::Key{{5, 0, 0}}, std::int16_t{5}, std::int16_t{0});
   LoadOnly<LayerPrefs>("LayerPrefs", host::Key{{2, 0, 0}}, std::int16_t{2});
   LoadOnly<TupletPrefs>("TupletPrefs", host::Key{{0, 0, 0}}, std::int16_t{0});
+
+  // The default font's name comes from the font table after the load.
+  host::Services services(module);
+  const host::KindSpec& fonts = *host::findKind("FontInfo");
+  host::Record font = doc.blank(fonts);
+  font.texts[0] = rt::toAnsi("Garamond \xE2\x98\x83");
+  doc.put(fonts, host::Key{{-101, 0, 0}}, font);  // the distinct value of the Font field
+  LoadOnly<DefaultFontPrefs>("DefaultFontPrefs", host::Key{{8, 0, 0}}, std::int16_t{8});
+  DefaultFontPrefs prefs;
+  prefs.Load(8);
+  EXPECT_EQ(prefs.Font(), -101);
+  EXPECT_EQ(prefs.FontName(), "Garamond ?");
 }
 
 }  // namespace
