@@ -346,6 +346,36 @@ TEST_F(Records, DefaultFontPrefsFetchTheFontName) {
   EXPECT_TRUE(log.empty());
 }
 
+// A walk from below the first record visits each once and ends on the
+// no-next answer; a failed load leaves in the fields what the host wrote.
+TEST_F(Records, WalksAndFailedLoads) {
+  doc.adopt(host::newDocument());
+  std::vector<std::string> names;
+  FontName font;
+  std::int16_t cmper = 0, inci = 0;
+  const rt::Error end = Raised([&] {
+    for (;;) {
+      font.GetNext(cmper, inci);
+      names.push_back(font.Text());
+      cmper = font.Cmper(), inci = font.Inci();
+    }
+  });
+  ExpectOwn(end, answers::FontNameNoNext);
+  EXPECT_EQ(names, (std::vector<std::string>{"Times New Roman", "Arial", "Maestro", "EngraverFontSet"}));
+
+  FretInstrument guitar;
+  guitar.Create(-1, 0);
+  guitar.NoOfStrings(6), guitar.Name("Laute \xC3\xA9");
+  guitar.Save();
+  module.failLoadAfterFields("LoadFretInstrument", 6);
+  FretInstrument partial;
+  ExpectOwn(Raised([&] { partial.Load(1, 0); }), answers::FretInstrumentAbsent);
+  EXPECT_EQ(partial.NoOfStrings(), 6);
+  EXPECT_EQ(partial.Name(), "Laute \xC3\xA9");
+  EXPECT_EQ(partial.Cmper(), 1);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST(RecordLogic, CaretCommandsOfTextAndMusicFonts) {
   EXPECT_EQ(logic::CaretCommands("Times New Roman", true, 12, 3),
             "^font(Times New Roman,8192)^size(12)^efx(plain)^efx(bold)^efx(italic)");
