@@ -41,6 +41,17 @@ bool LoggedSubscript::Check(std::int32_t index, int lo, int count, bool isLet) c
   Fail(code, std::string(isLet ? let : get) + std::to_string(index));
 }
 
+bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::string_view property,
+                          std::int32_t index, int lo, int count, bool isLet) {
+  if (index >= lo && index < lo + count) return true;
+  std::string text(className);
+  text += isLet ? " Let " : " Get ";
+  text += property;
+  text += " subscript must be between " + std::to_string(lo) + " and " + std::to_string(lo + count - 1) + ", not " +
+          std::to_string(index);
+  Fail(code, text);
+}
+
 bool DataBase::Subscript(std::string_view, std::int32_t index, int lo, int count, bool) const {
   return index >= lo && index < lo + count;
 }

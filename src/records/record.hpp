@@ -91,6 +91,12 @@ struct LoggedSubscript {
   bool Check(std::int32_t index, int lo, int count, bool isLet) const;
 };
 
+// The usual wording of a logged subscript check, for classes that keep it:
+// class name, " Get " or " Let ", the property, " subscript must be between ",
+// the bounds joined by " and ", ", not " and the index.
+bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::string_view property,
+                          std::int32_t index, int lo, int count, bool isLet);
+
 // "Finale " + operation + class name + " error ".
 std::string Label(std::string_view operation, std::string_view className);
 // lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).

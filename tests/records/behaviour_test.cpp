@@ -218,6 +218,14 @@ TEST_F(Records, LoggedSubscriptsRaiseTheirCodes) {
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(amount.Units(i), 0);
 }
 
+// The usual wording of a logged check, which later classes keep.
+TEST_F(Records, UsualLoggedSubscriptWording) {
+  EXPECT_TRUE(records::LoggedSubscriptCheck("Shape", 0x80040999, "Points", 1, 1, 1, false));
+  ExpectOwn(Raised([] { records::LoggedSubscriptCheck("Shape", 0x80040999, "Points", 2, 1, 1, true); }),
+            static_cast<std::int32_t>(0x80040999));
+  EXPECT_EQ(log, std::vector<std::string>{"Shape Let Points subscript must be between 1 and 1, not 2"});
+}
+
 // Arrays whose subscripts outside the range are ignored without a word.
 TEST_F(Records, SilentSubscriptsIgnoreOtherIndexes) {
   TimeUpper upper;
