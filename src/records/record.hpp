@@ -121,6 +121,10 @@ class Record<Data, std::tuple<K...>> : public Data {
   // load, next) and before every save.
   virtual void afterLoad() {}
   virtual void beforeSave() {}
+  // The log line of a failed Load: none for nearly every class (the absent
+  // code is an answer); a class whose failed load is a logged fault answers
+  // its text, made from the keys as they then stand.
+  virtual std::string absentLogText() const { return {}; }
 
   void Create(K... keys) {
     const Spec& s = spec();
@@ -143,7 +147,11 @@ class Record<Data, std::tuple<K...>> : public Data {
     const Spec& s = spec();
     Guard(Label("Load", s.className), s.handlers.load, [&] {
       this->setKeys(keys...);
-      if (!loadFields("Load", Pass::Value)) Answer(s.sites.absent);
+      if (!loadFields("Load", Pass::Value)) {
+        const std::string text = absentLogText();
+        if (text.empty()) Answer(s.sites.absent);
+        Fail(s.sites.absent, text);
+      }
       afterLoad();
     });
   }

@@ -274,6 +274,29 @@ class TwoForms : public records::Record<records::data::StaffStyle> {
 
 class VersionForms : public RecordTest {};
 
+// A class whose failed load is a logged fault rather than an answer.
+class LoggedLoad : public records::CreateLoadSave<records::data::StaffStyleAssign> {
+ public:
+  static constexpr records::Spec kSpec{.className = "StaffStyleAssign",
+                                       .record = "StaffStyleAssign",
+                                       .textName = "StaffStyleAssign",
+                                       .sites = {.absent = 9},
+                                       .handlers = {.load = 10}};
+
+ protected:
+  const records::Spec& spec() const override { return kSpec; }
+  std::string absentLogText() const override {
+    return "Could not load staff style assign cmper = " + std::to_string(Cmper()) + ", inci = " +
+           std::to_string(Inci());
+  }
+};
+
+TEST_F(VersionForms, ALoadMayLogItsFailure) {
+  LoggedLoad assign;
+  ExpectOwn(Raised([&] { assign.Load(3, 1); }), 9);
+  EXPECT_EQ(log, std::vector<std::string>{"Could not load staff style assign cmper = 3, inci = 1"});
+}
+
 TEST_F(VersionForms, EachFormCallsItsOwnFunctionsWithItsOwnFields) {
   const host::KindSpec& kind = *host::findKind("StaffStyle");
   host::Record r = doc.blank(kind);
