@@ -125,6 +125,9 @@ class Record<Data, std::tuple<K...>> : public Data {
   // code is an answer); a class whose failed load is a logged fault answers
   // its text, made from the keys as they then stand.
   virtual std::string absentLogText() const { return {}; }
+  // A value that some create functions take after the keys without storing
+  // it in the record (a class keeps it from its own Create's arguments).
+  virtual void passCreateExtra(HostCall&) {}
 
   void Create(K... keys) {
     const Spec& s = spec();
@@ -135,6 +138,7 @@ class Record<Data, std::tuple<K...>> : public Data {
       HostCall create(std::string("Create").append(s.record), Pass::Ref);
       this->passKeys(create, Pass::Ref);
       passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
+      passCreateExtra(create);
       if (!create.run()) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
       if (!loadFields("Load", Pass::Value)) {
         Fail(s.sites.loadNewFailed, SiteText("Finale load of new ", s.textName, asPassed));

@@ -291,6 +291,35 @@ class LoggedLoad : public records::CreateLoadSave<records::data::StaffStyleAssig
   }
 };
 
+// A create that takes a further value after the keys.
+class CreateWithExtra : public records::Record<records::data::TextExpression> {
+ public:
+  using Record::Load;
+  void Create(std::int16_t cmper, std::int16_t inci, std::int16_t length) {
+    length_ = length;
+    Record::Create(cmper, inci);
+  }
+  static constexpr records::Spec kSpec{.className = "TextExpression",
+                                       .record = "TextExpression",
+                                       .textName = "TextExpression",
+                                       .sites = {},
+                                       .handlers = {}};
+
+ protected:
+  const records::Spec& spec() const override { return kSpec; }
+  void passCreateExtra(records::HostCall& call) override { call.value(length_); }
+
+ private:
+  std::int16_t length_ = 0;
+};
+
+TEST_F(VersionForms, ACreateMayTakeAFurtherValue) {
+  CreateWithExtra expression;
+  expression.Create(-1, 0, 12);
+  EXPECT_EQ(lastArgs("CreateTextExpression"), (std::vector<std::string>{"&-1", "&0", "12"}));
+  EXPECT_EQ(expression.Cmper(), 1);
+}
+
 TEST_F(VersionForms, ALoadMayLogItsFailure) {
   LoggedLoad assign;
   ExpectOwn(Raised([&] { assign.Load(3, 1); }), 9);
