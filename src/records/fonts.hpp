@@ -20,7 +20,7 @@ class FontName : public records::Record<records::data::FontInfo> {
   using Record::Create;
   using Record::GetNext;
   using Record::Load;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "FontName",
       .record = "FontInfo",
       .textName = "FontName",
@@ -39,7 +39,7 @@ class FontName : public records::Record<records::data::FontInfo> {
   bool WindowsFont() const { return (CharsetAndOS_ & 0x2000) != 0; }
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   void afterLoad() override { ComputeLocale(); }
 
  private:
@@ -52,7 +52,7 @@ class FontName : public records::Record<records::data::FontInfo> {
 class LayerPrefs : public records::Record<records::data::LayerPrefs> {
  public:
   using Record::Load;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "LayerPrefs",
       .record = "LayerPrefs",
       .textName = "LayerPrefs",
@@ -67,7 +67,7 @@ class LayerPrefs : public records::Record<records::data::LayerPrefs> {
   std::string DefaultStem(std::int16_t count1, std::int16_t count2) const;
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The default font, size and effects of one kind of text. Load also fetches
@@ -75,7 +75,7 @@ class LayerPrefs : public records::Record<records::data::LayerPrefs> {
 class DefaultFontPrefs : public records::Record<records::data::DefaultFontPrefs> {
  public:
   using Record::Load;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "DefaultFontPrefs",
       .record = "DefaultFontPrefs",
       .textName = "DefaultFontPrefs",
@@ -89,7 +89,7 @@ class DefaultFontPrefs : public records::Record<records::data::DefaultFontPrefs>
   std::string CaretCommands() const;
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   void afterLoad() override;
 
  private:
@@ -99,7 +99,7 @@ class DefaultFontPrefs : public records::Record<records::data::DefaultFontPrefs>
 class TupletPrefs : public records::Record<records::data::TupletPrefs> {
  public:
   using Record::Load;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "TupletPrefs",
       .record = "TupletPrefs",
       .textName = "TupletPrefs",
@@ -108,7 +108,7 @@ class TupletPrefs : public records::Record<records::data::TupletPrefs> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

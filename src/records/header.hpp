@@ -13,7 +13,7 @@ class Header : public records::Record<records::data::Header> {
  public:
   using Record::Load;
   using Record::Save;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "Header",
       .record = "Header",
       .textName = "Header",
@@ -23,7 +23,7 @@ class Header : public records::Record<records::data::Header> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

@@ -14,7 +14,7 @@ namespace trelmont {
 class FretInstrument : public records::CreateLoadSave<records::data::FretInstrument> {
  public:
   using Record::GetNext;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "FretInstrument",
       .record = "FretInstrument",
       .textName = "FretInstrument",
@@ -28,12 +28,12 @@ class FretInstrument : public records::CreateLoadSave<records::data::FretInstrum
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class PercussionMapTitle : public records::CreateLoadSave<records::data::PercussionMapTitle> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "PercussionMapTitle",
       .record = "PercussionMapTitle",
       .textName = "PercussionMapTitle",
@@ -46,12 +46,12 @@ class PercussionMapTitle : public records::CreateLoadSave<records::data::Percuss
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class PercussionNoteName : public records::CreateLoadSave<records::data::PercussionNoteName> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "PercussionNoteName",
       .record = "PercussionNoteName",
       .textName = "PercussionNoteName",
@@ -62,12 +62,12 @@ class PercussionNoteName : public records::CreateLoadSave<records::data::Percuss
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class PercussionNoteDef : public records::CreateLoadSave<records::data::PercussionNoteDef> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "PercussionNoteDef",
       .record = "PercussionNoteDef",
       .textName = "PercussionNoteDef",
@@ -78,7 +78,7 @@ class PercussionNoteDef : public records::CreateLoadSave<records::data::Percussi
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // A staff's percussion settings: the map it uses and which of the 128 MIDI
@@ -88,7 +88,7 @@ class PercussionNoteDef : public records::CreateLoadSave<records::data::Percussi
 // it again before every save.
 class DrumStaff : public records::CreateLoadSave<records::data::DrumStaff> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "DrumStaff",
       .record = "DrumStaff",
       .textName = "DrumStaff",
@@ -107,7 +107,7 @@ class DrumStaff : public records::CreateLoadSave<records::data::DrumStaff> {
   void PlayMap(std::int32_t index, std::int16_t value);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   void afterLoad() override { PlayMapIntoToBool(); }
   void beforeSave() override { PlayMapBoolToInt(); }
 

@@ -11,7 +11,7 @@ namespace trelmont {
 
 class KeyFormat : public records::CreateLoadSave<records::data::KeyFormat> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "KeyFormat",
       .record = "KeyFormat",
       .textName = "KeyFormat",
@@ -22,12 +22,12 @@ class KeyFormat : public records::CreateLoadSave<records::data::KeyFormat> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class KeyMap : public records::CreateLoadSave<records::data::KeyMap> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "KeyMap",
       .record = "KeyMap",
       .textName = "KeyMap",
@@ -41,7 +41,7 @@ class KeyMap : public records::CreateLoadSave<records::data::KeyMap> {
                                                    answers::Code(0x8004042F)};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   bool Subscript(std::string_view, std::int32_t i, int lo, int n, bool let) const override {
     return kSteps.Check(i, lo, n, let);
   }
@@ -49,7 +49,7 @@ class KeyMap : public records::CreateLoadSave<records::data::KeyMap> {
 
 class AccidentalOrder : public records::CreateLoadSave<records::data::AccidentalOrder> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "AccidentalOrder",
       .record = "AccidentalOrder",
       .textName = "AccidentalOrder",
@@ -63,7 +63,7 @@ class AccidentalOrder : public records::CreateLoadSave<records::data::Accidental
       "Accidental order let units subscript must be between 1 and 7, not ", answers::Code(0x80040419)};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   bool Subscript(std::string_view, std::int32_t i, int lo, int n, bool let) const override {
     return kUnits.Check(i, lo, n, let);
   }
@@ -71,7 +71,7 @@ class AccidentalOrder : public records::CreateLoadSave<records::data::Accidental
 
 class AccidentalAmount : public records::CreateLoadSave<records::data::AccidentalAmount> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "AccidentalAmount",
       .record = "AccidentalAmount",
       .textName = "AccidentalAmount",
@@ -85,7 +85,7 @@ class AccidentalAmount : public records::CreateLoadSave<records::data::Accidenta
       "Accidental amount let units subscript must be between 1 and 7, not ", answers::Code(0x80040418)};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   bool Subscript(std::string_view, std::int32_t i, int lo, int n, bool let) const override {
     return kUnits.Check(i, lo, n, let);
   }
@@ -93,7 +93,7 @@ class AccidentalAmount : public records::CreateLoadSave<records::data::Accidenta
 
 class ToneCenter : public records::CreateLoadSave<records::data::ToneCenter> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "ToneCenter",
       .record = "ToneCenter",
       .textName = "ToneCenter",
@@ -108,7 +108,7 @@ class ToneCenter : public records::CreateLoadSave<records::data::ToneCenter> {
                                                    answers::Code(0x80040426)};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   bool Subscript(std::string_view, std::int32_t i, int lo, int n, bool let) const override {
     return kUnits.Check(i, lo, n, let);
   }

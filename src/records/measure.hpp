@@ -12,7 +12,7 @@ class MeasureSpec : public records::Record<records::data::MeasureSpec> {
   using Record::Delete;
   using Record::Load;
   using Record::Save;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "MeasureSpec",
       .record = "MeasureSpec",
       .textName = "MeasureSpec",
@@ -28,7 +28,7 @@ class MeasureSpec : public records::Record<records::data::MeasureSpec> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class MeasureFloat : public records::Record<records::data::MeasureFloatX> {
@@ -36,7 +36,7 @@ class MeasureFloat : public records::Record<records::data::MeasureFloatX> {
   using Record::Create;
   using Record::Load;
   using Record::Save;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "MeasureFloat",
       .record = "MeasureFloatX",
       .textName = "MeasureFloat",
@@ -47,7 +47,7 @@ class MeasureFloat : public records::Record<records::data::MeasureFloatX> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

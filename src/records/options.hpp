@@ -10,80 +10,80 @@ namespace trelmont {
 // Display and key-signature options.
 class Settings12 : public records::CreateLoadSave<records::data::Settings12> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings12", 0x8004068D);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings12", 0x8004068D);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // Tempo, clef-change and margin options.
 class Settings13 : public records::CreateLoadSave<records::data::Settings13> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings13", 0x8004050A);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings13", 0x8004050A);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // Ending options.
 class Settings72 : public records::CreateLoadSave<records::data::Settings72> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings72", 0x80040512);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings72", 0x80040512);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // A hook-length option.
 class Settings76 : public records::CreateLoadSave<records::data::Settings76> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings76", 0x8004069A);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings76", 0x8004069A);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // Beaming options.
 class Settings41 : public records::CreateLoadSave<records::data::Settings41> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings41", 0x8004064C);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings41", 0x8004064C);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // Grace-note options.
 class Settings44 : public records::CreateLoadSave<records::data::Settings44> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings44", 0x80040654);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings44", 0x80040654);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // A slur option.
 class Settings51 : public records::CreateLoadSave<records::data::Settings51> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings51", 0x80040541);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings51", 0x80040541);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The tuplet defaults.
 class Settings56 : public records::CreateLoadSave<records::data::Settings56> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings56", 0x8004054D);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings56", 0x8004054D);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The multimeasure-rest defaults. Its texts show the first key only, and its
 // codes skip 0x80040710.
 class Settings25 : public records::CreateLoadSave<records::data::Settings25> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "Settings25",
       .record = "Settings25",
       .textName = "Settings25",
@@ -96,64 +96,64 @@ class Settings25 : public records::CreateLoadSave<records::data::Settings25> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The final-barline option.
 class Settings09 : public records::CreateLoadSave<records::data::Settings09> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings09", 0x80040582);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings09", 0x80040582);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The time-signature abbreviation options.
 class Settings19 : public records::CreateLoadSave<records::data::Settings19> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings19", 0x80040477);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings19", 0x80040477);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The enclosure line width.
 class Settings27 : public records::CreateLoadSave<records::data::Settings27> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings27", 0x800405D9);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings27", 0x800405D9);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The metronome speed.
 class Settings39 : public records::CreateLoadSave<records::data::Settings39> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings39", 0x800406E2);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings39", 0x800406E2);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // The line styles of custom lines, glissandos and slides.
 class Settings92 : public records::CreateLoadSave<records::data::Settings92> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings92", 0x8004061C);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings92", 0x8004061C);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 // Two staff-list options.
 class Settings93 : public records::CreateLoadSave<records::data::Settings93> {
  public:
-  static constexpr records::Spec kSpec = records::SequentialSpec("Settings93", 0x800405CB);
+  static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings93", 0x800405CB);
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
-static_assert(Settings13::kSpec.sites.absent == answers::Settings13Absent);
-static_assert(Settings39::kSpec.sites.absent == answers::Settings39Absent);
+static_assert(Settings13::kInfo.sites.absent == answers::Settings13Absent);
+static_assert(Settings39::kInfo.sites.absent == answers::Settings39Absent);
 
 }  // namespace trelmont

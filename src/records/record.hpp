@@ -10,7 +10,7 @@
 //
 // A class is `Record<data::Kind>` over the data part that the host's record
 // table generates for its kind (keys and fields with their get and let
-// properties, records/record_data.hpp), plus a `Spec` that gives what the
+// properties, records/record_data.hpp), plus a `ClassInfo` that gives what the
 // table cannot know: the class name, its codes, the lead words of its log
 // texts and how many keys those texts show. It publishes the operations that
 // it offers with `using`, and adds or overrides only what it does beyond or
@@ -46,7 +46,7 @@ struct Handlers {
 };
 
 // What a class (in one host form) says about itself.
-struct Spec {
+struct ClassInfo {
   std::string_view className;  // handler labels: "Finale " + operation + className + " error "
   std::string_view record;     // host function names: operation + record ("LoadMeasureFloatX")
   std::string_view textName;   // log texts: className, with a form's year where it has one
@@ -62,13 +62,13 @@ struct Spec {
   std::string_view deleteLead = "Finale deletion of ";
 };
 
-// The usual spec of a class over a host record of its own name with Create,
+// The usual facts of a class over a host record of its own name with Create,
 // Load and Save only, whose codes run in one sequence: create failed, load of
 // new failed, record absent, save failed, then the handlers of Create, Load
 // and Save.
-constexpr Spec SequentialSpec(std::string_view name, std::uint32_t first, int showKeys = 2) {
+constexpr ClassInfo SequentialInfo(std::string_view name, std::uint32_t first, int showKeys = 2) {
   auto at = [first](std::uint32_t n) { return static_cast<std::int32_t>(first + n); };
-  return Spec{
+  return ClassInfo{
       .className = name,
       .record = name,
       .textName = name,
@@ -113,8 +113,8 @@ class Record<Data, std::tuple<K...>> : public Data {
   using Fields = Data;
 
  protected:
-  // The spec of the host form in use.
-  virtual const Spec& spec() const = 0;
+  // The facts of the host form in use.
+  virtual const ClassInfo& info() const = 0;
   // Whether the newer host form is in use (classes with a FinaleVersion).
   virtual bool newerForm() const { return false; }
   // What a class does after every successful load of its fields (create,
@@ -130,7 +130,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   virtual void passCreateExtra(HostCall&) {}
 
   void Create(K... keys) {
-    const Spec& s = spec();
+    const ClassInfo& s = info();
     Guard(Label("Create", s.className), s.handlers.create, [&] {
       this->setKeys(keys...);
       // The log texts show the arguments as passed, not the keys the host assigns.
@@ -148,7 +148,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   }
 
   void Load(K... keys) {
-    const Spec& s = spec();
+    const ClassInfo& s = info();
     Guard(Label("Load", s.className), s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
@@ -161,7 +161,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   }
 
   void Save() {
-    const Spec& s = spec();
+    const ClassInfo& s = info();
     Guard(Label("Save", s.className), s.handlers.save, [&] {
       beforeSave();
       HostCall save(std::string("Save").append(s.record), Pass::Value);
@@ -174,7 +174,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   }
 
   void GetNext(K... keys) {
-    const Spec& s = spec();
+    const ClassInfo& s = info();
     Guard(Label("GetNext", s.className), s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
@@ -183,7 +183,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   }
 
   void Delete() {
-    const Spec& s = spec();
+    const ClassInfo& s = info();
     Guard(Label("Delete", s.className), s.handlers.remove, [&] {
       HostCall remove(std::string("Delete").append(s.record), Pass::Value);
       this->passKeys(remove, Pass::Value);
@@ -199,7 +199,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   // the host to fill. The older form leaves the newer form's fields at 0.
   bool loadFields(std::string_view operation, Pass keys) {
     const bool newer = newerForm();
-    HostCall call(std::string(operation).append(spec().record), Pass::Ref);
+    HostCall call(std::string(operation).append(info().record), Pass::Ref);
     this->passKeys(call, keys);
     passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);
     const bool ok = call.run();

@@ -35,7 +35,7 @@ class StaffListOf : public records::CreateLoadSave<Data>, public StaffList {
 
 class StaffListScore : public StaffListOf<records::data::StaffListScore> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "StaffListScore",
       .record = "StaffListScore",
       .textName = "StaffListScore",
@@ -48,12 +48,12 @@ class StaffListScore : public StaffListOf<records::data::StaffListScore> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class StaffListParts : public StaffListOf<records::data::StaffListParts> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "StaffListParts",
       .record = "StaffListParts",
       .textName = "StaffListParts",
@@ -66,12 +66,12 @@ class StaffListParts : public StaffListOf<records::data::StaffListParts> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class StaffListText : public records::CreateLoadSave<records::data::StaffListText> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "StaffListText",
       .record = "StaffListText",
       .textName = "StaffListText",
@@ -84,7 +84,7 @@ class StaffListText : public records::CreateLoadSave<records::data::StaffListTex
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

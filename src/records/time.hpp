@@ -11,7 +11,7 @@ namespace trelmont {
 
 class TimeUpper : public records::CreateLoadSave<records::data::CompositeTimeUpper> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "TimeUpper",
       .record = "CompositeTimeUpper",
       .textName = "TimeUpper",
@@ -22,12 +22,12 @@ class TimeUpper : public records::CreateLoadSave<records::data::CompositeTimeUpp
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class TimeLower : public records::CreateLoadSave<records::data::CompositeTimeLower> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "TimeLower",
       .record = "CompositeTimeLower",
       .textName = "TimeLower",
@@ -38,7 +38,7 @@ class TimeLower : public records::CreateLoadSave<records::data::CompositeTimeLow
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

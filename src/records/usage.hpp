@@ -9,7 +9,7 @@ namespace trelmont {
 class InstrumentUsed : public records::CreateLoadSave<records::data::InstrumentUsed> {
  public:
   using Record::Delete;
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "InstrumentUsed",
       .record = "InstrumentUsed",
       .textName = "InstrumentUsed",
@@ -22,12 +22,12 @@ class InstrumentUsed : public records::CreateLoadSave<records::data::InstrumentU
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 class Tempo : public records::CreateLoadSave<records::data::Tempo> {
  public:
-  static constexpr records::Spec kSpec{
+  static constexpr records::ClassInfo kInfo{
       .className = "Tempo",
       .record = "Tempo",
       .textName = "Tempo",
@@ -38,7 +38,7 @@ class Tempo : public records::CreateLoadSave<records::data::Tempo> {
   };
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
 };
 
 }  // namespace trelmont

@@ -142,7 +142,7 @@ class Conformance : public RecordTest {
   // table; a new object loads the same values back.
   template <class C, class... K>
   void RoundTrip(std::string_view record, K... keys) {
-    SCOPED_TRACE(std::string(C::kSpec.className));
+    SCOPED_TRACE(std::string(C::kInfo.className));
     const host::KindSpec& kind = *host::findKind(record);
     const std::vector<Filled> values = Distinct(kind);
     C saved;
@@ -162,7 +162,7 @@ class Conformance : public RecordTest {
   // For the kinds that the classes only read.
   template <class C, class... K>
   void LoadOnly(std::string_view record, host::Key key, K... keys) {
-    SCOPED_TRACE(std::string(C::kSpec.className));
+    SCOPED_TRACE(std::string(C::kInfo.className));
     const host::KindSpec& kind = *host::findKind(record);
     const std::vector<Filled> values = Distinct(kind);
     Put(doc, kind, key, values);
@@ -254,13 +254,13 @@ class TwoForms : public records::Record<records::data::StaffStyle> {
   using Record::Load;
   using Record::Save;
   std::int32_t FinaleVersion = 2000;
-  static constexpr records::Spec kOlder{.className = "StaffStyle",
+  static constexpr records::ClassInfo kOlder{.className = "StaffStyle",
                                         .record = "StaffStyle",
                                         .textName = "StaffStyle",
                                         .sites = {.absent = 1, .saveFailed = 2},
                                         .handlers = {.load = 3, .save = 4},
                                         .showSave = 1};
-  static constexpr records::Spec kNewer{.className = "StaffStyle",
+  static constexpr records::ClassInfo kNewer{.className = "StaffStyle",
                                         .record = "StaffStyle2003",
                                         .textName = "StaffStyle2003",
                                         .sites = {.absent = 5, .saveFailed = 6},
@@ -269,7 +269,7 @@ class TwoForms : public records::Record<records::data::StaffStyle> {
 
  protected:
   bool newerForm() const override { return FinaleVersion >= 2003; }
-  const records::Spec& spec() const override { return newerForm() ? kNewer : kOlder; }
+  const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
 };
 
 class VersionForms : public RecordTest {};
@@ -277,14 +277,14 @@ class VersionForms : public RecordTest {};
 // A class whose failed load is a logged fault rather than an answer.
 class LoggedLoad : public records::CreateLoadSave<records::data::StaffStyleAssign> {
  public:
-  static constexpr records::Spec kSpec{.className = "StaffStyleAssign",
+  static constexpr records::ClassInfo kInfo{.className = "StaffStyleAssign",
                                        .record = "StaffStyleAssign",
                                        .textName = "StaffStyleAssign",
                                        .sites = {.absent = 9},
                                        .handlers = {.load = 10}};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   std::string absentLogText() const override {
     return "Could not load staff style assign cmper = " + std::to_string(Cmper()) + ", inci = " +
            std::to_string(Inci());
@@ -299,14 +299,14 @@ class CreateWithExtra : public records::Record<records::data::TextExpression> {
     length_ = length;
     Record::Create(cmper, inci);
   }
-  static constexpr records::Spec kSpec{.className = "TextExpression",
+  static constexpr records::ClassInfo kInfo{.className = "TextExpression",
                                        .record = "TextExpression",
                                        .textName = "TextExpression",
                                        .sites = {},
                                        .handlers = {}};
 
  protected:
-  const records::Spec& spec() const override { return kSpec; }
+  const records::ClassInfo& info() const override { return kInfo; }
   void passCreateExtra(records::HostCall& call) override { call.value(length_); }
 
  private:
