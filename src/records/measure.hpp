@@ -1,0 +1,53 @@
+#pragma once
+// The measure as a whole (MeasureSpec) and a staff's own key and time in one
+// measure (MeasureFloat, over the host record MeasureFloatX).
+#include "records/answers.hpp"
+#include "records/record.hpp"
+
+namespace trelmont {
+
+class MeasureSpec : public records::Record<records::data::MeasureSpec> {
+ public:
+  using Record::Create;
+  using Record::Delete;
+  using Record::Load;
+  using Record::Save;
+  static constexpr records::ClassInfo kInfo{
+      .className = "MeasureSpec",
+      .record = "MeasureSpec",
+      .textName = "MeasureSpec",
+      .sites = {.createFailed = answers::Code(0x800402FE), .loadNewFailed = answers::Code(0x800402FF),
+                .absent = answers::MeasureSpecAbsent, .saveFailed = answers::Code(0x80040301),
+                .deleteFailed = answers::Code(0x800403C1)},
+      .handlers = {.create = answers::Code(0x8004025F), .load = answers::Code(0x80040260),
+                   .save = answers::Code(0x80040261), .remove = answers::Code(0x800403C2)},
+      .showCreate = 1,
+      .showSave = 1,
+      .showRemove = 1,
+      .createLead = "Finale creation of new ",
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+class MeasureFloat : public records::Record<records::data::MeasureFloatX> {
+ public:
+  using Record::Create;
+  using Record::Load;
+  using Record::Save;
+  static constexpr records::ClassInfo kInfo{
+      .className = "MeasureFloat",
+      .record = "MeasureFloatX",
+      .textName = "MeasureFloat",
+      .sites = {.createFailed = answers::Code(0x8004037A), .loadNewFailed = answers::Code(0x8004037B),
+                .absent = answers::MeasureFloatAbsent, .saveFailed = answers::Code(0x8004037D)},
+      .handlers = {.create = answers::Code(0x8004026B), .load = answers::Code(0x8004026C),
+                   .save = answers::Code(0x8004026D)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+}  // namespace trelmont

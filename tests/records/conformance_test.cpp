@@ -1,0 +1,361 @@
+// Every record class against the host's record table: each field set to a
+// distinct value goes to the host in its place of the argument list and comes
+// back into a new object unchanged (texts as the code page carries them).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "field_access.hpp"
+#include "record_test_util.hpp"
+#include "records/fonts.hpp"
+#include "records/header.hpp"
+#include "records/instruments.hpp"
+#include "records/keys.hpp"
+#include "records/measure.hpp"
+#include "records/options.hpp"
+#include "records/staff_lists.hpp"
+#include "records/time.hpp"
+#include "records/usage.hpp"
+#include "host/services.hpp"
+#include "runtime/codepage.hpp"
+
+namespace trelmont::test {
+namespace {
+
+// One value per field element, in the host table's order.
+struct Filled {
+  const host::FieldSpec* field;
+  int element;
+  Value value;
+};
+
+// Distinct values: 16-bit ones alternate in sign, 32-bit ones lie beyond 16
+// bits, texts hold a character that the code page has (é) and one that it
+// lacks (☃). Kept fields are left at 0 (no property sets them).
+std::vector<Filled> Distinct(const host::KindSpec& kind) {
+  std::vector<Filled> out;
+  int n = 1;
+  for (const host::FieldSpec& f : kind.fields) {
+    if (f.type == host::FieldType::List16) continue;
+    for (int e = 0; e < f.count; ++e, ++n) {
+      Value v;
+      if (f.hidden) {
+        v = 0;
+      } else if (f.type == host::FieldType::Text) {
+        v = "T" + std::to_string(n) + "\xC3\xA9\xE2\x98\x83";
+      } else if (f.type == host::FieldType::I32) {
+        v = (n % 2 ? -1 : 1) * (70000 + 7 * n);
+      } else if (f.type == host::FieldType::B16) {
+        v = n % 2;
+      } else {
+        v = (n % 2 ? -1 : 1) * (100 + n);
+      }
+      out.push_back({&f, e, v});
+    }
+  }
+  return out;
+}
+
+template <class D>
+void Apply(D& d, const std::vector<Filled>& values) {
+  for (const Filled& v : values) {
+    if (!v.field->hidden) SetField(d, v.field->name, v.element, v.value);
+  }
+}
+
+// What the object should read after a trip through the host.
+Value Carried(const Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return rt::throughAnsi(*s);
+  return v;
+}
+
+// A field that goes by value even to the load (a tag handed over with the
+// keys) is never written back: a new object keeps its own.
+template <class D>
+void ExpectFields(const D& d, const std::vector<Filled>& values, const std::string& where, bool loaded) {
+  for (const Filled& v : values) {
+    if (v.field->hidden) continue;
+    if (loaded && v.field->pass == host::Pass::Val) {
+      EXPECT_EQ(GetField(d, v.field->name, v.element), Value{0}) << where << ": " << v.field->name;
+      continue;
+    }
+    EXPECT_EQ(GetField(d, v.field->name, v.element), Carried(v.value))
+        << where << ": " << v.field->name << " element " << v.element;
+  }
+}
+
+std::string Rendered(const Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return "\"" + rt::toAnsi(*s) + "\"";
+  return std::to_string(std::get<std::int32_t>(v));
+}
+
+// The argument list of the save function as the host should see it: the
+// keys, then the fields in table order, arrays element by element,
+// interleaved arrays slot by slot, blocks whole.
+std::vector<std::string> ExpectedSave(std::vector<std::string> keys, const std::vector<Filled>& values) {
+  std::vector<std::string> out = std::move(keys);
+  std::size_t i = 0;
+  while (i < values.size()) {
+    const host::FieldSpec& f = *values[i].field;
+    if (f.pass == host::Pass::Block) {
+      std::string block = "&[";
+      for (int e = 0; e < f.count; ++e) block += (e ? "," : "") + Rendered(values[i + e].value);
+      out.push_back(block + "]");
+      i += f.count;
+    } else if (f.pass == host::Pass::Ilv) {
+      std::vector<std::size_t> starts;
+      while (i < values.size() && values[i].field->pass == host::Pass::Ilv) {
+        starts.push_back(i);
+        i += values[i].field->count;
+      }
+      for (int e = 0; e < f.count; ++e) {
+        for (std::size_t s : starts) out.push_back(Rendered(values[s + e].value));
+      }
+    } else if (f.pass == host::Pass::Ref) {
+      out.push_back("&" + Rendered(values[i++].value));
+    } else {
+      out.push_back(Rendered(values[i++].value));
+    }
+  }
+  return out;
+}
+
+// Puts a record straight into the document (for the kinds that have no save).
+void Put(host::Document& doc, const host::KindSpec& kind, host::Key key, const std::vector<Filled>& values) {
+  host::Record r = doc.blank(kind);
+  for (const Filled& v : values) {
+    if (auto* s = std::get_if<std::string>(&v.value)) {
+      r.texts[v.field->slot] = rt::toAnsi(*s);
+    } else {
+      r.nums[v.field->slot + v.element] = std::get<std::int32_t>(v.value);
+    }
+  }
+  doc.put(kind, key, std::move(r));
+}
+
+class Conformance : public RecordTest {
+ protected:
+  // Create (5, 0) or (5, 6), fill, save; the save's arguments follow the
+  // table; a new object loads the same values back.
+  template <class C, class... K>
+  void RoundTrip(std::string_view record, K... keys) {
+    SCOPED_TRACE(std::string(C::kInfo.className));
+    const host::KindSpec& kind = *host::findKind(record);
+    const std::vector<Filled> values = Distinct(kind);
+    C saved;
+    if constexpr (sizeof...(K) > 0) saved.Create(keys...);
+    Apply<typename C::Fields>(saved, values);
+    Prepare(saved);
+    saved.Save();
+    std::vector<std::string> keyTexts{std::to_string(keys)...};
+    EXPECT_EQ(lastArgs("Save" + std::string(record)), ExpectedSave(keyTexts, values));
+    ExpectFields<typename C::Fields>(saved, values, "after save", false);
+    C loaded;
+    loaded.Load(keys...);
+    ExpectFields<typename C::Fields>(loaded, values, "after load", true);
+    EXPECT_TRUE(log.empty()) << log.front();
+  }
+
+  // For the kinds that the classes only read.
+  template <class C, class... K>
+  void LoadOnly(std::string_view record, host::Key key, K... keys) {
+    SCOPED_TRACE(std::string(C::kInfo.className));
+    const host::KindSpec& kind = *host::findKind(record);
+    const std::vector<Filled> values = Distinct(kind);
+    Put(doc, kind, key, values);
+    C loaded;
+    loaded.Load(keys...);
+    ExpectFields<typename C::Fields>(loaded, values, "after load", true);
+    EXPECT_TRUE(log.empty()) << log.front();
+  }
+
+  template <class C>
+  void Prepare(C&) {}
+  // The play map is what the class packs into its block at a save: give it
+  // the bits of the block's distinct values.
+  void Prepare(DrumStaff& d) {
+    const records::data::DrumStaff& data = d;
+    for (int k = 0; k < 128; ++k) d.PlayMap(k, (data.Play(k / 16) >> (k % 16)) & 1 ? -1 : 0);
+  }
+};
+
+TEST_F(Conformance, EveryFieldCrossesInItsPlaceAndComesBack) {
+  RoundTrip<MeasureSpec>("MeasureSpec", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<MeasureFloat>("MeasureFloatX", std::int16_t{5}, std::int16_t{6});
+  RoundTrip<InstrumentUsed>("InstrumentUsed", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<Tempo>("Tempo", std::int16_t{5}, std::int16_t{6});
+  RoundTrip<KeyFormat>("KeyFormat", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<KeyMap>("KeyMap", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<AccidentalOrder>("AccidentalOrder", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<AccidentalAmount>("AccidentalAmount", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<ToneCenter>("ToneCenter", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<TimeUpper>("CompositeTimeUpper", std::int16_t{5}, std::int16_t{1});
+  RoundTrip<TimeLower>("CompositeTimeLower", std::int16_t{5}, std::int16_t{2});
+  RoundTrip<StaffListScore>("StaffListScore", std::int16_t{5}, std::int16_t{1});
+  RoundTrip<StaffListParts>("StaffListParts", std::int16_t{5}, std::int16_t{1});
+  RoundTrip<StaffListText>("StaffListText", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<FretInstrument>("FretInstrument", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<PercussionMapTitle>("PercussionMapTitle", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<PercussionNoteName>("PercussionNoteName", std::int16_t{5}, std::int16_t{36});
+  RoundTrip<PercussionNoteDef>("PercussionNoteDef", std::int16_t{5}, std::int16_t{36});
+  RoundTrip<DrumStaff>("DrumStaff", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<Header>("Header");
+  const std::int16_t options = -2, zero = 0;
+  RoundTrip<Settings12>("Settings12", options, zero);
+  RoundTrip<Settings13>("Settings13", options, zero);
+  RoundTrip<Settings72>("Settings72", options, zero);
+  RoundTrip<Settings76>("Settings76", options, zero);
+  RoundTrip<Settings41>("Settings41", options, zero);
+  RoundTrip<Settings44>("Settings44", options, zero);
+  RoundTrip<Settings51>("Settings51", options, zero);
+  RoundTrip<Settings56>("Settings56", options, zero);
+  RoundTrip<Settings25>("Settings25", options, zero);
+  RoundTrip<Settings09>("Settings09", options, zero);
+  RoundTrip<Settings19>("Settings19", options, zero);
+  RoundTrip<Settings27>("Settings27", options, zero);
+  RoundTrip<Settings39>("Settings39", options, zero);
+  RoundTrip<Settings92>("Settings92", options, zero);
+  RoundTrip<Settings93>("Settings93", options, zero);
+}
+
+TEST_F(Conformance, ReadOnlyKindsLoadEveryField) {
+  LoadOnly<FontName>("FontInfo", host::Key{{5, 0, 0}}, std::int16_t{5}, std::int16_t{0});
+  LoadOnly<LayerPrefs>("LayerPrefs", host::Key{{2, 0, 0}}, std::int16_t{2});
+  LoadOnly<TupletPrefs>("TupletPrefs", host::Key{{0, 0, 0}}, std::int16_t{0});
+
+  // The default font's name comes from the font table after the load.
+  host::Services services(module);
+  const host::KindSpec& fonts = *host::findKind("FontInfo");
+  host::Record font = doc.blank(fonts);
+  font.texts[0] = rt::toAnsi("Garamond \xE2\x98\x83");
+  doc.put(fonts, host::Key{{-101, 0, 0}}, font);  // the distinct value of the Font field
+  LoadOnly<DefaultFontPrefs>("DefaultFontPrefs", host::Key{{8, 0, 0}}, std::int16_t{8});
+  DefaultFontPrefs prefs;
+  prefs.Load(8);
+  EXPECT_EQ(prefs.Font(), -101);
+  EXPECT_EQ(prefs.FontName(), "Garamond ?");
+}
+
+}  // namespace
+}  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// The pattern's version forms, on a class made for the test over a kind with
+// a 2003 form: each form calls its own functions with its own fields, the
+// older form's loads leave the newer form's fields at 0, and the texts of a
+// form name it with its year while the handler labels do not.
+class TwoForms : public records::Record<records::data::StaffStyle> {
+ public:
+  using Record::Load;
+  using Record::Save;
+  std::int32_t FinaleVersion = 2000;
+  static constexpr records::ClassInfo kOlder{.className = "StaffStyle",
+                                        .record = "StaffStyle",
+                                        .textName = "StaffStyle",
+                                        .sites = {.absent = 1, .saveFailed = 2},
+                                        .handlers = {.load = 3, .save = 4},
+                                        .showSave = 1};
+  static constexpr records::ClassInfo kNewer{.className = "StaffStyle",
+                                        .record = "StaffStyle2003",
+                                        .textName = "StaffStyle2003",
+                                        .sites = {.absent = 5, .saveFailed = 6},
+                                        .handlers = {.load = 7, .save = 8},
+                                        .showSave = 1};
+
+ protected:
+  bool newerForm() const override { return FinaleVersion >= 2003; }
+  const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
+};
+
+class VersionForms : public RecordTest {};
+
+// A class whose failed load is a logged fault rather than an answer.
+class LoggedLoad : public records::CreateLoadSave<records::data::StaffStyleAssign> {
+ public:
+  static constexpr records::ClassInfo kInfo{.className = "StaffStyleAssign",
+                                       .record = "StaffStyleAssign",
+                                       .textName = "StaffStyleAssign",
+                                       .sites = {.absent = 9},
+                                       .handlers = {.load = 10}};
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+  std::string absentLogText() const override {
+    return "Could not load staff style assign cmper = " + std::to_string(Cmper()) + ", inci = " +
+           std::to_string(Inci());
+  }
+};
+
+// A create that takes a further value after the keys.
+class CreateWithExtra : public records::Record<records::data::TextExpression> {
+ public:
+  using Record::Load;
+  void Create(std::int16_t cmper, std::int16_t inci, std::int16_t length) {
+    length_ = length;
+    Record::Create(cmper, inci);
+  }
+  static constexpr records::ClassInfo kInfo{.className = "TextExpression",
+                                       .record = "TextExpression",
+                                       .textName = "TextExpression",
+                                       .sites = {},
+                                       .handlers = {}};
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+  void passCreateExtra(records::HostCall& call) override { call.value(length_); }
+
+ private:
+  std::int16_t length_ = 0;
+};
+
+TEST_F(VersionForms, ACreateMayTakeAFurtherValue) {
+  CreateWithExtra expression;
+  expression.Create(-1, 0, 12);
+  EXPECT_EQ(lastArgs("CreateTextExpression"), (std::vector<std::string>{"&-1", "&0", "12"}));
+  EXPECT_EQ(expression.Cmper(), 1);
+}
+
+TEST_F(VersionForms, ALoadMayLogItsFailure) {
+  LoggedLoad assign;
+  ExpectOwn(Raised([&] { assign.Load(3, 1); }), 9);
+  EXPECT_EQ(log, std::vector<std::string>{"Could not load staff style assign cmper = 3, inci = 1"});
+}
+
+TEST_F(VersionForms, EachFormCallsItsOwnFunctionsWithItsOwnFields) {
+  const host::KindSpec& kind = *host::findKind("StaffStyle");
+  host::Record r = doc.blank(kind);
+  for (auto& n : r.nums) n = 9;
+  doc.put(kind, host::Key{{4, 0, 0}}, r);
+
+  TwoForms style;
+  style.FinaleVersion = 2003;
+  style.Load(4, 0);
+  EXPECT_EQ(lastArgs("LoadStaffStyle2003").size(), 35u);
+  EXPECT_EQ(style.LineSpace(), 9);
+  EXPECT_EQ(style.Mask3(), 9);
+
+  style.FinaleVersion = 2000;
+  style.Load(4, 0);
+  EXPECT_EQ(lastArgs("LoadStaffStyle").size(), 23u);
+  EXPECT_EQ(style.LineSpace(), 0);
+  EXPECT_EQ(style.Mask3(), 0);
+  EXPECT_EQ(style.Mask2(), 9);
+  EXPECT_EQ(module.callCount("LoadStaffStyle2003"), 1);
+
+  style.FinaleVersion = 2004;
+  module.failCall("SaveStaffStyle2003");
+  ExpectOwn(Raised([&] { style.Save(); }), 6);
+  EXPECT_EQ(log, std::vector<std::string>{"Finale save of StaffStyle2003 4 failed"});
+  module.raiseOnCall("LoadStaffStyle2003");
+  log.clear();
+  ExpectOwn(Raised([&] { style.Load(4, 0); }), 7);
+  EXPECT_EQ(log, std::vector<std::string>{"Finale LoadStaffStyle error 453: Host call failed"});
+}
+
+}  // namespace
+}  // namespace trelmont::test

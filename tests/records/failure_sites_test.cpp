@@ -1,0 +1,308 @@
+// Every failure site of every record class: the number, source and
+// description raised, and the log line written (or none for the answers that
+// callers compare). Keys are passed as 7 and 3 wherever a class has them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "record_test_util.hpp"
+#include "records/fonts.hpp"
+#include "records/header.hpp"
+#include "records/instruments.hpp"
+#include "records/keys.hpp"
+#include "records/measure.hpp"
+#include "records/options.hpp"
+#include "records/staff_lists.hpp"
+#include "records/time.hpp"
+#include "records/usage.hpp"
+
+namespace trelmont::test {
+namespace {
+
+// One record object, driven without knowing its class.
+struct Subject {
+  virtual ~Subject() = default;
+  virtual void Create() = 0;
+  virtual void Load() = 0;
+  virtual void Save() = 0;
+  virtual void GetNext() = 0;
+  virtual void Delete() = 0;
+};
+
+// The keys 7, 3 (and 4 for a third), as many as the class has.
+template <class Tuple, std::size_t... I>
+Tuple KeysOf(std::index_sequence<I...>) {
+  return Tuple{static_cast<std::tuple_element_t<I, Tuple>>(I == 0 ? 7 : I == 1 ? 3 : 4)...};
+}
+
+template <class C, class... K>
+concept CanCreate = requires(C& c, K... k) { c.Create(k...); };
+template <class C, class... K>
+concept CanGetNext = requires(C& c, K... k) { c.GetNext(k...); };
+template <class C, class Tuple>
+struct Offers;
+template <class C, class... K>
+struct Offers<C, std::tuple<K...>> {
+  static constexpr bool create = CanCreate<C, K...>;
+  static constexpr bool next = CanGetNext<C, K...>;
+};
+
+template <class C>
+struct SubjectOf : Subject {
+  using Keys = typename C::Fields::KeyTypes;
+  C obj;
+  Keys keys = KeysOf<Keys>(std::make_index_sequence<std::tuple_size_v<Keys>>{});
+  void Create() override {
+    if constexpr (Offers<C, Keys>::create) {
+      std::apply([this](auto... k) { obj.Create(k...); }, keys);
+    }
+  }
+  void Load() override {
+    std::apply([this](auto... k) { obj.Load(k...); }, keys);
+  }
+  void Save() override {
+    if constexpr (requires { obj.Save(); }) obj.Save();
+  }
+  void GetNext() override {
+    if constexpr (Offers<C, Keys>::next) {
+      std::apply([this](auto... k) { obj.GetNext(k...); }, keys);
+    }
+  }
+  void Delete() override {
+    if constexpr (requires { obj.Delete(); }) obj.Delete();
+  }
+};
+
+struct Site {
+  std::uint32_t code;
+  std::string log;
+};
+
+// A class's sites as its Parts give them; 0 / nullopt where it has none.
+struct ClassSites {
+  ClassSites(std::string n, std::string r, std::function<std::unique_ptr<Subject>()> m)
+      : name(std::move(n)), record(std::move(r)), make(std::move(m)) {}
+  std::string name;
+  std::string record;
+  std::function<std::unique_ptr<Subject>()> make;
+  std::optional<Site> createFailed, loadNewFailed;
+  std::uint32_t absent = 0;
+  std::optional<Site> saveFailed, deleteFailed;
+  std::uint32_t noNext = 0;
+  std::uint32_t onCreate = 0, onLoad = 0, onSave = 0, onNext = 0, onDelete = 0;
+};
+
+template <class C>
+std::function<std::unique_ptr<Subject>()> Make() {
+  return [] { return std::make_unique<SubjectOf<C>>(); };
+}
+
+// The usual texts with the keys shown as given.
+ClassSites Usual(std::string name, std::string record, std::function<std::unique_ptr<Subject>()> make,
+                 std::string keys, std::uint32_t create, std::uint32_t loadNew, std::uint32_t absent,
+                 std::uint32_t save, std::uint32_t onCreate, std::uint32_t onLoad, std::uint32_t onSave) {
+  ClassSites c{name, record, std::move(make)};
+  c.createFailed = Site{create, "Finale create of " + name + " " + keys + " failed"};
+  c.loadNewFailed = Site{loadNew, "Finale load of new " + name + " " + keys + " failed"};
+  c.absent = absent;
+  c.saveFailed = Site{save, "Finale save of " + name + " " + keys + " failed"};
+  c.onCreate = onCreate;
+  c.onLoad = onLoad;
+  c.onSave = onSave;
+  return c;
+}
+
+std::vector<ClassSites> AllClasses() {
+  std::vector<ClassSites> all;
+  ClassSites m{"MeasureSpec", "MeasureSpec", Make<MeasureSpec>()};
+  m.createFailed = Site{0x800402FE, "Finale creation of new MeasureSpec 7 failed"};
+  m.loadNewFailed = Site{0x800402FF, "Finale load of new MeasureSpec 7 failed"};
+  m.absent = 0x80040300;
+  m.saveFailed = Site{0x80040301, "Finale save of MeasureSpec 7 failed"};
+  m.deleteFailed = Site{0x800403C1, "Finale deletion of MeasureSpec 7 failed"};
+  m.onCreate = 0x8004025F, m.onLoad = 0x80040260, m.onSave = 0x80040261, m.onDelete = 0x800403C2;
+  all.push_back(m);
+  all.push_back(Usual("MeasureFloat", "MeasureFloatX", Make<MeasureFloat>(), "7, 3", 0x8004037A, 0x8004037B,
+                      0x8004037C, 0x8004037D, 0x8004026B, 0x8004026C, 0x8004026D));
+  ClassSites iu = Usual("InstrumentUsed", "InstrumentUsed", Make<InstrumentUsed>(), "7, 3", 0x80040372, 0x80040373,
+                        0x80040374, 0x80040375, 0x80040274, 0x80040275, 0x80040276);
+  iu.deleteFailed = Site{0x800406F6, "Finale deletion of InstrumentUsed 7 failed"};
+  iu.onDelete = 0x800406F7;
+  all.push_back(iu);
+  all.push_back(Usual("Tempo", "Tempo", Make<Tempo>(), "7, 3", 0x8004039E, 0x8004039F, 0x800403A0, 0x800403A1,
+                      0x80040277, 0x80040278, 0x80040279));
+  all.push_back(Usual("KeyFormat", "KeyFormat", Make<KeyFormat>(), "7, 3", 0x80040414, 0x80040415, 0x80040416,
+                      0x80040417, 0x80040411, 0x80040412, 0x80040413));
+  all.push_back(Usual("KeyMap", "KeyMap", Make<KeyMap>(), "7, 3", 0x8004042B, 0x8004042C, 0x8004042D, 0x8004042E,
+                      0x80040428, 0x80040429, 0x8004042A));
+  all.push_back(Usual("AccidentalOrder", "AccidentalOrder", Make<AccidentalOrder>(), "7, 3", 0x8004040D, 0x8004040E,
+                      0x8004040F, 0x80040410, 0x8004040A, 0x8004040B, 0x8004040C));
+  all.push_back(Usual("AccidentalAmount", "AccidentalAmount", Make<AccidentalAmount>(), "7, 3", 0x80040406,
+                      0x80040407, 0x80040408, 0x80040409, 0x80040403, 0x80040404, 0x80040405));
+  all.push_back(Usual("ToneCenter", "ToneCenter", Make<ToneCenter>(), "7, 3", 0x80040422, 0x80040423, 0x80040424,
+                      0x80040425, 0x8004041F, 0x80040420, 0x80040421));
+  all.push_back(Usual("TimeUpper", "CompositeTimeUpper", Make<TimeUpper>(), "7, 3", 0x8004047E, 0x8004047F,
+                      0x80040480, 0x80040481, 0x80040482, 0x80040483, 0x80040484));
+  all.push_back(Usual("TimeLower", "CompositeTimeLower", Make<TimeLower>(), "7, 3", 0x80040485, 0x80040486,
+                      0x80040487, 0x80040488, 0x80040489, 0x8004048A, 0x8004048B));
+
+  ClassSites font{"FontName", "FontInfo", Make<FontName>()};
+  font.createFailed = Site{0x80040440, "Finale create of FontName 7 failed"};
+  font.loadNewFailed = Site{0x80040441, "Finale load of new FontName 7 failed"};
+  font.absent = 0x80040442;
+  font.noNext = 0x800406AB;
+  font.onCreate = 0x8004043D, font.onLoad = 0x8004043E, font.onNext = 0x800406AC;
+  all.push_back(font);
+  ClassSites layer{"LayerPrefs", "LayerPrefs", Make<LayerPrefs>()};
+  layer.absent = 0x8004049A, layer.onLoad = 0x8004049B;
+  all.push_back(layer);
+  ClassSites fonts{"DefaultFontPrefs", "DefaultFontPrefs", Make<DefaultFontPrefs>()};
+  fonts.absent = 0x80040647, fonts.onLoad = 0x80040648;
+  all.push_back(fonts);
+  ClassSites tuplets{"TupletPrefs", "TupletPrefs", Make<TupletPrefs>()};
+  tuplets.absent = 0x80040649, tuplets.onLoad = 0x8004064A;
+  all.push_back(tuplets);
+
+  ClassSites header{"Header", "Header", Make<Header>()};
+  header.absent = 0x80040466;
+  header.saveFailed = Site{0x80040468, "Finale save of Header failed"};
+  header.onLoad = 0x80040465, header.onSave = 0x80040467;
+  all.push_back(header);
+
+  all.push_back(Usual("StaffListScore", "StaffListScore", Make<StaffListScore>(), "7", 0x800404B2, 0x800404B3,
+                      0x800404B4, 0x800404B5, 0x800404B6, 0x800404B7, 0x800404B8));
+  all.push_back(Usual("StaffListParts", "StaffListParts", Make<StaffListParts>(), "7", 0x8004052D, 0x8004052E,
+                      0x8004052F, 0x80040530, 0x80040531, 0x80040532, 0x80040533));
+  all.push_back(Usual("StaffListText", "StaffListText", Make<StaffListText>(), "7", 0x800404B9, 0x800404BA,
+                      0x800404BB, 0x800404BC, 0x800404BD, 0x800404BE, 0x800404BF));
+
+  ClassSites fret = Usual("FretInstrument", "FretInstrument", Make<FretInstrument>(), "7", 0x80040676, 0x80040677,
+                          0x80040678, 0x80040679, 0x8004067A, 0x8004067B, 0x8004067C);
+  fret.noNext = 0x800406A1, fret.onNext = 0x800406A2;
+  all.push_back(fret);
+  all.push_back(Usual("PercussionMapTitle", "PercussionMapTitle", Make<PercussionMapTitle>(), "7", 0x800406AE,
+                      0x800406AF, 0x800406B0, 0x800406B1, 0x800406B2, 0x800406B3, 0x800406B4));
+  all.push_back(Usual("PercussionNoteName", "PercussionNoteName", Make<PercussionNoteName>(), "7, 3", 0x800406B5,
+                      0x800406B6, 0x800406B7, 0x800406B8, 0x800406B9, 0x800406BA, 0x800406BB));
+  all.push_back(Usual("PercussionNoteDef", "PercussionNoteDef", Make<PercussionNoteDef>(), "7, 3", 0x800406C3,
+                      0x800406C4, 0x800406C5, 0x800406C6, 0x800406C7, 0x800406C8, 0x800406C9));
+  all.push_back(Usual("DrumStaff", "DrumStaff", Make<DrumStaff>(), "7", 0x800406BC, 0x800406BD, 0x800406BE,
+                      0x800406BF, 0x800406C0, 0x800406C1, 0x800406C2));
+
+  // The option records: seven codes each, in the order create, load of new,
+  // absent, save, and the handlers of Create, Load and Save.
+  struct Option {
+    std::string name;
+    std::function<std::unique_ptr<Subject>()> make;
+    std::uint32_t codes[7];
+  };
+  const Option options[] = {
+      {"Settings12", Make<Settings12>(), {0x8004068D, 0x8004068E, 0x8004068F, 0x80040690, 0x80040691, 0x80040692, 0x80040693}},
+      {"Settings13", Make<Settings13>(), {0x8004050A, 0x8004050B, 0x8004050C, 0x8004050D, 0x8004050E, 0x8004050F, 0x80040510}},
+      {"Settings72", Make<Settings72>(), {0x80040512, 0x80040513, 0x80040514, 0x80040515, 0x80040516, 0x80040517, 0x80040518}},
+      {"Settings76", Make<Settings76>(), {0x8004069A, 0x8004069B, 0x8004069C, 0x8004069D, 0x8004069E, 0x8004069F, 0x800406A0}},
+      {"Settings41", Make<Settings41>(), {0x8004064C, 0x8004064D, 0x8004064E, 0x8004064F, 0x80040650, 0x80040651, 0x80040652}},
+      {"Settings44", Make<Settings44>(), {0x80040654, 0x80040655, 0x80040656, 0x80040657, 0x80040658, 0x80040659, 0x8004065A}},
+      {"Settings51", Make<Settings51>(), {0x80040541, 0x80040542, 0x80040543, 0x80040544, 0x80040545, 0x80040546, 0x80040547}},
+      {"Settings56", Make<Settings56>(), {0x8004054D, 0x8004054E, 0x8004054F, 0x80040550, 0x80040551, 0x80040552, 0x80040553}},
+      {"Settings25", Make<Settings25>(), {0x8004070D, 0x8004070E, 0x8004070F, 0x80040711, 0x80040712, 0x80040713, 0x80040714}},
+      {"Settings09", Make<Settings09>(), {0x80040582, 0x80040583, 0x80040584, 0x80040585, 0x80040586, 0x80040587, 0x80040588}},
+      {"Settings19", Make<Settings19>(), {0x80040477, 0x80040478, 0x80040479, 0x8004047A, 0x8004047B, 0x8004047C, 0x8004047D}},
+      {"Settings27", Make<Settings27>(), {0x800405D9, 0x800405DA, 0x800405DB, 0x800405DC, 0x800405DD, 0x800405DE, 0x800405DF}},
+      {"Settings39", Make<Settings39>(), {0x800406E2, 0x800406E3, 0x800406E4, 0x800406E5, 0x800406E6, 0x800406E7, 0x800406E8}},
+      {"Settings92", Make<Settings92>(), {0x8004061C, 0x8004061D, 0x8004061E, 0x8004061F, 0x80040620, 0x80040621, 0x80040622}},
+      {"Settings93", Make<Settings93>(), {0x800405CB, 0x800405CC, 0x800405CD, 0x800405CE, 0x800405CF, 0x800405D0, 0x800405D1}},
+  };
+  for (const Option& o : options) {
+    // Settings25 shows the first key only.
+    const std::string keys = o.name == "Settings25" ? "7" : "7, 3";
+    all.push_back(Usual(o.name, o.name, o.make, keys, o.codes[0], o.codes[1], o.codes[2], o.codes[3], o.codes[4],
+                        o.codes[5], o.codes[6]));
+  }
+  return all;
+}
+
+class FailureSites : public RecordTest {
+ protected:
+  // Runs `op` on a new object in an empty document with `fault` in force and
+  // checks what is raised and logged.
+  void Expect(const ClassSites& c, const std::string& what, const std::function<void(Subject&)>& op,
+              const std::function<void()>& fault, std::uint32_t code, const std::string& logLine) {
+    SCOPED_TRACE(c.name + " " + what);
+    doc.adopt(host::Document{});
+    module.clearFaults();
+    std::unique_ptr<Subject> s = c.make();
+    // Where the keys matter to a text, an absent load sets them first.
+    if (what.starts_with("Save") || what.starts_with("Delete")) {
+      Raised([&] { s->Load(); });
+    }
+    log.clear();
+    fault();
+    const rt::Error e = Raised([&] { op(*s); });
+    ExpectOwn(e, static_cast<std::int32_t>(code));
+    if (logLine.empty()) {
+      EXPECT_TRUE(log.empty()) << log.front();
+    } else {
+      EXPECT_EQ(log, std::vector<std::string>{logLine});
+    }
+  }
+  std::function<void()> Answer0(const std::string& fn) {
+    return [this, fn] { module.failCall(fn); };
+  }
+  std::function<void()> Foreign(const std::string& fn) {
+    return [this, fn] { module.raiseOnCall(fn); };
+  }
+  static std::string Label(const std::string& op, const std::string& name) {
+    return "Finale " + op + name + " error 453: Host call failed";
+  }
+};
+
+TEST_F(FailureSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
+  const auto create = [](Subject& s) { s.Create(); };
+  const auto load = [](Subject& s) { s.Load(); };
+  const auto save = [](Subject& s) { s.Save(); };
+  const auto next = [](Subject& s) { s.GetNext(); };
+  const auto remove = [](Subject& s) { s.Delete(); };
+  const auto none = [] {};
+  for (const ClassSites& c : AllClasses()) {
+    const std::string& r = c.record;
+    if (c.createFailed) Expect(c, "Create", create, Answer0("Create" + r), c.createFailed->code, c.createFailed->log);
+    if (c.loadNewFailed) {
+      Expect(c, "Create then Load", create, Answer0("Load" + r), c.loadNewFailed->code, c.loadNewFailed->log);
+    }
+    if (c.absent) Expect(c, "Load", load, none, c.absent, "");
+    if (c.saveFailed) Expect(c, "Save", save, Answer0("Save" + r), c.saveFailed->code, c.saveFailed->log);
+    if (c.deleteFailed) Expect(c, "Delete", remove, Answer0("Delete" + r), c.deleteFailed->code, c.deleteFailed->log);
+    if (c.noNext) Expect(c, "GetNext", next, none, c.noNext, "");
+    if (c.onCreate) Expect(c, "Create handler", create, Foreign("Create" + r), c.onCreate, Label("Create", c.name));
+    if (c.onLoad) Expect(c, "Load handler", load, Foreign("Load" + r), c.onLoad, Label("Load", c.name));
+    if (c.onSave) Expect(c, "Save handler", save, Foreign("Save" + r), c.onSave, Label("Save", c.name));
+    if (c.onNext) Expect(c, "GetNext handler", next, Foreign("Next" + r), c.onNext, Label("GetNext", c.name));
+    if (c.onDelete) Expect(c, "Delete handler", remove, Foreign("Delete" + r), c.onDelete, Label("Delete", c.name));
+  }
+}
+
+// The host may change the keys of a create that it then refuses: the texts
+// show the arguments as the caller passed them.
+TEST_F(FailureSites, CreateTextsShowTheArgumentsAsPassed) {
+  module.failCreateAfterKeys("CreateMeasureSpec");
+  MeasureSpec m;
+  ExpectOwn(Raised([&] { m.Create(-1, 0); }), static_cast<std::int32_t>(0x800402FE));
+  EXPECT_EQ(log, std::vector<std::string>{"Finale creation of new MeasureSpec -1 failed"});
+
+  log.clear();
+  module.clearFaults();
+  module.failCall("LoadSettings56");
+  Settings56 s;
+  ExpectOwn(Raised([&] { s.Create(-2, 0); }), static_cast<std::int32_t>(0x8004054E));
+  EXPECT_EQ(log, std::vector<std::string>{"Finale load of new Settings56 -2, 0 failed"});
+}
+
+}  // namespace
+}  // namespace trelmont::test
