@@ -326,7 +326,8 @@ struct ContentReader {
     frame->Entries.push_back(e);
     entry = &frame->Entries.back();
     notesLeft = e.NumNotes;
-    if (entnum >= nextEntnum && entnum < std::numeric_limits<std::int32_t>::max()) nextEntnum = entnum + 1;
+    if (entnum >= nextEntnum)
+      nextEntnum = entnum == std::numeric_limits<std::int32_t>::max() ? entnum : entnum + 1;
   }
 
   void readNote(Parser& p) {

@@ -166,7 +166,8 @@ bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameContext& context, s
   if (entries.size() + static_cast<std::size_t>(number) > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
     return false;
   std::vector<EntryData> fresh(static_cast<std::size_t>(number));
-  for (EntryData& e : fresh) e.Entnum = context.NewEntnum();
+  for (EntryData& e : fresh)
+    if ((e.Entnum = context.NewEntnum()) == 0) return false;
   entries.insert(entries.begin() + offset, fresh.begin(), fresh.end());
   w->header.NumEntries = static_cast<std::int16_t>(entries.size());
   Retoken(handle, *w);

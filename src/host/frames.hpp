@@ -10,6 +10,7 @@
 // freeing of, their frame. A stale token or handle answers 0.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -95,7 +96,7 @@ class FrameContext {
   virtual const FrameData* SavedFrame(std::int16_t number) const = 0;
   virtual std::int16_t StoreFrame(std::int16_t number, const FrameData& data) = 0;
   virtual void RestoreFrame(std::int16_t number, std::optional<FrameData> data) = 0;
-  // A document-unique entry number.
+  // A document-unique entry number; 0 when none is left.
   virtual std::int32_t NewEntnum() = 0;
 };
 
@@ -115,8 +116,12 @@ class FrameStore {
   std::int16_t Store(std::int16_t number, FrameData data);
   // Puts back a frame as it was (nothing: no such frame); the undo of Store.
   void Restore(std::int16_t number, std::optional<FrameData> data);
-  // A document-unique entry number.
-  std::int32_t NewEntnum() { return nextEntnum_++; }
+  // A document-unique entry number; 0 once the numbers are used up (the
+  // highest number is never handed out, so the counter cannot overflow).
+  std::int32_t NewEntnum() {
+    if (nextEntnum_ < 1 || nextEntnum_ == std::numeric_limits<std::int32_t>::max()) return 0;
+    return nextEntnum_++;
+  }
   std::int32_t NextEntnum() const { return nextEntnum_; }
   void SetNextEntnum(std::int32_t next) { nextEntnum_ = next; }
   const std::map<std::int16_t, FrameData>& All() const { return frames_; }

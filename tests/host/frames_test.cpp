@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host/metrics.hpp"
 
 namespace host {
@@ -113,6 +115,21 @@ TEST_F(Frames, EntryNumbersAreUniqueAcrossFrames) {
     work.Save(h, doc);
     work.Free(h);
   }
+}
+
+TEST_F(Frames, UsedUpEntryNumbersRefuseTheInsertion) {
+  // A document read from a file can bring the counter to its end.
+  store.SetNextEntnum(std::numeric_limits<std::int32_t>::max() - 1);
+  const std::int32_t h = work.Load(doc, 0, 1, 1, 0, 0);
+  ASSERT_TRUE(work.InsertEntries(h, doc, 0, 1));
+  EXPECT_FALSE(work.InsertEntries(h, doc, 0, 1));
+  FrameHeader hd;
+  ASSERT_TRUE(work.GetHeader(h, hd));
+  EXPECT_EQ(hd.NumEntries, 1);
+  std::int32_t ex;
+  EntryData e;
+  ASSERT_TRUE(work.GetEntry(h, 1, ex, e));
+  EXPECT_EQ(e.Entnum, std::numeric_limits<std::int32_t>::max() - 1);
 }
 
 TEST_F(Frames, StaleHandlesAndTokensAnswerZero) {
