@@ -1,5 +1,6 @@
 #include "host/document.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "runtime/error.hpp"
@@ -27,6 +28,8 @@ void Document::adopt(Document&& other) {
   version_ = other.version_;
   tables_ = std::move(other.tables_);
   other.tables_.assign(recordKinds().size(), {});
+  frames_ = std::move(other.frames_);
+  texts_ = std::move(other.texts_);
   journal_.clear();
   marks_.clear();
 }
@@ -168,6 +171,60 @@ bool Document::remove(const KindSpec& kind, const Key& key) {
   return true;
 }
 
+std::int16_t Document::storeFrame(std::int16_t number, FrameData data) {
+  for (EntryData& e : data.Entries)
+    for (int i = std::max<int>(e.NumNotes, 0); i < kMaxNotes; ++i) e.Notes[static_cast<std::size_t>(i)] = NoteData{};
+  std::optional<FrameData> before;
+  if (number > 0)
+    if (const FrameData* f = frames_.Find(number)) before = *f;
+  const std::int16_t stored = frames_.Store(number, std::move(data));
+  if (stored != 0 && !marks_.empty()) {
+    Undo u;
+    u.what = Undo::What::Frame;
+    u.key.v[0] = stored;
+    u.frameBefore = std::move(before);
+    journal_.push_back(std::move(u));
+  }
+  return stored;
+}
+
+void Document::restoreFrame(std::int16_t number, std::optional<FrameData> data) {
+  if (!marks_.empty()) {
+    Undo u;
+    u.what = Undo::What::Frame;
+    u.key.v[0] = number;
+    if (const FrameData* f = frames_.Find(number)) u.frameBefore = *f;
+    journal_.push_back(std::move(u));
+  }
+  frames_.Restore(number, std::move(data));
+}
+
+void Document::setRawText(std::int16_t tag, std::int16_t number, std::string ansi) {
+  const std::pair<std::int16_t, std::int16_t> key{tag, number};
+  if (!marks_.empty()) {
+    Undo u;
+    u.what = Undo::What::RawText;
+    u.key.v = {tag, number, 0};
+    if (auto it = texts_.Raw.find(key); it != texts_.Raw.end()) u.textBefore = it->second;
+    journal_.push_back(std::move(u));
+  }
+  texts_.Raw[key] = std::move(ansi);
+}
+
+void Document::setLyricText(int kind, std::int16_t number, std::string ansi) {
+  if (kind < 0 || kind >= kLyricKinds) rt::raiseRuntime(rt::err::InvalidCall, "lyric kind " + std::to_string(kind));
+  auto& store = texts_.Lyrics[kind];
+  if (!marks_.empty()) {
+    Undo u;
+    u.what = Undo::What::LyricText;
+    u.kind = kind;
+    u.key.v[0] = number;
+    if (auto it = store.find(number); it != store.end()) u.textBefore = it->second;
+    journal_.push_back(std::move(u));
+  }
+  store[number] = std::move(ansi);
+}
+
 void Document::beginEdit() { marks_.push_back(journal_.size()); }
 
 void Document::endEdit() {
@@ -186,27 +243,29 @@ void Document::cancelEdit() {
   marks_.pop_back();
   std::vector<std::size_t> savedMarks;
   savedMarks.swap(marks_);
+  // Puts back a text as it was, or removes it when it was not there.
+  auto restoreText = [](auto& map, const auto& key, std::optional<std::string>& before) {
+    if (before) map.insert_or_assign(key, std::move(*before));
+    else map.erase(key);
+  };
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
-    if (it->other) {
-      it->other();
-    } else if (it->before) {
-      tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
-    } else {
-      tables_[it->kind].erase(it->key);
+    const auto n0 = static_cast<std::int16_t>(it->key.v[0]), n1 = static_cast<std::int16_t>(it->key.v[1]);
+    switch (it->what) {
+      case Undo::What::Record:
+        if (it->before) tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
+        else tables_[it->kind].erase(it->key);
+        break;
+      case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
+      case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;
+      case Undo::What::LyricText: restoreText(texts_.Lyrics[it->kind], n0, it->textBefore); break;
     }
   }
   marks_.swap(savedMarks);
 }
 
-void Document::journal(std::function<void()> undo) {
-  if (marks_.empty()) return;
-  Undo u;
-  u.other = std::move(undo);
-  journal_.push_back(std::move(u));
-}
-
 bool Document::sameContent(const Document& other) const {
-  return version_ == other.version_ && tables_ == other.tables_;
+  return version_ == other.version_ && tables_ == other.tables_ && frames_.All() == other.frames_.All() &&
+         texts_ == other.texts_;
 }
 
 }  // namespace host

@@ -1,17 +1,19 @@
 #pragma once
-// The document of the stand-in: for every record kind of the table an ordered
-// map from the record's signed keys to its stored values. Every change goes
-// through put/erase so that an edit block can take it back.
+// The document of the stand-in, all that a document file holds: for every
+// record kind of the table an ordered map from the record's signed keys to its
+// stored values, the saved frames of entries, the raw and lyric texts and the
+// host version. Every change goes through a member of Document so that an
+// edit block can take it back.
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/frames.hpp"
 #include "host/record_table.hpp"
 
 namespace host {
@@ -38,6 +40,17 @@ struct Record {
 
 using RecordMap = std::map<Key, Record>;
 
+// The kinds of lyric text, in the order of their numbers.
+inline constexpr int kLyricKinds = 3;  // verse, chorus, section
+
+// Raw texts by (tag, number) and lyric texts by kind and number, as the
+// host's 8-bit bytes.
+struct TextStore {
+  std::map<std::pair<std::int16_t, std::int16_t>, std::string> Raw;
+  std::map<std::int16_t, std::string> Lyrics[kLyricKinds];
+  bool operator==(const TextStore&) const = default;
+};
+
 class Document {
  public:
   Document();
@@ -46,8 +59,9 @@ class Document {
   Document(Document&&) = default;
   Document& operator=(Document&&) = default;
 
-  // Takes the records and version of `other` (a document just read from a
-  // file); keeps this document's defaults, and ends any edit block.
+  // Takes the content of `other` (a document just read from a file): records,
+  // frames, texts and version; keeps this document's defaults, and ends any
+  // edit block.
   void adopt(Document&& other);
 
   // The host's version as a year, 2000 to 2005 (runtime error 5 otherwise).
@@ -78,6 +92,26 @@ class Document {
   // of that list down by one.
   bool remove(const KindSpec& kind, const Key& key);
 
+  // ---- Frames of entries -----------------------------------------------------
+  const FrameStore& frames() const { return frames_; }
+  // Stores a frame under its number, or under a new number when `number` is
+  // 0 or less; answers the number, 0 when no number is left. Notes past an
+  // entry's count are not kept.
+  std::int16_t storeFrame(std::int16_t number, FrameData data);
+  // Puts a frame back as it was (nothing: no such frame).
+  void restoreFrame(std::int16_t number, std::optional<FrameData> data);
+  // A document-wide entry number. Never handed out twice, not even when the
+  // block that took it is cancelled, so it is not journaled.
+  std::int32_t newEntnum() { return frames_.NewEntnum(); }
+  // Entry numbers from `next` on are free (a document read from a file).
+  void setNextEntnum(std::int32_t next) { frames_.SetNextEntnum(next); }
+
+  // ---- Raw and lyric texts ----------------------------------------------------
+  const TextStore& texts() const { return texts_; }
+  void setRawText(std::int16_t tag, std::int16_t number, std::string ansi);
+  // `kind` 0 verse, 1 chorus, 2 section.
+  void setLyricText(int kind, std::int16_t number, std::string ansi);
+
   // ---- Edit blocks -----------------------------------------------------------
   // Blocks nest; ending keeps the changes, cancelling restores the document
   // exactly as it was when the block began.
@@ -85,24 +119,28 @@ class Document {
   void endEdit();
   void cancelEdit();
   int editDepth() const { return static_cast<int>(marks_.size()); }
-  // Other state of the document (frames, raw texts) joins the blocks by
-  // handing over how to undo a change it is about to make.
-  void journal(std::function<void()> undo);
-
-  // Same records and version (defaults and journal are not content).
+  // Same records, frames, texts and version. Defaults and journal are not
+  // content; nor is the entry-number counter, which only grows (a file keeps
+  // it all the same).
   bool sameContent(const Document& other) const;
 
  private:
+  // One journaled change and what it replaced. Plain data, so that a copy of
+  // the document undoes its own state, never the original's.
   struct Undo {
-    int kind = -1;
-    Key key;
+    enum class What { Record, Frame, RawText, LyricText } what = What::Record;
+    int kind = -1;  // record kind, or lyric kind
+    Key key;        // record keys; frame number; (tag, number); (number)
     std::optional<Record> before;
-    std::function<void()> other;
+    std::optional<FrameData> frameBefore;
+    std::optional<std::string> textBefore;
   };
   void record(const KindSpec& kind, const Key& key);
 
   int version_ = 2000;
   std::vector<RecordMap> tables_;
+  FrameStore frames_;
+  TextStore texts_;
   std::vector<std::optional<Record>> defaults_;
   std::vector<Undo> journal_;
   std::vector<std::size_t> marks_;

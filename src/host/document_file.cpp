@@ -1,7 +1,10 @@
 #include "host/document_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "runtime/codepage.hpp"
@@ -126,6 +129,24 @@ struct Parser {
       fail("expected , or ] in " + std::string(what));
     }
   }
+  // Reads the name=value pairs up to the end of the line; `value` parses the
+  // value of a name and answers false for a name `owner` does not have.
+  template <class Value>
+  void namedValues(std::string_view owner, Value&& value) {
+    std::set<std::string, std::less<>> seen;
+    while (!atEnd()) {
+      const std::string_view name = word();
+      if (pos >= s.size() || s[pos] != '=')
+        fail("expected name=value in " + std::string(owner) + ", found \"" + std::string(name) + "\"");
+      ++pos;
+      if (!value(name)) fail(std::string(owner) + " has no field \"" + std::string(name) + "\"");
+      if (!seen.emplace(name).second) fail("field " + std::string(name) + " given twice");
+      if (pos < s.size() && s[pos] != ' ' && s[pos] != '\t') fail("unexpected text after " + std::string(name));
+    }
+  }
+  void endOfLine(std::string_view what) {
+    if (!atEnd()) fail("unexpected text after " + std::string(what));
+  }
   std::string text(std::string_view what) {
     if (pos >= s.size() || s[pos] != '"') fail("expected a quoted text for " + std::string(what));
     ++pos;
@@ -185,14 +206,9 @@ void readRecord(Parser& p, const KindSpec& kind, Document& doc) {
   }
   if (doc.find(kind, key)) p.fail("a second " + std::string(kind.name) + " record with the same keys");
   Record rec = doc.blank(kind);
-  std::set<std::string_view> seen;
-  while (!p.atEnd()) {
-    const std::string_view name = p.word();
-    if (p.pos >= p.s.size() || p.s[p.pos] != '=') p.fail("expected name=value after " + std::string(kind.name) + " keys, found \"" + std::string(name) + "\"");
-    ++p.pos;
+  p.namedValues(kind.name, [&](std::string_view name) {
     const FieldSpec* f = kind.field(name);
-    if (!f) p.fail(std::string(kind.name) + " has no field \"" + std::string(name) + "\"");
-    if (!seen.insert(f->name).second) p.fail("field " + std::string(name) + " given twice");
+    if (!f) return false;
     const bool wide = f->type == FieldType::I32;
     switch (f->type) {
       case FieldType::Text: rec.texts[f->slot] = p.text(name); break;
@@ -212,9 +228,151 @@ void readRecord(Parser& p, const KindSpec& kind, Document& doc) {
         }
         break;
     }
-    if (p.pos < p.s.size() && p.s[p.pos] != ' ' && p.s[p.pos] != '\t') p.fail("unexpected text after " + std::string(name));
-  }
+    return true;
+  });
   doc.put(kind, key, std::move(rec));
+}
+
+// The numbers of an entry and of a note, named as in the host's calls, with
+// their widths; written as name=value when not zero, like record fields.
+struct NumberField {
+  std::string_view name;
+  bool wide;
+};
+constexpr NumberField kEntryFields[] = {
+    {"Dura", false}, {"Orgposi", false}, {"Ef", true}, {"Xef", false}, {"NumNotes", false}};
+constexpr NumberField kNoteFields[] = {{"Tcd", false}, {"Alteration", false}, {"NoteID", false}, {"Flag", true}};
+using EntryValues = std::array<std::int32_t, std::size(kEntryFields)>;
+using NoteValues = std::array<std::int32_t, std::size(kNoteFields)>;
+
+EntryValues valuesOf(const EntryData& e) { return {e.Dura, e.Orgposi, e.Ef, e.Xef, e.NumNotes}; }
+NoteValues valuesOf(const NoteData& n) { return {n.Tcd, n.Alteration, n.NoteID, n.Flag}; }
+
+template <std::size_t N>
+void appendNamed(std::string& out, const NumberField (&fields)[N], const std::array<std::int32_t, N>& values) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (values[i] == 0) continue;
+    out += ' ';
+    out += fields[i].name;
+    out += '=';
+    appendNumber(out, values[i]);
+  }
+}
+
+template <std::size_t N>
+std::array<std::int32_t, N> readNamed(Parser& p, std::string_view owner, const NumberField (&fields)[N]) {
+  std::array<std::int32_t, N> values{};
+  p.namedValues(owner, [&](std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (fields[i].name != name) continue;
+      values[i] = p.bounded(name, fields[i].wide);
+      return true;
+    }
+    return false;
+  });
+  return values;
+}
+
+constexpr std::string_view kLyricKindNames[kLyricKinds] = {"verse", "chorus", "section"};
+
+// The frames, entries, notes and texts being read; they join the document
+// at the end of the file, once every line has been checked.
+struct ContentReader {
+  std::map<std::int16_t, FrameData> frames;
+  std::set<std::int32_t> entnums;
+  std::int32_t nextEntnum = 1;
+  FrameData* frame = nullptr;  // the frame that entry lines join
+  EntryData* entry = nullptr;  // the entry that note lines join
+  int notesLeft = 0;
+
+  void checkNotes(const Parser& p) const {
+    if (notesLeft > 0)
+      p.fail("entry " + std::to_string(entry->Entnum) + " lacks " + std::to_string(notesLeft) + " of its " +
+             std::to_string(entry->NumNotes) + " notes");
+  }
+  // Any other line ends the frame that entries join.
+  void endFrame() {
+    frame = nullptr;
+    entry = nullptr;
+  }
+
+  void readFrame(Parser& p) {
+    endFrame();
+    p.skipBlanks();
+    const std::int32_t n = p.bounded("the frame number", false);
+    if (n < 1) p.fail("frame number " + std::to_string(n) + " is not from 1 to 32767");
+    p.endOfLine("the frame number");
+    auto [it, fresh] = frames.try_emplace(static_cast<std::int16_t>(n));
+    if (!fresh) p.fail("a second frame " + std::to_string(n));
+    frame = &it->second;
+  }
+
+  void readEntry(Parser& p) {
+    if (!frame) p.fail("an entry outside a frame");
+    p.skipBlanks();
+    const std::int32_t entnum = p.bounded("the entry number", true);
+    if (entnum < 1) p.fail("entry number " + std::to_string(entnum) + " is not positive");
+    if (!entnums.insert(entnum).second) p.fail("entry number " + std::to_string(entnum) + " is not unique");
+    const EntryValues v = readNamed(p, "entry", kEntryFields);
+    if (v[4] < 0 || v[4] > kMaxNotes)
+      p.fail("NumNotes " + std::to_string(v[4]) + " is not from 0 to " + std::to_string(kMaxNotes));
+    EntryData e;
+    e.Entnum = entnum;
+    e.Dura = static_cast<std::int16_t>(v[0]);
+    e.Orgposi = static_cast<std::int16_t>(v[1]);
+    e.Ef = v[2];
+    e.Xef = static_cast<std::int16_t>(v[3]);
+    e.NumNotes = static_cast<std::int16_t>(v[4]);
+    frame->Entries.push_back(e);
+    entry = &frame->Entries.back();
+    notesLeft = e.NumNotes;
+    if (entnum >= nextEntnum)
+      nextEntnum = entnum == std::numeric_limits<std::int32_t>::max() ? entnum : entnum + 1;
+  }
+
+  void readNote(Parser& p) {
+    if (!entry) p.fail("a note outside an entry");
+    if (notesLeft == 0)
+      p.fail("a note beyond the " + std::to_string(entry->NumNotes) + " of entry " + std::to_string(entry->Entnum));
+    const NoteValues v = readNamed(p, "note", kNoteFields);
+    entry->Notes[static_cast<std::size_t>(entry->NumNotes - notesLeft)] =
+        NoteData{static_cast<std::int16_t>(v[0]), static_cast<std::int16_t>(v[1]), static_cast<std::int16_t>(v[2]), v[3]};
+    --notesLeft;
+  }
+};
+
+// The number of a raw or lyric text: from 1, as the host hands them out.
+std::int16_t textNumber(Parser& p) {
+  p.skipBlanks();
+  const std::int32_t n = p.bounded("the text number", false);
+  if (n < 1) p.fail("text number " + std::to_string(n) + " is not from 1 to 32767");
+  return static_cast<std::int16_t>(n);
+}
+
+void readRawText(Parser& p, Document& doc) {
+  p.skipBlanks();
+  const auto tag = static_cast<std::int16_t>(p.bounded("the tag", false));
+  const std::int16_t number = textNumber(p);
+  p.skipBlanks();
+  std::string bytes = p.text("the raw text");
+  p.endOfLine("the raw text");
+  if (doc.texts().Raw.count({tag, number}))
+    p.fail("a second raw text " + std::to_string(tag) + " " + std::to_string(number));
+  doc.setRawText(tag, number, std::move(bytes));
+}
+
+void readLyricText(Parser& p, Document& doc) {
+  const std::string_view kindName = p.word();
+  int kind = 0;
+  while (kind < kLyricKinds && kLyricKindNames[kind] != kindName) ++kind;
+  if (kind == kLyricKinds) p.fail("unknown lyric kind \"" + std::string(kindName) + "\" (verse, chorus or section)");
+  const std::int16_t number = textNumber(p);
+  p.skipBlanks();
+  std::string bytes = p.text("the lyric text");
+  p.endOfLine("the lyric text");
+  if (doc.texts().Lyrics[kind].count(number))
+    p.fail("a second " + std::string(kindName) + " lyric " + std::to_string(number));
+  doc.setLyricText(kind, number, std::move(bytes));
 }
 
 }  // namespace
@@ -225,6 +383,11 @@ std::string documentText(const Document& doc) {
   out += "\nversion ";
   appendNumber(out, doc.version());
   out += '\n';
+  if (doc.frames().NextEntnum() != 1) {
+    out += "nextentnum ";
+    appendNumber(out, doc.frames().NextEntnum());
+    out += '\n';
+  }
   for (const KindSpec& kind : recordKinds()) {
     for (const auto& [key, rec] : doc.records(kind)) {
       out += kind.name;
@@ -274,12 +437,49 @@ std::string documentText(const Document& doc) {
       out += '\n';
     }
   }
+  for (const auto& [number, frame] : doc.frames().All()) {
+    out += "frame ";
+    appendNumber(out, number);
+    out += '\n';
+    for (const EntryData& e : frame.Entries) {
+      out += "  entry ";
+      appendNumber(out, e.Entnum);
+      appendNamed(out, kEntryFields, valuesOf(e));
+      out += '\n';
+      for (int i = 0; i < e.NumNotes && i < kMaxNotes; ++i) {
+        out += "    note";
+        appendNamed(out, kNoteFields, valuesOf(e.Notes[static_cast<std::size_t>(i)]));
+        out += '\n';
+      }
+    }
+  }
+  for (const auto& [key, bytes] : doc.texts().Raw) {
+    out += "rawtext ";
+    appendNumber(out, key.first);
+    out += ' ';
+    appendNumber(out, key.second);
+    out += ' ';
+    appendText(out, bytes);
+    out += '\n';
+  }
+  for (int kind = 0; kind < kLyricKinds; ++kind) {
+    for (const auto& [number, bytes] : doc.texts().Lyrics[kind]) {
+      out += "lyric ";
+      out += kLyricKindNames[kind];
+      out += ' ';
+      appendNumber(out, number);
+      out += ' ';
+      appendText(out, bytes);
+      out += '\n';
+    }
+  }
   return out;
 }
 
 void readDocumentText(std::string_view text, Document& into, std::string_view fileName) {
   Document doc;
-  bool haveMagic = false, haveVersion = false;
+  ContentReader content;
+  bool haveMagic = false, haveVersion = false, haveNextEntnum = false;
   std::size_t lineNo = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -297,19 +497,48 @@ void readDocumentText(std::string_view text, Document& into, std::string_view fi
     Parser p{fileName, lineNo, line};
     if (p.atEnd() || line[p.pos] == '#') continue;
     const std::string_view head = p.word();
-    if (head == "version") {
+    if (head == "note") {
+      content.readNote(p);
+      continue;
+    }
+    content.checkNotes(p);
+    if (head == "entry") {
+      content.readEntry(p);
+      continue;
+    }
+    content.endFrame();
+    if (head == "frame") {
+      content.readFrame(p);
+    } else if (head == "rawtext") {
+      readRawText(p, doc);
+    } else if (head == "lyric") {
+      readLyricText(p, doc);
+    } else if (head == "nextentnum") {
+      if (haveNextEntnum) p.fail("a second nextentnum line");
+      p.skipBlanks();
+      const std::int32_t next = p.bounded("nextentnum", true);
+      if (next < 1) p.fail("nextentnum " + std::to_string(next) + " is not positive");
+      p.endOfLine("nextentnum");
+      content.nextEntnum = std::max(content.nextEntnum, next);
+      haveNextEntnum = true;
+    } else if (head == "version") {
       if (haveVersion) p.fail("a second version line");
       const std::int64_t year = p.number("version");
       if (year < 2000 || year > 2005 || !p.atEnd()) p.fail("the version must be a year from 2000 to 2005");
       doc.setVersion(static_cast<int>(year));
       haveVersion = true;
-      continue;
+    } else if (const KindSpec* kind = findKind(head)) {
+      readRecord(p, *kind, doc);
+    } else {
+      // The document's own items are the lower-case words.
+      const bool item = head[0] >= 'a' && head[0] <= 'z';
+      p.fail(std::string(item ? "unknown item" : "unknown record kind") + " \"" + std::string(head) + "\"");
     }
-    const KindSpec* kind = findKind(head);
-    if (!kind) p.fail("unknown record kind \"" + std::string(head) + "\"");
-    readRecord(p, *kind, doc);
   }
   if (!haveMagic) bad(fileName, 1, "not a host document (the file is empty)");
+  content.checkNotes(Parser{fileName, lineNo, {}});
+  for (auto& [number, frame] : content.frames) doc.storeFrame(number, std::move(frame));
+  doc.setNextEntnum(content.nextEntnum);
   into.adopt(std::move(doc));
 }
 

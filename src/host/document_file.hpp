@@ -1,18 +1,33 @@
 #pragma once
-// Document files: a readable UTF-8 text, one record per line, in table order
-// and key order within a kind, so that the same document always gives the
-// same bytes and two documents compare with diff.
+// Document files: a readable UTF-8 text holding the whole document, one item
+// per line, in a fixed order (records in table order and key order within a
+// kind, then frames, raw texts and lyric texts by number), so that the same
+// document always gives the same bytes and two documents compare with diff.
 //
 //   KestrinHostDocument 1
 //   version 2000
+//   nextentnum 3
 //   MeasureSpec 1 0 Beats=4 DivBeat=1024
 //   FontInfo 1 0 Text="Times New Roman"
-//   FretInstrument 1 0 Name="Guitar" StringTuning=[40,45,50,55,59,64]
+//   Gfhold 1 1 Frame=[1]
+//   frame 1
+//     entry 1 Dura=1024 Ef=1073741824 NumNotes=2
+//       note Tcd=-2 NoteID=1
+//       note Tcd=2 NoteID=2
+//     entry 2 Dura=1024
+//   rawtext 29555 1 "Allegro"
+//   lyric verse 1 "Hal-le-lu-jah"
 //
-// A line holds the kind, its keys, then name=value for every field that is
-// not zero (arrays with their trailing zeros left off, texts quoted). Texts
-// are the host's Windows-1252 bytes shown as UTF-8; \\ \" \n \r \t and \xHH
-// (a byte) are the escapes. Blank lines and lines starting with # are skipped.
+// A record line holds the kind, its keys, then name=value for every field
+// that is not zero (arrays with their trailing zeros left off, texts quoted).
+// Lines of the document's own items start with a lower-case word: `version`,
+// `nextentnum` (the next entry number, left out while it is 1), `frame`
+// (its number), `entry` (its number, then its values like record fields),
+// exactly NumNotes `note` lines after each entry, `rawtext` (tag, number,
+// text) and `lyric` (verse, chorus or section, number, text). Texts are the
+// host's Windows-1252 bytes shown as UTF-8; \\ \" \n \r \t and \xHH (a byte)
+// are the escapes. Indentation, blank lines and lines starting with # are
+// skipped.
 #include <string>
 #include <string_view>
 

@@ -100,8 +100,8 @@ void FrameWorkspace::Retoken(std::int32_t handle, Working& w) {
   }
 }
 
-std::int32_t FrameWorkspace::Load(const FrameStore& store, const FrameContext& context, std::int16_t iuList,
-                                  std::int16_t slot, std::int16_t meas, std::int16_t layer, std::int16_t mirrorOK) {
+std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuList, std::int16_t slot,
+                                  std::int16_t meas, std::int16_t layer, std::int16_t mirrorOK) {
   (void)mirrorOK;  // this host keeps no mirror frames
   const std::int16_t inst = context.SlotToInst(iuList, slot);
   if (inst <= 0 || meas <= 0 || layer < 0) return 0;
@@ -109,7 +109,7 @@ std::int32_t FrameWorkspace::Load(const FrameStore& store, const FrameContext& c
   w.header = FrameHeader{iuList, slot, inst, meas, layer, 0, 0, 0, 0};
   const std::int16_t number = context.CellFrame(inst, meas, layer);
   if (number > 0) {
-    if (const FrameData* saved = store.Find(number)) {
+    if (const FrameData* saved = context.SavedFrame(number)) {
       w.data = *saved;
       w.header.Frame = number;
     }
@@ -132,16 +132,17 @@ bool FrameWorkspace::GetHeader(std::int32_t handle, FrameHeader& header) const {
   return true;
 }
 
-bool FrameWorkspace::Save(std::int32_t handle, FrameStore& store, FrameContext& context) {
+bool FrameWorkspace::Save(std::int32_t handle, FrameContext& context) {
   Working* w = Find(handle);
   if (!w) return false;
   std::optional<FrameData> before;
-  if (const FrameData* f = store.Find(w->header.Frame)) before = *f;
-  const std::int16_t number = store.Store(w->header.Frame, w->data);
+  if (w->header.Frame > 0)
+    if (const FrameData* f = context.SavedFrame(w->header.Frame)) before = *f;
+  const std::int16_t number = context.StoreFrame(w->header.Frame, w->data);
   if (number == 0) return false;
   if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) {
     // A frame that no cell can name is not kept.
-    store.Restore(number, std::move(before));
+    context.RestoreFrame(number, std::move(before));
     return false;
   }
   w->header.Frame = number;
@@ -156,7 +157,8 @@ std::int32_t FrameWorkspace::Free(std::int32_t handle) {
   return 0;
 }
 
-bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameStore& store, std::int16_t offset, std::int16_t number) {
+bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameContext& context, std::int16_t offset,
+                                   std::int16_t number) {
   Working* w = Find(handle);
   if (!w || number <= 0 || offset < 0) return false;
   auto& entries = w->data.Entries;
@@ -164,7 +166,8 @@ bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameStore& store, std::
   if (entries.size() + static_cast<std::size_t>(number) > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
     return false;
   std::vector<EntryData> fresh(static_cast<std::size_t>(number));
-  for (EntryData& e : fresh) e.Entnum = store.NewEntnum();
+  for (EntryData& e : fresh)
+    if ((e.Entnum = context.NewEntnum()) == 0) return false;
   entries.insert(entries.begin() + offset, fresh.begin(), fresh.end());
   w->header.NumEntries = static_cast<std::int16_t>(entries.size());
   Retoken(handle, *w);

@@ -10,6 +10,7 @@
 // freeing of, their frame. A stale token or handle answers 0.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -91,6 +92,12 @@ class FrameContext {
   virtual bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) = 0;
   virtual std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const = 0;
   virtual std::optional<TupletRatio> TupletAt(std::int32_t entnum) const = 0;
+  // The saved frames of the document (a FrameStore's rules).
+  virtual const FrameData* SavedFrame(std::int16_t number) const = 0;
+  virtual std::int16_t StoreFrame(std::int16_t number, const FrameData& data) = 0;
+  virtual void RestoreFrame(std::int16_t number, std::optional<FrameData> data) = 0;
+  // A document-unique entry number; 0 when none is left.
+  virtual std::int32_t NewEntnum() = 0;
 };
 
 // The running sums of a frame's entries: Elldur, Actdur (grace entries take
@@ -99,7 +106,8 @@ class FrameContext {
 std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
                                         const FrameContext& context);
 
-// The frames of a document: part of the document's state, copied with it.
+// The saved frames of a document and its entry-number counter; the document
+// (host::Document) holds one.
 class FrameStore {
  public:
   const FrameData* Find(std::int16_t number) const;
@@ -108,8 +116,12 @@ class FrameStore {
   std::int16_t Store(std::int16_t number, FrameData data);
   // Puts back a frame as it was (nothing: no such frame); the undo of Store.
   void Restore(std::int16_t number, std::optional<FrameData> data);
-  // A document-unique entry number.
-  std::int32_t NewEntnum() { return nextEntnum_++; }
+  // A document-unique entry number; 0 once the numbers are used up (the
+  // highest number is never handed out, so the counter cannot overflow).
+  std::int32_t NewEntnum() {
+    if (nextEntnum_ < 1 || nextEntnum_ == std::numeric_limits<std::int32_t>::max()) return 0;
+    return nextEntnum_++;
+  }
   std::int32_t NextEntnum() const { return nextEntnum_; }
   void SetNextEntnum(std::int32_t next) { nextEntnum_ = next; }
   const std::map<std::int16_t, FrameData>& All() const { return frames_; }
@@ -126,16 +138,16 @@ class FrameWorkspace {
   // Opens a working copy of the frame of (slot of list iuList, measure,
   // layer); an empty one when the cell names no frame for the layer. 0 when
   // the slot has no staff.
-  std::int32_t Load(const FrameStore& store, const FrameContext& context, std::int16_t iuList, std::int16_t slot,
-                    std::int16_t meas, std::int16_t layer, std::int16_t mirrorOK);
+  std::int32_t Load(const FrameContext& context, std::int16_t iuList, std::int16_t slot, std::int16_t meas,
+                    std::int16_t layer, std::int16_t mirrorOK);
   bool GetHeader(std::int32_t handle, FrameHeader& header) const;
   // Stores the working copy in the document and names it in the cell.
-  bool Save(std::int32_t handle, FrameStore& store, FrameContext& context);
+  bool Save(std::int32_t handle, FrameContext& context);
   // Drops the working copy; answers 0 (the handle a freed frame leaves).
   std::int32_t Free(std::int32_t handle);
   // Inserts `number` zeroed entries, each with a new entry number, after the
   // first `offset` entries.
-  bool InsertEntries(std::int32_t handle, FrameStore& store, std::int16_t offset, std::int16_t number);
+  bool InsertEntries(std::int32_t handle, FrameContext& context, std::int16_t offset, std::int16_t number);
 
   bool GetEntry(std::int32_t handle, std::int16_t index, std::int32_t& exentry, EntryData& entry) const;
   bool GetExentry(std::int32_t handle, std::int16_t index, std::int32_t& exentry) const;

@@ -1,5 +1,7 @@
 #include "host/lyrics.hpp"
 
+#include <cctype>
+
 #include "host/caret.hpp"
 
 namespace host {
@@ -29,8 +31,11 @@ std::vector<Syllable> SplitSyllables(std::string_view text,
         used = text.size() - i - rest.size();
       } else {
         // A command this reader cannot apply (an unknown font) is kept as
-        // written; a lone caret is a character.
-        const std::size_t close = text.find(')', i);
+        // written; any other caret is a character, so the words after it
+        // are not taken for a command's arguments.
+        std::size_t j = i + 1;
+        while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+        const std::size_t close = j > i + 1 && j < text.size() && text[j] == '(' ? text.find(')', j) : std::string_view::npos;
         used = close == std::string_view::npos ? 1 : close - i + 1;
         state.literalCaret = used == 1 ? 1 : 0;
       }

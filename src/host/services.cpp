@@ -94,16 +94,6 @@ Services::Services(DocumentModule& module) : module_(module) {
 
 Services::~Services() = default;
 
-void Services::adoptContent(FrameStore frames, TextStore texts) {
-  frames_ = std::move(frames);
-  texts_ = std::move(texts);
-  syllables_.clear();
-}
-
-bool Services::sameContent(const Services& other) const {
-  return frames_.All() == other.frames_.All() && texts_ == other.texts_;
-}
-
 // ---- The document seen from the frames --------------------------------------
 
 std::int16_t Services::SlotToInst(std::int16_t iuList, std::int16_t slot) const {
@@ -184,6 +174,18 @@ std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
   return TupletRatio{get("Tupnum"), get("Tupsymdur"), get("Refnum"), get("Refdur")};
 }
 
+const FrameData* Services::SavedFrame(std::int16_t number) const { return module_.document().frames().Find(number); }
+
+std::int16_t Services::StoreFrame(std::int16_t number, const FrameData& data) {
+  return module_.document().storeFrame(number, data);
+}
+
+void Services::RestoreFrame(std::int16_t number, std::optional<FrameData> data) {
+  module_.document().restoreFrame(number, std::move(data));
+}
+
+std::int32_t Services::NewEntnum() { return module_.document().newEntnum(); }
+
 // ---- Measures, keys and MIDI ---------------------------------------------------
 
 std::int32_t Services::MeasureDuration(std::int16_t inst, std::int16_t meas) const {
@@ -263,7 +265,7 @@ void Services::defineFrames() {
   m.define("FxLoadTgf", {K::I16, K::I16, K::I16, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
     // Only the layers that a cell can name.
     if (i16(a[3]) >= fieldOf(recordKind("Gfhold"), "Frame").count) return 0;
-    return workspace_.Load(frames_, *this, i16(a[0]), i16(a[1]), i16(a[2]), i16(a[3]), i16(a[4]));
+    return workspace_.Load(*this, i16(a[0]), i16(a[1]), i16(a[2]), i16(a[3]), i16(a[4]));
   });
   m.define("GetTgf", {K::I32, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I32Ref, K::I16Ref},
            [this](std::span<Arg> a) -> std::int32_t {
@@ -280,24 +282,11 @@ void Services::defineFrames() {
              r16(a[9]) = h.NumEntries;
              return 1;
            });
-  m.define("FxSaveTgf", {K::I32}, [this](std::span<Arg> a) -> std::int32_t {
-    FrameHeader h;
-    if (!workspace_.GetHeader(i32(a[0]), h)) return 0;
-    std::optional<FrameData> before;
-    if (h.Frame > 0)
-      if (const FrameData* f = frames_.Find(h.Frame)) before = *f;
-    if (!workspace_.Save(i32(a[0]), frames_, *this)) return 0;
-    FrameHeader after;
-    workspace_.GetHeader(i32(a[0]), after);
-    if (module_.document().editDepth() > 0) {
-      const std::int16_t number = after.Frame;
-      module_.document().journal([this, number, before] { frames_.Restore(number, before); });
-    }
-    return 1;
-  });
+  m.define("FxSaveTgf", {K::I32},
+           [this](std::span<Arg> a) -> std::int32_t { return workspace_.Save(i32(a[0]), *this) ? 1 : 0; });
   m.define("FxFreeTgf", {K::I32}, [this](std::span<Arg> a) -> std::int32_t { return workspace_.Free(i32(a[0])); });
   m.define("FxInsertExentry", {K::I32, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
-    return workspace_.InsertEntries(i32(a[0]), frames_, i16(a[1]), i16(a[2])) ? 1 : 0;
+    return workspace_.InsertEntries(i32(a[0]), *this, i16(a[1]), i16(a[2])) ? 1 : 0;
   });
   m.define("GetEntry",
            {K::I32, K::I16, K::I32Ref, K::I32Ref, K::I16Ref, K::I16Ref, K::I32Ref, K::I16Ref, K::I16Ref, K::I32Ref,
@@ -358,7 +347,7 @@ void Services::defineFrames() {
 std::optional<EntryMetricsData> Services::entryMetrics(std::int16_t inst, std::int16_t meas, std::int32_t entnum) const {
   if (auto it = metrics_.entryFixtures.find({inst, meas, entnum}); it != metrics_.entryFixtures.end()) return it->second;
   for (std::int16_t layer = 0; layer < 4; ++layer) {
-    const FrameData* f = frames_.Find(CellFrame(inst, meas, layer));
+    const FrameData* f = SavedFrame(CellFrame(inst, meas, layer));
     if (!f) continue;
     for (std::size_t i = 0; i < f->Entries.size(); ++i) {
       if (f->Entries[i].Entnum != entnum) continue;
@@ -636,42 +625,35 @@ void Services::defineServices() {
 void Services::defineTexts() {
   DocumentModule& m = module_;
   m.define("GetRawText", {K::I16, K::I16, K::TextRef}, [this](std::span<Arg> a) -> std::int32_t {
-    auto it = texts_.Raw.find({i16(a[0]), i16(a[1])});
-    if (it == texts_.Raw.end()) return 0;
+    const auto& raw = module_.document().texts().Raw;
+    auto it = raw.find({i16(a[0]), i16(a[1])});
+    if (it == raw.end()) return 0;
     rtxt(a[2]) = it->second;
     return 1;
   });
   m.define("SetRawText", {K::I16, K::I16Ref, K::Text}, [this](std::span<Arg> a) -> std::int32_t {
+    const auto& raw = module_.document().texts().Raw;
     const std::int16_t tag = i16(a[0]);
     std::int16_t number = r16(a[1]);
     if (number <= 0) {
       // A new text of the tag: one more than the tag's highest number.
       std::int16_t high = 0;
-      for (auto it = texts_.Raw.lower_bound({tag, std::numeric_limits<std::int16_t>::min()});
-           it != texts_.Raw.end() && it->first.first == tag; ++it)
+      for (auto it = raw.lower_bound({tag, std::numeric_limits<std::int16_t>::min()});
+           it != raw.end() && it->first.first == tag; ++it)
         high = std::max(high, it->first.second);
       if (high == std::numeric_limits<std::int16_t>::max()) return 0;
       number = static_cast<std::int16_t>(high + 1);
     }
-    const std::pair<std::int16_t, std::int16_t> key{tag, number};
-    if (module_.document().editDepth() > 0) {
-      std::optional<std::string> before;
-      if (auto it = texts_.Raw.find(key); it != texts_.Raw.end()) before = it->second;
-      module_.document().journal([this, key, before] {
-        if (before) texts_.Raw[key] = *before;
-        else texts_.Raw.erase(key);
-      });
-    }
-    texts_.Raw[key] = std::string(txt(a[2]));
+    module_.document().setRawText(tag, number, std::string(txt(a[2])));
     r16(a[1]) = number;
     return 1;
   });
 
-  static constexpr const char* kKinds[3] = {"Verse", "Chorus", "Section"};
-  for (int kind = 0; kind < 3; ++kind) {
+  static constexpr const char* kKinds[kLyricKinds] = {"Verse", "Chorus", "Section"};
+  for (int kind = 0; kind < kLyricKinds; ++kind) {
     m.define(std::string("Create") + kKinds[kind] + "LyricText", {K::I16Ref, K::Text},
              [this, kind](std::span<Arg> a) -> std::int32_t {
-               auto& store = texts_.Lyrics[kind];
+               const auto& store = module_.document().texts().Lyrics[kind];
                std::int16_t number = r16(a[0]);
                if (number <= 0) {
                  const std::int16_t high = store.empty() ? std::int16_t{0} : store.rbegin()->first;
@@ -680,13 +662,7 @@ void Services::defineTexts() {
                } else if (store.count(number)) {
                  return 0;
                }
-               if (module_.document().editDepth() > 0)
-                 module_.document().journal([this, kind, number] {
-                   texts_.Lyrics[kind].erase(number);
-                   syllables_.erase({kind, number});
-                 });
-               store[number] = std::string(txt(a[1]));
-               syllables_.erase({kind, number});
+               module_.document().setLyricText(kind, number, std::string(txt(a[1])));
                r16(a[0]) = number;
                return 1;
              });
@@ -697,17 +673,16 @@ void Services::defineTexts() {
              {K::I16, K::I16, K::TextRef, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref},
              [this, kind](std::span<Arg> a) -> std::int32_t {
                const std::int16_t number = i16(a[0]), syll = i16(a[1]);
-               auto text = texts_.Lyrics[kind].find(number);
-               if (text == texts_.Lyrics[kind].end()) return 0;
-               auto cached = syllables_.find({kind, number});
-               if (cached == syllables_.end()) {
-                 cached = syllables_
-                              .emplace(std::make_pair(kind, number),
-                                       SplitSyllables(text->second, [this](const std::string& n) { return FindFont(n); }))
-                              .first;
+               const auto& store = module_.document().texts().Lyrics[kind];
+               auto text = store.find(number);
+               if (text == store.end()) return 0;
+               SplitText& split = syllables_[{kind, number}];
+               if (split.source != text->second) {
+                 split.source = text->second;
+                 split.syllables = SplitSyllables(text->second, [this](const std::string& n) { return FindFont(n); });
                }
-               if (syll < 1 || static_cast<std::size_t>(syll) > cached->second.size()) return 0;
-               const Syllable& s = cached->second[static_cast<std::size_t>(syll) - 1];
+               if (syll < 1 || static_cast<std::size_t>(syll) > split.syllables.size()) return 0;
+               const Syllable& s = split.syllables[static_cast<std::size_t>(syll) - 1];
                rtxt(a[2]) = s.text;
                r16(a[3]) = 0;
                r16(a[4]) = s.font;
@@ -718,7 +693,7 @@ void Services::defineTexts() {
                return 1;
              });
     m.define(std::string("Any") + kKinds[kind] + "Lyric", {}, [this, kind](std::span<Arg>) -> std::int32_t {
-      for (const auto& [n, text] : texts_.Lyrics[kind])
+      for (const auto& [n, text] : module_.document().texts().Lyrics[kind])
         if (!text.empty()) return 1;
       return 0;
     });

@@ -3,8 +3,9 @@
 // the `Fx...`/`Ftx...` functions and their kin (version, edit blocks, fonts,
 // staff slots, measure durations, MIDI keys, raw and lyric texts, the caret
 // reader, paths, counts, layout, the progress job). They are defined on a
-// DocumentModule and work on its Document; what they keep besides the
-// records (frames, texts) joins the document's edit blocks.
+// DocumentModule and work on its Document, which holds all the content
+// (records, saved frames, texts); what is kept here (working frames, metrics
+// handles, the progress job, the host's surroundings) is not document content.
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -73,13 +74,6 @@ struct HostSettings {
   std::int32_t MaxLayers = 4;
 };
 
-// Raw texts by (tag, number) and lyric texts by kind and number, as ANSI bytes.
-struct TextStore {
-  std::map<std::pair<std::int16_t, std::int16_t>, std::string> Raw;
-  std::map<std::int16_t, std::string> Lyrics[3];  // verse, chorus, section
-  bool operator==(const TextStore&) const = default;
-};
-
 class Services : private FrameContext {
  public:
   // Defines every service function on the module.
@@ -91,24 +85,14 @@ class Services : private FrameContext {
   HostSettings settings;
 
   Document& document() { return module_.document(); }
-  const FrameStore& frames() const { return frames_; }
   FrameWorkspace& workspace() { return workspace_; }
   const FrameWorkspace& workspace() const { return workspace_; }
   MetricsStore& metrics() { return metrics_; }
-  const TextStore& texts() const { return texts_; }
 
   void setProgressListener(std::shared_ptr<ProgressListener> listener) { progress_ = std::move(listener); }
   int layoutUpdates() const { return layoutUpdates_; }
   bool editOpen() const { return editOpen_; }
   const std::string& editName() const { return editName_; }
-
-  // Replaces the frames and texts (a document read from a file); working
-  // frames and handles stay as they are.
-  void adoptContent(FrameStore frames, TextStore texts);
-
-  // The document's frames and texts equal another's (with the records, what
-  // an edit block restores).
-  bool sameContent(const Services& other) const;
 
   // The MIDI key of a note of staff `inst` in measure `meas` (see
   // docs/ARCHITECTURE.md, Host).
@@ -133,6 +117,10 @@ class Services : private FrameContext {
   bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) override;
   std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const override;
   std::optional<TupletRatio> TupletAt(std::int32_t entnum) const override;
+  const FrameData* SavedFrame(std::int16_t number) const override;
+  std::int16_t StoreFrame(std::int16_t number, const FrameData& data) override;
+  void RestoreFrame(std::int16_t number, std::optional<FrameData> data) override;
+  std::int32_t NewEntnum() override;
 
  private:
   void defineFrames();
@@ -142,12 +130,16 @@ class Services : private FrameContext {
   std::optional<EntryMetricsData> entryMetrics(std::int16_t inst, std::int16_t meas, std::int32_t entnum) const;
 
   DocumentModule& module_;
-  FrameStore frames_;
   FrameWorkspace workspace_;
   MetricsStore metrics_;
-  TextStore texts_;
-  // The syllables of each lyric text, split once per change of the texts.
-  std::map<std::pair<int, std::int16_t>, std::vector<Syllable>> syllables_;
+  // The syllables of each lyric text, split once for the text they were
+  // split from: a text changed by any means (a cancelled block, a file
+  // loaded) is split again.
+  struct SplitText {
+    std::string source;
+    std::vector<Syllable> syllables;
+  };
+  std::map<std::pair<int, std::int16_t>, SplitText> syllables_;
   std::shared_ptr<ProgressListener> progress_;
   std::int32_t jobHandle_ = 0;
   std::int32_t jobSize_ = 0;

@@ -11,16 +11,56 @@ namespace {
 
 using test::call;
 
+// Random stores of frames and settings of raw and lyric texts, new and
+// replacing, straight on the document.
+void randomContentEdit(Document& doc, std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(-1, 3);
+  switch (rng() % 4) {
+    case 0: {
+      FrameData f;
+      for (int i = pick(rng); i >= 0; --i) {
+        EntryData e;
+        e.Entnum = doc.newEntnum();
+        e.Dura = static_cast<std::int16_t>(pick(rng) * 512);
+        e.NumNotes = static_cast<std::int16_t>(pick(rng) + 1);
+        e.Notes[0].Tcd = static_cast<std::int16_t>(pick(rng));
+        f.Entries.push_back(e);
+      }
+      doc.storeFrame(static_cast<std::int16_t>(pick(rng)), std::move(f));
+      break;
+    }
+    case 1: {
+      std::optional<FrameData> back;
+      if (pick(rng) > 0) back = FrameData{};
+      doc.restoreFrame(static_cast<std::int16_t>(pick(rng) + 2), back);
+      break;
+    }
+    case 2:
+      doc.setRawText(static_cast<std::int16_t>(pick(rng)), static_cast<std::int16_t>(pick(rng) + 2),
+                     std::string(static_cast<std::size_t>(pick(rng) + 1), 'r'));
+      break;
+    default:
+      doc.setLyricText(static_cast<int>(rng() % kLyricKinds), static_cast<std::int16_t>(pick(rng) + 2),
+                       std::string(static_cast<std::size_t>(pick(rng) + 1), 'l'));
+      break;
+  }
+}
+
 // Random creates, saves and deletes through the module's functions, over
-// kinds with every key shape that can be written.
+// kinds with every key shape that can be written, and now and then a change
+// of the document's frames or texts.
 void randomEdits(DocumentModule& m, std::mt19937& rng, int steps) {
   const char* kinds[] = {"MeasureSpec", "GroupSpec", "InstrumentUsed", "FreezeMeasures", "StaffSpec",
                          "Articulation", "TextBlock", "MeasureText", "ClefElement", "EndingRepeat"};
-  std::uniform_int_distribution<int> pickKind(0, std::size(kinds) - 1), pickKey(-1, 4), pickOp(0, 2),
+  std::uniform_int_distribution<int> pickKind(0, std::size(kinds) - 1), pickKey(-1, 4), pickOp(0, 3),
       pickValue(-40000, 40000);
   for (int s = 0; s < steps; ++s) {
     const KindSpec& kind = *findKind(kinds[pickKind(rng)]);
     const int op = pickOp(rng);
+    if (op == 3) {
+      randomContentEdit(m.document(), rng);
+      continue;
+    }
     std::int16_t k16[3] = {static_cast<std::int16_t>(pickKey(rng)), static_cast<std::int16_t>(pickKey(rng)),
                            static_cast<std::int16_t>(pickKey(rng))};
     std::int32_t k32 = 1000 + pickKey(rng);
@@ -114,14 +154,23 @@ TEST(EditBlock, EndKeepsTheChangesAndAnInnerCancelOnlyItsOwn) {
   EXPECT_TRUE(doc.sameContent(outer));
 }
 
-TEST(EditBlock, OtherStateJoinsThroughTheJournal) {
+TEST(EditBlock, ACopyMadeInsideABlockUndoesItsOwnFramesAndTexts) {
   Document doc;
-  int frames = 1;
   doc.beginEdit();
-  doc.journal([&frames, old = frames] { frames = old; });
-  frames = 5;
+  doc.storeFrame(0, FrameData{{EntryData{doc.newEntnum()}}});
+  doc.setRawText(1, 1, "raw");
+  doc.setLyricText(2, 1, "ly-ric");
+  Document copy = doc;
+  copy.cancelEdit();
+  EXPECT_TRUE(copy.frames().All().empty());
+  EXPECT_TRUE(copy.texts() == TextStore{});
+  EXPECT_EQ(doc.frames().All().size(), 1u);
+  EXPECT_EQ(doc.texts().Raw.at({1, 1}), "raw");
+  EXPECT_EQ(doc.texts().Lyrics[2].at(1), "ly-ric");
+  // Entry numbers taken in a cancelled block are not handed out again.
   doc.cancelEdit();
-  EXPECT_EQ(frames, 1);
+  EXPECT_TRUE(doc.sameContent(Document()));
+  EXPECT_EQ(doc.newEntnum(), 2);
 }
 
 }  // namespace

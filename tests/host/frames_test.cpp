@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host/metrics.hpp"
 
 namespace host {
@@ -28,6 +30,11 @@ class FakeDocument : public FrameContext {
     if (it == tuplets.end()) return std::nullopt;
     return it->second;
   }
+  const FrameData* SavedFrame(std::int16_t number) const override { return store.Find(number); }
+  std::int16_t StoreFrame(std::int16_t number, const FrameData& data) override { return store.Store(number, data); }
+  void RestoreFrame(std::int16_t number, std::optional<FrameData> data) override { store.Restore(number, std::move(data)); }
+  std::int32_t NewEntnum() override { return store.NewEntnum(); }
+  FrameStore store;
   std::map<std::tuple<std::int16_t, std::int16_t, std::int16_t>, std::int16_t> cells;
   std::map<std::int32_t, TupletRatio> tuplets;
   std::int32_t clefChangeAt = 1 << 30;
@@ -35,14 +42,14 @@ class FakeDocument : public FrameContext {
 
 struct Frames : ::testing::Test {
   FakeDocument doc;
-  FrameStore store;
+  FrameStore& store = doc.store;
   FrameWorkspace work;
 
   // Appends an entry and sets it through its token, as the import does.
   std::int32_t append(std::int32_t h, std::int16_t dura, std::int32_t ef, std::vector<std::int16_t> tcds = {}) {
     FrameHeader hd;
     EXPECT_TRUE(work.GetHeader(h, hd));
-    EXPECT_TRUE(work.InsertEntries(h, store, hd.NumEntries, 1));
+    EXPECT_TRUE(work.InsertEntries(h, doc, hd.NumEntries, 1));
     std::int32_t ex = 0;
     EXPECT_TRUE(work.GetExentry(h, static_cast<std::int16_t>(hd.NumEntries + 1), ex));
     EXPECT_TRUE(work.SetEntry(ex, dura, 0, ef, 0, static_cast<std::int16_t>(tcds.size())));
@@ -53,7 +60,7 @@ struct Frames : ::testing::Test {
 };
 
 TEST_F(Frames, BuildSaveFreeReloadIdentical) {
-  const std::int32_t h = work.Load(store, doc, 0, 2, 5, 1, 0);
+  const std::int32_t h = work.Load(doc, 0, 2, 5, 1, 0);
   ASSERT_NE(h, 0);
   FrameHeader hd;
   ASSERT_TRUE(work.GetHeader(h, hd));
@@ -63,14 +70,14 @@ TEST_F(Frames, BuildSaveFreeReloadIdentical) {
   append(h, 1024, kEfNote, {0, 2, 4});
   append(h, 2048, 0);  // a rest
   EXPECT_TRUE(doc.cells.empty());
-  ASSERT_TRUE(work.Save(h, store, doc));
+  ASSERT_TRUE(work.Save(h, doc));
   const std::int16_t frame = doc.cells.at({7, 5, 1});
   EXPECT_GT(frame, 0);
   const FrameData saved = *store.Find(frame);
   EXPECT_EQ(work.Free(h), 0);
   EXPECT_EQ(work.LiveFrames(), 0u);
 
-  const std::int32_t h2 = work.Load(store, doc, 0, 2, 5, 1, 1);
+  const std::int32_t h2 = work.Load(doc, 0, 2, 5, 1, 1);
   ASSERT_NE(h2, 0);
   EXPECT_NE(h2, h);
   ASSERT_TRUE(work.GetHeader(h2, hd));
@@ -86,7 +93,7 @@ TEST_F(Frames, BuildSaveFreeReloadIdentical) {
   EXPECT_EQ(n.Tcd, 4);
   EXPECT_FALSE(work.GetNote(ex, 4, exnote, n));
   // Saving the reloaded frame keeps its number.
-  ASSERT_TRUE(work.Save(h2, store, doc));
+  ASSERT_TRUE(work.Save(h2, doc));
   EXPECT_EQ(doc.cells.at({7, 5, 1}), frame);
   EXPECT_EQ(store.All().size(), 1u);
 }
@@ -94,9 +101,9 @@ TEST_F(Frames, BuildSaveFreeReloadIdentical) {
 TEST_F(Frames, EntryNumbersAreUniqueAcrossFrames) {
   std::set<std::int32_t> seen;
   for (std::int16_t slot : {1, 2}) {
-    const std::int32_t h = work.Load(store, doc, 0, slot, 1, 0, 0);
-    ASSERT_TRUE(work.InsertEntries(h, store, 0, 3));
-    ASSERT_TRUE(work.InsertEntries(h, store, 1, 2));  // inserted in the middle
+    const std::int32_t h = work.Load(doc, 0, slot, 1, 0, 0);
+    ASSERT_TRUE(work.InsertEntries(h, doc, 0, 3));
+    ASSERT_TRUE(work.InsertEntries(h, doc, 1, 2));  // inserted in the middle
     for (std::int16_t i = 1; i <= 5; ++i) {
       std::int32_t ex;
       EntryData e;
@@ -105,13 +112,28 @@ TEST_F(Frames, EntryNumbersAreUniqueAcrossFrames) {
       EXPECT_TRUE(seen.insert(e.Entnum).second);
       EXPECT_EQ(e, (EntryData{e.Entnum}));  // zeroed apart from its number
     }
-    work.Save(h, store, doc);
+    work.Save(h, doc);
     work.Free(h);
   }
 }
 
+TEST_F(Frames, UsedUpEntryNumbersRefuseTheInsertion) {
+  // A document read from a file can bring the counter to its end.
+  store.SetNextEntnum(std::numeric_limits<std::int32_t>::max() - 1);
+  const std::int32_t h = work.Load(doc, 0, 1, 1, 0, 0);
+  ASSERT_TRUE(work.InsertEntries(h, doc, 0, 1));
+  EXPECT_FALSE(work.InsertEntries(h, doc, 0, 1));
+  FrameHeader hd;
+  ASSERT_TRUE(work.GetHeader(h, hd));
+  EXPECT_EQ(hd.NumEntries, 1);
+  std::int32_t ex;
+  EntryData e;
+  ASSERT_TRUE(work.GetEntry(h, 1, ex, e));
+  EXPECT_EQ(e.Entnum, std::numeric_limits<std::int32_t>::max() - 1);
+}
+
 TEST_F(Frames, StaleHandlesAndTokensAnswerZero) {
-  const std::int32_t h = work.Load(store, doc, 0, 1, 1, 0, 0);
+  const std::int32_t h = work.Load(doc, 0, 1, 1, 0, 0);
   const std::int32_t ex = append(h, 1024, kEfNote, {1});
   std::int32_t exnote = 0;
   NoteData n;
@@ -128,20 +150,20 @@ TEST_F(Frames, StaleHandlesAndTokensAnswerZero) {
   work.Free(h);
   FrameHeader hd;
   EXPECT_FALSE(work.GetHeader(h, hd));
-  EXPECT_FALSE(work.InsertEntries(h, store, 0, 1));
-  EXPECT_FALSE(work.Save(h, store, doc));
+  EXPECT_FALSE(work.InsertEntries(h, doc, 0, 1));
+  EXPECT_FALSE(work.Save(h, doc));
   EXPECT_FALSE(work.GetExentry(h, 1, ex1));
   EXPECT_FALSE(work.SetNote(ex1, 1, NoteData{}));
   EXPECT_EQ(work.Free(h), 0);
   EXPECT_EQ(work.Free(0), 0);
   // No staff in the slot, or a list other than 0: no frame.
-  EXPECT_EQ(work.Load(store, doc, 0, 9, 1, 0, 0), 0);
-  EXPECT_EQ(work.Load(store, doc, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(work.Load(doc, 0, 9, 1, 0, 0), 0);
+  EXPECT_EQ(work.Load(doc, 1, 1, 1, 0, 0), 0);
 }
 
 TEST_F(Frames, TwelveNotesAtMostAndBadInsertions) {
-  const std::int32_t h = work.Load(store, doc, 0, 1, 1, 0, 0);
-  ASSERT_TRUE(work.InsertEntries(h, store, 0, 1));
+  const std::int32_t h = work.Load(doc, 0, 1, 1, 0, 0);
+  ASSERT_TRUE(work.InsertEntries(h, doc, 0, 1));
   std::int32_t ex;
   ASSERT_TRUE(work.GetExentry(h, 1, ex));
   EXPECT_FALSE(work.SetEntry(ex, 1024, 0, kEfNote, 0, 13));
@@ -149,16 +171,16 @@ TEST_F(Frames, TwelveNotesAtMostAndBadInsertions) {
   EXPECT_TRUE(work.SetNote(ex, 12, NoteData{5, 1, 12, 0}));
   EXPECT_FALSE(work.SetNote(ex, 13, NoteData{}));
   EXPECT_FALSE(work.SetNote(ex, 0, NoteData{}));
-  EXPECT_FALSE(work.InsertEntries(h, store, 2, 1));  // beyond the end
-  EXPECT_FALSE(work.InsertEntries(h, store, 0, 0));
-  EXPECT_FALSE(work.InsertEntries(h, store, -1, 1));
+  EXPECT_FALSE(work.InsertEntries(h, doc, 2, 1));  // beyond the end
+  EXPECT_FALSE(work.InsertEntries(h, doc, 0, 0));
+  EXPECT_FALSE(work.InsertEntries(h, doc, -1, 1));
   EntryData e;
   EXPECT_FALSE(work.GetEntry(h, 0, ex, e));
   EXPECT_FALSE(work.GetEntry(h, 2, ex, e));
 }
 
 TEST_F(Frames, DerivedPositionsWithTupletAndGraceNote) {
-  const std::int32_t h = work.Load(store, doc, 0, 1, 1, 0, 0);
+  const std::int32_t h = work.Load(doc, 0, 1, 1, 0, 0);
   append(h, 1024, kEfNote, {0});                    // quarter
   append(h, 256, kEfNote | kEfGrace, {1});         // grace: no time
   append(h, 512, kEfNote | kEfTupletStart, {2});   // triplet eighths

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/document_file.hpp"
 #include "host/services.hpp"
 #include "host_test_util.hpp"
 
@@ -51,12 +52,35 @@ TEST(Lyrics, SyllablesWordsAndFormatting) {
   ASSERT_EQ(u.size(), 1u);
   EXPECT_EQ(u[0].text, "^font(Nowhere,8192)q");
   EXPECT_EQ(u[0].font, 0);
+  // A caret that starts no command is a character of its syllable; the
+  // words after it still split, even with a ")" further on.
+  struct Case {
+    const char* text;
+    std::vector<std::string> syllables;
+  } carets[] = {
+      {"a^ b-c (d)", {"a^", "b", "c", "(d)"}},
+      {"^1 two-three)", {"^1", "two", "three)"}},
+      {"x^y z)", {"x^y", "z)"}},
+      {"end^", {"end^"}},
+      {"^size(12 no close", {"^size(12", "no", "close"}},
+  };
+  for (const Case& c : carets) {
+    std::vector<std::string> got;
+    for (const Syllable& syl : SplitSyllables(c.text, fonts)) got.push_back(syl.text);
+    EXPECT_EQ(got, c.syllables) << c.text;
+  }
 }
 
 TEST(Lyrics, SyllableInformationThroughTheModule) {
   Document doc;
   DocumentModule module(doc);
+  // The record functions of the lyric kinds leave the syllables to the
+  // services: one definition, with the nine arguments callers pass.
+  for (const char* fn : {"VerseLyricSyllableInfo", "ChorusLyricSyllableInfo", "SectionLyricSyllableInfo"})
+    EXPECT_EQ(module.signature(fn), nullptr) << fn;
   Services services(module);
+  ASSERT_NE(module.signature("SectionLyricSyllableInfo"), nullptr);
+  EXPECT_EQ(module.signature("SectionLyricSyllableInfo")->size(), 9u);
   std::string times = "Times New Roman";
   test::call(module, "FxFontNameToNum", {text(times)});
   std::string block = "^font(Times New Roman,8192)^size(12)^efx(plain)Glo-ri-a ";
@@ -80,6 +104,33 @@ TEST(Lyrics, SyllableInformationThroughTheModule) {
   EXPECT_EQ(info("ChorusLyricSyllableInfo", n, 0), 0);
   EXPECT_EQ(info("VerseLyricSyllableInfo", n, 1), 0);  // each kind has its own texts
   EXPECT_EQ(info("ChorusLyricSyllableInfo", static_cast<std::int16_t>(n + 1), 1), 0);
+}
+
+TEST(Lyrics, SyllablesFollowTheTextWhateverChangedIt) {
+  Document doc;
+  DocumentModule module(doc);
+  Services services(module);
+  std::string t, first = "a-b", second = "x-y";
+  std::int16_t u = 0;
+  auto syllable = [&](std::int16_t syll) {
+    t.clear();
+    test::call(module, "VerseLyricSyllableInfo",
+               {val16(1), val16(syll), textRef(t), ref16(u), ref16(u), ref16(u), ref16(u), ref16(u), ref16(u)});
+    return t;
+  };
+  std::string name = "edit";
+  std::int16_t n = -1;
+  test::call(module, "FxStartFinaleEdit", {text(name)});
+  test::call(module, "CreateVerseLyricText", {ref16(n), text(first)});
+  EXPECT_EQ(syllable(2), "b");
+  test::call(module, "FxCancelFinaleEdit", {});
+  EXPECT_EQ(syllable(1), "");  // the text is gone with its block
+  n = -1;
+  test::call(module, "CreateVerseLyricText", {ref16(n), text(second)});
+  EXPECT_EQ(syllable(2), "y");
+  // A document read from a file replaces the texts under the same numbers.
+  readDocumentText("KestrinHostDocument 1\nlyric verse 1 \"p-q\"\n", doc);
+  EXPECT_EQ(syllable(2), "q");
 }
 
 }  // namespace

@@ -175,8 +175,8 @@ TEST_F(Host, CancelledEditBlockAfterAFrameSaveLeavesTheDocumentIdentical) {
   call(module, "FxSaveTgf", {val32(h)});
   call(module, "FxFreeTgf", {val32(h)});
   const Document before = doc;
-  const auto framesBefore = services.frames().All();
-  const auto textsBefore = services.texts();
+  const auto framesBefore = doc.frames().All();
+  const auto textsBefore = doc.texts();
 
   std::string name = "Quavrel Import";
   ASSERT_EQ(call(module, "FxStartFinaleEdit", {text(name)}), 1);
@@ -200,8 +200,8 @@ TEST_F(Host, CancelledEditBlockAfterAFrameSaveLeavesTheDocumentIdentical) {
 
   call(module, "FxCancelFinaleEdit", {});
   EXPECT_TRUE(doc.sameContent(before));
-  EXPECT_EQ(services.frames().All(), framesBefore);
-  EXPECT_TRUE(services.texts() == textsBefore);
+  EXPECT_EQ(doc.frames().All(), framesBefore);
+  EXPECT_TRUE(doc.texts() == textsBefore);
   EXPECT_FALSE(services.editOpen());
   EXPECT_EQ(call(module, "FxEndFinaleEdit", {}), 0);  // nothing open
 
