@@ -3,6 +3,8 @@
 // outlive their tree, saving.
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,20 +45,13 @@ std::string names(const dom::NodeList& l) {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dom_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  testing_support::ScratchDir scratch_{"dom"};
+  const std::filesystem::path& dir_ = scratch_.path();
+  std::string path(const std::string& name) const { return scratch_.file(name); }
   std::string write(const std::string& name, const std::string& text) const {
     rt::fs::WriteAllBytes(path(name), text);
     return path(name);
   }
-  std::filesystem::path dir_;
 };
 
 // ---------------------------------------------------------------- parsing

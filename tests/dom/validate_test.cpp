@@ -3,8 +3,11 @@
 // folders.
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "dom/dom.hpp"
 #include "runtime/error.hpp"
@@ -30,9 +33,8 @@ class Folders : public ::testing::Test {
  protected:
   void SetUp() override {
     // Blanks and a non-ASCII letter in the folder names: paths are no URIs.
-    root_ = fs::temp_directory_path() /
-            ("dom validate \xC3\xA9 " + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    scratch_.emplace("dom validate \xC3\xA9 ");
+    root_ = scratch_->path();
     fs::create_directories(root_ / "dtd");
     fs::create_directories(root_ / "user files");
     rt::fs::WriteAllBytes((root_ / "dtd" / "song.dtd").string(), kSongDtd);
@@ -45,7 +47,7 @@ class Folders : public ::testing::Test {
   }
   void TearDown() override {
     dom::setDtdFolder(saved_);
-    fs::remove_all(root_);
+    scratch_.reset();
   }
   std::string dtdPath() const { return (root_ / "dtd" / "song.dtd").string(); }
   std::string at(const std::string& rel) const { return (root_ / rel).string(); }
@@ -61,6 +63,7 @@ class Folders : public ::testing::Test {
     return "<!DOCTYPE song SYSTEM \"" + system + "\">\n";
   }
 
+  std::optional<testing_support::ScratchDir> scratch_;
   fs::path root_;
   std::string saved_;
 };

@@ -1,6 +1,8 @@
 // Document files: round trips, the format as people read it, and bad files.
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <filesystem>
 
 #include "host/document_file.hpp"
@@ -17,14 +19,8 @@ const std::string kData = std::string(KESTRIN_TEST_DATA) + "/host/";
 
 class DocumentFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir;
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("host_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  testing_support::ScratchDir scratch{"host-file"};
+  const std::filesystem::path& dir = scratch.path();
 };
 
 // A document with what is hard to write: every number width at its ends,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
+#include "support/scratch.hpp"
 
 namespace vannoway::test {
 
@@ -124,17 +126,14 @@ struct RecordedEvents : MuseDataEvents {
 class ConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("musedata_test_" + std::string(info->test_suite_name()) + "_" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    scratch_.emplace("musedata");
+    dir_ = scratch_->path();
     boxes_ = std::make_shared<rt::RecordingMessageBoxes>();
     rt::setMessageBoxService(boxes_);
   }
   void TearDown() override {
     rt::setMessageBoxService(nullptr);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& bytes) const {
@@ -159,6 +158,7 @@ class ConverterTest : public ::testing::Test {
     return read(path("out.md"));
   }
 
+  std::optional<testing_support::ScratchDir> scratch_;
   std::filesystem::path dir_;
   std::shared_ptr<rt::RecordingMessageBoxes> boxes_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include "support/raises.hpp"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,15 +19,9 @@ namespace fs = rt::fs;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrin-fs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  testing_support::ScratchDir scratch_{"kestrin-fs"};
+  const std::filesystem::path& dir_ = scratch_.path();
+  std::string path(const std::string& name) const { return scratch_.file(name); }
 };
 
 using testing_support::errorOf;
