@@ -236,6 +236,18 @@ TEST_F(FinaleCom, DefaultMusicDirectory) {
   EXPECT_EQ(DefaultMusicDirectory(), "");
   EXPECT_EQ(lines_, std::vector<std::string>{"Could not find Finale INI file"});
 
+  // A foreign fault inside the INI name wrapper arrives under that wrapper's
+  // code, the third of the codes that mean "no INI file": again the empty
+  // text, the fault logged once where it happened, and the error kept.
+  lines_.clear();
+  services_.settings.IniFileName = (dir_ / "Finale.ini").string();
+  module_.raiseOnCall("FtxGetIniFileName", 0, 453, "KestrinHost", "Host call failed");
+  EXPECT_EQ(DefaultMusicDirectory(), "");
+  EXPECT_EQ(lines_, std::vector<std::string>{"FtxGetIniFileName error 453: Host call failed"});
+  EXPECT_EQ(Errors().ErrNumber, static_cast<std::int32_t>(0x800404F0));
+  EXPECT_EQ(Errors().ErrSource, "RarureRodoDi");
+  module_.clearFaults();
+
   // From 2003 on a failing folder reaches the caller.
   lines_.clear();
   doc_.setVersion(2003);
