@@ -4,6 +4,7 @@
 // staff-list walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,53 @@ TEST_F(Records, HostArgumentListsFollowTheRecordsOrder) {
   const Args h = lastArgs("SaveHeader");
   ASSERT_EQ(h.size(), 36u);
   EXPECT_EQ(h[33], "\"Sonate\"");
+  EXPECT_TRUE(log.empty());
+}
+
+// Where each exposed field of an option record stands among the kept ones:
+// every exposed field gets its own field number as its value, so the save's
+// argument list shows the host place of each (kept fields stay 0).
+TEST_F(Records, OptionRecordsPlaceExposedFieldsAmongTheKeptOnes) {
+  auto saved = [this]<class C>(C& record, const std::string& function, auto set) {
+    record.Create(-2, 0);
+    set(record);
+    record.Save();
+    return lastArgs(function);
+  };
+  // The keys, then `count` fields: the listed field numbers hold themselves.
+  auto expected = [](int count, std::initializer_list<int> exposed) {
+    Args out{"-2", "0"};
+    for (int f = 1; f <= count; ++f) {
+      out.push_back(std::find(exposed.begin(), exposed.end(), f) != exposed.end() ? std::to_string(f) : "0");
+    }
+    return out;
+  };
+  Settings72 endings;
+  EXPECT_EQ(saved(endings, "SaveSettings72", [](Settings72& s) { s.FrontHookLength(1), s.Textpos(5), s.Textline(6); }),
+            expected(6, {1, 5, 6}));
+  Settings76 hooks;
+  EXPECT_EQ(saved(hooks, "SaveSettings76", [](Settings76& s) { s.BackHookLength(3); }), expected(6, {3}));
+  Settings41 beams;
+  EXPECT_EQ(saved(beams, "SaveSettings41", [](Settings41& s) { s.BeamStyle(1), s.BeamFlags(2); }), expected(6, {1, 2}));
+  Settings51 slurs;
+  EXPECT_EQ(saved(slurs, "SaveSettings51", [](Settings51& s) { s.EngraverSlur(6); }), expected(6, {6}));
+  Settings56 tuplets;
+  EXPECT_EQ(saved(tuplets, "SaveSettings56",
+                  [](Settings56& s) {
+                    s.TupOffX(6), s.TupOffY(7), s.BrackOffX(8), s.BrackOffY(9), s.Flag(10);
+                    s.LeftHookLen(11), s.LeftHookExt(12), s.RightHookLen(13), s.RightHookExt(14), s.Slope(15);
+                  }),
+            expected(18, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  Settings09 barline;
+  EXPECT_EQ(saved(barline, "SaveSettings09", [](Settings09& s) { s.FinalBarline(6); }), expected(6, {6}));
+  Settings27 enclosures;
+  EXPECT_EQ(saved(enclosures, "SaveSettings27", [](Settings27& s) { s.EnclosureWidth(4); }), expected(6, {4}));
+  Settings39 metronome;
+  EXPECT_EQ(saved(metronome, "SaveSettings39", [](Settings39& s) { s.MetronomeSpeed(4); }), expected(6, {4}));
+  Settings92 lines;
+  EXPECT_EQ(saved(lines, "SaveSettings92",
+                  [](Settings92& s) { s.CustomLineStyle(1), s.GlissandoStyle(2), s.TabSlideStyle(3); }),
+            expected(6, {1, 2, 3}));
   EXPECT_TRUE(log.empty());
 }
 
