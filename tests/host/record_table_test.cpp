@@ -152,6 +152,10 @@ TEST_F(TableTest, FieldsCrossInTheHostsArgumentPlaces) {
       {"SaveTextExpression", "Flag", 0, 6},         {"SaveGfhold", "Frame", 3, 6},
       {"SaveGfhold2004", "Extra2004", 0, 4},        {"SaveMeasNumberRegion", "DefEnclosureXAdd", 0, 14},
       {"SaveMeasNumberRegion", "Region", 0, 22},    {"SaveTextBlock2004", "TextTag", 0, 13},
+      // The header: two texts, the four status words, then three stamps.
+      {"SaveHeader", "Status", 0, 3},               {"SaveHeader", "CreatedYear", 0, 7},
+      {"SaveHeader", "CreatedEnigmaVersion", 0, 11}, {"SaveHeader", "ModifiedFileVersion", 0, 24},
+      {"SaveHeader", "PrintedYear", 0, 25},
   };
   for (const Case& c : cases) {
     const std::string fn = c.function;
@@ -177,7 +181,8 @@ TEST_F(TableTest, FieldsCrossInTheHostsArgumentPlaces) {
         default: FAIL() << fn << " argument " << i;
       }
     }
-    const Key key{{1, 1, kind.keyCount() > 2 ? 1 : 0}};
+    Key key;
+    for (int k = 0; k < kind.keyCount(); ++k) key.v[static_cast<std::size_t>(k)] = 1;
     doc.put(kind, key, doc.blank(kind));
     ASSERT_EQ(module.call(fn, args), 1) << fn;
     EXPECT_EQ(doc.find(kind, key)->num(*kind.field(c.field), c.element), c.place) << fn << " " << c.field;
