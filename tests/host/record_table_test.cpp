@@ -2,6 +2,7 @@
 // host's declarations as the record classes call them.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 #include <string>
 
@@ -67,6 +68,7 @@ TEST_F(TableTest, ArgumentKindsOfTheDepartures) {
       {"CreateMeasureSpec", {K::I16Ref, K::I16Ref}},
       {"DeleteMeasureSpec", {K::I16, K::I16}},
       {"CreateArticulation", {K::I32Ref, K::I16Ref}},
+      {"NextChorusLyric", {K::I32Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref}},
       {"LoadTieMods", {K::I32, K::I16, K::I16Ref, K::I16Ref}},
       {"SaveTieMods", {K::I32, K::I16, K::I16, K::I16}},
       // Extra arguments of create.
@@ -109,6 +111,84 @@ TEST_F(TableTest, ArgumentKindsOfTheDepartures) {
   EXPECT_EQ((*module.signature("LoadSmartShape"))[3], K::I32Ref);  // Flag
 }
 
+// Where a field crosses among the arguments of a save: the place that the
+// field tables give (1 = the first argument after the keys), for the orders
+// that are not simply the order of the properties.
+TEST_F(TableTest, FieldsCrossInTheHostsArgumentPlaces) {
+  struct Case {
+    const char* function;
+    const char* field;
+    int element;  // 0-based
+    int place;
+  };
+  const Case cases[] = {
+      // Slot by slot, each slot's fields in property order.
+      {"SaveCompositeTimeUpper", "Main", 0, 1},     {"SaveCompositeTimeUpper", "Fract", 0, 2},
+      {"SaveCompositeTimeUpper", "Flag", 0, 3},     {"SaveCompositeTimeUpper", "Main", 1, 4},
+      {"SaveCompositeTimeUpper", "Flag", 1, 6},     {"SaveCompositeTimeLower", "Flag", 0, 2},
+      {"SaveCompositeTimeLower", "Main", 2, 5},     {"SaveCompositeTimeLower", "Flag", 2, 6},
+      // Control points X(1), Y(1), X(2), Y(2), between single fields.
+      {"SaveSmartShape", "StartControlX", 0, 9},    {"SaveSmartShape", "StartControlY", 0, 10},
+      {"SaveSmartShape", "StartControlX", 1, 11},   {"SaveSmartShape", "StartControlY", 1, 12},
+      {"SaveSmartShape", "StartControlFlag", 0, 13}, {"SaveSmartShape", "StopEntryEdu", 0, 19},
+      {"SaveSmartShape", "StopControlY", 1, 26},    {"SaveSmartShape", "FullCtrlY", 1, 34},
+      {"SaveSmartShape", "Flag2", 0, 39},           {"SaveSmartShape2004", "LyricNum", 1, 41},
+      {"SaveSmartShape2004", "LyricTag", 0, 42},    {"SaveSmartShape2004", "LyricTag", 1, 43},
+      {"SaveCenterShape", "CtlPtAdjY", 0, 8},       {"SaveCenterShape", "CtlPtAdjX", 1, 9},
+      {"SaveCenterShape", "CtlPtAdjFlag", 0, 11},   {"SaveMidiPatch", "BankData", 0, 2},
+      {"SaveMidiPatch", "PatchAndPatchType", 2, 5},
+      // Kept fields between the exposed ones.
+      {"SaveSettings76", "BackHookLength", 0, 3},   {"SaveSettings51", "EngraverSlur", 0, 6},
+      {"SaveSettings44", "GraceAlwaysSlash", 0, 5}, {"SaveSettings72", "Textpos", 0, 5},
+      {"SaveSettings56", "TupOffX", 0, 6},          {"SaveSettings56", "Slope", 0, 15},
+      {"SaveSettings19", "AbbrCommon", 0, 3},       {"SaveSettings27", "EnclosureWidth", 0, 4},
+      {"SaveSettings39", "MetronomeSpeed", 0, 4},   {"SaveSettings93", "StaffScore", 0, 3},
+      {"SaveSettings93", "StaffParts", 0, 5},       {"SaveAlter", "Percent", 0, 2},
+      // A field placed elsewhere than among the properties, or left out by a form.
+      {"SaveStaffSpec2003", "StaffID", 0, 29},      {"SaveStaffSpec", "StaffID", 0, 18},
+      {"SaveStaffSpec", "RangeEndEdu", 0, 30},      {"SaveStaffStyle", "Mask1", 0, 18},
+      {"SaveStaffStyle", "Sfflag", 0, 20},          {"SaveStaffStyle2003", "Sfflag", 0, 32},
+      {"SaveTextExpression2004", "TextIDKey", 0, 1}, {"SaveTextExpression2004", "NoteYadjustEntry", 0, 16},
+      {"SaveTextExpression", "Flag", 0, 6},         {"SaveGfhold", "Frame", 3, 6},
+      {"SaveGfhold2004", "Extra2004", 0, 4},        {"SaveMeasNumberRegion", "DefEnclosureXAdd", 0, 14},
+      {"SaveMeasNumberRegion", "Region", 0, 22},    {"SaveTextBlock2004", "TextTag", 0, 13},
+      // The header: two texts, the four status words, then three stamps.
+      {"SaveHeader", "Status", 0, 3},               {"SaveHeader", "CreatedYear", 0, 7},
+      {"SaveHeader", "CreatedEnigmaVersion", 0, 11}, {"SaveHeader", "ModifiedFileVersion", 0, 24},
+      {"SaveHeader", "PrintedYear", 0, 25},
+  };
+  for (const Case& c : cases) {
+    const std::string fn = c.function;
+    std::string kindName = fn.substr(4);
+    for (const char* year : {"2002", "2003", "2004"})
+      if (kindName.ends_with(year) && !findKind(kindName)) kindName.resize(kindName.size() - 4);
+    const KindSpec& kind = *findKind(kindName);
+    const Signature& sig = *module.signature(fn);
+    // Every number argument after the keys carries its place; texts and
+    // blocks take the place of one argument.
+    std::vector<Arg> args;
+    std::vector<std::int16_t> block16(8, 0);
+    std::deque<std::int16_t> byRef;
+    for (std::size_t i = 0; i < sig.size(); ++i) {
+      const int place = static_cast<int>(i) - kind.keyCount() + 1;
+      const std::int32_t v = place < 1 ? 1 : place;  // keys (1, 1, ...)
+      switch (sig[i]) {
+        case K::I16: args.push_back(val16(static_cast<std::int16_t>(v))); break;
+        case K::I32: args.push_back(val32(v)); break;
+        case K::I16Ref: args.push_back(ref16(byRef.emplace_back(static_cast<std::int16_t>(v)))); break;  // TextID
+        case K::Text: args.push_back(text("")); break;
+        case K::Block: args.push_back(block(block16)); break;
+        default: FAIL() << fn << " argument " << i;
+      }
+    }
+    Key key;
+    for (int k = 0; k < kind.keyCount(); ++k) key.v[static_cast<std::size_t>(k)] = 1;
+    doc.put(kind, key, doc.blank(kind));
+    ASSERT_EQ(module.call(fn, args), 1) << fn;
+    EXPECT_EQ(doc.find(kind, key)->num(*kind.field(c.field), c.element), c.place) << fn << " " << c.field;
+  }
+}
+
 TEST_F(TableTest, NextAndDeleteExistExactlyWhereTheHostHasThem) {
   std::set<std::string> next, del;
   for (const std::string& name : module.functionNames()) {
@@ -120,7 +200,9 @@ TEST_F(TableTest, NextAndDeleteExistExactlyWhereTheHostHasThem) {
                       "NextFontInfo", "NextFretInstrument", "NextTextExpression", "NextTextExpression2004",
                       "NextShapeExpression", "NextShapeExpression2004", "NextScoreExpression",
                       "NextSmartShapeMeasMark", "NextCustomLineDefinition", "NextArticulationDefinition",
-                      "NextChordPlayback", "NextFreezeMeasures", "NextMultimeasureRest", "NextMeasNumberRegion"}));
+                      "NextChordPlayback", "NextFreezeMeasures", "NextMultimeasureRest", "NextMeasNumberRegion",
+                      // Offered by the host although the syllable classes never call them.
+                      "NextVerseLyric", "NextChorusLyric", "NextSectionLyric"}));
   EXPECT_EQ(del, (std::set<std::string>{"DeleteMeasureSpec", "DeleteGroupSpec", "DeleteInstrumentUsed",
                                         "DeleteFreezeMeasures"}));
   // Font information and preferences have no save.
