@@ -148,6 +148,45 @@ TEST_F(Records, NotesWritten) {
   }
 }
 
+// What a note record cannot hold follows it: the print line first, then the
+// sound line.
+TEST_F(Records, NoteSuggestionLinesFollowTheRecord) {
+  struct Case {
+    std::string note;
+    std::vector<std::string> lines;
+  };
+  const std::string c4 = "<pitch><step>C</step><octave>4</octave></pitch>";
+  const std::string beams = "<beam number=\"1\">begin</beam><beam number=\"2\" repeater=\"yes\">begin</beam>"
+                            "<beam number=\"3\" repeater=\"yes\">begin</beam>";
+  const std::string allRepeat = "<beam number=\"1\" repeater=\"yes\">begin</beam><beam number=\"2\" repeater=\"yes\">"
+                                "begin</beam><beam number=\"3\" repeater=\"yes\">begin</beam>";
+  const Case cases[] = {
+      {"<note default-x=\"10\" default-y=\"20\">" + c4 + "<duration>4</duration></note>", {"C4     4", "P C1:X10Y-20"}},
+      {"<note><rest/><duration>4</duration>" + beams + "</note>", {"rest   4                 [[[", "P C27:a"}},
+      {"<note><rest/><duration>4</duration>" + allRepeat + "</note>", {"rest   4                 [[[", "P C26:a"}},
+      // The repeater group opens the line; the position codes join it after a blank.
+      {"<note relative-x=\"3\" relative-y=\"-4\"><rest/><duration>4</duration>" + allRepeat + "</note>",
+       {"rest   4                 [[[", "P C26:a C1:x3y4"}},
+      {"<note><grace steal-time-previous=\"20\"/>" + c4 + "<type>16th</type></note>", {"gC4    5        5", "S C1:pt20"}},
+      {"<note pizzicato=\"yes\" print-object=\"no\"><grace make-time=\"\" steal-time-following=\"5\"/>" + c4 +
+           "<type>eighth</type></note>",
+       {"gC4    6        6", "P C1:p2", "S C1:mft5 C2:a"}},
+      // A missing one of the pair counts as "yes".
+      {"<note print-dot=\"yes\">" + c4 + "<duration>4</duration></note>", {"C4     4", "P C1:p0"}},
+      {"<note print-dot=\"no\">" + c4 + "<duration>4</duration></note>", {"C4     4", "P C1:p3"}},
+      {"<note print-object=\"no\" print-dot=\"no\" default-y=\"up\">" + c4 + "<duration>4</duration></note>",
+       {"C4     4", "P C1:Yupp1"}},
+      // A cue note's grace attributes are not written.
+      {"<note><cue/><grace steal-time-previous=\"20\"/>" + c4 + "<type>eighth</type></note>", {"cC4    6        6"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> body = written("<measure number=\"1\">" + c.note + "</measure>");
+    ASSERT_FALSE(body.empty()) << c.note;
+    body.pop_back();  // "/END"
+    EXPECT_EQ(body, c.lines) << c.note;
+  }
+}
+
 TEST_F(Records, LyricsAreCutAt37Characters) {
   const std::string verse(40, 'x');
   const auto body = written("<measure><note><rest/><duration>1</duration><lyric><text>" + verse + "</text></lyric></note></measure>");
