@@ -198,6 +198,8 @@ TEST_F(Suggestions, WritePrintAndSound) {
       {"<sound tempo=\"96\" dynamics=\"80\" fine=\"yes\"/>", {"S C0:W96V80 C8:Fyes"}},
       {"<sound pizzicato=\"no\" dacapo=\"no\" forward-repeat=\"no\" segno=\"s\"/>", {"S C2:B C0:|>Ss"}},
       {"<sound divisions=\"4\"/>", {"S"}},
+      // A record line never ends in blanks.
+      {"<sound segno=\"2\" tempo=\"96 \"/>", {"S C0:S2W96"}},
       {"<sound/>", {}},
   };
   for (const auto& [xml, expected] : cases) {
