@@ -63,6 +63,8 @@ TEST_F(Suggestions, PrintColumnOneChangesTheLastNote) {
       {"P c1:X5", "<note/>"},
       {"P C1X5", "<note/>"},
       {"P C1:X1 junk C1:Y1", "<note default-x=\"1\"/>"},
+      // A number that cannot be converted skips its code, not the record.
+      {"P C1:Y99999999999X5", "<note default-x=\"5\"/>"},
   };
   for (const auto& [rec, expected] : cases) {
     host.newNote();
