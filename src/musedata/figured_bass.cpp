@@ -130,7 +130,7 @@ bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
     host.writeLine(trimRight(line));
     // The group is a print record of its own, so that it reads back as one
     // and leaves nothing pending for the record that follows.
-    if (!codes.empty()) host.writeLine("P C1:" + codes);
+    if (!codes.empty()) host.writeLine(trimRight("P C1:" + codes));
     return true;
   });
 }

@@ -332,7 +332,7 @@ bool SaveSound(MarkHost& host, const dom::Node& sound) {
       line += code;
       lastColumn = column;
     }
-    host.writeLine(line);
+    host.writeLine(trimRight(line));
     return true;
   });
 }

@@ -71,6 +71,7 @@ TEST(FiguredBass, WriteRecordAndItsPrintLine) {
        {at("f1", 8, "4"), "P C1:X3p3"}},
       {"<figured-bass print-dot=\"no\" print-object=\"no\"><duration>4</duration></figured-bass>",
        {at("f0", 8, "4"), "P C1:p1"}},
+      {"<figured-bass relative-x=\"5 \"><duration>4</duration></figured-bass>", {at("f0", 8, "4"), "P C1:x5"}},
   };
   for (const auto& [xml, expected] : cases) {
     FakeHost host;

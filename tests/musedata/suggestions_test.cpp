@@ -63,6 +63,8 @@ TEST_F(Suggestions, PrintColumnOneChangesTheLastNote) {
       {"P c1:X5", "<note/>"},
       {"P C1X5", "<note/>"},
       {"P C1:X1 junk C1:Y1", "<note default-x=\"1\"/>"},
+      // A number that cannot be converted skips its code, not the record.
+      {"P C1:Y99999999999X5", "<note default-x=\"5\"/>"},
   };
   for (const auto& [rec, expected] : cases) {
     host.newNote();
@@ -198,6 +200,8 @@ TEST_F(Suggestions, WritePrintAndSound) {
       {"<sound tempo=\"96\" dynamics=\"80\" fine=\"yes\"/>", {"S C0:W96V80 C8:Fyes"}},
       {"<sound pizzicato=\"no\" dacapo=\"no\" forward-repeat=\"no\" segno=\"s\"/>", {"S C2:B C0:|>Ss"}},
       {"<sound divisions=\"4\"/>", {"S"}},
+      // A record line never ends in blanks.
+      {"<sound segno=\"2\" tempo=\"96 \"/>", {"S C0:S2W96"}},
       {"<sound/>", {}},
   };
   for (const auto& [xml, expected] : cases) {
