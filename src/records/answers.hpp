@@ -68,4 +68,8 @@ inline constexpr std::int32_t DrumStaffAbsent = Code(0x800406BE);
 inline constexpr std::int32_t Settings13Absent = Code(0x8004050C);
 inline constexpr std::int32_t Settings39Absent = Code(0x800406E4);
 
+// Entry modifications: beam breaks and tablature strings.
+inline constexpr std::int32_t SecondaryBeamBreakModsAbsent = Code(0x80040536);
+inline constexpr std::int32_t TablatureModsAbsent = Code(0x8004066B);
+
 }  // namespace trelmont::answers

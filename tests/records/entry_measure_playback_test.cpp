@@ -1,0 +1,101 @@
+// What the entry, measure and playback record classes do beyond the shared
+// pattern, and the answers their callers rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record_test_util.hpp"
+#include "records/answers.hpp"
+#include "records/entry_mods.hpp"
+
+namespace trelmont::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+class EntryRecords : public RecordTest {
+ protected:
+  // A record put straight into the document, its numbers in host order.
+  void Put(std::string_view kind, host::Key key, const std::vector<std::int32_t>& nums) {
+    const host::KindSpec& k = *host::findKind(kind);
+    host::Record r = doc.blank(k);
+    for (std::size_t i = 0; i < nums.size(); ++i) r.nums[i] = nums[i];
+    doc.put(k, key, std::move(r));
+  }
+};
+
+// The flags keep what a let gives them; the host sees only 1 and 0, and a
+// load turns any value other than 0 into -1.
+TEST_F(EntryRecords, BeamBreaksKeepTheirValuesAndCrossAsOneOrZero) {
+  SecondaryBeamBreakMods b;
+  b.Create(12, -1);
+  EXPECT_EQ(b.Inci(), 0);
+  b.Breaks(1, -1);
+  b.Breaks(2, -1);
+  b.Breaks(3, 1);
+  EXPECT_EQ(b.Breaks(3), 1);
+  b.Breaks(3, 0);
+  b.Breaks(4, 5);
+  b.Save();
+  EXPECT_EQ(lastArgs("SaveSecondaryBeamBreakMods"), (Args{"12", "0", "&[1,1,0,1,0,0,0,0,0]"}));
+  EXPECT_EQ(b.Breaks(4), 5);  // the save reduces the host's copy only
+
+  Put("SecondaryBeamBreakMods", host::Key{{40, 0, 0}}, {0, 5, 0, 0, 0, 0, 0, 0, 1});
+  SecondaryBeamBreakMods loaded;
+  loaded.Load(40, 0);
+  const std::int16_t expected[] = {0, -1, 0, 0, 0, 0, 0, 0, -1};
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(loaded.Breaks(i), expected[i - 1]) << i;
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EntryRecords, BeamBreakSubscriptsOutsideOneToNineAreSilent) {
+  SecondaryBeamBreakMods b;
+  for (int i = 1; i <= 9; ++i) b.Breaks(i, -1);
+  for (std::int32_t bad : {0, 10, -1, 32768}) {
+    EXPECT_EQ(b.Breaks(bad), 0) << bad;
+    b.Breaks(bad, 7);
+  }
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(b.Breaks(i), -1) << i;
+  EXPECT_TRUE(log.empty());
+}
+
+// Even when the host writes the buffer before it refuses, the flags stay.
+TEST_F(EntryRecords, ARefusedBeamBreakLoadLeavesTheFlags) {
+  Put("SecondaryBeamBreakMods", host::Key{{40, 0, 0}}, {1, 1, 1, 1, 1, 1, 1, 1, 1});
+  SecondaryBeamBreakMods b;
+  b.Breaks(5, 3);
+  module.failLoadAfterFields("LoadSecondaryBeamBreakMods", 1);
+  ExpectOwn(Raised([&] { b.Load(40, 0); }), answers::SecondaryBeamBreakModsAbsent);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(b.Breaks(i), i == 5 ? 3 : 0) << i;
+  EXPECT_EQ(b.Entnum(), 40);
+  EXPECT_TRUE(log.empty());
+}
+
+// The export's search for a note's string: incidences 0, 1, ... until the
+// absent answer, which comes without a log line.
+TEST_F(EntryRecords, TablatureSearchEndsWithTheAbsentAnswer) {
+  for (std::int16_t note : {1, 2}) {
+    TablatureMods t;
+    t.Create(70001, -1);
+    t.NoteID(note);
+    t.StringNumber(static_cast<std::int16_t>(note + 3));
+    t.Save();
+  }
+  EXPECT_EQ(lastArgs("CreateTablatureMods"), (Args{"&70001", "&-1"}));
+  std::vector<std::int16_t> strings;
+  const rt::Error end = Raised([&] {
+    for (std::int16_t inci = 0;; ++inci) {
+      TablatureMods t;
+      t.Load(70001, inci);
+      if (t.NoteID() == 3) break;
+      strings.push_back(t.StringNumber());
+    }
+  });
+  ExpectOwn(end, answers::TablatureModsAbsent);
+  EXPECT_EQ(strings, (std::vector<std::int16_t>{4, 5}));
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace trelmont::test
