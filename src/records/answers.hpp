@@ -72,4 +72,8 @@ inline constexpr std::int32_t Settings39Absent = Code(0x800406E4);
 inline constexpr std::int32_t SecondaryBeamBreakModsAbsent = Code(0x80040536);
 inline constexpr std::int32_t TablatureModsAbsent = Code(0x8004066B);
 
+// Tuplets, and the cross-staff notes of an entry (the end of their walk).
+inline constexpr std::int32_t TupletAbsent = Code(0x80040384);
+inline constexpr std::int32_t CrossStaffAbsent = Code(0x80040370);
+
 }  // namespace trelmont::answers

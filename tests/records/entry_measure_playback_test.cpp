@@ -8,6 +8,7 @@
 #include "record_test_util.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
+#include "records/tuplets.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -94,6 +95,32 @@ TEST_F(EntryRecords, TablatureSearchEndsWithTheAbsentAnswer) {
   });
   ExpectOwn(end, answers::TablatureModsAbsent);
   EXPECT_EQ(strings, (std::vector<std::int16_t>{4, 5}));
+  EXPECT_TRUE(log.empty());
+}
+
+// The export's walk over an entry's cross-staff notes ends with the absent
+// answer at the first incidence past the last record, without a log line.
+TEST_F(EntryRecords, CrossStaffWalkEndsWithTheAbsentAnswer) {
+  for (std::int16_t note = 1; note <= 3; ++note) {
+    CrossStaff c;
+    c.Create(90000, -1);
+    EXPECT_EQ(c.Inci(), note - 1);
+    c.NoteID(note);
+    c.Instrument(static_cast<std::int16_t>(note + 10));
+    c.Save();
+  }
+  std::vector<std::int16_t> staves;
+  std::int16_t inci = 0;
+  const rt::Error end = Raised([&] {
+    for (;; ++inci) {
+      CrossStaff c;
+      c.Load(90000, inci);
+      staves.push_back(c.Instrument());
+    }
+  });
+  ExpectOwn(end, answers::CrossStaffAbsent);
+  EXPECT_EQ(inci, 3);
+  EXPECT_EQ(staves, (std::vector<std::int16_t>{11, 12, 13}));
   EXPECT_TRUE(log.empty());
 }
 
