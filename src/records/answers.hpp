@@ -76,4 +76,13 @@ inline constexpr std::int32_t TablatureModsAbsent = Code(0x8004066B);
 inline constexpr std::int32_t TupletAbsent = Code(0x80040384);
 inline constexpr std::int32_t CrossStaffAbsent = Code(0x80040370);
 
+// Note modifications: no notehead or size change, no alternate accidental,
+// no tie direction, no playback change.
+inline constexpr std::int32_t NoteheadModsAbsent = Code(0x80040380);
+inline constexpr std::int32_t NoteAlterationsAbsent = Code(0x800405A3);
+inline constexpr std::int32_t NoteModsAbsent = Code(0x800405AA);
+inline constexpr std::int32_t AcciAlterationsAbsent = Code(0x8004072D);
+inline constexpr std::int32_t TieAlterationAbsent = Code(0x8004051C);
+inline constexpr std::int32_t PerformanceDataAbsent = Code(0x8004058E);
+
 }  // namespace trelmont::answers

@@ -52,6 +52,16 @@ bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::st
   Fail(code, text);
 }
 
+const rt::Convention& UnloggedCreateConvention() {
+  static const rt::Convention c = [] {
+    rt::Convention quiet = Convention();
+    quiet.log = nullptr;
+    quiet.fixedDescription = {};
+    return quiet;
+  }();
+  return c;
+}
+
 bool DataBase::Subscript(std::string_view, std::int32_t index, int lo, int count, bool) const {
   return index >= lo && index < lo + count;
 }

@@ -60,7 +60,13 @@ struct ClassInfo {
   int showRemove = 2;
   std::string_view createLead = "Finale create of ";
   std::string_view deleteLead = "Finale deletion of ";
+  // The Create handler writes no log line: a foreign error becomes the
+  // handler code with the label, its number and its text as the description.
+  bool unloggedCreateHandler = false;
 };
+
+// The convention of an unlogged Create handler (see ClassInfo).
+const rt::Convention& UnloggedCreateConvention();
 
 // The usual facts of a class over a host record of its own name with Create,
 // Load and Save only, whose codes run in one sequence: create failed, load of
@@ -131,7 +137,8 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Create(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("Create", s.className), s.handlers.create, [&] {
+    const rt::Convention& handler = s.unloggedCreateHandler ? UnloggedCreateConvention() : Convention();
+    rt::guard(handler, Label("Create", s.className), s.handlers.create, [&] {
       this->setKeys(keys...);
       // The log texts show the arguments as passed, not the keys the host assigns.
       const std::string asPassed = this->keysText(s.showCreate);

@@ -6,6 +6,7 @@
 
 #include "engines.hpp"
 #include "records/entry_mods.hpp"
+#include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
 
 namespace trelmont::test {
@@ -27,6 +28,20 @@ std::vector<ClassSites> Table() {
                       {0x80040382, 0x80040383, 0x80040384, 0x80040385, 0x800402AD, 0x800402AE, 0x800402AF}));
   all.push_back(Usual("CrossStaff", "CrossStaff", Make<CrossStaff>(), "CrossStaff", "7, 3",
                       {0x8004036E, 0x8004036F, 0x80040370, 0x80040371, 0x800402A7, 0x800402A8, 0x800402A9}));
+  all.push_back(Usual("NoteheadMods", "NoteheadMods", Make<NoteheadMods>(), "NoteheadMods", "7, 3",
+                      {0x8004037E, 0x8004037F, 0x80040380, 0x80040381, 0x800402B9, 0x800402BA, 0x800402BB}));
+  all.push_back(Usual("NoteAlterations", "NoteheadMods2002", Make<NoteAlterations>(), "NoteAlterations", "7, 3",
+                      {0x800405A1, 0x800405A2, 0x800405A3, 0x800405A4, 0x800405A5, 0x800405A6, 0x800405A7}));
+  // The unlogged Create handler of NoteMods has a test of its own.
+  ClassSites noteMods = Usual("NoteMods", "Alter", Make<NoteMods>(), "NoteMods", "7, 3",
+                              {0x800405A8, 0x800405A9, 0x800405AA, 0x800405AB, 0, 0x800405AD, 0x800405AE});
+  all.push_back(noteMods);
+  all.push_back(Usual("AcciAlterations", "AccidentalMods", Make<AcciAlterations>(), "AcciAlterations", "7, 3",
+                      {0x8004072B, 0x8004072C, 0x8004072D, 0x8004072E, 0x8004072F, 0x80040730, 0x80040731}));
+  all.push_back(Usual("TieAlteration", "TieMods", Make<TieAlteration>(), "TieAlteration", "7, 3",
+                      {0x8004051A, 0x8004051B, 0x8004051C, 0x8004051D, 0x8004051E, 0x8004051F, 0x80040520}));
+  all.push_back(Usual("PerformanceData", "PerformanceData", Make<PerformanceData>(), "PerformanceData", "7, 3",
+                      {0x8004058C, 0x8004058D, 0x8004058E, 0x8004058F, 0x80040590, 0x80040591, 0x80040592}));
   return all;
 }
 
@@ -42,6 +57,12 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<TablatureMods>("TablatureMods", entry, inci);
   RoundTrip<Tuplet>("Tuplet", entry, inci);
   RoundTrip<CrossStaff>("CrossStaff", entry, inci);
+  RoundTrip<NoteheadMods>("NoteheadMods", entry, inci);
+  RoundTrip<NoteAlterations>("NoteheadMods2002", entry, inci);
+  RoundTrip<NoteMods>("Alter", entry, inci);
+  RoundTrip<AcciAlterations>("AccidentalMods", entry, inci);
+  RoundTrip<TieAlteration>("TieMods", entry, inci);
+  RoundTrip<PerformanceData>("PerformanceData", entry, inci);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "record_test_util.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
+#include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
 
 namespace trelmont::test {
@@ -122,6 +123,43 @@ TEST_F(EntryRecords, CrossStaffWalkEndsWithTheAbsentAnswer) {
   EXPECT_EQ(inci, 3);
   EXPECT_EQ(staves, (std::vector<std::int16_t>{11, 12, 13}));
   EXPECT_TRUE(log.empty());
+}
+
+// The four values of the entry-size record that have no property go back to
+// the host exactly as they were loaded.
+TEST_F(EntryRecords, EntrySizeKeepsTheValuesWithoutProperties) {
+  Put("Alter", host::Key{{300, 0, 0}}, {-7, 80, 12345, -32768, 9});
+  NoteMods size;
+  size.Load(300, 0);
+  EXPECT_EQ(size.Percent(), 80);
+  size.Percent(120);
+  size.Save();
+  EXPECT_EQ(lastArgs("SaveAlter"), (Args{"300", "0", "-7", "120", "12345", "-32768", "9"}));
+}
+
+// A foreign error inside the entry-size Create reaches the caller with the
+// handler code and the caught text, and nothing is logged; its Load keeps
+// the usual handler. The plug-in's own errors pass both unchanged.
+TEST_F(EntryRecords, EntrySizeCreateHandlerLogsNothing) {
+  NoteMods size;
+  module.raiseOnCall("CreateAlter");
+  const rt::Error created = Raised([&] { size.Create(300, -1); });
+  EXPECT_EQ(created.number(), answers::Code(0x800405AC));
+  EXPECT_EQ(created.source(), "RarureRodoDi");
+  EXPECT_EQ(created.description(), "Finale CreateNoteMods error 453: Host call failed");
+  EXPECT_TRUE(log.empty());
+
+  module.clearFaults();
+  module.raiseOnCall("LoadAlter");
+  ExpectOwn(Raised([&] { size.Load(300, 0); }), answers::Code(0x800405AD));
+  EXPECT_EQ(log, (Args{"Finale LoadNoteMods error 453: Host call failed"}));
+
+  log.clear();
+  module.clearFaults();
+  module.failCall("CreateAlter");
+  const rt::Error refused = Raised([&] { size.Create(300, -1); });
+  ExpectOwn(refused, answers::Code(0x800405A8));
+  EXPECT_EQ(log, (Args{"Finale create of NoteMods 300, -1 failed"}));
 }
 
 }  // namespace
