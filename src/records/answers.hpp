@@ -85,4 +85,7 @@ inline constexpr std::int32_t AcciAlterationsAbsent = Code(0x8004072D);
 inline constexpr std::int32_t TieAlterationAbsent = Code(0x8004051C);
 inline constexpr std::int32_t PerformanceDataAbsent = Code(0x8004058E);
 
+// Measure texts: the end of one staff's texts in one measure.
+inline constexpr std::int32_t MeasureTextAbsent = Code(0x800404D4);
+
 }  // namespace trelmont::answers

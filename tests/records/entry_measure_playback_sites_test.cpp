@@ -2,10 +2,13 @@
 // every field of theirs in its place of the host's argument list.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engines.hpp"
 #include "records/entry_mods.hpp"
+#include "records/measure_texts.hpp"
 #include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
 
@@ -42,6 +45,10 @@ std::vector<ClassSites> Table() {
                       {0x8004051A, 0x8004051B, 0x8004051C, 0x8004051D, 0x8004051E, 0x8004051F, 0x80040520}));
   all.push_back(Usual("PerformanceData", "PerformanceData", Make<PerformanceData>(), "PerformanceData", "7, 3",
                       {0x8004058C, 0x8004058D, 0x8004058E, 0x8004058F, 0x80040590, 0x80040591, 0x80040592}));
+  all.push_back(Usual("MeasureText", "MeasureText", Make<MeasureText>(), "MeasureText", "7, 3, 4",
+                      {0x800404D2, 0x800404D3, 0x800404D4, 0x800404D5, 0x800404D6, 0x800404D7, 0x800404D8}));
+  all.push_back(Usual("PageText", "PageText", Make<PageText>(), "PageText", "7, 3",
+                      {0x800404CB, 0x800404CC, 0x800404CD, 0x800404CE, 0x800404CF, 0x800404D0, 0x800404D1}));
   return all;
 }
 
@@ -63,6 +70,41 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<AcciAlterations>("AccidentalMods", entry, inci);
   RoundTrip<TieAlteration>("TieMods", entry, inci);
   RoundTrip<PerformanceData>("PerformanceData", entry, inci);
+  const std::int16_t five = 5, six = 6;
+  RoundTrip<MeasureText>("MeasureText", five, six, inci);
+  RoundTrip<PageText>("PageText", five, inci);
+}
+
+// The host may choose keys for a create and then fail to read the new record
+// back, or refuse after working the keys out: the texts show the arguments
+// as the caller passed them, as many as the class shows.
+TEST_F(Sites, CreateTextsShowTheArgumentsAsPassed) {
+  struct Case {
+    std::string failing;
+    bool afterKeys;  // the create itself fails after assigning the keys
+    std::function<void()> create;
+    std::uint32_t code;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"LoadMeasureText", false, [] { MeasureText().Create(2, 5, -1); }, 0x800404D3,
+       "Finale load of new MeasureText 2, 5, -1 failed"},
+      {"CreateCrossStaff", true, [] { CrossStaff().Create(70001, -1); }, 0x8004036E,
+       "Finale create of CrossStaff 70001, -1 failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    doc.adopt(host::Document{});
+    module.clearFaults();
+    log.clear();
+    if (c.afterKeys) {
+      module.failCreateAfterKeys(c.failing);
+    } else {
+      module.failCall(c.failing);
+    }
+    ExpectOwn(Raised(c.create), static_cast<std::int32_t>(c.code));
+    EXPECT_EQ(log, std::vector<std::string>{c.log});
+  }
 }
 
 }  // namespace
