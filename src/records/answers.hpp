@@ -88,4 +88,10 @@ inline constexpr std::int32_t PerformanceDataAbsent = Code(0x8004058E);
 // Measure texts: the end of one staff's texts in one measure.
 inline constexpr std::int32_t MeasureTextAbsent = Code(0x800404D4);
 
+// Measure options: the end of the walks over frozen systems and multimeasure
+// rests, and an absent option field record.
+inline constexpr std::int32_t FreezeMusicNoNext = Code(0x8004059C);
+inline constexpr std::int32_t FieldInfoAbsent = Code(0x800405C8);
+inline constexpr std::int32_t MultimeasureRestNoNext = Code(0x80040708);
+
 }  // namespace trelmont::answers

@@ -8,6 +8,7 @@
 
 #include "engines.hpp"
 #include "records/entry_mods.hpp"
+#include "records/measure_options.hpp"
 #include "records/measure_texts.hpp"
 #include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
@@ -49,6 +50,17 @@ std::vector<ClassSites> Table() {
                       {0x800404D2, 0x800404D3, 0x800404D4, 0x800404D5, 0x800404D6, 0x800404D7, 0x800404D8}));
   all.push_back(Usual("PageText", "PageText", Make<PageText>(), "PageText", "7, 3",
                       {0x800404CB, 0x800404CC, 0x800404CD, 0x800404CE, 0x800404CF, 0x800404D0, 0x800404D1}));
+  ClassSites freeze = Usual("FreezeMusic", "FreezeMeasures", Make<FreezeMusic>(), "FreezeMusic", "7, 3",
+                            {0x80040598, 0x80040599, 0x8004059A, 0x8004059B, 0x80040595, 0x80040596, 0x80040597});
+  freeze.noNext = 0x8004059C, freeze.onNext = 0x8004059D;
+  freeze.deleteFailed = Site{0x80040666, "Finale deletion of FreezeMusic 7 failed"}, freeze.onDelete = 0x80040667;
+  all.push_back(freeze);
+  all.push_back(Usual("FieldInfo", "FieldInfo", Make<FieldInfo>(), "FieldInfo", "7, 3",
+                      {0x800405C6, 0x800405C7, 0x800405C8, 0x800405C9, 0x800405C3, 0x800405C4, 0x800405C5}));
+  ClassSites rest = Usual("MultimeasureRest", "MultimeasureRest", Make<MultimeasureRest>(), "MultimeasureRest", "7",
+                          {0x80040704, 0x80040705, 0x80040706, 0x80040707, 0x80040709, 0x8004070A, 0x8004070B});
+  rest.noNext = 0x80040708, rest.onNext = 0x8004070C;
+  all.push_back(rest);
   return all;
 }
 
@@ -73,6 +85,9 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   const std::int16_t five = 5, six = 6;
   RoundTrip<MeasureText>("MeasureText", five, six, inci);
   RoundTrip<PageText>("PageText", five, inci);
+  RoundTrip<FreezeMusic>("FreezeMeasures", five, inci);
+  RoundTrip<FieldInfo>("FieldInfo", five, inci);
+  RoundTrip<MultimeasureRest>("MultimeasureRest", five, inci);
 }
 
 // The host may choose keys for a create and then fail to read the new record
@@ -91,6 +106,8 @@ TEST_F(Sites, CreateTextsShowTheArgumentsAsPassed) {
        "Finale load of new MeasureText 2, 5, -1 failed"},
       {"CreateCrossStaff", true, [] { CrossStaff().Create(70001, -1); }, 0x8004036E,
        "Finale create of CrossStaff 70001, -1 failed"},
+      {"CreateMultimeasureRest", true, [] { MultimeasureRest().Create(9, -1); }, 0x80040704,
+       "Finale create of MultimeasureRest 9 failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);

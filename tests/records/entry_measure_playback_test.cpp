@@ -8,6 +8,7 @@
 #include "record_test_util.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
+#include "records/measure_options.hpp"
 #include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
 
@@ -160,6 +161,37 @@ TEST_F(EntryRecords, EntrySizeCreateHandlerLogsNothing) {
   const rt::Error refused = Raised([&] { size.Create(300, -1); });
   ExpectOwn(refused, answers::Code(0x800405A8));
   EXPECT_EQ(log, (Args{"Finale create of NoteMods 300, -1 failed"}));
+}
+
+// The import clears the frozen systems: a walk from (0, 0) deletes each
+// record found until the walk answers that none is left; the object keeps
+// its keys and fields after a delete.
+TEST_F(EntryRecords, FrozenSystemsAreWalkedAndDeleted) {
+  for (std::int16_t first : {3, 8, 12}) {
+    FreezeMusic f;
+    f.Create(first, 0);
+    f.NextMeas(static_cast<std::int16_t>(first + 4));
+    f.Save();
+  }
+  std::vector<std::int16_t> removed;
+  std::int16_t from = 0;
+  const rt::Error end = Raised([&] {
+    for (;;) {
+      FreezeMusic f;
+      f.GetNext(from, 0);
+      f.Delete();
+      EXPECT_EQ(f.NextMeas(), f.Cmper() + 4);
+      removed.push_back(f.Cmper());
+      from = f.Cmper();
+    }
+  });
+  ExpectOwn(end, answers::FreezeMusicNoNext);
+  EXPECT_EQ(removed, (std::vector<std::int16_t>{3, 8, 12}));
+  EXPECT_EQ(lastArgs("DeleteFreezeMeasures"), (Args{"12", "0"}));
+  EXPECT_EQ(module.callCount("NextFreezeMeasures"), 4);
+  EXPECT_TRUE(log.empty());
+  FreezeMusic none;
+  ExpectOwn(Raised([&] { none.GetNext(0, 0); }), answers::FreezeMusicNoNext);
 }
 
 }  // namespace
