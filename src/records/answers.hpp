@@ -94,4 +94,7 @@ inline constexpr std::int32_t FreezeMusicNoNext = Code(0x8004059C);
 inline constexpr std::int32_t FieldInfoAbsent = Code(0x800405C8);
 inline constexpr std::int32_t MultimeasureRestNoNext = Code(0x80040708);
 
+// Measure number regions: no further region (from (0, 0): none at all).
+inline constexpr std::int32_t MeasNumberRegionNoNext = Code(0x80040635);
+
 }  // namespace trelmont::answers

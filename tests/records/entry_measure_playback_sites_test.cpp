@@ -8,6 +8,7 @@
 
 #include "engines.hpp"
 #include "records/entry_mods.hpp"
+#include "records/meas_number_region.hpp"
 #include "records/measure_options.hpp"
 #include "records/measure_texts.hpp"
 #include "records/note_mods.hpp"
@@ -61,6 +62,10 @@ std::vector<ClassSites> Table() {
                           {0x80040704, 0x80040705, 0x80040706, 0x80040707, 0x80040709, 0x8004070A, 0x8004070B});
   rest.noNext = 0x80040708, rest.onNext = 0x8004070C;
   all.push_back(rest);
+  ClassSites region = Usual("MeasNumberRegion", "MeasNumberRegion", Make<MeasNumberRegion>(), "MeasNumberRegion",
+                            "7", {0x8004062E, 0x8004062F, 0x80040630, 0x80040631, 0x80040632, 0x80040633, 0x80040634});
+  region.noNext = 0x80040635, region.onNext = 0x80040636;
+  all.push_back(region);
   return all;
 }
 
@@ -88,6 +93,7 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<FreezeMusic>("FreezeMeasures", five, inci);
   RoundTrip<FieldInfo>("FieldInfo", five, inci);
   RoundTrip<MultimeasureRest>("MultimeasureRest", five, inci);
+  RoundTrip<MeasNumberRegion>("MeasNumberRegion", five, inci);
 }
 
 // The host may choose keys for a create and then fail to read the new record
@@ -108,6 +114,8 @@ TEST_F(Sites, CreateTextsShowTheArgumentsAsPassed) {
        "Finale create of CrossStaff 70001, -1 failed"},
       {"CreateMultimeasureRest", true, [] { MultimeasureRest().Create(9, -1); }, 0x80040704,
        "Finale create of MultimeasureRest 9 failed"},
+      {"CreateMeasNumberRegion", true, [] { MeasNumberRegion().Create(-1, 0); }, 0x8004062E,
+       "Finale create of MeasNumberRegion -1 failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);

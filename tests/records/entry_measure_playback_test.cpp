@@ -8,6 +8,7 @@
 #include "record_test_util.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
+#include "records/meas_number_region.hpp"
 #include "records/measure_options.hpp"
 #include "records/note_mods.hpp"
 #include "records/tuplets.hpp"
@@ -192,6 +193,48 @@ TEST_F(EntryRecords, FrozenSystemsAreWalkedAndDeleted) {
   EXPECT_TRUE(log.empty());
   FreezeMusic none;
   ExpectOwn(Raised([&] { none.GetNext(0, 0); }), answers::FreezeMusicNoNext);
+}
+
+// A copy takes every setting but Region; the target keeps its keys and
+// Region, the source is unchanged and nothing reaches the host.
+TEST_F(EntryRecords, RegionCopyTakesEverySettingButRegion) {
+  MeasNumberRegion first;
+  first.Create(-1, 0);
+  first.Font(3), first.Size(14), first.Efx(2), first.StartMeas(1), first.EndMeas(40), first.Incidence(5);
+  first.Startchar(6), first.Base(10), first.Offset(-1), first.Xdisp(-20), first.Ydisp(30);
+  first.Prefix("No. \xE2\x98\x83"), first.Suffix(")"), first.DefEnclosureXAdd(7), first.DefEnclosureYAdd(8);
+  first.DefEnclosureXMargin(9), first.DefEnclosureYMargin(11), first.DefEnclosureLineWidth(12);
+  first.DefEnclosureFlag(13), first.Flag(0x1001), first.StartWith(1), first.Region(99);
+  first.Save();
+  MeasNumberRegion further;
+  further.Create(-1, 0);
+  further.Region(4);
+  const std::size_t calls = module.calls().size();
+
+  first.CopyTo(further);
+  EXPECT_EQ(module.calls().size(), calls);
+  EXPECT_EQ(further.Cmper(), 2);
+  EXPECT_EQ(further.Inci(), 0);
+  EXPECT_EQ(further.Region(), 4);
+  EXPECT_EQ(first.Region(), 99);
+  EXPECT_EQ(first.Cmper(), 1);
+  const auto settings = [](const MeasNumberRegion& r) {
+    return std::vector<std::string>{
+        std::to_string(r.Font()), std::to_string(r.Size()), std::to_string(r.Efx()), std::to_string(r.StartMeas()),
+        std::to_string(r.EndMeas()), std::to_string(r.Incidence()), std::to_string(r.Startchar()),
+        std::to_string(r.Base()), std::to_string(r.Offset()), std::to_string(r.Xdisp()), std::to_string(r.Ydisp()),
+        r.Prefix(), r.Suffix(), std::to_string(r.DefEnclosureXAdd()), std::to_string(r.DefEnclosureYAdd()),
+        std::to_string(r.DefEnclosureXMargin()), std::to_string(r.DefEnclosureYMargin()),
+        std::to_string(r.DefEnclosureLineWidth()), std::to_string(r.DefEnclosureFlag()), std::to_string(r.Flag()),
+        std::to_string(r.StartWith())};
+  };
+  EXPECT_EQ(settings(further), settings(first));
+  EXPECT_EQ(first.Prefix(), "No. ?");  // through the host's code page at the save
+
+  MeasNumberRegion stored;
+  stored.Load(2, 0);
+  EXPECT_EQ(stored.Font(), 0);  // not in the document until the target is saved
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
