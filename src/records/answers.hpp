@@ -97,4 +97,7 @@ inline constexpr std::int32_t MultimeasureRestNoNext = Code(0x80040708);
 // Measure number regions: no further region (from (0, 0): none at all).
 inline constexpr std::int32_t MeasNumberRegionNoNext = Code(0x80040635);
 
+// Separate placements of a score expression: the end of the search.
+inline constexpr std::int32_t SepScoreExpressionPlacAbsent = Code(0x800403BE);
+
 }  // namespace trelmont::answers

@@ -12,6 +12,7 @@
 #include "records/measure_options.hpp"
 #include "records/measure_texts.hpp"
 #include "records/note_mods.hpp"
+#include "records/placements.hpp"
 #include "records/tuplets.hpp"
 
 namespace trelmont::test {
@@ -66,6 +67,16 @@ std::vector<ClassSites> Table() {
                             "7", {0x8004062E, 0x8004062F, 0x80040630, 0x80040631, 0x80040632, 0x80040633, 0x80040634});
   region.noNext = 0x80040635, region.onNext = 0x80040636;
   all.push_back(region);
+  all.push_back(Usual("SeparateScoreExpressionPlacement", "SeparateScoreExpressionPlacement", Make<SepScoreExpressionPlac>(), "SeparateScoreExpressionPlacement", "7, 3",
+                      {0x800403BC, 0x800403BD, 0x800403BE, 0x800403BF, 0x8004027D, 0x8004027E, 0x8004027F}));
+  all.push_back(Usual("SeparateBackwardRepeatPlacement", "SeparateBackwardRepeatPlacement", Make<SepBackwardRepeatPlac>(), "SeparateBackwardRepeatPlacement", "7, 3",
+                      {0x800403B0, 0x800403B1, 0x800403B2, 0x800403B3, 0x80040280, 0x80040281, 0x80040282}));
+  all.push_back(Usual("SeparateEndingRepeatPlacement", "SeparateEndingRepeatPlacement", Make<SepEndingRepeatPlac>(), "SeparateEndingRepeatPlacement", "7, 3",
+                      {0x800403B4, 0x800403B5, 0x800403B6, 0x800403B7, 0x80040283, 0x80040284, 0x80040285}));
+  all.push_back(Usual("SeparateEndingRepeatTextPlacement", "SeparateEndingRepeatTextPlacement", Make<SepEndingRepeatTextPlac>(), "SeparateEndingRepeatPlacementText", "7, 3",
+                      {0x800403B8, 0x800403B9, 0x800403BA, 0x800403BB, 0x80040286, 0x80040287, 0x80040288}));
+  all.push_back(Usual("SeparateTextRepeatPlacement", "SeparateTextRepeatPlacement", Make<SepTextRepeatPlac>(), "SeparateTextRepeatPlacement", "7, 3",
+                      {0x800404C3, 0x800404C4, 0x800404C5, 0x800404C6, 0x800404C0, 0x800404C1, 0x800404C2}));
   return all;
 }
 
@@ -94,6 +105,11 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<FieldInfo>("FieldInfo", five, inci);
   RoundTrip<MultimeasureRest>("MultimeasureRest", five, inci);
   RoundTrip<MeasNumberRegion>("MeasNumberRegion", five, inci);
+  RoundTrip<SepScoreExpressionPlac>("SeparateScoreExpressionPlacement", five, inci);
+  RoundTrip<SepBackwardRepeatPlac>("SeparateBackwardRepeatPlacement", five, inci);
+  RoundTrip<SepEndingRepeatPlac>("SeparateEndingRepeatPlacement", five, inci);
+  RoundTrip<SepEndingRepeatTextPlac>("SeparateEndingRepeatTextPlacement", five, inci);
+  RoundTrip<SepTextRepeatPlac>("SeparateTextRepeatPlacement", five, inci);
 }
 
 // The host may choose keys for a create and then fail to read the new record
@@ -116,6 +132,8 @@ TEST_F(Sites, CreateTextsShowTheArgumentsAsPassed) {
        "Finale create of MultimeasureRest 9 failed"},
       {"CreateMeasNumberRegion", true, [] { MeasNumberRegion().Create(-1, 0); }, 0x8004062E,
        "Finale create of MeasNumberRegion -1 failed"},
+      {"LoadSeparateEndingRepeatTextPlacement", false, [] { SepEndingRepeatTextPlac().Create(4, -1); }, 0x800403B9,
+       "Finale load of new SeparateEndingRepeatPlacementText 4, -1 failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
