@@ -100,4 +100,9 @@ inline constexpr std::int32_t MeasNumberRegionNoNext = Code(0x80040635);
 // Separate placements of a score expression: the end of the search.
 inline constexpr std::int32_t SepScoreExpressionPlacAbsent = Code(0x800403BE);
 
+// Playback records that the import creates when they are absent.
+inline constexpr std::int32_t MidiPatchAbsent = Code(0x800405EA);
+inline constexpr std::int32_t OrchestraAbsent = Code(0x800405F1);
+inline constexpr std::int32_t PatchListAbsent = Code(0x80040609);
+
 }  // namespace trelmont::answers

@@ -13,6 +13,7 @@
 #include "records/measure_texts.hpp"
 #include "records/note_mods.hpp"
 #include "records/placements.hpp"
+#include "records/playback.hpp"
 #include "records/tuplets.hpp"
 
 namespace trelmont::test {
@@ -77,6 +78,16 @@ std::vector<ClassSites> Table() {
                       {0x800403B8, 0x800403B9, 0x800403BA, 0x800403BB, 0x80040286, 0x80040287, 0x80040288}));
   all.push_back(Usual("SeparateTextRepeatPlacement", "SeparateTextRepeatPlacement", Make<SepTextRepeatPlac>(), "SeparateTextRepeatPlacement", "7, 3",
                       {0x800404C3, 0x800404C4, 0x800404C5, 0x800404C6, 0x800404C0, 0x800404C1, 0x800404C2}));
+  all.push_back(Usual("MidiEvent", "MidiExpression", Make<MidiEvent>(), "MidiEvent", "7, 3",
+                      {0x8004060E, 0x8004060F, 0x80040610, 0x80040611, 0x80040612, 0x80040613, 0x80040614}));
+  all.push_back(Usual("OrchestraText", "OrchestraText", Make<OrchestraText>(), "OrchestraText", "7",
+                      {0x800405F6, 0x800405F7, 0x800405F8, 0x800405F9, 0x800405FA, 0x800405FB, 0x800405FC}));
+  all.push_back(Usual("MidiPatch", "MidiPatch", Make<MidiPatch>(), "MidiPatch", "7, 3",
+                      {0x800405E8, 0x800405E9, 0x800405EA, 0x800405EB, 0x800405EC, 0x800405ED, 0x800405EE}));
+  all.push_back(Usual("Orchestra", "Orchestra", Make<Orchestra>(), "Orchestra", "7, 3",
+                      {0x800405EF, 0x800405F0, 0x800405F1, 0x800405F2, 0x800405F3, 0x800405F4, 0x800405F5}));
+  all.push_back(Usual("PatchList", "PatchList", Make<PatchList>(), "PatchList", "7, 3",
+                      {0x800405FD, 0x80040608, 0x80040609, 0x8004060A, 0x8004060B, 0x8004060C, 0x8004060D}));
   return all;
 }
 
@@ -110,6 +121,11 @@ TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<SepEndingRepeatPlac>("SeparateEndingRepeatPlacement", five, inci);
   RoundTrip<SepEndingRepeatTextPlac>("SeparateEndingRepeatTextPlacement", five, inci);
   RoundTrip<SepTextRepeatPlac>("SeparateTextRepeatPlacement", five, inci);
+  RoundTrip<MidiEvent>("MidiExpression", five, six);
+  RoundTrip<OrchestraText>("OrchestraText", five, inci);
+  RoundTrip<MidiPatch>("MidiPatch", five, inci);
+  RoundTrip<Orchestra>("Orchestra", five, inci);
+  RoundTrip<PatchList>("PatchList", five, inci);
 }
 
 // The host may choose keys for a create and then fail to read the new record

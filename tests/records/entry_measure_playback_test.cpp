@@ -2,15 +2,18 @@
 // pattern, and the answers their callers rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "record_test_util.hpp"
+#include "runtime/codepage.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
 #include "records/meas_number_region.hpp"
 #include "records/measure_options.hpp"
 #include "records/note_mods.hpp"
+#include "records/playback.hpp"
 #include "records/tuplets.hpp"
 
 namespace trelmont::test {
@@ -235,6 +238,53 @@ TEST_F(EntryRecords, RegionCopyTakesEverySettingButRegion) {
   stored.Load(2, 0);
   EXPECT_EQ(stored.Font(), 0);  // not in the document until the target is saved
   EXPECT_TRUE(log.empty());
+}
+
+// A subscript outside the bounds is logged with its property and raised by
+// the property itself; a let leaves every element as it was.
+TEST_F(EntryRecords, PlaybackArraySubscriptsAreLoggedAndRaised) {
+  MidiPatch patch;
+  PatchList list;
+  for (int i = 1; i <= 3; ++i) patch.PatchAndPatchType(i, static_cast<std::int16_t>(i)), patch.BankData(i, 9);
+  for (int i = 1; i <= 4; ++i) list.Layers(i, static_cast<std::int16_t>(i + 10));
+  struct Case {
+    std::function<void()> access;
+    std::uint32_t code;
+    std::string log;
+  };
+  const Case cases[] = {
+      {[&] { patch.PatchAndPatchType(4); }, 0x80040615, "PatchAndPatchType Get subscript must be between 1 and 3, not 4"},
+      {[&] { patch.PatchAndPatchType(4, 1); }, 0x80040615,
+       "PatchAndPatchType Let subscript must be between 1 and 3, not 4"},
+      {[&] { patch.BankData(0); }, 0x80040615, "BankData Get subscript must be between 1 and 3, not 0"},
+      {[&] { patch.BankData(0, 1); }, 0x80040615, "BankData Let subscript must be between 1 and 3, not 0"},
+      {[&] { list.Layers(5); }, 0x80040616, "PatchList Get Layers subscript must be between 1 and 4, not 5"},
+      {[&] { list.Layers(-1, 1); }, 0x80040616, "PatchList Let Layers subscript must be between 1 and 4, not -1"},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    ExpectOwn(Raised(c.access), static_cast<std::int32_t>(c.code));
+    EXPECT_EQ(log, (Args{c.log}));
+  }
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(patch.PatchAndPatchType(i), i) << i;
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(patch.BankData(i), 9) << i;
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(list.Layers(i), i + 10) << i;
+}
+
+// An empty instrument name crosses as an empty text, and the object takes
+// back whatever text the host leaves.
+TEST_F(EntryRecords, InstrumentNameComesBackAsTheHostLeavesIt) {
+  OrchestraText name;
+  name.Create(-1, 0);
+  EXPECT_EQ(name.Cmper(), 1);
+  name.Save();
+  EXPECT_EQ(lastArgs("SaveOrchestraText"), (Args{"1", "0", "\"\""}));
+  const host::KindSpec& kind = *host::findKind("OrchestraText");
+  host::Record r = doc.blank(kind);
+  r.texts[0] = rt::toAnsi("Fl\xC3\xBBte");
+  doc.put(kind, host::Key{{1, 0, 0}}, r);
+  name.Load(1, 0);
+  EXPECT_EQ(name.Text(), "Fl\xC3\xBBte");
 }
 
 }  // namespace
