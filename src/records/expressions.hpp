@@ -143,4 +143,44 @@ class TextExpEnclosure : public records::CreateLoadSave<records::data::TextExpEn
   const records::ClassInfo& info() const override { return kInfo; }
 };
 
+// A definition placed in a measure: Cmper is the measure, Inci the place
+// among its expressions. Flag bit 0x2000 means Dynumber names a shape
+// expression, otherwise a text expression.
+class ScoreExpression : public records::CreateLoadSave<records::data::ScoreExpression> {
+ public:
+  using Record::GetNext;
+  static constexpr records::ClassInfo kInfo{
+      .className = "ScoreExpression",
+      .record = "ScoreExpression",
+      .textName = "ScoreExpression",
+      .sites = {.createFailed = answers::Code(0x8004038E), .loadNewFailed = answers::Code(0x8004038F),
+                .absent = answers::ScoreExpressionAbsent, .saveFailed = answers::Code(0x80040391),
+                .noNext = answers::Code(0x800403CC)},
+      .handlers = {.create = answers::Code(0x8004027A), .load = answers::Code(0x8004027B),
+                   .save = answers::Code(0x8004027C), .next = answers::Code(0x800403CB)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// A definition placed on an entry. Note the other sense of the kind bit:
+// Flag bit 0x8000 means Dynumber names a text expression, otherwise a shape
+// expression.
+class StaffExpression : public records::CreateLoadSave<records::data::StaffExpression> {
+ public:
+  static constexpr records::ClassInfo kInfo{
+      .className = "StaffExpression",
+      .record = "StaffExpression",
+      .textName = "StaffExpression",
+      .sites = {.createFailed = answers::Code(0x80040396), .loadNewFailed = answers::Code(0x80040397),
+                .absent = answers::StaffExpressionAbsent, .saveFailed = answers::Code(0x80040399)},
+      .handlers = {.create = answers::Code(0x800402AA), .load = answers::Code(0x800402AB),
+                   .save = answers::Code(0x800402AC)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
 }  // namespace trelmont

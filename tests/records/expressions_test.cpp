@@ -38,6 +38,10 @@ TEST_F(Expressions, EveryFieldOfEachFormCrossesInItsPlace) {
                              std::int16_t{6}, zero);
   RoundTrip<TextExpEnclosure>("TextExpEnclosure", "TextExpEnclosure", false, Plain<TextExpEnclosure>,
                               std::int16_t{5}, zero);
+  RoundTrip<ScoreExpression>("ScoreExpression", "ScoreExpression", false, Plain<ScoreExpression>, std::int16_t{5},
+                             std::int16_t{2});
+  RoundTrip<StaffExpression>("StaffExpression", "StaffExpression", false, Plain<StaffExpression>,
+                             std::int32_t{70000}, std::int16_t{2});
 }
 
 TEST_F(Expressions, EveryFailureSite) {
@@ -62,6 +66,13 @@ TEST_F(Expressions, EveryFailureSite) {
   all.push_back(shape04);
   all.push_back(Usual("TextExpEnclosure", "TextExpEnclosure", "TextExpEnclosure", Make<TextExpEnclosure>(), "7",
                       {0x800405D2, 0x800405D3, 0x800405D4, 0x800405D5, 0x800405D6, 0x800405D7, 0x800405D8}));
+  ClassSites score = Usual("ScoreExpression", "ScoreExpression", "ScoreExpression", Make<ScoreExpression>(), "7, 3",
+                           {0x8004038E, 0x8004038F, 0x80040390, 0x80040391, 0x8004027A, 0x8004027B, 0x8004027C});
+  score.noNext = 0x800403CC, score.onNext = 0x800403CB;
+  all.push_back(score);
+  // An entry number beyond 16 bits is written whole.
+  all.push_back(Usual("StaffExpression", "StaffExpression", "StaffExpression", Make<StaffExpression>(), "70000, 3",
+                      {0x80040396, 0x80040397, 0x80040398, 0x80040399, 0x800402AA, 0x800402AB, 0x800402AC}));
   CheckAll(all);
 }
 
@@ -139,6 +150,47 @@ TEST_F(Expressions, TheImportWalksTheDefinitionsUntilNoneFollows) {
   });
   EXPECT_TRUE(IsCode(end, answers::TextExpressionNoNext));
   EXPECT_EQ(found, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Expressions, AssignmentsTakeTheIncidenceThatTheHostGives) {
+  ScoreExpression first, second;
+  first.Create(12, -1);
+  second.Create(12, -1);
+  EXPECT_EQ(second.Inci(), 1);
+  StaffExpression onEntry;
+  onEntry.Create(70000, -1);
+  EXPECT_EQ(lastArgs("CreateStaffExpression"), (std::vector<std::string>{"&70000", "&-1"}));
+  EXPECT_EQ(onEntry.Entnum(), 70000);
+  EXPECT_EQ(onEntry.Inci(), 0);
+
+  module.failCall("LoadScoreExpression");
+  ScoreExpression third;
+  ExpectOwn(Raised([&] { third.Create(12, -1); }), static_cast<std::int32_t>(0x8004038F));
+  EXPECT_EQ(log, std::vector<std::string>{"Finale load of new ScoreExpression 12, -1 failed"});
+}
+
+// The export reads a measure's expressions by incidence until the load
+// answers that there is none.
+TEST_F(Expressions, AWalkOfAMeasureEndsWithTheAbsentAnswer) {
+  for (std::int16_t d = 1; d <= 3; ++d) {
+    ScoreExpression e;
+    e.Create(4, -1);
+    e.Dynumber(d);
+    e.Save();
+  }
+  std::vector<int> placed;
+  ScoreExpression e;
+  std::int16_t inci = 0;
+  const rt::Error end = Raised([&] {
+    for (;; ++inci) {
+      e.Load(4, inci);
+      placed.push_back(e.Dynumber());
+    }
+  });
+  EXPECT_TRUE(IsCode(end, answers::ScoreExpressionAbsent));
+  EXPECT_EQ(inci, 3);
+  EXPECT_EQ(placed, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(log.empty());
 }
 
