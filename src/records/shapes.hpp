@@ -64,4 +64,77 @@ class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
   std::int16_t slurFlag_ = 0;
 };
 
+// A mark in a measure that a smart shape touches; Inci counts the marks of
+// the measure from 0. CenterShapeNum names the shape's centre piece here.
+class MeasureShape : public records::CreateLoadSave<records::data::SmartShapeMeasMark> {
+ public:
+  using Record::GetNext;
+  static constexpr records::ClassInfo kInfo{
+      .className = "MeasureShape",
+      .record = "SmartShapeMeasMark",
+      .textName = "MeasureShape",
+      .sites = {.createFailed = answers::Code(0x800403D5), .loadNewFailed = answers::Code(0x800403D6),
+                .absent = answers::MeasureShapeAbsent, .saveFailed = answers::Code(0x800403D8),
+                .noNext = answers::Code(0x800403D9)},
+      .handlers = {.create = answers::Code(0x800403D1), .load = answers::Code(0x800403D2),
+                   .save = answers::Code(0x800403D3), .next = answers::Code(0x800403D4)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// A mark on the entry where an entry-attached shape starts or stops.
+class EntryShape : public records::CreateLoadSave<records::data::SmartShapeEntMark> {
+ public:
+  static constexpr records::ClassInfo kInfo{
+      .className = "EntryShape",
+      .record = "SmartShapeEntMark",
+      .textName = "EntryShape",
+      .sites = {.createFailed = answers::Code(0x800403E7), .loadNewFailed = answers::Code(0x800403E8),
+                .absent = answers::EntryShapeAbsent, .saveFailed = answers::Code(0x800403EA)},
+      .handlers = {.create = answers::Code(0x800403E4), .load = answers::Code(0x800403E5),
+                   .save = answers::Code(0x800403E6)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// EntryShape's twin for lyrics.
+class LyricShape : public records::CreateLoadSave<records::data::SmartShapeLyrMark> {
+ public:
+  static constexpr records::ClassInfo kInfo{
+      .className = "LyricShape",
+      .record = "SmartShapeLyrMark",
+      .textName = "LyricShape",
+      .sites = {.createFailed = answers::Code(0x80040794), .loadNewFailed = answers::Code(0x80040795),
+                .absent = answers::Code(0x80040796), .saveFailed = answers::Code(0x80040797)},
+      .handlers = {.create = answers::Code(0x80040791), .load = answers::Code(0x80040792),
+                   .save = answers::Code(0x80040793)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// A centre piece of shape Cmper1 in a measure strictly between its ends;
+// Cmper2 numbers the pieces of the shape. The control-point adjustments are
+// pairs like SmartShape's.
+class CenterShape : public records::CreateLoadSave<records::data::CenterShape> {
+ public:
+  static constexpr records::ClassInfo kInfo{
+      .className = "CenterShape",
+      .record = "CenterShape",
+      .textName = "CenterShape",
+      .sites = {.createFailed = answers::Code(0x80040787), .loadNewFailed = answers::Code(0x80040788),
+                .absent = answers::Code(0x80040789), .saveFailed = answers::Code(0x8004078A)},
+      .handlers = {.create = answers::Code(0x80040784), .load = answers::Code(0x80040785),
+                   .save = answers::Code(0x80040786)},
+  };
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
 }  // namespace trelmont
