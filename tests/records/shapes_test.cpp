@@ -105,7 +105,9 @@ TEST_F(Shapes, TheSlurValuesFillTheControlPoints) {
   s.SlurX(5);
   s.SlurY(60);
   s.SlurFlag(0x0102);
-  for (PairGet x : std::initializer_list<PairGet>{&SmartShape::StartControlX, &SmartShape::StopControlX, &SmartShape::FullCtrlX}) {
+  const std::initializer_list<PairGet> xs{&SmartShape::StartControlX, &SmartShape::StopControlX,
+                                         &SmartShape::FullCtrlX};
+  for (PairGet x : xs) {
     EXPECT_EQ((s.*x)(1), 5);
     EXPECT_EQ((s.*x)(2), -5);
   }
