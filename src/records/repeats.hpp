@@ -111,4 +111,52 @@ class EndingRepeatText : public records::CreateLoadSave<records::data::EndingRep
   const records::ClassInfo& info() const override { return kInfo; }
 };
 
+// A text repeat placed in a measure: which definition it shows (Repnum) and
+// where its jump goes.
+class TextRepeat : public records::CreateLoadSave<records::data::TextRepeat> {
+ public:
+  static constexpr records::ClassInfo kInfo =
+      records::RepeatInfo("TextRepeat", 2, 0x800403A2, 0x800403A3, answers::TextRepeatAbsent, 0x800403A5, 0x80040298,
+                          0x80040299, 0x8004029A);
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// A text repeat definition's position, font and options, with a pass list.
+class TextRepeatStyle : public records::PassListRecord<records::data::TextRepeatStyle> {
+ public:
+  static constexpr records::ClassInfo kInfo =
+      records::RepeatInfo("TextRepeatStyle", 1, 0x800403A6, 0x800403A7, answers::TextRepeatStyleAbsent, 0x800403AB,
+                          0x8004029B, 0x8004029C, 0x8004029D);
+  static constexpr records::PassListInfo kPassList{"LoadTextRepeatStyleArray", answers::Code(0x800403A8),
+                                                   answers::Code(0x800403AA)};
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+  const records::PassListInfo& passList() const override { return kPassList; }
+};
+
+// A text repeat definition's text.
+class TextRepeatStyleText : public records::CreateLoadSave<records::data::TextRepeatStyleText> {
+ public:
+  static constexpr records::ClassInfo kInfo =
+      records::RepeatInfo("TextRepeatStyleText", 1, 0x800403AC, 0x800403AD, answers::TextRepeatStyleTextAbsent,
+                          0x800403AF, 0x8004029E, 0x8004029F, 0x800402A0);
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
+// The enclosure drawn around a text repeat definition's text.
+class RepeatEnclosure : public records::CreateLoadSave<records::data::RepeatEnclosure> {
+ public:
+  static constexpr records::ClassInfo kInfo =
+      records::RepeatInfo("RepeatEnclosure", 1, 0x800405E1, 0x800405E2, answers::RepeatEnclosureAbsent, 0x800405E4,
+                          0x800405E5, 0x800405E6, 0x800405E7);
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+};
+
 }  // namespace trelmont

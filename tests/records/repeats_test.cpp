@@ -32,6 +32,14 @@ TEST_F(RepeatSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
       ending,
       Usual("EndingRepeatText", Make<EndingRepeatText>(), "7",
             {0x80040333, 0x80040334, 0x80040335, 0x80040336, 0x80040295, 0x80040296, 0x80040297}),
+      Usual("TextRepeat", Make<TextRepeat>(), "7, 3",
+            {0x800403A2, 0x800403A3, 0x800403A4, 0x800403A5, 0x80040298, 0x80040299, 0x8004029A}),
+      Usual("TextRepeatStyle", Make<TextRepeatStyle>(), "7",
+            {0x800403A6, 0x800403A7, 0x800403A9, 0x800403AB, 0x8004029B, 0x8004029C, 0x8004029D}),
+      Usual("TextRepeatStyleText", Make<TextRepeatStyleText>(), "7",
+            {0x800403AC, 0x800403AD, 0x800403AE, 0x800403AF, 0x8004029E, 0x8004029F, 0x800402A0}),
+      Usual("RepeatEnclosure", Make<RepeatEnclosure>(), "7",
+            {0x800405E1, 0x800405E2, 0x800405E3, 0x800405E4, 0x800405E5, 0x800405E6, 0x800405E7}),
   });
 }
 
@@ -73,6 +81,10 @@ TEST_F(Repeats, EveryFieldCrossesInItsPlaceAndComesBack) {
   engines::RoundTrip<BackwardRepeat>(module, log, "BackwardRepeat", std::int16_t{5}, std::int16_t{0});
   engines::RoundTrip<EndingRepeat>(module, log, "EndingRepeat", std::int16_t{5}, std::int16_t{0});
   engines::RoundTrip<EndingRepeatText>(module, log, "EndingRepeatText", std::int16_t{5}, std::int16_t{0});
+  engines::RoundTrip<TextRepeat>(module, log, "TextRepeat", std::int16_t{5}, std::int16_t{0});
+  engines::RoundTrip<TextRepeatStyle>(module, log, "TextRepeatStyle", std::int16_t{5}, std::int16_t{0});
+  engines::RoundTrip<TextRepeatStyleText>(module, log, "TextRepeatStyleText", std::int16_t{5}, std::int16_t{0});
+  engines::RoundTrip<RepeatEnclosure>(module, log, "RepeatEnclosure", std::int16_t{5}, std::int16_t{0});
 }
 
 // The list's bound is NumTotalPasses, not the list's size; a smaller count
@@ -166,6 +178,59 @@ TEST_F(Repeats, FailedArrayLoadsAreLoggedWithTheFirstKey) {
   ExpectOwn(Raised([&] { made.Create(12, 0); }), static_cast<std::int32_t>(0x80040337));
   EXPECT_EQ(log, (std::vector<std::string>{"Finale load of new EndingRepeat array 12 failed"}));
   EXPECT_EQ(lastArgs("LoadEndingRepeatArray"), (Args{"12", "0", "&[4,0]"}));
+}
+
+// The create texts of a text repeat show both keys as given, those of its
+// definition the number only; the definition's pass list is the ending's.
+TEST_F(Repeats, TextRepeatDefinitionsAndAssignments) {
+  module.failCall("CreateTextRepeat");
+  TextRepeat t;
+  ExpectOwn(Raised([&] { t.Create(5, -1); }), static_cast<std::int32_t>(0x800403A2));
+  module.failCall("CreateTextRepeatStyle");
+  TextRepeatStyle refused;
+  ExpectOwn(Raised([&] { refused.Create(-1, 0); }), static_cast<std::int32_t>(0x800403A6));
+  EXPECT_EQ(log, (std::vector<std::string>{"Finale create of TextRepeat 5, -1 failed",
+                                           "Finale create of TextRepeatStyle -1 failed"}));
+  log.clear();
+  module.clearFaults();
+
+  // A definition numbered by the host, with three passes.
+  TextRepeatStyle style;
+  style.Create(-1, 0);
+  EXPECT_EQ(style.Cmper(), 1);
+  EXPECT_EQ(style.MultiTotalPasses(1), 0);
+  style.MultiTotalPasses(1, 9);
+  EXPECT_EQ(style.MultiTotalPasses(1), 0);
+  style.NumTotalPasses(3);
+  for (int i = 1; i <= 3; ++i) style.MultiTotalPasses(i, static_cast<std::int16_t>(i));
+  style.Save();
+  const Args saved = lastArgs("SaveTextRepeatStyle");
+  EXPECT_EQ(Args(saved.end() - 2, saved.end()), (Args{"3", "&[1,2,3]"}));
+
+  TextRepeatStyle loaded;
+  loaded.Load(1, 0);
+  EXPECT_EQ(module.callCount("LoadTextRepeatStyleArray"), 1);
+  EXPECT_EQ(loaded.MultiTotalPasses(3), 3);
+
+  module.failCall("LoadTextRepeatStyleArray");
+  ExpectOwn(Raised([&] { loaded.Load(1, 0); }), static_cast<std::int32_t>(0x800403AA));
+  EXPECT_EQ(log, (std::vector<std::string>{"Finale load of TextRepeatStyle array 1 failed"}));
+
+  // Two text repeats in measure 5: the walk ends at the third incidence.
+  log.clear();
+  module.clearFaults();
+  for (int n = 0; n < 2; ++n) {
+    TextRepeat r;
+    r.Create(5, -1);
+    r.Repnum(1);
+    r.Save();
+  }
+  TextRepeat walk;
+  walk.Load(5, 0);
+  walk.Load(5, 1);
+  EXPECT_EQ(walk.Repnum(), 1);
+  ExpectOwn(Raised([&] { walk.Load(5, 2); }), answers::TextRepeatAbsent);
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
