@@ -24,15 +24,15 @@ class LyricSyllable {
   virtual std::int32_t Entnum() const = 0;
   virtual std::int16_t Inci() const = 0;
   virtual std::int16_t RawTextNum() const = 0;
-  virtual void RawTextNum(const std::int16_t& v) = 0;
+  virtual void RawTextNum(std::int16_t v) = 0;
   virtual std::int16_t Syll() const = 0;
-  virtual void Syll(const std::int16_t& v) = 0;
+  virtual void Syll(std::int16_t v) = 0;
   virtual std::int16_t Posadd() const = 0;
-  virtual void Posadd(const std::int16_t& v) = 0;
+  virtual void Posadd(std::int16_t v) = 0;
   virtual std::int16_t Lineadd() const = 0;
-  virtual void Lineadd(const std::int16_t& v) = 0;
+  virtual void Lineadd(std::int16_t v) = 0;
   virtual std::int16_t Wext() const = 0;
-  virtual void Wext(const std::int16_t& v) = 0;
+  virtual void Wext(std::int16_t v) = 0;
   virtual std::string Text() const = 0;
   virtual std::int16_t Font() const = 0;
   virtual std::int16_t Size() const = 0;
@@ -60,15 +60,15 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   std::int32_t Entnum() const override { return Data::Entnum(); }
   std::int16_t Inci() const override { return Data::Inci(); }
   std::int16_t RawTextNum() const override { return Data::RawTextNum(); }
-  void RawTextNum(const std::int16_t& v) override { Data::RawTextNum(v); }
+  void RawTextNum(std::int16_t v) override { Data::RawTextNum(v); }
   std::int16_t Syll() const override { return Data::Syll(); }
-  void Syll(const std::int16_t& v) override { Data::Syll(v); }
+  void Syll(std::int16_t v) override { Data::Syll(v); }
   std::int16_t Posadd() const override { return Data::Posadd(); }
-  void Posadd(const std::int16_t& v) override { Data::Posadd(v); }
+  void Posadd(std::int16_t v) override { Data::Posadd(v); }
   std::int16_t Lineadd() const override { return Data::Lineadd(); }
-  void Lineadd(const std::int16_t& v) override { Data::Lineadd(v); }
+  void Lineadd(std::int16_t v) override { Data::Lineadd(v); }
   std::int16_t Wext() const override { return Data::Wext(); }
-  void Wext(const std::int16_t& v) override { Data::Wext(v); }
+  void Wext(std::int16_t v) override { Data::Wext(v); }
   std::string Text() const override { return text_; }
   std::int16_t Font() const override { return font_; }
   std::int16_t Size() const override { return size_; }
@@ -171,7 +171,7 @@ class LyricBaseline {
   virtual std::int16_t Cmper1() const = 0;
   virtual std::int16_t Cmper2() const = 0;
   virtual std::int32_t Offset() const = 0;
-  virtual void Offset(const std::int32_t& v) = 0;
+  virtual void Offset(std::int32_t v) = 0;
   virtual void Create(std::int16_t number, std::int16_t cmper1, std::int16_t cmper2) = 0;
   virtual void Load(std::int16_t number, std::int16_t cmper1, std::int16_t cmper2) = 0;
   virtual void Save() = 0;
@@ -187,7 +187,7 @@ class BaselineRecord : public LyricBaseline, public Record<Data> {
   std::int16_t Cmper1() const override { return Data::Cmper1(); }
   std::int16_t Cmper2() const override { return Data::Cmper2(); }
   std::int32_t Offset() const override { return Data::Offset(); }
-  void Offset(const std::int32_t& v) override { Data::Offset(v); }
+  void Offset(std::int32_t v) override { Data::Offset(v); }
   void Create(std::int16_t number, std::int16_t cmper1, std::int16_t cmper2) override {
     Record<Data>::Create(number, cmper1, cmper2);
   }
