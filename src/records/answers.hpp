@@ -90,4 +90,35 @@ inline constexpr std::int32_t DrumStaffAbsent = Code(0x800406BE);
 inline constexpr std::int32_t Settings13Absent = Code(0x8004050C);
 inline constexpr std::int32_t Settings39Absent = Code(0x800406E4);
 
+// Lyric syllables: no record at the incidence (the walk of a kind ends), or
+// no syllable in the host's text for the record (that syllable is skipped).
+inline constexpr std::int32_t VerseLyricAbsent = Code(0x80040388);
+inline constexpr std::int32_t ChorusLyricAbsent = Code(0x8004036C);
+inline constexpr std::int32_t SectionLyricAbsent = Code(0x8004038C);
+inline constexpr std::int32_t VerseLyricNoSyllable = Code(0x800403F1);
+inline constexpr std::int32_t ChorusLyricNoSyllable = Code(0x800403EF);
+inline constexpr std::int32_t SectionLyricNoSyllable = Code(0x800403F0);
+
+// Lyric baselines of a lyric number.
+inline constexpr std::int32_t VerseBaselineAbsent = Code(0x8004076B);
+inline constexpr std::int32_t ChorusBaselineAbsent = Code(0x80040772);
+inline constexpr std::int32_t SectionBaselineAbsent = Code(0x80040779);
+
+// Repeat bars, endings and text repeats.
+inline constexpr std::int32_t BackwardRepeatAbsent = Code(0x80040340);
+inline constexpr std::int32_t EndingRepeatAbsent = Code(0x80040331);
+inline constexpr std::int32_t EndingRepeatTextAbsent = Code(0x80040335);
+inline constexpr std::int32_t TextRepeatAbsent = Code(0x800403A4);
+inline constexpr std::int32_t TextRepeatStyleAbsent = Code(0x800403A9);
+inline constexpr std::int32_t TextRepeatStyleTextAbsent = Code(0x800403AE);
+inline constexpr std::int32_t RepeatEnclosureAbsent = Code(0x800405E3);
+
+// Articulations and chord symbols.
+inline constexpr std::int32_t ArticulationDefinitionAbsent = Code(0x80040368);
+inline constexpr std::int32_t ArticulationDefinitionNoNext = Code(0x800403FC);
+inline constexpr std::int32_t ArticulationAbsent = Code(0x80040364);
+inline constexpr std::int32_t ChordAbsent = Code(0x8004035A);
+inline constexpr std::int32_t ChordPlaybackAbsent = Code(0x8004035E);
+inline constexpr std::int32_t ChordPlaybackNoNext = Code(0x80040644);
+
 }  // namespace trelmont::answers

@@ -36,6 +36,16 @@ std::string KeysText(std::initializer_list<std::int64_t> keys, int count) {
 
 namespace trelmont::records {
 
+const rt::Convention& UnloggedConvention() {
+  static const rt::Convention c = [] {
+    rt::Convention u = Convention();
+    u.log = nullptr;
+    u.fixedDescription = {};
+    return u;
+  }();
+  return c;
+}
+
 bool LoggedSubscript::Check(std::int32_t index, int lo, int count, bool isLet) const {
   if (index >= lo && index < lo + count) return true;
   Fail(code, std::string(isLet ? let : get) + std::to_string(index));

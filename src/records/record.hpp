@@ -65,7 +65,17 @@ struct ClassInfo {
   // The older form's loads leave the newer form's fields as the object holds
   // them, instead of setting them to 0.
   bool keepsOtherForm = false;
+  // The create texts show the keys as the host left them rather than the
+  // arguments as passed.
+  bool createTextsAfterHost = false;
+  // The handler of Create logs nothing: a foreign error is raised under the
+  // handler code with the label, number and description as its description.
+  bool createHandlerUnlogged = false;
 };
+
+// The plug-in's convention without a log line, the description carrying the
+// label and the caught error (the handlers that report rather than log).
+const rt::Convention& UnloggedConvention();
 
 // The usual facts of a class over a host record of its own name with Create,
 // Load and Save only, whose codes run in one sequence: create failed, load of
@@ -139,15 +149,19 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Create(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("Create", s.className), s.handlers.create, [&] {
+    rt::guard(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), Label("Create", s.className),
+              s.handlers.create, [&] {
       this->setKeys(keys...);
-      // The log texts show the arguments as passed, not the keys the host assigns.
-      const std::string asPassed = this->keysText(s.showCreate);
+      // The log texts show the arguments as passed, not the keys the host
+      // assigns, unless the class says otherwise.
+      std::string asPassed = this->keysText(s.showCreate);
       HostCall create(std::string("Create").append(s.record), Pass::Ref);
       this->passKeys(create, Pass::Ref);
       passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
       passCreateExtra(create);
-      if (!create.run()) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
+      const bool made = create.run();
+      if (s.createTextsAfterHost) asPassed = this->keysText(s.showCreate);
+      if (!made) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
       const bool read = loadFields("Load", Pass::Value);
       afterCreateRead();
       if (!read) {
@@ -203,7 +217,7 @@ class Record<Data, std::tuple<K...>> : public Data {
     });
   }
 
- private:
+ protected:
   // The load or next function: the keys (by value to the load function, by
   // reference to the next function, which moves them), then the fields for
   // the host to fill. The older form leaves the newer form's fields at 0.
