@@ -19,6 +19,28 @@ inline constexpr std::int32_t MeasureFloatAbsent = Code(0x8004037C);
 inline constexpr std::int32_t TextBlockAbsent = Code(0x80040308);
 inline constexpr std::int32_t TextBlock2004Absent = Code(0x8004079F);
 
+// Expression definitions (older form / 2004 form) and their enclosures.
+inline constexpr std::int32_t TextExpressionAbsent = Code(0x8004039C);
+inline constexpr std::int32_t TextExpression2004Absent = Code(0x800407AA);
+inline constexpr std::int32_t TextExpressionNoNext = Code(0x8004044B);
+inline constexpr std::int32_t TextExpression2004NoNext = Code(0x800407AC);
+inline constexpr std::int32_t ShapeExpressionAbsent = Code(0x80040394);
+inline constexpr std::int32_t ShapeExpression2004Absent = Code(0x800407A5);
+inline constexpr std::int32_t TextExpEnclosureAbsent = Code(0x800405D4);
+
+// Expression assignments: no further expression in the measure or on the entry.
+inline constexpr std::int32_t ScoreExpressionAbsent = Code(0x80040390);
+inline constexpr std::int32_t StaffExpressionAbsent = Code(0x80040398);
+
+// Smart shapes (older form / 2004 form), their measure and entry marks, and
+// custom line definitions.
+inline constexpr std::int32_t SmartShapeAbsent = Code(0x800403DF);
+inline constexpr std::int32_t SmartShape2004Absent = Code(0x800407B6);
+inline constexpr std::int32_t MeasureShapeAbsent = Code(0x800403D7);
+inline constexpr std::int32_t EntryShapeAbsent = Code(0x800403E9);
+inline constexpr std::int32_t CustomLineDefinitionAbsent = Code(0x8004067F);
+inline constexpr std::int32_t CustomLineDefinitionNoNext = Code(0x8004074B);
+
 // Staff specifications (older form / 2003 form), and the specification in
 // force at a position.
 inline constexpr std::int32_t StaffSpecAbsent = Code(0x80040304);
@@ -67,6 +89,37 @@ inline constexpr std::int32_t DrumStaffAbsent = Code(0x800406BE);
 // Document options whose absence means "no default tempo".
 inline constexpr std::int32_t Settings13Absent = Code(0x8004050C);
 inline constexpr std::int32_t Settings39Absent = Code(0x800406E4);
+
+// Lyric syllables: no record at the incidence (the walk of a kind ends), or
+// no syllable in the host's text for the record (that syllable is skipped).
+inline constexpr std::int32_t VerseLyricAbsent = Code(0x80040388);
+inline constexpr std::int32_t ChorusLyricAbsent = Code(0x8004036C);
+inline constexpr std::int32_t SectionLyricAbsent = Code(0x8004038C);
+inline constexpr std::int32_t VerseLyricNoSyllable = Code(0x800403F1);
+inline constexpr std::int32_t ChorusLyricNoSyllable = Code(0x800403EF);
+inline constexpr std::int32_t SectionLyricNoSyllable = Code(0x800403F0);
+
+// Lyric baselines of a lyric number.
+inline constexpr std::int32_t VerseBaselineAbsent = Code(0x8004076B);
+inline constexpr std::int32_t ChorusBaselineAbsent = Code(0x80040772);
+inline constexpr std::int32_t SectionBaselineAbsent = Code(0x80040779);
+
+// Repeat bars, endings and text repeats.
+inline constexpr std::int32_t BackwardRepeatAbsent = Code(0x80040340);
+inline constexpr std::int32_t EndingRepeatAbsent = Code(0x80040331);
+inline constexpr std::int32_t EndingRepeatTextAbsent = Code(0x80040335);
+inline constexpr std::int32_t TextRepeatAbsent = Code(0x800403A4);
+inline constexpr std::int32_t TextRepeatStyleAbsent = Code(0x800403A9);
+inline constexpr std::int32_t TextRepeatStyleTextAbsent = Code(0x800403AE);
+inline constexpr std::int32_t RepeatEnclosureAbsent = Code(0x800405E3);
+
+// Articulations and chord symbols.
+inline constexpr std::int32_t ArticulationDefinitionAbsent = Code(0x80040368);
+inline constexpr std::int32_t ArticulationDefinitionNoNext = Code(0x800403FC);
+inline constexpr std::int32_t ArticulationAbsent = Code(0x80040364);
+inline constexpr std::int32_t ChordAbsent = Code(0x8004035A);
+inline constexpr std::int32_t ChordPlaybackAbsent = Code(0x8004035E);
+inline constexpr std::int32_t ChordPlaybackNoNext = Code(0x80040644);
 
 // Entry modifications: beam breaks and tablature strings.
 inline constexpr std::int32_t SecondaryBeamBreakModsAbsent = Code(0x80040536);

@@ -41,7 +41,7 @@ class NoteMods : public records::CreateLoadSave<records::data::Alter> {
   static constexpr records::ClassInfo kInfo = [] {
     records::ClassInfo info = records::UsualInfo(
         "NoteMods", "Alter", {0x800405A8, 0x800405A9, 0x800405AA, 0x800405AB, 0x800405AC, 0x800405AD, 0x800405AE});
-    info.unloggedCreateHandler = true;
+    info.createHandlerUnlogged = true;
     return info;
   }();
 

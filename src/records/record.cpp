@@ -36,6 +36,16 @@ std::string KeysText(std::initializer_list<std::int64_t> keys, int count) {
 
 namespace trelmont::records {
 
+const rt::Convention& UnloggedConvention() {
+  static const rt::Convention c = [] {
+    rt::Convention u = Convention();
+    u.log = nullptr;
+    u.fixedDescription = {};
+    return u;
+  }();
+  return c;
+}
+
 bool LoggedSubscript::Check(std::int32_t index, int lo, int count, bool isLet) const {
   if (index >= lo && index < lo + count) return true;
   Fail(code, std::string(isLet ? let : get) + std::to_string(index));
@@ -50,16 +60,6 @@ bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::st
   text += " subscript must be between " + std::to_string(lo) + " and " + std::to_string(lo + count - 1) + ", not " +
           std::to_string(index);
   Fail(code, text);
-}
-
-const rt::Convention& UnloggedCreateConvention() {
-  static const rt::Convention c = [] {
-    rt::Convention quiet = Convention();
-    quiet.log = nullptr;
-    quiet.fixedDescription = {};
-    return quiet;
-  }();
-  return c;
 }
 
 bool DataBase::Subscript(std::string_view, std::int32_t index, int lo, int count, bool) const {

@@ -60,13 +60,22 @@ struct ClassInfo {
   int showRemove = 2;
   std::string_view createLead = "Finale create of ";
   std::string_view deleteLead = "Finale deletion of ";
-  // The Create handler writes no log line: a foreign error becomes the
-  // handler code with the label, its number and its text as the description.
-  bool unloggedCreateHandler = false;
+  // The verb of the GetNext handler label ("Finale " + verb + className + " error ").
+  std::string_view nextVerb = "GetNext";
+  // The older form's loads leave the newer form's fields as the object holds
+  // them, instead of setting them to 0.
+  bool keepsOtherForm = false;
+  // The create texts show the keys as the host left them rather than the
+  // arguments as passed.
+  bool createTextsAfterHost = false;
+  // The handler of Create logs nothing: a foreign error is raised under the
+  // handler code with the label, number and description as its description.
+  bool createHandlerUnlogged = false;
 };
 
-// The convention of an unlogged Create handler (see ClassInfo).
-const rt::Convention& UnloggedCreateConvention();
+// The plug-in's convention without a log line, the description carrying the
+// label and the caught error (the handlers that report rather than log).
+const rt::Convention& UnloggedConvention();
 
 // The usual facts of a class over a host record of its own name with Create,
 // Load and Save only, whose codes run in one sequence: create failed, load of
@@ -134,20 +143,28 @@ class Record<Data, std::tuple<K...>> : public Data {
   // A value that some create functions take after the keys without storing
   // it in the record (a class keeps it from its own Create's arguments).
   virtual void passCreateExtra(HostCall&) {}
+  // What a class does right after Create has read the new record, whether or
+  // not that read succeeded (before its failure is reported).
+  virtual void afterCreateRead() {}
 
   void Create(K... keys) {
     const ClassInfo& s = info();
-    const rt::Convention& handler = s.unloggedCreateHandler ? UnloggedCreateConvention() : Convention();
-    rt::guard(handler, Label("Create", s.className), s.handlers.create, [&] {
+    rt::guard(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), Label("Create", s.className),
+              s.handlers.create, [&] {
       this->setKeys(keys...);
-      // The log texts show the arguments as passed, not the keys the host assigns.
-      const std::string asPassed = this->keysText(s.showCreate);
+      // The log texts show the arguments as passed, not the keys the host
+      // assigns, unless the class says otherwise.
+      std::string asPassed = this->keysText(s.showCreate);
       HostCall create(std::string("Create").append(s.record), Pass::Ref);
       this->passKeys(create, Pass::Ref);
       passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
       passCreateExtra(create);
-      if (!create.run()) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
-      if (!loadFields("Load", Pass::Value)) {
+      const bool made = create.run();
+      if (s.createTextsAfterHost) asPassed = this->keysText(s.showCreate);
+      if (!made) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
+      const bool read = loadFields("Load", Pass::Value);
+      afterCreateRead();
+      if (!read) {
         Fail(s.sites.loadNewFailed, SiteText("Finale load of new ", s.textName, asPassed));
       }
       afterLoad();
@@ -182,7 +199,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void GetNext(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("GetNext", s.className), s.handlers.next, [&] {
+    Guard(Label(s.nextVerb, s.className), s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
       afterLoad();
@@ -200,7 +217,7 @@ class Record<Data, std::tuple<K...>> : public Data {
     });
   }
 
- private:
+ protected:
   // The load or next function: the keys (by value to the load function, by
   // reference to the next function, which moves them), then the fields for
   // the host to fill. The older form leaves the newer form's fields at 0.
@@ -210,7 +227,7 @@ class Record<Data, std::tuple<K...>> : public Data {
     this->passKeys(call, keys);
     passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);
     const bool ok = call.run();
-    if (Data::kNewForm != 0 && !newer) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
+    if (Data::kNewForm != 0 && !newer && !info().keepsOtherForm) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
     return ok;
   }
 };

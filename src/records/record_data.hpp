@@ -383,7 +383,10 @@ namespace trelmont::records::data {
 #define HOST_LIST(N, CountField)                                     \
   if (fill == Fill::Fields) {                                        \
     ilv.flush();                                                     \
-    d.N##_.resize(d.CountField##_ > 1 ? static_cast<std::size_t>(d.CountField##_) : 1u); \
+    /* grown to hold the count, never shrunk: elements past it stay the object's */ \
+    if (const std::size_t n = d.CountField##_ > 1 ? static_cast<std::size_t>(d.CountField##_) : 1u; \
+        d.N##_.size() < n)                                           \
+      d.N##_.resize(n);                                              \
     c.block(std::span<std::int16_t>(d.N##_));                        \
   }
 
