@@ -61,9 +61,9 @@ void Entry::Load(std::int32_t tgf, std::int16_t index) {
       Fail(Code(0x800402EF), "COM GetEntry call failed");
     }
     // Objects above NumNotes keep what they held.
-    for (std::int16_t i = 1; i <= NumNotes_; ++i) {
+    for (int i = 1; i <= NumNotes_; ++i) {
       if (i > Note::kCount) rt::raiseRuntime(rt::err::Subscript);
-      notes_[static_cast<std::size_t>(i - 1)]->Load(Exentry_, i);
+      notes_[static_cast<std::size_t>(i - 1)]->Load(Exentry_, static_cast<std::int16_t>(i));
     }
     modified_ = false;
   });
@@ -87,7 +87,9 @@ void Entry::Save() {
                                          host::val16(NumNotes_)))) {
       Fail(Code(0x800402F1), "COM SetEntry call failed");
     }
-    for (std::int16_t i = 1; i <= NumNotes_; ++i) notes_[static_cast<std::size_t>(i - 1)]->Save(Exentry_, i);
+    for (int i = 1; i <= NumNotes_; ++i) {
+      notes_[static_cast<std::size_t>(i - 1)]->Save(Exentry_, static_cast<std::int16_t>(i));
+    }
     modified_ = false;
   });
 }
@@ -118,7 +120,7 @@ std::shared_ptr<Entry> Tgf::Entries(std::int16_t index) const {
 
 // The entry at a place that an operation visits: beyond the array is a
 // subscript error, an emptied place an unset object.
-Entry& Tgf::EntryAt(std::int16_t index) const {
+Entry& Tgf::EntryAt(int index) const {
   if (index < 1 || static_cast<std::size_t>(index) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
   const std::shared_ptr<Entry>& e = entries_[static_cast<std::size_t>(index - 1)];
   if (!e) rt::raiseRuntime(rt::err::ObjectNotSet);
@@ -153,10 +155,10 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
     IsMirror_ = hostMirror != 0;
     if (NumEntries_ > 0) {
       entries_.assign(static_cast<std::size_t>(NumEntries_), nullptr);
-      for (std::int16_t i = 1; i <= NumEntries_; ++i) {
+      for (int i = 1; i <= NumEntries_; ++i) {
         auto e = std::make_shared<Entry>();
         entries_[static_cast<std::size_t>(i - 1)] = e;
-        e->Load(handle_, i);
+        e->Load(handle_, static_cast<std::int16_t>(i));
       }
     }
     loaded_ = true;
@@ -166,7 +168,7 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
 
 void Tgf::Save() {
   GuardAlways("TGF Save error ", Code(0x800402FC), [&] {
-    for (std::int16_t i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
+    for (int i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
     if (!Succeeded(CallHost("FxSaveTgf", host::val32(handle_)))) Fail(Code(0x800402F5), "COM SaveTgf call failed");
   });
 }
@@ -186,7 +188,7 @@ void Tgf::Clear() {
   GuardAlways("TGF Clear error ", Code(0x800402FA), [&] {
     IuList_ = StaffSlot_ = Inst_ = Meas_ = Layer_ = Frame_ = 0;
     IsMirror_ = false;
-    for (std::int16_t i = NumEntries_; i >= 1; --i) {
+    for (int i = NumEntries_; i >= 1; --i) {
       if (static_cast<std::size_t>(i) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
       entries_[static_cast<std::size_t>(i - 1)].reset();
     }
@@ -196,7 +198,7 @@ void Tgf::Clear() {
 
 void Tgf::InsertEntry(std::int16_t offset, std::int16_t number) {
   GuardAlways("TGF InsertEntry error ", Code(0x8004043A), [&] {
-    for (std::int16_t i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
+    for (int i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
     const std::string where = "offset = " + std::to_string(offset) + ", number = " + std::to_string(number);
     if (!Succeeded(CallHost("FxInsertExentry", host::val32(handle_), host::val16(offset), host::val16(number)))) {
       Fail(Code(0x80040318), "COM InsertExentry call failed for " + where);
@@ -206,18 +208,19 @@ void Tgf::InsertEntry(std::int16_t offset, std::int16_t number) {
     IsMirror_ = hostMirror != 0;
     if (NumEntries_ > 0) {
       entries_.resize(static_cast<std::size_t>(NumEntries_));
-      for (std::int16_t i = 1; i <= NumEntries_; ++i) {
+      for (int i = 1; i <= NumEntries_; ++i) {
         std::shared_ptr<Entry>& e = entries_[static_cast<std::size_t>(i - 1)];
+        const auto index = static_cast<std::int16_t>(i);
         if (!e) {
           e = std::make_shared<Entry>();
-          e->Load(handle_, i);
+          e->Load(handle_, index);
         } else if (i <= offset) {
-          e->LoadPtr(handle_, i);
+          e->LoadPtr(handle_, index);
         } else {
           // An entry that the insertion moved: the object at its old place
           // now stands for another entry, so it takes that entry whole (its
           // own changes were written above).
-          e->Load(handle_, i);
+          e->Load(handle_, index);
         }
       }
     }

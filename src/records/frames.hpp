@@ -134,7 +134,7 @@ class Tgf {
 
  private:
   bool ReadHeader(std::int16_t& mirror);
-  Entry& EntryAt(std::int16_t index) const;
+  Entry& EntryAt(int index) const;
   void Clear();
 
   std::int32_t handle_ = 0;

@@ -156,7 +156,9 @@ void TgfEntryMetrics::Load(bool withMeasure, bool flag) {
       } else {
         CallHost("FxGetTgfEntryMetrics", host::val32(tgf_), host::val32(array), host::val32(0), host::val16(f));
       }
-      for (std::int16_t i = 1; i <= numEntries_; ++i) entries_[static_cast<std::size_t>(i - 1)]->GetFromArray(array, i);
+      for (int i = 1; i <= numEntries_; ++i) {
+        entries_[static_cast<std::size_t>(i - 1)]->GetFromArray(array, static_cast<std::int16_t>(i));
+      }
     } catch (...) {
       // No handle outlives the call, whatever failed.
       if (measure != 0) DeleteQuietly("DeleteMeasureMetrics", measure);
