@@ -47,6 +47,9 @@ class Note {
 class Entry {
  public:
   Entry();
+  // An entry owns its note objects; a copy would share them.
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
 
   std::int32_t Exentry() const { return Exentry_; }
   std::int32_t Entnum() const { return Entnum_; }

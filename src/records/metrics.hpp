@@ -116,6 +116,9 @@ class MeasureMetrics {
 class TgfEntryMetrics {
  public:
   TgfEntryMetrics();
+  // It owns its report objects; a copy would share them.
+  TgfEntryMetrics(const TgfEntryMetrics&) = delete;
+  TgfEntryMetrics& operator=(const TgfEntryMetrics&) = delete;
 
   std::int32_t Tgf() const { return tgf_; }
   void Tgf(std::int32_t handle) { tgf_ = handle; }
