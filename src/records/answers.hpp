@@ -19,6 +19,28 @@ inline constexpr std::int32_t MeasureFloatAbsent = Code(0x8004037C);
 inline constexpr std::int32_t TextBlockAbsent = Code(0x80040308);
 inline constexpr std::int32_t TextBlock2004Absent = Code(0x8004079F);
 
+// Expression definitions (older form / 2004 form) and their enclosures.
+inline constexpr std::int32_t TextExpressionAbsent = Code(0x8004039C);
+inline constexpr std::int32_t TextExpression2004Absent = Code(0x800407AA);
+inline constexpr std::int32_t TextExpressionNoNext = Code(0x8004044B);
+inline constexpr std::int32_t TextExpression2004NoNext = Code(0x800407AC);
+inline constexpr std::int32_t ShapeExpressionAbsent = Code(0x80040394);
+inline constexpr std::int32_t ShapeExpression2004Absent = Code(0x800407A5);
+inline constexpr std::int32_t TextExpEnclosureAbsent = Code(0x800405D4);
+
+// Expression assignments: no further expression in the measure or on the entry.
+inline constexpr std::int32_t ScoreExpressionAbsent = Code(0x80040390);
+inline constexpr std::int32_t StaffExpressionAbsent = Code(0x80040398);
+
+// Smart shapes (older form / 2004 form), their measure and entry marks, and
+// custom line definitions.
+inline constexpr std::int32_t SmartShapeAbsent = Code(0x800403DF);
+inline constexpr std::int32_t SmartShape2004Absent = Code(0x800407B6);
+inline constexpr std::int32_t MeasureShapeAbsent = Code(0x800403D7);
+inline constexpr std::int32_t EntryShapeAbsent = Code(0x800403E9);
+inline constexpr std::int32_t CustomLineDefinitionAbsent = Code(0x8004067F);
+inline constexpr std::int32_t CustomLineDefinitionNoNext = Code(0x8004074B);
+
 // Staff specifications (older form / 2003 form), and the specification in
 // force at a position.
 inline constexpr std::int32_t StaffSpecAbsent = Code(0x80040304);

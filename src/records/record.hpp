@@ -60,6 +60,11 @@ struct ClassInfo {
   int showRemove = 2;
   std::string_view createLead = "Finale create of ";
   std::string_view deleteLead = "Finale deletion of ";
+  // The verb of the GetNext handler label ("Finale " + verb + className + " error ").
+  std::string_view nextVerb = "GetNext";
+  // The older form's loads leave the newer form's fields as the object holds
+  // them, instead of setting them to 0.
+  bool keepsOtherForm = false;
 };
 
 // The usual facts of a class over a host record of its own name with Create,
@@ -128,6 +133,9 @@ class Record<Data, std::tuple<K...>> : public Data {
   // A value that some create functions take after the keys without storing
   // it in the record (a class keeps it from its own Create's arguments).
   virtual void passCreateExtra(HostCall&) {}
+  // What a class does right after Create has read the new record, whether or
+  // not that read succeeded (before its failure is reported).
+  virtual void afterCreateRead() {}
 
   void Create(K... keys) {
     const ClassInfo& s = info();
@@ -140,7 +148,9 @@ class Record<Data, std::tuple<K...>> : public Data {
       passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
       passCreateExtra(create);
       if (!create.run()) Fail(s.sites.createFailed, SiteText(s.createLead, s.textName, asPassed));
-      if (!loadFields("Load", Pass::Value)) {
+      const bool read = loadFields("Load", Pass::Value);
+      afterCreateRead();
+      if (!read) {
         Fail(s.sites.loadNewFailed, SiteText("Finale load of new ", s.textName, asPassed));
       }
       afterLoad();
@@ -175,7 +185,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void GetNext(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("GetNext", s.className), s.handlers.next, [&] {
+    Guard(Label(s.nextVerb, s.className), s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
       afterLoad();
@@ -203,7 +213,7 @@ class Record<Data, std::tuple<K...>> : public Data {
     this->passKeys(call, keys);
     passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);
     const bool ok = call.run();
-    if (Data::kNewForm != 0 && !newer) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
+    if (Data::kNewForm != 0 && !newer && !info().keepsOtherForm) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
     return ok;
   }
 };
