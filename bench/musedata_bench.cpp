@@ -1,6 +1,7 @@
 // Reading and writing a generated MuseData part of n measures; the reported
 // complexity should be linear in n.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,12 @@
 #include "runtime/fs.hpp"
 
 namespace {
+
+// The allocator keeps the pages that a released document used, so that each
+// timed read works in memory already taken from the system. Left to itself,
+// glibc gives them back or keeps them depending on the sizes of earlier
+// blocks, and every read then pays for fresh pages or not by chance.
+const int kKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
 std::string partFile(int measures) {
   const std::string path =

@@ -436,14 +436,18 @@
 <!ELEMENT fz EMPTY>
 <!ELEMENT other-dynamics (#PCDATA)>
 
+<!-- A print suggestion of the MuseData encoding may place a fermata or an
+     arpeggio above or below. -->
 <!ELEMENT fermata (#PCDATA)>
 <!ATTLIST fermata
 	type (upright | inverted) #IMPLIED
+	%placement;
 	%print-style;>
 <!ELEMENT arpeggiate EMPTY>
 <!ATTLIST arpeggiate
 	direction (up | down) #IMPLIED
 	number CDATA #IMPLIED
+	%placement;
 	%position;>
 
 <!-- Lyrics: syllables, their texts and extensions, in the order sung. -->
@@ -577,8 +581,11 @@
 <!-- Figured bass -->
 
 <!ELEMENT figured-bass (figure+, duration?, footnote?, level?)>
+<!-- The MuseData encoding sets the visibility of the figures and of their
+     dots together. -->
 <!ATTLIST figured-bass
 	%print-object;
+	print-dot %yes-no; #IMPLIED
 	%placement;
 	%position;>
 <!ELEMENT figure (prefix?, figure-number?, suffix?)>

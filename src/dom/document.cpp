@@ -327,8 +327,10 @@ DocState::DocState() {
 
 DocState::~DocState() {
   // Orphans first: they may hold names from their document's dictionary.
+  // Each stands under no parent (inserting a node takes it off the list); a
+  // node found with one belongs to the tree it stands in.
   std::vector<xmlNodePtr> roots;
-  for (xmlNodePtr n : orphans)
+  for (xmlNodePtr n : orphans.nodes())
     if (!n->parent) roots.push_back(n);
   for (xmlNodePtr n : roots) xmlFreeNode(n);
   for (const Ghost& g : ghosts) xmlFreeNode(g.text);

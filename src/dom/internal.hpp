@@ -4,9 +4,9 @@
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -15,8 +15,12 @@ namespace dom::detail {
 
 // What a document handle and every node handle of it share. libxml2 nodes that
 // a handle may still point at stay alive here until the last handle is gone:
-// nodes taken out of the tree or created and never inserted (`orphans`), and
-// whole trees that a later load replaced (`retired`).
+// nodes that stand under no parent because they were taken out of the tree or
+// created and not inserted (`orphans`), and whole trees that a later load
+// replaced (`retired`). A node leaves `orphans` when it is inserted under a
+// parent, which from then on frees it with itself, and comes back when it is
+// taken out again; so the set holds only the roots of detached subtrees and
+// stays small however large a document is built.
 // White space that a load took out of the tree, kept aside so that the
 // document's text still shows it: `text` stood under `parent` between
 // `before` and `anchor` (null: at the start, at the end).
@@ -28,12 +32,43 @@ struct Ghost {
 };
 using Ghosts = std::vector<Ghost>;
 
+// The roots of detached subtrees that a document state owns. Each listed
+// node keeps its place in the list (1-based) in its `_private` field, so that
+// adding or taking out a node costs the same whatever the document's size and
+// touches no memory but the node and the list's end. A node whose field does
+// not name its own place is not listed, whatever the field holds.
+class Orphans {
+ public:
+  bool contains(xmlNodePtr n) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(n->_private);
+    return at != 0 && at <= nodes_.size() && nodes_[at - 1] == n;
+  }
+  void add(xmlNodePtr n) {
+    if (contains(n)) return;
+    nodes_.push_back(n);
+    n->_private = reinterpret_cast<void*>(static_cast<std::uintptr_t>(nodes_.size()));
+  }
+  void remove(xmlNodePtr n) {
+    if (!contains(n)) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(n->_private);
+    xmlNodePtr last = nodes_.back();
+    nodes_[at - 1] = last;
+    last->_private = reinterpret_cast<void*>(at);
+    nodes_.pop_back();
+    n->_private = nullptr;
+  }
+  const std::vector<xmlNodePtr>& nodes() const { return nodes_; }
+
+ private:
+  std::vector<xmlNodePtr> nodes_;
+};
+
 struct DocState {
   xmlDocPtr doc = nullptr;
   Ghosts ghosts;  // of `doc`; those of retired trees are only kept to be freed
   std::vector<Ghost> retiredGhosts;
   std::vector<xmlDocPtr> retired;
-  std::unordered_set<xmlNodePtr> orphans;
+  Orphans orphans;
   ParseError parseError;
 
   DocState();
@@ -43,7 +78,10 @@ struct DocState {
 
   // Makes `fresh` the document's content; the former tree stays alive.
   void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {});
-  void adopt(xmlNodePtr orphan) { orphans.insert(orphan); }
+  // `node` now stands under no parent: the state frees it.
+  void adopt(xmlNodePtr node) { orphans.add(node); }
+  // `node` now has a parent, which frees it.
+  void release(xmlNodePtr node) { orphans.remove(node); }
 };
 
 struct ListState {

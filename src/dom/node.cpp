@@ -73,10 +73,19 @@ void linkBefore(xmlNodePtr ref, xmlNodePtr child) {
   ref->prev = child;
 }
 
-// Takes `n` out of wherever it stands and hands it to the state.
+// Takes `n` out of wherever it stands and hands it to the state. The slot in
+// the set is made first, so that running out of memory leaves the tree as it
+// was.
 void detach(DocState& s, xmlNodePtr n) {
-  if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
   s.adopt(n);
+  if (n->parent || n->prev || n->next) xmlUnlinkNode(n);
+}
+
+// Takes `child` out of wherever it stands, ready to be linked under a parent
+// that will own it.
+void unlinkForInsertion(DocState& s, xmlNodePtr child) {
+  if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  s.release(child);
 }
 
 // Replaces the children of an element or attribute by one text node (none for
@@ -361,7 +370,7 @@ Node Node::appendChild(const Node& newChild) {
   xmlNodePtr parent = Access::node(*this);
   xmlNodePtr child = Access::node(newChild);
   detail::checkInsertion(parent, child);
-  if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  detail::unlinkForInsertion(*doc_, child);
   detail::linkLast(parent, child);
   return newChild;
 }
@@ -374,7 +383,7 @@ Node Node::insertBefore(const Node& newChild, const Node& refChild) {
   if (ref->parent != parent) detail::invalid("the reference node is not a child of this node");
   detail::checkInsertion(parent, child);
   if (child == ref) return newChild;
-  if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+  detail::unlinkForInsertion(*doc_, child);
   detail::linkBefore(ref, child);
   return newChild;
 }
@@ -395,11 +404,12 @@ Node Node::replaceChild(const Node& newChild, const Node& oldChild) {
   if (child == old) return oldChild;
   if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE && old->type == XML_ELEMENT_NODE) {
     // The root element is being exchanged: the one-root rule holds afterwards.
-    if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
+    if (child->doc != parent->doc) detail::invalid("the node belongs to another document");
   } else {
     detail::checkInsertion(parent, child);
-    if (child->parent || child->prev || child->next) xmlUnlinkNode(child);
   }
+  doc_->adopt(old);  // before anything moves, so that running out of memory changes nothing
+  detail::unlinkForInsertion(*doc_, child);
   detail::linkBefore(old, child);
   detail::detach(*doc_, old);
   return oldChild;

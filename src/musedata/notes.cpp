@@ -7,6 +7,7 @@
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
 #include "musedata/quavrel.hpp"
+#include "musedata/suggestions.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
 
@@ -353,11 +354,6 @@ std::string Quavrel::durationField(const std::string& duration) {
   return "999";
 }
 
-void Quavrel::addGroup(std::string& line, char record, const std::string& column, const std::string& codes) {
-  line += line.empty() ? std::string(1, record) + " " : std::string(" ");
-  line += "C" + column + ":" + codes;
-}
-
 std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
   return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
     std::string field;
@@ -396,7 +392,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
         else if (name == "steal-time-following") codes += v.empty() ? "f" : "ft" + v;
         else if (name == "make-time") codes += v.empty() ? "m" : "mt" + v;
       }
-      if (!codes.empty()) addGroup(soundSuggestion_, 'S', "1", codes);
+      if (!codes.empty()) AddSuggestionGroup(soundSuggestion_, 'S', 1, codes);
     }
     std::string pitchPart;
     if (hasChild(note, "chord")) pitchPart += ' ';
@@ -470,7 +466,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       if (beam.getAttribute("repeater") == "yes") ++repeaters;
     }
     line += beams;
-    if (repeaters > 0) addGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? "26" : "27", "a");
+    if (repeaters > 0) AddSuggestionGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? 26 : 27, "a");
 
     line += SaveNotations(childElements(note, "notations"), accidental && accidental.getAttribute("cautionary") == "yes",
                           accidental && accidental.getAttribute("editorial") == "yes");
@@ -479,17 +475,13 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     std::string printCodes;
     std::optional<std::string> printObject, printDot;
     bool pizzicato = false;
-    // Vertical offsets point the other way in the record; a number is negated
-    // as a whole number.
-    auto negated = [](const std::string& v) {
-      return rt::isNumeric(v) ? std::to_string(-static_cast<std::int64_t>(rt::toInt32(v))) : v;
-    };
+    // Vertical offsets point the other way in the record.
     for (const auto& [name, value] : note.attributes()) {
       const std::string v = fromDoc(value);
       if (name == "default-x") printCodes += "X" + v;
-      else if (name == "default-y") printCodes += "Y" + negated(v);
+      else if (name == "default-y") printCodes += "Y" + negatedIfNumeric(v);
       else if (name == "relative-x") printCodes += "x" + v;
-      else if (name == "relative-y") printCodes += "y" + negated(v);
+      else if (name == "relative-y") printCodes += "y" + negatedIfNumeric(v);
       else if (name == "print-object") printObject = v;
       else if (name == "print-dot") printDot = v;
       else if (name == "pizzicato" && v == "yes") pizzicato = true;
@@ -498,8 +490,8 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       const bool object = printObject.value_or("yes") == "yes", dot = printDot.value_or("yes") == "yes";
       printCodes += object ? (dot ? "p0" : "p3") : (dot ? "p2" : "p1");
     }
-    if (!printCodes.empty()) addGroup(printSuggestion_, 'P', "1", printCodes);
-    if (pizzicato) addGroup(soundSuggestion_, 'S', "2", "a");
+    if (!printCodes.empty()) AddSuggestionGroup(printSuggestion_, 'P', 1, printCodes);
+    if (pizzicato) AddSuggestionGroup(soundSuggestion_, 'S', 2, "a");
 
     writeLine(trimRight(line));
     writeSuggestions();

@@ -98,7 +98,6 @@ class Quavrel : private MarkHost {
   std::string SaveVoice(const dom::Node& element);
   std::string trackCode(const std::string& voiceText);
   std::string durationField(const std::string& duration);
-  void addGroup(std::string& line, char record, const std::string& column, const std::string& codes);
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.

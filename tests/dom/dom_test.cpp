@@ -397,6 +397,7 @@ TEST(DomEdit, RefusedEditsRaiseInvalidCall) {
   };
   expect5([&] { b.appendChild(a); });                            // below itself
   expect5([&] { a.appendChild(other.documentElement()); });      // other document
+  expect5([&] { d.replaceChild(other.documentElement(), a); });  // other document's root
   expect5([&] { d.appendChild(d.createElement("second")); });    // second root
   expect5([&] { d.appendChild(d.createTextNode("x")); });        // text at the top
   expect5([&] { a.removeChild(d.createElement("stranger")); });  // not a child
@@ -464,6 +465,61 @@ TEST(DomLifetime, HandlesOutliveTreesTheyCameFrom) {
   EXPECT_EQ(orphan.ownerDocument().documentElement().tagName(), "other");
   orphan.appendChild(removed);
   EXPECT_EQ(orphan.xml(), "<never-inserted><b>keep</b></never-inserted>");
+}
+
+// A node goes in and out of the tree many times and in every way; each time
+// it is owned either by its parent or by the document state, never by both
+// (freed twice) and never by neither (leaked): the sanitizers watch the end.
+TEST(DomLifetime, NodesMovedInAndOutOfTheTreeAreFreedOnce) {
+  Node moved, holder, replaced, clearedText, attribute, clone;
+  {
+    Document d = parsed("<a><b>text</b><c x=\"1\"/></a>");
+    Node a = d.documentElement();
+    moved = d.createElement("moved");
+    for (int round = 0; round < 3; ++round) {
+      a.appendChild(moved);
+      a.removeChild(moved);
+      a.insertBefore(moved, a.firstChild());
+      a.removeChild(moved);
+    }
+    // Into a detached subtree, which then goes in and out with it.
+    holder = d.createElement("holder");
+    holder.appendChild(moved);
+    a.appendChild(holder);
+    a.removeChild(holder);
+    a.appendChild(holder);
+    // Straight from one detached parent into another, then into the tree.
+    Node second = d.createElement("second");
+    second.appendChild(moved);
+    a.appendChild(second);
+    // Exchanged with a child, and that child brought back.
+    replaced = a.selectSingleNode("c");
+    attribute = replaced.getAttributeNode("x");
+    replaced.removeAttribute("x");
+    a.replaceChild(d.createElement("instead"), replaced);
+    a.appendChild(replaced);
+    a.replaceChild(holder, replaced);
+    // Children dropped by setText, a copy inserted and taken out again.
+    clearedText = a.selectSingleNode("b").firstChild();
+    a.selectSingleNode("b").setText("new");
+    clone = a.cloneNode(true);
+    d.appendChild(d.createComment("c"));
+    a.appendChild(clone);
+    a.removeChild(clone);
+    // The root exchanged for a fresh element and put back.
+    Node root = d.createElement("root");
+    d.replaceChild(root, a);
+    d.replaceChild(a, root);
+    EXPECT_EQ(a.xml(), "<a><b>new</b><instead/><second><moved/></second><holder/></a>");
+  }
+  // Every handle still reads its node after the document handle is gone.
+  EXPECT_EQ(moved.parentNode().tagName(), "second");
+  EXPECT_EQ(holder.parentNode().tagName(), "a");
+  EXPECT_FALSE(replaced.parentNode());
+  EXPECT_EQ(replaced.xml(), "<c/>");
+  EXPECT_EQ(clearedText.nodeValue(), "text");
+  EXPECT_EQ(attribute.nodeValue(), "1");
+  EXPECT_EQ(clone.xml(), "<a><b>new</b><instead/><second><moved/></second><holder/></a>");
 }
 
 TEST(DomCreate, CreationFailureHookRaisesItsNumber) {

@@ -187,6 +187,35 @@ TEST_F(Records, NoteSuggestionLinesFollowTheRecord) {
   }
 }
 
+// The print and sound lines after a note: positions (vertical ones negated
+// when numeric), print flags, grace timing, pizzicato and tremolo repeaters.
+TEST_F(Records, NoteSuggestionLinesWritten) {
+  struct Case {
+    std::string note;
+    std::vector<std::string> lines;  // after the note's own line
+  };
+  const std::string pitch = "<pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>";
+  const Case cases[] = {
+      {"<note default-x=\"3\" default-y=\"-20\" relative-x=\"1\" relative-y=\"up\">" + pitch + "</note>",
+       {"P C1:X3Y20x1yup"}},
+      {"<note print-dot=\"no\" pizzicato=\"yes\">" + pitch + "</note>", {"P C1:p3", "S C2:a"}},
+      {"<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type></note>", {}},
+      {"<note><grace steal-time-previous=\"25\" make-time=\"\"/><pitch><step>G</step><octave>5</octave></pitch></note>",
+       {"S C1:pt25m"}},
+      {"<note>" + pitch + "<beam number=\"1\" repeater=\"yes\">begin</beam><beam number=\"2\" repeater=\"yes\">begin</beam></note>",
+       {"P C26:a"}},
+      {"<note relative-y=\"4\">" + pitch + "<beam number=\"1\">begin</beam><beam number=\"2\" repeater=\"yes\">begin</beam></note>",
+       {"P C27:a C1:y-4"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> body = written("<measure number=\"1\">" + c.note + "</measure>");
+    ASSERT_FALSE(body.empty()) << c.note;
+    std::vector<std::string> after;
+    for (std::size_t i = 1; i < body.size() && (body[i][0] == 'P' || body[i][0] == 'S'); ++i) after.push_back(body[i]);
+    EXPECT_EQ(after, c.lines) << c.note;
+  }
+}
+
 TEST_F(Records, LyricsAreCutAt37Characters) {
   const std::string verse(40, 'x');
   const auto body = written("<measure><note><rest/><duration>1</duration><lyric><text>" + verse + "</text></lyric></note></measure>");

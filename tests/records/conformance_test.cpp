@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "field_access.hpp"
+#include "frame_fixture.hpp"
 #include "record_test_util.hpp"
 #include "records/fonts.hpp"
+#include "records/frames.hpp"
 #include "records/header.hpp"
 #include "records/instruments.hpp"
 #include "records/keys.hpp"
 #include "records/measure.hpp"
+#include "records/metrics.hpp"
 #include "records/options.hpp"
 #include "records/staff_lists.hpp"
 #include "records/time.hpp"
@@ -355,6 +358,93 @@ TEST_F(VersionForms, EachFormCallsItsOwnFunctionsWithItsOwnFields) {
   log.clear();
   ExpectOwn(Raised([&] { style.Load(4, 0); }), 7);
   EXPECT_EQ(log, std::vector<std::string>{"Finale LoadStaffStyle error 453: Host call failed"});
+}
+
+}  // namespace
+}  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// The frame and metrics functions are not in the record table: their fields
+// are checked here, each with a distinct value, in the host's order.
+class FrameConformance : public FrameTest {};
+
+TEST_F(FrameConformance, EntryAndNoteFieldsCrossInTheirPlacesAndComeBack) {
+  Tgf t;
+  t.Load(0, 1, 2, 3, false);
+  EXPECT_EQ(t.Layer(), 3);
+  EXPECT_EQ(t.NumEntries(), 0);
+  t.InsertEntry(0, 1);
+  const auto e = t.Entries(1);
+  e->Dura(1101);
+  e->Orgposi(-102);
+  e->Ef(70003);
+  e->Xef(-104);
+  e->NumNotes(1);
+  const auto n = e->Notes(1);
+  n->Tcd(-105);
+  n->Alteration(106);
+  n->NoteID(-107);
+  n->Flag(-70008);
+  t.Save();
+  const std::string ex = std::to_string(e->Exentry());
+  EXPECT_EQ(lastArgs("SetEntry"), (std::vector<std::string>{ex, "1101", "-102", "70003", "-104", "1"}));
+  EXPECT_EQ(lastArgs("SetNote"), (std::vector<std::string>{ex, "1", "-105", "106", "-107", "-70008"}));
+  t.Free();
+
+  Tgf again;
+  again.Load(0, 1, 2, 3, false);
+  EXPECT_EQ(again.Inst(), 1);
+  EXPECT_EQ(again.Meas(), 2);
+  EXPECT_EQ(again.StaffSlot(), 1);
+  ASSERT_EQ(again.NumEntries(), 1);
+  const auto back = again.Entries(1);
+  EXPECT_EQ(back->Dura(), 1101);
+  EXPECT_EQ(back->Orgposi(), -102);
+  EXPECT_EQ(back->Ef(), 70003);
+  EXPECT_EQ(back->Xef(), -104);
+  EXPECT_EQ(back->NumNotes(), 1);
+  EXPECT_EQ(back->Actdur(), 1101);
+  EXPECT_EQ(back->Notes(1)->Tcd(), -105);
+  EXPECT_EQ(back->Notes(1)->Alteration(), 106);
+  EXPECT_EQ(back->Notes(1)->NoteID(), -107);
+  EXPECT_EQ(back->Notes(1)->Flag(), -70008);
+  again.Free();
+}
+
+TEST_F(FrameConformance, EveryMetricsFieldComesFromItsPlace) {
+  host::EntryMetricsData d{-1, 70002, -3, 4, -70005, 70006, -70007, 70008, -70009, 70010, -70011, 70012, -70013,
+                           14, -70015, 70016};
+  services.metrics().entryFixtures[{1, 1, 9}] = d;
+  EntryMetrics m;
+  m.Load(1, 1, 9, false);
+  const std::vector<std::int64_t> entry{m.Layer(),         m.Edu(),           m.SymDur(),         m.NumNotes(),
+                                        m.EntryFlags(),    m.HeadRectLeft(),  m.HeadRectTop(),    m.HeadRectRight(),
+                                        m.HeadRectBottom(), m.StemRectLeft(), m.StemRectTop(),    m.StemRectRight(),
+                                        m.StemRectBottom(), m.SecondsDivider(), m.LastDot(),      m.FirstAcci()};
+  EXPECT_EQ(entry, (std::vector<std::int64_t>{-1, 70002, -3, 4, -70005, 70006, -70007, 70008, -70009, 70010, -70011,
+                                              70012, -70013, 14, -70015, 70016}));
+
+  host::MeasureMetricsData mm{-1,     2,      -3,     70004, -5,     6,      -70007, 70008, -70009, 70010, -70011,
+                              70012,  -70013, 14,     -15,   16,     -70017, 70018,  -70019, 70020, -70021};
+  services.metrics().measureFixture = mm;
+  Write(1, {{.tcds = {0}}});
+  Tgf t;
+  t.Load(0, 1, 1, 0, false);
+  TgfEntryMetrics frame;
+  frame.Tgf(t.Handle());
+  frame.NumEntries(1);
+  frame.Load(true, false);
+  const auto& x = *frame.MeasureMetrics();
+  const std::vector<std::int64_t> measure{
+      x.Ssys(),     x.Iu(),      x.Slot(),           x.HorzPercent(), x.Mewidth(),       x.Scalewidth(),
+      x.Percent(),  x.Lperc(),   x.SsysTop(),        x.FipTop(),      x.FipBottom(),     x.FipTopStaffLine(),
+      x.Meposadj(), x.FrontRepWidth(), x.BackRepWidth(), x.BarWidth(), x.Top(),           x.Left(),
+      x.Bottom(),   x.Right(),   x.TopStaffLine()};
+  EXPECT_EQ(measure, (std::vector<std::int64_t>{-1, 2, -3, 70004, -5, 6, -70007, 70008, -70009, 70010, -70011, 70012,
+                                                -70013, 14, -15, 16, -70017, 70018, -70019, 70020, -70021}));
+  t.Free();
 }
 
 }  // namespace

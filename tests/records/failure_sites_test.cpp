@@ -11,12 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "frame_fixture.hpp"
 #include "record_test_util.hpp"
 #include "records/fonts.hpp"
+#include "records/frames.hpp"
 #include "records/header.hpp"
 #include "records/instruments.hpp"
 #include "records/keys.hpp"
 #include "records/measure.hpp"
+#include "records/metrics.hpp"
 #include "records/options.hpp"
 #include "records/staff_lists.hpp"
 #include "records/time.hpp"
@@ -302,6 +305,109 @@ TEST_F(FailureSites, CreateTextsShowTheArgumentsAsPassed) {
   Settings56 s;
   ExpectOwn(Raised([&] { s.Create(-2, 0); }), static_cast<std::int32_t>(0x8004054E));
   EXPECT_EQ(log, std::vector<std::string>{"Finale load of new Settings56 -2, 0 failed"});
+}
+
+}  // namespace
+}  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// The frame and metrics classes: every detected site and every handler that
+// a host failure can reach, on a frame of one entry with one note (staff 1,
+// measure 1). `before` runs without faults; the fault then holds for `op`.
+class FrameFailureSites : public FrameTest {};
+
+TEST_F(FrameFailureSites, EverySiteRaisesItsCodeWithItsLogLine) {
+  struct Row {
+    const char* what;
+    std::function<void(Tgf&)> before;
+    std::string function;
+    bool raise;  // a foreign error from the host rather than an answer of 0
+    std::function<void(Tgf&)> op;
+    std::uint32_t code;
+    std::string log;
+  };
+  const auto none = [](Tgf&) {};
+  const auto loaded = [](Tgf& t) { t.Load(0, 1, 1, 0, false); };
+  const auto changed = [](Tgf& t) {
+    t.Load(0, 1, 1, 0, false);
+    t.Entries(1)->Dura(512);
+    t.Entries(1)->Notes(1)->Tcd(3);
+  };
+  const auto load = [](Tgf& t) { t.Load(0, 1, 1, 0, true); };
+  const auto save = [](Tgf& t) { t.Save(); };
+  const auto insert = [](Tgf& t) { t.InsertEntry(1, 1); };
+  const auto entryMetrics = [](Tgf& t) { EntryMetrics().Load(1, 1, t.Entries(1)->Entnum(), false); };
+  const auto frameMetrics = [](bool withMeasure) {
+    return [withMeasure](Tgf& t) {
+      TgfEntryMetrics m;
+      m.Tgf(t.Handle());
+      m.NumEntries(1);
+      m.Load(withMeasure, false);
+    };
+  };
+  const auto noteMetrics = [](Tgf&) { NoteMetrics().Load(1, 2); };
+  const std::string foreign = " error 453: Host call failed";
+  const Row rows[] = {
+      {"FxLoadTgf", none, "FxLoadTgf", false, load, 0x800402F6,
+       "COM FxLoadTgf call failed for iuList = 0, slot = 1, meas = 1, layer = 0, mirror OK = 1"},
+      {"GetTgf", none, "GetTgf", false, load, 0x800402F4, "COM GetTgf call failed"},
+      {"GetEntry", none, "GetEntry", false, load, 0x800402EF, "COM GetEntry call failed"},
+      {"GetNote", none, "GetNote", false, load, 0x800402F2, "COM GetNote call failed"},
+      {"Load handler", none, "FxLoadTgf", true, load, 0x800402FB, "TGF Load" + foreign},
+      {"Entry Load handler", none, "GetEntry", true, load, 0x800402EC, "Entry Load" + foreign},
+      {"Note Load handler", none, "GetNote", true, load, 0x800402F7, "Note Load" + foreign},
+      {"SetEntry", changed, "SetEntry", false, save, 0x800402F1, "COM SetEntry call failed"},
+      {"SetNote", changed, "SetNote", false, save, 0x800402F3, "COM SetNote call failed"},
+      {"FxSaveTgf", changed, "FxSaveTgf", false, save, 0x800402F5, "COM SaveTgf call failed"},
+      {"Save handler", changed, "FxSaveTgf", true, save, 0x800402FC, "TGF Save" + foreign},
+      {"Entry Save handler", changed, "SetEntry", true, save, 0x800402EE, "Entry Save" + foreign},
+      {"Note Save handler", changed, "SetNote", true, save, 0x800402F8, "Note Save" + foreign},
+      {"Free handler", loaded, "FxFreeTgf", true, [](Tgf& t) { t.Free(); }, 0x800402FD, "TGF Free" + foreign},
+      {"FxInsertExentry", loaded, "FxInsertExentry", false, insert, 0x80040318,
+       "COM InsertExentry call failed for offset = 1, number = 1"},
+      {"GetTgf after insertion", loaded, "GetTgf", false, insert, 0x80040319,
+       "COM GetTgf call failed for offset = 1, number = 1"},
+      {"GetExentry", loaded, "GetExentry", false, insert, 0x800402F0, "COM GetExentry call failed"},
+      {"InsertEntry handler", loaded, "FxInsertExentry", true, insert, 0x8004043A, "TGF InsertEntry" + foreign},
+      {"Entry LoadPtr handler", loaded, "GetExentry", true, insert, 0x800402ED, "Entry LoadPtr" + foreign},
+      {"GetEntryMetrics", loaded, "GetEntryMetrics", false, entryMetrics, 0x8004046C,
+       "COM GetEntryMetrics call failed"},
+      {"EntryMetrics Load handler", loaded, "NewEntryMetrics", true, entryMetrics, 0x8004046F,
+       "EntryMetrics Load" + foreign},
+      {"GetEntryMetrics from array", loaded, "GetEntryMetrics", false, frameMetrics(false), 0x8004073D,
+       "COM GetEntryMetrics call from array failed"},
+      {"GetFromArray handler", loaded, "EntryMetricsIndex", true, frameMetrics(false), 0x8004073E,
+       "EntryMetrics GetFromArray" + foreign},
+      {"TgfEntryMetrics Load handler", loaded, "FxGetTgfEntryMetrics", true, frameMetrics(false), 0x8004073C,
+       "TgfEntryMetrics Load" + foreign},
+      {"GetMeasureMetrics", loaded, "GetMeasureMetrics", false, frameMetrics(true), 0x8004046D,
+       "COM GetMeasureMetrics call failed"},
+      {"MeasureMetrics Load handler", loaded, "GetMeasureMetrics", true, frameMetrics(true), 0x80040470,
+       "MeasureMetrics Load" + foreign},
+      {"GetNoteMetrics", none, "GetNoteMetrics", false, noteMetrics, 0x8004046B, "COM GetNoteMetrics call failed"},
+      {"NoteMetrics Load handler", none, "GetNoteMetrics", true, noteMetrics, 0x8004046E,
+       "NoteMetrics Load" + foreign},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    doc.adopt(host::newDocument({.measures = 2, .staves = 1}));
+    module.clearFaults();
+    Write(1, {{.tcds = {0}}});
+    Tgf t;
+    r.before(t);
+    log.clear();
+    if (r.raise) {
+      module.raiseOnCall(r.function);
+    } else {
+      module.failCall(r.function);
+    }
+    ExpectOwn(Raised([&] { r.op(t); }), static_cast<std::int32_t>(r.code));
+    EXPECT_EQ(log, std::vector<std::string>{r.log});
+    module.clearFaults();
+    if (t.Handle() != 0) Raised([&] { t.Free(); });
+  }
 }
 
 }  // namespace

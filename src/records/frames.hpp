@@ -1,0 +1,158 @@
+#pragma once
+// Frames of entries: the notes and rests of one layer of one staff in one
+// measure. Unlike a record, a frame is opened in the host and worked on
+// through the handle that the host answers: `Tgf` loads it with an `Entry`
+// for each of its entries, each holding twelve `Note` objects. Entries and
+// notes remember whether they were changed and write themselves back into
+// the open frame only then; `Tgf::Save` stores the frame in the document.
+//
+// A `Tgf` must be freed before it loads another frame or is released. Every
+// operation keeps its handler in force whatever the development-environment
+// switch says.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace trelmont {
+
+class Note {
+ public:
+  static constexpr std::int16_t kCount = 12;  // notes an entry holds at most
+
+  std::int32_t Exnote() const { return Exnote_; }
+  std::int16_t Tcd() const { return Tcd_; }
+  void Tcd(std::int16_t v) { Tcd_ = v; modified_ = true; }
+  std::int16_t Alteration() const { return Alteration_; }
+  void Alteration(std::int16_t v) { Alteration_ = v; modified_ = true; }
+  std::int16_t NoteID() const { return NoteID_; }
+  void NoteID(std::int16_t v) { NoteID_ = v; modified_ = true; }
+  std::int32_t Flag() const { return Flag_; }
+  void Flag(std::int32_t v) { Flag_ = v; modified_ = true; }
+
+  // Note `index` (1-based) of the entry behind the host's pointer `exentry`.
+  void Load(std::int32_t exentry, std::int16_t index);
+  // Writes the note only when a let has changed it since the last load or save.
+  void Save(std::int32_t exentry, std::int16_t index);
+
+ private:
+  std::int32_t Exnote_ = 0;
+  std::int16_t Tcd_ = 0;
+  std::int16_t Alteration_ = 0;
+  std::int16_t NoteID_ = 0;
+  std::int32_t Flag_ = 0;
+  bool modified_ = false;
+};
+
+class Entry {
+ public:
+  Entry();
+  // An entry owns its note objects; a copy would share them.
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+  std::int32_t Exentry() const { return Exentry_; }
+  std::int32_t Entnum() const { return Entnum_; }
+  std::int16_t Dura() const { return Dura_; }
+  void Dura(std::int16_t v) { Dura_ = v; modified_ = true; }
+  std::int16_t Orgposi() const { return Orgposi_; }
+  void Orgposi(std::int16_t v) { Orgposi_ = v; modified_ = true; }
+  std::int32_t Ef() const { return Ef_; }
+  void Ef(std::int32_t v) { Ef_ = v; modified_ = true; }
+  std::int16_t Xef() const { return Xef_; }
+  void Xef(std::int16_t v) { Xef_ = v; modified_ = true; }
+  std::int16_t NumNotes() const { return NumNotes_; }
+  void NumNotes(std::int16_t v) { NumNotes_ = v; modified_ = true; }
+  // The note object at 1 to 12; null outside.
+  std::shared_ptr<Note> Notes(std::int16_t index) const;
+  std::int32_t Elldur() const { return Elldur_; }
+  std::int32_t Actdur() const { return Actdur_; }
+  std::int16_t Clef() const { return Clef_; }
+
+  // Entry `index` (1-based) of the open frame `tgf`, with its notes.
+  void Load(std::int32_t tgf, std::int16_t index);
+  // Renews only the host's pointer to the entry (after an insertion).
+  void LoadPtr(std::int32_t tgf, std::int16_t index);
+  // Writes the entry when a let has changed it, then lets its first
+  // `NumNotes` notes save themselves. More than twelve notes is a subscript
+  // error, found before anything is written.
+  void Save();
+
+ private:
+  std::int32_t Exentry_ = 0;
+  std::int32_t Entnum_ = 0;
+  std::int16_t Dura_ = 0;
+  std::int16_t Orgposi_ = 0;
+  std::int32_t Ef_ = 0;
+  std::int16_t Xef_ = 0;
+  std::int16_t NumNotes_ = 0;
+  std::int32_t Elldur_ = 0;
+  std::int32_t Actdur_ = 0;
+  std::int16_t Clef_ = 0;
+  std::array<std::shared_ptr<Note>, Note::kCount> notes_;
+  bool modified_ = false;
+};
+
+class Tgf {
+ public:
+  Tgf() = default;
+  // Releasing a loaded frame without freeing it logs the frame and leaves it
+  // open in the host; it never raises.
+  ~Tgf();
+  Tgf(const Tgf&) = delete;
+  Tgf& operator=(const Tgf&) = delete;
+
+  // The header lets change only this object: nothing writes the header back.
+  std::int16_t IuList() const { return IuList_; }
+  void IuList(std::int16_t v) { IuList_ = v; }
+  std::int16_t StaffSlot() const { return StaffSlot_; }
+  void StaffSlot(std::int16_t v) { StaffSlot_ = v; }
+  std::int16_t Inst() const { return Inst_; }
+  void Inst(std::int16_t v) { Inst_ = v; }
+  std::int16_t Meas() const { return Meas_; }
+  void Meas(std::int16_t v) { Meas_ = v; }
+  std::int16_t Layer() const { return Layer_; }
+  void Layer(std::int16_t v) { Layer_ = v; }
+  bool IsMirror() const { return IsMirror_; }
+  void IsMirror(bool v) { IsMirror_ = v; }
+  std::int16_t Frame() const { return Frame_; }
+  void Frame(std::int16_t v) { Frame_ = v; }
+  std::int16_t NumEntries() const { return NumEntries_; }
+  // Changes how many entries Entries, Save, InsertEntry and Free visit; one
+  // beyond those loaded is a subscript error there.
+  void NumEntries(std::int16_t v) { NumEntries_ = v; }
+  // The host's handle of the frame as FxLoadTgf answered it; after Free,
+  // what FxFreeTgf answered.
+  std::int32_t Handle() const { return handle_; }
+  // The entry object at 1 to NumEntries; null outside.
+  std::shared_ptr<Entry> Entries(std::int16_t index) const;
+
+  void Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK);
+  // Lets every entry write its changes, then stores the frame in the document.
+  void Save();
+  void Free();
+  // Inserts `number` new entries after the first `offset`; callers append
+  // one at a time (offset NumEntries, number 1).
+  void InsertEntry(std::int16_t offset, std::int16_t number);
+
+ private:
+  bool ReadHeader(std::int16_t& mirror);
+  Entry& EntryAt(int index) const;
+  void Clear();
+
+  std::int32_t handle_ = 0;
+  std::int16_t IuList_ = 0;
+  std::int16_t StaffSlot_ = 0;
+  std::int16_t Inst_ = 0;
+  std::int16_t Meas_ = 0;
+  std::int16_t Layer_ = 0;
+  bool IsMirror_ = false;
+  std::int16_t Frame_ = 0;
+  std::int32_t private_ = 0;  // filled by the host, never read
+  std::int16_t NumEntries_ = 0;
+  std::vector<std::shared_ptr<Entry>> entries_;  // element 0 is entry 1
+  bool loaded_ = false;
+  bool freed_ = true;
+};
+
+}  // namespace trelmont
