@@ -17,6 +17,12 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The value only the newer form carries is kept and passed back, never shown.
+template <class T>
+concept ShowsExtra2004 = requires(T t) { t.Extra2004(); } || requires(T t) { t.Extra2004(0); };
+static_assert(!ShowsExtra2004<Gfhold>);
+static_assert(!ShowsExtra2004<Gfhold::Fields>);
+
 class Clefs : public RecordTest {
  protected:
   // Entries of clef list `list`, in Inci order: clef and start position.
