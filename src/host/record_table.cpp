@@ -51,6 +51,8 @@ Table build() {
   t.fields.back().push_back(FieldSpec{#Name, FieldType::Type, Lo, Count, Forms::FormsV, Pass::PassV, false, {}, 0});
 #define HOST_HIDDEN(Name) \
   t.fields.back().push_back(FieldSpec{#Name, FieldType::I16, 0, 1, Forms::Both, Pass::Each, true, {}, 0});
+#define HOST_HIDDEN_FIELD(Name, Type, FormsV, PassV) \
+  t.fields.back().push_back(FieldSpec{#Name, FieldType::Type, 0, 1, Forms::FormsV, Pass::PassV, true, {}, 0});
 #define HOST_LIST(Name, CountField) \
   t.fields.back().push_back(FieldSpec{#Name, FieldType::List16, 1, 0, Forms::Both, Pass::Ref, false, #CountField, 0});
 #define HOST_END(Name)

@@ -117,6 +117,20 @@ std::string Label(std::string_view operation, std::string_view className);
 // lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).
 std::string SiteText(std::string_view lead, std::string_view name, const std::string& keys);
 
+// The handler of a few properties that is in force whatever the
+// development-environment switch says: it logs nothing and raises the error
+// again with its own number and description as the plug-in's own, so that
+// no handler further up logs or renumbers it.
+template <class F>
+auto PassThrough(F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (...) {
+    const rt::Error e = rt::currentError();
+    throw rt::Error(e.number(), std::string(kSource), e.description());
+  }
+}
+
 template <class Data, class Keys = typename Data::KeyTypes>
 class Record;
 
@@ -140,6 +154,14 @@ class Record<Data, std::tuple<K...>> : public Data {
   // code is an answer); a class whose failed load is a logged fault answers
   // its text, made from the keys as they then stand.
   virtual std::string absentLogText() const { return {}; }
+  // Around every call of the load or next function, whatever it answers: a
+  // class that holds a field in another width than the host's sets up the
+  // host's value before the call and converts it after.
+  virtual void beforeLoadCall() {}
+  virtual void afterLoadCall() {}
+  // After the load of a newly created record has failed, before the failure
+  // is raised.
+  virtual void newLoadFailed() {}
   // A value that some create functions take after the keys without storing
   // it in the record (a class keeps it from its own Create's arguments).
   virtual void passCreateExtra(HostCall&) {}
@@ -165,6 +187,7 @@ class Record<Data, std::tuple<K...>> : public Data {
       const bool read = loadFields("Load", Pass::Value);
       afterCreateRead();
       if (!read) {
+        newLoadFailed();
         Fail(s.sites.loadNewFailed, SiteText("Finale load of new ", s.textName, asPassed));
       }
       afterLoad();
@@ -225,9 +248,11 @@ class Record<Data, std::tuple<K...>> : public Data {
     const bool newer = newerForm();
     HostCall call(std::string(operation).append(info().record), Pass::Ref);
     this->passKeys(call, keys);
+    beforeLoadCall();
     passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);
     const bool ok = call.run();
     if (Data::kNewForm != 0 && !newer && !info().keepsOtherForm) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
+    afterLoadCall();
     return ok;
   }
 };

@@ -8,7 +8,9 @@
 //     index); fields the table marks as kept have no property;
 //   - `passFields`, which hands the fields to a host call in the host's
 //     argument order for either host form (arrays one element at a time,
-//     interleaved slot by slot, or as one block, as the table says).
+//     interleaved slot by slot, or as one block, as the table says; a class
+//     that sizes an array itself hands its own storage through
+//     `ArrayStorage`).
 // The record class (records/record.hpp) adds the operations and its own
 // codes and texts.
 #include <array>
@@ -35,6 +37,10 @@ enum class Fill {
   ClearNewForm,  // no call: set to 0 the fields that only the newer form carries
 };
 
+namespace detail {
+struct ArrayAccess;
+}
+
 class DataBase {
  public:
   virtual ~DataBase() = default;
@@ -48,6 +54,18 @@ class DataBase {
   // get outside the range answers 0 and a let does nothing. A class whose
   // array checks are logged overrides it to log and raise its own code.
   virtual bool Subscript(std::string_view property, std::int32_t index, int lo, int count, bool let) const;
+
+  // The words that cross for an array field of 16-bit values: the table's
+  // fixed array unless the class keeps the array itself, sized at run time.
+  // Passed element by element, the first `count` words cross; passed as a
+  // block, all of them.
+  virtual std::span<std::int16_t> ArrayStorage(std::string_view property, std::span<std::int16_t> fixed) {
+    (void)property;
+    return fixed;
+  }
+
+ private:
+  friend struct detail::ArrayAccess;
 };
 
 // How a field of each type is held and shown.
@@ -261,8 +279,15 @@ void passOne(HostCall& c, S& v, Fill fill) {
   }
 }
 
+struct ArrayAccess {
+  static std::span<std::int16_t> storage(DataBase& d, std::string_view name, std::span<std::int16_t> fixed) {
+    return d.ArrayStorage(name, fixed);
+  }
+};
+
 template <host::Pass P, class S, std::size_t N>
-void passArray(HostCall& c, std::array<S, N>& a, Fill fill, Interleave& ilv, bool newer) {
+void passArray(HostCall& c, DataBase& d, std::string_view name, std::array<S, N>& a, Fill fill, Interleave& ilv,
+               bool newer) {
   if (fill != Fill::Fields) return;
   if constexpr (P == host::Pass::Ilv) {
     ilv.add(std::span<S>(a));
@@ -271,10 +296,13 @@ void passArray(HostCall& c, std::array<S, N>& a, Fill fill, Interleave& ilv, boo
     ilv.flush();
     const bool asBlock = P == host::Pass::Block || (P == host::Pass::EachOldBlockNew && newer);
     if constexpr (std::is_same_v<S, std::int16_t>) {
+      std::span<std::int16_t> words = ArrayAccess::storage(d, name, std::span<std::int16_t>(a));
       if (asBlock) {
-        c.block(std::span<std::int16_t>(a));
-        return;
+        c.block(words);
+      } else {
+        for (std::size_t i = 0; i < N; ++i) c.field(i < words.size() ? words[i] : a[i]);
       }
+      return;
     }
     for (auto& e : a) c.field(e);
   }
@@ -307,6 +335,10 @@ namespace trelmont::records::data {
 #define HOST_HIDDEN(N) \
  protected:            \
   std::int16_t N##_{};
+
+#define HOST_HIDDEN_FIELD(N, T, F, P) \
+ protected:                           \
+  FieldTraits<host::FieldType::T>::Storage N##_{};
 
 #define HOST_ARRAY(N, T, Lo, Count, F, P)                                                                  \
  public:                                                                                                   \
@@ -371,12 +403,14 @@ namespace trelmont::records::data {
     c.field(d.N##_);                   \
   }
 
+#define HOST_HIDDEN_FIELD(N, T, F, P) HOST_FIELD(N, T, F, P)
+
 #define HOST_ARRAY(N, T, Lo, Count, F, P)                                 \
   if (KESTRIN_IN_FORM(F)) {                                               \
     if (fill == Fill::ClearNewForm) {                                     \
       d.N##_ = {};                                                        \
     } else {                                                              \
-      detail::passArray<host::Pass::P>(c, d.N##_, fill, ilv, newer);      \
+      detail::passArray<host::Pass::P>(c, d, #N, d.N##_, fill, ilv, newer); \
     }                                                                     \
   }
 

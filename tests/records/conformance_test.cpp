@@ -11,8 +11,10 @@
 #include "field_access.hpp"
 #include "frame_fixture.hpp"
 #include "record_test_util.hpp"
+#include "records/clefs.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
+#include "records/groups.hpp"
 #include "records/header.hpp"
 #include "records/instruments.hpp"
 #include "records/keys.hpp"
@@ -20,6 +22,9 @@
 #include "records/metrics.hpp"
 #include "records/options.hpp"
 #include "records/staff_lists.hpp"
+#include "records/staff_spec.hpp"
+#include "records/staff_styles.hpp"
+#include "records/text_blocks.hpp"
 #include "records/time.hpp"
 #include "records/usage.hpp"
 #include "host/services.hpp"
@@ -38,11 +43,11 @@ struct Filled {
 // Distinct values: 16-bit ones alternate in sign, 32-bit ones lie beyond 16
 // bits, texts hold a character that the code page has (é) and one that it
 // lacks (☃). Kept fields are left at 0 (no property sets them).
-std::vector<Filled> Distinct(const host::KindSpec& kind) {
+std::vector<Filled> Distinct(const host::KindSpec& kind, bool newer = false) {
   std::vector<Filled> out;
   int n = 1;
   for (const host::FieldSpec& f : kind.fields) {
-    if (f.type == host::FieldType::List16) continue;
+    if (f.type == host::FieldType::List16 || !host::inForm(f, newer)) continue;
     for (int e = 0; e < f.count; ++e, ++n) {
       Value v;
       if (f.hidden) {
@@ -75,17 +80,28 @@ Value Carried(const Value& v) {
   return v;
 }
 
+// A field as the object holds it: through the generated property, or the
+// class's own where it keeps the field itself.
+template <class C>
+Value Read(const C& c, std::string_view field, int element) {
+  return GetField(static_cast<const typename C::Fields&>(c), field, element);
+}
+Value Read(const Gfhold& c, std::string_view field, int element) {
+  if (field == "Frame") return Of(c.Frame(element));
+  return GetField(static_cast<const Gfhold::Fields&>(c), field, element);
+}
+
 // A field that goes by value even to the load (a tag handed over with the
 // keys) is never written back: a new object keeps its own.
-template <class D>
-void ExpectFields(const D& d, const std::vector<Filled>& values, const std::string& where, bool loaded) {
+template <class C>
+void ExpectFields(const C& c, const std::vector<Filled>& values, const std::string& where, bool loaded) {
   for (const Filled& v : values) {
     if (v.field->hidden) continue;
     if (loaded && v.field->pass == host::Pass::Val) {
-      EXPECT_EQ(GetField(d, v.field->name, v.element), Value{0}) << where << ": " << v.field->name;
+      EXPECT_EQ(Read(c, v.field->name, v.element), Value{0}) << where << ": " << v.field->name;
       continue;
     }
-    EXPECT_EQ(GetField(d, v.field->name, v.element), Carried(v.value))
+    EXPECT_EQ(Read(c, v.field->name, v.element), Carried(v.value))
         << where << ": " << v.field->name << " element " << v.element;
   }
 }
@@ -98,12 +114,13 @@ std::string Rendered(const Value& v) {
 // The argument list of the save function as the host should see it: the
 // keys, then the fields in table order, arrays element by element,
 // interleaved arrays slot by slot, blocks whole.
-std::vector<std::string> ExpectedSave(std::vector<std::string> keys, const std::vector<Filled>& values) {
+std::vector<std::string> ExpectedSave(std::vector<std::string> keys, const std::vector<Filled>& values,
+                                      bool newer = false) {
   std::vector<std::string> out = std::move(keys);
   std::size_t i = 0;
   while (i < values.size()) {
     const host::FieldSpec& f = *values[i].field;
-    if (f.pass == host::Pass::Block) {
+    if (f.pass == host::Pass::Block || (f.pass == host::Pass::EachOldBlockNew && newer)) {
       std::string block = "&[";
       for (int e = 0; e < f.count; ++e) block += (e ? "," : "") + Rendered(values[i + e].value);
       out.push_back(block + "]");
@@ -145,20 +162,36 @@ class Conformance : public RecordTest {
   // table; a new object loads the same values back.
   template <class C, class... K>
   void RoundTrip(std::string_view record, K... keys) {
-    SCOPED_TRACE(std::string(C::kInfo.className));
+    RoundTripIn<C>(record, 0, keys...);
+  }
+
+  // The same in one host form of a class that has two: `version` is set
+  // before the first operation, and the newer form's functions carry the
+  // year of the table's newer form.
+  template <class C, class... K>
+  void RoundTripIn(std::string_view record, std::int32_t version, K... keys) {
     const host::KindSpec& kind = *host::findKind(record);
-    const std::vector<Filled> values = Distinct(kind);
+    const bool newer = version != 0 && version >= kind.newForm;
+    SCOPED_TRACE(std::string(record) + (version ? " " + std::to_string(version) : std::string()));
+    const std::vector<Filled> values = Distinct(kind, newer);
     C saved;
+    if constexpr (requires { saved.FinaleVersion(version); }) {
+      if (version) saved.FinaleVersion(version);
+    }
     if constexpr (sizeof...(K) > 0) saved.Create(keys...);
     Apply<typename C::Fields>(saved, values);
     Prepare(saved);
     saved.Save();
     std::vector<std::string> keyTexts{std::to_string(keys)...};
-    EXPECT_EQ(lastArgs("Save" + std::string(record)), ExpectedSave(keyTexts, values));
-    ExpectFields<typename C::Fields>(saved, values, "after save", false);
+    const std::string suffix = newer ? std::to_string(kind.newForm) : "";
+    EXPECT_EQ(lastArgs("Save" + std::string(record) + suffix), ExpectedSave(keyTexts, values, newer));
+    ExpectFields(saved, values, "after save", false);
     C loaded;
+    if constexpr (requires { loaded.FinaleVersion(version); }) {
+      if (version) loaded.FinaleVersion(version);
+    }
     loaded.Load(keys...);
-    ExpectFields<typename C::Fields>(loaded, values, "after load", true);
+    ExpectFields(loaded, values, "after load", true);
     EXPECT_TRUE(log.empty()) << log.front();
   }
 
@@ -171,12 +204,19 @@ class Conformance : public RecordTest {
     Put(doc, kind, key, values);
     C loaded;
     loaded.Load(keys...);
-    ExpectFields<typename C::Fields>(loaded, values, "after load", true);
+    ExpectFields(loaded, values, "after load", true);
     EXPECT_TRUE(log.empty()) << log.front();
   }
 
   template <class C>
   void Prepare(C&) {}
+  // Fields that the class holds in its own width or storage: hand it the
+  // distinct values that the generated properties took.
+  void Prepare(TextBlock& t) { t.TextTag(static_cast<const TextBlock::Fields&>(t).TextTag()); }
+  void Prepare(ClefElement& c) { c.ClefEdu(static_cast<const ClefElement::Fields&>(c).ClefEdu()); }
+  void Prepare(Gfhold& g) {
+    for (int i = 0; i < 4; ++i) g.Frame(i, static_cast<const Gfhold::Fields&>(g).Frame(i));
+  }
   // The play map is what the class packs into its block at a save: give it
   // the bits of the block's distinct values.
   void Prepare(DrumStaff& d) {
@@ -206,6 +246,18 @@ TEST_F(Conformance, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<PercussionNoteDef>("PercussionNoteDef", std::int16_t{5}, std::int16_t{36});
   RoundTrip<DrumStaff>("DrumStaff", std::int16_t{5}, std::int16_t{0});
   RoundTrip<Header>("Header");
+  host::Services services(module);  // the layer count of the newer clef cells
+  const std::int16_t five = 5, six = 6, zero16 = 0;
+  // Each form on a record of its own.
+  for (std::int16_t c : {5, 6}) {
+    RoundTripIn<TextBlock>("TextBlock", c == 5 ? 2003 : 2004, c, zero16);
+    RoundTripIn<Gfhold>("Gfhold", c == 5 ? 2003 : 2004, c, six);
+    RoundTripIn<StaffSpec>("StaffSpec", c == 5 ? 2002 : 2003, c, zero16);
+    RoundTripIn<StaffStyle>("StaffStyle", c == 5 ? 2002 : 2003, c, zero16);
+  }
+  RoundTrip<StaffStyleAssign>("StaffStyleAssign", five, zero16);
+  RoundTrip<GroupSpec>("GroupSpec", five, six);
+  RoundTrip<ClefElement>("ClefElement", five, six);
   const std::int16_t options = -2, zero = 0;
   RoundTrip<Settings12>("Settings12", options, zero);
   RoundTrip<Settings13>("Settings13", options, zero);

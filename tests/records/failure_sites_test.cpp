@@ -13,8 +13,11 @@
 
 #include "frame_fixture.hpp"
 #include "record_test_util.hpp"
+#include "host/services.hpp"
+#include "records/clefs.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
+#include "records/groups.hpp"
 #include "records/header.hpp"
 #include "records/instruments.hpp"
 #include "records/keys.hpp"
@@ -22,6 +25,9 @@
 #include "records/metrics.hpp"
 #include "records/options.hpp"
 #include "records/staff_lists.hpp"
+#include "records/staff_spec.hpp"
+#include "records/staff_styles.hpp"
+#include "records/text_blocks.hpp"
 #include "records/time.hpp"
 #include "records/usage.hpp"
 
@@ -59,6 +65,11 @@ struct Offers<C, std::tuple<K...>> {
 template <class C>
 struct SubjectOf : Subject {
   using Keys = typename C::Fields::KeyTypes;
+  explicit SubjectOf(std::int32_t version = 0) {
+    if constexpr (requires { obj.FinaleVersion(version); }) {
+      if (version) obj.FinaleVersion(version);
+    }
+  }
   C obj;
   Keys keys = KeysOf<Keys>(std::make_index_sequence<std::tuple_size_v<Keys>>{});
   void Create() override {
@@ -96,14 +107,22 @@ struct ClassSites {
   std::function<std::unique_ptr<Subject>()> make;
   std::optional<Site> createFailed, loadNewFailed;
   std::uint32_t absent = 0;
+  std::string absentLog;  // a load whose failure is a logged fault
   std::optional<Site> saveFailed, deleteFailed;
   std::uint32_t noNext = 0;
   std::uint32_t onCreate = 0, onLoad = 0, onSave = 0, onNext = 0, onDelete = 0;
+  std::string handlerName;  // the class name of the handler labels, where the texts name a form
 };
 
 template <class C>
 std::function<std::unique_ptr<Subject>()> Make() {
   return [] { return std::make_unique<SubjectOf<C>>(); };
+}
+
+// An object of a class with two host forms, with FinaleVersion set.
+template <class C>
+std::function<std::unique_ptr<Subject>()> MakeIn(std::int32_t version) {
+  return [version] { return std::make_unique<SubjectOf<C>>(version); };
 }
 
 // The usual texts with the keys shown as given.
@@ -198,6 +217,51 @@ std::vector<ClassSites> AllClasses() {
   all.push_back(Usual("DrumStaff", "DrumStaff", Make<DrumStaff>(), "7", 0x800406BC, 0x800406BD, 0x800406BE,
                       0x800406BF, 0x800406C0, 0x800406C1, 0x800406C2));
 
+  // Text blocks, staves, styles, groups and clefs, in each host form.
+  const auto inForm = [&](ClassSites c, std::string className) {
+    c.handlerName = std::move(className);
+    all.push_back(std::move(c));
+  };
+  inForm(Usual("TextBlock", "TextBlock", MakeIn<TextBlock>(2003), "7", 0x80040306, 0x80040307, 0x80040308,
+               0x80040309, 0x800402CC, 0x800402CD, 0x800402CE),
+         "TextBlock");
+  inForm(Usual("TextBlock2004", "TextBlock2004", MakeIn<TextBlock>(2004), "7", 0x8004079D, 0x8004079E, 0x8004079F,
+               0x800407A0, 0x800402CC, 0x800402CD, 0x800402CE),
+         "TextBlock");
+  inForm(Usual("StaffSpec", "StaffSpec", MakeIn<StaffSpec>(2002), "7", 0x80040302, 0x80040303, 0x80040304,
+               0x80040305, 0x80040262, 0x80040263, 0x80040264),
+         "StaffSpec");
+  inForm(Usual("StaffSpec2003", "StaffSpec2003", MakeIn<StaffSpec>(2003), "7", 0x80040671, 0x80040672, 0x80040673,
+               0x80040674, 0x80040262, 0x80040263, 0x80040264),
+         "StaffSpec");
+  ClassSites style = Usual("StaffStyle", "StaffStyle", MakeIn<StaffStyle>(2002), "7", 0x8004071B, 0x8004071C,
+                           0x8004071D, 0x8004071E, 0x80040723, 0x80040724, 0x80040725);
+  style.noNext = 0x80040749, style.onNext = 0x8004074A;
+  inForm(style, "StaffStyle");
+  ClassSites style3 = Usual("StaffStyle2003", "StaffStyle2003", MakeIn<StaffStyle>(2003), "7", 0x8004071F,
+                            0x80040720, 0x80040721, 0x80040722, 0x80040723, 0x80040724, 0x80040725);
+  style3.noNext = 0x80040762, style3.onNext = 0x8004074A;
+  inForm(style3, "StaffStyle");
+  ClassSites assign = Usual("StaffStyleAssign", "StaffStyleAssign", Make<StaffStyleAssign>(), "7, 3", 0x80040625,
+                            0x80040626, 0x80040627, 0x80040628, 0x80040629, 0x8004062A, 0x8004062B);
+  assign.absentLog = "Could not load staff style assign cmper = 7, inci = 3";
+  all.push_back(assign);
+  ClassSites group = Usual("GroupSpec", "GroupSpec", Make<GroupSpec>(), "7, 3", 0x80040322, 0x80040323, 0x80040324,
+                           0x80040325, 0x8004026E, 0x8004026F, 0x80040270);
+  group.deleteFailed = Site{0x8004077F, "Finale delete of GroupSpec 7, 3 failed"};
+  group.noNext = 0x80040781, group.onNext = 0x80040782, group.onDelete = 0x80040780;
+  all.push_back(group);
+  ClassSites cell = Usual("Gfhold", "Gfhold", Make<Gfhold>(), "7, 3", 0x80040346, 0x80040347, 0x80040348,
+                          0x80040349, 0x80040271, 0x80040272, 0x80040273);
+  cell.noNext = 0x8004045C, cell.onNext = 0x8004045D;
+  inForm(cell, "Gfhold");
+  ClassSites cell4 = Usual("Gfhold2004", "Gfhold2004", MakeIn<Gfhold>(2004), "7, 3", 0x80040798, 0x80040799,
+                           0x8004079A, 0x8004079B, 0x80040271, 0x80040272, 0x80040273);
+  cell4.noNext = 0x8004079C, cell4.onNext = 0x8004045D;
+  inForm(cell4, "Gfhold");
+  all.push_back(Usual("ClefElement", "ClefElement", Make<ClefElement>(), "7, 3", 0x800403C6, 0x800403C7,
+                      0x800403C8, 0x800403C9, 0x800403C3, 0x800403C4, 0x800403C5));
+
   // The option records: seven codes each, in the order create, load of new,
   // absent, save, and the handlers of Create, Load and Save.
   struct Option {
@@ -233,6 +297,7 @@ std::vector<ClassSites> AllClasses() {
 
 class FailureSites : public RecordTest {
  protected:
+  host::Services services{module};  // the layer count of the newer clef cells
   // Runs `op` on a new object in an empty document with `fault` in force and
   // checks what is raised and logged.
   void Expect(const ClassSites& c, const std::string& what, const std::function<void(Subject&)>& op,
@@ -275,19 +340,20 @@ TEST_F(FailureSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
   const auto none = [] {};
   for (const ClassSites& c : AllClasses()) {
     const std::string& r = c.record;
+    const std::string& n = c.handlerName.empty() ? c.name : c.handlerName;
     if (c.createFailed) Expect(c, "Create", create, Answer0("Create" + r), c.createFailed->code, c.createFailed->log);
     if (c.loadNewFailed) {
       Expect(c, "Create then Load", create, Answer0("Load" + r), c.loadNewFailed->code, c.loadNewFailed->log);
     }
-    if (c.absent) Expect(c, "Load", load, none, c.absent, "");
+    if (c.absent) Expect(c, "Load", load, none, c.absent, c.absentLog);
     if (c.saveFailed) Expect(c, "Save", save, Answer0("Save" + r), c.saveFailed->code, c.saveFailed->log);
     if (c.deleteFailed) Expect(c, "Delete", remove, Answer0("Delete" + r), c.deleteFailed->code, c.deleteFailed->log);
     if (c.noNext) Expect(c, "GetNext", next, none, c.noNext, "");
-    if (c.onCreate) Expect(c, "Create handler", create, Foreign("Create" + r), c.onCreate, Label("Create", c.name));
-    if (c.onLoad) Expect(c, "Load handler", load, Foreign("Load" + r), c.onLoad, Label("Load", c.name));
-    if (c.onSave) Expect(c, "Save handler", save, Foreign("Save" + r), c.onSave, Label("Save", c.name));
-    if (c.onNext) Expect(c, "GetNext handler", next, Foreign("Next" + r), c.onNext, Label("GetNext", c.name));
-    if (c.onDelete) Expect(c, "Delete handler", remove, Foreign("Delete" + r), c.onDelete, Label("Delete", c.name));
+    if (c.onCreate) Expect(c, "Create handler", create, Foreign("Create" + r), c.onCreate, Label("Create", n));
+    if (c.onLoad) Expect(c, "Load handler", load, Foreign("Load" + r), c.onLoad, Label("Load", n));
+    if (c.onSave) Expect(c, "Save handler", save, Foreign("Save" + r), c.onSave, Label("Save", n));
+    if (c.onNext) Expect(c, "GetNext handler", next, Foreign("Next" + r), c.onNext, Label("GetNext", n));
+    if (c.onDelete) Expect(c, "Delete handler", remove, Foreign("Delete" + r), c.onDelete, Label("Delete", n));
   }
 }
 

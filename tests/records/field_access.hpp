@@ -56,6 +56,7 @@ namespace data = records::data;
     return;                                   \
   }
 #define HOST_HIDDEN(N)
+#define HOST_HIDDEN_FIELD(N, T, F, P)
 #define HOST_LIST(N, C)
 #define HOST_END(N)                        \
   ADD_FAILURE() << "no property " << f;    \
@@ -71,6 +72,7 @@ namespace data = records::data;
 #define HOST_ARRAY(N, T, Lo, C, F, P) \
   if (f == #N) return Of(d.N(e + (Lo)));
 #define HOST_HIDDEN(N)
+#define HOST_HIDDEN_FIELD(N, T, F, P)
 #define HOST_LIST(N, C)
 #define HOST_END(N)                     \
   ADD_FAILURE() << "no property " << f; \

@@ -1,0 +1,58 @@
+#pragma once
+// A staff group: a run of staves with an optional bracket, brace or line and
+// a full and an abbreviated name (GroupSpec).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/answers.hpp"
+#include "records/name_texts.hpp"
+#include "records/record.hpp"
+
+namespace trelmont {
+
+// The record has one host form; FinaleVersion only chooses the form of the
+// text blocks that hold the names.
+class GroupSpec : public records::Record<records::data::GroupSpec> {
+ public:
+  using Record::Delete;
+  using Record::Save;
+  static constexpr records::ClassInfo kInfo{
+      .className = "GroupSpec",
+      .record = "GroupSpec",
+      .textName = "GroupSpec",
+      .sites = {.createFailed = answers::Code(0x80040322), .loadNewFailed = answers::Code(0x80040323),
+                .absent = answers::Code(0x80040324), .saveFailed = answers::Code(0x80040325),
+                .deleteFailed = answers::Code(0x8004077F), .noNext = answers::GroupSpecNoNext},
+      .handlers = {.create = answers::Code(0x8004026E), .load = answers::Code(0x8004026F),
+                   .save = answers::Code(0x80040270), .next = answers::Code(0x80040782),
+                   .remove = answers::Code(0x80040780)},
+      .deleteLead = "Finale delete of ",
+  };
+
+  // Each takes another record: both names count as not read.
+  void Create(std::int16_t cmper1, std::int16_t cmper2);
+  void Load(std::int16_t cmper1, std::int16_t cmper2);
+  void GetNext(std::int16_t cmper1, std::int16_t cmper2);
+
+  std::int32_t FinaleVersion() const { return finaleVersion_; }
+  void FinaleVersion(std::int32_t v) { finaleVersion_ = v; }
+
+  // The names as plain text. A let makes a new text block, even for an
+  // empty name, and changes FullNameID or AbrvNameID; it does not save the
+  // group.
+  std::string FullNameText();
+  void FullNameText(std::string_view value);
+  std::string AbrvNameText();
+  void AbrvNameText(std::string_view value);
+
+ protected:
+  const records::ClassInfo& info() const override { return kInfo; }
+
+ private:
+  std::int32_t finaleVersion_ = 2000;
+  records::NameText fullName_;
+  records::NameText abrvName_;
+};
+
+}  // namespace trelmont
