@@ -203,11 +203,28 @@ TEST_F(EntryRecords, FrozenSystemsAreWalkedAndDeleted) {
 TEST_F(EntryRecords, RegionCopyTakesEverySettingButRegion) {
   MeasNumberRegion first;
   first.Create(-1, 0);
-  first.Font(3), first.Size(14), first.Efx(2), first.StartMeas(1), first.EndMeas(40), first.Incidence(5);
-  first.Startchar(6), first.Base(10), first.Offset(-1), first.Xdisp(-20), first.Ydisp(30);
-  first.Prefix("No. \xE2\x98\x83"), first.Suffix(")"), first.DefEnclosureXAdd(7), first.DefEnclosureYAdd(8);
-  first.DefEnclosureXMargin(9), first.DefEnclosureYMargin(11), first.DefEnclosureLineWidth(12);
-  first.DefEnclosureFlag(13), first.Flag(0x1001), first.StartWith(1), first.Region(99);
+  first.Font(3);
+  first.Size(14);
+  first.Efx(2);
+  first.StartMeas(1);
+  first.EndMeas(40);
+  first.Incidence(5);
+  first.Startchar(6);
+  first.Base(10);
+  first.Offset(-1);
+  first.Xdisp(-20);
+  first.Ydisp(30);
+  first.Prefix("No. \xE2\x98\x83");
+  first.Suffix(")");
+  first.DefEnclosureXAdd(7);
+  first.DefEnclosureYAdd(8);
+  first.DefEnclosureXMargin(9);
+  first.DefEnclosureYMargin(11);
+  first.DefEnclosureLineWidth(12);
+  first.DefEnclosureFlag(13);
+  first.Flag(0x1001);
+  first.StartWith(1);
+  first.Region(99);
   first.Save();
   MeasNumberRegion further;
   further.Create(-1, 0);
@@ -245,7 +262,10 @@ TEST_F(EntryRecords, RegionCopyTakesEverySettingButRegion) {
 TEST_F(EntryRecords, PlaybackArraySubscriptsAreLoggedAndRaised) {
   MidiPatch patch;
   PatchList list;
-  for (int i = 1; i <= 3; ++i) patch.PatchAndPatchType(i, static_cast<std::int16_t>(i)), patch.BankData(i, 9);
+  for (int i = 1; i <= 3; ++i) {
+    patch.PatchAndPatchType(i, static_cast<std::int16_t>(i));
+    patch.BankData(i, 9);
+  }
   for (int i = 1; i <= 4; ++i) list.Layers(i, static_cast<std::int16_t>(i + 10));
   struct Case {
     std::function<void()> access;
