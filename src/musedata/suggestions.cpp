@@ -102,6 +102,22 @@ bool isSlurOrTie(const dom::Node& e) {
   return n == "slur" || n == "tied";
 }
 
+// The notation that a suggestion item's column addresses, looked up once per
+// item. A column that holds none is reported, and the caller ends the record.
+bool lookUpColumn(MarkHost& host, const Item& item, const char* kind, const std::string& record, bool& looked,
+                  dom::Node& target) {
+  if (looked) return true;
+  looked = true;
+  if (const dom::Node* found = host.marks().NotationColumns.find(item.columnText)) {
+    target = *found;
+    return true;
+  }
+  rt::msgBox("No notation found at column " + item.columnText + " for " + kind + " suggestion at " + host.location() +
+                 "\r\n\"" + record + "\"",
+             rt::mb::OKOnly);
+  return false;
+}
+
 }  // namespace
 
 std::string negatedIfNumeric(const std::string& value) {
@@ -152,17 +168,7 @@ bool ParsePrintSuggestion(MarkHost& host) {
           else applyPosition(note, letter, number);
         });
       } else if (column >= 32 && column <= 43) {
-        if (!targetLooked) {
-          targetLooked = true;
-          if (const dom::Node* found = host.marks().NotationColumns.find(item->columnText)) {
-            target = *found;
-          } else {
-            rt::msgBox("No notation found at column " + item->columnText + " for print suggestion at " +
-                           host.location() + "\r\n\"" + record + "\"",
-                       rt::mb::OKOnly);
-            return true;
-          }
-        }
+        if (!lookUpColumn(host, *item, "print", record, targetLooked, target)) return true;
         if (letter == 'o' || letter == 'u') {
           SkipOnFailure([&] {
             if (isSlurOrTie(target)) target.setAttribute("orientation", letter == 'o' ? "over" : "under");
@@ -262,17 +268,7 @@ bool ParseSoundSuggestion(MarkHost& host) {
             sound.setAttribute("pizzicato", letter == 'A' ? "yes" : "no");
           }
         } else if (column >= 32 && column <= 43) {
-          if (!targetLooked) {
-            targetLooked = true;
-            if (const dom::Node* found = host.marks().NotationColumns.find(item->columnText)) {
-              target = *found;
-            } else {
-              rt::msgBox("No notation found at column " + item->columnText + " for sound suggestion at " +
-                             host.location() + "\r\n\"" + record + "\"",
-                         rt::mb::OKOnly);
-              return true;
-            }
-          }
+          if (!lookUpColumn(host, *item, "sound", record, targetLooked, target)) return true;
           switch (letter) {
             case 'u': target.setAttribute("start-note", "upper"); break;
             case 'm': target.setAttribute("start-note", "main"); break;
