@@ -39,7 +39,10 @@ enum class Fill {
 
 namespace detail {
 struct ArrayAccess;
-}
+// The bounds of a fixed array, checked whatever a class's subscript policy
+// answers, so that no policy can reach outside the storage.
+constexpr bool inArray(std::int32_t index, int lo, int count) { return index >= lo && index - lo < count; }
+}  // namespace detail
 
 class DataBase {
  public:
@@ -343,11 +346,11 @@ namespace trelmont::records::data {
 #define HOST_ARRAY(N, T, Lo, Count, F, P)                                                                  \
  public:                                                                                                   \
   FieldTraits<host::FieldType::T>::Value N(std::int32_t index) const {                                     \
-    if (!Subscript(#N, index, Lo, Count, false)) return {};                                                \
+    if (!Subscript(#N, index, Lo, Count, false) || !detail::inArray(index, Lo, Count)) return {};             \
     return FieldTraits<host::FieldType::T>::get(N##_[static_cast<std::size_t>(index - (Lo))]);           \
   }                                                                                                        \
   void N(std::int32_t index, const FieldTraits<host::FieldType::T>::Value& v) {                            \
-    if (Subscript(#N, index, Lo, Count, true)) {                                                           \
+    if (Subscript(#N, index, Lo, Count, true) && detail::inArray(index, Lo, Count)) {                     \
       N##_[static_cast<std::size_t>(index - (Lo))] = FieldTraits<host::FieldType::T>::set(v);             \
     }                                                                                                      \
   }                                                                                                        \
