@@ -95,7 +95,7 @@ ArgKind scalarKind(FieldType t, bool byRef) {
 
 class RecordFunction {
  public:
-  // `current`: the staff specification's load at a position (staff, measure,
+  // `current`: the staff record's load at a position (staff, measure,
   // EDU by value in place of the keys).
   RecordFunction(const KindSpec& kind, Op op, bool newer, bool current = false)
       : kind_(kind), op_(op), newer_(newer), current_(current) {

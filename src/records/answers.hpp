@@ -41,7 +41,7 @@ inline constexpr std::int32_t EntryShapeAbsent = Code(0x800403E9);
 inline constexpr std::int32_t CustomLineDefinitionAbsent = Code(0x8004067F);
 inline constexpr std::int32_t CustomLineDefinitionNoNext = Code(0x8004074B);
 
-// Staff specifications (older form / 2003 form), and the specification in
+// Staff records (older form / 2003 form), and the staff record in
 // force at a position.
 inline constexpr std::int32_t StaffSpecAbsent = Code(0x80040304);
 inline constexpr std::int32_t StaffSpec2003Absent = Code(0x80040673);

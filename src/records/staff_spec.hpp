@@ -2,7 +2,7 @@
 // The attributes of one staff (StaffSpec): clef, transposition, staff lines,
 // notehead font, names, alternate notation, tablature and percussion, and
 // from 2003 on the stem and spacing offsets. Besides the staff's own record
-// the host answers the specification in force at a position, staff styles
+// the host answers the staff record in force at a position, staff styles
 // applied, with the stretch over which it holds (LoadCurrent).
 #include <cstdint>
 #include <string>
@@ -42,7 +42,7 @@ class StaffSpec : public records::Record<records::data::StaffSpec> {
 
   void Create(std::int16_t cmper, std::int16_t inci);
   void Load(std::int16_t cmper, std::int16_t inci);
-  // The specification of staff `cmper` in force at measure `meas`, EDU
+  // The staff record of staff `cmper` in force at measure `meas`, EDU
   // position `edu`, with the staff styles assigned there applied, and the
   // stretch over which it holds (RangeStartMeas .. RangeEndEdu). `Inci`
   // becomes 0.

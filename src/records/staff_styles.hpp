@@ -1,6 +1,6 @@
 #pragma once
 // Staff styles: a named set of staff attributes that overrides a staff's own
-// specification over a stretch (StaffStyle, with masks saying which
+// staff record over a stretch (StaffStyle, with masks saying which
 // attributes it sets), and the assignment of one style to one staff from one
 // position to another (StaffStyleAssign).
 #include <cstdint>

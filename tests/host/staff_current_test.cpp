@@ -1,4 +1,4 @@
-// The staff specification in force at a position, staff styles applied.
+// The staff record in force at a position, staff styles applied.
 #include <gtest/gtest.h>
 
 #include <deque>

@@ -1,5 +1,5 @@
-// Text blocks, staff specifications, staff styles and their assignment,
-// staff groups: the text tag held unsigned, the specification in force at
+// Text blocks, staff records, staff styles and their assignment,
+// staff groups: the text tag held unsigned, the staff record in force at
 // a position, and the names kept in text blocks (when a name counts as read,
 // what an empty name makes, a block that has vanished).
 #include <gtest/gtest.h>
