@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "record_engines_b.hpp"
+#include "record_engines.hpp"
 #include "records/answers.hpp"
 #include "records/articulations.hpp"
 
@@ -16,25 +16,26 @@ using engines::ClassSites;
 using engines::Make;
 using engines::Usual;
 
-class ArticulationSites : public engines::FailureSites {};
+class ArticulationSites : public engines::RecordEngines {};
 
 TEST_F(ArticulationSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
   ClassSites definition = Usual("ArticulationDefinition", Make<ArticulationDefinition>(), "7",
                                 {0x80040366, 0x80040367, 0x80040368, 0x80040369, 0x800402A1, 0x800402A2, 0x800402A3});
   definition.noNext = 0x800403FC;
   definition.onNext = 0x800403FB;
-  ExpectAll({
+  CheckAll({
       definition,
-      Usual("Articulation", Make<Articulation>(), "7, 3",
+      // An entry number beyond 16 bits is written whole.
+      Usual("Articulation", Make<Articulation>(), "70000, 3",
             {0x80040362, 0x80040363, 0x80040364, 0x80040365, 0x800402B0, 0x800402B1, 0x800402B2}),
   });
 }
 
-class Articulations : public RecordTest {};
+class Articulations : public engines::RecordEngines {};
 
 TEST_F(Articulations, EveryFieldCrossesInItsPlaceAndComesBack) {
-  engines::RoundTrip<ArticulationDefinition>(module, log, "ArticulationDefinition", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<Articulation>(module, log, "Articulation", std::int32_t{70001}, std::int16_t{0});
+  RoundTrip<ArticulationDefinition>("ArticulationDefinition", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<Articulation>("Articulation", std::int32_t{70001}, std::int16_t{0});
 }
 
 TEST_F(Articulations, PlacementComesFromTheFlagWord) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "record_engines_b.hpp"
+#include "record_engines.hpp"
 #include "records/answers.hpp"
 #include "records/chords.hpp"
 
@@ -18,17 +18,18 @@ using engines::ClassSites;
 using engines::Make;
 using engines::Usual;
 
-class ChordSites : public engines::FailureSites {};
+class ChordSites : public engines::RecordEngines {};
 
 TEST_F(ChordSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
-  ClassSites chord = Usual("Chord", Make<Chord>(), "7, 3",
+  // An entry number beyond 16 bits is written whole.
+  ClassSites chord = Usual("Chord", Make<Chord>(), "70000, 3",
                            {0x80040358, 0x80040359, 0x8004035A, 0x8004035B, 0x800402B3, 0x800402B4, 0x800402B5});
   chord.onCreate = 0;  // its own test below
   ClassSites playback = Usual("ChordPlayback", Make<ChordPlayback>(), "7, 3",
                               {0x8004035C, 0x8004035D, 0x8004035E, 0x8004035F, 0x800402A4, 0x800402A5, 0x800402A6});
   playback.noNext = 0x80040644;
   playback.onNext = 0x80040645;
-  ExpectAll({
+  CheckAll({
       chord,
       playback,
       Usual("LearnedChord", Make<LearnedChord>(), "7, 3, 4",
@@ -58,12 +59,12 @@ TEST_F(ChordSites, ChordCreateReportsForeignErrorsWithoutLogging) {
   EXPECT_EQ(log, (std::vector<std::string>{"Finale create of Chord 7, -1 failed"}));
 }
 
-class Chords : public RecordTest {};
+class Chords : public engines::RecordEngines {};
 
 TEST_F(Chords, EveryFieldCrossesInItsPlaceAndComesBack) {
-  engines::RoundTrip<Chord>(module, log, "Chord", std::int32_t{70001}, std::int16_t{0});
-  engines::RoundTrip<ChordPlayback>(module, log, "ChordPlayback", std::int16_t{5}, std::int16_t{1});
-  engines::RoundTrip<LearnedChord>(module, log, "LearnedChord", std::int16_t{1}, std::int16_t{2}, std::int16_t{0});
+  RoundTrip<Chord>("Chord", std::int32_t{70001}, std::int16_t{0});
+  RoundTrip<ChordPlayback>("ChordPlayback", std::int16_t{5}, std::int16_t{1});
+  RoundTrip<LearnedChord>("LearnedChord", std::int16_t{1}, std::int16_t{2}, std::int16_t{0});
 
   module.failCall("CreateLearnedChord");
   LearnedChord refused;

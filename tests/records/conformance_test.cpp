@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "field_access.hpp"
 #include "frame_fixture.hpp"
-#include "record_test_util.hpp"
+#include "record_engines.hpp"
 #include "records/clefs.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
@@ -30,200 +29,47 @@
 #include "host/services.hpp"
 #include "runtime/codepage.hpp"
 
-namespace trelmont::test {
-namespace {
+namespace trelmont::test::engines {
 
-// One value per field element, in the host table's order.
-struct Filled {
-  const host::FieldSpec* field;
-  int element;
-  Value value;
+// Fields that a class holds in its own width or storage: hand it the
+// distinct values that the generated properties took.
+template <>
+struct OwnFields<TextBlock> : GeneratedFields<TextBlock> {
+  static void Hand(TextBlock& t) { t.TextTag(static_cast<const TextBlock::Fields&>(t).TextTag()); }
 };
-
-// Distinct values: 16-bit ones alternate in sign, 32-bit ones lie beyond 16
-// bits, texts hold a character that the code page has (é) and one that it
-// lacks (☃). Kept fields are left at 0 (no property sets them).
-std::vector<Filled> Distinct(const host::KindSpec& kind, bool newer = false) {
-  std::vector<Filled> out;
-  int n = 1;
-  for (const host::FieldSpec& f : kind.fields) {
-    if (f.type == host::FieldType::List16 || !host::inForm(f, newer)) continue;
-    for (int e = 0; e < f.count; ++e, ++n) {
-      Value v;
-      if (f.hidden) {
-        v = 0;
-      } else if (f.type == host::FieldType::Text) {
-        v = "T" + std::to_string(n) + "\xC3\xA9\xE2\x98\x83";
-      } else if (f.type == host::FieldType::I32) {
-        v = (n % 2 ? -1 : 1) * (70000 + 7 * n);
-      } else if (f.type == host::FieldType::B16) {
-        v = n % 2;
-      } else {
-        v = (n % 2 ? -1 : 1) * (100 + n);
-      }
-      out.push_back({&f, e, v});
-    }
-  }
-  return out;
-}
-
-template <class D>
-void Apply(D& d, const std::vector<Filled>& values) {
-  for (const Filled& v : values) {
-    if (!v.field->hidden) SetField(d, v.field->name, v.element, v.value);
-  }
-}
-
-// What the object should read after a trip through the host.
-Value Carried(const Value& v) {
-  if (auto* s = std::get_if<std::string>(&v)) return rt::throughAnsi(*s);
-  return v;
-}
-
-// A field as the object holds it: through the generated property, or the
-// class's own where it keeps the field itself.
-template <class C>
-Value Read(const C& c, std::string_view field, int element) {
-  return GetField(static_cast<const typename C::Fields&>(c), field, element);
-}
-Value Read(const Gfhold& c, std::string_view field, int element) {
-  if (field == "Frame") return Of(c.Frame(element));
-  return GetField(static_cast<const Gfhold::Fields&>(c), field, element);
-}
-
-// A field that goes by value even to the load (a tag handed over with the
-// keys) is never written back: a new object keeps its own.
-template <class C>
-void ExpectFields(const C& c, const std::vector<Filled>& values, const std::string& where, bool loaded) {
-  for (const Filled& v : values) {
-    if (v.field->hidden) continue;
-    if (loaded && v.field->pass == host::Pass::Val) {
-      EXPECT_EQ(Read(c, v.field->name, v.element), Value{0}) << where << ": " << v.field->name;
-      continue;
-    }
-    EXPECT_EQ(Read(c, v.field->name, v.element), Carried(v.value))
-        << where << ": " << v.field->name << " element " << v.element;
-  }
-}
-
-std::string Rendered(const Value& v) {
-  if (auto* s = std::get_if<std::string>(&v)) return "\"" + rt::toAnsi(*s) + "\"";
-  return std::to_string(std::get<std::int32_t>(v));
-}
-
-// The argument list of the save function as the host should see it: the
-// keys, then the fields in table order, arrays element by element,
-// interleaved arrays slot by slot, blocks whole.
-std::vector<std::string> ExpectedSave(std::vector<std::string> keys, const std::vector<Filled>& values,
-                                      bool newer = false) {
-  std::vector<std::string> out = std::move(keys);
-  std::size_t i = 0;
-  while (i < values.size()) {
-    const host::FieldSpec& f = *values[i].field;
-    if (f.pass == host::Pass::Block || (f.pass == host::Pass::EachOldBlockNew && newer)) {
-      std::string block = "&[";
-      for (int e = 0; e < f.count; ++e) block += (e ? "," : "") + Rendered(values[i + e].value);
-      out.push_back(block + "]");
-      i += f.count;
-    } else if (f.pass == host::Pass::Ilv) {
-      std::vector<std::size_t> starts;
-      while (i < values.size() && values[i].field->pass == host::Pass::Ilv) {
-        starts.push_back(i);
-        i += values[i].field->count;
-      }
-      for (int e = 0; e < f.count; ++e) {
-        for (std::size_t s : starts) out.push_back(Rendered(values[s + e].value));
-      }
-    } else if (f.pass == host::Pass::Ref) {
-      out.push_back("&" + Rendered(values[i++].value));
-    } else {
-      out.push_back(Rendered(values[i++].value));
-    }
-  }
-  return out;
-}
-
-// Puts a record straight into the document (for the kinds that have no save).
-void Put(host::Document& doc, const host::KindSpec& kind, host::Key key, const std::vector<Filled>& values) {
-  host::Record r = doc.blank(kind);
-  for (const Filled& v : values) {
-    if (auto* s = std::get_if<std::string>(&v.value)) {
-      r.texts[v.field->slot] = rt::toAnsi(*s);
-    } else {
-      r.nums[v.field->slot + v.element] = std::get<std::int32_t>(v.value);
-    }
-  }
-  doc.put(kind, key, std::move(r));
-}
-
-class Conformance : public RecordTest {
- protected:
-  // Create (5, 0) or (5, 6), fill, save; the save's arguments follow the
-  // table; a new object loads the same values back.
-  template <class C, class... K>
-  void RoundTrip(std::string_view record, K... keys) {
-    RoundTripIn<C>(record, 0, keys...);
-  }
-
-  // The same in one host form of a class that has two: `version` is set
-  // before the first operation, and the newer form's functions carry the
-  // year of the table's newer form.
-  template <class C, class... K>
-  void RoundTripIn(std::string_view record, std::int32_t version, K... keys) {
-    const host::KindSpec& kind = *host::findKind(record);
-    const bool newer = version != 0 && version >= kind.newForm;
-    SCOPED_TRACE(std::string(record) + (version ? " " + std::to_string(version) : std::string()));
-    const std::vector<Filled> values = Distinct(kind, newer);
-    C saved;
-    if constexpr (requires { saved.FinaleVersion(version); }) {
-      if (version) saved.FinaleVersion(version);
-    }
-    if constexpr (sizeof...(K) > 0) saved.Create(keys...);
-    Apply<typename C::Fields>(saved, values);
-    Prepare(saved);
-    saved.Save();
-    std::vector<std::string> keyTexts{std::to_string(keys)...};
-    const std::string suffix = newer ? std::to_string(kind.newForm) : "";
-    EXPECT_EQ(lastArgs("Save" + std::string(record) + suffix), ExpectedSave(keyTexts, values, newer));
-    ExpectFields(saved, values, "after save", false);
-    C loaded;
-    if constexpr (requires { loaded.FinaleVersion(version); }) {
-      if (version) loaded.FinaleVersion(version);
-    }
-    loaded.Load(keys...);
-    ExpectFields(loaded, values, "after load", true);
-    EXPECT_TRUE(log.empty()) << log.front();
-  }
-
-  // For the kinds that the classes only read.
-  template <class C, class... K>
-  void LoadOnly(std::string_view record, host::Key key, K... keys) {
-    SCOPED_TRACE(std::string(C::kInfo.className));
-    const host::KindSpec& kind = *host::findKind(record);
-    const std::vector<Filled> values = Distinct(kind);
-    Put(doc, kind, key, values);
-    C loaded;
-    loaded.Load(keys...);
-    ExpectFields(loaded, values, "after load", true);
-    EXPECT_TRUE(log.empty()) << log.front();
-  }
-
-  template <class C>
-  void Prepare(C&) {}
-  // Fields that the class holds in its own width or storage: hand it the
-  // distinct values that the generated properties took.
-  void Prepare(TextBlock& t) { t.TextTag(static_cast<const TextBlock::Fields&>(t).TextTag()); }
-  void Prepare(ClefElement& c) { c.ClefEdu(static_cast<const ClefElement::Fields&>(c).ClefEdu()); }
-  void Prepare(Gfhold& g) {
+template <>
+struct OwnFields<ClefElement> : GeneratedFields<ClefElement> {
+  static void Hand(ClefElement& c) { c.ClefEdu(static_cast<const ClefElement::Fields&>(c).ClefEdu()); }
+};
+// A cell keeps its frames itself.
+template <>
+struct OwnFields<Gfhold> : GeneratedFields<Gfhold> {
+  static void Hand(Gfhold& g) {
     for (int i = 0; i < 4; ++i) g.Frame(i, static_cast<const Gfhold::Fields&>(g).Frame(i));
   }
-  // The play map is what the class packs into its block at a save: give it
-  // the bits of the block's distinct values.
-  void Prepare(DrumStaff& d) {
+  static Value Read(const Gfhold& c, std::string_view field, int element) {
+    if (field == "Frame") return Of(c.Frame(element));
+    return GeneratedFields<Gfhold>::Read(c, field, element);
+  }
+};
+// The play map is what the class packs into its block at a save: give it
+// the bits of the block's distinct values.
+template <>
+struct OwnFields<DrumStaff> : GeneratedFields<DrumStaff> {
+  static void Hand(DrumStaff& d) {
     const records::data::DrumStaff& data = d;
     for (int k = 0; k < 128; ++k) d.PlayMap(k, (data.Play(k / 16) >> (k % 16)) & 1 ? -1 : 0);
   }
 };
+
+}  // namespace trelmont::test::engines
+
+namespace trelmont::test {
+namespace {
+
+// Create (5, 0) or (5, 6), fill, save; the save's arguments follow the
+// table; a new object loads the same values back.
+class Conformance : public engines::RecordEngines {};
 
 TEST_F(Conformance, EveryFieldCrossesInItsPlaceAndComesBack) {
   RoundTrip<MeasureSpec>("MeasureSpec", std::int16_t{5}, std::int16_t{0});

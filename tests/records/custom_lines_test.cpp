@@ -47,8 +47,7 @@ class CustomLines : public engines::RecordEngines {
 };
 
 TEST_F(CustomLines, EveryFieldCrossesInItsPlace) {
-  RoundTrip<CustomLineDefinition>("CustomLineDefinition", "CustomLineDefinition", false,
-                                  [](CustomLineDefinition&) {}, std::int16_t{5}, std::int16_t{0});
+  RoundTrip<CustomLineDefinition>("CustomLineDefinition", std::int16_t{5}, std::int16_t{0});
   EXPECT_EQ(lastArgs("SaveCustomLineDefinition").size(), 36u);
 }
 

@@ -100,45 +100,38 @@ class Sites : public engines::RecordEngines {};
 
 TEST_F(Sites, EverySiteRaisesItsCodeWithItsLogLineOrNone) { CheckAll(Table()); }
 
-class Fields : public engines::RecordEngines {
- protected:
-  // One host form, nothing to prepare.
-  template <class C, class... K>
-  void Trip(std::string_view record, K... keys) {
-    RoundTrip<C>(record, record, false, [](C&) {}, keys...);
-  }
-};
+class Fields : public engines::RecordEngines {};
 
 // The entry-size record's kept values and the beam-break block have tests of
 // their own.
 TEST_F(Fields, EveryFieldCrossesInItsPlaceAndComesBack) {
   const std::int32_t entry = 70001;
   const std::int16_t inci = 0;
-  Trip<TablatureMods>("TablatureMods", entry, inci);
-  Trip<Tuplet>("Tuplet", entry, inci);
-  Trip<CrossStaff>("CrossStaff", entry, inci);
-  Trip<NoteheadMods>("NoteheadMods", entry, inci);
-  Trip<NoteAlterations>("NoteheadMods2002", entry, inci);
-  Trip<AcciAlterations>("AccidentalMods", entry, inci);
-  Trip<TieAlteration>("TieMods", entry, inci);
-  Trip<PerformanceData>("PerformanceData", entry, inci);
+  RoundTrip<TablatureMods>("TablatureMods", entry, inci);
+  RoundTrip<Tuplet>("Tuplet", entry, inci);
+  RoundTrip<CrossStaff>("CrossStaff", entry, inci);
+  RoundTrip<NoteheadMods>("NoteheadMods", entry, inci);
+  RoundTrip<NoteAlterations>("NoteheadMods2002", entry, inci);
+  RoundTrip<AcciAlterations>("AccidentalMods", entry, inci);
+  RoundTrip<TieAlteration>("TieMods", entry, inci);
+  RoundTrip<PerformanceData>("PerformanceData", entry, inci);
   const std::int16_t five = 5, six = 6;
-  Trip<MeasureText>("MeasureText", five, six, inci);
-  Trip<PageText>("PageText", five, inci);
-  Trip<FreezeMusic>("FreezeMeasures", five, inci);
-  Trip<FieldInfo>("FieldInfo", five, inci);
-  Trip<MultimeasureRest>("MultimeasureRest", five, inci);
-  Trip<MeasNumberRegion>("MeasNumberRegion", five, inci);
-  Trip<SepScoreExpressionPlac>("SeparateScoreExpressionPlacement", five, inci);
-  Trip<SepBackwardRepeatPlac>("SeparateBackwardRepeatPlacement", five, inci);
-  Trip<SepEndingRepeatPlac>("SeparateEndingRepeatPlacement", five, inci);
-  Trip<SepEndingRepeatTextPlac>("SeparateEndingRepeatTextPlacement", five, inci);
-  Trip<SepTextRepeatPlac>("SeparateTextRepeatPlacement", five, inci);
-  Trip<MidiEvent>("MidiExpression", five, six);
-  Trip<OrchestraText>("OrchestraText", five, inci);
-  Trip<MidiPatch>("MidiPatch", five, inci);
-  Trip<Orchestra>("Orchestra", five, inci);
-  Trip<PatchList>("PatchList", five, inci);
+  RoundTrip<MeasureText>("MeasureText", five, six, inci);
+  RoundTrip<PageText>("PageText", five, inci);
+  RoundTrip<FreezeMusic>("FreezeMeasures", five, inci);
+  RoundTrip<FieldInfo>("FieldInfo", five, inci);
+  RoundTrip<MultimeasureRest>("MultimeasureRest", five, inci);
+  RoundTrip<MeasNumberRegion>("MeasNumberRegion", five, inci);
+  RoundTrip<SepScoreExpressionPlac>("SeparateScoreExpressionPlacement", five, inci);
+  RoundTrip<SepBackwardRepeatPlac>("SeparateBackwardRepeatPlacement", five, inci);
+  RoundTrip<SepEndingRepeatPlac>("SeparateEndingRepeatPlacement", five, inci);
+  RoundTrip<SepEndingRepeatTextPlac>("SeparateEndingRepeatTextPlacement", five, inci);
+  RoundTrip<SepTextRepeatPlac>("SeparateTextRepeatPlacement", five, inci);
+  RoundTrip<MidiEvent>("MidiExpression", five, six);
+  RoundTrip<OrchestraText>("OrchestraText", five, inci);
+  RoundTrip<MidiPatch>("MidiPatch", five, inci);
+  RoundTrip<Orchestra>("Orchestra", five, inci);
+  RoundTrip<PatchList>("PatchList", five, inci);
 }
 
 // The host may choose keys for a create and then fail to read the new record

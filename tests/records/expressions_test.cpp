@@ -17,12 +17,8 @@ using engines::ClassSites;
 using engines::Make;
 using engines::Usual;
 
-template <class C>
-std::function<void(C&)> Version(std::int32_t year) {
-  return [year](C& c) { c.FinaleVersion(year); };
-}
-template <class C>
-void Plain(C&) {}
+using engines::Plain;
+using engines::Version;
 
 class Expressions : public engines::RecordEngines {};
 

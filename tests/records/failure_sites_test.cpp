@@ -3,16 +3,14 @@
 // callers compare). Keys are passed as 7 and 3 wherever a class has them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "frame_fixture.hpp"
-#include "record_test_util.hpp"
+#include "record_engines.hpp"
 #include "host/services.hpp"
 #include "records/clefs.hpp"
 #include "records/fonts.hpp"
@@ -34,111 +32,11 @@
 namespace trelmont::test {
 namespace {
 
-// One record object, driven without knowing its class.
-struct Subject {
-  virtual ~Subject() = default;
-  virtual void Create() = 0;
-  virtual void Load() = 0;
-  virtual void Save() = 0;
-  virtual void GetNext() = 0;
-  virtual void Delete() = 0;
-};
-
-// The keys 7, 3 (and 4 for a third), as many as the class has.
-template <class Tuple, std::size_t... I>
-Tuple KeysOf(std::index_sequence<I...>) {
-  return Tuple{static_cast<std::tuple_element_t<I, Tuple>>(I == 0 ? 7 : I == 1 ? 3 : 4)...};
-}
-
-template <class C, class... K>
-concept CanCreate = requires(C& c, K... k) { c.Create(k...); };
-template <class C, class... K>
-concept CanGetNext = requires(C& c, K... k) { c.GetNext(k...); };
-template <class C, class Tuple>
-struct Offers;
-template <class C, class... K>
-struct Offers<C, std::tuple<K...>> {
-  static constexpr bool create = CanCreate<C, K...>;
-  static constexpr bool next = CanGetNext<C, K...>;
-};
-
-template <class C>
-struct SubjectOf : Subject {
-  using Keys = typename C::Fields::KeyTypes;
-  explicit SubjectOf(std::int32_t version = 0) {
-    if constexpr (requires { obj.FinaleVersion(version); }) {
-      if (version) obj.FinaleVersion(version);
-    }
-  }
-  C obj;
-  Keys keys = KeysOf<Keys>(std::make_index_sequence<std::tuple_size_v<Keys>>{});
-  void Create() override {
-    if constexpr (Offers<C, Keys>::create) {
-      std::apply([this](auto... k) { obj.Create(k...); }, keys);
-    }
-  }
-  void Load() override {
-    std::apply([this](auto... k) { obj.Load(k...); }, keys);
-  }
-  void Save() override {
-    if constexpr (requires { obj.Save(); }) obj.Save();
-  }
-  void GetNext() override {
-    if constexpr (Offers<C, Keys>::next) {
-      std::apply([this](auto... k) { obj.GetNext(k...); }, keys);
-    }
-  }
-  void Delete() override {
-    if constexpr (requires { obj.Delete(); }) obj.Delete();
-  }
-};
-
-struct Site {
-  std::uint32_t code;
-  std::string log;
-};
-
-// A class's sites as its Parts give them; 0 / nullopt where it has none.
-struct ClassSites {
-  ClassSites(std::string n, std::string r, std::function<std::unique_ptr<Subject>()> m)
-      : name(std::move(n)), record(std::move(r)), make(std::move(m)) {}
-  std::string name;
-  std::string record;
-  std::function<std::unique_ptr<Subject>()> make;
-  std::optional<Site> createFailed, loadNewFailed;
-  std::uint32_t absent = 0;
-  std::string absentLog;  // a load whose failure is a logged fault
-  std::optional<Site> saveFailed, deleteFailed;
-  std::uint32_t noNext = 0;
-  std::uint32_t onCreate = 0, onLoad = 0, onSave = 0, onNext = 0, onDelete = 0;
-  std::string handlerName;  // the class name of the handler labels, where the texts name a form
-};
-
-template <class C>
-std::function<std::unique_ptr<Subject>()> Make() {
-  return [] { return std::make_unique<SubjectOf<C>>(); };
-}
-
-// An object of a class with two host forms, with FinaleVersion set.
-template <class C>
-std::function<std::unique_ptr<Subject>()> MakeIn(std::int32_t version) {
-  return [version] { return std::make_unique<SubjectOf<C>>(version); };
-}
-
-// The usual texts with the keys shown as given.
-ClassSites Usual(std::string name, std::string record, std::function<std::unique_ptr<Subject>()> make,
-                 std::string keys, std::uint32_t create, std::uint32_t loadNew, std::uint32_t absent,
-                 std::uint32_t save, std::uint32_t onCreate, std::uint32_t onLoad, std::uint32_t onSave) {
-  ClassSites c{name, record, std::move(make)};
-  c.createFailed = Site{create, "Finale create of " + name + " " + keys + " failed"};
-  c.loadNewFailed = Site{loadNew, "Finale load of new " + name + " " + keys + " failed"};
-  c.absent = absent;
-  c.saveFailed = Site{save, "Finale save of " + name + " " + keys + " failed"};
-  c.onCreate = onCreate;
-  c.onLoad = onLoad;
-  c.onSave = onSave;
-  return c;
-}
+using engines::ClassSites;
+using engines::Make;
+using engines::Site;
+using engines::Usual;
+using engines::Version;
 
 std::vector<ClassSites> AllClasses() {
   std::vector<ClassSites> all;
@@ -150,29 +48,29 @@ std::vector<ClassSites> AllClasses() {
   m.deleteFailed = Site{0x800403C1, "Finale deletion of MeasureSpec 7 failed"};
   m.onCreate = 0x8004025F, m.onLoad = 0x80040260, m.onSave = 0x80040261, m.onDelete = 0x800403C2;
   all.push_back(m);
-  all.push_back(Usual("MeasureFloat", "MeasureFloatX", Make<MeasureFloat>(), "7, 3", 0x8004037A, 0x8004037B,
-                      0x8004037C, 0x8004037D, 0x8004026B, 0x8004026C, 0x8004026D));
-  ClassSites iu = Usual("InstrumentUsed", "InstrumentUsed", Make<InstrumentUsed>(), "7, 3", 0x80040372, 0x80040373,
-                        0x80040374, 0x80040375, 0x80040274, 0x80040275, 0x80040276);
+  all.push_back(Usual("MeasureFloat", "MeasureFloatX", "MeasureFloat", Make<MeasureFloat>(), "7, 3",
+      {0x8004037A, 0x8004037B, 0x8004037C, 0x8004037D, 0x8004026B, 0x8004026C, 0x8004026D}));
+  ClassSites iu = Usual("InstrumentUsed", Make<InstrumentUsed>(), "7, 3",
+      {0x80040372, 0x80040373, 0x80040374, 0x80040375, 0x80040274, 0x80040275, 0x80040276});
   iu.deleteFailed = Site{0x800406F6, "Finale deletion of InstrumentUsed 7 failed"};
   iu.onDelete = 0x800406F7;
   all.push_back(iu);
-  all.push_back(Usual("Tempo", "Tempo", Make<Tempo>(), "7, 3", 0x8004039E, 0x8004039F, 0x800403A0, 0x800403A1,
-                      0x80040277, 0x80040278, 0x80040279));
-  all.push_back(Usual("KeyFormat", "KeyFormat", Make<KeyFormat>(), "7, 3", 0x80040414, 0x80040415, 0x80040416,
-                      0x80040417, 0x80040411, 0x80040412, 0x80040413));
-  all.push_back(Usual("KeyMap", "KeyMap", Make<KeyMap>(), "7, 3", 0x8004042B, 0x8004042C, 0x8004042D, 0x8004042E,
-                      0x80040428, 0x80040429, 0x8004042A));
-  all.push_back(Usual("AccidentalOrder", "AccidentalOrder", Make<AccidentalOrder>(), "7, 3", 0x8004040D, 0x8004040E,
-                      0x8004040F, 0x80040410, 0x8004040A, 0x8004040B, 0x8004040C));
-  all.push_back(Usual("AccidentalAmount", "AccidentalAmount", Make<AccidentalAmount>(), "7, 3", 0x80040406,
-                      0x80040407, 0x80040408, 0x80040409, 0x80040403, 0x80040404, 0x80040405));
-  all.push_back(Usual("ToneCenter", "ToneCenter", Make<ToneCenter>(), "7, 3", 0x80040422, 0x80040423, 0x80040424,
-                      0x80040425, 0x8004041F, 0x80040420, 0x80040421));
-  all.push_back(Usual("TimeUpper", "CompositeTimeUpper", Make<TimeUpper>(), "7, 3", 0x8004047E, 0x8004047F,
-                      0x80040480, 0x80040481, 0x80040482, 0x80040483, 0x80040484));
-  all.push_back(Usual("TimeLower", "CompositeTimeLower", Make<TimeLower>(), "7, 3", 0x80040485, 0x80040486,
-                      0x80040487, 0x80040488, 0x80040489, 0x8004048A, 0x8004048B));
+  all.push_back(Usual("Tempo", Make<Tempo>(), "7, 3",
+      {0x8004039E, 0x8004039F, 0x800403A0, 0x800403A1, 0x80040277, 0x80040278, 0x80040279}));
+  all.push_back(Usual("KeyFormat", Make<KeyFormat>(), "7, 3",
+      {0x80040414, 0x80040415, 0x80040416, 0x80040417, 0x80040411, 0x80040412, 0x80040413}));
+  all.push_back(Usual("KeyMap", Make<KeyMap>(), "7, 3",
+      {0x8004042B, 0x8004042C, 0x8004042D, 0x8004042E, 0x80040428, 0x80040429, 0x8004042A}));
+  all.push_back(Usual("AccidentalOrder", Make<AccidentalOrder>(), "7, 3",
+      {0x8004040D, 0x8004040E, 0x8004040F, 0x80040410, 0x8004040A, 0x8004040B, 0x8004040C}));
+  all.push_back(Usual("AccidentalAmount", Make<AccidentalAmount>(), "7, 3",
+      {0x80040406, 0x80040407, 0x80040408, 0x80040409, 0x80040403, 0x80040404, 0x80040405}));
+  all.push_back(Usual("ToneCenter", Make<ToneCenter>(), "7, 3",
+      {0x80040422, 0x80040423, 0x80040424, 0x80040425, 0x8004041F, 0x80040420, 0x80040421}));
+  all.push_back(Usual("TimeUpper", "CompositeTimeUpper", "TimeUpper", Make<TimeUpper>(), "7, 3",
+      {0x8004047E, 0x8004047F, 0x80040480, 0x80040481, 0x80040482, 0x80040483, 0x80040484}));
+  all.push_back(Usual("TimeLower", "CompositeTimeLower", "TimeLower", Make<TimeLower>(), "7, 3",
+      {0x80040485, 0x80040486, 0x80040487, 0x80040488, 0x80040489, 0x8004048A, 0x8004048B}));
 
   ClassSites font{"FontName", "FontInfo", Make<FontName>()};
   font.createFailed = Site{0x80040440, "Finale create of FontName 7 failed"};
@@ -197,77 +95,70 @@ std::vector<ClassSites> AllClasses() {
   header.onLoad = 0x80040465, header.onSave = 0x80040467;
   all.push_back(header);
 
-  all.push_back(Usual("StaffListScore", "StaffListScore", Make<StaffListScore>(), "7", 0x800404B2, 0x800404B3,
-                      0x800404B4, 0x800404B5, 0x800404B6, 0x800404B7, 0x800404B8));
-  all.push_back(Usual("StaffListParts", "StaffListParts", Make<StaffListParts>(), "7", 0x8004052D, 0x8004052E,
-                      0x8004052F, 0x80040530, 0x80040531, 0x80040532, 0x80040533));
-  all.push_back(Usual("StaffListText", "StaffListText", Make<StaffListText>(), "7", 0x800404B9, 0x800404BA,
-                      0x800404BB, 0x800404BC, 0x800404BD, 0x800404BE, 0x800404BF));
+  all.push_back(Usual("StaffListScore", Make<StaffListScore>(), "7",
+      {0x800404B2, 0x800404B3, 0x800404B4, 0x800404B5, 0x800404B6, 0x800404B7, 0x800404B8}));
+  all.push_back(Usual("StaffListParts", Make<StaffListParts>(), "7",
+      {0x8004052D, 0x8004052E, 0x8004052F, 0x80040530, 0x80040531, 0x80040532, 0x80040533}));
+  all.push_back(Usual("StaffListText", Make<StaffListText>(), "7",
+      {0x800404B9, 0x800404BA, 0x800404BB, 0x800404BC, 0x800404BD, 0x800404BE, 0x800404BF}));
 
-  ClassSites fret = Usual("FretInstrument", "FretInstrument", Make<FretInstrument>(), "7", 0x80040676, 0x80040677,
-                          0x80040678, 0x80040679, 0x8004067A, 0x8004067B, 0x8004067C);
+  ClassSites fret = Usual("FretInstrument", Make<FretInstrument>(), "7",
+      {0x80040676, 0x80040677, 0x80040678, 0x80040679, 0x8004067A, 0x8004067B, 0x8004067C});
   fret.noNext = 0x800406A1, fret.onNext = 0x800406A2;
   all.push_back(fret);
-  all.push_back(Usual("PercussionMapTitle", "PercussionMapTitle", Make<PercussionMapTitle>(), "7", 0x800406AE,
-                      0x800406AF, 0x800406B0, 0x800406B1, 0x800406B2, 0x800406B3, 0x800406B4));
-  all.push_back(Usual("PercussionNoteName", "PercussionNoteName", Make<PercussionNoteName>(), "7, 3", 0x800406B5,
-                      0x800406B6, 0x800406B7, 0x800406B8, 0x800406B9, 0x800406BA, 0x800406BB));
-  all.push_back(Usual("PercussionNoteDef", "PercussionNoteDef", Make<PercussionNoteDef>(), "7, 3", 0x800406C3,
-                      0x800406C4, 0x800406C5, 0x800406C6, 0x800406C7, 0x800406C8, 0x800406C9));
-  all.push_back(Usual("DrumStaff", "DrumStaff", Make<DrumStaff>(), "7", 0x800406BC, 0x800406BD, 0x800406BE,
-                      0x800406BF, 0x800406C0, 0x800406C1, 0x800406C2));
+  all.push_back(Usual("PercussionMapTitle", Make<PercussionMapTitle>(), "7",
+      {0x800406AE, 0x800406AF, 0x800406B0, 0x800406B1, 0x800406B2, 0x800406B3, 0x800406B4}));
+  all.push_back(Usual("PercussionNoteName", Make<PercussionNoteName>(), "7, 3",
+      {0x800406B5, 0x800406B6, 0x800406B7, 0x800406B8, 0x800406B9, 0x800406BA, 0x800406BB}));
+  all.push_back(Usual("PercussionNoteDef", Make<PercussionNoteDef>(), "7, 3",
+      {0x800406C3, 0x800406C4, 0x800406C5, 0x800406C6, 0x800406C7, 0x800406C8, 0x800406C9}));
+  all.push_back(Usual("DrumStaff", Make<DrumStaff>(), "7",
+      {0x800406BC, 0x800406BD, 0x800406BE, 0x800406BF, 0x800406C0, 0x800406C1, 0x800406C2}));
 
   // Text blocks, staves, styles, groups and clefs, in each host form.
-  const auto inForm = [&](ClassSites c, std::string className) {
-    c.handlerName = std::move(className);
-    all.push_back(std::move(c));
-  };
-  inForm(Usual("TextBlock", "TextBlock", MakeIn<TextBlock>(2003), "7", 0x80040306, 0x80040307, 0x80040308,
-               0x80040309, 0x800402CC, 0x800402CD, 0x800402CE),
-         "TextBlock");
-  inForm(Usual("TextBlock2004", "TextBlock2004", MakeIn<TextBlock>(2004), "7", 0x8004079D, 0x8004079E, 0x8004079F,
-               0x800407A0, 0x800402CC, 0x800402CD, 0x800402CE),
-         "TextBlock");
-  inForm(Usual("StaffSpec", "StaffSpec", MakeIn<StaffSpec>(2002), "7", 0x80040302, 0x80040303, 0x80040304,
-               0x80040305, 0x80040262, 0x80040263, 0x80040264),
-         "StaffSpec");
-  inForm(Usual("StaffSpec2003", "StaffSpec2003", MakeIn<StaffSpec>(2003), "7", 0x80040671, 0x80040672, 0x80040673,
-               0x80040674, 0x80040262, 0x80040263, 0x80040264),
-         "StaffSpec");
-  ClassSites style = Usual("StaffStyle", "StaffStyle", MakeIn<StaffStyle>(2002), "7", 0x8004071B, 0x8004071C,
-                           0x8004071D, 0x8004071E, 0x80040723, 0x80040724, 0x80040725);
+  all.push_back(Usual("TextBlock", "TextBlock", "TextBlock", Make<TextBlock>(Version<TextBlock>(2003)), "7",
+      {0x80040306, 0x80040307, 0x80040308, 0x80040309, 0x800402CC, 0x800402CD, 0x800402CE}));
+  all.push_back(Usual("TextBlock", "TextBlock2004", "TextBlock2004", Make<TextBlock>(Version<TextBlock>(2004)), "7",
+      {0x8004079D, 0x8004079E, 0x8004079F, 0x800407A0, 0x800402CC, 0x800402CD, 0x800402CE}));
+  all.push_back(Usual("StaffSpec", "StaffSpec", "StaffSpec", Make<StaffSpec>(Version<StaffSpec>(2002)), "7",
+      {0x80040302, 0x80040303, 0x80040304, 0x80040305, 0x80040262, 0x80040263, 0x80040264}));
+  all.push_back(Usual("StaffSpec", "StaffSpec2003", "StaffSpec2003", Make<StaffSpec>(Version<StaffSpec>(2003)), "7",
+      {0x80040671, 0x80040672, 0x80040673, 0x80040674, 0x80040262, 0x80040263, 0x80040264}));
+  ClassSites style = Usual("StaffStyle", Make<StaffStyle>(Version<StaffStyle>(2002)), "7",
+      {0x8004071B, 0x8004071C, 0x8004071D, 0x8004071E, 0x80040723, 0x80040724, 0x80040725});
   style.noNext = 0x80040749, style.onNext = 0x8004074A;
-  inForm(style, "StaffStyle");
-  ClassSites style3 = Usual("StaffStyle2003", "StaffStyle2003", MakeIn<StaffStyle>(2003), "7", 0x8004071F,
-                            0x80040720, 0x80040721, 0x80040722, 0x80040723, 0x80040724, 0x80040725);
+  all.push_back(style);
+  ClassSites style3 = Usual("StaffStyle", "StaffStyle2003", "StaffStyle2003",
+      Make<StaffStyle>(Version<StaffStyle>(2003)), "7",
+      {0x8004071F, 0x80040720, 0x80040721, 0x80040722, 0x80040723, 0x80040724, 0x80040725});
   style3.noNext = 0x80040762, style3.onNext = 0x8004074A;
-  inForm(style3, "StaffStyle");
-  ClassSites assign = Usual("StaffStyleAssign", "StaffStyleAssign", Make<StaffStyleAssign>(), "7, 3", 0x80040625,
-                            0x80040626, 0x80040627, 0x80040628, 0x80040629, 0x8004062A, 0x8004062B);
+  all.push_back(style3);
+  ClassSites assign = Usual("StaffStyleAssign", Make<StaffStyleAssign>(), "7, 3",
+      {0x80040625, 0x80040626, 0x80040627, 0x80040628, 0x80040629, 0x8004062A, 0x8004062B});
   assign.absentLog = "Could not load staff style assign cmper = 7, inci = 3";
   all.push_back(assign);
-  ClassSites group = Usual("GroupSpec", "GroupSpec", Make<GroupSpec>(), "7, 3", 0x80040322, 0x80040323, 0x80040324,
-                           0x80040325, 0x8004026E, 0x8004026F, 0x80040270);
+  ClassSites group = Usual("GroupSpec", Make<GroupSpec>(), "7, 3",
+      {0x80040322, 0x80040323, 0x80040324, 0x80040325, 0x8004026E, 0x8004026F, 0x80040270});
   group.deleteFailed = Site{0x8004077F, "Finale delete of GroupSpec 7, 3 failed"};
   group.noNext = 0x80040781, group.onNext = 0x80040782, group.onDelete = 0x80040780;
   all.push_back(group);
-  ClassSites cell = Usual("Gfhold", "Gfhold", Make<Gfhold>(), "7, 3", 0x80040346, 0x80040347, 0x80040348,
-                          0x80040349, 0x80040271, 0x80040272, 0x80040273);
+  ClassSites cell = Usual("Gfhold", Make<Gfhold>(), "7, 3",
+      {0x80040346, 0x80040347, 0x80040348, 0x80040349, 0x80040271, 0x80040272, 0x80040273});
   cell.noNext = 0x8004045C, cell.onNext = 0x8004045D;
-  inForm(cell, "Gfhold");
-  ClassSites cell4 = Usual("Gfhold2004", "Gfhold2004", MakeIn<Gfhold>(2004), "7, 3", 0x80040798, 0x80040799,
-                           0x8004079A, 0x8004079B, 0x80040271, 0x80040272, 0x80040273);
+  all.push_back(cell);
+  ClassSites cell4 = Usual("Gfhold", "Gfhold2004", "Gfhold2004", Make<Gfhold>(Version<Gfhold>(2004)), "7, 3",
+      {0x80040798, 0x80040799, 0x8004079A, 0x8004079B, 0x80040271, 0x80040272, 0x80040273});
   cell4.noNext = 0x8004079C, cell4.onNext = 0x8004045D;
-  inForm(cell4, "Gfhold");
-  all.push_back(Usual("ClefElement", "ClefElement", Make<ClefElement>(), "7, 3", 0x800403C6, 0x800403C7,
-                      0x800403C8, 0x800403C9, 0x800403C3, 0x800403C4, 0x800403C5));
+  all.push_back(cell4);
+  all.push_back(Usual("ClefElement", Make<ClefElement>(), "7, 3",
+      {0x800403C6, 0x800403C7, 0x800403C8, 0x800403C9, 0x800403C3, 0x800403C4, 0x800403C5}));
 
   // The option records: seven codes each, in the order create, load of new,
   // absent, save, and the handlers of Create, Load and Save.
   struct Option {
     std::string name;
-    std::function<std::unique_ptr<Subject>()> make;
-    std::uint32_t codes[7];
+    std::function<std::unique_ptr<engines::Subject>()> make;
+    std::array<std::uint32_t, 7> codes;
   };
   const Option options[] = {
       {"Settings12", Make<Settings12>(), {0x8004068D, 0x8004068E, 0x8004068F, 0x80040690, 0x80040691, 0x80040692, 0x80040693}},
@@ -289,73 +180,17 @@ std::vector<ClassSites> AllClasses() {
   for (const Option& o : options) {
     // Settings25 shows the first key only.
     const std::string keys = o.name == "Settings25" ? "7" : "7, 3";
-    all.push_back(Usual(o.name, o.name, o.make, keys, o.codes[0], o.codes[1], o.codes[2], o.codes[3], o.codes[4],
-                        o.codes[5], o.codes[6]));
+    all.push_back(Usual(o.name, o.make, keys, o.codes));
   }
   return all;
 }
 
-class FailureSites : public RecordTest {
+class FailureSites : public engines::RecordEngines {
  protected:
   host::Services services{module};  // the layer count of the newer clef cells
-  // Runs `op` on a new object in an empty document with `fault` in force and
-  // checks what is raised and logged.
-  void Expect(const ClassSites& c, const std::string& what, const std::function<void(Subject&)>& op,
-              const std::function<void()>& fault, std::uint32_t code, const std::string& logLine) {
-    SCOPED_TRACE(c.name + " " + what);
-    doc.adopt(host::Document{});
-    module.clearFaults();
-    std::unique_ptr<Subject> s = c.make();
-    // Where the keys matter to a text, an absent load sets them first.
-    if (what.starts_with("Save") || what.starts_with("Delete")) {
-      Raised([&] { s->Load(); });
-    }
-    log.clear();
-    fault();
-    const rt::Error e = Raised([&] { op(*s); });
-    ExpectOwn(e, static_cast<std::int32_t>(code));
-    if (logLine.empty()) {
-      EXPECT_TRUE(log.empty()) << log.front();
-    } else {
-      EXPECT_EQ(log, std::vector<std::string>{logLine});
-    }
-  }
-  std::function<void()> Answer0(const std::string& fn) {
-    return [this, fn] { module.failCall(fn); };
-  }
-  std::function<void()> Foreign(const std::string& fn) {
-    return [this, fn] { module.raiseOnCall(fn); };
-  }
-  static std::string Label(const std::string& op, const std::string& name) {
-    return "Finale " + op + name + " error 453: Host call failed";
-  }
 };
 
-TEST_F(FailureSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
-  const auto create = [](Subject& s) { s.Create(); };
-  const auto load = [](Subject& s) { s.Load(); };
-  const auto save = [](Subject& s) { s.Save(); };
-  const auto next = [](Subject& s) { s.GetNext(); };
-  const auto remove = [](Subject& s) { s.Delete(); };
-  const auto none = [] {};
-  for (const ClassSites& c : AllClasses()) {
-    const std::string& r = c.record;
-    const std::string& n = c.handlerName.empty() ? c.name : c.handlerName;
-    if (c.createFailed) Expect(c, "Create", create, Answer0("Create" + r), c.createFailed->code, c.createFailed->log);
-    if (c.loadNewFailed) {
-      Expect(c, "Create then Load", create, Answer0("Load" + r), c.loadNewFailed->code, c.loadNewFailed->log);
-    }
-    if (c.absent) Expect(c, "Load", load, none, c.absent, c.absentLog);
-    if (c.saveFailed) Expect(c, "Save", save, Answer0("Save" + r), c.saveFailed->code, c.saveFailed->log);
-    if (c.deleteFailed) Expect(c, "Delete", remove, Answer0("Delete" + r), c.deleteFailed->code, c.deleteFailed->log);
-    if (c.noNext) Expect(c, "GetNext", next, none, c.noNext, "");
-    if (c.onCreate) Expect(c, "Create handler", create, Foreign("Create" + r), c.onCreate, Label("Create", n));
-    if (c.onLoad) Expect(c, "Load handler", load, Foreign("Load" + r), c.onLoad, Label("Load", n));
-    if (c.onSave) Expect(c, "Save handler", save, Foreign("Save" + r), c.onSave, Label("Save", n));
-    if (c.onNext) Expect(c, "GetNext handler", next, Foreign("Next" + r), c.onNext, Label("GetNext", n));
-    if (c.onDelete) Expect(c, "Delete handler", remove, Foreign("Delete" + r), c.onDelete, Label("Delete", n));
-  }
-}
+TEST_F(FailureSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) { CheckAll(AllClasses()); }
 
 // The host may change the keys of a create that it then refuses: the texts
 // show the arguments as the caller passed them.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/services.hpp"
-#include "record_engines_b.hpp"
+#include "record_engines.hpp"
 #include "records/answers.hpp"
 #include "records/lyrics.hpp"
 #include "runtime/codepage.hpp"
@@ -22,20 +22,20 @@ using engines::Site;
 using engines::Usual;
 
 // A syllable class's sites: GetNext reads with the load function under codes
-// of its own.
+// of its own, and the entry number beyond 16 bits is written whole.
 ClassSites Syllable(std::string name, std::function<std::unique_ptr<engines::Subject>()> make,
                     const std::array<std::uint32_t, 7>& codes, std::uint32_t noNext, std::uint32_t onNext) {
-  ClassSites c = Usual(std::move(name), std::move(make), "7, 3", codes);
+  ClassSites c = Usual(std::move(name), std::move(make), "70000, 3", codes);
   c.noNext = noNext;
   c.onNext = onNext;
+  c.nextCall = "Load" + c.record;
   return c;
 }
 
-class LyricSites : public engines::FailureSites {};
+class LyricSites : public engines::RecordEngines {};
 
 TEST_F(LyricSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
-  nextFunction = [](const ClassSites& c) { return "Load" + c.record; };
-  ExpectAll({
+  CheckAll({
       Syllable("VerseLyric", Make<VerseLyric>(),
                {0x80040386, 0x80040387, 0x80040388, 0x80040389, 0x800402BC, 0x800402BD, 0x800402BE}, 0x800404E0,
                0x800404E1),
@@ -225,13 +225,13 @@ TEST_F(Lyrics, EachKindReadsItsOwnRecordsAndTexts) {
   EXPECT_TRUE(log.empty());
 }
 
-class Baselines : public RecordTest {};
+class Baselines : public engines::RecordEngines {};
 
 TEST_F(Baselines, KeysAndA32BitOffsetCrossInTheirPlaces) {
-  engines::RoundTrip<VerseBaseline>(module, log, "VerseBaseline", std::int16_t{2}, std::int16_t{0}, std::int16_t{0});
-  engines::RoundTrip<ChorusBaseline>(module, log, "ChorusBaseline", std::int16_t{2}, std::int16_t{0},
+  RoundTrip<VerseBaseline>("VerseBaseline", std::int16_t{2}, std::int16_t{0}, std::int16_t{0});
+  RoundTrip<ChorusBaseline>("ChorusBaseline", std::int16_t{2}, std::int16_t{0},
                                      std::int16_t{0});
-  engines::RoundTrip<SectionBaseline>(module, log, "SectionBaseline", std::int16_t{2}, std::int16_t{0},
+  RoundTrip<SectionBaseline>("SectionBaseline", std::int16_t{2}, std::int16_t{0},
                                       std::int16_t{0});
   // The lyric number goes by value even to the create function.
   EXPECT_EQ(lastArgs("CreateSectionBaseline"), (Args{"2", "&0", "&0"}));

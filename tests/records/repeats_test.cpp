@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record_engines_b.hpp"
+#include "record_engines.hpp"
 #include "records/answers.hpp"
 #include "records/repeats.hpp"
 
@@ -20,13 +20,13 @@ using engines::Make;
 using engines::Site;
 using engines::Usual;
 
-class RepeatSites : public engines::FailureSites {};
+class RepeatSites : public engines::RecordEngines {};
 
 TEST_F(RepeatSites, EverySiteRaisesItsCodeWithItsLogLineOrNone) {
   ClassSites ending = Usual("EndingRepeat", Make<EndingRepeat>(), "7",
                             {0x8004032F, 0x80040330, 0x80040331, 0x80040332, 0x80040292, 0x80040293, 0x80040294});
   ending.createFailed.reset();  // its own test below
-  ExpectAll({
+  CheckAll({
       Usual("BackwardRepeat", Make<BackwardRepeat>(), "7",
             {0x8004033E, 0x8004033F, 0x80040340, 0x80040341, 0x8004028F, 0x80040290, 0x80040291}),
       ending,
@@ -59,7 +59,7 @@ TEST_F(RepeatSites, RefusedEndingCreateCarriesItsTextAsDescription) {
   EXPECT_EQ(log, (std::vector<std::string>{"Finale create of BackwardRepeat 12 failed"}));
 }
 
-class Repeats : public RecordTest {
+class Repeats : public engines::RecordEngines {
  protected:
   // An ending in `measure` with these passes, straight into the document.
   void PutEnding(std::int16_t measure, const std::vector<std::int16_t>& passes) {
@@ -78,13 +78,13 @@ class Repeats : public RecordTest {
 };
 
 TEST_F(Repeats, EveryFieldCrossesInItsPlaceAndComesBack) {
-  engines::RoundTrip<BackwardRepeat>(module, log, "BackwardRepeat", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<EndingRepeat>(module, log, "EndingRepeat", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<EndingRepeatText>(module, log, "EndingRepeatText", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<TextRepeat>(module, log, "TextRepeat", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<TextRepeatStyle>(module, log, "TextRepeatStyle", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<TextRepeatStyleText>(module, log, "TextRepeatStyleText", std::int16_t{5}, std::int16_t{0});
-  engines::RoundTrip<RepeatEnclosure>(module, log, "RepeatEnclosure", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<BackwardRepeat>("BackwardRepeat", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<EndingRepeat>("EndingRepeat", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<EndingRepeatText>("EndingRepeatText", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<TextRepeat>("TextRepeat", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<TextRepeatStyle>("TextRepeatStyle", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<TextRepeatStyleText>("TextRepeatStyleText", std::int16_t{5}, std::int16_t{0});
+  RoundTrip<RepeatEnclosure>("RepeatEnclosure", std::int16_t{5}, std::int16_t{0});
 }
 
 // The list's bound is NumTotalPasses, not the list's size; a smaller count

@@ -15,8 +15,7 @@ using engines::ClassSites;
 using engines::Make;
 using engines::Usual;
 
-template <class C>
-void Plain(C&) {}
+using engines::Plain;
 
 class Shapes : public engines::RecordEngines {};
 
