@@ -130,6 +130,13 @@ TEST_F(Frames, OnlyWhatALetChangedIsWrittenBack) {
   module.clearCalls();
   t.Save();
   EXPECT_EQ(CallNames(), Args{"FxSaveTgf"});
+
+  // Only the entry's first NumNotes notes save themselves: a changed note
+  // object above the count is not part of the entry and is never written.
+  t.Entries(2)->Notes(2)->Tcd(5);
+  module.clearCalls();
+  t.Save();
+  EXPECT_EQ(CallNames(), Args{"FxSaveTgf"});
   t.Free();
 }
 
