@@ -53,9 +53,6 @@ class Gfhold : public records::Record<records::data::Gfhold> {
                 .noNext = answers::GfholdNoNext},
       .handlers = {.create = answers::Code(0x80040271), .load = answers::Code(0x80040272),
                    .save = answers::Code(0x80040273), .next = answers::Code(0x8004045D)},
-      // The older form does not carry ClefPercent and the 2004-only value:
-      // its loads leave them as the object holds them.
-      .keepsOtherForm = true,
   };
   static constexpr records::ClassInfo kNewer{
       .className = "Gfhold",
@@ -65,7 +62,6 @@ class Gfhold : public records::Record<records::data::Gfhold> {
                 .absent = answers::Gfhold2004Absent, .saveFailed = answers::Code(0x8004079B),
                 .noNext = answers::Gfhold2004NoNext},
       .handlers = kOlder.handlers,
-      .keepsOtherForm = true,
   };
   static constexpr std::int32_t kSetClefsHandler = answers::Code(0x80040524);
   // Flag bit: Clef is the number of a clef list.

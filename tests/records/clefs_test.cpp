@@ -87,27 +87,6 @@ TEST_F(Clefs, FrameSlotsAreFourUntilTheNewerFormSizesThemByTheHostsLayers) {
   EXPECT_TRUE(log.empty());
 }
 
-// Only the 2004 form carries ClefPercent: an older load neither reads nor
-// clears it.
-TEST_F(Clefs, OlderLoadsLeaveTheClefPercentAsItWas) {
-  Gfhold made;
-  made.FinaleVersion(2004);
-  made.Create(2, 2);
-  made.ClefPercent(70);
-  made.Save();
-
-  Gfhold older;
-  older.ClefPercent(33);
-  older.Load(2, 2);
-  EXPECT_EQ(older.ClefPercent(), 33);
-  older.GetNext(0, 0);
-  EXPECT_EQ(older.ClefPercent(), 33);
-  older.FinaleVersion(2004);
-  older.Load(2, 2);
-  EXPECT_EQ(older.ClefPercent(), 70);
-  EXPECT_TRUE(log.empty());
-}
-
 // A host that reports no layer: the array cannot be sized; the error comes
 // through the version's handler with its own number, unlogged.
 TEST_F(Clefs, ANewerFormWithoutLayersRaisesThroughWithoutALogLine) {
