@@ -41,22 +41,22 @@ void StaffSpec::LoadCurrent(std::int16_t cmper, std::int16_t meas, std::int32_t 
 }
 
 std::string StaffSpec::FullNameText() {
-  return fullName_.Get("Finale StaffSpecGetFullNameText error ", answers::Code(0x80040326), finaleVersion_,
+  return fullName_.Get("Finale StaffSpecGetFullNameText error ", answers::Code(0x80040326), FinaleVersion(),
                        FullName_);
 }
 
 void StaffSpec::FullNameText(std::string_view value) {
-  fullName_.Let("Finale StaffSpecLetFullNameText error ", answers::Code(0x80040327), finaleVersion_, FullName_,
+  fullName_.Let("Finale StaffSpecLetFullNameText error ", answers::Code(0x80040327), FinaleVersion(), FullName_,
                 value, true);
 }
 
 std::string StaffSpec::AbbrvNameText() {
-  return abbrvName_.Get("Finale StaffSpecGetAbbrvNameText error ", answers::Code(0x80040328), finaleVersion_,
+  return abbrvName_.Get("Finale StaffSpecGetAbbrvNameText error ", answers::Code(0x80040328), FinaleVersion(),
                         AbbrvName_);
 }
 
 void StaffSpec::AbbrvNameText(std::string_view value) {
-  abbrvName_.Let("Finale StaffSpecLetAbbrvNameText error ", answers::Code(0x80040329), finaleVersion_, AbbrvName_,
+  abbrvName_.Let("Finale StaffSpecLetAbbrvNameText error ", answers::Code(0x80040329), FinaleVersion(), AbbrvName_,
                  value, true);
 }
 

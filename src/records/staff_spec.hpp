@@ -10,11 +10,12 @@
 
 #include "records/answers.hpp"
 #include "records/name_texts.hpp"
+#include "records/finale_version.hpp"
 #include "records/record.hpp"
 
 namespace trelmont {
 
-class StaffSpec : public records::Record<records::data::StaffSpec> {
+class StaffSpec : public records::TwoFormRecord<records::data::StaffSpec, 2003> {
  public:
   using Record::Save;
   static constexpr records::ClassInfo kOlder{
@@ -52,8 +53,6 @@ class StaffSpec : public records::Record<records::data::StaffSpec> {
   std::int16_t MeasNum() const { return measNum_; }
   std::int32_t EduPos() const { return eduPos_; }
 
-  std::int32_t FinaleVersion() const { return finaleVersion_; }
-  void FinaleVersion(std::int32_t v) { finaleVersion_ = v; }
 
   // The names as plain text. A let makes a new text block (an empty name
   // stores 0 and makes none) and changes FullName or AbbrvName; it does not
@@ -64,13 +63,11 @@ class StaffSpec : public records::Record<records::data::StaffSpec> {
   void AbbrvNameText(std::string_view value);
 
  protected:
-  bool newerForm() const override { return finaleVersion_ >= 2003; }
   const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
 
  private:
   std::int16_t measNum_ = 0;
   std::int32_t eduPos_ = 0;
-  std::int32_t finaleVersion_ = 2000;
   records::NameText fullName_;
   records::NameText abbrvName_;
 };

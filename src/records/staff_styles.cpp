@@ -23,22 +23,22 @@ void StaffStyle::GetNext(std::int16_t cmper, std::int16_t inci) {
 }
 
 std::string StaffStyle::FullNameText() {
-  return fullName_.Get("Finale StaffStyleGetFullNameText error ", answers::Code(0x80040726), finaleVersion_,
+  return fullName_.Get("Finale StaffStyleGetFullNameText error ", answers::Code(0x80040726), FinaleVersion(),
                        FullName_);
 }
 
 void StaffStyle::FullNameText(std::string_view value) {
-  fullName_.Let("Finale StaffStyleLetFullNameText error ", answers::Code(0x80040727), finaleVersion_, FullName_,
+  fullName_.Let("Finale StaffStyleLetFullNameText error ", answers::Code(0x80040727), FinaleVersion(), FullName_,
                 value, false);
 }
 
 std::string StaffStyle::AbbrvNameText() {
-  return abbrvName_.Get("Finale StaffStyleGetAbbrvNameText error ", answers::Code(0x80040728), finaleVersion_,
+  return abbrvName_.Get("Finale StaffStyleGetAbbrvNameText error ", answers::Code(0x80040728), FinaleVersion(),
                         AbbrvName_);
 }
 
 void StaffStyle::AbbrvNameText(std::string_view value) {
-  abbrvName_.Let("Finale StaffStyleLetAbbrvNameText error ", answers::Code(0x80040729), finaleVersion_, AbbrvName_,
+  abbrvName_.Let("Finale StaffStyleLetAbbrvNameText error ", answers::Code(0x80040729), FinaleVersion(), AbbrvName_,
                  value, false);
 }
 

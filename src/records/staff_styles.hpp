@@ -9,11 +9,12 @@
 
 #include "records/answers.hpp"
 #include "records/name_texts.hpp"
+#include "records/finale_version.hpp"
 #include "records/record.hpp"
 
 namespace trelmont {
 
-class StaffStyle : public records::Record<records::data::StaffStyle> {
+class StaffStyle : public records::TwoFormRecord<records::data::StaffStyle, 2003> {
  public:
   using Record::Save;
   static constexpr records::ClassInfo kOlder{
@@ -44,8 +45,6 @@ class StaffStyle : public records::Record<records::data::StaffStyle> {
   void Load(std::int16_t cmper, std::int16_t inci);
   void GetNext(std::int16_t cmper, std::int16_t inci);
 
-  std::int32_t FinaleVersion() const { return finaleVersion_; }
-  void FinaleVersion(std::int32_t v) { finaleVersion_ = v; }
 
   // The names as plain text. A let makes a new text block, even for an
   // empty name (the block then holds only the font prefix), and changes
@@ -56,11 +55,9 @@ class StaffStyle : public records::Record<records::data::StaffStyle> {
   void AbbrvNameText(std::string_view value);
 
  protected:
-  bool newerForm() const override { return finaleVersion_ >= 2003; }
   const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
 
  private:
-  std::int32_t finaleVersion_ = 2000;
   records::NameText fullName_;
   records::NameText abbrvName_;
 };

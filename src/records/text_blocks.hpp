@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "records/answers.hpp"
+#include "records/finale_version.hpp"
 #include "records/record.hpp"
 
 namespace trelmont {
@@ -20,7 +21,8 @@ inline constexpr std::int32_t Chorus = 0x6368;         // "ch"
 inline constexpr std::int32_t Section = 0x7365;        // "se"
 }  // namespace tags
 
-class TextBlock : public records::CreateLoadSave<records::data::TextBlock> {
+class TextBlock
+    : public records::TwoFormRecord<records::data::TextBlock, 2004, records::CreateLoadSave<records::data::TextBlock>> {
  public:
   static constexpr records::ClassInfo kOlder{
       .className = "TextBlock",
@@ -52,11 +54,8 @@ class TextBlock : public records::CreateLoadSave<records::data::TextBlock> {
   std::int32_t TextTag() const { return textTag_; }
   void TextTag(std::int32_t v) { textTag_ = v; }
 
-  std::int32_t FinaleVersion() const { return finaleVersion_; }
-  void FinaleVersion(std::int32_t v) { finaleVersion_ = v; }
 
  protected:
-  bool newerForm() const override { return finaleVersion_ >= 2004; }
   const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
   void beforeLoadCall() override;
   void afterLoadCall() override;
@@ -65,7 +64,6 @@ class TextBlock : public records::CreateLoadSave<records::data::TextBlock> {
 
  private:
   std::int32_t textTag_ = 0;
-  std::int32_t finaleVersion_ = 2000;
 };
 
 }  // namespace trelmont
