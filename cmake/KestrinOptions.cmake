@@ -32,3 +32,12 @@ function(kestrin_test name)
   target_compile_definitions(${name} PRIVATE KESTRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C")
 endfunction()
+
+# A test that checks score documents with support/score_validity.hpp: it needs
+# libxml2 itself for the full check and the local definitions folder.
+function(kestrin_score_checks name)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+  target_link_libraries(${name} PRIVATE PkgConfig::LIBXML2 trelmont_common)
+  target_compile_definitions(${name} PRIVATE KESTRIN_DTD_DIR="${PROJECT_SOURCE_DIR}/resources/dtd")
+endfunction()
