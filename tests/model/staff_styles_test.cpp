@@ -49,7 +49,7 @@ TEST_F(StaffStyles, ElementsRoundTripThroughTheirStyles) {
       {"<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose>", 4094, "transpose-4094", 0x6700,
        "Quavrel Transpose -1, -2"},
   };
-  for (const std::int32_t version : {2002, 2003}) {
+  for (const std::int32_t version : {2002, 2003, 2004}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(version) + " " + c.xml);
       const dom::Node e = element(c.xml);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "records/text_blocks.hpp"
+#include "runtime/msgbox.hpp"
 #include "vocabulary_fixture.hpp"
 
 namespace trelmont::test {
@@ -40,7 +41,7 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
   struct Case {
     std::string xml, key;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"<words>Allegro</words>", "words-Allegro"},
       {"<words font-weight=\"bold\" font-style=\"italic\">poco a poco</words>", "words-poco a poco-bold-italic"},
       {"<words font-style=\"italic\">dolce</words>", "words-dolce-italic"},
@@ -64,7 +65,14 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       {"<sound dynamics=\"80\"/>", "sound-dynamics-80"},
       {"<words>Allegro</words><sound tempo=\"132\"/>", "words-Allegro-tempo-132"},
       {"<dynamics><p/></dynamics><sound dynamics=\"54\"/>", "dynamics-p-dynamics-54"},
+      {"<eyeglasses/>", "eyeglasses"},
+      {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>60</per-minute>"
+       "</metronome>",
+       "metronome-eighth-dot-60-paren"},
   };
+  for (const std::string dynamic : {"mf", "mp", "sf", "fz", "f", "p", "sfp", "sffz", "sfz", "pppp", "sfpp", "ppp", "pp",
+                                    "ff", "fp", "ffff", "fff", "ppppp", "pppppp", "fffff", "ffffff", "rfz", "rf"})
+    cases.push_back({"<dynamics><" + dynamic + "/></dynamics>", "dynamics-" + dynamic});
   for (const std::int32_t version : {2003, 2004}) {
     doc.setVersion(version);
     for (const Case& c : cases) {
@@ -87,6 +95,25 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
     }
   }
   EXPECT_TRUE(log.empty()) << log[0];
+}
+
+// Keys whose definitions do not classify back: the music-font reader knows
+// no coda and no segno character.
+TEST_F(TextExpressions, SymbolsThatDoNotComeBack) {
+  doc.setVersion(2004);
+  struct Case {
+    std::string xml, key;
+  };
+  const Case cases[] = {{"<coda/>", "coda"}, {"<segno/>", "segno"}};
+  for (const Case& c : cases) {
+    dom::Node element, sound;
+    direction(c.xml, element, sound);
+    const auto made = make(element, sound, c.key, 2004);
+    ASSERT_NE(made->Number(), 0) << c.xml;
+    XmlTextExpression back;
+    back.FromFinale(made->Number(), score, 2004);
+    EXPECT_EQ(back.Name(), "") << c.xml;
+  }
 }
 
 TEST_F(TextExpressions, KeysOfDirections) {
@@ -180,6 +207,25 @@ TEST_F(TextExpressions, CaretsOfTheFileStayText) {
   XmlTextExpression back;
   back.FromFinale(made->Number(), score, 2003);
   EXPECT_EQ(back.Name(), "words-a^b");
+}
+
+// A failure reaches the caller once: logged where it happened, no box shown.
+TEST_F(TextExpressions, AFailedCreationShowsNoBox) {
+  auto boxes = std::make_shared<rt::RecordingMessageBoxes>();
+  rt::setMessageBoxService(boxes);
+  doc.setVersion(2004);
+  module.raiseOnCall("SaveTextExpression2004");
+  dom::Node element, sound;
+  direction("<words>Vivo</words>", element, sound);
+  XmlTextExpression e;
+  e.TextFontNumber(font("Arial"));
+  const rt::Error error = Raised([&] { e.FromXml(element, sound, "words-Vivo", 2004, 4); });
+  EXPECT_EQ(error.source(), "RarureRodoDi");
+  EXPECT_NE(error.number(), 0);
+  EXPECT_EQ(e.Number(), 0);
+  EXPECT_TRUE(boxes->calls().empty());
+  EXPECT_EQ(log.size(), 1u);
+  rt::setMessageBoxService(std::make_shared<rt::RecordingMessageBoxes>());
 }
 
 TEST_F(TextExpressions, OlderHostsKeepTheTextInTheExpression) {
