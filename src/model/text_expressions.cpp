@@ -15,6 +15,7 @@
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/text_blocks.hpp"
+#include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
@@ -389,7 +390,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
 
     auto expression = std::make_shared<TextExpression>();
     expression->FinaleVersion(finaleVersion);
-    expression->Create(-1, 0, rt::checked16(static_cast<std::int64_t>(text_.size())));
+    expression->Create(-1, 0, rt::checked16(static_cast<std::int64_t>(rt::toAnsi(text_).size())));
     expression->Text(text_);
     expression->MeasAlign(3);
     expression->MeasExprAlign(0);
