@@ -6,6 +6,7 @@
 
 #include "common/errors.hpp"
 #include "common/fonts.hpp"
+#include "model/answered.hpp"
 #include "records/answers.hpp"
 #include "records/clefs.hpp"
 #include "records/fonts.hpp"
@@ -40,7 +41,7 @@ std::int16_t FirstFontOrZero(bool (*accepts)(std::string_view)) {
   try {
     return FirstFont([accepts](const std::string& name) { return accepts(name); });
   } catch (...) {
-    if (Convention().save) Convention().save(rt::currentError());
+    model::KeepHandledError(rt::currentError());
     return 0;
   }
 }

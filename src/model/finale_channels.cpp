@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/win_api.hpp"
+#include "model/answered.hpp"
 #include "records/record.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/numbers.hpp"
@@ -63,13 +64,8 @@ std::optional<std::int16_t> Base(const std::string& text) {
 // cannot say where its INI file is.
 std::string SettingsPath() {
   std::string folder;
-  try {
-    folder = rt::fs::GetParentFolderName(FtxGetIniFileName());
-  } catch (...) {
-    const rt::Error e = rt::currentError();
-    if (Convention().save) Convention().save(e);
-    if (!IsCode(e, Whole(0x800404F0)) && !IsCode(e, Whole(0x800404F1)) && !IsCode(e, Whole(0x800404F4))) throw;
-  }
+  model::Answered({Whole(0x800404F0), Whole(0x800404F1), Whole(0x800404F4)},
+                  [&] { folder = rt::fs::GetParentFolderName(FtxGetIniFileName()); });
   return folder.empty() ? std::string(kSettingsFile) : rt::fs::BuildPath(folder, kSettingsFile);
 }
 
