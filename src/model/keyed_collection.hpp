@@ -26,11 +26,13 @@
 // nothing). `.keys = Keys::FromCaller` makes Add take the key as a second
 // argument (no Key function); `Keys::None` appends without a key.
 // `.addFailure = AddFailure::InDescription` puts the Add text into the raised
-// description instead of the log (MeasureItems).
+// description instead of the log (MeasureItems); `.duplicates =
+// Duplicates::KeepFirst` makes Add ignore an item whose key is present.
 //
 // Members, each under the standard handler with the label
 // "<class> <member> error " and its own code:
 //   Add(item[, key])        appends under the key; a duplicate key fails (457)
+//                           unless the class keeps the first
 //   Count()                 number of items
 //   Item(key) / Item(pos)   the item, or null for an absent key (5) or a
 //                           position outside 1..Count (9), after the error is
@@ -60,12 +62,17 @@ struct CollectionCodes {
 
 enum class Keys { OfItem, FromCaller, None };
 enum class AddFailure { Logged, InDescription };
+// What Add does with a key that is there already: fail (457), or keep the
+// first item and drop the new one without a word (the catalogues of custom
+// lines and staff styles, where a document may hold two alike definitions).
+enum class Duplicates { Fail, KeepFirst };
 
 struct CollectionInfo {
   std::string_view className;
   CollectionCodes codes;
   Keys keys = Keys::OfItem;
   AddFailure addFailure = AddFailure::Logged;
+  Duplicates duplicates = Duplicates::Fail;
 };
 
 inline std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
@@ -110,7 +117,7 @@ class KeyedCollection {
       GuardWithWords(
           Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure, [&] {
             key = Traits::Key(*item);
-            list_.add(key, item);
+            AddKeyed(key, item);
           });
     }
   }
@@ -120,7 +127,7 @@ class KeyedCollection {
   {
     GuardWithWords(
         Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
-        [&] { list_.add(key, item); });
+        [&] { AddKeyed(key, item); });
   }
 
   std::int32_t Count() const {
@@ -174,6 +181,11 @@ class KeyedCollection {
   const rt::Collection<ItemPtr>& List() const { return list_; }
 
  private:
+  void AddKeyed(const std::string& key, const ItemPtr& item) {
+    if (kInfo.duplicates == Duplicates::KeepFirst && list_.exists(key)) return;
+    list_.add(key, item);
+  }
+
   // Item's handler: an absent key or position is the answer "no object".
   template <class F>
   ItemPtr Answering(F&& lookup) const {
