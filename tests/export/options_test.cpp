@@ -107,7 +107,8 @@ TEST_F(Options, FrozenSystems) {
 
 TEST_F(Options, FontLocales) {
   exporting::Run r{exporting::Settings{}};
-  // The template has no font 0: one entry, holding nothing.
+  // Without a font 0: one entry, holding nothing.
+  doc.erase(*host::findKind("FontInfo"), host::Key{{0, 0, 0}});
   exporting::InitializeLocales(r);
   EXPECT_EQ(r.Locales, std::vector<std::int32_t>{0});
   EXPECT_EQ(r.Languages, std::vector<std::string>{""});
