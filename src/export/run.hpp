@@ -10,12 +10,15 @@
 // from 0.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dom/dom.hpp"
-#include "export/auxiliaries.hpp"
+#include "model/finale_channels.hpp"
+#include "model/mass_edit.hpp"
+#include "model/measure_items.hpp"
 #include "records/fonts.hpp"
 
 namespace trelmont::exporting {
@@ -39,14 +42,16 @@ struct Run {
   dom::Document& Score() { return *ScoreDocument; }
 
   // Kept for the whole run.
-  ProgressJob MassEdit;
-  Channels FinaleChannels;
+  trelmont::MassEdit MassEdit;
+  trelmont::FinaleChannels FinaleChannels;
   bool EditBlockOpen = false;
 
   std::int32_t FinaleVersion = 0;
   std::int16_t SlotCount = 0;
   std::int16_t MeasureCount = 0;
-  // Per staff slot: the index of the next measure item to place.
+  // Per staff slot: its measure-attached items in order, and the index of
+  // the next one to place.
+  std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
   // Per measure: the frozen system layout starts a system there.
   std::vector<bool> FrozenMeasures;

@@ -14,6 +14,7 @@
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/steps.hpp"
+#include "model/document_defaults.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -102,14 +103,17 @@ void ToXml::RunSteps(exporting::Run& run) {
   run.WarningShown = false;
   run.FinaleVersion = FtxFinaleVersion();
   // Caret texts read it; no value may survive from an earlier document.
-  SetEngraverFontNumber(exporting::DocumentFindFont("EngraverFontSet"));
+  SetEngraverFontNumber(FindFont("EngraverFontSet"));
   exporting::InitializeXml(run, true);
   steps_->CreateCatalogues(run);
   // A block that the host refuses to open is not ours to cancel.
   if (run.FinaleVersion >= 2003) run.EditBlockOpen = FxStartFinaleEdit("Update Layout") != 0;
 
   run.SlotCount = FtxCountInstruments(0, true);
-  run.ItemCursor.assign(static_cast<std::size_t>(std::max<std::int16_t>(run.SlotCount, 0)), 0);
+  const auto slotCount = static_cast<std::size_t>(std::max<std::int16_t>(run.SlotCount, 0));
+  run.MeasureItems.clear();
+  for (std::size_t i = 0; i < slotCount; ++i) run.MeasureItems.push_back(std::make_unique<MeasureItems>());
+  run.ItemCursor.assign(slotCount, 0);
   run.MeasureCount = FtxCountItems(1);
   run.FrozenMeasures.assign(static_cast<std::size_t>(std::max<std::int16_t>(run.MeasureCount, 0)), false);
   const std::int32_t measures = run.MeasureCount, slots = run.SlotCount;
@@ -117,8 +121,8 @@ void ToXml::RunSteps(exporting::Run& run) {
   run.FinaleChannels.Initialize();
 
   exporting::LoadLayerPreferences(run);
-  run.DefaultWedgeSpread = rt::toInt16(exporting::DocumentDefaultWedgeSpread() / 2.4);
-  run.DefaultTempo = exporting::DocumentDefaultTempo();
+  run.DefaultWedgeSpread = rt::toInt16(DefaultWedgeSpread() / 2.4);
+  run.DefaultTempo = DefaultTempo();
   run.OnlyLyricType = exporting::FindOnlyLyricType();
   run.ExtractedPart = FtxExtractedPartIsUsed() != 0;
   exporting::LoadBeamingOptions(run);

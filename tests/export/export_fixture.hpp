@@ -80,6 +80,7 @@ class ExportTest : public ::testing::Test {
     rt::setMessageBoxService(boxes);
     progress = std::make_shared<host::ScriptedProgress>();
     services.setProgressListener(progress);
+    services.settings.IniFileName = scratch.file("Finale.ini");  // no MIDI settings beside it
     host::SetCurrentModule(&module);
   }
   void TearDown() override {

@@ -22,27 +22,23 @@ class Options : public ExportTest {
     if (!text.empty()) r.texts[static_cast<std::size_t>(k.field("Text")->slot)] = text;
     doc.put(k, host::Key{keys}, std::move(r));
   }
-  // The run's state as the parts see it, after one export.
-  exporting::Run seenByParts() {
+  // The run's options as the parts see them, after one export.
+  struct Seen {
+    std::array<bool, 4> CueLayers{}, NoSpacingLayers{};
+    std::int16_t DefaultWedgeSpread = 0;
+    bool StemsFromMetrics = false, KeysigCancelOutgoing = false, KeysigModeChange = false, GraceAlwaysSlash = false,
+         BeamingOption = false;
+  };
+  Seen seenByParts() {
     saveHeader("", "", "");
-    std::optional<exporting::Run> seen;
+    Seen seen;
     auto x = converter();
     steps->onPart = [&](exporting::Run& r, std::int16_t) {
-      if (!seen) {
-        seen.emplace(r.settings);
-        seen->CueLayers = r.CueLayers;
-        seen->NoSpacingLayers = r.NoSpacingLayers;
-        seen->DefaultWedgeSpread = r.DefaultWedgeSpread;
-        seen->DefaultTempo = r.DefaultTempo;
-        seen->StemsFromMetrics = r.StemsFromMetrics;
-        seen->KeysigCancelOutgoing = r.KeysigCancelOutgoing;
-        seen->KeysigModeChange = r.KeysigModeChange;
-        seen->GraceAlwaysSlash = r.GraceAlwaysSlash;
-        seen->BeamingOption = r.BeamingOption;
-      }
+      seen = {r.CueLayers,        r.NoSpacingLayers,  r.DefaultWedgeSpread, r.StemsFromMetrics,
+              r.KeysigCancelOutgoing, r.KeysigModeChange, r.GraceAlwaysSlash,   r.BeamingOption};
     };
     EXPECT_FALSE(run(*x));
-    return std::move(*seen);
+    return seen;
   }
 };
 
@@ -52,11 +48,11 @@ TEST_F(Options, LayerFlagsCountFrom2002) {
   put("LayerPrefs", {2, 0, 0}, {{"Flag", 0x3000}});
   put("LayerPrefs", {3, 0, 0}, {{"Flag", 0}});
   doc.setVersion(2001);
-  exporting::Run before = seenByParts();
+  const Seen before = seenByParts();
   EXPECT_EQ(before.CueLayers, (std::array<bool, 4>{false, false, false, false}));
   EXPECT_EQ(before.NoSpacingLayers, (std::array<bool, 4>{false, false, false, false}));
   doc.setVersion(2002);
-  exporting::Run after = seenByParts();
+  const Seen after = seenByParts();
   EXPECT_EQ(after.CueLayers, (std::array<bool, 4>{false, true, false, true}));
   EXPECT_EQ(after.NoSpacingLayers, (std::array<bool, 4>{true, false, false, true}));
 }
@@ -74,7 +70,7 @@ TEST_F(Options, DocumentOptionsAndMetrics) {
   put("Settings44", {-2, 0, 0}, {{"GraceAlwaysSlash", 1}});
   put("Settings41", {-2, 0, 0}, {{"BeamFlags", 0x100}});
   doc.setVersion(2003);
-  exporting::Run r = seenByParts();
+  const Seen r = seenByParts();
   EXPECT_TRUE(r.KeysigCancelOutgoing);
   EXPECT_FALSE(r.KeysigModeChange);  // only 1 counts
   EXPECT_TRUE(r.GraceAlwaysSlash);
