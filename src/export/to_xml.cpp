@@ -43,13 +43,16 @@ void tidy(F&& f) {
   }
 }
 
+void cancelEditBlock(exporting::Run& run) {
+  if (!run.EditBlockOpen) return;
+  run.EditBlockOpen = false;
+  tidy([] { FxCancelFinaleEdit(); });
+}
+
 // Ends the job and cancels the edit block, whatever either of them meets.
 void endRun(exporting::Run& run, bool cancel, bool onlyStarted) {
   if (!onlyStarted || run.MassEdit.Started()) tidy([&] { run.MassEdit.EndEdit(cancel); });
-  if (run.EditBlockOpen) {
-    run.EditBlockOpen = false;
-    tidy([] { FxCancelFinaleEdit(); });
-  }
+  cancelEditBlock(run);
 }
 
 // The error as the user sees it.
@@ -133,7 +136,8 @@ void ToXml::RunSteps(exporting::Run& run) {
 
   // The first point at which the user can stop the export: nothing is written.
   if (!run.MassEdit.Progress(run.SlotCount, 0, 0, -1)) {
-    endRun(run, true, false);
+    cancelEditBlock(run);
+    run.MassEdit.EndEdit(true);
     return;
   }
 
