@@ -52,9 +52,14 @@ std::string FindOnlyLyricType() {
   return Guard("ToXml FindOnlyLyricType error ", Code(0x800404DB), [] {
     int count = 0;
     std::string kind;
-    if (AnyChorusLyric() != 0) ++count, kind = "chorus";
-    if (AnySectionLyric() != 0) ++count, kind = "section";
-    if (AnyVerseLyric() != 0) ++count, kind = "verse";
+    auto note = [&](std::int16_t any, const char* name) {
+      if (any == 0) return;
+      ++count;
+      kind = name;
+    };
+    note(AnyChorusLyric(), "chorus");
+    note(AnySectionLyric(), "section");
+    note(AnyVerseLyric(), "verse");
     return count == 1 ? kind : std::string();
   });
 }
