@@ -14,6 +14,7 @@ constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(
 
 void XmlEvents::Assign(const dom::Node& measure, XmlPart& part) {
   Guard("XmlEvents Assign error ", code(0x800404F5), [&] {
+    if (!measure) rt::raiseRuntime(rt::err::ObjectNotSet);
     const std::int32_t divisions = part.Divisions();
     divisionsMessageShown_ = false;
     List().clear();

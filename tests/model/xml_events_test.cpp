@@ -235,6 +235,16 @@ TEST_F(EventsTest, PlacementByVoiceGivenUpFallsBackToTiming) {
   }
 }
 
+// The fallback rebuilds the whole list from the timing.
+TEST_F(EventsTest, AVoiceAheadOfTimeIsPlacedByNote) {
+  load(Quarter(Voice(1)) + Quarter(Voice(1)) + Backup(2) + Quarter(Voice(2)) + Backup(1) + Quarter(Voice(1)), 1,
+       false);
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 1024 EN", "note 1/3/1 L0 @1024 1024 EN", "backup 1/3/1 L0 @2048 0 ",
+                              "note 1/3/1 L1 @0 1024 EN", "backup 1/3/1 L1 @1024 0 ", "note 1/3/1 L2 @0 1024 EN"}));
+  EXPECT_FALSE(events.ByVoice());
+  EXPECT_EQ(events.Layers(1), 3);
+}
+
 TEST_F(EventsTest, UnvoicedForwardsAreLeftOutWhenPlacedByVoice) {
   load(Quarter(Voice(1)) + Forward(1) + Quarter(Voice(1)));
   assign();
