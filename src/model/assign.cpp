@@ -18,6 +18,7 @@
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "common/expression_playback.hpp"
 #include "common/format.hpp"
 #include "model/element_access.hpp"
@@ -28,10 +29,6 @@
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
-
-namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
-}  // namespace
 
 // The state of one placement walk over a measure.
 struct XmlEvents::Walk {
@@ -98,11 +95,11 @@ struct XmlEvents::Walk {
     if (!staff) return 0;
     const std::string text = staff.text();
     if (!rt::isNumeric(text))
-      Fail(code(0x80040469), "Non-numeric staff value \"" + text + "\" in staff slot " + where(prevSlot));
+      Fail(answers::Code(0x80040469), "Non-numeric staff value \"" + text + "\" in staff slot " + where(prevSlot));
     const std::int16_t value = rt::toInt16(text);
     // A staff below 1 is refused like one above the part's staves.
     if (value > staves || value < 1)
-      Fail(code(0x800403C0), "Cannot use staff " + std::to_string(value) + " on " + std::to_string(staves) +
+      Fail(answers::Code(0x800403C0), "Cannot use staff " + std::to_string(value) + " on " + std::to_string(staves) +
                                  " staff part in staff slot " + where(prevSlot));
     return value;
   }
@@ -112,7 +109,7 @@ struct XmlEvents::Walk {
     if (!duration) return;
     const std::string text = duration.text();
     if (!rt::isNumeric(text))
-      Fail(code(0x800404F9), "Non-numeric duration value \"" + text + "\"" + std::string(in) + where(ev.Slot()));
+      Fail(answers::Code(0x800404F9), "Non-numeric duration value \"" + text + "\"" + std::string(in) + where(ev.Slot()));
     ev.XmlDuration(rt::toInt32(text));
   }
 
@@ -121,7 +118,7 @@ struct XmlEvents::Walk {
     if (!divisions) return;
     const std::string text = divisions.text();
     if (!rt::isNumeric(text))
-      Fail(code(0x800404FC), "Non-numeric divisions value \"" + text + "\" in staff slot " + where(ev.Slot()));
+      Fail(answers::Code(0x800404FC), "Non-numeric divisions value \"" + text + "\" in staff slot " + where(ev.Slot()));
     part.Divisions(rt::toInt32(text));
     if (positionOf(ev.Staff(), ev.Layer()) > 0) midLayerDivisions = true;
   }
@@ -212,7 +209,7 @@ R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const
 
 std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
   std::int16_t slot = 0;
-  return walkGuard<std::string>("XmlEvents AssignByNote error ", code(0x800404F7), "note", slot, part, [&] {
+  return walkGuard<std::string>("XmlEvents AssignByNote error ", answers::Code(0x800404F7), "note", slot, part, [&] {
     Walk w(*this, part, measure);
     const auto staves = static_cast<std::size_t>(w.staves);
     std::vector<std::int32_t> gap(staves, 0);
@@ -356,14 +353,14 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
 
 std::int32_t XmlEvents::MatchingForward(const dom::Node& backup, std::int32_t duration, const XmlEvent& event,
                                         XmlPart& part) {
-  return Guard("XmlEvents MatchingForward error ", code(0x80040506), [&]() -> std::int32_t {
+  return Guard("XmlEvents MatchingForward error ", answers::Code(0x80040506), [&]() -> std::int32_t {
     dom::Node next = backup.nextSibling();
     if (!next || next.nodeType() != dom::NodeType::Element || next.nodeName() != "forward" ||
         model::hasChild(next, "staff"))
       return 0;
     const std::string text = model::childElement(next, "duration").text();
     if (!rt::isNumeric(text))
-      Fail(code(0x800404FB), "Non-numeric duration value \"" + text + "\" during forward element in staff slot " +
+      Fail(answers::Code(0x800404FB), "Non-numeric duration value \"" + text + "\" during forward element in staff slot " +
                                  std::to_string(event.Slot()) + ", measure " + part.MeasureNumber());
     const std::int32_t forward = rt::toInt32(text);
     return forward <= duration ? forward : 0;
@@ -372,7 +369,7 @@ std::int32_t XmlEvents::MatchingForward(const dom::Node& backup, std::int32_t du
 
 bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::string& overflow) {
   std::int16_t slot = 0;
-  return walkGuard<bool>("XmlEvents AssignByVoice error ", code(0x800404F6), "voice", slot, part, [&]() -> bool {
+  return walkGuard<bool>("XmlEvents AssignByVoice error ", answers::Code(0x800404F6), "voice", slot, part, [&]() -> bool {
     Walk w(*this, part, measure);
     struct Place {
       std::int16_t staff = 0;  // 0: not mapped
@@ -385,7 +382,7 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
         if (!part.VoicesUsed(v)) continue;
         const std::int16_t staff = part.VoiceStaff(v);
         if (staff < 1 || staff > w.staves)
-          Fail(code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
+          Fail(answers::Code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
                                      " when max staves = " + std::to_string(w.staves));
         map[static_cast<std::size_t>(v)] = {staff, part.VoiceLayer(v)};
         part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(part.VoiceLayer(v) + 1)));

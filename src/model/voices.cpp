@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "runtime/error.hpp"
@@ -13,7 +14,6 @@
 namespace trelmont {
 
 namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
 
 // 100 * part / whole to the nearest integer, halves to the even one.
 std::int32_t percentage(std::int32_t part, std::int32_t whole) {
@@ -92,11 +92,11 @@ void XmlPart::ClearVoice(std::int16_t voice) {
 }
 
 void XmlPart::AssignVoices() {
-  Guard("XmlPart AssignVoices error ", code(0x80040502), [&] {
+  Guard("XmlPart AssignVoices error ", answers::Code(0x80040502), [&] {
     voicesAssigned_ = false;
-    if (!part_) Fail(code(0x80040503), "No XML part to use to assign voices");
+    if (!part_) Fail(answers::Code(0x80040503), "No XML part to use to assign voices");
     const std::int16_t staves = Staves();
-    if (staves == 0) Fail(code(0x80040504), "No XML staves to use to assign voices");
+    if (staves == 0) Fail(answers::Code(0x80040504), "No XML staves to use to assign voices");
 
     const std::int16_t maxVoices = maxVoices_;
     const Tally t = tallyVoices(part_, maxVoices, staves);
@@ -163,7 +163,7 @@ void XmlPart::AssignVoices() {
 }
 
 void XmlPart::OptimizeVoices() {
-  Guard("XmlPart OptimizeVoices error ", code(0x80040499), [&] {
+  Guard("XmlPart OptimizeVoices error ", answers::Code(0x80040499), [&] {
     if (!part_ || voices_ < 1) return;
     // New numbers by old: every used voice in order gets the next number.
     std::vector<std::string> renumbered(static_cast<std::size_t>(maxVoices_) + 1);

@@ -3,17 +3,14 @@
 #include "model/xml_events.hpp"
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "model/xml_part.hpp"
 #include "runtime/error.hpp"
 
 namespace trelmont {
 
-namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
-}  // namespace
-
 void XmlEvents::Assign(const dom::Node& measure, XmlPart& part) {
-  Guard("XmlEvents Assign error ", code(0x800404F5), [&] {
+  Guard("XmlEvents Assign error ", answers::Code(0x800404F5), [&] {
     if (!measure) rt::raiseRuntime(rt::err::ObjectNotSet);
     const std::int32_t divisions = part.Divisions();
     divisionsMessageShown_ = false;
@@ -45,7 +42,7 @@ void XmlEvents::Reset(std::int16_t staves) {
 }
 
 void XmlEvents::AddEntryCount(std::int16_t staff, std::int16_t layer, bool visible) {
-  Guard("XmlEvents AddEntryCount error ", code(0x80040528), [&] {
+  Guard("XmlEvents AddEntryCount error ", answers::Code(0x80040528), [&] {
     if (staff < 1 || staff > staves_ || layer < 0 || layer > 3) rt::raiseRuntime(rt::err::Subscript);
     Counts& c = counts_[static_cast<std::size_t>(staff - 1)];
     const auto l = static_cast<std::size_t>(layer);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "model/element_access.hpp"
 #include "records/fonts.hpp"
 #include "records/staff_spec.hpp"
@@ -13,10 +14,6 @@
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
-
-namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
-}  // namespace
 
 XmlPart::XmlPart() : staves_(1) {
   defaultNoteheadFont_ = DefaultFontName(24);
@@ -208,7 +205,7 @@ dom::Node firstWithId(const dom::NodeList& candidates, const std::string& id) {
 }  // namespace
 
 void XmlPart::SetScorePart() {
-  Guard("XmlPart SetScorePart error ", code(0x800402D6), [&] {
+  Guard("XmlPart SetScorePart error ", answers::Code(0x800402D6), [&] {
     if (!part_) return;
     partId_ = idOf(part_);
     scorePart_ = firstWithId(part_.selectNodes("../part-list/score-part"), partId_);
@@ -216,7 +213,7 @@ void XmlPart::SetScorePart() {
 }
 
 void XmlPart::SetPart() {
-  Guard("XmlPart SetPart error ", code(0x800402D5), [&] {
+  Guard("XmlPart SetPart error ", answers::Code(0x800402D5), [&] {
     if (!scorePart_) return;
     partId_ = idOf(scorePart_);
     part_ = firstWithId(scorePart_.selectNodes("../../part"), partId_);
@@ -226,18 +223,18 @@ void XmlPart::SetPart() {
 // ---- Staff count ----
 
 std::int16_t XmlPart::Staves() {
-  return Guard("XmlPart GetStaves error ", code(0x80040354), [&] {
+  return Guard("XmlPart GetStaves error ", answers::Code(0x80040354), [&] {
     if (!stavesComputed_) ComputeStaves();
     return staffCount_;
   });
 }
 
 void XmlPart::Staves(std::int16_t count) {
-  Guard("XmlPart LetStaves error ", code(0x80040355), [&] { Redimension(count); });
+  Guard("XmlPart LetStaves error ", answers::Code(0x80040355), [&] { Redimension(count); });
 }
 
 void XmlPart::ComputeStaves() {
-  Guard("XmlPart ComputeStaves error ", code(0x800402D7), [&] {
+  Guard("XmlPart ComputeStaves error ", answers::Code(0x800402D7), [&] {
     std::int16_t count = 1;
     if (part_) {
       for (dom::Node staves : part_.selectNodes(".//staves")) count = std::max(count, rt::toInt16(staves.text()));
@@ -261,7 +258,7 @@ void XmlPart::Redimension(std::int16_t count) {
 }
 
 std::shared_ptr<StaffSpec> XmlPart::StaffSpecs(std::int16_t staff) {
-  return Guard("XmlPart GetStaffSpecs error ", code(0x80040356), [&]() -> std::shared_ptr<StaffSpec> {
+  return Guard("XmlPart GetStaffSpecs error ", answers::Code(0x80040356), [&]() -> std::shared_ptr<StaffSpec> {
     if (!stavesComputed_) ComputeStaves();
     auto* s = staffAt(staff);
     return s ? s->spec : nullptr;
@@ -269,7 +266,7 @@ std::shared_ptr<StaffSpec> XmlPart::StaffSpecs(std::int16_t staff) {
 }
 
 void XmlPart::StaffSpecs(std::int16_t staff, std::shared_ptr<StaffSpec> spec) {
-  Guard("XmlPart SetStaffSpecs error ", code(0x80040357), [&] {
+  Guard("XmlPart SetStaffSpecs error ", answers::Code(0x80040357), [&] {
     auto* s = staffAt(staff);
     if (!s) return;
     s->spec = std::move(spec);
@@ -291,13 +288,13 @@ std::int16_t XmlPart::StaffInstrument(std::int16_t staff) const {
 }
 
 std::int16_t XmlPart::FindStaff(std::int16_t instrument) {
-  return Guard("XmlPart FindStaff error ", code(0x800403E2), [&]() -> std::int16_t {
+  return Guard("XmlPart FindStaff error ", answers::Code(0x800403E2), [&]() -> std::int16_t {
     std::int16_t count = Staves();
     if (count <= 1) return 0;
     for (std::int16_t s = 1; s <= count; ++s) {
       if (StaffInstrument(s) == instrument) return s;
     }
-    Fail(code(0x800403E3), "Finale instrument " + std::to_string(instrument) + " not found in XML part");
+    Fail(answers::Code(0x800403E3), "Finale instrument " + std::to_string(instrument) + " not found in XML part");
   });
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "common/pitches.hpp"
 #include "model/xml_part.hpp"
 #include "records/staff_spec.hpp"
@@ -11,7 +12,6 @@
 namespace trelmont {
 
 namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
 
 struct ReferencePitch {
   const char* step;
@@ -44,7 +44,7 @@ constexpr std::array<ReferencePitch, 18> kReference{{
 }  // namespace
 
 void XmlPart::SetClef(std::int16_t staff, bool useOwnClef) {
-  Guard("XmlPart SetClef error ", code(0x80040700), [&] {
+  Guard("XmlPart SetClef error ", answers::Code(0x80040700), [&] {
     StaffState* s = staffAt(staff);
     if (!s) rt::raiseRuntime(rt::err::Subscript);
     if (!s->spec) rt::raiseRuntime(rt::err::ObjectNotSet);
@@ -61,7 +61,7 @@ void XmlPart::SetClef(std::int16_t staff, bool useOwnClef) {
 }
 
 void XmlPart::SetStaffStep(std::int16_t staff) {
-  Guard("XmlPart SetStaffStep error ", code(0x800406F2), [&] {
+  Guard("XmlPart SetStaffStep error ", answers::Code(0x800406F2), [&] {
     StaffState* s = staffAt(staff);
     if (!s) return;
     ReferencePitch ref{"C", 4};

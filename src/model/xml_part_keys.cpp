@@ -19,7 +19,6 @@
 namespace trelmont {
 
 namespace {
-constexpr std::int32_t code(std::uint32_t c) { return static_cast<std::int32_t>(c); }
 
 std::string lowered(std::string text) {
   for (char& c : text) {
@@ -50,7 +49,7 @@ void XmlPart::XmlBeatType(std::int16_t v) {
 }
 
 void XmlPart::SetDivisionsPerBar() {
-  Guard("XmlPart SetDivisionsPerBar error ", code(0x80040461), [&] {
+  Guard("XmlPart SetDivisionsPerBar error ", answers::Code(0x80040461), [&] {
     if (xmlBeatType_ == 0) {
       divisionsPerBar_ = 0;
       return;
@@ -63,7 +62,7 @@ void XmlPart::SetDivisionsPerBar() {
 
 bool XmlPart::ActualTimeSignature(std::int32_t length, std::int16_t& beats, std::int16_t& divbeat) {
   return GuardSaving(
-      "XmlPart ActualTimeSignature error ", code(0x80040462),
+      "XmlPart ActualTimeSignature error ", answers::Code(0x80040462),
       [&]() -> bool {
         if (length == divisionsPerBar_) return false;
         const bool compound = finaleDivbeat_ == 3 * static_cast<std::int32_t>(EdusPerBeatType(xmlBeatType_));
@@ -110,7 +109,7 @@ void XmlPart::FinaleKey(std::int16_t v) {
 }
 
 void XmlPart::SetKey() {
-  Guard("XmlPart SetKey error ", code(0x8004034D), [&] {
+  Guard("XmlPart SetKey error ", answers::Code(0x8004034D), [&] {
     if (!key_) {
       tonic_.clear();
       fifths_ = 0;
@@ -131,7 +130,7 @@ void XmlPart::SetKey() {
 }
 
 std::string XmlPart::GetTonic(std::int16_t fifths, bool minor) {
-  return Guard("XmlPart GetTonic error ", code(0x800402E9), [&]() -> std::string {
+  return Guard("XmlPart GetTonic error ", answers::Code(0x800402E9), [&]() -> std::string {
     static constexpr std::array<const char*, 7> kMajor{"C", "G", "D", "A", "E", "B", "F"};
     static constexpr std::array<const char*, 7> kMinor{"A", "E", "B", "F", "C", "G", "D"};
     if (fifths < -14 || fifths > 14) return {};
@@ -142,7 +141,7 @@ std::string XmlPart::GetTonic(std::int16_t fifths, bool minor) {
 
 std::string XmlPart::NonLinearTonic(std::int16_t measure) {
   return GuardSaving(
-      "XmlPart NonLinearTonic error ", code(0x8004041D),
+      "XmlPart NonLinearTonic error ", answers::Code(0x8004041D),
       [&]() -> std::string {
         MeasureSpec spec;
         spec.Load(measure, 0);
@@ -157,7 +156,7 @@ std::string XmlPart::NonLinearTonic(std::int16_t measure) {
 }
 
 std::int16_t XmlPart::KeySignatureAlter(std::string_view step) {
-  return Guard("XmlPart KeySignatureAlter error ", code(0x8004030B), [&]() -> std::int16_t {
+  return Guard("XmlPart KeySignatureAlter error ", answers::Code(0x8004030B), [&]() -> std::int16_t {
     if (nonLinear_) {
       if (!key_) return 0;
       for (dom::Node n = key_.firstChild(); n; n = n.nextSibling()) {
@@ -185,7 +184,7 @@ std::int16_t XmlPart::KeySignatureAlter(std::string_view step) {
 }
 
 void XmlPart::SetKeySimplification() {
-  Guard("XmlPart SetKeySimplification error ", code(0x800406FE), [&] {
+  Guard("XmlPart SetKeySimplification error ", answers::Code(0x800406FE), [&] {
     transposeKeyOptInterval_ = transposeInterval_;
     if (finaleKey_ >= 0x4000) return;
     const std::int32_t k = static_cast<std::int8_t>(finaleKey_ & 0xFF);
@@ -197,7 +196,7 @@ void XmlPart::SetKeySimplification() {
 }
 
 void XmlPart::SetOctave() {
-  Guard("XmlPart SetOctave error ", code(0x80040661), [&] {
+  Guard("XmlPart SetOctave error ", answers::Code(0x80040661), [&] {
     octave_ = 4;
     if (transposeKeyOptInterval_ == 0 || transposeChromatic_) return;
     std::int32_t t = tonic_.empty() ? 0 : StepXmlToFinale(tonic_);
@@ -217,7 +216,7 @@ void XmlPart::SetOctave() {
 }
 
 bool XmlPart::NonTransposing() {
-  return Guard("XmlPart NonTransposing error ", code(0x800402DE), [&] {
+  return Guard("XmlPart NonTransposing error ", answers::Code(0x800402DE), [&] {
     if (!part_) return false;
     if (part_.selectSingleNode("measure/attributes/transpose")) return false;
     // A percussion clef is known by its sign, whatever else the clef holds.
@@ -236,7 +235,7 @@ void XmlPart::Transpose(const dom::Node& transpose) {
 }
 
 void XmlPart::InitializeTransposition(std::int16_t word) {
-  Guard("XmlPart InitializeTransposition error ", code(0x80040339), [&] {
+  Guard("XmlPart InitializeTransposition error ", answers::Code(0x80040339), [&] {
     const auto w = static_cast<std::uint16_t>(word);
     // The key option is read first: the simplification below depends on it.
     transposeKeyOpt_ = (w & 0x4000) != 0;
@@ -265,7 +264,7 @@ void XmlPart::InitializeTransposition(std::int16_t word) {
 }
 
 void XmlPart::SetTranspose() {
-  Guard("XmlPart SetTranspose error ", code(0x800406FF), [&] {
+  Guard("XmlPart SetTranspose error ", answers::Code(0x800406FF), [&] {
     if (transpose_) {
       if (dom::Node diatonic = model::childElement(transpose_, "diatonic")) {
         std::int32_t interval = -static_cast<std::int32_t>(rt::toInt16(diatonic.text()));
@@ -281,7 +280,7 @@ void XmlPart::SetTranspose() {
 }
 
 std::int16_t XmlPart::TransposeValue(const dom::Node& transpose) {
-  return Guard("XmlPart TransposeValue error ", code(0x800402DD), [&]() -> std::int16_t {
+  return Guard("XmlPart TransposeValue error ", answers::Code(0x800402DD), [&]() -> std::int16_t {
     dom::Node chromaticNode = model::childElement(transpose, "chromatic");
     if (!chromaticNode) rt::raiseRuntime(rt::err::ObjectNotSet, "transpose without chromatic");
     const std::int16_t chromatic = rt::toInt16(chromaticNode.text());

@@ -10,7 +10,10 @@
 
 #include "common/errors.hpp"
 #include "host/current.hpp"
+#include "host/document_file.hpp"
 #include "host/document_module.hpp"
+#include "host/new_document.hpp"
+#include "host/record_table.hpp"
 #include "host/services.hpp"
 #include "runtime/error.hpp"
 
@@ -26,6 +29,22 @@ class ModelTest : public ::testing::Test {
   void TearDown() override {
     host::SetCurrentModule(nullptr);
     ResetErrorsForTesting();
+  }
+
+  // Replaces the document by the fixture file of this folder.
+  void UseFixture(const std::string& name) {
+    host::loadDocument(std::string(KESTRIN_TEST_DATA) + "/model/" + name, doc);
+  }
+  // Adds the records of a document text ("Kind keys Field=value" lines).
+  void Add(const std::string& lines) {
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+  }
+
+  void Erase(const char* kind, std::int32_t key1, std::int32_t key2) {
+    doc.erase(*host::findKind(kind), host::Key{{key1, key2, 0}});
   }
 
   host::Document doc;
