@@ -26,11 +26,13 @@
 // nothing). `.keys = Keys::FromCaller` makes Add take the key as a second
 // argument (no Key function); `Keys::None` appends without a key.
 // `.addFailure = AddFailure::InDescription` puts the Add text into the raised
-// description instead of the log (MeasureItems).
+// description instead of the log (MeasureItems); `.duplicates =
+// Duplicates::KeepFirst` makes Add ignore an item whose key is present.
 //
 // Members, each under the standard handler with the label
 // "<class> <member> error " and its own code:
 //   Add(item[, key])        appends under the key; a duplicate key fails (457)
+//                           unless the class keeps the first
 //   Count()                 number of items
 //   Item(key) / Item(pos)   the item, or null for an absent key (5) or a
 //                           position outside 1..Count (9), after the error is
@@ -42,11 +44,14 @@
 // Destruction releases the items from the last to the first.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "runtime/collection.hpp"
 #include "runtime/numbers.hpp"
 
@@ -60,15 +65,18 @@ struct CollectionCodes {
 
 enum class Keys { OfItem, FromCaller, None };
 enum class AddFailure { Logged, InDescription };
+// What Add does with a key that is there already: fail (457), or keep the
+// first item and drop the new one without a word (the catalogues of custom
+// lines and staff styles, where a document may hold two alike definitions).
+enum class Duplicates { Fail, KeepFirst };
 
 struct CollectionInfo {
   std::string_view className;
   CollectionCodes codes;
   Keys keys = Keys::OfItem;
   AddFailure addFailure = AddFailure::Logged;
+  Duplicates duplicates = Duplicates::Fail;
 };
-
-inline std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
 // The handler of a member whose log line carries the text that `words`
 // answers between the error number and ": " ("MeasureItems AddSorted error
@@ -100,31 +108,28 @@ class KeyedCollection {
     while (!list_.empty()) list_.remove(list_.count());
   }
 
-  void Add(const ItemPtr& item)
-    requires(Traits::kInfo.keys != Keys::FromCaller)
-  {
+  void Add(const ItemPtr& item) requires(Traits::kInfo.keys != Keys::FromCaller) {
     if constexpr (Traits::kInfo.keys == Keys::None) {
-      Guard(Label("Add"), Whole(kInfo.codes.add), [&] { list_.add(item); });
+      Guard(Label("Add"), answers::Code(kInfo.codes.add), [&] { list_.add(item); });
     } else {
       std::string key;
       GuardWithWords(
-          Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure, [&] {
+          Label("Add"), answers::Code(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
+          [&] {
             key = Traits::Key(*item);
-            list_.add(key, item);
+            AddKeyed(key, item);
           });
     }
   }
 
-  void Add(const ItemPtr& item, const std::string& key)
-    requires(Traits::kInfo.keys == Keys::FromCaller)
-  {
+  void Add(const ItemPtr& item, const std::string& key) requires(Traits::kInfo.keys == Keys::FromCaller) {
     GuardWithWords(
-        Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
-        [&] { list_.add(key, item); });
+        Label("Add"), answers::Code(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
+        [&] { AddKeyed(key, item); });
   }
 
   std::int32_t Count() const {
-    return Guard(Label("Count"), Whole(kInfo.codes.count),
+    return Guard(Label("Count"), answers::Code(kInfo.codes.count),
                  [&] { return rt::checked32(static_cast<std::int64_t>(list_.count())); });
   }
 
@@ -136,14 +141,14 @@ class KeyedCollection {
   }
 
   void Remove(std::string_view key) {
-    Guard(Label("Remove"), Whole(kInfo.codes.remove), [&] { list_.remove(std::string(key)); });
+    Guard(Label("Remove"), answers::Code(kInfo.codes.remove), [&] { list_.remove(std::string(key)); });
   }
   void Remove(std::int32_t position) {
-    Guard(Label("Remove"), Whole(kInfo.codes.remove), [&] { list_.remove(Position(position)); });
+    Guard(Label("Remove"), answers::Code(kInfo.codes.remove), [&] { list_.remove(Position(position)); });
   }
 
   std::vector<ItemPtr> NewEnum() const {
-    return Guard(Label("NewEnum"), Whole(kInfo.codes.newEnum), [&] {
+    return Guard(Label("NewEnum"), answers::Code(kInfo.codes.newEnum), [&] {
       std::vector<ItemPtr> items;
       items.reserve(list_.count());
       for (const ItemPtr& item : list_) items.push_back(item);
@@ -174,14 +179,18 @@ class KeyedCollection {
   const rt::Collection<ItemPtr>& List() const { return list_; }
 
  private:
+  void AddKeyed(const std::string& key, const ItemPtr& item) {
+    if (kInfo.duplicates == Duplicates::KeepFirst && list_.exists(key)) return;
+    list_.add(key, item);
+  }
+
   // Item's handler: an absent key or position is the answer "no object".
   template <class F>
   ItemPtr Answering(F&& lookup) const {
-    return GuardSaving(Label("Item"), Whole(kInfo.codes.item), std::forward<F>(lookup),
+    return GuardSaving(Label("Item"), answers::Code(kInfo.codes.item), std::forward<F>(lookup),
                        [](const rt::Error& e) -> std::optional<ItemPtr> {
                          if (e.source() == kSource) return std::nullopt;
-                         if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript)
-                           return ItemPtr{};
+                         if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript) return ItemPtr{};
                          return std::nullopt;
                        });
   }

@@ -42,6 +42,12 @@ struct UnkeyedTraits {
                                                .codes = {0x80040300, 0x80040301, 0x80040302, 0x80040303, 0x80040304},
                                                .keys = model::Keys::None};
 };
+struct FirstWinsTraits {
+  static constexpr model::CollectionInfo kInfo{.className = "Lines",
+                                               .codes = {0x80040500, 0x80040501, 0x80040502, 0x80040503, 0x80040504},
+                                               .duplicates = model::Duplicates::KeepFirst};
+  static std::string Key(const Sample& s) { return s.Text; }
+};
 using Samples = model::KeyedCollection<Sample, ByItemTraits>;
 using Tagged = model::KeyedCollection<Sample, ByCallerTraits>;
 using Events = model::KeyedCollection<Sample, UnkeyedTraits>;
@@ -89,11 +95,8 @@ TEST_F(KeyedCollection, AbsentKeysAndPositionsAnswerNoObjectSilently) {
     std::int32_t saved;
   };
   const std::vector<Case> cases = {
-      {[&] { return c.Item("99"); }, 5},
-      {[&] { return c.Item(""); }, 5},
-      {[&] { return c.Item(0); }, 9},
-      {[&] { return c.Item(-1); }, 9},
-      {[&] { return c.Item(3); }, 9},
+      {[&] { return c.Item("99"); }, 5}, {[&] { return c.Item(""); }, 5}, {[&] { return c.Item(0); }, 9},
+      {[&] { return c.Item(-1); }, 9},   {[&] { return c.Item(3); }, 9},
   };
   for (const Case& k : cases) {
     Errors().ErrNumber = 0;
@@ -145,6 +148,16 @@ TEST_F(KeyedCollection, CallerKeysAndUnkeyedLists) {
   EXPECT_EQ(Numbers(e.NewEnum()), (std::vector<std::int16_t>{4, 5}));
 }
 
+TEST_F(KeyedCollection, AClassThatKeepsTheFirstIgnoresALaterSameKey) {
+  model::KeyedCollection<Sample, FirstWinsTraits> lines;
+  lines.Add(Make(3, "dashes"));
+  lines.Add(Make(8, "dashes"));
+  lines.Add(Make(9, "wavy"));
+  EXPECT_EQ(Numbers(lines.NewEnum()), (std::vector<std::int16_t>{3, 9}));
+  EXPECT_EQ(lines.Item("dashes")->Number, 3);
+  EXPECT_TRUE(log.empty());
+}
+
 // A key that cannot be read: the plug-in's own failure passes unchanged,
 // any other is the Add failure of the class.
 struct ThrowingTraits {
@@ -161,7 +174,8 @@ TEST_F(KeyedCollection, ErrorsWhileReadingTheKeyFollowTheHandler) {
   model::KeyedCollection<Sample, ThrowingTraits> c;
   ExpectOwn(Raised([&] { c.Add(Make(1)); }), 0x80040999);
   ExpectOwn(Raised([&] { c.Add(Make(2)); }), 0x80040400);
-  EXPECT_EQ(log, (std::vector<std::string>{"own failure", "Throwing Add error 6 for []: " + rt::runtimeDescription(6)}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"own failure", "Throwing Add error 6 for []: " + rt::runtimeDescription(6)}));
   EXPECT_EQ(c.Count(), 0);
 }
 
