@@ -6,6 +6,7 @@
 
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "model/element_access.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 
@@ -237,10 +238,10 @@ std::string ArticulationName(const dom::Node& element) {
   if (!element) return {};
   const std::string tag = element.tagName();
   if (tag == "fingering") {
-    const std::string digit = vocabulary::Trimmed(element.text());
+    const std::string digit = model::trimmed(element.text());
     return "fingering-" + digit;
   }
-  if (tag == "accidental-mark") return vocabulary::Trimmed(element.text());
+  if (tag == "accidental-mark") return model::trimmed(element.text());
   if (tag == "pedal") {
     const auto type = element.getAttribute("type");
     return type ? "pedal " + *type : tag;

@@ -5,6 +5,7 @@
 #include "common/errors.hpp"
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
+#include "model/element_access.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 #include "records/custom_lines.hpp"
@@ -191,10 +192,10 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
         const std::string center = d.CenterFullText();
 
         const bool startHook = !left.empty() && d.EndpointstyleStart() == 0 &&
-                               vocabulary::Trimmed(SmartShapeText(left)) == "|";
+                               model::trimmed(SmartShapeText(left)) == "|";
         if (startHook) left.clear();
         const bool stopHook =
-            !right.empty() && d.EndpointstyleEnd() == 0 && vocabulary::Trimmed(SmartShapeText(right)) == "|";
+            !right.empty() && d.EndpointstyleEnd() == 0 && model::trimmed(SmartShapeText(right)) == "|";
         if (stopHook) right.clear();
 
         auto endPart = [](std::int16_t style, bool hook, std::int16_t hi, std::int16_t lo) -> std::string {
@@ -216,7 +217,7 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
               endPart(d.EndpointstyleEnd(), stopHook, d.EndarrowdataHi(), d.EndarrowdataLo()));
         } else {
           if (!left.empty() || !right.empty() || d.LineType() != 2 || d.Linetypeinfo() != ' ') return;
-          const std::string letter = vocabulary::Trimmed(SmartShapeText(center));
+          const std::string letter = model::trimmed(SmartShapeText(center));
           if (letter == "H" || letter == "h") {
             name_ = "hammer-on-" + letter;
           } else if (letter == "P" || letter == "p") {

@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "common/errors.hpp"
+#include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 #include "records/chords.hpp"
@@ -42,16 +44,16 @@ std::string HarmonyName(const std::string& kind, const std::vector<HarmonyDegree
 std::string HarmonyName(const dom::Node& harmony) {
   return Guard("FromXml HarmonyName error ", code(0x80040646), [&]() -> std::string {
     if (!harmony) return {};
-    const dom::Node kind = harmony.selectSingleNode("kind");
+    const dom::Node kind = model::childElement(harmony, "kind");
     if (!kind) return {};
-    std::string name = vocabulary::Trimmed(kind.text());
-    const dom::NodeList degrees = harmony.selectNodes("degree");
-    if (degrees.length() > 0) name += "-degrees";
-    for (const dom::Node& degree : degrees) {
+    std::string name = model::trimmed(kind.text());
+    if (model::hasChild(harmony, "degree")) name += "-degrees";
+    for (dom::Node degree = harmony.firstChild(); degree; degree = degree.nextSibling()) {
+      if (degree.nodeType() != dom::NodeType::Element || degree.nodeName() != "degree") continue;
       for (const char* part : {"degree-type", "degree-value", "degree-alter"}) {
-        const dom::Node child = degree.selectSingleNode(part);
+        const dom::Node child = model::childElement(degree, part);
         if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, part);
-        name += "-" + vocabulary::Trimmed(child.text());
+        name += "-" + model::trimmed(child.text());
       }
     }
     return name;
@@ -86,10 +88,7 @@ void XmlHarmony::Create(std::int16_t number, dom::Document& score) {
     lastInci_ = 2;
     for (std::int16_t inci = 0; inci <= 2; ++inci) {
       ChordPlayback playback;
-      try {
-        playback.Load(number, inci);
-      } catch (const rt::Error& e) {
-        if (!IsCode(e, answers::ChordPlaybackAbsent)) throw;
+      if (!model::Answered({answers::ChordPlaybackAbsent}, [&] { playback.Load(number, inci); })) {
         lastInci_ = inci == 0 ? std::int16_t{0} : static_cast<std::int16_t>(inci - 1);
         if (inci == 0) return;
         break;

@@ -11,6 +11,8 @@
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
+#include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
@@ -97,9 +99,18 @@ std::int16_t clamped16(double value, const char* what) {
   return rt::toInt16(value);
 }
 
-std::string childText(const dom::Node& parent, std::string_view path) {
-  const dom::Node n = parent.selectSingleNode(path);
+// The text of the child element `name` of the sound's `midi-instrument`.
+std::string instrumentText(const dom::Node& sound, std::string_view name) {
+  const dom::Node n = model::childElement(model::childElement(sound, "midi-instrument"), name);
   return n ? n.text() : std::string();
+}
+
+// The texts of the `beat-unit` children, in order.
+std::vector<std::string> beatUnits(const dom::Node& metronome) {
+  std::vector<std::string> units;
+  for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "beat-unit") units.push_back(n.text());
+  return units;
 }
 
 }  // namespace
@@ -221,11 +232,10 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
       bold_ = (expression_->Efx() & 1) != 0;
       // A font number missing from the font table is classed as an unnamed
       // font (a text font); the lookup has logged it.
-      try {
-        fontName = FxFontNumToName(fontNumber);
-        CheckFont(fontNumber, isMusic, isMusicText, isText);
-      } catch (const rt::Error& e) {
-        if (!IsCode(e, kFontNotFound)) throw;
+      if (!model::Answered({kFontNotFound}, [&] {
+            fontName = FxFontNumToName(fontNumber);
+            CheckFont(fontNumber, isMusic, isMusicText, isText);
+          })) {
         fontName.clear();
         isMusic = isMusicText = false;
         isText = true;
@@ -235,13 +245,9 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
 
     bool rehearsal = false;
     if ((expression_->Flag() & 0x800) != 0) {
-      try {
-        TextExpEnclosure enclosure;
-        enclosure.Load(number, 0);
+      TextExpEnclosure enclosure;
+      if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
         rehearsal = enclosure.LineWidth() > 0;
-      } catch (const rt::Error& e) {
-        if (!IsCode(e, answers::TextExpEnclosureAbsent)) throw;
-      }
     }
 
     if (musicFont_) {
@@ -257,14 +263,11 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
           text_ = JazzTextExtendedStrip(text);
         } else {
           text_ = text;
-          try {
-            FontName record;
-            record.Load(fontNumber, 0);
+          FontName record;
+          if (model::Answered({answers::FontNameAbsent}, [&] { record.Load(fontNumber, 0); }))
             locale = record.Locale();
-          } catch (const rt::Error& e) {
-            if (!IsCode(e, answers::FontNameAbsent)) throw;
+          else
             LogError("Finale load of FontName " + std::to_string(fontNumber) + " failed");
-          }
         }
       } else {
         text_ = text;
@@ -363,17 +366,17 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       if (key == "fermata-inverted") text_ = AnsiChar(117);
     } else if (kind == "metronome") {
       const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
-      const dom::NodeList units = element.selectNodes("beat-unit");
-      const char first = units.length() > 0 ? unitLetter(units.item(0).text()) : 0;
+      const std::vector<std::string> units = beatUnits(element);
+      const char first = !units.empty() ? unitLetter(units[0]) : 0;
       if (first == 0) return;
       std::string mark = paren ? "{" : "";
       mark += first;
-      const long dots = element.selectNodes("beat-unit-dot").length();
-      for (long i = 0; i < dots; ++i) mark += 'd';
+      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+      for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
       mark += " = ";
-      const dom::Node perMinute = element.selectSingleNode("per-minute");
+      const dom::Node perMinute = model::childElement(element, "per-minute");
       if (!perMinute) {
-        const char second = units.length() > 1 ? unitLetter(units.item(1).text()) : 0;
+        const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
         if (second == 0) return;
         mark += second;
       } else {
@@ -457,16 +460,16 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
         applied = true;
       }
-      const std::string channel = childText(sound, "midi-instrument/midi-channel");
+      const std::string channel = instrumentText(sound, "midi-channel");
       if (!applied && rt::isNumeric(channel)) {
         expression->Value(clamped16(std::stod(channel) - 1, "channel"));
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
         applied = true;
       }
-      const std::string program = childText(sound, "midi-instrument/midi-program");
+      const std::string program = instrumentText(sound, "midi-program");
       if (!applied && rt::isNumeric(program)) {
         std::int16_t value = clamped16(std::stod(program) - 1, "program");
-        const std::string bank = childText(sound, "midi-instrument/midi-bank");
+        const std::string bank = instrumentText(sound, "midi-bank");
         expression->Auxdata1(0);
         if (rt::isNumeric(bank)) {
           expression->Auxdata1(clamped16(std::stod(bank), "bank"));
@@ -512,7 +515,7 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
     std::string key;
     if (tag == "words" || tag == "rehearsal") {
       const std::string text = element.text();
-      if (vocabulary::Trimmed(text).empty() && !sound) return {};
+      if (model::trimmed(text).empty() && !sound) return {};
       key = tag + "-" + text;
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
@@ -530,16 +533,16 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
       const auto type = element.getAttribute("type");
       key = type ? "fermata-" + *type : "fermata-upright";
     } else if (tag == "metronome") {
-      const dom::NodeList units = element.selectNodes("beat-unit");
-      if (units.length() == 0) return {};
-      key = "metronome-" + units.item(0).text();
-      const long dots = element.selectNodes("beat-unit-dot").length();
-      for (long i = 0; i < dots; ++i) key += "-dot";
-      const dom::Node perMinute = element.selectSingleNode("per-minute");
+      const std::vector<std::string> units = beatUnits(element);
+      if (units.empty()) return {};
+      key = "metronome-" + units[0];
+      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+      for (std::int32_t i = 0; i < dots; ++i) key += "-dot";
+      const dom::Node perMinute = model::childElement(element, "per-minute");
       if (perMinute) {
         key += "-" + perMinute.text();
-      } else if (units.length() > 1) {
-        key += "-" + units.item(1).text();
+      } else if (units.size() > 1) {
+        key += "-" + units[1];
       } else {
         return {};
       }

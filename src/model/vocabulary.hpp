@@ -15,9 +15,6 @@ std::string CaretLiteral(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 
-// The blanks and tabs at both ends removed.
-std::string Trimmed(std::string_view text);
-
 // One character of the Windows ANSI code page as UTF-8 text.
 std::string AnsiChar(int code);
 
