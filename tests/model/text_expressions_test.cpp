@@ -242,7 +242,7 @@ TEST_F(TextExpressions, OlderHostsKeepTheTextInTheExpression) {
 
 class ClassifiedExpressions : public TextExpressions {
  protected:
-  std::int16_t define2004(const std::string& text, std::int16_t flag, std::int16_t value = 0) {
+  std::int16_t define2004(const std::string& text, std::int16_t flag, std::int16_t value = 0, bool aligned = true) {
     doc.setVersion(2004);
     TextBlock block;
     block.FinaleVersion(2004);
@@ -257,11 +257,13 @@ class ClassifiedExpressions : public TextExpressions {
     e.Flag(flag);
     e.Value(value);
     e.Auxdata1(1024);
-    // The alignment of the definitions the import makes: no default offset.
-    e.MeasAlign(3);
-    e.VertMeasAlign(2);
-    e.NoteAlign(1);
-    e.VertNoteAlign(3);
+    if (aligned) {
+      // The alignment of the definitions the import makes: no default offset.
+      e.MeasAlign(3);
+      e.VertMeasAlign(2);
+      e.NoteAlign(1);
+      e.VertNoteAlign(3);
+    }
     e.Save();
     return e.Cmper();
   }
@@ -325,6 +327,14 @@ TEST_F(ClassifiedExpressions, UnknownMusicCharacterWithPlaybackIsSound) {
   EXPECT_FALSE(e.Element());
   EXPECT_EQ(e.Name(), "sound");
   EXPECT_EQ(e.SoundName(), "sound-tempo-100");
+}
+
+TEST_F(ClassifiedExpressions, ADefaultOffsetMarksBothKeys) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Maestro,8194)^size(24)^efx(plain)", static_cast<std::int16_t>(0xD001), 100, false),
+               score, 2004);
+  EXPECT_EQ(e.Name(), "sound-position-2004");
+  EXPECT_EQ(e.SoundName(), "sound-tempo-100-position-2004");
 }
 
 // A font missing from the font table is an unnamed text font: the text is
