@@ -113,75 +113,76 @@ enum class Symbol {
 
 struct MakeRow {
   const char* name;
-  Symbol symbol;
-  int main;
-  int flipped;  // -1: the same as main
-  bool flagReplaced;
-  std::int16_t flag;
-  bool flag200From2002;
+  Symbol symbol = Symbol::Plain;
+  int main = 0;
+  int flipped = -1;  // -1: the same as main
+  bool flagReplaced = false;  // Flag = flag rather than Flag Or flag
+  std::int16_t flag = 0;
+  bool flag200From2002 = false;
   // "Flag2 = 1 then Or": the value ORed into 1; Flag2Or: ORed into what was there.
-  std::optional<std::int16_t> flag2Set;
-  std::optional<std::int16_t> flag2Or;
-  std::optional<std::int16_t> defVertPos, xoffset, yoffset, x2offset, y2offset;
-  std::optional<std::int16_t> dur, amp, startBot, startTop;
-  std::optional<std::int16_t> posadd;  // none: unchanged
-  const char* parent;
+  std::optional<std::int16_t> flag2Set = {};
+  std::optional<std::int16_t> flag2Or = {};
+  std::optional<std::int16_t> defVertPos = {}, xoffset = {}, yoffset = {}, x2offset = {}, y2offset = {};
+  std::optional<std::int16_t> dur = {}, amp = {}, startBot = {}, startTop = {};
+  std::optional<std::int16_t> posadd = {};  // none: unchanged
+  const char* parent = "";
 };
 
 const MakeRow kMakeRows[] = {
-    {"staccato", Symbol::Plain, 46, -1, false, 0, true, 96, {}, 16, {}, -4, {}, -4, 40, {}, {}, {}, 7, "articulations"},
-    {"accent", Symbol::Plain, 62, -1, false, 0x1000, false, {}, 72, 14, {}, -4, {}, -23, {}, 125, {}, {}, -3,
-     "articulations"},
-    {"strong-accent", Symbol::Plain, 94, 118, false, 0x5000, false, {}, {}, 16, {}, -8, {}, -32, {}, {}, {}, {}, -3,
-     "articulations"},
-    {"tenuto", Symbol::Plain, 45, -1, false, 0, true, 96, {}, 13, {}, {}, {}, -16, 105, {}, {}, {}, -1,
-     "articulations"},
-    {"detached-legato", Symbol::Plain, 248, 60, false, 0x4000, true, 96, {}, 16, {}, -2, {}, -21, 75, {}, {}, {}, 1,
-     "articulations"},
-    {"strong-accent staccato", Symbol::Plain, 172, 232, false, 0x5000, false, {}, {}, 16, {}, -8, {}, -34, {}, {}, {},
-     {}, 1, "articulations"},
-    {"accent staccato", Symbol::Plain, 249, 223, false, 0x5000, false, {}, {}, 19, {}, {}, {}, -35, {}, {}, {}, {}, 3,
-     "articulations"},
-    {"caesura", Symbol::Plain, 34, -1, true, 0x100A, false, {}, {}, 12, 36, -36, {}, {}, {}, {}, {}, {}, 11,
-     "articulations"},
-    {"breath-mark", Symbol::Plain, 44, -1, true, 0x100A, false, {}, {}, 36, 24, 8, {}, {}, {}, {}, {}, {}, -1,
-     "articulations"},
-    {"staccatissimo", Symbol::ByFont, 171, 216, false, 0x1000, false, 96, {}, 16, {}, -8, {}, -32, 30, {}, {}, {}, -1,
-     "articulations"},
-    {"accent tenuto", Symbol::ByFont, 137, 138, false, 0x1000, false, {}, 72, {}, {}, {}, {}, -30, {}, 125, {}, {}, -3,
-     "articulations"},
-    {"trill-mark", Symbol::Plain, 217, -1, true, 0x1008, false, {}, {}, 36, {}, {}, {}, {}, {}, {}, {}, {}, 20,
-     "ornaments"},
-    {"inverted-mordent", Symbol::Plain, 109, -1, false, 0x1000, false, {}, {}, 36, {}, -13, {}, -13, {}, {}, {}, {}, -10,
-     "ornaments"},
-    {"inverted-mordent long", Symbol::Plain, 181, -1, false, 0x1000, false, {}, {}, 36, {}, -13, {}, -13, {}, {}, {},
-     {}, -22, "ornaments"},
-    {"mordent", Symbol::Plain, 77, -1, false, 0x1000, false, {}, {}, 36, {}, -13, {}, -13, {}, {}, {}, {}, -1,
-     "ornaments"},
-    {"turn", Symbol::Plain, 84, -1, false, 0x1002, false, {}, {}, 48, {}, 10, {}, {}, {}, {}, {}, {}, -14, "ornaments"},
-    {"fermata", Symbol::Plain, 85, 117, false, 0x5000, false, {}, {}, 23, {}, {}, {}, {}, {}, {}, {}, {}, -1,
-     "notations"},
-    {"arpeggiate", Symbol::Plain, 103, -1, true, 0x50, false, {}, 64, {}, -36, -36, {}, {}, {}, {}, -256, {}, 0,
-     "notations"},
-    {"arpeggiate up", Symbol::Arpeggio, 73, -1, true, 0x10, false, {}, 64, {}, -36, -36, {}, {}, {}, {}, -256, {}, 0,
-     "notations"},
-    {"arpeggiate down", Symbol::Arpeggio, 76, -1, true, 0x10, false, {}, 64, {}, -36, -36, {}, {}, {}, {}, {}, -256, 0,
-     "notations"},
-    {"up-bow", Symbol::Plain, 178, -1, false, 0x1002, false, {}, {}, 12, {}, {}, {}, {}, {}, {}, {}, {}, 4, "technical"},
-    {"down-bow", Symbol::Plain, 179, -1, false, 0x1002, false, {}, {}, 12, {}, {}, {}, {}, {}, {}, {}, {}, -1,
-     "technical"},
-    {"harmonic", Symbol::Plain, 111, -1, false, 0, false, {}, 1, 14, {}, {}, {}, {}, {}, {}, {}, {}, 7, "technical"},
-    {"stopped", Symbol::Plain, 43, -1, false, 0, false, {}, 1, 23, {}, {}, {}, {}, {}, {}, {}, {}, 0, "technical"},
-    {"snap-pizzicato up", Symbol::SnapPizzicato, 169, -1, false, 0x1002, false, {}, {}, 16, 8, {}, 8, {}, {}, {}, {},
-     {}, {}, "technical"},
-    {"snap-pizzicato down", Symbol::SnapPizzicato, 253, -1, false, 0x1002, false, {}, {}, 16, 8, {}, 8, {}, {}, {}, {},
-     {}, {}, "technical"},
-    {"sharp", Symbol::Plain, 73, -1, false, 0x1002, false, {}, {}, 48, {}, 10, {}, 10, {}, {}, {}, {}, 4,
-     "accidental-mark"},
-    {"flat", Symbol::Plain, 105, -1, false, 0x1002, false, {}, {}, 48, {}, 10, {}, 10, {}, {}, {}, {}, 5,
-     "accidental-mark"},
-    {"natural", Symbol::Plain, 233, -1, false, 0x1002, false, {}, {}, 48, {}, 10, {}, 10, {}, {}, {}, {}, 5,
-     "accidental-mark"},
+    {.name = "staccato", .main = 46, .flag200From2002 = true, .flag2Set = 96, .defVertPos = 16, .yoffset = -4,
+     .y2offset = -4, .dur = 40, .posadd = 7, .parent = "articulations"},
+    {.name = "accent", .main = 62, .flag = 0x1000, .flag2Or = 72, .defVertPos = 14, .yoffset = -4, .y2offset = -23,
+     .amp = 125, .posadd = -3, .parent = "articulations"},
+    {.name = "strong-accent", .main = 94, .flipped = 118, .flag = 0x5000, .defVertPos = 16, .yoffset = -8,
+     .y2offset = -32, .posadd = -3, .parent = "articulations"},
+    {.name = "tenuto", .main = 45, .flag200From2002 = true, .flag2Set = 96, .defVertPos = 13, .y2offset = -16,
+     .dur = 105, .posadd = -1, .parent = "articulations"},
+    {.name = "detached-legato", .main = 248, .flipped = 60, .flag = 0x4000, .flag200From2002 = true, .flag2Set = 96,
+     .defVertPos = 16, .yoffset = -2, .y2offset = -21, .dur = 75, .posadd = 1, .parent = "articulations"},
+    {.name = "strong-accent staccato", .main = 172, .flipped = 232, .flag = 0x5000, .defVertPos = 16, .yoffset = -8,
+     .y2offset = -34, .posadd = 1, .parent = "articulations"},
+    {.name = "accent staccato", .main = 249, .flipped = 223, .flag = 0x5000, .defVertPos = 19, .y2offset = -35,
+     .posadd = 3, .parent = "articulations"},
+    {.name = "caesura", .main = 34, .flagReplaced = true, .flag = 0x100A, .defVertPos = 12, .xoffset = 36,
+     .yoffset = -36, .posadd = 11, .parent = "articulations"},
+    {.name = "breath-mark", .main = 44, .flagReplaced = true, .flag = 0x100A, .defVertPos = 36, .xoffset = 24,
+     .yoffset = 8, .posadd = -1, .parent = "articulations"},
+    {.name = "staccatissimo", .symbol = Symbol::ByFont, .main = 171, .flipped = 216, .flag = 0x1000, .flag2Set = 96,
+     .defVertPos = 16, .yoffset = -8, .y2offset = -32, .dur = 30, .posadd = -1, .parent = "articulations"},
+    {.name = "accent tenuto", .symbol = Symbol::ByFont, .main = 137, .flipped = 138, .flag = 0x1000, .flag2Or = 72,
+     .y2offset = -30, .amp = 125, .posadd = -3, .parent = "articulations"},
+    {.name = "trill-mark", .main = 217, .flagReplaced = true, .flag = 0x1008, .defVertPos = 36, .posadd = 20,
+     .parent = "ornaments"},
+    {.name = "inverted-mordent", .main = 109, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
+     .posadd = -10, .parent = "ornaments"},
+    {.name = "inverted-mordent long", .main = 181, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
+     .posadd = -22, .parent = "ornaments"},
+    {.name = "mordent", .main = 77, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13, .posadd = -1,
+     .parent = "ornaments"},
+    {.name = "turn", .main = 84, .flag = 0x1002, .defVertPos = 48, .yoffset = 10, .posadd = -14,
+     .parent = "ornaments"},
+    {.name = "fermata", .main = 85, .flipped = 117, .flag = 0x5000, .defVertPos = 23, .posadd = -1,
+     .parent = "notations"},
+    {.name = "arpeggiate", .main = 103, .flagReplaced = true, .flag = 0x50, .flag2Or = 64, .xoffset = -36,
+     .yoffset = -36, .startBot = -256, .posadd = 0, .parent = "notations"},
+    {.name = "arpeggiate up", .symbol = Symbol::Arpeggio, .main = 73, .flagReplaced = true, .flag = 0x10,
+     .flag2Or = 64, .xoffset = -36, .yoffset = -36, .startBot = -256, .posadd = 0, .parent = "notations"},
+    {.name = "arpeggiate down", .symbol = Symbol::Arpeggio, .main = 76, .flagReplaced = true, .flag = 0x10,
+     .flag2Or = 64, .xoffset = -36, .yoffset = -36, .startTop = -256, .posadd = 0, .parent = "notations"},
+    {.name = "up-bow", .main = 178, .flag = 0x1002, .defVertPos = 12, .posadd = 4, .parent = "technical"},
+    {.name = "down-bow", .main = 179, .flag = 0x1002, .defVertPos = 12, .posadd = -1, .parent = "technical"},
+    {.name = "harmonic", .main = 111, .flag2Or = 1, .defVertPos = 14, .posadd = 7, .parent = "technical"},
+    {.name = "stopped", .main = 43, .flag2Or = 1, .defVertPos = 23, .posadd = 0, .parent = "technical"},
+    {.name = "snap-pizzicato up", .symbol = Symbol::SnapPizzicato, .main = 169, .flag = 0x1002, .defVertPos = 16,
+     .xoffset = 8, .x2offset = 8, .parent = "technical"},
+    {.name = "snap-pizzicato down", .symbol = Symbol::SnapPizzicato, .main = 253, .flag = 0x1002, .defVertPos = 16,
+     .xoffset = 8, .x2offset = 8, .parent = "technical"},
+    {.name = "sharp", .main = 73, .flag = 0x1002, .defVertPos = 48, .yoffset = 10, .y2offset = 10, .posadd = 4,
+     .parent = "accidental-mark"},
+    {.name = "flat", .main = 105, .flag = 0x1002, .defVertPos = 48, .yoffset = 10, .y2offset = 10, .posadd = 5,
+     .parent = "accidental-mark"},
+    {.name = "natural", .main = 233, .flag = 0x1002, .defVertPos = 48, .yoffset = 10, .y2offset = 10, .posadd = 5,
+     .parent = "accidental-mark"},
 };
 
 // The digit of a "fingering-0" .. "fingering-5" name, or -1.

@@ -274,7 +274,8 @@ std::string XmlCustomLine::ParseShapeText(const std::string& text, const std::st
         side += lines::WordsToken(words, (p.Efx & 1) != 0, (p.Efx & 2) != 0);
       }
     }
-    if (!startWords.empty() || (!endWords.empty() && !symbolPortion)) return lines::WithWords(startWords, key, endWords);
+    if (!startWords.empty() || (!endWords.empty() && !symbolPortion))
+      return lines::WithWords(startWords, key, endWords);
     if (key == "bracket-wavy-start-none-stop-none" && trill) return lines::TrillKey(first, second);
     return {};
   });
