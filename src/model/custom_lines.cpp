@@ -40,27 +40,42 @@ std::size_t tokenHead(std::string_view s, lines::Words& w) {
   return p + 1;
 }
 
-// Reads `s` whole as words tokens joined by "-".
-bool allTokens(std::string_view s, std::vector<lines::Words>& out) {
-  lines::Words w;
-  const std::size_t text = tokenHead(s, w);
-  if (text == std::string_view::npos) return false;
-  for (std::size_t p = s.find(kEndWords, text); p != std::string_view::npos; p = s.find(kEndWords, p + 1)) {
-    const std::size_t after = p + kEndWords.size();
-    w.text = std::string(s.substr(text, p - text));
-    if (after == s.size()) {
-      out.push_back(w);
-      return true;
+// Reads the end of a key whole as words tokens joined by "-". A position
+// that once failed is not tried again, so a text full of "-endwords" costs
+// no more than the square of the key's length.
+class TokenReader {
+ public:
+  explicit TokenReader(std::string_view key) : key_(key), failed_(key.size() + 1, false) {}
+
+  bool read(std::size_t from, std::vector<lines::Words>& out) {
+    if (failed_[from]) return false;
+    const std::string_view s = key_.substr(from);
+    lines::Words w;
+    const std::size_t text = tokenHead(s, w);
+    if (text != std::string_view::npos) {
+      for (std::size_t p = s.find(kEndWords, text); p != std::string_view::npos; p = s.find(kEndWords, p + 1)) {
+        const std::size_t after = p + kEndWords.size();
+        w.text = std::string(s.substr(text, p - text));
+        if (after == s.size()) {
+          out.assign(1, w);
+          return true;
+        }
+        std::vector<lines::Words> rest;
+        if (s[after] == '-' && read(from + after + 1, rest)) {
+          out.assign(1, w);
+          out.insert(out.end(), rest.begin(), rest.end());
+          return true;
+        }
+      }
     }
-    std::vector<lines::Words> rest;
-    if (s[after] == '-' && allTokens(s.substr(after + 1), rest)) {
-      out.push_back(w);
-      out.insert(out.end(), rest.begin(), rest.end());
-      return true;
-    }
+    failed_[from] = true;
+    return false;
   }
-  return false;
-}
+
+ private:
+  std::string_view key_;
+  std::vector<bool> failed_;
+};
 
 std::string wordsText(const std::vector<lines::Words>& words, const std::string& fontCommand) {
   std::string text;
@@ -165,9 +180,10 @@ ParsedKey ParseKey(std::string_view key) {
     }
     if (!found) break;
   }
+  TokenReader reader(rest);
   for (std::size_t q = rest.find("-words"); q != std::string_view::npos; q = rest.find("-words", q + 1)) {
     std::vector<Words> end;
-    if (q > 0 && allTokens(rest.substr(q + 1), end)) {
+    if (q > 0 && reader.read(q + 1, end)) {
       parsed.end = std::move(end);
       rest = rest.substr(0, q);
       break;

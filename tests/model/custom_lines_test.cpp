@@ -93,6 +93,14 @@ TEST_F(CustomLines, KeysTakenApart) {
   EXPECT_EQ(p.end[0].text, "c-words");
   EXPECT_TRUE(p.end[0].italic);
 
+  // A text made of separators is read in one pass over its positions.
+  std::string many = "dashes";
+  for (int i = 0; i < 200; ++i) many += "-words-x-endwords";
+  many += "-endwords-y";
+  const lines::ParsedKey odd = lines::ParseKey(many);
+  EXPECT_EQ(odd.core, many);
+  EXPECT_TRUE(odd.end.empty());
+
   EXPECT_EQ(lines::BracketKey("dashed", "none", "none"), "dashes");
   EXPECT_EQ(lines::BracketKey("", "up", ""), "bracket-start-up");
   EXPECT_EQ(lines::TrillKey("", "flat"), "trill-below-flat");
