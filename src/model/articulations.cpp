@@ -6,7 +6,6 @@
 
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
-#include "model/element_access.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 
@@ -238,11 +237,8 @@ void ArticulationElements(std::string_view name, dom::Document& score, dom::Node
 std::string ArticulationName(const dom::Node& element) {
   if (!element) return {};
   const std::string tag = element.tagName();
-  if (tag == "fingering") {
-    const std::string digit = model::trimmed(element.text());
-    return "fingering-" + digit;
-  }
-  if (tag == "accidental-mark") return model::trimmed(element.text());
+  if (tag == "fingering") return "fingering-" + element.text();
+  if (tag == "accidental-mark") return element.text();
   if (tag == "pedal") {
     const auto type = element.getAttribute("type");
     return type ? "pedal " + *type : tag;

@@ -65,9 +65,11 @@ class XmlArticulation {
 // classified, so that what the export writes is what the import reads back.
 void ArticulationElements(std::string_view name, dom::Document& score, dom::Node& element, dom::Node& element2);
 
-// The Name of one articulation element as a note carries it (the import's
-// side of the grammar): "fingering-3", "pedal start", "arpeggiate down",
-// "inverted-mordent long", "sharp" for an accidental mark, else the tag.
+// The Name of one articulation element by itself (the import's side of the
+// grammar): "fingering-" and its text, "pedal start", "arpeggiate down",
+// "inverted-mordent long", the text of an accidental mark, else the tag. What
+// depends on the note (the stem that turns "snap-pizzicato" into
+// "snap-pizzicato up") or on the import's renamings is the caller's.
 std::string ArticulationName(const dom::Node& element);
 
 // The Name of two elements that form one symbol ("accent tenuto"), or empty
