@@ -55,7 +55,10 @@ TEST_F(CustomLines, KeysRoundTripThroughTheirDefinitions) {
       // Several tokens at one end.
       "words-molto-endwords-wordsb-cresc.-endwords-dashes",
   };
-  for (const std::string& key : keys) EXPECT_EQ(roundTrip(key), key);
+  for (const int version : {2003, 2004}) {
+    doc.setVersion(version);
+    for (const std::string& key : keys) EXPECT_EQ(roundTrip(key), key) << version;
+  }
   EXPECT_TRUE(log.empty());
 }
 
