@@ -80,13 +80,15 @@ class XmlCustomLine {
 
 struct XmlCustomLinesTraits {
   static constexpr model::CollectionInfo kInfo{
-      .className = "XmlCustomLines", .codes = {0x8004073F, 0x80040740, 0x80040741, 0x80040742, 0x80040743}};
+      .className = "XmlCustomLines", .codes = {0x8004073F, 0x80040740, 0x80040741, 0x80040742, 0x80040743},
+      .duplicates = model::Duplicates::KeepFirst};
   static std::string Key(const XmlCustomLine& line) { return line.Name(); }
   static std::string AddWords(const XmlCustomLine&, const std::string& key) { return " for line " + key; }
 };
 
-// The catalogue of one import, keyed by Name: a second line of the same Name
-// is refused (457), so the caller checks Item first.
+// The catalogue of one import, keyed by Name. A user's document may hold two
+// alike definitions: the first one catalogued stands for the Name and a later
+// one of the same Name is passed over without a word.
 using XmlCustomLines = model::KeyedCollection<XmlCustomLine, XmlCustomLinesTraits>;
 
 }  // namespace trelmont

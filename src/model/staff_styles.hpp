@@ -47,13 +47,15 @@ std::string StaffStyleName(const dom::Node& element, std::int16_t word);
 
 struct XmlStaffStylesTraits {
   static constexpr model::CollectionInfo kInfo{
-      .className = "XmlStaffStyles", .codes = {0x80040744, 0x80040745, 0x80040746, 0x80040747, 0x80040748}};
+      .className = "XmlStaffStyles", .codes = {0x80040744, 0x80040745, 0x80040746, 0x80040747, 0x80040748},
+      .duplicates = model::Duplicates::KeepFirst};
   static std::string Key(const XmlStaffStyle& s) { return s.Name(); }
   static std::string AddWords(const XmlStaffStyle&, const std::string& key) { return " for style " + key; }
 };
 
-// The catalogue of one import, keyed by Name: a second style of the same Name
-// is refused (457), so the caller checks Item first.
+// The catalogue of one import, keyed by Name. A user's document may hold two
+// alike definitions: the first one catalogued stands for the Name and a later
+// one of the same Name is passed over without a word.
 using XmlStaffStyles = model::KeyedCollection<XmlStaffStyle, XmlStaffStylesTraits>;
 
 }  // namespace trelmont

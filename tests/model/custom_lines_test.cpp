@@ -169,7 +169,7 @@ TEST_F(CustomLines, DefinitionsThatClassifyAsNothing) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(CustomLines, TheCatalogueRefusesASecondLineOfOneName) {
+TEST_F(CustomLines, TheCatalogueKeepsTheFirstLineOfOneName) {
   XmlCustomLines catalogue;
   auto a = std::make_shared<XmlCustomLine>();
   a->Name("dashes");
@@ -178,10 +178,10 @@ TEST_F(CustomLines, TheCatalogueRefusesASecondLineOfOneName) {
   b->Name("dashes");
   b->Number(2);
   catalogue.Add(a);
-  ExpectOwn(Raised([&] { catalogue.Add(b); }), 0x8004073F);
+  catalogue.Add(b);
+  EXPECT_EQ(catalogue.Count(), 1);
   EXPECT_EQ(catalogue.Item("dashes")->Number(), 1);
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("XmlCustomLines Add error 457 for line dashes: ", 0), 0u) << log[0];
+  EXPECT_TRUE(log.empty());
   EXPECT_FALSE(catalogue.Item("trill"));
 }
 

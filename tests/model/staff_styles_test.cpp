@@ -121,5 +121,19 @@ TEST_F(StaffStyles, ElementsWithoutAStyle) {
   EXPECT_EQ(s.Name(), "kept");
 }
 
+// Two alike styles in a user's document: the first one catalogued stands for
+// the Name, so the import reuses it instead of ending.
+TEST_F(StaffStyles, TheCatalogueKeepsTheFirstStyleOfOneName) {
+  XmlStaffStyles catalogue;
+  for (std::int16_t number : {4, 9}) {
+    auto style = std::make_shared<XmlStaffStyle>();
+    style->Name("slash");
+    style->Number(number);
+    catalogue.Add(style);
+  }
+  EXPECT_EQ(catalogue.Count(), 1);
+  EXPECT_EQ(catalogue.Item("slash")->Number(), 4);
+}
+
 }  // namespace
 }  // namespace trelmont::test
