@@ -61,13 +61,15 @@ Registry& theRegistry() {
 // Settings file: a header line, then "[key path]" lines each followed by its
 // values, one a line: "name"=dword:N, "name"=sz:"text" (the text's bytes and
 // the NUL after them), or "name"=hex(T):bytes for anything else. Names and
-// texts escape '"', '\' and every byte outside printable ASCII as \xHH.
+// texts write '\' as "\\" and '"' and every byte outside printable ASCII as \xHH.
 constexpr std::string_view kHeader = "KestrinSettings 1";
 
 std::string quote(std::string_view bytes) {
   std::string out = "\"";
   for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F && c != '"') {
       out.push_back(static_cast<char>(c));
     } else {
       char buf[5];
@@ -91,7 +93,10 @@ bool unquote(std::string_view& s, std::string& out) {
   s.remove_prefix(1);
   out.clear();
   while (!s.empty() && s.front() != '"') {
-    if (s.front() == '\\') {
+    if (s.starts_with("\\\\")) {
+      out.push_back('\\');
+      s.remove_prefix(2);
+    } else if (s.front() == '\\') {
       if (s.size() < 4 || s[1] != 'x') return false;
       const int hi = hexDigit(s[2]), lo = hexDigit(s[3]);
       if (hi < 0 || lo < 0) return false;
