@@ -10,16 +10,35 @@
   Content models keep an order where Kestrin writes or reads one (notes,
   attributes, directions, part lists); elsewhere the known children may come
   in any order. Where the importer relies on a child being present, the model
-  requires it.
+  requires it. Text that is only white space, left where undeclared children
+  stood, is not content of the element (an EMPTY one stays empty).
+
+  Attribute values: the format names its values, and later versions add
+  more. Where the importer tests for the values it acts on and takes any
+  other as a default or passes the element over, the attribute is CDATA, so
+  a value it does not know passes and its rule decides. An enumeration is
+  kept only where the importer treats every other value as one of the known
+  ones, so that a wrong value would change what it builds:
+    barline/@location  barlines are found by place ("right" when absent);
+    wedge/@type        anything but crescendo or diminuendo closes a wedge;
+    dashes/@type, bracket/@type, slur/@type, glissando/@type, slide/@type,
+    hammer-on/@type, pull-off/@type, part-group/@type
+                       anything but start ends (or closes) the spanner;
+    octave-shift/@type anything but stop starts a shift again;
+    repeat/@direction  anything but backward on a right barline restarts
+                       the repeated section.
 -->
 
 <!-- ===================================================== Common attributes -->
 
-<!ENTITY % yes-no "(yes | no)">
+<!-- The format's yes/no, above/below and line types: the importer acts on
+     the values it knows and defaults every other (see above). -->
+<!ENTITY % yes-no "CDATA">
+<!ENTITY % above-below "CDATA">
+<!ENTITY % line-type "CDATA">
+<!-- Enumerations kept (see above). -->
 <!ENTITY % start-stop "(start | stop)">
 <!ENTITY % start-stop-continue "(start | stop | continue)">
-<!ENTITY % above-below "(above | below)">
-<!ENTITY % line-type "(solid | dashed | dotted | wavy)">
 
 <!ENTITY % position
 	"default-x  CDATA #IMPLIED
@@ -31,9 +50,9 @@
 
 <!ENTITY % font
 	"font-family CDATA #IMPLIED
-	 font-style  (normal | italic) #IMPLIED
+	 font-style  CDATA #IMPLIED
 	 font-size   CDATA #IMPLIED
-	 font-weight (normal | bold) #IMPLIED">
+	 font-weight CDATA #IMPLIED">
 
 <!ENTITY % print-style "%position; %font;">
 
@@ -78,7 +97,7 @@
 
 <!ELEMENT part-list (part-group*, score-part, (part-group | score-part)*)>
 
-<!ELEMENT part-group (group-name?, group-abbreviation?, group-symbol?)>
+<!ELEMENT part-group (group-name?, group-abbreviation?, group-symbol?, footnote?, level?)>
 <!ATTLIST part-group
 	type %start-stop; #REQUIRED
 	number CDATA "1">
@@ -86,8 +105,9 @@
 <!ELEMENT group-abbreviation (#PCDATA)>
 <!ELEMENT group-symbol (#PCDATA)>
 
+<!-- Other programs give each instrument its device: the two alternate. -->
 <!ELEMENT score-part (identification?, part-name, part-abbreviation?, group*,
-	score-instrument*, (midi-device | device-name)*, midi-instrument*)>
+	score-instrument*, (midi-device | device-name | midi-instrument)*)>
 <!ATTLIST score-part id CDATA #REQUIRED>
 <!ELEMENT part-name (#PCDATA)>
 <!ELEMENT part-abbreviation (#PCDATA)>
@@ -122,8 +142,8 @@
 
 <!-- Attributes -->
 
-<!ELEMENT attributes (divisions?, key*, time*, staves?, instruments?, clef*,
-	staff-details*, transpose?, directive*, measure-style*)>
+<!ELEMENT attributes (footnote?, level?, divisions?, key*, time*, staves?, instruments?,
+	clef*, staff-details*, transpose*, directive*, measure-style*)>
 <!ELEMENT divisions (#PCDATA)>
 
 <!ELEMENT key ((cancel?, fifths, mode?) | (key-step, key-alter)*)>
@@ -136,7 +156,7 @@
 
 <!-- A time signature has its beats and beat type unless it is senza misura. -->
 <!ELEMENT time ((beats, beat-type)+ | senza-misura)>
-<!ATTLIST time symbol (common | cut | single-number | normal) #IMPLIED>
+<!ATTLIST time symbol CDATA #IMPLIED>
 <!ELEMENT beats (#PCDATA)>
 <!ELEMENT beat-type (#PCDATA)>
 <!ELEMENT senza-misura (#PCDATA)>
@@ -153,7 +173,7 @@
 <!ELEMENT staff-details (staff-lines?, staff-tuning*, capo?)>
 <!ATTLIST staff-details
 	number CDATA #IMPLIED
-	show-frets (numbers | letters) #IMPLIED>
+	show-frets CDATA #IMPLIED>
 <!ELEMENT staff-lines (#PCDATA)>
 <!ELEMENT staff-tuning (tuning-step, tuning-alter?, tuning-octave)>
 <!ATTLIST staff-tuning line CDATA #IMPLIED>
@@ -179,23 +199,23 @@
 <!ATTLIST multiple-rest use-symbols %yes-no; #IMPLIED>
 <!ELEMENT measure-repeat (#PCDATA)>
 <!ATTLIST measure-repeat
-	type %start-stop; #REQUIRED
+	type CDATA #REQUIRED
 	slashes CDATA #IMPLIED>
 <!ELEMENT beat-repeat EMPTY>
 <!ATTLIST beat-repeat
-	type %start-stop; #REQUIRED
+	type CDATA #REQUIRED
 	slashes CDATA #IMPLIED
 	use-dots %yes-no; #IMPLIED>
 <!ELEMENT slash EMPTY>
 <!ATTLIST slash
-	type %start-stop; #REQUIRED
+	type CDATA #REQUIRED
 	use-stems %yes-no; #IMPLIED
 	use-dots %yes-no; #IMPLIED>
 
 <!-- Notes -->
 
-<!ELEMENT note ((grace | cue)?, chord?, (pitch | unpitched | rest), duration?,
-	tie*, instrument?, footnote?, level?, voice?, type?, dot*, accidental?,
+<!ELEMENT note (grace?, cue?, chord?, (pitch | unpitched | rest), duration?,
+	tie*, instrument*, footnote?, level?, voice?, type?, dot*, accidental?,
 	time-modification?, stem?, notehead?, staff?, beam*, notations*, lyric*)>
 <!ATTLIST note
 	%position;
@@ -225,12 +245,12 @@
 
 <!ELEMENT duration (#PCDATA)>
 <!ELEMENT tie EMPTY>
-<!ATTLIST tie type %start-stop; #REQUIRED>
+<!ATTLIST tie type CDATA #REQUIRED>
 <!ELEMENT instrument EMPTY>
 <!ATTLIST instrument id CDATA #REQUIRED>
 <!ELEMENT voice (#PCDATA)>
 <!ELEMENT type (#PCDATA)>
-<!ATTLIST type size (full | cue) #IMPLIED>
+<!ATTLIST type size CDATA #IMPLIED>
 <!ELEMENT dot EMPTY>
 <!ATTLIST dot %placement;>
 <!ELEMENT accidental (#PCDATA)>
@@ -258,13 +278,14 @@
 <!-- Notations -->
 
 <!ELEMENT notations (footnote | level | tied | slur | tuplet | glissando | slide |
-	ornaments | technical | articulations | dynamics | fermata | arpeggiate)*>
+	ornaments | technical | articulations | dynamics | fermata | arpeggiate |
+	accidental-mark)*>
 
 <!ELEMENT tied EMPTY>
 <!ATTLIST tied
-	type %start-stop-continue; #REQUIRED
+	type CDATA #REQUIRED
 	number CDATA #IMPLIED
-	orientation (over | under) #IMPLIED
+	orientation CDATA #IMPLIED
 	%placement;
 	%position;>
 
@@ -273,17 +294,17 @@
 <!ATTLIST slur
 	type %start-stop-continue; #REQUIRED
 	number CDATA "1"
-	orientation (over | under) #IMPLIED
+	orientation CDATA #IMPLIED
 	line-type %line-type; #IMPLIED
 	%placement;
 	%position;>
 
 <!ELEMENT tuplet (tuplet-actual?, tuplet-normal?)>
 <!ATTLIST tuplet
-	type %start-stop; #REQUIRED
+	type CDATA #REQUIRED
 	number CDATA #IMPLIED
 	bracket %yes-no; #IMPLIED
-	show-number (actual | both | none) #IMPLIED
+	show-number CDATA #IMPLIED
 	%placement;
 	%position;>
 <!ELEMENT tuplet-actual (tuplet-number?, tuplet-type?, tuplet-dot*)>
@@ -308,9 +329,9 @@
 <!ENTITY % ornament-attributes
 	"%placement;
 	 %position;
-	 start-note (upper | main | below) #IMPLIED
-	 trill-step (whole | half | unison) #IMPLIED
-	 two-note-turn (whole | half | none) #IMPLIED
+	 start-note CDATA #IMPLIED
+	 trill-step CDATA #IMPLIED
+	 two-note-turn CDATA #IMPLIED
 	 accelerate %yes-no; #IMPLIED
 	 beats CDATA #IMPLIED
 	 second-beat CDATA #IMPLIED
@@ -338,7 +359,7 @@
 	%ornament-attributes;>
 <!ELEMENT wavy-line EMPTY>
 <!ATTLIST wavy-line
-	type %start-stop-continue; #REQUIRED
+	type CDATA #REQUIRED
 	number CDATA #IMPLIED
 	%ornament-attributes;>
 <!ELEMENT accidental-mark (#PCDATA)>
@@ -387,7 +408,7 @@
 <!ATTLIST accent %placement; %position;>
 <!ELEMENT strong-accent EMPTY>
 <!ATTLIST strong-accent
-	type (up | down) #IMPLIED
+	type CDATA #IMPLIED
 	%placement;
 	%position;>
 <!ELEMENT staccato EMPTY>
@@ -440,12 +461,12 @@
      arpeggio above or below. -->
 <!ELEMENT fermata (#PCDATA)>
 <!ATTLIST fermata
-	type (upright | inverted) #IMPLIED
+	type CDATA #IMPLIED
 	%placement;
 	%print-style;>
 <!ELEMENT arpeggiate EMPTY>
 <!ATTLIST arpeggiate
-	direction (up | down) #IMPLIED
+	direction CDATA #IMPLIED
 	number CDATA #IMPLIED
 	%placement;
 	%position;>
@@ -483,7 +504,7 @@
 
 <!ENTITY % text-attributes
 	"%print-style;
-	 justify (left | center | right) #IMPLIED
+	 justify CDATA #IMPLIED
 	 xml:lang CDATA #IMPLIED">
 <!ELEMENT words (#PCDATA)>
 <!ATTLIST words %text-attributes;>
@@ -494,8 +515,9 @@
 <!ELEMENT coda EMPTY>
 <!ATTLIST coda %position;>
 <!ELEMENT pedal EMPTY>
+<!-- The importer names a pedal mark without type "pedal-". -->
 <!ATTLIST pedal
-	type (start | stop | change) #REQUIRED
+	type CDATA #IMPLIED
 	%position;>
 <!ELEMENT eyeglasses EMPTY>
 <!ATTLIST eyeglasses %position;>
@@ -522,7 +544,7 @@
 <!ATTLIST bracket
 	type %start-stop-continue; #REQUIRED
 	number CDATA #IMPLIED
-	line-end (up | down | both | arrow | none) #IMPLIED
+	line-end CDATA #IMPLIED
 	line-type %line-type; #IMPLIED
 	%position;>
 <!ELEMENT octave-shift EMPTY>
@@ -536,7 +558,7 @@
 
 <!-- Sound -->
 
-<!ELEMENT sound (midi-instrument*)>
+<!ELEMENT sound (midi-device | midi-instrument | offset)*>
 <!ATTLIST sound
 	tempo CDATA #IMPLIED
 	dynamics CDATA #IMPLIED
@@ -560,7 +582,8 @@
 
 <!-- Harmony -->
 
-<!ELEMENT harmony (root?, kind, bass?, degree*)>
+<!-- The importer reads the first chord of a harmony; others may follow. -->
+<!ELEMENT harmony ((root?, kind, bass?, degree*)+, offset?, footnote?, level?, staff?)>
 <!ATTLIST harmony
 	%print-object;
 	print-frame %yes-no; #IMPLIED
@@ -588,7 +611,7 @@
 	print-dot %yes-no; #IMPLIED
 	%placement;
 	%position;>
-<!ELEMENT figure (prefix?, figure-number?, suffix?)>
+<!ELEMENT figure (prefix?, figure-number?, suffix?, extend?, footnote?, level?)>
 <!ELEMENT prefix (#PCDATA)>
 <!ELEMENT figure-number (#PCDATA)>
 <!ELEMENT suffix (#PCDATA)>
@@ -603,7 +626,7 @@
 <!ELEMENT ending (#PCDATA)>
 <!ATTLIST ending
 	number CDATA #REQUIRED
-	type (start | stop | discontinue) #REQUIRED
+	type CDATA #REQUIRED
 	%position;>
 <!ELEMENT repeat EMPTY>
 <!ATTLIST repeat

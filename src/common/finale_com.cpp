@@ -52,6 +52,20 @@ std::int16_t CreateLyricText(std::string_view kind, std::int32_t code, std::int3
 
 }  // namespace
 
+std::int32_t FxStartMassEdit(std::int32_t region, std::int32_t jobSize) {
+  return Host("FxStartMassEdit", host::val32(region), host::val32(jobSize));
+}
+
+std::int16_t FxMassEditProgress(std::int32_t handle, std::int16_t increment, std::int16_t instrument,
+                                std::int16_t measure, std::int16_t layer) {
+  return Low16(Host("FxMassEditProgress", host::val32(handle), host::val16(increment), host::val16(instrument),
+                    host::val16(measure), host::val16(layer)));
+}
+
+void FxEndMassEdit(std::int32_t handle, std::int16_t cancel) {
+  Host("FxEndMassEdit", host::val32(handle), host::val16(cancel));
+}
+
 void FxCancelFinaleEdit() {
   Guard("FxCancelFinaleEdit error ", 0x800407C1, [] { Host("FxCancelFinaleEdit"); });
 }

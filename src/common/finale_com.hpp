@@ -44,6 +44,15 @@ std::int16_t FtxExtractedPartIsUsed();
 // The host version as a year, 2000 to 2005.
 std::int32_t FtxFinaleVersion();
 
+// The progress job. These hand the host's answer back unchanged and have no
+// handler of their own: the job object (MassEdit) runs them under its own.
+// Start answers the job handle (0 when the host refuses the job), Progress 0
+// when the user stops the job.
+std::int32_t FxStartMassEdit(std::int32_t region, std::int32_t jobSize);
+std::int16_t FxMassEditProgress(std::int32_t handle, std::int16_t increment, std::int16_t instrument,
+                                std::int16_t measure, std::int16_t layer);
+void FxEndMassEdit(std::int32_t handle, std::int16_t cancel);
+
 std::int16_t AnyVerseLyric();
 std::int16_t AnyChorusLyric();
 std::int16_t AnySectionLyric();

@@ -48,6 +48,37 @@ std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, st
   return parseCommand(rest, literalCaret, tag, s.font, s.size, s.efx, s.attr1, s.attr2, s.attr3, s.attr4);
 }
 
+// The name and class of the font a text is in. A text whose font was never
+// set is in font 0. In a document without a font 0 (the number cannot be
+// had through a font command there, so such a text's font was never set)
+// the text is in a text font without a name: the failed lookup of font 0 is
+// the one log line of the text, and `noFontZero` keeps later portions of
+// the same text from looking it up again.
+struct FontClass {
+  std::string name;
+  bool isMusic = false;
+  bool isMusicText = false;
+  bool isText = false;
+};
+
+FontClass classOfFont(std::int16_t font, bool& noFontZero) {
+  FontClass c;
+  if (font == 0 && noFontZero) {
+    c.isText = true;
+    return c;
+  }
+  try {
+    c.name = FxFontNumToName(font);
+  } catch (const rt::Error& e) {
+    if (font != 0 || !IsCode(e, kFontNotFound)) throw;
+    noFontZero = true;
+    c.isText = true;
+    return c;
+  }
+  CheckFont(font, c.isMusic, c.isMusicText, c.isText);
+  return c;
+}
+
 }  // namespace
 
 std::int16_t EngraverFontNumber() { return engraverFont(); }
@@ -156,9 +187,13 @@ std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_v
     portions[current].Text = gathered;
     std::int16_t texts = 0;
     std::int16_t symbols = 0;
+    bool noFontZero = false;
     for (TextPortion& p : portions) {
-      p.FontName = FxFontNumToName(p.Font);
-      CheckFont(p.Font, p.IsMusic, p.IsMusicText, p.IsText);
+      FontClass font = classOfFont(p.Font, noFontZero);
+      p.FontName = std::move(font.name);
+      p.IsMusic = font.isMusic;
+      p.IsMusicText = font.isMusicText;
+      p.IsText = font.isText;
       if ((p.Efx & 128) != 0) p.Text.clear();
       if (!p.Text.empty()) {
         if (p.IsText)
@@ -203,22 +238,8 @@ std::string SmartShapeText(std::string_view text) {
     }
     if (rest.empty()) return {};
     if (rest.find('^') != std::string::npos && rt::utf8ToCodePoints(rest).size() != 1) return {};
-    bool isMusic = false;
-    bool isMusicText = false;
-    bool isText = false;
-    if (state.font == 0) {
-      // A label whose font was never set is read in font 0; a document
-      // without a font 0 still has a label in a text font.
-      try {
-        CheckFont(0, isMusic, isMusicText, isText);
-      } catch (const rt::Error& e) {
-        if (!IsCode(e, kFontNotFound)) throw;
-        isText = true;
-      }
-    } else {
-      CheckFont(state.font, isMusic, isMusicText, isText);
-    }
-    return isText ? rest : std::string();
+    bool noFontZero = false;
+    return classOfFont(state.font, noFontZero).isText ? rest : std::string();
   });
 }
 

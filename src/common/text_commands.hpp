@@ -62,7 +62,9 @@ std::string ParseCaretCommands(std::int32_t tag, std::string_view text);
 // Splits a Finale text into portions of one format each. `portions` is
 // replaced: element 0 is portion 1, and there are as many elements as the
 // result. A portion that has text counts as a text portion when its font is
-// a text font and as a symbol portion otherwise.
+// a text font and as a symbol portion otherwise. A text whose font was
+// never set is in font 0; where the document has no font 0 it is in a text
+// font with no name (logged once per text).
 std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_view text, std::int32_t tag,
                                std::int16_t& textPortionCount, std::int16_t& symbolPortionCount,
                                const TextExpressionValues* expression);
@@ -74,7 +76,8 @@ void TextPortionData(const TextPortion& portion, std::string& text, bool& bold, 
                      bool& symbol);
 
 // The plain text of a smart shape's text, or empty when it is not plain text
-// in a text font.
+// in a text font; a text whose font was never set is classed as in
+// `ParseTextPortions`.
 std::string SmartShapeText(std::string_view text);
 
 // The letters of a text in the JazzText font; a lone symbol character for a

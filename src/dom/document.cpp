@@ -171,6 +171,7 @@ class PrunedCopy {
         removedNs_.push_back(ns);
       }
     }
+    bool pruned = false;
     for (xmlNodePtr c = el->children; c;) {
       xmlNodePtr next = c->next;
       if (c->type == XML_ELEMENT_NODE) {
@@ -179,9 +180,23 @@ class PrunedCopy {
         } else {
           xmlUnlinkNode(c);
           xmlFreeNode(c);
+          pruned = true;
         }
       }
       c = next;
+    }
+    // The indentation around children that were taken out is no content of
+    // the element: an element declared EMPTY whose only children were
+    // undeclared ones is still empty. Text with characters stays.
+    if (pruned) {
+      for (xmlNodePtr c = el->children; c;) {
+        xmlNodePtr next = c->next;
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+          xmlUnlinkNode(c);
+          xmlFreeNode(c);
+        }
+        c = next;
+      }
     }
   }
 

@@ -90,7 +90,7 @@ bool ParseCaretCommand(std::string_view text, std::string& rest, CaretState& sta
     if (fontName.empty()) return false;
     if (comma != std::string_view::npos && !number(args.substr(comma + 1), next.attr1)) return false;
     const std::int16_t n = fontNumber(std::string(fontName));
-    if (n <= 0) return false;
+    if (n < 0) return false;
     next.font = n;
   } else if (name == "size") {
     if (!number(args, next.size)) return false;

@@ -27,7 +27,8 @@ struct CaretState {
 // answers true, puts the text after the command in `rest` (always shorter
 // than `text`), sets `literalCaret` (1 for "^^", else 0) and changes only
 // the attributes that the command sets. Font names become numbers through
-// `fontNumber` (which adds names the document lacks). Value commands such as
+// `fontNumber` (which adds names the document lacks; a negative answer
+// means the name cannot be had). Value commands such as
 // "^flat()" and commands this host does not know are read and change
 // nothing. Answers false, changing nothing, for a text that does not begin
 // with a well-formed command.

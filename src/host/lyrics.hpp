@@ -20,7 +20,7 @@ struct Syllable {
   bool hyphen = false;  // the word goes on after it
 };
 
-// `fontNumber` answers the number of a font name, 0 when the document has
+// `fontNumber` answers the number of a font name, -1 when the document has
 // none of that name (the command then changes nothing).
 std::vector<Syllable> SplitSyllables(std::string_view text,
                                      const std::function<std::int16_t(const std::string&)>& fontNumber);

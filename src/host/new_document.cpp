@@ -38,7 +38,10 @@ Document newDocument(const TemplateShape& shape) {
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 
-  // Fonts, numbered from 1, and the font preferences that the import reads.
+  // Fonts: font 0, the default text font that a text whose font was never
+  // set is read in, then the fonts numbered from 1; and the font
+  // preferences that the import reads.
+  if (shape.fontZero) add(doc, "FontInfo", k(0), {}, "Text", "Times New Roman");
   add(doc, "FontInfo", k(1), {}, "Text", "Times New Roman");
   add(doc, "FontInfo", k(2), {}, "Text", "Arial");
   add(doc, "FontInfo", k(3), {}, "Text", "Maestro");

@@ -9,6 +9,9 @@ namespace host {
 struct TemplateShape {
   int measures = 20;  // 1 to 32767
   int staves = 1;     // 1 to 32767
+  // A new document has a font 0, the default text font. Documents without
+  // one exist (files made before it, damaged tables); tests ask for them.
+  bool fontZero = true;
 };
 
 Document newDocument(const TemplateShape& shape = {});

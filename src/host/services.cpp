@@ -235,23 +235,23 @@ std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int
 }
 
 std::int16_t Services::FindFont(const std::string& ansiName) const {
-  if (ansiName.empty()) return 0;
+  if (ansiName.empty()) return -1;
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
   for (const auto& [key, r] : module_.document().records(k)) {
     if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
   }
-  return 0;
+  return -1;
 }
 
 std::int16_t Services::FontNameToNum(const std::string& ansiName) {
-  if (ansiName.empty()) return 0;
-  if (const std::int16_t n = FindFont(ansiName)) return n;
+  if (ansiName.empty()) return -1;
+  if (const std::int16_t n = FindFont(ansiName); n >= 0) return n;
   Document& doc = module_.document();
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
   const std::optional<Key> made = doc.create(k, key2(-1, 0));
-  if (!made) return 0;
+  if (!made) return -1;
   Record r = *doc.find(k, *made);
   r.texts[static_cast<std::size_t>(text.slot)] = ansiName;
   doc.put(k, *made, std::move(r));

@@ -106,9 +106,10 @@ class Services : private FrameContext {
   };
   KeyInForce KeyAt(std::int16_t inst, std::int16_t meas) const;
   // The number of a font name, adding the name when the document lacks it;
-  // 0 for an empty name or a full table.
+  // -1 for an empty name or a full table. Font 0 is a font like any other.
   std::int16_t FontNameToNum(const std::string& ansiName);
-  // The number of a font name the document has; 0 for none.
+  // The number of a font name the document has (the lowest when two fonts
+  // share it); -1 for none.
   std::int16_t FindFont(const std::string& ansiName) const;
 
   // FrameContext, public for tests.

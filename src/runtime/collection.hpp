@@ -28,6 +28,17 @@ class Collection {
     items_.push_back({key, std::move(item)});
   }
 
+  // Inserts before the item at 1-based `before`; the items from there on move
+  // up one place. A position outside 1..count is runtime error 9.
+  void insert(std::size_t before, const std::string& key, T item) {
+    const std::size_t pos = checkedIndex(before);
+    if (index_.count(key)) raiseRuntime(err::DuplicateKey);
+    for (auto& entry : index_)
+      if (entry.second >= pos) ++entry.second;
+    index_.emplace(key, pos);
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(pos), {key, std::move(item)});
+  }
+
   bool exists(const std::string& key) const { return index_.count(key) != 0; }
 
   T& item(const std::string& key) { return items_[position(key)].second; }
@@ -89,6 +100,7 @@ class Collection {
   void eraseAt(std::size_t pos) {
     if (items_[pos].first) index_.erase(*items_[pos].first);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (pos == items_.size()) return;  // the last item: no other place changes
     for (auto& [key, at] : index_)
       if (at > pos) --at;
   }

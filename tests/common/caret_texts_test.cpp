@@ -8,6 +8,7 @@
 #include "host/current.hpp"
 #include "host/document.hpp"
 #include "host/document_module.hpp"
+#include "host/new_document.hpp"
 #include "host/record_table.hpp"
 #include "host/services.hpp"
 #include "notation_support.hpp"
@@ -291,14 +292,56 @@ TEST_F(CaretTexts, ShapeTexts) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(CaretTexts, ShapeTextWhoseFontWasNeverSet) {
-  // No font 0 in the document: the label is still text.
-  EXPECT_EQ(SmartShapeText("^size(10)cresc."), "cresc.");
-  EXPECT_EQ(SmartShapeText("molto"), "molto");
-  EXPECT_EQ(log, std::vector<std::string>(2, "Finale FxFontNumToName function call failed"));
-  // With a font 0 the label takes its class.
-  fontZero("Maestro");
-  EXPECT_EQ(SmartShapeText("^size(10)p"), "");
+// A text whose font was never set is in font 0; without a font 0 both
+// procedures class it as a text font, with one log line per text.
+TEST_F(CaretTexts, TextWhoseFontWasNeverSet) {
+  struct Case {
+    const char* fontZero;  // font 0 of the new document; null: it has none
+    const char* text;
+    std::vector<std::int16_t> fonts;  // of the portions
+    const char* fontName;             // of the first portion
+    bool isText;                      // of the first portion
+    std::int16_t textCount, symbolCount;
+    const char* shape;  // what SmartShapeText makes of the text
+    std::size_t logLines;
+  };
+  const Case cases[] = {
+      {"Times New Roman", "cresc.", {0}, "Times New Roman", true, 1, 0, "cresc.", 0},
+      {nullptr, "cresc.", {0}, "", true, 1, 0, "cresc.", 2},
+      {"Maestro", "^size(24)p", {0}, "Maestro", false, 0, 1, "", 0},
+      {nullptr, "^size(24)p", {0}, "", true, 1, 0, "p", 2},
+      // Two portions, one lookup; the shape text keeps a caret and is not
+      // classed at all.
+      {nullptr, "a^size(12)b", {0, 0}, "", true, 2, 0, "", 1},
+      // A font command in a text-font document: font 0 is found by name.
+      {"Times New Roman", "^font(Times New Roman,8192)x", {0}, "Times New Roman", true, 1, 0, "x", 0},
+      // A font that was set is never font 0, with or without it.
+      {nullptr, "^font(Maestro,8194)q^font(Arial,8192)rit.", {3, 2}, "Maestro", false, 1, 1, "", 0},
+  };
+  const host::KindSpec& fonts = *host::findKind("FontInfo");
+  for (const Case& c : cases) {
+    doc.adopt(host::newDocument({.fontZero = c.fontZero != nullptr}));
+    if (c.fontZero) {
+      host::Record r = *doc.find(fonts, host::Key{{0, 0, 0}});
+      r.texts[static_cast<std::size_t>(fonts.field("Text")->slot)] = c.fontZero;
+      doc.put(fonts, host::Key{{0, 0, 0}}, r);
+    }
+    log.clear();
+    std::vector<TextPortion> portions;
+    std::int16_t texts = -1, symbols = -1;
+    ParseTextPortions(portions, c.text, 25972, texts, symbols, nullptr);
+    std::vector<std::int16_t> got;
+    for (const TextPortion& p : portions) got.push_back(p.Font);
+    EXPECT_EQ(got, c.fonts) << c.text;
+    ASSERT_FALSE(portions.empty());
+    EXPECT_EQ(portions[0].FontName, c.fontName) << c.text;
+    EXPECT_EQ(portions[0].IsText, c.isText) << c.text;
+    EXPECT_EQ(portions[0].IsMusic, !c.isText) << c.text;
+    EXPECT_EQ(texts, c.textCount) << c.text;
+    EXPECT_EQ(symbols, c.symbolCount) << c.text;
+    EXPECT_EQ(SmartShapeText(c.text), c.shape) << c.text;
+    EXPECT_EQ(log, std::vector<std::string>(c.logLines, "Finale FxFontNumToName function call failed")) << c.text;
+  }
 }
 
 }  // namespace

@@ -127,6 +127,43 @@ TEST_F(Definitions, ExtraVocabularyOfOtherProgramsPasses) {
   EXPECT_EQ(d.selectSingleNode("//measure").getAttribute("width"), "300");
 }
 
+// Scores as other programs write them, valid in the format: each carries
+// something our definitions once refused.
+TEST_F(Definitions, ScoresOfOtherProgramsPass) {
+  for (const char* name : {"print-layout.xml", "slash-style.xml", "accidental-mark.xml", "tied-let-ring.xml",
+                           "newer-values.xml", "editorial-and-offsets.xml"}) {
+    Document d = validating();
+    EXPECT_TRUE(d.loadXML(fixture(std::string("other-programs/") + name)))
+        << name << ": " << d.parseError().reason << " line " << d.parseError().line;
+  }
+}
+
+// Only white space left by undeclared children is passed over: text with
+// characters in an element declared EMPTY is still content.
+TEST_F(Definitions, TextInAnEmptyElementIsStillRefused) {
+  struct Case {
+    const char* file;
+    const char* find;
+    const char* replaceBy;
+    const char* lineHas;
+  };
+  const Case cases[] = {
+      {"print-layout.xml", "<print new-system=\"yes\">", "<print new-system=\"yes\">x", "<print"},
+      {"slash-style.xml", "<slash-dot/>", "<slash-dot/>.", "<slash "},
+      {"print-layout.xml", "<print new-system=\"yes\">", "<print new-system=\"yes\"><syllabic>single</syllabic>",
+       "<print"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaceBy);
+    Document d = validating();
+    EXPECT_FALSE(d.loadXML(replaced(fixture(std::string("other-programs/") + c.file), c.find, c.replaceBy)));
+    const dom::ParseError& pe = d.parseError();
+    EXPECT_EQ(pe.errorCode, dom::code::kInvalid);
+    EXPECT_NE(pe.reason.find("EMPTY"), std::string::npos) << pe.reason;
+    EXPECT_NE(pe.srcText.find(c.lineHas), std::string::npos) << pe.srcText;
+  }
+}
+
 TEST_F(Definitions, TimewiseFixtureValidatesAndTransformsToItsPartwiseForm) {
   Document timewise = validating();
   ASSERT_TRUE(timewise.loadXML(fixture("timewise.xml"))) << timewise.parseError().reason;

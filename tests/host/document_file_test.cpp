@@ -354,7 +354,23 @@ TEST_F(DocumentFileTest, TheTemplateCountsAsEmptyAndHoldsWhatTheImportReads) {
   for (const char* opt : {"Settings09", "Settings12", "Settings13", "Settings25", "Settings56", "Settings92"})
     EXPECT_NE(doc.find(*findKind(opt), Key{{-2, 0, 0}}), nullptr) << opt;
   EXPECT_NE(doc.find(*findKind("MidiPatch"), Key{}), nullptr);
-  EXPECT_NE(doc.find(*findKind("FontInfo"), Key{{1, 0, 0}}), nullptr);
+}
+
+// Font 0 is the default text font; the numbered fonts are the same with or
+// without it, so lookups that start at font 1 answer alike in both.
+TEST_F(DocumentFileTest, TheTemplatesFontTable) {
+  auto fonts = [](const Document& doc) {
+    const KindSpec& kind = *findKind("FontInfo");
+    std::vector<std::pair<std::int32_t, std::string>> table;
+    for (const auto& [key, r] : doc.records(kind)) table.emplace_back(key.v[0], r.text(*kind.field("Text")));
+    return table;
+  };
+  using Table = std::vector<std::pair<std::int32_t, std::string>>;
+  const Table numbered{{1, "Times New Roman"}, {2, "Arial"}, {3, "Maestro"}, {4, "EngraverFontSet"}};
+  Table withZero{{0, "Times New Roman"}};
+  withZero.insert(withZero.end(), numbered.begin(), numbered.end());
+  EXPECT_EQ(fonts(newDocument()), withZero);
+  EXPECT_EQ(fonts(newDocument({.fontZero = false})), numbered);
 }
 
 }  // namespace

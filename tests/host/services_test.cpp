@@ -276,7 +276,7 @@ TEST_F(Host, FontsCaretCommandsAndTexts) {
   const std::int32_t t = call(module, "FxFontNameToNum", {text(times)});
   EXPECT_EQ(t, f.v[0] + 1);  // added
   EXPECT_EQ(call(module, "FxFontNameToNum", {text(times)}), t);
-  EXPECT_EQ(call(module, "FxFontNameToNum", {text(empty)}), 0);
+  EXPECT_EQ(call(module, "FxFontNameToNum", {text(empty)}), -1);
   std::string name;
   ASSERT_EQ(call(module, "FxFontNumToName", {val16(static_cast<std::int16_t>(t)), textRef(name)}), 1);
   EXPECT_EQ(name, "Times New Roman");

@@ -408,7 +408,7 @@ TEST_F(Records, WalksAndFailedLoads) {
   doc.adopt(host::newDocument());
   std::vector<std::string> names;
   FontName font;
-  std::int16_t cmper = 0, inci = 0;
+  std::int16_t cmper = -1, inci = 0;  // below font 0
   const rt::Error end = Raised([&] {
     for (;;) {
       font.GetNext(cmper, inci);
@@ -417,7 +417,8 @@ TEST_F(Records, WalksAndFailedLoads) {
     }
   });
   ExpectOwn(end, answers::FontNameNoNext);
-  EXPECT_EQ(names, (std::vector<std::string>{"Times New Roman", "Arial", "Maestro", "EngraverFontSet"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Times New Roman", "Times New Roman", "Arial", "Maestro", "EngraverFontSet"}));
 
   FretInstrument guitar;
   guitar.Create(-1, 0);

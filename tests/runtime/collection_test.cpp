@@ -41,3 +41,25 @@ TEST(Collection, RemoveKeepsOrderAndKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Collection, InsertBeforeMovesLaterItemsAndTheirKeys) {
+  rt::Collection<int> c;
+  c.add("a", 1);
+  c.add("c", 3);
+  c.insert(2, "b", 2);
+  c.insert(1, "z", 0);
+  std::vector<int> order;
+  for (int v : c) order.push_back(v);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(c.item("c"), 3);
+  c.remove("b");
+  EXPECT_EQ(c.item("c"), 3);
+  EXPECT_EQ(c.item(3), 3);
+  EXPECT_EQ(errorOf([&] { c.insert(1, "a", 9); }), 457);
+  EXPECT_EQ(errorOf([&] { c.insert(4, "n", 9); }), 9);
+  EXPECT_EQ(c.count(), 3u);
+}
+
+}  // namespace
