@@ -5,8 +5,7 @@
 #include "common/format.hpp"
 #include "common/version.hpp"
 #include "common/win_api.hpp"
-#include "records/answers.hpp"
-#include "records/clefs.hpp"
+#include "model/document_defaults.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
 
@@ -17,21 +16,6 @@ namespace {
 constexpr std::int32_t kImportItem = 0, kExportItem = 1;
 // What FxGetDocumentPath raises when the host has no path for the document.
 constexpr std::int32_t kNoDocumentPath = static_cast<std::int32_t>(0x800406A8);
-
-// The document is empty while it holds no frame holder.
-bool documentIsEmpty() {
-  return GuardSaving(
-      "EmptyFile error ", static_cast<std::int32_t>(0x80040569),
-      [] {
-        Gfhold holder;
-        holder.GetNext(0, 0);
-        return false;
-      },
-      [](const rt::Error& e) -> std::optional<bool> {
-        if (IsCode(e, answers::GfholdNoNext)) return true;
-        return std::nullopt;
-      });
-}
 
 // Runs an operation; an error is shown and the operation answers what it had
 // reached.
@@ -108,7 +92,7 @@ bool FinaleQuavrel::Enumerate(std::int32_t hwnd, std::int16_t index, std::string
 bool FinaleQuavrel::GetMenuStatus(std::int16_t index) {
   bool answer = false;
   return shown(kGetMenuStatusCode, answer, [&] {
-    const bool empty = documentIsEmpty();
+    const bool empty = EmptyFile();
     if (index == kImportItem) answer = empty;
     if (index == kExportItem) answer = !empty;
   });
@@ -144,7 +128,7 @@ bool FinaleQuavrel::Invoke(std::int32_t hwnd, std::int16_t index, std::int32_t a
 }
 
 bool FinaleQuavrel::runImport(std::int32_t hwnd, std::int32_t a, std::int32_t b, bool& answer) {
-  if (!documentIsEmpty()) {
+  if (!EmptyFile()) {
     rt::msgBox(LoadResString(154), rt::mb::OKOnly);
     return false;
   }
@@ -189,7 +173,7 @@ std::string FinaleQuavrel::documentName(std::int32_t hwnd) {
 bool FinaleQuavrel::runExport(std::int32_t hwnd, std::int32_t a, std::int32_t b) {
   const std::unique_ptr<FileSystem> fs = services_.createFileSystem();
   const std::string name = documentName(hwnd);
-  if (documentIsEmpty()) {
+  if (EmptyFile()) {
     rt::msgBox(LoadResString(155), rt::mb::OKOnly);
     return false;
   }
@@ -230,7 +214,5 @@ std::int32_t FinaleQuavrel::Version(std::int32_t x) {
     answer = kPlugInVersion;
   });
 }
-
-Converters BuiltInConverters() { return {}; }
 
 }  // namespace trelmont

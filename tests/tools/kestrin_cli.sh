@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the built kestrin as a user runs it: its commands, what they print,
 # their exit codes, and that a failed or cancelled command writes nothing.
-# Usage: kestrin_cli.sh KESTRIN EXAMPLES_DIR
+# Usage: kestrin_cli.sh KESTRIN EXAMPLES_DIR DATA_DIR
 set -u
 kestrin=$1
 examples=$2
+data=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" LC_ALL=C
@@ -79,6 +80,24 @@ expect 3 "refused overwrite" "$kestrin" export song.doc -o taken.xml
 has err "Do you want to replace it?" "refused overwrite"
 has err "(yes/no) -> no" "refused overwrite"
 has taken.xml "keep me" "refused overwrite"
+
+# A saved document with music exports; the older version goes through the
+# stylesheet of the definitions folder that kestrin finds beside itself.
+cp "$data/four_notes.doc" minuet.doc
+expect 0 export "$kestrin" --quiet export minuet.doc -o minuet.xml
+has minuet.xml "<movement-title>A Small Minuet</movement-title>" export
+has minuet.xml "Quavrel 1.0 Partwise" export
+expect 0 "export 0.6c" "$kestrin" export minuet.doc -o old.xml --v06c
+has old.xml "Quavrel 0.6c Partwise" "export 0.6c"
+expect 0 "replace" "$kestrin" export minuet.doc -o taken.xml --force
+has taken.xml "A Small Minuet" replace
+# A document never saved: the export's question, answered No, cancels.
+grep -v '^Header' minuet.doc > unsaved.doc
+expect 3 "unsaved document" "$kestrin" export unsaved.doc -o unsaved.xml
+has err "Do you wish to continue exporting to Quavrel?" "unsaved document"
+absent unsaved.xml "unsaved document"
+expect 0 "unsaved document, go on" "$kestrin" export unsaved.doc -o unsaved.xml --force
+has unsaved.xml "<score-partwise" "unsaved document, go on"
 
 # The remembered settings live in the user's configuration folder.
 has "$XDG_CONFIG_HOME/kestrin/settings" "ExOD" settings

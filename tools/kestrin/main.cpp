@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   exportCmd->add_option("--type", exp.type, "quavrel or musedata (default: musedata when the output ends in .msd)");
   exportCmd->add_option("--part", exp.part, "the part written as MuseData (default: 1)");
   exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c");
-  exportCmd->add_flag("--force", exp.force, "replace an existing output file (else the question is answered No)");
+  exportCmd->add_flag("--force", exp.force, "answer Yes to the plug-in's questions: replace an existing output file,\n"
+                    "export a document that was never saved (else they are answered No)");
 
   std::string menuDoc;
   CLI::App* menuCmd = app.add_subcommand("menu", "show the plug-in's two menu items and whether each is enabled");

@@ -382,7 +382,8 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
   c.user->exporting = &options;
   c.user->type = options.type == "musedata" ? kMuseDataFile : kQuavrelFile;
   const int code = c.exitCode(c.run(kExportItem), "export");
-  if (code == kSuccess && !rt::fs::FileExists(options.output)) return kFailure;
+  // The export ends quietly when a question of its own is answered No.
+  if (code == kSuccess && !rt::fs::FileExists(options.output)) return c.boxes->refused ? kCancelled : kFailure;
   return code;
 }
 
