@@ -51,6 +51,12 @@ Recorded recordLoadError(const rt::Error& e, const char* label, std::int32_t cod
 
 // --- DialogWindow -----------------------------------------------------------
 
+FileSystem& DialogWindow::fileSystem() {
+  // Before the load or after Terminate the dialog has none: an error, not a crash.
+  if (!fs_) rt::raiseRuntime(rt::err::ObjectNotSet);
+  return *fs_;
+}
+
 void DialogWindow::setFont() {
   Font.name = LoadResString(226);
   const std::string size = LoadResString(227);
@@ -247,7 +253,7 @@ void ImportDialog::clickBrowse() {
     const std::string& answer = cdlImport.props.FileName;
     inputFileName_ = answer;
     const auto nul = answer.find('\0');
-    defaultDirectory_ = nul != std::string::npos ? answer.substr(0, nul) : fs_->GetParentFolderName(answer);
+    defaultDirectory_ = nul != std::string::npos ? answer.substr(0, nul) : fileSystem().GetParentFolderName(answer);
     txtFileName.text = answer;
     fileNameTyped_ = false;
   });
@@ -258,8 +264,8 @@ void ImportDialog::clickOK() {
     importOK_ = true;
     if (fileNameTyped_) {
       inputFileName_ = txtFileName.text;
-      const std::string folder = fs_->GetParentFolderName(inputFileName_);
-      if (!folder.empty() && !fs_->FolderExists(folder)) {
+      const std::string folder = fileSystem().GetParentFolderName(inputFileName_);
+      if (!folder.empty() && !fileSystem().FolderExists(folder)) {
         rt::msgBox(FormatResString(171, {folder}), rt::mb::OKOnly);
         importOK_ = false;
         return;
@@ -270,7 +276,7 @@ void ImportDialog::clickOK() {
       try {
         cdlXml.ShowSave();
         quavrelFileName_ = cdlXml.props.FileName;
-        quavrelDirectory_ = fs_->GetParentFolderName(quavrelFileName_);
+        quavrelDirectory_ = fileSystem().GetParentFolderName(quavrelFileName_);
       } catch (const rt::Error& e) {
         if (!isDialogCancel(e)) throw;
         quavrelFileName_.clear();
@@ -379,7 +385,7 @@ void ExportDialog::clickFileType(std::int32_t index) {
 void ExportDialog::SuggestedFileName(const std::string& name) {
   Guard("ExportSuggestedFileName error ", 0x80040575, [&] {
     suggestedFileName_ = name;
-    SetText(fs_ ? fs_->BuildPath(defaultDirectory_, name) : FileSystem().BuildPath(defaultDirectory_, name));
+    SetText(fileSystem().BuildPath(defaultDirectory_, name));
   });
 }
 
@@ -403,7 +409,7 @@ void ExportDialog::clickBrowse() {
     cdlExport.props.DefaultExt = kExportExtensions[t];
     cdlExport.props.DialogTitle = LoadResString(kExportTitles[t]);
     cdlExport.props.FileName =
-        suggestedFileName_.empty() ? std::string() : fs_->BuildPath(defaultDirectory_, fs_->GetBaseName(suggestedFileName_));
+        suggestedFileName_.empty() ? std::string() : fileSystem().BuildPath(defaultDirectory_, fileSystem().GetBaseName(suggestedFileName_));
     cdlExport.props.Flags = kSaveFlags;
     cdlExport.props.InitDir = defaultDirectory_;
     try {
@@ -413,7 +419,7 @@ void ExportDialog::clickBrowse() {
       throw;
     }
     outputFileName_ = cdlExport.props.FileName;
-    defaultDirectory_ = fs_->GetParentFolderName(outputFileName_);
+    defaultDirectory_ = fileSystem().GetParentFolderName(outputFileName_);
     txtFileName.text = outputFileName_;
     fileNameTyped_ = false;
     output06c_ = cdlExport.props.FilterIndex == 2 && outputFileType_ == kQuavrelFile;
@@ -425,14 +431,14 @@ void ExportDialog::clickOK() {
     exportOK_ = true;
     if (fileNameTyped_) {
       outputFileName_ = txtFileName.text;
-      const std::string folder = fs_->GetParentFolderName(outputFileName_);
-      if (!folder.empty() && !fs_->FolderExists(folder)) {
+      const std::string folder = fileSystem().GetParentFolderName(outputFileName_);
+      if (!folder.empty() && !fileSystem().FolderExists(folder)) {
         rt::msgBox(FormatResString(171, {folder}), rt::mb::OKOnly);
         exportOK_ = false;
         return;
       }
       defaultDirectory_ = folder;
-      if (fs_->FileExists(outputFileName_)) {
+      if (fileSystem().FileExists(outputFileName_)) {
         const int answer = rt::msgBox(FormatResString(172, {outputFileName_}) + "\r\n" + LoadResString(173),
                                       rt::mb::YesNo | rt::mb::Exclamation, LoadResString(136));
         if (answer != rt::mb::Yes) {

@@ -55,6 +55,9 @@ class DialogWindow {
       showEventError(rt::currentError());
     }
   }
+  // The dialog's file-system object (runtime error 91 while it has none).
+  FileSystem& fileSystem();
+  std::unique_ptr<FileSystem> fs_;
   bool visible_ = false;
 };
 
@@ -126,7 +129,6 @@ class ImportDialog : public DialogWindow {
   void regSave();
 
   ShellServices services_;
-  std::unique_ptr<FileSystem> fs_;
   std::string defaultDirectory_;
   std::int32_t finaleHwnd_ = 0;
   bool importOK_ = false;
@@ -188,7 +190,6 @@ class ExportDialog : public DialogWindow {
   void regSave();
 
   ShellServices services_;
-  std::unique_ptr<FileSystem> fs_;
   bool exportOK_ = false;
   std::string loadErrorDescription_;
   std::int32_t loadErrorNumber_ = 0;

@@ -191,6 +191,13 @@ TEST_F(PlugIn, ExportAsksBeforeReplacingAndPassesTheChoices) {
   EXPECT_FALSE(p->Invoke(5, 1, 0, 0));
   EXPECT_EQ(proposal, musicDir() + "/Song.msd");  // MuseData was the last choice
   EXPECT_TRUE(exportLog->lines.empty());
+  // After Terminate the dialogs have no file-system object: a late command
+  // is an error shown, not a crash.
+  p->Terminate(0);
+  boxes->clear();
+  EXPECT_FALSE(p->Invoke(5, 1, 0, 0));
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  EXPECT_EQ(boxes->calls()[0].text, "Kestrin for Finale error 1397:\r\nQuavrel internal error");
 }
 
 TEST_F(PlugIn, ExportProposesANameFromTheDocument) {
