@@ -70,6 +70,17 @@ expect 1 "import into music" "$kestrin" import "$examples/minuet.xml" --into son
 has err "Quavrel import can only be done with an empty file." "import into music"
 absent new.doc "import into music"
 
+# Two MuseData parts by group, keeping the converted score: the dialog takes
+# them, the import converter is not part of this build, nothing is written.
+expect 1 "import of parts" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
+  --group score -o duet.doc --keep duet.xml
+has err "the import converter is not available" "import of parts"
+absent duet.doc "import of parts"
+absent duet.xml "import of parts"
+has "$XDG_CONFIG_HOME/kestrin/settings" '"ImT"=dword:1' "import of parts"
+expect 2 "parts from two folders" "$kestrin" import "$examples/duet/violin.msd" "$examples/minuet.xml" -o x.doc \
+  --type musedata
+
 # A folder that does not exist: the dialog's message, a failure.
 expect 1 "missing folder" "$kestrin" export song.doc -o nowhere/out.xml
 has err "does not exist." "missing folder"
