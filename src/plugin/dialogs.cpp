@@ -188,14 +188,13 @@ void ImportDialog::Load() {
       defaultDirectory_ = DefaultMusicDirectory();
       quavrelDirectory_ = defaultDirectory_;
     }
-    const bool firstUse = !stored;
     cdlImport.props.InitDir = defaultDirectory_;
     cdlXml.props.InitDir = quavrelDirectory_;
     cdlXml.props.Filter = "XML (*.xml)|*.xml";
     cdlXml.props.DefaultExt = "xml";
     cdlXml.props.DialogTitle = LoadResString(136);
     cdlXml.props.Flags = kSaveFlags;
-    if (firstUse) regSave();
+    if (!stored) regSave();
     txtFileName.text = defaultDirectory_;
     optionClick(inputFileType_);
     chkSaveQuavrel.value = saveQuavrelFile_;

@@ -24,7 +24,11 @@ R shown(std::int32_t code, R& answer, F&& body) {
   try {
     body();
   } catch (...) {
-    ShowPlugInError(rt::currentError(), code);
+    try {
+      ShowPlugInError(rt::currentError(), code);
+    } catch (...) {
+      // Nothing passes to the host, not even a failure to show the error.
+    }
   }
   return answer;
 }

@@ -70,7 +70,12 @@ TEST_F(Dialogs, FirstUseCentresAndWritesTheDefaults) {
 TEST_F(Dialogs, StoredValuesAreAppliedAndBadOnesFallBack) {
   storeUser({{"ImU", 100}, {"ImW", 999999}, {"ImS", 5}, {"ImT", 1}, {"ExU", -300}, {"ExW", 200}, {"ExT", 2}},
             {{"ImOD", "/scores"}, {"ImMD", ""}, {"ExOD", ""}});
+  // A machine without the definitions folder does not make the user's
+  // values give way to defaults.
+  w::registry().machine.clear();
   ImportDialog in = loadedImport();
+  EXPECT_EQ(in.SystemIdentifier(), "");
+  EXPECT_EQ(storedNumber("ImU"), 100);
   EXPECT_EQ(in.Form.Left, 100);
   EXPECT_EQ(in.Form.Top, 0);  // beyond the screen
   EXPECT_EQ(in.InputFileType(), kMuseDataFile);
