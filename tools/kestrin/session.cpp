@@ -74,7 +74,10 @@ class Boxes : public rt::MessageBoxService {
     }
     if ((call.buttons & 0x70) == rt::mb::Critical) ++errors;
     ++shown;
-    rt::TerminalMessageBoxes(std::cerr, {answer}).show(call);
+    // Lines of a box end in CR LF; the terminal wants LF.
+    rt::MessageBoxCall printed = call;
+    for (std::size_t at; (at = printed.text.find("\r\n")) != std::string::npos;) printed.text.replace(at, 2, "\n");
+    rt::TerminalMessageBoxes(std::cerr, {answer}).show(printed);
     return answer;
   }
   int errors = 0;
