@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::int16_t kOptions = -2;
 
-std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
-
 // The first font numbered 1 or more whose name `accepts`, walking the font
 // table in key order; raises the table's own no-next answer at its end.
 std::int16_t FirstFont(const std::function<bool(const std::string&)>& accepts) {
@@ -51,7 +49,7 @@ std::int16_t FirstFontOrZero(bool (*accepts)(std::string_view)) {
 std::int16_t CountGroups() {
   std::int16_t count = 0;
   return GuardSaving(
-      "CountGroups error ", Whole(0x80040321),
+      "CountGroups error ", answers::Code(0x80040321),
       [&] {
         GroupSpec group;
         std::int16_t previous = 0;
@@ -69,7 +67,7 @@ std::int16_t CountGroups() {
 }
 
 void DefaultClefChange(std::int16_t& percent, std::int16_t& offset) {
-  Guard("DefaultClefChange error ", Whole(0x80040509), [&] {
+  Guard("DefaultClefChange error ", answers::Code(0x80040509), [&] {
     Settings13 options;
     options.Load(kOptions, 0);
     percent = options.ClefPercent();
@@ -78,7 +76,7 @@ void DefaultClefChange(std::int16_t& percent, std::int16_t& offset) {
 }
 
 void DefaultEndingTextOffsets(std::int16_t& horizontal, std::int16_t& line) {
-  Guard("DefaultEndingTextOffsets error ", Whole(0x80040511), [&] {
+  Guard("DefaultEndingTextOffsets error ", answers::Code(0x80040511), [&] {
     Settings72 options;
     options.Load(kOptions, 0);
     horizontal = options.Textpos();
@@ -87,7 +85,7 @@ void DefaultEndingTextOffsets(std::int16_t& horizontal, std::int16_t& line) {
 }
 
 std::int16_t DefaultEnclosureLineWidth() {
-  return Guard("DefaultEnclosureLineWidth error ", Whole(0x800405E0), [] {
+  return Guard("DefaultEnclosureLineWidth error ", answers::Code(0x800405E0), [] {
     Settings27 options;
     options.Load(kOptions, 0);
     return options.EnclosureWidth();
@@ -96,7 +94,7 @@ std::int16_t DefaultEnclosureLineWidth() {
 
 std::int16_t DefaultTempo() {
   return GuardSaving(
-      "DefaultTempo error ", Whole(0x80040703),
+      "DefaultTempo error ", answers::Code(0x80040703),
       [] {
         Settings13 beat;
         beat.Load(kOptions, 0);
@@ -107,10 +105,10 @@ std::int16_t DefaultTempo() {
         constexpr double kLow = std::numeric_limits<std::int16_t>::min();
         const double rounded = std::nearbyint(tempo);  // halves to even, as the conversion rounds
         if (rounded > kHigh || rounded < kLow) {
-          const std::int16_t clamped = tempo > 0 ? std::numeric_limits<std::int16_t>::max()
-                                                 : std::numeric_limits<std::int16_t>::min();
-          LogError("DefaultTempo " + std::to_string(static_cast<std::int64_t>(rounded)) + " is out of range; " + std::to_string(clamped) +
-                   " is used");
+          const std::int16_t clamped =
+              tempo > 0 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int16_t>::min();
+          LogError("DefaultTempo " + std::to_string(static_cast<std::int64_t>(rounded)) + " is out of range; " +
+                   std::to_string(clamped) + " is used");
           return clamped;
         }
         return rt::toInt16(tempo);
@@ -123,7 +121,7 @@ std::int16_t DefaultTempo() {
 
 std::int16_t DefaultWedgeSpread() {
   return GuardSaving(
-      "DefaultWedgeSpread error ", Whole(0x800405CA),
+      "DefaultWedgeSpread error ", answers::Code(0x800405CA),
       [] {
         FieldInfo field;
         field.Load(11, 0);
@@ -137,7 +135,7 @@ std::int16_t DefaultWedgeSpread() {
 
 bool EmptyFile() {
   return GuardSaving(
-      "EmptyFile error ", Whole(0x80040569),
+      "EmptyFile error ", answers::Code(0x80040569),
       [] {
         Gfhold holder;
         holder.GetNext(0, 0);
@@ -151,7 +149,8 @@ bool EmptyFile() {
 
 std::int16_t FindFont(const std::string& name) {
   return GuardSaving(
-      "FindFont error ", Whole(0x800406D5), [&] { return FirstFont([&](const std::string& text) { return text == name; }); },
+      "FindFont error ", answers::Code(0x800406D5),
+      [&] { return FirstFont([&](const std::string& text) { return text == name; }); },
       [](const rt::Error& e) -> std::optional<std::int16_t> {
         if (IsCode(e, answers::FontNameAbsent) || IsCode(e, answers::FontNameNoNext)) return std::int16_t{-1};
         return std::nullopt;
@@ -162,7 +161,7 @@ std::int16_t FirstMusicFont() { return FirstFontOrZero(&IsMusicFont); }
 std::int16_t FirstTextFont() { return FirstFontOrZero(&IsTextFont); }
 
 void TimeSignatureAbbreviations(bool& common, bool& cut) {
-  Guard("TimeSignatureAbbreviations error ", Whole(0x80040491), [&] {
+  Guard("TimeSignatureAbbreviations error ", answers::Code(0x80040491), [&] {
     Settings19 options;
     options.Load(kOptions, 0);
     common = options.AbbrCommon() == 1;

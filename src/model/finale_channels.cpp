@@ -7,6 +7,7 @@
 #include "common/finale_com.hpp"
 #include "common/win_api.hpp"
 #include "model/answered.hpp"
+#include "records/answers.hpp"
 #include "records/record.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/numbers.hpp"
@@ -18,8 +19,6 @@ constexpr std::string_view kSettingsFile = "FinMidi.ini";
 constexpr std::string_view kSection = "MMEDRVR";
 constexpr std::string_view kNoData = "CannotFindTheData";
 constexpr std::int32_t kSubscriptCode = static_cast<std::int32_t>(0x80040617);
-
-std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
 // Characters (not bytes) of a UTF-8 text.
 std::size_t Characters(std::string_view text) {
@@ -64,7 +63,7 @@ std::optional<std::int16_t> Base(const std::string& text) {
 // cannot say where its INI file is.
 std::string SettingsPath() {
   std::string folder;
-  model::Answered({Whole(0x800404F0), Whole(0x800404F1), Whole(0x800404F4)},
+  model::Answered({answers::Code(0x800404F0), answers::Code(0x800404F1), answers::Code(0x800404F4)},
                   [&] { folder = rt::fs::GetParentFolderName(FtxGetIniFileName()); });
   return folder.empty() ? std::string(kSettingsFile) : rt::fs::BuildPath(folder, kSettingsFile);
 }
@@ -72,7 +71,7 @@ std::string SettingsPath() {
 }  // namespace
 
 void FinaleChannels::Initialize() {
-  Guard("FinaleChannels Initialize error ", Whole(0x80040618), [&] {
+  Guard("FinaleChannels Initialize error ", answers::Code(0x80040618), [&] {
     multiDevice_ = false;
     ReadDevices();
     InitializeDefault(false);
@@ -104,19 +103,20 @@ void FinaleChannels::ReadDevices() {
 }
 
 void FinaleChannels::InitializeDefault(bool force) {
-  Guard("FinaleChannels InitializeDefault error ", Whole(0x80040619), [&] {
+  Guard("FinaleChannels InitializeDefault error ", answers::Code(0x80040619), [&] {
     for (int s = 1; s <= kMaxChannel; ++s) {
       Slot& slot = slots_[static_cast<std::size_t>(s - 1)];
       if (slot.assigned && !force) continue;
       const int channel = s % 16;
-      slot = Slot{true, {}, static_cast<std::int16_t>((s - 1) / 16),
-                  static_cast<std::int16_t>(channel == 0 ? 16 : channel), 0, 0};
+      slot = Slot{
+          true, {}, static_cast<std::int16_t>((s - 1) / 16), static_cast<std::int16_t>(channel == 0 ? 16 : channel),
+          0,    0};
     }
   });
 }
 
 std::int16_t FinaleChannels::First(const std::string& deviceName, std::int16_t port) {
-  return Guard("FinaleChannels First error ", Whole(0x80040638), [&]() -> std::int16_t {
+  return Guard("FinaleChannels First error ", answers::Code(0x80040638), [&]() -> std::int16_t {
     if (!deviceName.empty()) {
       for (int s = 1; s <= kMaxChannel; ++s)
         if (slots_[static_cast<std::size_t>(s - 1)].deviceName == deviceName) return static_cast<std::int16_t>(s);

@@ -44,11 +44,14 @@
 // Destruction releases the items from the last to the first.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 #include "runtime/collection.hpp"
 #include "runtime/numbers.hpp"
 
@@ -74,8 +77,6 @@ struct CollectionInfo {
   AddFailure addFailure = AddFailure::Logged;
   Duplicates duplicates = Duplicates::Fail;
 };
-
-inline std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
 // The handler of a member whose log line carries the text that `words`
 // answers between the error number and ": " ("MeasureItems AddSorted error
@@ -107,31 +108,28 @@ class KeyedCollection {
     while (!list_.empty()) list_.remove(list_.count());
   }
 
-  void Add(const ItemPtr& item)
-    requires(Traits::kInfo.keys != Keys::FromCaller)
-  {
+  void Add(const ItemPtr& item) requires(Traits::kInfo.keys != Keys::FromCaller) {
     if constexpr (Traits::kInfo.keys == Keys::None) {
-      Guard(Label("Add"), Whole(kInfo.codes.add), [&] { list_.add(item); });
+      Guard(Label("Add"), answers::Code(kInfo.codes.add), [&] { list_.add(item); });
     } else {
       std::string key;
       GuardWithWords(
-          Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure, [&] {
+          Label("Add"), answers::Code(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
+          [&] {
             key = Traits::Key(*item);
             AddKeyed(key, item);
           });
     }
   }
 
-  void Add(const ItemPtr& item, const std::string& key)
-    requires(Traits::kInfo.keys == Keys::FromCaller)
-  {
+  void Add(const ItemPtr& item, const std::string& key) requires(Traits::kInfo.keys == Keys::FromCaller) {
     GuardWithWords(
-        Label("Add"), Whole(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
+        Label("Add"), answers::Code(kInfo.codes.add), [&] { return Words(*item, key); }, kInfo.addFailure,
         [&] { AddKeyed(key, item); });
   }
 
   std::int32_t Count() const {
-    return Guard(Label("Count"), Whole(kInfo.codes.count),
+    return Guard(Label("Count"), answers::Code(kInfo.codes.count),
                  [&] { return rt::checked32(static_cast<std::int64_t>(list_.count())); });
   }
 
@@ -143,14 +141,14 @@ class KeyedCollection {
   }
 
   void Remove(std::string_view key) {
-    Guard(Label("Remove"), Whole(kInfo.codes.remove), [&] { list_.remove(std::string(key)); });
+    Guard(Label("Remove"), answers::Code(kInfo.codes.remove), [&] { list_.remove(std::string(key)); });
   }
   void Remove(std::int32_t position) {
-    Guard(Label("Remove"), Whole(kInfo.codes.remove), [&] { list_.remove(Position(position)); });
+    Guard(Label("Remove"), answers::Code(kInfo.codes.remove), [&] { list_.remove(Position(position)); });
   }
 
   std::vector<ItemPtr> NewEnum() const {
-    return Guard(Label("NewEnum"), Whole(kInfo.codes.newEnum), [&] {
+    return Guard(Label("NewEnum"), answers::Code(kInfo.codes.newEnum), [&] {
       std::vector<ItemPtr> items;
       items.reserve(list_.count());
       for (const ItemPtr& item : list_) items.push_back(item);
@@ -189,11 +187,10 @@ class KeyedCollection {
   // Item's handler: an absent key or position is the answer "no object".
   template <class F>
   ItemPtr Answering(F&& lookup) const {
-    return GuardSaving(Label("Item"), Whole(kInfo.codes.item), std::forward<F>(lookup),
+    return GuardSaving(Label("Item"), answers::Code(kInfo.codes.item), std::forward<F>(lookup),
                        [](const rt::Error& e) -> std::optional<ItemPtr> {
                          if (e.source() == kSource) return std::nullopt;
-                         if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript)
-                           return ItemPtr{};
+                         if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript) return ItemPtr{};
                          return std::nullopt;
                        });
   }

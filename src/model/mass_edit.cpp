@@ -2,14 +2,13 @@
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "records/answers.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
 
 constexpr std::string_view kDangling = "Mass edit object deleted without ending mass edit first";
-
-std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
 }  // namespace
 
@@ -25,11 +24,11 @@ MassEdit::~MassEdit() {
 
 void MassEdit::Release() {
   if (!Dangling()) return;
-  Fail(Whole(0x800404AE), kDangling);
+  Fail(answers::Code(0x800404AE), kDangling);
 }
 
 void MassEdit::StartEdit(std::int32_t region, std::int32_t jobSize) {
-  Guard("FxStartMassEdit error ", Whole(0x800402D3), [&] {
+  Guard("FxStartMassEdit error ", answers::Code(0x800402D3), [&] {
     region_ = region;
     jobSize_ = jobSize;
     handle_ = FxStartMassEdit(region, jobSize);
@@ -41,7 +40,7 @@ void MassEdit::StartEdit(std::int32_t region, std::int32_t jobSize) {
 }
 
 bool MassEdit::Progress(std::int16_t increment, std::int16_t instrument, std::int16_t measure, std::int16_t layer) {
-  return Guard("FxMassEditProgress error ", Whole(0x800402D2), [&] {
+  return Guard("FxMassEditProgress error ", answers::Code(0x800402D2), [&] {
     increment_ = increment;
     instrument_ = instrument;
     measure_ = measure;
@@ -57,7 +56,7 @@ bool MassEdit::Progress(std::int16_t increment, std::int16_t instrument, std::in
 }
 
 void MassEdit::EndEdit(bool cancel) {
-  Guard("FxEndMassEdit error ", Whole(0x800402D1), [&] {
+  Guard("FxEndMassEdit error ", answers::Code(0x800402D1), [&] {
     if (!refused_) FxEndMassEdit(handle_, cancel ? 1 : 0);
     Reset();
     started_ = false;

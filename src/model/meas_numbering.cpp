@@ -6,16 +6,8 @@
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
-namespace {
-
-std::int32_t Whole(std::uint32_t code) { return static_cast<std::int32_t>(code); }
-
-std::int16_t Sum16(std::int64_t value) { return rt::checked16(value); }
-
-}  // namespace
-
 void XmlMeasNumbering::Initialize() {
-  Guard("XmlMeasNumbering Initialize error ", Whole(0x80040688), [&] {
+  Guard("XmlMeasNumbering Initialize error ", answers::Code(0x80040688), [&] {
     regions_.clear();
     lastNumber_ = implicitCount_ = measure_ = current_ = 0;
     oneToOne_ = false;
@@ -37,15 +29,15 @@ void XmlMeasNumbering::Initialize() {
 }
 
 std::string XmlMeasNumbering::ImplicitNumber(bool& implicit) {
-  implicitCount_ = Sum16(implicitCount_ + 1);
+  implicitCount_ = rt::checked16(implicitCount_ + 1);
   implicit = true;
   return "X" + std::to_string(implicitCount_);
 }
 
 void XmlMeasNumbering::NextMeasure(std::string& number, bool& implicit) {
-  Guard("XmlMeasNumbering NextMeasure error ", Whole(0x80040689), [&] {
+  Guard("XmlMeasNumbering NextMeasure error ", answers::Code(0x80040689), [&] {
     const bool first = measure_ == 0;
-    measure_ = Sum16(measure_ + 1);
+    measure_ = rt::checked16(measure_ + 1);
     const std::int16_t m = measure_;
     implicit = false;
     if (oneToOne_) {
@@ -65,13 +57,13 @@ void XmlMeasNumbering::NextMeasure(std::string& number, bool& implicit) {
         return;
       }
       current_ = 1;
-      lastNumber_ = Sum16(std::int64_t{region.Offset()} + 1 + m - region.StartMeas());
+      lastNumber_ = rt::checked16(std::int64_t{region.Offset()} + 1 + m - region.StartMeas());
       number = std::to_string(lastNumber_);
       return;
     }
     const MeasNumberRegion& region = *regions_[static_cast<std::size_t>(current_ - 1)];
     if (m < region.EndMeas() || current_ == Regions()) {
-      lastNumber_ = Sum16(lastNumber_ + 1);
+      lastNumber_ = rt::checked16(lastNumber_ + 1);
       number = std::to_string(lastNumber_);
       return;
     }
@@ -81,7 +73,7 @@ void XmlMeasNumbering::NextMeasure(std::string& number, bool& implicit) {
       return;
     }
     ++current_;
-    const std::int16_t n = Sum16(std::int64_t{next.Offset()} + 1 + m - next.StartMeas());
+    const std::int16_t n = rt::checked16(std::int64_t{next.Offset()} + 1 + m - next.StartMeas());
     if (n > lastNumber_) {
       lastNumber_ = n;
       number = std::to_string(n);
@@ -97,28 +89,28 @@ const MeasNumberRegion* XmlMeasNumbering::At(std::int32_t region) const {
 }
 
 std::int16_t XmlMeasNumbering::StartMeas(std::int32_t region) const {
-  return Guard("XmlMeasNumbering GetStartMeas error ", Whole(0x80040684), [&]() -> std::int16_t {
+  return Guard("XmlMeasNumbering GetStartMeas error ", answers::Code(0x80040684), [&]() -> std::int16_t {
     const MeasNumberRegion* r = At(region);
     return r ? r->StartMeas() : 0;
   });
 }
 
 std::int16_t XmlMeasNumbering::EndMeas(std::int32_t region) const {
-  return Guard("XmlMeasNumbering GetEndMeas error ", Whole(0x80040685), [&]() -> std::int16_t {
+  return Guard("XmlMeasNumbering GetEndMeas error ", answers::Code(0x80040685), [&]() -> std::int16_t {
     const MeasNumberRegion* r = At(region);
     return r ? r->EndMeas() : 0;
   });
 }
 
 std::int16_t XmlMeasNumbering::Offset(std::int32_t region) const {
-  return Guard("XmlMeasNumbering GetOffset error ", Whole(0x80040686), [&]() -> std::int16_t {
+  return Guard("XmlMeasNumbering GetOffset error ", answers::Code(0x80040686), [&]() -> std::int16_t {
     const MeasNumberRegion* r = At(region);
     return r ? r->Offset() : 0;
   });
 }
 
 std::int16_t XmlMeasNumbering::Base(std::int32_t region) const {
-  return Guard("XmlMeasNumbering GetBase error ", Whole(0x80040687), [&]() -> std::int16_t {
+  return Guard("XmlMeasNumbering GetBase error ", answers::Code(0x80040687), [&]() -> std::int16_t {
     const MeasNumberRegion* r = At(region);
     return r ? r->Base() : 0;
   });

@@ -38,10 +38,9 @@ class MeasureItem {
 };
 
 struct MeasureItemsTraits {
-  static constexpr model::CollectionInfo kInfo{
-      .className = "MeasureItems",
-      .codes = {0x8004049F, 0x800404A0, 0x800404A1, 0x800404A2, 0x800404A3},
-      .addFailure = model::AddFailure::InDescription};
+  static constexpr model::CollectionInfo kInfo{.className = "MeasureItems",
+                                               .codes = {0x8004049F, 0x800404A0, 0x800404A1, 0x800404A2, 0x800404A3},
+                                               .addFailure = model::AddFailure::InDescription};
   static std::string Key(const MeasureItem& item) { return item.ID(); }
   static std::string AddWords(const MeasureItem&, const std::string& key) { return " for MeasureItem " + key; }
 };

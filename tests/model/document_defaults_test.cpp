@@ -38,8 +38,8 @@ TEST_F(DocumentDefaults, AnswersOfTheFixtureDocument) {
     const char* name;
     std::int16_t number;
   };
-  for (const Case& k : {Case{"Arial", 2}, Case{"Petrucci", 9}, Case{"Jazz", 5}, Case{"arial", -1},
-                        Case{"Maestro", -1}, Case{"", -1}}) {
+  for (const Case& k :
+       {Case{"Arial", 2}, Case{"Petrucci", 9}, Case{"Jazz", 5}, Case{"arial", -1}, Case{"Maestro", -1}, Case{"", -1}}) {
     EXPECT_EQ(FindFont(k.name), k.number) << k.name;
   }
   EXPECT_EQ(FirstMusicFont(), 5);
@@ -58,8 +58,8 @@ TEST_F(DocumentDefaults, TempoRoundsHalvesToEvenAndClampsBeyondSixteenBits) {
                                          {512, 85, 42},
                                          {1024, 32767, 32767},
                                          {-1024, 32767, -32767}}) {
-    Add("Settings13 -2 0 MetronomeBeat=" + std::to_string(k.beat) + "\nSettings39 -2 0 MetronomeSpeed=" +
-        std::to_string(k.speed) + "\n");
+    Add("Settings13 -2 0 MetronomeBeat=" + std::to_string(k.beat) +
+        "\nSettings39 -2 0 MetronomeSpeed=" + std::to_string(k.speed) + "\n");
     EXPECT_EQ(DefaultTempo(), k.tempo) << k.beat << " x " << k.speed;
   }
   EXPECT_TRUE(log.empty());

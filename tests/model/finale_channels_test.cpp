@@ -49,9 +49,9 @@ TEST_F(FinaleChannelsTest, LayoutOfTheFixtureSettings) {
   // 17; Overlap (from 10) finds no free slot but counts as port 3; Tail from
   // 60 runs out after channel 5; Broken has no numeric base; the rest default.
   const std::vector<int> slots = {1, 10, 16, 17, 32, 33, 48, 49, 59, 60, 64};
-  const std::vector<std::string> expected = {
-      "Synth A/1/1",     "Synth A/1/10", "Synth A/1/16", "Bass Module/2/1", "Bass Module/2/16", "-/2/1",
-      "-/2/16",          "-/3/1",        "-/3/11",       "Tail/4/1",        "Tail/4/5"};
+  const std::vector<std::string> expected = {"Synth A/1/1",      "Synth A/1/10", "Synth A/1/16", "Bass Module/2/1",
+                                             "Bass Module/2/16", "-/2/1",        "-/2/16",       "-/3/1",
+                                             "-/3/11",           "Tail/4/1",     "Tail/4/5"};
   EXPECT_EQ(Layout(c, slots), expected);
   for (int s = 1; s <= 64; ++s) {
     EXPECT_TRUE(c.Assigned(s));
@@ -74,16 +74,22 @@ TEST_F(FinaleChannelsTest, DevicesTheReaderSkipsOrStopsAt) {
     std::vector<std::string> layout;  // slots 1, 5, 17, 60, 64
   };
   const std::vector<Case> cases = {
-      {"no device 1: device 2 is never read", "2OutName=Second\r\n2OutBase=1\r\n", false,
+      {"no device 1: device 2 is never read",
+       "2OutName=Second\r\n2OutBase=1\r\n",
+       false,
        {"-/0/1", "-/0/5", "-/1/1", "-/3/12", "-/3/16"}},
       {"bases 0, 65, 99999 and abc take nothing",
        "1OutName=Zero\r\n1OutBase=0\r\n2OutName=High\r\n2OutBase=65\r\n3OutName=Huge\r\n3OutBase=99999\r\n"
        "4OutName=Word\r\n4OutBase=abc\r\n5OutName=One\r\n5OutBase=5\r\n",
-       false, {"-/0/1", "One/1/1", "One/1/13", "-/3/12", "-/3/16"}},
+       false,
+       {"-/0/1", "One/1/1", "One/1/13", "-/3/12", "-/3/16"}},
       {"a second device overlapping the first fills only free slots",
-       "1OutName=First\r\n1OutBase=5\r\n2OutName=Second\r\n2OutBase=1\r\n", true,
+       "1OutName=First\r\n1OutBase=5\r\n2OutName=Second\r\n2OutBase=1\r\n",
+       true,
        {"Second/2/1", "First/1/1", "First/1/13", "-/3/12", "-/3/16"}},
-      {"base 60 takes five slots", "1OutName=End\r\n1OutBase=60\r\n", false,
+      {"base 60 takes five slots",
+       "1OutName=End\r\n1OutBase=60\r\n",
+       false,
        {"-/0/1", "-/0/5", "-/1/1", "End/1/1", "End/1/5"}},
   };
   for (const Case& k : cases) {

@@ -24,8 +24,9 @@ class KeyNonLinear : public test::ModelTest {
 
 TEST_F(KeyNonLinear, FlatsOnBAndEOfTheFixture) {
   UseFixture("score_defaults.txt");
-  EXPECT_EQ(KeyText(16384),
-            "<key><key-step>B</key-step><key-alter>-1</key-alter><key-step>E</key-step><key-alter>-1</key-alter></key>");
+  EXPECT_EQ(
+      KeyText(16384),
+      "<key><key-step>B</key-step><key-alter>-1</key-alter><key-step>E</key-step><key-alter>-1</key-alter></key>");
 }
 
 TEST_F(KeyNonLinear, KeysByTheirTables) {
@@ -46,8 +47,7 @@ TEST_F(KeyNonLinear, KeysByTheirTables) {
       {"31 steps to the octave",
        "KeyFormat 1 0 Chromatic=31 Diatonic=7\nAccidentalAmount 1 0 Units=[1]\nAccidentalOrder 1 0 Units=[3]\n",
        "(none)"},
-      {"a step outside 0 to 6, no format record",
-       "AccidentalAmount 1 0 Units=[1]\nAccidentalOrder 1 0 Units=[9]\n",
+      {"a step outside 0 to 6, no format record", "AccidentalAmount 1 0 Units=[1]\nAccidentalOrder 1 0 Units=[9]\n",
        "<key><key-step/><key-alter>1</key-alter></key>"},
   };
   for (const Case& k : cases) {

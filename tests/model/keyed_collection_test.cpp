@@ -95,11 +95,8 @@ TEST_F(KeyedCollection, AbsentKeysAndPositionsAnswerNoObjectSilently) {
     std::int32_t saved;
   };
   const std::vector<Case> cases = {
-      {[&] { return c.Item("99"); }, 5},
-      {[&] { return c.Item(""); }, 5},
-      {[&] { return c.Item(0); }, 9},
-      {[&] { return c.Item(-1); }, 9},
-      {[&] { return c.Item(3); }, 9},
+      {[&] { return c.Item("99"); }, 5}, {[&] { return c.Item(""); }, 5}, {[&] { return c.Item(0); }, 9},
+      {[&] { return c.Item(-1); }, 9},   {[&] { return c.Item(3); }, 9},
   };
   for (const Case& k : cases) {
     Errors().ErrNumber = 0;
@@ -177,7 +174,8 @@ TEST_F(KeyedCollection, ErrorsWhileReadingTheKeyFollowTheHandler) {
   model::KeyedCollection<Sample, ThrowingTraits> c;
   ExpectOwn(Raised([&] { c.Add(Make(1)); }), 0x80040999);
   ExpectOwn(Raised([&] { c.Add(Make(2)); }), 0x80040400);
-  EXPECT_EQ(log, (std::vector<std::string>{"own failure", "Throwing Add error 6 for []: " + rt::runtimeDescription(6)}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"own failure", "Throwing Add error 6 for []: " + rt::runtimeDescription(6)}));
   EXPECT_EQ(c.Count(), 0);
 }
 

@@ -62,8 +62,7 @@ TEST_F(MeasNumbering, NumbersByRegionLayout) {
   };
   const std::vector<Case> cases = {
       {"no region", "", true, "1 2 3 4 5 6 7 8"},
-      {"one region from measure 1", "MeasNumberRegion 1 0 StartMeas=1 EndMeas=100 Base=10\n", true,
-       "1 2 3 4 5 6 7 8"},
+      {"one region from measure 1", "MeasNumberRegion 1 0 StartMeas=1 EndMeas=100 Base=10\n", true, "1 2 3 4 5 6 7 8"},
       {"a pickup before the region", "MeasNumberRegion 1 0 StartMeas=2 EndMeas=100 Base=10\n", false,
        "0* 1 2 3 4 5 6 7"},
       {"three measures before the region", "MeasNumberRegion 1 0 StartMeas=4 EndMeas=100 Base=10\n", false,

@@ -67,12 +67,16 @@ TEST_F(MeasureItemsTest, AddSortedOrdersByMeasureThenPosition) {
     const char* order;
   };
   const std::vector<Case> cases = {
-      {"one measure, equal positions keep arrival order", {{1, 480}, {1, 0}, {1, 960}, {1, 480}},
+      {"one measure, equal positions keep arrival order",
+       {{1, 480}, {1, 0}, {1, 960}, {1, 480}},
        "2@1:0 1@1:480 4@1:480 3@1:960"},
       {"later measures start new blocks", {{1, 0}, {2, 512}, {2, 0}, {3, 100}}, "1@1:0 3@2:0 2@2:512 4@3:100"},
-      {"earlier measures go in front of the current block", {{1, 0}, {3, 0}, {3, 900}, {2, 50}, {1, 10}, {3, 400}},
+      {"earlier measures go in front of the current block",
+       {{1, 0}, {3, 0}, {3, 900}, {2, 50}, {1, 10}, {3, 400}},
        "1@1:0 4@2:50 5@1:10 2@3:0 6@3:400 3@3:900"},
-      {"below the lowest position of the block", {{4, 300}, {4, 200}, {4, 100}, {4, 250}}, "3@4:100 2@4:200 4@4:250 1@4:300"},
+      {"below the lowest position of the block",
+       {{4, 300}, {4, 200}, {4, 100}, {4, 250}},
+       "3@4:100 2@4:200 4@4:250 1@4:300"},
       {"measure 0 and negative positions", {{0, 0}, {0, -5}, {0, 7}}, "2@0:-5 1@0:0 3@0:7"},
   };
   for (const Case& k : cases) {
@@ -90,8 +94,9 @@ TEST_F(MeasureItemsTest, SameIdIsRejectedWithItsMeasureInTheLog) {
   MeasureItems list;
   list.AddSorted(Make("Sx", 3, 12, 0));
   ExpectOwn(Raised([&] { list.AddSorted(Make("Sx", 3, 12, 960)); }), 0x800404A4);
-  EXPECT_EQ(log, (std::vector<std::string>{"MeasureItems AddSorted error 457 for MeasureItem Sx,3,0,12 in measure 12: " +
-                                           rt::runtimeDescription(457)}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"MeasureItems AddSorted error 457 for MeasureItem Sx,3,0,12 in measure 12: " +
+                                      rt::runtimeDescription(457)}));
   EXPECT_EQ(Order(list), "3@12:0");
 }
 

@@ -32,7 +32,9 @@ class ModelTest : public ::testing::Test {
   }
 
   // Replaces the document by the fixture file of this folder.
-  void UseFixture(const std::string& name) { host::loadDocument(std::string(KESTRIN_TEST_DATA) + "/model/" + name, doc); }
+  void UseFixture(const std::string& name) {
+    host::loadDocument(std::string(KESTRIN_TEST_DATA) + "/model/" + name, doc);
+  }
   // Adds the records of a document text ("Kind keys Field=value" lines).
   void Add(const std::string& lines) {
     host::Document extra;
