@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/pitches.hpp"
+#include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
 #include "records/clefs.hpp"
 #include "records/frames.hpp"
@@ -69,6 +70,22 @@ std::int16_t ClefAt(Gfhold& holder, std::int16_t from, std::int16_t to, std::int
 }
 
 }  // namespace
+
+StemPart StemPartOf(XmlPart& part, std::int16_t staff) {
+  StemPart view;
+  view.Tonic = part.Tonic();
+  view.Octave = part.Octave();
+  view.Clef = part.Clefs(staff);
+  view.ClefChange = part.ClefChange();
+  view.PercussionStaff = part.PercussionStaff();
+  view.Percussion = &part.PercussionMap();
+  view.StaffStepPitch = part.StaffStepPitch(staff);
+  view.StaffStepOctave = part.StaffStepOctave(staff);
+  view.TransposeChromatic = part.TransposeChromatic();
+  view.TransposeChromaticInterval = part.TransposeChromaticInterval();
+  view.StartSlot = part.StartSlot();
+  return view;
+}
 
 Stemming::Stemming() { InitializeArrays(); }
 

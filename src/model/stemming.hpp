@@ -19,6 +19,7 @@ namespace trelmont {
 class Entry;
 class Gfhold;
 class Tgf;
+class XmlPart;
 class XmlPercussions;
 
 // What the stem rules read of a part, for the staff of the frame.
@@ -35,6 +36,9 @@ struct StemPart {
   std::int16_t TransposeChromaticInterval = 0;
   std::int16_t StartSlot = 0;
 };
+
+// The values the rules read of `part` for its staff `staff` (1-based).
+StemPart StemPartOf(XmlPart& part, std::int16_t staff);
 
 class Stemming {
  public:
@@ -65,6 +69,18 @@ class Stemming {
   void GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
                     std::string_view groupDirection, std::string_view layerDirection,
                     std::string& stemKind, std::string& direction, bool& beamed);
+
+  // The same for staff `staff` of a part.
+  std::string DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, XmlPart& part,
+                          std::int16_t staff, bool respectFixed, std::int16_t& counter) const {
+    return DefaultStem(frame, entryIndex, holder, StemPartOf(part, staff), respectFixed, counter);
+  }
+  void GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, XmlPart& part, std::int16_t staff,
+                    std::string_view groupDirection, std::string_view layerDirection, std::string& stemKind,
+                    std::string& direction, bool& beamed) {
+    GetEntryStem(frame, entryIndex, holder, StemPartOf(part, staff), groupDirection, layerDirection, stemKind,
+                 direction, beamed);
+  }
 
  private:
   struct Pitch {

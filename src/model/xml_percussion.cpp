@@ -1,6 +1,7 @@
 #include "model/xml_percussion.hpp"
 
 #include "common/errors.hpp"
+#include "records/answers.hpp"
 
 namespace trelmont {
 
@@ -13,7 +14,7 @@ XmlPercussions::~XmlPercussions() {
 }
 
 void XmlPercussions::RemoveAll() {
-  Guard("XmlPercussions RemoveAll error ", model::Whole(0x800406EE), [&] {
+  Guard("XmlPercussions RemoveAll error ", answers::Code(0x800406EE), [&] {
     for (std::size_t n = List().count(); n >= 1; --n) List().remove(n);
   });
 }
