@@ -1,9 +1,9 @@
 #pragma once
 // One export on the host stand-in: a document built in code, the module and
 // services over it, recorded message boxes, a scratch folder, our local
-// definitions, and the log lines. `SkeletonSteps` stands in for the part
-// steps with one small part per staff slot, so that what the run writes is a
-// whole score that the checks can validate.
+// definitions, and the log lines. `WriterSteps` stands in for the part
+// writer, so that what the run writes is a whole score with notes that the
+// checks can validate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,37 +32,18 @@
 
 namespace trelmont::test {
 
-// One part a staff slot, each with one measure holding a whole note and the
-// tempo placeholder that the measure skeleton writes.
-class SkeletonSteps : public exporting::Steps {
+// Stands in for the part writer: puts one whole note into the first measure
+// of each part that the real part list and measure skeleton made, and runs
+// `onPart` there.
+class WriterSteps : public exporting::Steps {
  public:
-  void InitializeParts(exporting::Run& run) override {
-    dom::Node list = exporting::AppendElement(run.ScoreRoot, "part-list");
-    for (int p = 1; p <= run.SlotCount; ++p) {
-      dom::Node scorePart = exporting::AppendElement(list, "score-part");
-      scorePart.setAttribute("id", "P" + std::to_string(p));
-      exporting::AppendElement(scorePart, "part-name", "Staff " + std::to_string(p));
-    }
-    run.PartCount = run.SlotCount;
-  }
-  void InitializeMeasures(exporting::Run& run) override {
-    for (int p = 1; p <= run.PartCount; ++p) {
-      dom::Node part = exporting::AppendElement(run.ScoreRoot, "part");
-      part.setAttribute("id", "P" + std::to_string(p));
-      dom::Node measure = exporting::AppendElement(part, "measure");
-      measure.setAttribute("number", "1");
-      dom::Node attributes = exporting::AppendElement(measure, "attributes");
-      exporting::AppendElement(attributes, "divisions", "1");
-      exporting::AppendElement(measure, "sound").setAttribute("xtempo", std::to_string(run.DefaultTempo));
-    }
-  }
   void LoadPart(exporting::Run& run, std::int16_t p) override {
     dom::Node measure = run.ScoreRoot.selectSingleNode("part[" + std::to_string(p) + "]/measure");
     dom::Node note = exporting::AppendElement(measure, "note");
     dom::Node pitch = exporting::AppendElement(note, "pitch");
     exporting::AppendElement(pitch, "step", std::string(1, static_cast<char>('B' + p)));
     exporting::AppendElement(pitch, "octave", "4");
-    exporting::AppendElement(note, "duration", "4");
+    exporting::AppendElement(note, "duration", "4096");
     exporting::AppendElement(note, "type", "whole");
     if (onPart) onPart(run, p);
   }
@@ -90,9 +71,9 @@ class ExportTest : public ::testing::Test {
     ResetErrorsForTesting();
   }
 
-  // A converter with the skeleton steps (kept in `steps`), writing to `out`.
+  // A converter with the stand-in writer (kept in `steps`), writing to `out`.
   std::unique_ptr<ToXml> converter(std::int32_t fileType = mftQuavrel) {
-    auto s = std::make_unique<SkeletonSteps>();
+    auto s = std::make_unique<WriterSteps>();
     steps = s.get();
     auto c = std::make_unique<ToXml>(std::move(s));
     c->FileName(out);
@@ -130,7 +111,7 @@ class ExportTest : public ::testing::Test {
   testing_support::ScratchDir scratch{"export"};
   testing_support::LocalDefinitions definitions;
   std::string out = scratch.file("score.xml");
-  SkeletonSteps* steps = nullptr;
+  WriterSteps* steps = nullptr;
 };
 
 }  // namespace trelmont::test
