@@ -1,5 +1,5 @@
-// The divisions of a written part and the search for a tie's start, over
-// score fragments built in the test.
+// The procedures of the note stream over score fragments built in the test:
+// divisions, the search for a tie's start, pitches and accidentals.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "common/errors.hpp"
 #include "export/note_stream.hpp"
+#include "export/run.hpp"
 #include "model/xml_part.hpp"
 #include "support/raises.hpp"
 #include "support/time_stream.hpp"
@@ -199,6 +200,68 @@ TEST_F(TieStart, FoundInThisOrThePreviousMeasureOnTheSameStaff) {
     SCOPED_TRACE(c.name);
     Load(c.measures);
     EXPECT_EQ(Start(c.staff), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// A note's pitch from its displacement from the tonic and its alteration
+// against the key signature; its accidental from the pitch's alter.
+class NoteElements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetErrorsForTesting();
+    run.ScoreDocument = dom::Document::create();
+    run.FinaleVersion = 2000;
+  }
+  void TearDown() override { ResetErrorsForTesting(); }
+  void KeyOf(int fifths) {
+    dom::Node key = run.Score().createElement("key");
+    key.appendChild(run.Score().createElement("fifths")).setText(std::to_string(fifths));
+    key.appendChild(run.Score().createElement("mode")).setText("major");
+    part.Key(key);
+  }
+  exporting::Run run{exporting::Settings{}};
+  XmlPart part;
+};
+
+TEST_F(NoteElements, PitchFromTheTonic) {
+  struct Case {
+    int fifths;
+    std::int16_t displacement, alteration;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "<pitch><step>C</step><octave>4</octave></pitch>"},
+      {0, 7, 0, "<pitch><step>C</step><octave>5</octave></pitch>"},
+      {0, -8, 0, "<pitch><step>B</step><octave>2</octave></pitch>"},
+      // F major flats B; a further flat makes it a double flat.
+      {-1, 3, -1, "<pitch><step>B</step><alter>-2</alter><octave>4</octave></pitch>"},
+      {-1, 3, 1, "<pitch><step>B</step><octave>4</octave></pitch>"},
+      {2, 0, 0, "<pitch><step>D</step><octave>4</octave></pitch>"},
+      {2, 6, 0, "<pitch><step>C</step><alter>1</alter><octave>5</octave></pitch>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fifths) + "/" + std::to_string(c.displacement));
+    KeyOf(c.fifths);
+    EXPECT_EQ(exporting::CreatePitch(run, c.displacement, c.alteration, part).xml(), c.expected);
+  }
+}
+
+TEST_F(NoteElements, AccidentalsByAlter) {
+  const std::pair<std::int16_t, const char*> cases[] = {
+      {-2, "flat-flat"}, {-1, "flat"}, {0, "natural"}, {1, "sharp"}, {2, "double-sharp"}, {3, ""}, {-3, ""}};
+  for (const auto& [alter, expected] : cases) {
+    SCOPED_TRACE(alter);
+    bool quarterTone = true;
+    dom::Node accidental = exporting::CreateAccidental(run, alter, 1, 1, "Maestro", quarterTone);
+    EXPECT_EQ(accidental ? accidental.text() : "", expected);
+    // Left as it was when nothing is written.
+    EXPECT_EQ(quarterTone, *expected == 0);
   }
 }
 
