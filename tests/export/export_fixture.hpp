@@ -17,6 +17,7 @@
 #include "common/errors.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
+#include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/steps.hpp"
 #include "export/to_xml.hpp"
@@ -50,6 +51,16 @@ class WriterSteps : public exporting::Steps {
   // Runs inside each part (a fault, a look at the run's state).
   std::function<void(exporting::Run&, std::int16_t)> onPart;
 };
+
+// The error that `f` raises (number 0 when it raises none).
+inline rt::Error raised(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e;
+  }
+  return rt::Error(0, "", "");
+}
 
 class ExportTest : public ::testing::Test {
  public:
@@ -101,6 +112,23 @@ class ExportTest : public ::testing::Test {
     return s.str();
   }
   std::string documentFile() const { return host::documentText(doc); }
+
+  // Adds (or replaces) the records of a document text ("Kind keys
+  // Field=value" lines).
+  void Add(const std::string& lines) {
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+  }
+  // A run over the document with its score document, for calling the
+  // converter's procedures one by one.
+  std::unique_ptr<exporting::Run> directRun() {
+    auto r = std::make_unique<exporting::Run>(exporting::Settings{});
+    r->FinaleVersion = doc.version();
+    exporting::InitializeXml(*r, true);
+    return r;
+  }
 
   host::Document doc = host::newDocument({3, 2});
   host::DocumentModule module{doc};
