@@ -121,6 +121,11 @@ class ExportTest : public ::testing::Test {
     for (const host::KindSpec& kind : host::recordKinds())
       for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
   }
+  // Names a staff (after any Add of its record, which would drop them).
+  void nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated = "");
+  // A staff group over the staves start..end, walked in the order of `n`.
+  void addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket, const std::string& full = "",
+                const std::string& abbreviated = "", std::int16_t flag = 0);
   // A run over the document with its score document, for calling the
   // converter's procedures one by one.
   std::unique_ptr<exporting::Run> directRun() {
@@ -144,7 +149,9 @@ class ExportTest : public ::testing::Test {
 
 }  // namespace trelmont::test
 
+#include "records/groups.hpp"
 #include "records/header.hpp"
+#include "records/staff_spec.hpp"
 
 namespace trelmont::test {
 
@@ -158,6 +165,28 @@ inline void ExportTest::saveHeader(const std::string& title, const std::string& 
   h.ModifiedMonth(static_cast<std::int16_t>(m));
   h.ModifiedDay(static_cast<std::int16_t>(d));
   h.Save();
+}
+
+inline void ExportTest::nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated) {
+  StaffSpec spec;
+  spec.FinaleVersion(doc.version());
+  spec.Load(staff, 0);
+  if (!full.empty()) spec.FullNameText(full);
+  if (!abbreviated.empty()) spec.AbbrvNameText(abbreviated);
+  spec.Save();
+}
+
+inline void ExportTest::addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket,
+                                 const std::string& full, const std::string& abbreviated, std::int16_t flag) {
+  Add("GroupSpec 0 " + std::to_string(n) + " StartInst=" + std::to_string(start) + " EndInst=" +
+      std::to_string(end) + " BracketID=" + std::to_string(bracket) + " Flag=" + std::to_string(flag));
+  if (full.empty() && abbreviated.empty()) return;
+  GroupSpec group;
+  group.FinaleVersion(doc.version());
+  group.Load(0, n);
+  if (!full.empty()) group.FullNameText(full);
+  if (!abbreviated.empty()) group.AbrvNameText(abbreviated);
+  group.Save();
 }
 
 }  // namespace trelmont::test
