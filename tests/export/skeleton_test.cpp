@@ -175,5 +175,35 @@ TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
   }
 }
 
+// A part that follows its staff's own key and time signatures, one that
+// follows the measures', and one that shows no time signature.
+TEST_F(SkeletonTest, OwnKeysAndTimesOfAStaff) {
+  doc = host::newDocument({4, 3});
+  Add("StaffSpec 1 0 StaffID=1 Instflag=-16384\nStaffSpec 3 0 StaffID=3 Instflag=16\n"
+      "MeasureFloatX 1 1 Flag=3072 Key=1 Bts=3 Div=1024\n"
+      "MeasureFloatX 1 2 Flag=3072 Key=1 Bts=3 Div=1024\n"
+      "MeasureFloatX 1 3 Flag=1024 Key=5 Bts=2 Div=1024\n");
+  ASSERT_FALSE(exportScore());
+  const dom::Document d = written();
+  const auto attributes = [&](int part, int measure) {
+    return text(d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
+                                                     std::to_string(measure) + "]/attributes"));
+  };
+  const std::string clef = "<clef><sign>G</sign><line>2</line></clef>";
+  const std::string common = "<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>";
+  EXPECT_EQ(attributes(1, 1), "<attributes><divisions>1024</divisions><key><fifths>1</fifths><mode>major</mode></key>"
+                              "<time><beats>3</beats><beat-type>4</beat-type></time>" + clef + "</attributes>");
+  EXPECT_EQ(attributes(1, 2), "");
+  // No key of its own in measure 3: the measure's, with the cancel.
+  EXPECT_EQ(attributes(1, 3), "<attributes><key><cancel>1</cancel><fifths>0</fifths><mode>major</mode></key>"
+                              "<time><beats>2</beats><beat-type>4</beat-type></time></attributes>");
+  EXPECT_EQ(attributes(1, 4), "<attributes>" + common + "</attributes>");
+  EXPECT_EQ(attributes(2, 1), "<attributes><divisions>1024</divisions><key><fifths>0</fifths><mode>major</mode></key>" +
+                                  common + clef + "</attributes>");
+  for (int m = 2; m <= 4; ++m) EXPECT_EQ(attributes(2, m), "") << m;
+  EXPECT_EQ(attributes(3, 1), "<attributes><divisions>1024</divisions><key><fifths>0</fifths><mode>major</mode></key>" +
+                                  clef + "</attributes>");
+}
+
 }  // namespace
 }  // namespace trelmont::test
