@@ -183,6 +183,45 @@ struct XmlEvents::Walk {
     return false;
   }
 
+  // After a backup to `target` (divisions) each staff goes on with the layer
+  // that ends exactly there, else its first empty layer, else the layer that
+  // ended latest before it (a staff whose current layer is still empty stays
+  // on it); `gap` receives what the staff must fill with a hidden rest first.
+  // With no layer left the staff overflows (layer 4).
+  void continueAfterBackup(std::int32_t target, std::vector<std::int32_t>& gap) {
+    for (std::int16_t s = 1; s <= staves; ++s) {
+      std::int32_t& pending = gap[static_cast<std::size_t>(s - 1)];
+      const std::int16_t current = part.Layers(s);
+      if (current > 3) continue;
+      if (events.Entries(s, current) == 0) {
+        pending = target;
+        continue;
+      }
+      std::int16_t match = -1, empty = -1, latest = -1;
+      for (std::int16_t l = 0; l <= 3; ++l) {
+        const std::int32_t p = positionOf(s, l);
+        if (p == target) {
+          match = l;
+          break;
+        }
+        if (p == 0 && empty < 0) empty = l;
+        if (p > 0 && p < target && (latest < 0 || p > positionOf(s, latest))) latest = l;
+      }
+      if (match >= 0) {
+        part.Layers(s, match);
+        pending = 0;
+      } else if (empty >= 0) {
+        part.Layers(s, empty);
+        pending = target;
+      } else if (latest < 0) {
+        part.Layers(s, 4);
+      } else {
+        part.Layers(s, latest);
+        pending = target - positionOf(s, latest);
+      }
+    }
+  }
+
   void append(const std::shared_ptr<XmlEvent>& ev) {
     events.Add(ev);
     prevStaff = ev->Staff();
@@ -289,38 +328,8 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
         } else {
           const std::int32_t here = w.positionOf(ev->Staff(), ev->Layer());
           const std::int32_t target = (ev->Layer() < 4 && d < here) ? here - d : 0;
-          for (std::int16_t s = 1; s <= w.staves; ++s) {
-            const auto si = static_cast<std::size_t>(s - 1);
-            begun[si] = false;
-            const std::int16_t current = part.Layers(s);
-            if (current > 3) continue;
-            if (Entries(s, current) == 0) {
-              gap[si] = target;  // the staff stays on its still empty layer
-              continue;
-            }
-            std::int16_t match = -1, empty = -1, latest = -1;
-            for (std::int16_t l = 0; l <= 3; ++l) {
-              const std::int32_t p = w.positionOf(s, l);
-              if (p == target) {
-                match = l;
-                break;
-              }
-              if (p == 0 && empty < 0) empty = l;
-              if (p > 0 && p < target && (latest < 0 || p > w.positionOf(s, latest))) latest = l;
-            }
-            if (match >= 0) {
-              part.Layers(s, match);
-              gap[si] = 0;
-            } else if (empty >= 0) {
-              part.Layers(s, empty);
-              gap[si] = target;
-            } else if (latest < 0) {
-              part.Layers(s, 4);
-            } else {
-              part.Layers(s, latest);
-              gap[si] = target - w.positionOf(s, latest);
-            }
-          }
+          for (std::int16_t s = 1; s <= w.staves; ++s) begun[static_cast<std::size_t>(s - 1)] = false;
+          w.continueAfterBackup(target, gap);
           layerAfter = part.Layers(ev->Staff());
           inRun = false;
           w.showDivisionsMessage();
