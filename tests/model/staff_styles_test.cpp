@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "model/xml_part.hpp"
 #include "model_fixture.hpp"
@@ -75,6 +77,35 @@ TEST_F(StaffStylesTest, WhereTheNextChangeIsLookedFor) {
     EXPECT_EQ(log, std::vector<std::string>{"InitializeFromStaffStyle for index " + std::to_string(staff) +
                                             " outside range of 1 to 2"});
     ExpectOwn(Raised([&] { p->NextStyleChange(staff); }), 0x8004078E);
+  }
+}
+
+// A host whose range ends before the end of the measure just written: the
+// next look is at the start of the next measure, never behind the writer.
+TEST_F(StaffStylesTest, TheWalkAlwaysAdvances) {
+  auto p = Part(1);
+  host::DocumentModule original{doc};
+  const std::string name = "LoadCurrentStaffSpec2003";
+  std::int16_t endMeasure = 0;
+  std::int32_t endEdu = 0;
+  module.define(name, *module.signature(name), [&](std::span<host::Arg> a) -> std::int32_t {
+    const std::int32_t answer = original.call(name, a);
+    *std::get<std::int16_t*>(a[a.size() - 2]) = endMeasure;
+    *std::get<std::int32_t*>(a[a.size() - 1]) = endEdu;
+    return answer;
+  });
+  struct C {
+    std::int16_t endMeasure;
+    std::int32_t endEdu;
+    std::int16_t next;
+  };
+  for (const C& c : {C{3, 1023, 5}, C{4, 2047, 5}, C{4, 0x7FFFFFFF, 5}, C{6, 99, 6}, C{2, 0x7FFFFFFF, 5}}) {
+    endMeasure = c.endMeasure;
+    endEdu = c.endEdu;
+    p->Measure(4);
+    p->NextStyleChange(1);
+    EXPECT_EQ(p->StyleChangeMeasure(1), c.next) << c.endMeasure << "/" << c.endEdu;
+    EXPECT_EQ(p->StyleChangeEdu(1), c.next == 6 ? 100 : 0) << c.endMeasure << "/" << c.endEdu;
   }
 }
 
