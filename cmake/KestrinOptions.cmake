@@ -16,6 +16,15 @@ if(KESTRIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Shared objects are linked with every symbol resolved, except where clang's
+# sanitizer runtimes are in: clang links them into executables only, so a
+# shared object leaves their symbols for the executable that loads it.
+function(kestrin_no_undefined target)
+  if(NOT ((KESTRIN_SANITIZE OR KESTRIN_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # A layer library: static, position independent, so that the deliverables can
 # take it whole into their shared objects and tests can link it directly.
 function(kestrin_layer name)

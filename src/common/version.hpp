@@ -13,3 +13,14 @@ inline std::string VersionText(std::int32_t v = kPlugInVersion) {
 }
 
 }  // namespace trelmont
+
+namespace trelmont {
+
+// The converter's own version, as its build's version resource states it;
+// the score's `encoding` names it.
+struct ComponentVersion {
+  int Major, Minor, Revision;
+};
+inline constexpr ComponentVersion kComponentVersion{1, 5, 0};
+
+}  // namespace trelmont

@@ -227,9 +227,10 @@ bool ParseDirection(MarkHost& host) {
       {"offset", &offset}, {"footnote", &footnote}, {"level", &level}, {"voice", &track}, {"staff", &staff}};
   for (const auto& [name, value] : tail) {
     if (value->empty()) continue;
-    SkipOnFailure([&] {
-      dom::Node e = direction.appendChild(host.document().createElement(name));
-      e.setText(toDoc(*value));
+    // Passed by value: a lambda cannot capture a structured binding in C++20.
+    SkipOnFailure([&, elementName = name, text = value] {
+      dom::Node e = direction.appendChild(host.document().createElement(elementName));
+      e.setText(toDoc(*text));
     });
   }
   SkipOnFailure([&] { host.measure().appendChild(direction); });

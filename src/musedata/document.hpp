@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "formats/score_doctype.hpp"
 
 namespace vannoway {
 
 // The public identifier and system location written into every new score.
-inline constexpr std::string_view kPublicId = "-//Velorin//DTD Quavrel 1.0 Partwise//EN";
-inline constexpr std::string_view kPartwiseLocation = "http://www.velorin.example/dtds/partwise.dtd";
+inline constexpr std::string_view kPublicId = quavrel::kPartwisePublicId;
+inline constexpr std::string_view kPartwiseLocation = quavrel::kPartwiseLocation;
 
 // A new score document: declaration, DOCTYPE and an empty `score-partwise`
 // root. Nothing is fetched for the DOCTYPE. The system identifier argument

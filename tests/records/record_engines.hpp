@@ -217,7 +217,9 @@ struct SubjectOf : Subject {
   // Operations that a class does not offer do nothing, and its table lists
   // no site for them.
   void Create() override {
-    std::apply([this](auto... k) {
+    // Captured by default: a class without the operation leaves the lambda
+    // body empty, and an explicit capture would then be unused.
+    std::apply([&](auto... k) {
       if constexpr (requires { obj.Create(k...); } || requires { obj.Create(k..., std::int16_t{0}); }) {
         CreateWith(obj, k...);
       }
@@ -230,7 +232,7 @@ struct SubjectOf : Subject {
     if constexpr (requires { obj.Save(); }) obj.Save();
   }
   void GetNext() override {
-    std::apply([this](auto... k) {
+    std::apply([&](auto... k) {
       if constexpr (requires { obj.GetNext(k...); }) obj.GetNext(k...);
     }, keys);
   }

@@ -1,0 +1,23 @@
+#pragma once
+// The few helpers through which the export writes the score document, so
+// that a writer reads like the element tree it produces.
+#include <string_view>
+
+#include "dom/dom.hpp"
+
+namespace trelmont::exporting {
+
+// A new element of the document, not yet attached, with an optional text.
+inline dom::Node NewElement(dom::Document& doc, std::string_view name, std::string_view text = {}) {
+  dom::Node e = doc.createElement(name);
+  if (!text.empty()) e.setText(text);
+  return e;
+}
+
+// A new element appended as the last child of `parent`.
+inline dom::Node AppendElement(dom::Node parent, std::string_view name, std::string_view text = {}) {
+  dom::Document doc = parent.ownerDocument();
+  return parent.appendChild(NewElement(doc, name, text));
+}
+
+}  // namespace trelmont::exporting

@@ -1,0 +1,95 @@
+#pragma once
+// The state of one export run: the converter's settings, the score document
+// being built, what the run reads once from the document (counts, layer and
+// document options, tables) and the objects it keeps for the whole run. The
+// converter makes a new `Run` for every `Invoke`; every procedure of the
+// export works on the one run it is given.
+//
+// Tables that the host numbers from 1 (staff slots, measures) are vectors
+// whose element 0 is number 1; the font tables are indexed by font number
+// from 0.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "model/finale_channels.hpp"
+#include "model/mass_edit.hpp"
+#include "model/measure_items.hpp"
+#include "records/fonts.hpp"
+
+namespace trelmont::exporting {
+
+struct Settings {
+  std::string FileName;
+  std::int32_t FileType = 0;
+  std::int32_t MuseDataPartNumber = 0;
+  bool Output06c = false;
+  std::string SystemIdentifier;
+};
+
+struct Run {
+  explicit Run(Settings s) : settings(std::move(s)) {}
+
+  Settings settings;
+
+  // The score document and its root `score-partwise`.
+  std::optional<dom::Document> ScoreDocument;
+  dom::Node ScoreRoot;
+  dom::Document& Score() { return *ScoreDocument; }
+
+  // Kept for the whole run.
+  trelmont::MassEdit MassEdit;
+  trelmont::FinaleChannels FinaleChannels;
+  bool EditBlockOpen = false;
+
+  std::int32_t FinaleVersion = 0;
+  std::int16_t SlotCount = 0;
+  std::int16_t MeasureCount = 0;
+  // Per staff slot: its measure-attached items in order, and the index of
+  // the next one to place.
+  std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
+  std::vector<std::int32_t> ItemCursor;
+  // Per measure: the frozen system layout starts a system there.
+  std::vector<bool> FrozenMeasures;
+  bool Frozen(std::int16_t measure) const {
+    return measure >= 1 && measure <= MeasureCount && FrozenMeasures[static_cast<std::size_t>(measure - 1)];
+  }
+
+  // Layers 0 to 3.
+  std::array<LayerPrefs, 4> LayerPreferences;
+  std::array<bool, 4> CueLayers{};
+  std::array<bool, 4> NoSpacingLayers{};
+
+  std::int16_t DefaultWedgeSpread = 0;  // tenths
+  std::int16_t DefaultTempo = 0;
+  std::string OnlyLyricType;  // "verse", "chorus", "section" or empty
+  bool ExtractedPart = false;
+  bool WarningShown = false;
+  // Stem directions come from the host's entry metrics.
+  bool StemsFromMetrics = false;
+
+  // Document options.
+  bool KeysigCancelOutgoing = false;
+  bool KeysigModeChange = false;
+  bool DisplayTransposed = false;
+  bool GraceAlwaysSlash = false;
+  bool BeamingOption = false;
+
+  // Per document font number from 0: the Windows locale of its texts (1049
+  // or 0) and the language ("ru" or empty).
+  std::vector<std::int32_t> Locales;
+  std::vector<std::string> Languages;
+
+  // Filled by the part list.
+  std::int16_t PartCount = 0;
+  bool AbbreviateCommonTime = false;
+  bool AbbreviateCutTime = false;
+  // A tempo from an expression has been written.
+  bool TempoWritten = false;
+};
+
+}  // namespace trelmont::exporting

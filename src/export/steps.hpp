@@ -1,0 +1,29 @@
+#pragma once
+// The steps of a run that build the parts: the catalogues, the part list with
+// its instruments, the measure skeleton, the measure items of every staff
+// slot and the writing of each part. The converter calls them in this order
+// (docs/ARCHITECTURE.md, Export). They do nothing yet, so a document exports
+// as a score with its header and no parts; each step is filled in where it
+// is defined, and tests derive from the class to stand in for a step.
+#include <cstdint>
+
+namespace trelmont::exporting {
+
+struct Run;
+
+class Steps {
+ public:
+  virtual ~Steps() = default;
+  // Makes the run's articulation, expression and chord-symbol catalogues.
+  virtual void CreateCatalogues(Run& run);
+  // Writes the part list and its instruments; sets PartCount.
+  virtual void InitializeParts(Run& run);
+  // Makes every measure of every part, with attributes and barlines.
+  virtual void InitializeMeasures(Run& run);
+  // Collects the measure-attached items of every staff slot.
+  virtual void InitializeMeasureItems(Run& run);
+  // Writes part `part` (1-based) and then settles its divisions and voices.
+  virtual void LoadPart(Run& run, std::int16_t part);
+};
+
+}  // namespace trelmont::exporting

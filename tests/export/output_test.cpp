@@ -1,0 +1,175 @@
+// The three roads of the output step: the score file, the 0.6c file and one
+// MuseData part.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "export_fixture.hpp"
+
+namespace trelmont::test {
+namespace {
+
+using testing_support::fullCheckError;
+
+class Output : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    doc.setVersion(2004);
+    saveHeader("Title", "", "");
+  }
+};
+
+TEST_F(Output, Version06cThroughOurStylesheet) {
+  auto x = converter();
+  x->Output06c(true);
+  // Something the older version drops, in the last part's measure.
+  steps->onPart = [](exporting::Run& run, std::int16_t) {
+    dom::Node measure = run.ScoreRoot.selectSingleNode("part[last()]/measure");
+    exporting::AppendElement(measure, "print").setAttribute("new-system", "yes");
+  };
+  ASSERT_FALSE(run(*x));
+  const std::string text = fileText(out);
+  EXPECT_NE(text.find("<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 0.6c Partwise//EN\" "
+                      "\"http://www.velorin.example/dtds/0.6c/partwise.dtd\">"),
+            std::string::npos);
+  EXPECT_NE(text.find("<movement-title>Title</movement-title>"), std::string::npos);
+  EXPECT_EQ(text.find("<print"), std::string::npos);
+  EXPECT_NE(text.find("<sound tempo=\"96\"/>"), std::string::npos);
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(out));
+  EXPECT_EQ(written.selectNodes("/score-partwise/part").length(), 2);
+  EXPECT_EQ(fullCheckError(written), "");
+}
+
+// A missing stylesheet ends the export before anything is written; an empty
+// folder never means the current one.
+TEST_F(Output, MissingStylesheet) {
+  for (const std::string& folder : {scratch.file("nowhere"), std::string()}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(testing_support::kDtdDir);  // holds a to06c.xsl
+    auto x = converter();
+    x->Output06c(true);
+    x->SystemIdentifier(folder);
+    const std::optional<rt::Error> e = run(*x);
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), static_cast<std::int32_t>(0x800406DA));
+    EXPECT_EQ(e->description(), "Could not find To06c.xsl stylesheet");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(services.editOpen());
+  }
+}
+
+TEST_F(Output, BrokenStylesheets) {
+  struct Case {
+    const char* text;
+    std::int32_t number;
+    std::string lead;
+  };
+  const Case cases[] = {
+      {"<xsl:stylesheet", static_cast<std::int32_t>(0x800406D8), "Problem using XSL stylesheet:\r\n"},
+      {"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+       "<xsl:template match=\"/\"><a/><b/></xsl:template></xsl:stylesheet>",
+       static_cast<std::int32_t>(0x800406D9), "Error in transformed XML document:\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(scratch.file("to06c.xsl"), std::ios::binary) << c.text;
+    auto x = converter();
+    x->Output06c(true);
+    x->SystemIdentifier(scratch.path().string());
+    const std::optional<rt::Error> e = run(*x);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), c.number);
+    EXPECT_EQ(e->description().substr(0, c.lead.size()), c.lead);
+    EXPECT_NE(e->description().find("Line "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// The file cannot be written: the user's message, and an existing file is
+// left as it was.
+TEST_F(Output, ReadOnlyTarget) {
+  std::string target;
+  if (::geteuid() != 0) {
+    std::filesystem::create_directories(scratch.file("locked"));
+    target = scratch.file("locked/score.xml");
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(scratch.file("locked"), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+  } else {
+    // Even the superuser cannot make files here.
+    target = "/sys/kestrin-export-test.xml";
+  }
+  auto x = converter();
+  x->FileName(target);
+  const std::optional<rt::Error> e = run(*x);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->number(), static_cast<std::int32_t>(0x8004058A));
+  EXPECT_EQ(e->description(), "XML file access denied - file may be read-only");
+  EXPECT_FALSE(services.editOpen());
+  if (::geteuid() != 0) {
+    EXPECT_EQ(fileText(target), "old");
+    std::filesystem::permissions(scratch.file("locked"), std::filesystem::perms::owner_all);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
+// One part goes to the MuseData converter: the part number chosen, part 1
+// for none; the 0.6c choice does not apply.
+TEST_F(Output, MuseDataPart) {
+  struct Case {
+    std::int32_t number;
+    const char* step;  // of the part written
+  };
+  const Case cases[] = {{2, "D"}, {0, "C"}, {-3, "C"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string md = scratch.file("part" + std::to_string(c.number) + ".md");
+    auto x = converter(mftMuseData);
+    x->FileName(md);
+    x->MuseDataPartNumber(c.number);
+    x->Output06c(true);
+    x->SystemIdentifier(scratch.file("nowhere"));
+    ASSERT_FALSE(run(*x));
+    const std::string text = fileText(md);
+    EXPECT_NE(text.find(std::string(c.step) + "4 "), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.number == 2 ? "C4 " : "D4 "), std::string::npos) << text;
+  }
+}
+
+TEST_F(Output, MuseDataFailures) {
+  {
+    auto x = converter(mftMuseData);
+    x->FileName(scratch.file("part3.md"));
+    x->MuseDataPartNumber(3);  // the score has two parts
+    const std::optional<rt::Error> e = run(*x);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), static_cast<std::int32_t>(0x800405B5));
+    EXPECT_EQ(e->description(), "Error 6066 saving to MuseData");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Error 6066 saving to MuseData: "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("part3.md")));
+  }
+  {
+    // A Save that answers false wrote nothing: a failure, not a success.
+    auto x = converter(mftMuseData);
+    x->FileName(scratch.file("none.md"));
+    steps->onPart = [](exporting::Run& run, std::int16_t) {
+      dom::Document d = dom::Document::create();
+      ASSERT_TRUE(d.loadXML("<score-timewise/>"));
+      run.ScoreDocument = d;
+      run.TempoWritten = true;  // the placeholders go from the score as built
+    };
+    const std::optional<rt::Error> e = run(*x);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), static_cast<std::int32_t>(0x800405B5));
+    EXPECT_EQ(e->description(), "Error 6006 saving to MuseData");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("none.md")));
+  }
+}
+
+}  // namespace
+}  // namespace trelmont::test
