@@ -202,12 +202,27 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
   }
 }
 
+// A host whose style ranges never reach past the point asked about: the walk
+// over the stretches ends instead of asking again and again.
+TEST_F(PartListTest, RangeCheckEndsWhenTheRangesDoNotMoveOn) {
+  fresh();
+  host::DocumentModule original{doc};
+  const std::string name = "LoadCurrentStaffSpec2003";
+  module.define(name, *module.signature(name), [&](std::span<host::Arg> args) -> std::int32_t {
+    const std::int32_t answer = original.call(name, args);
+    // The range fields come last: its end measure and end EDU.
+    *std::get<std::int16_t*>(args[args.size() - 2]) = 1;
+    *std::get<std::int32_t*>(args[args.size() - 1]) = 0;
+    return answer;
+  });
+  run_ = directRun();
+  module.resetCounts();
+  EXPECT_TRUE(exporting::RangeCheck(*run_, 1, 2));
+  EXPECT_LE(module.callCount(name), 6);
+}
+
 class InstrumentsTest : public PartListTest {
  protected:
-  void TearDown() override {
-    std::filesystem::remove(scratch.file("FinMidi.ini"));
-    PartListTest::TearDown();
-  }
   // Channel slots 1-16 on one device, 17-32 on another.
   void twoDevices(const std::string& second = "Synth") {
     std::ofstream(scratch.file("FinMidi.ini"), std::ios::binary)

@@ -42,10 +42,6 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
 
 class SkeletonTest : public ExportTest {
  protected:
-  void TearDown() override {
-    std::filesystem::remove(scratch.file("FinMidi.ini"));
-    ExportTest::TearDown();
-  }
   void useFiveStaves() {
     host::loadDocument(std::string(KESTRIN_TEST_DATA) + "/export/five_staves.doc", doc);
     std::ofstream(scratch.file("FinMidi.ini"), std::ios::binary)
