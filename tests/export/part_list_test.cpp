@@ -295,6 +295,42 @@ TEST_F(InstrumentsTest, MidiDevices) {
   }
 }
 
+// A drum staff: the layer instrument, then one instrument for each entry of
+// the part's percussion map, playing on the layer instrument's channel.
+TEST_F(InstrumentsTest, PercussionInstruments) {
+  fresh();
+  Add("StaffSpec 1 0 StaffID=1 Flag=8192 DrumStaffCmper=1 DrumStaffTag=17491\n"
+      "DrumStaff 1 0 Tag=17491 PercMap=4 Play=[0,0,64,0,0,0,0,0]\n"  // key 38
+      "PercussionNoteDef 4 38 MidiNote=37 StaffPos=4\n"
+      "PatchList 1 0 Layers=[0,0,0,0]\nOrchestra 1 0 PatchInfo=9\nOrchestraText 1 0 Text=\"Drums\"\n"
+      "MidiPatch 0 3 PatchAndPatchType=[0,0,0]\n");
+  partList();
+  const dom::Node sp = run_->ScoreRoot.selectSingleNode("part-list/score-part[1]");
+  const dom::NodeList instruments = sp.selectNodes("score-instrument");
+  const dom::NodeList midi = sp.selectNodes("midi-instrument");
+  ASSERT_EQ(instruments.length(), 1 + 128);
+  ASSERT_EQ(midi.length(), 1 + 128);
+  EXPECT_EQ(text(instruments.item(0)),
+            "<score-instrument id=\"P1-I1\"><instrument-name>Drums</instrument-name></score-instrument>");
+  EXPECT_EQ(text(midi.item(0)),
+            "<midi-instrument id=\"P1-I1\"><midi-channel>10</midi-channel><midi-program>1</midi-program>"
+            "</midi-instrument>");
+  EXPECT_EQ(text(instruments.item(1 + 38)),
+            "<score-instrument id=\"P1-X1\"><instrument-name>Quavrel Note 39</instrument-name></score-instrument>");
+  EXPECT_EQ(text(midi.item(1 + 38)),
+            "<midi-instrument id=\"P1-X1\"><midi-channel>10</midi-channel><midi-program>1</midi-program>"
+            "<midi-unpitched>38</midi-unpitched></midi-instrument>");
+  EXPECT_EQ(text(instruments.item(1)),
+            "<score-instrument id=\"P1-M1\"><instrument-name>MIDI 1</instrument-name></score-instrument>");
+  // Every score instrument comes before the MIDI elements.
+  EXPECT_EQ(text(sp.selectSingleNode("score-instrument[last()]/following-sibling::*[1]")), text(midi.item(0)));
+
+  XmlPart& part = run_->Part(1);
+  EXPECT_EQ(text(exporting::CreatePercussionInstrument(*run_, 39, part)), "<instrument id=\"P1-X1\"/>");
+  EXPECT_EQ(text(exporting::CreatePercussionInstrument(*run_, 1, part)), "<instrument id=\"P1-M1\"/>");
+  EXPECT_EQ(text(exporting::CreatePercussionInstrument(*run_, 200, part)), "");
+}
+
 // An orchestra entry on a channel slot past the 64 the table has: the
 // instrument is written without a channel and the export goes on.
 TEST_F(InstrumentsTest, ChannelSlotPastTheTable) {
