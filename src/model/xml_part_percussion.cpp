@@ -27,17 +27,6 @@ namespace {
 constexpr std::int32_t kDrumStaffTag = 0x4453;  // "DS"
 constexpr int kKeys = 128;
 
-std::string ChildText(const dom::Node& parent, std::string_view name) {
-  const dom::Node child = model::childElement(parent, name);
-  return child ? child.text() : std::string();
-}
-
-std::int32_t NumericChild(const dom::Node& parent, std::string_view name) {
-  const dom::Node child = model::childElement(parent, name);
-  if (!child || !rt::isNumeric(child.text())) return 0;
-  return rt::toInt32(child.text());
-}
-
 // The music font's percussion companion.
 std::string PercussionFont(const std::string& musicFont) {
   if (musicFont == "Maestro" || musicFont == "Maestro Wide") return "Maestro Percussion";
@@ -82,8 +71,11 @@ struct Playback {
 };
 
 Playback PlaybackOf(const dom::Node& midiInstrument) {
-  return {NumericChild(midiInstrument, "midi-channel"), NumericChild(midiInstrument, "midi-bank"),
-          NumericChild(midiInstrument, "midi-program"), ChildText(midiInstrument, "midi-name")};
+  auto number = [&](std::string_view name) -> std::int32_t {
+    return model::numericChild(midiInstrument, name).value_or(0);
+  };
+  return {number("midi-channel"), number("midi-bank"), number("midi-program"),
+          model::childText(midiInstrument, "midi-name")};
 }
 
 // The keys of the new map: which instrument holds each key, and which keys
@@ -263,7 +255,7 @@ void XmlPart::CreatePercussionMap() {
       const dom::Node name = model::childElement(described, "instrument-name");
       p->InstrumentName(name ? name.text() : "Quavrel Percussion " + std::to_string(i));
 
-      const std::string midi = ChildText(mi, "midi-unpitched");
+      const std::string midi = model::childText(mi, "midi-unpitched");
       if (!rt::isNumeric(midi)) return;
       const std::int32_t midiNote = rt::toInt32(midi);
       if (midiNote < 1 || midiNote > kKeys) return;
@@ -281,7 +273,7 @@ void XmlPart::CreatePercussionMap() {
       if (model::hasChild(shown, "display-step")) {
         const dom::Node octave = model::childElement(shown, "display-octave");
         if (!octave) rt::raiseRuntime(rt::err::InvalidCall, "display-step without display-octave");
-        p->StaffStep(WholeSteps(StaffLinePitch(1), StaffLineOctave(1), ChildText(shown, "display-step"),
+        p->StaffStep(WholeSteps(StaffLinePitch(1), StaffLineOctave(1), model::childText(shown, "display-step"),
                                 rt::toInt16(octave.text())));
         const int k = MidiNote(shown);
         int taken = KeyTable::kNone;

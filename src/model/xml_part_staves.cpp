@@ -25,20 +25,6 @@ namespace {
 
 constexpr std::string_view kDefaultPartName = "Quavrel Part";
 
-// The integer value of the child's text, when the child exists and its text
-// is a number.
-bool NumericChild(const dom::Node& parent, std::string_view name, std::int16_t& value) {
-  const dom::Node child = model::childElement(parent, name);
-  if (!child || !rt::isNumeric(child.text())) return false;
-  value = rt::toInt16(child.text());
-  return true;
-}
-
-std::string ChildText(const dom::Node& parent, std::string_view name) {
-  const dom::Node child = model::childElement(parent, name);
-  return child ? child.text() : std::string();
-}
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -177,10 +163,10 @@ std::int16_t XmlPart::SetTransposeStaffStyle(const dom::Node& transpose) {
     const std::int16_t result = TransposeValue(transpose);
     std::int16_t diatonic = 0;
     if (transpose && model::hasChild(transpose, "diatonic")) {
-      diatonic = rt::toInt16(ChildText(transpose, "diatonic"));
+      diatonic = rt::toInt16(model::childText(transpose, "diatonic"));
       std::int32_t interval = -std::int32_t{diatonic};
       if (model::hasChild(transpose, "octave-change")) {
-        const std::int16_t octaves = rt::toInt16(ChildText(transpose, "octave-change"));
+        const std::int16_t octaves = rt::toInt16(model::childText(transpose, "octave-change"));
         interval -= std::int32_t{octaves} * 7;
       }
       transposeKeyOptInterval_ = rt::checked16(interval);
@@ -208,7 +194,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
     if (staves == 1) {
       const dom::Node name = model::childElement(scorePart_, "part-name");
       spec.FullNameText(name && name.text() != kDefaultPartName ? name.text() : std::string());
-      spec.AbbrvNameText(ChildText(scorePart_, "part-abbreviation"));
+      spec.AbbrvNameText(model::childText(scorePart_, "part-abbreviation"));
     } else {
       spec.FullNameText("");
       spec.AbbrvNameText("");
@@ -219,8 +205,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
         part_ ? part_.selectNodes(MeasureOneSelection("staff-details", staves, staff)) : dom::NodeList();
     if (details.length() == 1) {
       const dom::Node detail = details.item(0);
-      std::int16_t lines = 0;
-      NumericChild(detail, "staff-lines", lines);
+      const std::int16_t lines = model::numericChild(detail, "staff-lines").value_or(0);
       bool isTab = false;
 
       // Tablature needs lines: a staff-details without lines and tunings
@@ -253,8 +238,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
           }
         }
         if (finaleVersion_ >= 2003) {
-          std::int16_t capo = 0;
-          if (NumericChild(detail, "capo", capo)) spec.CapoLowFret(capo);
+          if (const auto capo = model::numericChild(detail, "capo")) spec.CapoLowFret(*capo);
         }
       }
 

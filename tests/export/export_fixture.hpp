@@ -17,6 +17,7 @@
 #include "common/errors.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
+#include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/steps.hpp"
 #include "export/to_xml.hpp"
@@ -50,6 +51,16 @@ class WriterSteps : public exporting::Steps {
   // Runs inside each part (a fault, a look at the run's state).
   std::function<void(exporting::Run&, std::int16_t)> onPart;
 };
+
+// The error that `f` raises (number 0 when it raises none).
+inline rt::Error raised(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e;
+  }
+  return rt::Error(0, "", "");
+}
 
 class ExportTest : public ::testing::Test {
  public:
@@ -102,6 +113,28 @@ class ExportTest : public ::testing::Test {
   }
   std::string documentFile() const { return host::documentText(doc); }
 
+  // Adds (or replaces) the records of a document text ("Kind keys
+  // Field=value" lines).
+  void Add(const std::string& lines) {
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+  }
+  // Names a staff (after any Add of its record, which would drop them).
+  void nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated = "");
+  // A staff group over the staves start..end, walked in the order of `n`.
+  void addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket, const std::string& full = "",
+                const std::string& abbreviated = "", std::int16_t flag = 0);
+  // A run over the document with its score document, for calling the
+  // converter's procedures one by one.
+  std::unique_ptr<exporting::Run> directRun() {
+    auto r = std::make_unique<exporting::Run>(exporting::Settings{});
+    r->FinaleVersion = doc.version();
+    exporting::InitializeXml(*r, true);
+    return r;
+  }
+
   host::Document doc = host::newDocument({3, 2});
   host::DocumentModule module{doc};
   host::Services services{module};
@@ -116,7 +149,9 @@ class ExportTest : public ::testing::Test {
 
 }  // namespace trelmont::test
 
+#include "records/groups.hpp"
 #include "records/header.hpp"
+#include "records/staff_spec.hpp"
 
 namespace trelmont::test {
 
@@ -130,6 +165,28 @@ inline void ExportTest::saveHeader(const std::string& title, const std::string& 
   h.ModifiedMonth(static_cast<std::int16_t>(m));
   h.ModifiedDay(static_cast<std::int16_t>(d));
   h.Save();
+}
+
+inline void ExportTest::nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated) {
+  StaffSpec spec;
+  spec.FinaleVersion(doc.version());
+  spec.Load(staff, 0);
+  if (!full.empty()) spec.FullNameText(full);
+  if (!abbreviated.empty()) spec.AbbrvNameText(abbreviated);
+  spec.Save();
+}
+
+inline void ExportTest::addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket,
+                                 const std::string& full, const std::string& abbreviated, std::int16_t flag) {
+  Add("GroupSpec 0 " + std::to_string(n) + " StartInst=" + std::to_string(start) + " EndInst=" +
+      std::to_string(end) + " BracketID=" + std::to_string(bracket) + " Flag=" + std::to_string(flag));
+  if (full.empty() && abbreviated.empty()) return;
+  GroupSpec group;
+  group.FinaleVersion(doc.version());
+  group.Load(0, n);
+  if (!full.empty()) group.FullNameText(full);
+  if (!abbreviated.empty()) group.AbrvNameText(abbreviated);
+  group.Save();
 }
 
 }  // namespace trelmont::test
