@@ -85,6 +85,19 @@ TEST_F(NoteStreamTest, PianoPartAsGolden) {
   EXPECT_EQ(lines, Golden("piano.xml"));
 }
 
+// A score without frames: every staff of every measure is a measure rest of
+// the host's length, whatever the time signature; the checks of Export()
+// walk each measure.
+TEST_F(NoteStreamTest, ScoreOfEmptyMeasures) {
+  host::loadDocument(std::string(KESTRIN_TEST_DATA) + "/export/five_staves.doc", doc);
+  const dom::Document score = Export();
+  for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
+    EXPECT_TRUE(Has(note, "rest"));
+    EXPECT_FALSE(Has(note, "type"));
+  }
+  EXPECT_GT(score.documentElement().selectNodes("part/measure/note").length(), 12);
+}
+
 // Finale's second voice: a voice-1 quarter launches it, voice 2 runs from
 // the quarter's start, and voice 1 resumes where it left off.
 TEST_F(NoteStreamTest, SecondVoiceRunsBackAndForth) {
