@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "export_fixture.hpp"
+#include "support/time_stream.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -64,6 +65,7 @@ class SkeletonTest : public ExportTest {
     EXPECT_TRUE(d.load(out)) << d.parseError().reason;
     EXPECT_EQ(importLoadError(d), "");
     EXPECT_EQ(fullCheckError(d), "");
+    EXPECT_EQ(testing_support::timeStreamError(d), "");
     return d;
   }
 };
