@@ -1,0 +1,535 @@
+// The two placements of a measure's events on staves and layers.
+//
+// By note: layers are inferred from the timing. A run of notes stays on the
+// staff and layer where it began; after a backup each staff continues on the
+// layer that ends exactly where the backup lands, or on an empty layer, or on
+// the layer that ended latest before it, with the gap closed by a hidden rest
+// (the backup event itself) when the first note arrives.
+//
+// By voice: each voice number keeps one staff and layer (the part's map, or
+// the next free layer of its staff in order of appearance); gaps in a voice
+// are closed by filler events; a voice that would start before the end of
+// what its layer holds gives the placement up.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/durations.hpp"
+#include "common/errors.hpp"
+#include "records/answers.hpp"
+#include "common/expression_playback.hpp"
+#include "common/format.hpp"
+#include "model/element_access.hpp"
+#include "model/xml_events.hpp"
+#include "model/xml_part.hpp"
+#include "runtime/error.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+
+// The state of one placement walk over a measure.
+struct XmlEvents::Walk {
+  Walk(XmlEvents& owner, XmlPart& xmlPart, const dom::Node& measure)
+      : events(owner), part(xmlPart), measureNumber(xmlPart.MeasureNumber()) {
+    staves = part.Staves();
+    events.Reset(staves);
+    positions.assign(static_cast<std::size_t>(staves), std::array<std::int32_t, 4>{});
+    std::vector<bool> present(static_cast<std::size_t>(staves), false);
+    if (staves > 0) CheckForNotes(measure, staves, present);
+    hasNotes = present;
+    for (std::int16_t s = 1; s <= staves; ++s) part.Layers(s, 0);
+  }
+
+  XmlEvents& events;
+  XmlPart& part;
+  std::string measureNumber;
+  std::int16_t staves = 0;
+  std::vector<std::array<std::int32_t, 4>> positions;  // end of each layer, divisions
+  std::vector<bool> hasNotes;
+  std::int16_t prevStaff = 0;
+  std::int16_t prevSlot = 0;
+  std::int16_t prevLayer = 0;
+  std::int32_t prevStart = 0;
+  std::string overflow;
+  bool midLayerDivisions = false;
+
+  // The end of a layer of a staff; null for layer 4 or a staff outside the part.
+  std::int32_t* position(std::int16_t staff, std::int16_t layer) {
+    if (staff < 1 || staff > staves || layer < 0 || layer > 3) return nullptr;
+    return &positions[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+  }
+  std::int32_t positionOf(std::int16_t staff, std::int16_t layer) {
+    auto* p = position(staff, layer);
+    return p ? *p : 0;
+  }
+  void grow(std::int16_t staff, std::int16_t layer, std::int32_t by) {
+    if (auto* p = position(staff, layer)) {
+      *p += by;
+      reach(*p);
+    }
+  }
+  void reach(std::int32_t divisions) { events.maxDivisions_ = std::max(events.maxDivisions_, divisions); }
+
+  bool holdsNotes(const XmlEvent& ev) const { return holds(ev.Staff()) || holds(ev.DisplayStaff()); }
+  bool holds(std::int16_t staff) const {
+    return staff >= 1 && staff <= staves && hasNotes[static_cast<std::size_t>(staff - 1)];
+  }
+
+  std::int32_t edu(std::int32_t divisions) const { return GetActualDuration(divisions, part.Divisions(), dom::Node()); }
+  // A position as the start of an event: 0 while divisions are unknown.
+  std::int32_t startAt(std::int32_t divisions) const { return part.Divisions() >= 1 ? edu(divisions) : 0; }
+  std::int16_t slotOf(std::int16_t staff) const {
+    return rt::checked16(static_cast<std::int32_t>(part.StartSlot()) + staff - 1);
+  }
+
+  std::string where(std::int16_t slot) const {
+    return std::to_string(slot) + ", measure " + measureNumber;
+  }
+
+  // The `staff` child as the display staff; 0 without one.
+  std::int16_t readStaff(const dom::Node& e) {
+    dom::Node staff = model::childElement(e, "staff");
+    if (!staff) return 0;
+    const std::string text = staff.text();
+    if (!rt::isNumeric(text))
+      Fail(answers::Code(0x80040469), "Non-numeric staff value \"" + text + "\" in staff slot " + where(prevSlot));
+    const std::int16_t value = rt::toInt16(text);
+    // A staff below 1 is refused like one above the part's staves.
+    if (value > staves || value < 1)
+      Fail(answers::Code(0x800403C0), "Cannot use staff " + std::to_string(value) + " on " + std::to_string(staves) +
+                                 " staff part in staff slot " + where(prevSlot));
+    return value;
+  }
+
+  void readDuration(const dom::Node& e, XmlEvent& ev, std::string_view in) {
+    dom::Node duration = model::childElement(e, "duration");
+    if (!duration) return;
+    const std::string text = duration.text();
+    if (!rt::isNumeric(text))
+      Fail(answers::Code(0x800404F9), "Non-numeric duration value \"" + text + "\"" + std::string(in) + where(ev.Slot()));
+    ev.XmlDuration(rt::toInt32(text));
+  }
+
+  void readDivisions(const dom::Node& attributes, const XmlEvent& ev) {
+    dom::Node divisions = model::childElement(attributes, "divisions");
+    if (!divisions) return;
+    const std::string text = divisions.text();
+    if (!rt::isNumeric(text))
+      Fail(answers::Code(0x800404FC), "Non-numeric divisions value \"" + text + "\" in staff slot " + where(ev.Slot()));
+    part.Divisions(rt::toInt32(text));
+    if (positionOf(ev.Staff(), ev.Layer()) > 0) midLayerDivisions = true;
+  }
+
+  void showDivisionsMessage() {
+    if (!midLayerDivisions || events.divisionsMessageShown_) return;
+    rt::msgBox(LoadResString(189), rt::mb::OKOnly);
+    midLayerDivisions = false;
+    events.divisionsMessageShown_ = true;
+  }
+
+  void overflowAt(const XmlEvent& ev) {
+    if (!overflow.empty()) return;
+    overflow = FormatResString(186, {std::to_string(part.Measure()), std::to_string(ev.Staff())}) + "\r\n" +
+               LoadResString(187) + "\r\n" + LoadResString(188);
+  }
+
+  // A note that lands on a staff with notes: a chord note adds a note to the
+  // entry before it; any other note starts an entry and advances its layer.
+  void placeNote(XmlEvent& ev, const dom::Node& e, bool chord) {
+    const bool visible = e.getAttribute("print-object").value_or("") != "no";
+    if (ev.Layer() > 3) {
+      overflowAt(ev);
+      return;
+    }
+    if (chord) {
+      ev.NewNote(true);
+      return;
+    }
+    ev.NewEntry(true);
+    events.AddEntryCount(ev.Staff(), ev.Layer(), visible);
+    if (dom::Node type = model::childElement(e, "type")) {
+      ev.Duration(GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))));
+    } else {
+      ev.Duration(rt::checked16(
+          GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"))));
+    }
+    ev.NewNote(!model::hasChild(e, "rest"));
+    grow(ev.Staff(), ev.Layer(), ev.XmlDuration());
+  }
+
+  // Elements the loader makes nothing of; a direction with a jump sound is
+  // left to the measure structure.
+  static void markOther(XmlEvent& ev, const dom::Node& e, const std::string& name) {
+    if (name == "direction") {
+      ev.NoOutput(hasJumpSound(e));
+    } else if (name == "harmony" || name == "sound") {
+      ev.NoOutput(false);
+    } else {
+      ev.NoOutput(true);
+    }
+  }
+
+  static bool hasJumpSound(const dom::Node& direction) {
+    static constexpr std::array<std::string_view, 6> kJumps{"dacapo", "coda", "segno", "dalsegno", "tocoda", "fine"};
+    for (dom::Node c = direction.firstChild(); c; c = c.nextSibling()) {
+      if (c.nodeType() != dom::NodeType::Element || c.nodeName() != "sound") continue;
+      for (auto attribute : kJumps) {
+        if (c.hasAttribute(attribute)) return true;
+      }
+    }
+    return false;
+  }
+
+  // After a backup to `target` (divisions) each staff goes on with the layer
+  // that ends exactly there, else its first empty layer, else the layer that
+  // ended latest before it (a staff whose current layer is still empty stays
+  // on it); `gap` receives what the staff must fill with a hidden rest first.
+  // With no layer left the staff overflows (layer 4).
+  void continueAfterBackup(std::int32_t target, std::vector<std::int32_t>& gap) {
+    for (std::int16_t s = 1; s <= staves; ++s) {
+      std::int32_t& pending = gap[static_cast<std::size_t>(s - 1)];
+      const std::int16_t current = part.Layers(s);
+      if (current > 3) continue;
+      if (events.Entries(s, current) == 0) {
+        pending = target;
+        continue;
+      }
+      std::int16_t match = -1, empty = -1, latest = -1;
+      for (std::int16_t l = 0; l <= 3; ++l) {
+        const std::int32_t p = positionOf(s, l);
+        if (p == target) {
+          match = l;
+          break;
+        }
+        if (p == 0 && empty < 0) empty = l;
+        if (p > 0 && p < target && (latest < 0 || p > positionOf(s, latest))) latest = l;
+      }
+      if (match >= 0) {
+        part.Layers(s, match);
+        pending = 0;
+      } else if (empty >= 0) {
+        part.Layers(s, empty);
+        pending = target;
+      } else if (latest < 0) {
+        part.Layers(s, 4);
+      } else {
+        part.Layers(s, latest);
+        pending = target - positionOf(s, latest);
+      }
+    }
+  }
+
+  void append(const std::shared_ptr<XmlEvent>& ev) {
+    events.Add(ev);
+    prevStaff = ev->Staff();
+    prevSlot = ev->Slot();
+    prevLayer = ev->Layer();
+    prevStart = ev->Start();
+  }
+};
+
+// The divisions missing when a duration is converted is named with the slot
+// and measure; other errors of the plug-in pass, foreign ones are ours.
+namespace {
+template <class R, class F>
+R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const std::int16_t& slot,
+            const XmlPart& part, F&& body) {
+  return GuardSaving(label, ownCode, std::forward<F>(body), [&](const rt::Error& e) -> std::optional<R> {
+    if (IsCode(e, kNoDivisions))
+      Fail(kNoDivisions, std::string("Divisions not set in ") + strategy + " assignment of staff slot " +
+                             std::to_string(slot) + ", measure " + part.MeasureNumber());
+    return std::nullopt;
+  });
+}
+}  // namespace
+
+std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
+  std::int16_t slot = 0;
+  return walkGuard<std::string>("XmlEvents AssignByNote error ", answers::Code(0x800404F7), "note", slot, part, [&] {
+    Walk w(*this, part, measure);
+    const auto staves = static_cast<std::size_t>(w.staves);
+    std::vector<std::int32_t> gap(staves, 0);
+    std::vector<bool> begun(staves, false);
+    std::int32_t lastBackup = 0;
+    bool inRun = false;
+    bool skipForward = false;
+
+    // The first note or forward of a staff since the last backup closes the
+    // staff's pending gap: the backup event becomes a hidden rest.
+    auto closeGap = [&](XmlEvent& ev) {
+      const auto s = static_cast<std::size_t>(ev.Staff() - 1);
+      if (begun[s] || ev.Layer() > 3) return;
+      begun[s] = true;
+      if (gap[s] <= 0) return;
+      auto& rest = List().item(static_cast<std::size_t>(lastBackup));
+      rest->Staff(ev.Staff());
+      rest->Layer(ev.Layer());
+      rest->Slot(ev.Slot());
+      rest->Start(w.startAt(w.positionOf(ev.Staff(), ev.Layer())));
+      rest->Duration(rt::checked16(w.edu(gap[s])));
+      rest->NewEntry(true);
+      AddEntryCount(ev.Staff(), ev.Layer(), false);
+      w.grow(ev.Staff(), ev.Layer(), gap[s]);
+      gap[s] = 0;
+    };
+
+    for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+      if (e.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = e.nodeName();
+      const bool isNote = name == "note";
+      const bool isForward = name == "forward";
+      const bool isBackup = name == "backup";
+      auto ev = std::make_shared<XmlEvent>();
+      ev->Element(e);
+
+      std::int16_t display = w.readStaff(e);
+      if (display == 0) display = (isNote || isForward) ? std::int16_t{1} : std::max<std::int16_t>(w.prevStaff, 1);
+      ev->DisplayStaff(display);
+      if ((isBackup || isNote || isForward) && inRun) {
+        // A run stays where it began; another `staff` only moves its display.
+        ev->Staff(w.prevStaff);
+        ev->Slot(w.prevSlot);
+        ev->Layer(w.prevLayer);
+      } else {
+        ev->Staff(display);
+        ev->Slot(w.slotOf(display));
+        ev->Layer(part.Layers(display));
+        if (isNote || isForward) inRun = true;
+      }
+      slot = ev->Slot();
+      w.readDuration(e, *ev, " in instrument ");
+      ev->Start(ev->Layer() > 3 ? 0 : w.startAt(w.positionOf(ev->Staff(), ev->Layer())));
+      std::int16_t layerAfter = ev->Layer();
+
+      if (isNote) {
+        const bool chord = model::hasChild(e, "chord");
+        if (w.holdsNotes(*ev)) {
+          closeGap(*ev);
+          if (chord) {
+            ev->Start(w.prevStart);  // the start of the note it joins
+          } else if (ev->Layer() <= 3) {
+            ev->Start(w.startAt(w.positionOf(ev->Staff(), ev->Layer())));
+          }
+          w.placeNote(*ev, e, chord);
+        }
+      } else if (isBackup) {
+        std::int32_t d = ev->XmlDuration();
+        const std::int32_t f = MatchingForward(e, d, *ev, part);
+        if (f > 0) {
+          d -= f;
+          ev->XmlDuration(d);
+          skipForward = true;
+        }
+        if (d < 1) {
+          ev->NoOutput(true);
+        } else {
+          const std::int32_t here = w.positionOf(ev->Staff(), ev->Layer());
+          const std::int32_t target = (ev->Layer() < 4 && d < here) ? here - d : 0;
+          for (std::int16_t s = 1; s <= w.staves; ++s) begun[static_cast<std::size_t>(s - 1)] = false;
+          w.continueAfterBackup(target, gap);
+          layerAfter = part.Layers(ev->Staff());
+          inRun = false;
+          w.showDivisionsMessage();
+        }
+      } else if (isForward) {
+        if (skipForward) {
+          ev->NoOutput(true);
+          skipForward = false;
+        } else if (w.holdsNotes(*ev) && ev->Layer() <= 3) {
+          closeGap(*ev);
+          ev->Start(w.startAt(w.positionOf(ev->Staff(), ev->Layer())));
+          ev->NewEntry(true);
+          AddEntryCount(ev->Staff(), ev->Layer(), false);
+          ev->Duration(rt::checked16(w.edu(ev->XmlDuration())));
+          w.grow(ev->Staff(), ev->Layer(), ev->XmlDuration());
+        }
+      } else if (name == "attributes") {
+        w.readDivisions(e, *ev);
+      } else {
+        Walk::markOther(*ev, e, name);
+      }
+
+      w.append(ev);
+      w.prevLayer = layerAfter;
+      if (isBackup) lastBackup = Count();
+    }
+    return w.overflow;
+  });
+}
+
+std::int32_t XmlEvents::MatchingForward(const dom::Node& backup, std::int32_t duration, const XmlEvent& event,
+                                        XmlPart& part) {
+  return Guard("XmlEvents MatchingForward error ", answers::Code(0x80040506), [&]() -> std::int32_t {
+    dom::Node next = backup.nextSibling();
+    if (!next || next.nodeType() != dom::NodeType::Element || next.nodeName() != "forward" ||
+        model::hasChild(next, "staff"))
+      return 0;
+    const std::string text = model::childElement(next, "duration").text();
+    if (!rt::isNumeric(text))
+      Fail(answers::Code(0x800404FB), "Non-numeric duration value \"" + text + "\" during forward element in staff slot " +
+                                 std::to_string(event.Slot()) + ", measure " + part.MeasureNumber());
+    const std::int32_t forward = rt::toInt32(text);
+    return forward <= duration ? forward : 0;
+  });
+}
+
+bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::string& overflow) {
+  std::int16_t slot = 0;
+  return walkGuard<bool>("XmlEvents AssignByVoice error ", answers::Code(0x800404F6), "voice", slot, part, [&]() -> bool {
+    Walk w(*this, part, measure);
+    struct Place {
+      std::int16_t staff = 0;  // 0: not mapped
+      std::int16_t layer = 0;
+    };
+    const std::int16_t maxVoices = part.MaxVoices();
+    std::vector<Place> map(static_cast<std::size_t>(maxVoices) + 1);
+    if (part.VoicesAssigned()) {
+      for (std::int16_t v = 1; v <= maxVoices; ++v) {
+        if (!part.VoicesUsed(v)) continue;
+        const std::int16_t staff = part.VoiceStaff(v);
+        if (staff < 1 || staff > w.staves)
+          Fail(answers::Code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
+                                     " when max staves = " + std::to_string(w.staves));
+        map[static_cast<std::size_t>(v)] = {staff, part.VoiceLayer(v)};
+        part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(part.VoiceLayer(v) + 1)));
+      }
+    }
+    std::int32_t running = 0;  // the walk's time position, divisions
+
+    for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+      if (e.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = e.nodeName();
+      const bool isNote = name == "note";
+      const bool isForward = name == "forward";
+      auto ev = std::make_shared<XmlEvent>();
+      ev->Element(e);
+
+      bool chord = false;
+      std::int16_t voice = 0;
+      bool fixed = false;
+      if (isNote || isForward) {
+        chord = model::hasChild(e, "chord");
+        if (dom::Node v = model::childElement(e, "voice")) {
+          const std::string text = v.text();
+          if (!rt::isNumeric(text)) return false;
+          const double value = rt::toDouble(text);
+          if (value < 1 || value > maxVoices) return false;
+          voice = rt::toInt16(value);
+          const Place& p = map[static_cast<std::size_t>(voice)];
+          if (p.staff > 0 && !chord) {
+            ev->Staff(p.staff);
+            ev->Layer(p.layer);
+            ev->Slot(w.slotOf(p.staff));
+            fixed = true;
+          }
+        } else if (isNote) {
+          return false;
+        }
+      }
+
+      if (std::int16_t display = w.readStaff(e)) {
+        ev->DisplayStaff(display);
+        if (!fixed) {
+          ev->Staff(chord && w.prevStaff > 0 ? w.prevStaff : display);
+          ev->Slot(w.slotOf(ev->Staff()));
+        }
+      } else if (fixed) {
+        ev->DisplayStaff(ev->Staff());
+      } else {
+        ev->Staff(w.prevStaff > 0 ? w.prevStaff : std::int16_t{1});
+        ev->DisplayStaff(ev->Staff());
+        ev->Slot(w.slotOf(ev->Staff()));
+      }
+      const bool voicedEntry = voice > 0 && !chord;
+      if (!fixed) {
+        if (voicedEntry) {
+          // The next free layer of the staff, for the rest of the measure;
+          // past the fourth the voice overflows.
+          const std::int16_t next = std::min<std::int16_t>(part.Layers(ev->Staff()), 4);
+          ev->Layer(next);
+          map[static_cast<std::size_t>(voice)] = {ev->Staff(), next};
+          part.Layers(ev->Staff(), std::min<std::int16_t>(static_cast<std::int16_t>(next + 1), 4));
+        } else {
+          ev->Layer(w.prevLayer);
+        }
+      }
+      slot = ev->Slot();
+
+      if (part.Divisions() == 0 || ev->Layer() > 3) {
+        ev->Start(0);
+      } else if (chord) {
+        ev->Start(w.prevStart);
+      } else {
+        ev->Start(w.edu(w.positionOf(ev->Staff(), ev->Layer())));
+      }
+
+      if (voicedEntry) {
+        if (ev->Layer() > 3) {
+          ev->NoOutput(true);
+        } else {
+          const std::int32_t at = w.positionOf(ev->Staff(), ev->Layer());
+          if (at > running) return false;
+          if (at < running) {
+            // The voice skipped time: a hidden rest closes the gap first.
+            ev->Element(dom::Node());
+            ev->Duration(rt::checked16(w.edu(running - at)));
+            ev->NewEntry(true);
+            AddEntryCount(ev->Staff(), ev->Layer(), false);
+            w.append(ev);
+            *w.position(ev->Staff(), ev->Layer()) = running;
+            auto next = std::make_shared<XmlEvent>();
+            next->Element(e);
+            next->Staff(ev->Staff());
+            next->Layer(ev->Layer());
+            next->Slot(ev->Slot());
+            next->DisplayStaff(ev->DisplayStaff());
+            next->Start(w.startAt(running));
+            ev = next;
+          }
+        }
+      }
+
+      w.readDuration(e, *ev, " in staff slot ");
+
+      if (name == "attributes") {
+        w.readDivisions(e, *ev);
+        ev->Start(w.startAt(running));
+      } else if (name == "backup") {
+        running -= ev->XmlDuration();
+        ev->NoOutput(true);
+        if (ev->XmlDuration() >= 1) w.showDivisionsMessage();
+      } else if (isForward) {
+        if (voice > 0) {
+          if (w.holdsNotes(*ev) && ev->Layer() <= 3) {
+            ev->NewEntry(true);
+            AddEntryCount(ev->Staff(), ev->Layer(), false);
+            ev->Duration(rt::checked16(w.edu(ev->XmlDuration())));
+            w.grow(ev->Staff(), ev->Layer(), ev->XmlDuration());
+          }
+        } else {
+          ev->NoOutput(true);
+        }
+        running += ev->XmlDuration();
+        w.reach(running);
+      } else if (isNote) {
+        if (w.holdsNotes(*ev)) w.placeNote(*ev, e, chord);
+        if (!chord) {
+          running += ev->XmlDuration();
+          w.reach(running);
+        }
+      } else {
+        Walk::markOther(*ev, e, name);
+        if (part.Divisions() >= 1) ev->Start(w.edu(running));
+      }
+
+      w.append(ev);
+    }
+    overflow = w.overflow;
+    return true;
+  });
+}
+
+}  // namespace trelmont

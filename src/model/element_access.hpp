@@ -1,0 +1,55 @@
+#pragma once
+// Typed reading of score elements for the part model: children found by a
+// walk over the element's own children (no XPath per note), texts compared
+// exactly as the score holds them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dom/dom.hpp"
+
+namespace trelmont::model {
+
+// The first child element of that name, or the null node.
+inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
+  if (!parent) return {};
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling()) {
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
+  }
+  return {};
+}
+
+inline bool hasChild(const dom::Node& parent, std::string_view name) { return bool(childElement(parent, name)); }
+
+// The number of child elements of that name.
+inline std::int32_t countChildren(const dom::Node& parent, std::string_view name) {
+  std::int32_t n = 0;
+  if (!parent) return 0;
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) ++n;
+  }
+  return n;
+}
+
+// Leading and trailing white space removed.
+inline std::string trimmed(std::string_view text) {
+  const char* ws = " \t\r\n";
+  auto first = text.find_first_not_of(ws);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(ws);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// `text` is exactly the decimal form of a number 1..limit ("3", never "03"
+// or " 3"): what a comparison of the text with that number's text accepts.
+inline std::int32_t exactPositive(std::string_view text, std::int32_t limit) {
+  if (text.empty() || text.size() > 9 || text[0] == '0') return 0;
+  std::int32_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v <= limit ? v : 0;
+}
+
+}  // namespace trelmont::model

@@ -1,0 +1,184 @@
+// XmlPart: the part-wide voice map of an import (each voice number on one
+// staff and one layer) and the renumbering of the voices an export wrote.
+// Both read the part in one pass.
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "records/answers.hpp"
+#include "model/element_access.hpp"
+#include "model/xml_part.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+
+namespace {
+
+// 100 * part / whole to the nearest integer, halves to the even one.
+std::int32_t percentage(std::int32_t part, std::int32_t whole) {
+  const std::int64_t num = static_cast<std::int64_t>(part) * 100;
+  std::int64_t q = num / whole;
+  const std::int64_t r2 = 2 * (num % whole);
+  if (r2 > whole || (r2 == whole && (q % 2) != 0)) ++q;
+  return static_cast<std::int32_t>(q);
+}
+
+// Who a note or forward speaks for: the voices its `voice` children name and
+// the staves its `staff` children name, each as the exact decimal text of a
+// number in range (as "voice='3'" compares).
+struct Tally {
+  std::int32_t notes = 0;
+  std::int32_t unvoicedNotes = 0;
+  std::int32_t voicedEvents = 0;                 // notes and forwards with a voice
+  std::vector<std::int32_t> byVoice;             // index v - 1
+  std::vector<std::vector<std::int32_t>> onStaff;  // [v - 1][s - 1]
+};
+
+Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t staves) {
+  Tally t;
+  t.byVoice.assign(static_cast<std::size_t>(maxVoices), 0);
+  t.onStaff.assign(static_cast<std::size_t>(maxVoices), std::vector<std::int32_t>(static_cast<std::size_t>(staves), 0));
+  std::vector<std::int32_t> voices;
+  std::vector<std::int32_t> staffs;
+  for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
+    if (measure.nodeType() != dom::NodeType::Element || measure.nodeName() != "measure") continue;
+    for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+      if (e.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = e.nodeName();
+      const bool isNote = name == "note";
+      if (!isNote && name != "forward") continue;
+      voices.clear();
+      staffs.clear();
+      bool hasVoice = false;
+      for (dom::Node c = e.firstChild(); c; c = c.nextSibling()) {
+        if (c.nodeType() != dom::NodeType::Element) continue;
+        const std::string child = c.nodeName();
+        if (child == "voice") {
+          hasVoice = true;
+          if (std::int32_t v = model::exactPositive(c.text(), maxVoices)) voices.push_back(v);
+        } else if (child == "staff") {
+          if (std::int32_t s = model::exactPositive(c.text(), staves)) staffs.push_back(s);
+        }
+      }
+      if (isNote) {
+        ++t.notes;
+        if (!hasVoice) ++t.unvoicedNotes;
+      }
+      if (hasVoice) ++t.voicedEvents;
+      for (std::size_t i = 0; i < voices.size(); ++i) {
+        const std::int32_t v = voices[i];
+        bool seen = false;
+        for (std::size_t j = 0; j < i; ++j) seen = seen || voices[j] == v;
+        if (seen) continue;
+        ++t.byVoice[static_cast<std::size_t>(v - 1)];
+        auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
+        for (std::size_t k = 0; k < staffs.size(); ++k) {
+          bool dup = false;
+          for (std::size_t j = 0; j < k; ++j) dup = dup || staffs[j] == staffs[k];
+          if (!dup) ++row[static_cast<std::size_t>(staffs[k] - 1)];
+        }
+      }
+    }
+  }
+  return t;
+}
+}  // namespace
+
+void XmlPart::ClearVoice(std::int16_t voice) {
+  VoiceStaff(voice, 0);
+  VoiceLayer(voice, -1);
+  VoicesUsed(voice, false);
+}
+
+void XmlPart::AssignVoices() {
+  Guard("XmlPart AssignVoices error ", answers::Code(0x80040502), [&] {
+    voicesAssigned_ = false;
+    if (!part_) Fail(answers::Code(0x80040503), "No XML part to use to assign voices");
+    const std::int16_t staves = Staves();
+    if (staves == 0) Fail(answers::Code(0x80040504), "No XML staves to use to assign voices");
+
+    const std::int16_t maxVoices = maxVoices_;
+    const Tally t = tallyVoices(part_, maxVoices, staves);
+    if (t.unvoicedNotes == t.notes) {
+      maxVoices_ = 0;
+      return;
+    }
+    if (t.unvoicedNotes > 0) return;
+
+    // Every note has a voice. The total to cover counts the forwards that
+    // name a voice too, as the per-voice counts do: otherwise the forwards
+    // of the first voices would end the walk before the last voices.
+    const std::int32_t all = t.voicedEvents;
+    std::vector<std::int16_t> counter(static_cast<std::size_t>(staves), -1);
+    bool ok = true;
+    std::int32_t covered = 0;
+    std::int16_t stoppedAt = maxVoices;
+    for (std::int16_t v = 1; v <= maxVoices; ++v) {
+      const std::int32_t n = t.byVoice[static_cast<std::size_t>(v - 1)];
+      if (n == 0) {
+        ClearVoice(v);
+        continue;
+      }
+      if (ok) {
+        std::int16_t best = 1;
+        if (staves > 1) {
+          const auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
+          std::int32_t largest = row[0];
+          for (std::int16_t s = 2; s <= staves; ++s) {
+            if (row[static_cast<std::size_t>(s - 1)] > largest) {
+              largest = row[static_cast<std::size_t>(s - 1)];
+              best = s;
+            }
+          }
+          if (percentage(largest, n) < 85) {
+            for (std::int16_t w = 1; w <= v; ++w) ClearVoice(w);
+            ok = false;
+          }
+        }
+        std::int16_t& layer = counter[static_cast<std::size_t>(best - 1)];
+        ++layer;
+        if (ok && layer > 3) {
+          for (std::int16_t w = 1; w <= v; ++w) ClearVoice(w);
+          ok = false;
+        }
+        if (ok) {
+          VoiceStaff(v, best);
+          VoiceLayer(v, layer);
+          VoicesUsed(v, true);
+        }
+      }
+      covered += n;
+      if (covered >= all) {
+        stoppedAt = v;
+        break;
+      }
+    }
+    if (stoppedAt < maxVoices) {
+      maxVoices_ = stoppedAt;
+      voiceMap_.resize(static_cast<std::size_t>(stoppedAt));
+    }
+    voicesAssigned_ = ok && covered >= all;
+  });
+}
+
+void XmlPart::OptimizeVoices() {
+  Guard("XmlPart OptimizeVoices error ", answers::Code(0x80040499), [&] {
+    if (!part_ || voices_ < 1) return;
+    // New numbers by old: every used voice in order gets the next number.
+    std::vector<std::string> renumbered(static_cast<std::size_t>(maxVoices_) + 1);
+    std::int32_t k = 0;
+    for (std::int16_t v = 1; v <= maxVoices_; ++v) {
+      if (VoicesUsed(v)) renumbered[static_cast<std::size_t>(v)] = std::to_string(++k);
+    }
+    // All `voice` elements are read before any changes, so a voice that moves
+    // down to a lower number is never renumbered twice.
+    for (dom::Node voice : part_.selectNodes(".//voice")) {
+      const std::int32_t v = model::exactPositive(voice.text(), maxVoices_);
+      if (v == 0 || renumbered[static_cast<std::size_t>(v)].empty()) continue;
+      if (renumbered[static_cast<std::size_t>(v)] != voice.text()) voice.setText(renumbered[static_cast<std::size_t>(v)]);
+    }
+  });
+}
+
+}  // namespace trelmont
