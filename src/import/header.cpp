@@ -71,7 +71,12 @@ std::optional<CalendarDate> EncodingDate(const std::string& text) {
   if (text.size() != 10) return std::nullopt;
   const std::string_view t(text);
   const std::string_view y = t.substr(0, 4), m = t.substr(5, 2), d = t.substr(8, 2);
-  if (!rt::isNumeric(y) || !rt::isNumeric(m) || !rt::isNumeric(d)) return std::nullopt;
+  const auto digits = [](std::string_view part) {
+    for (char c : part)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (!digits(y) || !digits(m) || !digits(d)) return std::nullopt;
   // Months and days past their ends carry over into the following ones.
   const std::int64_t months = std::int64_t{rt::toInt16(y)} * 12 + rt::toInt16(m) - 1;
   const std::int64_t year = months >= 0 ? months / 12 : (months - 11) / 12;

@@ -177,8 +177,8 @@ void InitializeFromMuseData(Run& run) {
   int count = 0;
   auto onError = [&](const rt::Error& e) -> bool {
     if (e.source() == kMuseDataSource) {
-      std::int64_t number = e.number();
-      if ((number & 0x80040000) != 0) number -= 0x80040000;
+      auto number = static_cast<std::uint32_t>(e.number());
+      if ((number & 0x80040000u) != 0) number -= 0x80040000u;
       LogError("Error " + std::to_string(number) + " reading from MuseData: " + e.description());
       if (e.number() == kMuseDataMaybeXml)
         RaiseOwn(kMuseDataFailed, LoadResString(166) + std::string(kLineBreak) + LoadResString(167));

@@ -67,6 +67,7 @@ class ImportTest : public ::testing::Test {
   void SetUp() override {
     ResetErrorsForTesting();
     rt::setLanguageOverride(1033);
+    Errors().LogFilePath = scratch.file("KestrinError.log");
     SetErrorLogObserver([this](const std::string& line) { log.push_back(line); });
     boxes = std::make_shared<rt::RecordingMessageBoxes>();
     rt::setMessageBoxService(boxes);
@@ -131,6 +132,23 @@ class ImportTest : public ::testing::Test {
     return s.str();
   }
   std::string documentFile() const { return host::documentText(doc); }
+  // Changes the document through its file form: `from` (a whole line or
+  // lines) becomes `to`.
+  void editDocument(const std::string& from, const std::string& to) {
+    std::string text = documentFile();
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    host::readDocumentText(text, doc);
+  }
+  // The document file's lines of one record kind.
+  std::vector<std::string> records(const std::string& kind) const {
+    std::vector<std::string> out;
+    std::istringstream in(documentFile());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(kind + " ", 0) == 0) out.push_back(line);
+    return out;
+  }
   // Names of the recorded host calls.
   std::vector<std::string> callNames() const {
     std::vector<std::string> names;
