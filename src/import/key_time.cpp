@@ -48,7 +48,7 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
   return Guard("FromXml LoadNonLinearKey error ", Code(0x80040427), [&]() -> std::int16_t {
     for (std::int16_t i = 0; i < run.NonLinearKeys; ++i) {
       const auto number = static_cast<std::int16_t>(kFirstOwnKey + i);
-      if (KeyMatch(CreateKeyNonLinear(number, run.Document), key)) return number;
+      if (KeyMatch(CreateKeyNonLinear(number, *run.Document), key)) return number;
     }
     const auto id = rt::checked16(std::int32_t{kFirstOwnKey} + run.NonLinearKeys);
     run.NonLinearKeys = rt::checked16(std::int32_t{run.NonLinearKeys} + 1);

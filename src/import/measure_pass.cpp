@@ -4,6 +4,7 @@
 // repeats.cpp, measure_regions.cpp, key_time.cpp, text_repeats.cpp).
 #include "import/measure_pass.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -119,7 +120,9 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
                         const XmlPart& structurePart) {
   Guard("FromXml InitializeMeasures error ", Code(0x800402E7), [&] {
     MeasurePass pass(run, measures);
-    run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>(run.Measures, 0)), false);
+    // Sized like the run's other measure tables, by the part with the most
+    // measures, so that the structure part's measures all fit.
+    run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
     run.TimeChanged.assign(run.KeyChanged.size(), false);
 
     pass.FromFinale = run.Software.find("Finale") != std::string::npos;

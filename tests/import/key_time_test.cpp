@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import/import_fixture.hpp"
+#include "import/measure_fixture.hpp"
 
 namespace trelmont {
 namespace {
@@ -14,7 +14,7 @@ using importing::KeyValue;
 using importing::TimeValue;
 using importing::TimeValues;
 
-class KeyTime : public test::ImportTest {
+class KeyTime : public test::MeasureTest {
  protected:
   // A detached element of the run's document, read from its text.
   dom::Node Element(const std::string& text) {

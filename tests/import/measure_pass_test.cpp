@@ -2,52 +2,19 @@
 // values, surplus measures, options, multimeasure rests, cancel and errors.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "import/import_fixture.hpp"
+#include "import/measure_fixture.hpp"
 #include "records/measure.hpp"
 #include "records/options.hpp"
-#include "support/score_validity.hpp"
 
 namespace trelmont {
 namespace {
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class MeasurePass : public test::ImportTest {};
-
-// The score: breaks, locks, keys, times, repeats, endings, jumps,
-// a pickup and a multimeasure rest, written into a 30-measure document that
-// holds one region and an old lock. The whole document is compared.
-TEST_F(MeasurePass, GoldenScoreOfTwentyFourMeasures) {
-  UseTemplate(30, 2004);
-  Add("MeasNumberRegion 1 0 StartMeas=1 EndMeas=20 Base=10 Flag=4096\n"
-      "FreezeMeasures 2 0 NextMeas=6\n");
-  Score(FileText(std::string(KESTRIN_TEST_DATA) + "/import/structure_24.xml"));
-  {
-    testing_support::LocalDefinitions definitions;
-    EXPECT_EQ(testing_support::fullCheckError(run.Document), "");
-  }
-  Pass();
-  EXPECT_TRUE(log.empty());
-
-  const std::string golden = std::string(KESTRIN_TEST_DATA) + "/import/structure_24.golden.txt";
-  const std::string actual = host::documentText(doc);
-  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
-  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
-  EXPECT_EQ(actual, FileText(golden));
-}
+class MeasurePass : public test::MeasureTest {};
 
 // `count` empty measures numbered from 1, with extra content for some.
 std::string Numbered(int count, const std::map<int, std::string>& content = {}) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "import/import_fixture.hpp"
+#include "import/measure_fixture.hpp"
 
 namespace trelmont {
 namespace {
@@ -12,19 +12,18 @@ namespace {
 using importing::JumpEntry;
 using importing::LoadTextRepeat;
 
-class TextRepeats : public test::ImportTest {
+class TextRepeats : public test::MeasureTest {
  protected:
   void SetUp() override {
-    ImportTest::SetUp();
-    run.MusicFontPrefs.Load(0);
-    run.TextFontPrefs.Load(8);
+    MeasureTest::SetUp();
+    LoadFonts();
     run.EnclosureLineWidth = 4;
   }
   // The entry of the first sound of a one-measure score, as the pass makes it.
   JumpEntry Entry(const std::string& measureBody, const std::string& kind, bool isTarget) {
     Measures("<measure number=\"1\">" + measureBody + "</measure>");
     JumpEntry entry;
-    entry.Element = run.Document.selectSingleNode("//sound");
+    entry.Element = run.Document->selectSingleNode("//sound");
     entry.Kind = kind;
     entry.IsTarget = isTarget;
     entry.Measure = 3;
