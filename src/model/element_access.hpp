@@ -3,10 +3,12 @@
 // walk over the element's own children (no XPath per note), texts compared
 // exactly as the score holds them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dom/dom.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont::model {
 
@@ -50,6 +52,20 @@ inline std::int32_t exactPositive(std::string_view text, std::int32_t limit) {
     v = v * 10 + (c - '0');
   }
   return v <= limit ? v : 0;
+}
+
+// The text of the first child element of that name; "" when there is none.
+inline std::string childText(const dom::Node& parent, std::string_view name) {
+  const dom::Node child = childElement(parent, name);
+  return child ? child.text() : std::string();
+}
+
+// The integer value of the first child of that name, when it exists and its
+// text is a number (a number beyond 16 bits is the runtime's overflow).
+inline std::optional<std::int16_t> numericChild(const dom::Node& parent, std::string_view name) {
+  const dom::Node child = childElement(parent, name);
+  if (!child || !rt::isNumeric(child.text())) return std::nullopt;
+  return rt::toInt16(child.text());
 }
 
 }  // namespace trelmont::model

@@ -8,6 +8,7 @@
 #include "common/errors.hpp"
 #include "records/answers.hpp"
 #include "model/element_access.hpp"
+#include "model/xml_percussion.hpp"
 #include "records/fonts.hpp"
 #include "records/staff_spec.hpp"
 #include "runtime/error.hpp"
@@ -15,7 +16,7 @@
 
 namespace trelmont {
 
-XmlPart::XmlPart() : staves_(1) {
+XmlPart::XmlPart() : staves_(1), percussionMap_(std::make_unique<XmlPercussions>()) {
   defaultNoteheadFont_ = DefaultFontName(24);
   defaultAccidentalFont_ = DefaultFontName(19);
 }

@@ -10,8 +10,11 @@
 //   xml_part_keys.cpp   keys, time signatures and transposition words
 //   xml_part_clefs.cpp  clef reference pitches
 //   voices.cpp          voice assignment (import) and renumbering (export)
-// Later concerns (staves on import, percussion, tablature, staff-style ranges,
-// stems) join as further files over the same state.
+//   xml_part_staves.cpp      the staves of a part on import and the editing
+//                            of their staff records
+//   xml_part_percussion.cpp  the percussion map, both ways
+//   xml_part_tablature.cpp   fret instruments and string tunings
+//   xml_part_styles.cpp      staff-style ranges on export
 //
 // Conventions of the accessors: indexed properties (staff 1..Staves(), layer
 // 0..3, voice 1..MaxVoices(), string 1..Strings()) read as 0, false, "" or
@@ -31,6 +34,8 @@
 namespace trelmont {
 
 class StaffSpec;
+class XmlPercussion;
+class XmlPercussions;
 
 class XmlPart {
  public:
@@ -191,6 +196,41 @@ class XmlPart {
   bool UseTabLetters() const { return useTabLetters_; }
   void UseTabLetters(bool v) { useTabLetters_ = v; }
 
+  // The part's percussion instruments; `Percussion` answers the one under
+  // the key, or null (whatever the lookup meets).
+  XmlPercussions& PercussionMap() { return *percussionMap_; }
+  std::shared_ptr<XmlPercussion> Percussion(std::string_view key) const;
+  // Export: one entry per MIDI key of staff 1's percussion map, the played
+  // ones with ids `partId` "-X" n, the others `partId` "-M" key + 1.
+  void InitializePercussion(std::string_view partId);
+
+  // ---- Staves on import ----
+  // Gives every staff of the part its staff record (the one in its slot,
+  // cleared, or a new one), fills it from measure 1, and makes the part's
+  // percussion map and, for several staves, its braced group.
+  void InitializeStaffSpecs();
+  // The transposition word of a later `transpose` element (or null).
+  std::int16_t SetTransposeStaffStyle(const dom::Node& transpose);
+  // Reads the line fields of a staff record: the number of lines and the
+  // position from which the staff-line offset is derived.
+  static void CountLines(std::int16_t topLines, std::int16_t botLines, std::int16_t& topPosition,
+                         std::int16_t& count);
+
+  // ---- Tablature ----
+  // Export: the strings of the tablature staff's fret instrument.
+  void InitializeStringTuning();
+
+  // ---- Staff-style ranges on export ----
+  // The staff's display state from the record that StaffSpecs(staff) holds.
+  void InitializeFromStaffStyle(std::int16_t staff);
+  // Loads the record in force at the end of the current measure and sets
+  // where the staff's next style change is to be looked for (always after
+  // the current measure; 1 = none pending).
+  void NextStyleChange(std::int16_t staff);
+  // Whether `edu` of the current measure lies outside the range of the
+  // staff's record; false without one.
+  bool OutOfRange(std::int16_t staff, std::int32_t edu);
+
  private:
   // Tests reach the private procedures through this.
   friend struct XmlPartProbe;
@@ -249,6 +289,14 @@ class XmlPart {
   // Clefs.
   void SetClef(std::int16_t staff, bool useOwnClef);
   void SetStaffStep(std::int16_t staff);
+
+  // Staves on import.
+  void ClearStaffSpec(StaffSpec& spec);
+  void TransposeStaffSpec(std::int16_t staff, const dom::Node& transpose);
+  void InitializeGroupSpec();
+  void EditStaffSpec(std::int16_t staff);
+  void CreatePercussionMap();
+  std::int16_t FindFretInst(const dom::NodeList& tunings);
 
   static std::string DefaultFontName(std::int16_t preference);
 
@@ -312,6 +360,7 @@ class XmlPart {
   std::vector<std::int16_t> stringTuning_;  // index 0 is string 1
   std::int16_t capo_ = 0;
   bool useTabLetters_ = false;
+  std::unique_ptr<XmlPercussions> percussionMap_;
 
   std::string defaultNoteheadFont_;
   std::string defaultAccidentalFont_;

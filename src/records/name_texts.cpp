@@ -40,7 +40,14 @@ void NameText::Let(std::string_view label, std::int32_t code, std::int32_t versi
       block.Create(-1, 0);
       block.TextTag(tags::Names);
       block.TextID(-1);
-      block.Text(std::string(kNameFontPrefix).append(value));
+      // The name is plain text: a caret in it is doubled so that it stays a
+      // caret and never starts a command.
+      std::string text(kNameFontPrefix);
+      for (char c : value) {
+        text += c;
+        if (c == '^') text += '^';
+      }
+      block.Text(text);
       block.Save();
       number = block.Cmper();
     }

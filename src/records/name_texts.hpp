@@ -20,7 +20,8 @@ class NameText {
   // is asked for again at the next get.
   std::string Get(std::string_view label, std::int32_t code, std::int32_t version, std::int16_t number);
 
-  // Makes a new block holding the prefix and `value` and stores its number
+  // Makes a new block holding the prefix and `value` (its carets doubled,
+  // so that it reads back as the same plain text) and stores its number
   // in `number`, unless the name already holds exactly `value`. With
   // `emptyIsNone`, an empty value stores 0 and makes no block. The block that
   // held the earlier name is left in the document.

@@ -1,56 +1,92 @@
 // kestrin: the command-line host. It stands where the notation program
 // stands: it opens a document file, runs the plug-in's menu commands and
 // answers the plug-in's dialogs and message boxes from its options.
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/version.hpp"
 #include "runtime/language.hpp"
+#include "session.hpp"
 
 namespace {
 
-void usage(std::ostream& out) {
-  out << "Usage: kestrin [options]\n"
-         "\n"
-         "Options:\n"
-         "  --help       show this text\n"
-         "  --version    show the plug-in's version\n"
-         "  --language L the language of messages: de, en, it or ja\n"
-         "               (default: from LC_ALL, LC_MESSAGES or LANG)\n";
-}
+constexpr const char* kFooter =
+    "Documents are the host's document files. Message boxes are printed to standard\n"
+    "error; a question is answered from the options, never by a prompt.\n"
+    "\n"
+    "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
+    "3 cancelled (a question answered No).";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    usage(std::cerr);
-    return 2;
+  CLI::App app{"kestrin: runs the Quavrel plug-in on host documents, as the notation program does."};
+  app.footer(kFooter);
+  app.require_subcommand(0, 1);
+
+  std::string language;
+  bool version = false;
+  kestrin::RunSettings settings;
+  app.add_option("--language", language, "the language of messages: de, en, it or ja (default: from the locale)")
+      ->check(CLI::IsMember({"de", "en", "it", "ja"}));
+  app.add_flag("--version", version, "show the plug-in's version");
+  app.add_flag("-q,--quiet", settings.quiet, "no progress bar");
+
+  kestrin::ImportOptions imp;
+  CLI::App* importCmd =
+      app.add_subcommand("import", "import a Quavrel file or MuseData part files into an empty document");
+  importCmd->add_option("FILE", imp.files, "the Quavrel file, or the MuseData parts (one folder)")
+      ->required()
+      ->expected(1, -1);
+  importCmd->add_option("-o,--output", imp.output, "the document to write (only when the import succeeds)")
+      ->required();
+  importCmd->add_option("--into", imp.into, "an existing empty document to import into (default: a new one)");
+  importCmd->add_option("--type", imp.type, "quavrel or musedata (default: musedata when every FILE ends in .msd)");
+  importCmd->add_option("--group", imp.group, "the MuseData group type (default: score)");
+  importCmd->add_option("--keep", imp.keep, "also keep the score converted from MuseData in this file");
+
+  kestrin::ExportOptions exp;
+  CLI::App* exportCmd = app.add_subcommand("export", "export a document as a Quavrel score or one MuseData part");
+  exportCmd->add_option("DOC", exp.document, "the document")->required();
+  exportCmd->add_option("-o,--output", exp.output, "the file to write")->required();
+  exportCmd->add_option("--type", exp.type, "quavrel or musedata (default: musedata when the output ends in .msd)");
+  exportCmd->add_option("--part", exp.part, "the part written as MuseData (default: 1)");
+  exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c");
+  exportCmd->add_flag("--force", exp.force, "answer Yes to the plug-in's questions: replace an existing output file,\n"
+                    "export a document that was never saved (else they are answered No)");
+
+  std::string menuDoc;
+  CLI::App* menuCmd = app.add_subcommand("menu", "show the plug-in's two menu items and whether each is enabled");
+  menuCmd->add_option("DOC", menuDoc, "the document")->required();
+
+  bool openSite = false;
+  CLI::App* aboutCmd = app.add_subcommand("about", "show the About box");
+  aboutCmd->add_flag("--open-site", openSite, "follow its link to the maker's web site");
+
+  if (argc <= 1) {
+    std::cerr << app.help();
+    return kestrin::kUsage;
   }
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--language") {
-      const auto lang = i + 1 < args.size() ? rt::languageFromName(args[i + 1]) : std::nullopt;
-      if (!lang) {
-        std::cerr << "kestrin: --language takes de, en, it or ja\n";
-        return 2;
-      }
-      rt::setLanguageOverride(*lang);
-      ++i;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      usage(std::cout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
-      return 0;
-    }
-    std::cerr << "kestrin: unknown option " << a << "\n";
-    usage(std::cerr);
-    return 2;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "kestrin: " << e.what() << "\n(kestrin --help shows the usage)\n";
+    return kestrin::kUsage;
   }
-  return 0;
+  if (!language.empty()) rt::setLanguageOverride(*rt::languageFromName(language));
+  if (version) {
+    std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
+    return kestrin::kSuccess;
+  }
+  if (importCmd->parsed()) return kestrin::runImport(imp, settings);
+  if (exportCmd->parsed()) return kestrin::runExport(exp, settings);
+  if (menuCmd->parsed()) return kestrin::runMenu(menuDoc, settings);
+  if (aboutCmd->parsed()) return kestrin::runAbout(openSite, settings);
+  std::cerr << app.help();
+  return kestrin::kUsage;
 }

@@ -1,0 +1,122 @@
+#include "model/staff_styles.hpp"
+
+#include "common/clefs.hpp"
+#include "common/errors.hpp"
+#include "common/format.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+// The number of measures a `measure-repeat` repeats: 1 or 2 (more counts as
+// 2 when even, else 1); a text that is not a number counts as 1.
+std::int16_t repeatCount(const dom::Node& element) {
+  const std::string text = element.text();
+  std::int16_t n = rt::isNumeric(text) ? rt::toInt16(text) : std::int16_t{1};
+  if (n > 2) n = n % 2 == 0 ? 2 : 1;
+  return n;
+}
+
+bool attributeIsYes(const dom::Node& element, std::string_view name) {
+  return element.getAttribute(name) == std::optional<std::string>("yes");
+}
+
+// A six-bit two's-complement field of a transposition word, in decimal.
+std::string sixBits(int value) {
+  const int v = value & 63;
+  return std::to_string(v > 31 ? v - 64 : v);
+}
+
+std::string slashName(const dom::Node& element) {
+  if (attributeIsYes(element, "use-stems")) return "measure-style-slash-stems";
+  return attributeIsYes(element, "use-dots") ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+}
+
+}  // namespace
+
+std::string StaffStyleName(const dom::Node& element, std::int16_t word) {
+  const std::string tag = element ? element.tagName() : std::string();
+  if (tag == "measure-repeat") return "measure-style-measure-repeat-" + std::to_string(repeatCount(element));
+  if (tag == "slash" || tag == "beat-repeat") return slashName(element);
+  if (tag == "transpose") return "transpose-" + std::to_string(word != 0 ? word : TranspositionValue(element));
+  return {};
+}
+
+void XmlStaffStyle::Create(StaffStyle& style) {
+  Guard("XmlStaffStyle Create error ", code(0x8004074D), [&] {
+    name_.clear();
+    number_ = 0;
+    if (style.Mask2() == 0x1000 && style.Mask1() == 0 && style.Mask3() == 0) {
+      switch (style.AltFlag() & 0x000F) {
+        case 1:
+          name_ = (style.AltFlag() & 0x1000) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+          break;
+        case 2:
+          name_ = "measure-style-slash-stems";
+          break;
+        case 3:
+          name_ = "measure-style-measure-repeat-1";
+          break;
+        case 4:
+          name_ = "measure-style-measure-repeat-2";
+          break;
+        default:
+          return;
+      }
+      number_ = style.Cmper();
+    } else if (style.Mask1() == 0x0100 && style.Mask2() == 0 && style.Mask3() == 0) {
+      name_ = "transpose-" + std::to_string(style.Transposition());
+      number_ = style.Cmper();
+    }
+  });
+}
+
+void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
+  Guard("XmlStaffStyle FromXml error ", code(0x80040750), [&] {
+    StaffStyle style;
+    style.FinaleVersion(finaleVersion_);
+    const std::string tag = element ? element.tagName() : std::string();
+    if (tag != "measure-repeat" && tag != "slash" && tag != "beat-repeat" && tag != "transpose") return;
+    // Worked out before anything is created, so that a bad element leaves
+    // the document as it was.
+    const std::int16_t w = tag == "transpose" && word == 0 ? TranspositionValue(element) : word;
+    const std::string name = StaffStyleName(element, w);
+
+    style.Create(-1, 0);
+    std::string styleName;
+    if (tag == "measure-repeat") {
+      const bool two = repeatCount(element) == 2;
+      style.Mask2(0x1000);
+      style.AltFlag(static_cast<std::int16_t>((two ? 4 : 3) | 0x6000));
+      styleName = LoadResString(two ? 217 : 216);
+      style.Sfflag(7);
+    } else if (tag == "transpose") {
+      style.Mask1(0x0100);
+      style.Transposition(w);
+      style.AltFlag(0x6700);
+      styleName = FormatResString(220, {sixBits(w >> 6), sixBits(w)});
+      style.Sfflag(5);
+    } else {
+      const bool stems = attributeIsYes(element, "use-stems");
+      const bool dots = !stems && attributeIsYes(element, "use-dots");
+      style.Mask2(0x1000);
+      std::int16_t alt = stems ? 2 : (dots ? 0x1001 : 1);
+      if (tag == "slash") alt = static_cast<std::int16_t>(alt | 0x0100);
+      style.AltFlag(static_cast<std::int16_t>(alt | 0x2000));
+      styleName = LoadResString(dots ? 219 : 218);
+      style.Sfflag(7);
+    }
+    style.BotLines(5);
+    style.Dw_wRest(-772);
+    style.H_otherRest(-772);
+    style.StemReversal(-4);
+    style.StyleName(styleName);
+    style.Save();
+    number_ = style.Cmper();
+    name_ = name;
+  });
+}
+
+}  // namespace trelmont

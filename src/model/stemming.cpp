@@ -1,0 +1,302 @@
+#include "model/stemming.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/pitches.hpp"
+#include "model/xml_part.hpp"
+#include "model/xml_percussion.hpp"
+#include "records/clefs.hpp"
+#include "records/frames.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+inline std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+// Bits of an entry's flag word.
+constexpr std::int32_t kNote = 0x40000000;
+constexpr std::int32_t kSecondVoiceStarts = 0x20000000;
+constexpr std::int32_t kSecondVoice = 0x10000000;
+constexpr std::int32_t kGrace = 0x00800000;
+constexpr std::int32_t kBeamStart = 0x00000800;
+constexpr std::int32_t kStemFixed = 0x00000100;
+constexpr std::int32_t kCrossStaff = 0x00000040;
+constexpr std::int32_t kFixedUpTurned = 0x00000010;
+constexpr std::int32_t kFixedDownTurned = 0x00000008;
+constexpr std::int32_t kDoubleStem = 0x00000004;
+constexpr std::int32_t kStemNoKind = 0x00000002;
+constexpr std::int32_t kStemUp = 0x00000001;
+
+constexpr std::int16_t kQuarter = 1024;
+constexpr std::int16_t kWhole = 4096;
+
+bool Has(std::int32_t ef, std::int32_t bit) { return (ef & bit) != 0; }
+
+const char* UpOrDown(std::int32_t ef) { return Has(ef, kStemUp) ? "up" : "down"; }
+
+// A fixed direction as the flags turn it: a fixed up-stem turned down by
+// bit 4, a fixed down-stem turned up by bit 3.
+const char* FixedDirection(std::int32_t ef) {
+  if (Has(ef, kStemUp)) return Has(ef, kFixedUpTurned) ? "down" : "up";
+  return Has(ef, kFixedDownTurned) ? "up" : "down";
+}
+
+// The notes farthest from the middle line decide: up when the lowest lies
+// farther below than the highest lies above; a tie, a chord symmetric about
+// the line and no notes at all give down.
+class ExtremeNotes {
+ public:
+  void Take(std::int16_t position) {
+    if (position > 0) high_ = std::max<std::int32_t>(high_, position);
+    if (position < 0) low_ = std::min<std::int32_t>(low_, position);
+  }
+  std::string Direction() const { return -low_ > high_ ? "up" : "down"; }
+
+ private:
+  std::int32_t high_ = 0;
+  std::int32_t low_ = 0;
+};
+
+// The clef holder's clefs from `from` down to `to` (1-based): the first that
+// starts at or before `edu`, 0 for none.
+std::int16_t ClefAt(Gfhold& holder, std::int16_t from, std::int16_t to, std::int32_t edu) {
+  for (std::int16_t i = from; i >= to && i >= 1; --i)
+    if (holder.ClefEdus(i) <= edu) return i;
+  return 0;
+}
+
+}  // namespace
+
+StemPart StemPartOf(XmlPart& part, std::int16_t staff) {
+  StemPart view;
+  view.Tonic = part.Tonic();
+  view.Octave = part.Octave();
+  view.Clef = part.Clefs(staff);
+  view.ClefChange = part.ClefChange();
+  view.PercussionStaff = part.PercussionStaff();
+  view.Percussion = &part.PercussionMap();
+  view.StaffStepPitch = part.StaffStepPitch(staff);
+  view.StaffStepOctave = part.StaffStepOctave(staff);
+  view.TransposeChromatic = part.TransposeChromatic();
+  view.TransposeChromaticInterval = part.TransposeChromaticInterval();
+  view.StartSlot = part.StartSlot();
+  return view;
+}
+
+Stemming::Stemming() { InitializeArrays(); }
+
+void Stemming::InitializeArrays() {
+  Guard("Stemming InitializeArrays error ", Code(0x80040523), [&] {
+    // The middle line of a five-line staff under each clef (step from C, octave).
+    middleLine_ = {{{6, 4}, {0, 4}, {5, 3}, {1, 3}, {6, 4}, {6, 3}, {1, 2}, {3, 3},
+                    {1, 5}, {3, 3}, {2, 4}, {4, 4}, {6, 4}, {6, 5}, {1, 4}}};
+  });
+}
+
+std::string Stemming::ConvertPlacement(std::int16_t mode, bool flip, std::string_view stem) const {
+  return Guard("Stemming ConvertPlacement error ", Code(0x80040459), [&]() -> std::string {
+    std::string above = flip ? "below" : "above";
+    std::string below = flip ? "above" : "below";
+    switch (mode) {
+      case 0:  // the notehead side
+        if (stem == "up") return below;
+        if (stem == "down") return above;
+        return {};
+      case 1:  // the stem side
+        if (stem == "up") return above;
+        if (stem == "down") return below;
+        return {};
+      case 2:
+        return above;
+      case 3:
+        return below;
+      default:
+        return {};
+    }
+  });
+}
+
+std::int16_t Stemming::ForXml(std::string_view step, std::int16_t octave, std::int16_t clef) const {
+  return Guard("Stemming ForXml error ", Code(0x800403CD), [&] {
+    const Pitch middle = middleLine_[clef >= 0 && clef <= 14 ? clef : 0];
+    return rt::checked16((std::int64_t{octave} - middle.octave) * 7 + StepXmlToFinale(step) - middle.step);
+  });
+}
+
+std::int16_t Stemming::ForFinale(std::int16_t displacement, std::int16_t clef, const StemPart& part) const {
+  return Guard("Stemming ForFinale error ", Code(0x800404AD), [&] {
+    std::string step;
+    std::int16_t octave = 0;
+    PitchAndOctave(part.Tonic, part.Octave, displacement, step, octave);
+    return ForXml(step, octave, clef);
+  });
+}
+
+std::int16_t Stemming::NotePosition(const Tgf& frame, std::int16_t entryIndex, std::int16_t note, std::int16_t tcd,
+                                    const StemPart& part, std::int16_t clef) const {
+  std::string step;
+  std::int16_t octave = 0;
+  if (part.PercussionStaff) {
+    const std::int32_t key = std::int32_t{TgfNoteToMidi(frame.Handle(), entryIndex, note, 0)} + 1;
+    std::shared_ptr<XmlPercussion> p;
+    if (part.Percussion) p = part.Percussion->Item(std::to_string(key));
+    if (!p || !p->Active())
+      PitchAndOctave("C", 4, tcd, step, octave);
+    else
+      PitchAndOctave(part.StaffStepPitch, part.StaffStepOctave, p->StaffStep(), step, octave);
+  } else if (part.TransposeChromatic) {
+    PitchAndOctave(part.Tonic, part.Octave, rt::checked16(std::int32_t{tcd} + part.TransposeChromaticInterval), step,
+                   octave);
+  } else {
+    PitchAndOctave(part.Tonic, part.Octave, tcd, step, octave);
+  }
+  return ForXml(step, octave, clef);
+}
+
+std::string Stemming::NoBeamStem(const Tgf& frame, const Entry& entry, std::int16_t entryIndex, const StemPart& part,
+                                 std::int16_t clef) const {
+  return Guard("Stemming NoBeamStem error ", Code(0x800404E5), [&] {
+    ExtremeNotes extremes;
+    for (std::int16_t n = 1; n <= entry.NumNotes(); ++n) {
+      const auto note = entry.Notes(n);
+      if (!note) break;
+      extremes.Take(NotePosition(frame, entryIndex, n, note->Tcd(), part, clef));
+    }
+    return extremes.Direction();
+  });
+}
+
+std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
+                                  bool respectFixed, std::int16_t& counter) const {
+  return Guard("Stemming DefaultStem error ", Code(0x800404E7), [&]() -> std::string {
+    counter = 0;
+    std::string result;
+    if (part.Tonic.empty())
+      throw rt::Error(Code(0x80040527), std::string(kSource), "Cannot determine default stem direction without tonic");
+
+    const auto first = frame.Entries(entryIndex);
+    if (!first) return ExtremeNotes{}.Direction();
+    const std::int32_t voiceBits = first->Ef() & (kSecondVoice | kGrace);
+
+    // The clef in force at the first entry, and its place in the holder's list.
+    std::int16_t clef = part.Clef;
+    std::int16_t clefNumber = 0;
+    std::int16_t clefMax = 0;
+    if (part.ClefChange) {
+      clefMax = holder.ClefMax();
+      clefNumber = clefMax == 1 ? std::int16_t{1} : ClefAt(holder, clefMax, 1, first->Elldur());
+      if (clefNumber == 0)
+        Fail(Code(0x80040525), "Could not find clef while computing beam stems for inst " +
+                                   std::to_string(frame.Inst()) + ", measure " + std::to_string(frame.Meas()));
+      clef = holder.Clefs(clefNumber);
+    }
+
+    ExtremeNotes extremes;
+    for (std::int16_t index = entryIndex;;) {
+      const auto entry = frame.Entries(index);
+      const std::int32_t ef = entry->Ef();
+      // Entries of the other voice of the layer, and grace notes among
+      // ordinary ones (or the reverse), belong to no group of this one.
+      if ((ef & (kSecondVoice | kGrace)) == voiceBits) {
+        if (index != entryIndex && (entry->Dura() >= kQuarter || Has(ef, kBeamStart))) break;
+        if (Has(ef, kNote) && !Has(ef, kGrace)) {
+          if (respectFixed && Has(ef, kStemFixed)) {
+            if (result.empty()) result = UpOrDown(ef);
+          } else {
+            for (std::int16_t n = 1; n <= entry->NumNotes(); ++n) {
+              const auto note = entry->Notes(n);
+              if (!note) break;
+              extremes.Take(NotePosition(frame, index, n, note->Tcd(), part, clef));
+            }
+          }
+          ++counter;
+        }
+      }
+      if (index >= frame.NumEntries()) break;
+      ++index;
+      const auto next = frame.Entries(index);
+      if (!next) break;
+      if (part.ClefChange && clefNumber < clefMax) {
+        const std::int16_t found = ClefAt(holder, clefMax, static_cast<std::int16_t>(clefNumber + 1), next->Elldur());
+        if (found != 0) {
+          clefNumber = found;
+          clef = holder.Clefs(found);
+        }
+      }
+    }
+    return result.empty() ? extremes.Direction() : result;
+  });
+}
+
+void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
+                            std::string_view groupDirection, std::string_view layerDirection, std::string& stemKind,
+                            std::string& direction, bool& beamed) {
+  Guard("Stemming GetEntryStem error ", Code(0x800404E6), [&] {
+    stemKind.clear();
+    direction.clear();
+    beamed = false;
+    if (part.Tonic.empty())
+      Fail(Code(0x80040526), "Cannot determine entry stem direction without tonic for entry " +
+                                 std::to_string(entryIndex) + ", part " + std::to_string(part.StartSlot));
+    const auto entry = frame.Entries(entryIndex);
+    if (!entry || !Has(entry->Ef(), kNote)) return;
+    const std::int32_t ef = entry->Ef();
+    const std::int16_t dura = entry->Dura();
+    const std::int16_t clef = part.Clef;
+
+    if (dura >= kWhole) {
+      direction = Has(ef, kStemFixed) ? UpOrDown(ef) : NoBeamStem(frame, *entry, entryIndex, part, clef);
+    } else {
+      if (dura < kQuarter) {
+        std::int16_t counter = 0;
+        direction = DefaultStem(frame, entryIndex, holder, part, true, counter);
+        beamed = counter > 1;
+      }
+      if (Has(ef, kDoubleStem)) {
+        stemKind = "double";
+        direction = UpOrDown(ef);
+        beamed = false;
+      } else if (Has(ef, kStemNoKind)) {
+        direction = UpOrDown(ef);
+        beamed = false;
+      } else {
+        if (useMetrics_) {
+          metrics_.Load(frame.Inst(), frame.Meas(), entry->Entnum(), false);
+          stemKind = metrics_.StemDirection();
+          if (!stemKind.empty()) direction = stemKind;
+        }
+        const bool crossStaff = Has(ef, kCrossStaff);
+        if (Has(ef, kStemFixed)) {
+          direction = FixedDirection(ef);
+        } else if (!groupDirection.empty() && !crossStaff) {
+          if (groupDirection == "down")
+            direction = Has(ef, kFixedDownTurned) ? "up" : "down";
+          else if (groupDirection == "up")
+            direction = Has(ef, kFixedUpTurned) ? "down" : "up";
+          else
+            direction = groupDirection;
+          beamed = false;
+        } else if (Has(ef, kGrace | kSecondVoiceStarts | kSecondVoice)) {
+          direction = FixedDirection(ef);
+          if (Has(ef, kGrace)) beamed = false;
+        } else if (Has(ef, kBeamStart) && dura < kQuarter) {
+          beamed = true;
+        } else if (!layerDirection.empty() && !crossStaff) {
+          direction = layerDirection;
+          beamed = false;
+        } else if (!layerDirection.empty() || dura >= kQuarter) {
+          direction = NoBeamStem(frame, *entry, entryIndex, part, clef);
+          beamed = false;
+        }
+        if (!direction.empty() && stemKind.empty()) stemKind = direction;
+      }
+    }
+    if (direction.empty()) direction = stemKind;
+  });
+}
+
+}  // namespace trelmont

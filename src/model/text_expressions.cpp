@@ -1,0 +1,570 @@
+#include "model/text_expressions.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "common/dom_utilities.hpp"
+#include "common/errors.hpp"
+#include "common/expression_playback.hpp"
+#include "common/finale_com.hpp"
+#include "common/fonts.hpp"
+#include "common/music_font.hpp"
+#include "common/text_commands.hpp"
+#include "model/document_defaults.hpp"
+#include "model/answered.hpp"
+#include "model/element_access.hpp"
+#include "model/vocabulary.hpp"
+#include "records/answers.hpp"
+#include "records/fonts.hpp"
+#include "records/text_blocks.hpp"
+#include "runtime/codepage.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+using vocabulary::AnsiChar;
+using vocabulary::StartsWith;
+
+constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+// The wrapper's error for a font number that the host does not know.
+constexpr std::int32_t kFontNotFound = code(0x80040455);
+
+bool isUnit(const std::string& v) {
+  return v == "quarter" || v == "eighth" || v == "16th" || v == "half" || v == "whole";
+}
+
+// The metronome letter of a beat unit in "EngraverTextT", or 0.
+char unitLetter(const std::string& unit) {
+  static const std::pair<const char*, char> kLetters[] = {{"quarter", 'q'}, {"eighth", 'e'}, {"half", 'h'},
+                                                          {"16th", 'x'},    {"whole", 'w'},  {"breve", 'u'},
+                                                          {"long", 'v'}};
+  for (const auto& [name, letter] : kLetters)
+    if (unit == name) return letter;
+  return 0;
+}
+
+// Characters of the music font for the dynamics of a key.
+std::vector<int> dynamicCodes(const std::string& dynamic) {
+  static const std::pair<const char*, std::vector<int>> kCodes[] = {
+      {"mf", {70}},         {"mp", {80}},          {"sf", {83}},        {"fz", {90}},          {"f", {102}},
+      {"p", {112}},         {"sfp", {130}},        {"sffz", {141}},     {"sfz", {167}},        {"pppp", {175}},
+      {"sfpp", {182}},      {"ppp", {184}},        {"pp", {185}},       {"ff", {196}},         {"fp", {234}},
+      {"ffff", {235}},      {"fff", {236}},        {"ppppp", {184, 185}}, {"pppppp", {184, 184}},
+      {"fffff", {236, 196}}, {"ffffff", {236, 236}}, {"rfz", {142, 90}}, {"rf", {142, 102}}};
+  for (const auto& [name, codes] : kCodes)
+    if (dynamic == name) return codes;
+  return {};
+}
+
+// The per-minute text of a metronome mark in the music-text font.
+std::string perMinuteText(const std::string& text) {
+  if (rt::isNumeric(text)) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if ((c >= '0' && c <= '9') || c == '-' || c == ' ' || c == ',' || c == '+') {
+      out += c;
+      ++i;
+    } else if (c == 'c') {
+      if (text.compare(i, 3, "ca.") == 0) {
+        out += AnsiChar(130);
+        i += 3;
+      } else if (text.compare(i, 2, "ca") == 0) {
+        out += ',';
+        i += 2;
+      } else if (text.compare(i, 2, "c.") == 0) {
+        out += 'c';
+        i += 2;
+      } else {
+        out += 'c';
+        ++i;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// A number read from the file, held in 16 bits; a value outside them is
+// clamped and the clamping logged.
+std::int16_t clamped16(double value, const char* what) {
+  const double rounded = std::nearbyint(value);
+  if (rounded > 32767 || rounded < -32768 || std::isnan(rounded)) {
+    const std::int16_t limit = rounded > 0 ? std::int16_t{32767} : std::int16_t{-32768};
+    LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(limit));
+    return limit;
+  }
+  return rt::toInt16(value);
+}
+
+// The text of the child element `name` of the sound's `midi-instrument`.
+std::string instrumentText(const dom::Node& sound, std::string_view name) {
+  const dom::Node n = model::childElement(model::childElement(sound, "midi-instrument"), name);
+  return n ? n.text() : std::string();
+}
+
+// The texts of the `beat-unit` children, in order.
+std::vector<std::string> beatUnits(const dom::Node& metronome) {
+  std::vector<std::string> units;
+  for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "beat-unit") units.push_back(n.text());
+  return units;
+}
+
+}  // namespace
+
+std::int16_t XmlTextExpression::MusicFontNumber() {
+  if (!musicFontNumber_) musicFontNumber_ = FirstMusicFont();
+  return *musicFontNumber_;
+}
+
+std::int16_t XmlTextExpression::TextFontNumber() {
+  if (!textFontNumber_) textFontNumber_ = FirstTextFont();
+  return *textFontNumber_;
+}
+
+void XmlTextExpression::Reset(std::int16_t number) {
+  name_.clear();
+  text_.clear();
+  soundName_.clear();
+  element_ = {};
+  sound_ = {};
+  number_ = number;
+}
+
+void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::string& fontName, bool musicTextFont,
+                                          dom::Document& score) {
+  text_ = text;
+  std::int16_t count = 0;
+  std::vector<std::string> parts;
+  const std::string value = std::to_string(expression_->Value());
+  const std::string element = musicTextFont ? ParseMusicTextFont(text, fontName, value, count, parts)
+                                            : ParseMusicFont(text, fontName, value, count, parts);
+  if (count == 1) {
+    name_ = parts[0];
+    if (element == "dynamics" || element == "ornaments" || element == "articulations") {
+      element_ = score.createElement(element);
+      element_.appendChild(score.createElement(parts[0]));
+      name_ = element + "-" + parts[0];
+    } else if (element == "fermata") {
+      element_ = score.createElement("fermata");
+      if (parts[0] == "fermata-inverted") element_.setAttribute("type", "inverted");
+      if (parts[0] == "fermata-upright") element_.setAttribute("type", "upright");
+    } else if (element == "pedal") {
+      element_ = score.createElement("pedal");
+      if (parts[0] == "pedal-start") element_.setAttribute("type", "start");
+      if (parts[0] == "pedal-stop") element_.setAttribute("type", "stop");
+    } else if (element == "eyeglasses") {
+      element_ = score.createElement("eyeglasses");
+    }
+  } else if (count >= 3) {
+    element_ = score.createElement("metronome");
+    dom::Node unit = score.createElement("beat-unit");
+    unit.setText(parts[0]);
+    element_.appendChild(unit);
+    std::string name = parts[0];
+    const std::int16_t dots = rt::isNumeric(parts[1]) ? rt::toInt16(parts[1]) : std::int16_t{0};
+    for (std::int16_t i = 0; i < dots; ++i) {
+      element_.appendChild(score.createElement("beat-unit-dot"));
+      name += "-dot";
+    }
+    dom::Node second = score.createElement(isUnit(parts[2]) ? "beat-unit" : "per-minute");
+    second.setText(parts[2]);
+    element_.appendChild(second);
+    name_ = "metronome-" + name + "-" + parts[2];
+    if (count == 4 && parts.size() > 3 && parts[3] == "paren") {
+      element_.setAttribute("parentheses", "yes");
+      name_ += "-paren";
+    }
+  } else {
+    name_.clear();
+    text_.clear();
+  }
+}
+
+void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion) {
+  Guard("XmlTextExpression FromFinale error ", code(0x80040444), [&] {
+    Reset(number);
+    expression_ = std::make_shared<TextExpression>();
+    expression_->FinaleVersion(finaleVersion);
+    expression_->Load(number, 0);
+
+    std::string text;
+    std::string fontName;
+    std::int16_t fontNumber = 0;
+    bool isMusic = false, isMusicText = false, isText = false;
+    std::string language;
+    bool rehearsalSymbol = false;
+    std::int32_t defaultX = 0, defaultY = 0;
+    if (finaleVersion >= 2004) {
+      TextBlock block;
+      block.FinaleVersion(finaleVersion);
+      block.Load(expression_->TextIDKey(), 0);
+      std::vector<TextPortion> portions;
+      std::int16_t textPortions = 0, symbolPortions = 0;
+      const std::int16_t count =
+          ParseTextPortions(portions, block.Text(), block.TextTag(), textPortions, symbolPortions, expression_.get());
+      if (count != 1) return;
+      const TextPortion& portion = portions[0];
+      fontNumber = portion.Font;
+      fontName = portion.FontName;
+      fontSize_ = portion.Size;
+      isMusic = portion.IsMusic;
+      isMusicText = portion.IsMusicText;
+      isText = portion.IsText;
+      if (textPortions == 1) {
+        TextPortionData(portion, text, bold_, italic_, language, rehearsalSymbol);
+      } else {
+        text = portion.Text;
+        italic_ = (portion.Efx & 2) != 0;
+        bold_ = (portion.Efx & 1) != 0;
+      }
+      defaultX = expression_->GetDefaultMeasX(0, 0, 0);
+      defaultY = expression_->GetDefaultMeasY();
+    } else {
+      text = expression_->Text();
+      const std::int16_t sizefont = expression_->Sizefont();
+      fontNumber = static_cast<std::int16_t>(sizefont % 256);
+      fontSize_ = static_cast<std::int16_t>(sizefont / 256);
+      italic_ = (expression_->Efx() & 2) != 0;
+      bold_ = (expression_->Efx() & 1) != 0;
+      // A font number missing from the font table is classed as an unnamed
+      // font (a text font); the lookup has logged it.
+      if (!model::Answered({kFontNotFound}, [&] {
+            fontName = FxFontNumToName(fontNumber);
+            CheckFont(fontNumber, isMusic, isMusicText, isText);
+          })) {
+        fontName.clear();
+        isMusic = isMusicText = false;
+        isText = true;
+      }
+    }
+    musicFont_ = isMusic || isMusicText;
+
+    bool rehearsal = false;
+    if ((expression_->Flag() & 0x800) != 0) {
+      TextExpEnclosure enclosure;
+      if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
+        rehearsal = enclosure.LineWidth() > 0;
+    }
+
+    if (musicFont_) {
+      ClassifyMusicText(text, fontName, isMusicText, score);
+    } else if (isText) {
+      std::int32_t locale = 0;
+      if (finaleVersion < 2004) {
+        if (fontName == "JazzText") {
+          bool symbol = false;
+          text_ = JazzTextStrip(text, symbol);
+          rehearsal = rehearsal || symbol;
+        } else if (fontName == "JazzTextExtended") {
+          text_ = JazzTextExtendedStrip(text);
+        } else {
+          text_ = text;
+          FontName record;
+          if (model::Answered({answers::FontNameAbsent}, [&] { record.Load(fontNumber, 0); }))
+            locale = record.Locale();
+          else
+            LogError("Finale load of FontName " + std::to_string(fontNumber) + " failed");
+        }
+      } else {
+        text_ = text;
+      }
+      name_ = text_;
+
+      std::string shown = text_;
+      if ((expression_->Flag() & 0x200) != 0) {
+        shown.clear();
+        if (finaleVersion >= 2002 && finaleVersion < 2004) {
+          const auto open = text_.find('<');
+          const auto close = text_.find('>');
+          if (open != std::string::npos && close != std::string::npos && open < close)
+            shown = text_.substr(0, open) + text_.substr(close + 1);
+          else
+            shown = text_;
+        }
+      }
+      if (!shown.empty()) {
+        element_ = score.createElement(rehearsal ? "rehearsal" : "words");
+        name_ = (rehearsal ? "rehearsal-" : "words-") + name_;
+        AddTextNodes(score, element_, shown, locale);
+        if (bold_) {
+          element_.setAttribute("font-weight", "bold");
+          name_ += "-bold";
+        }
+        if (italic_) {
+          element_.setAttribute("font-style", "italic");
+          name_ += "-italic";
+        }
+        if (!rehearsal) {
+          if (locale > 0)
+            language.clear();
+          else if (finaleVersion < 2004)
+            language = LanguageCheckWestern(shown);
+          if (!language.empty()) element_.setAttribute("xml:lang", language);
+        }
+      }
+    }
+
+    if ((expression_->Flag() & 0x2000) == 0) {
+      std::string key;
+      sound_ = CreateExpressionPlayback(expression_->Flag(), expression_->Value(), expression_->Auxdata1(), score, key);
+      if (sound_) {
+        if (name_.empty()) name_ = "sound";
+        soundName_ = name_ + "-" + key;
+      }
+    }
+    if (finaleVersion >= 2004 && (defaultX != 0 || defaultY != 0)) {
+      name_ += "-position-2004";
+      soundName_ += "-position-2004";
+    }
+  });
+}
+
+void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound, const std::string& key,
+                                std::int32_t finaleVersion, std::int16_t enclosureLineWidth) {
+  // No message box here: the error reaches the user once, through the
+  // import's own report.
+  Guard("XmlTextExpressionFromXml error ", code(0x8004053D), [&] {
+    name_ = key;
+    text_.clear();
+    const bool playback = sound && (sound.hasAttribute("tempo") || sound.hasAttribute("dynamics"));
+    std::string kind;
+    if (element) {
+      kind = element.tagName();
+    } else if (playback) {
+      kind = "sound";
+    } else {
+      return;
+    }
+
+    std::string plain;  // the text as the user's file has it
+    bool rehearsal = false;
+    musicFont_ = true;
+    if (kind == "words" || kind == "directive" || kind == "rehearsal") {
+      plain = element.text();
+      text_ = plain;
+      musicFont_ = false;
+      rehearsal = kind == "rehearsal";
+    } else if (kind == "dynamics") {
+      if (key.size() < 10) return;
+      std::string dynamic = key.substr(9);
+      const auto dash = dynamic.find('-');
+      if (dash != std::string::npos) dynamic.resize(dash);
+      for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+    } else if (kind == "ornaments") {
+      if (key == "ornaments-delayed-turn") text_ = AnsiChar(84);
+    } else if (kind == "pedal") {
+      if (key == "pedal-start") text_ = AnsiChar(161);
+      if (key == "pedal-stop") text_ = AnsiChar(42);
+    } else if (kind == "eyeglasses") {
+      text_ = AnsiChar(174);
+    } else if (kind == "fermata") {
+      if (key == "fermata-upright") text_ = AnsiChar(85);
+      if (key == "fermata-inverted") text_ = AnsiChar(117);
+    } else if (kind == "metronome") {
+      const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
+      const std::vector<std::string> units = beatUnits(element);
+      const char first = !units.empty() ? unitLetter(units[0]) : 0;
+      if (first == 0) return;
+      std::string mark = paren ? "{" : "";
+      mark += first;
+      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+      for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
+      mark += " = ";
+      const dom::Node perMinute = model::childElement(element, "per-minute");
+      if (!perMinute) {
+        const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
+        if (second == 0) return;
+        mark += second;
+      } else {
+        mark += perMinuteText(perMinute.text());
+      }
+      if (paren) mark += "}";
+      text_ = mark;
+    } else if (kind == "coda") {
+      text_ = AnsiChar(222);
+    } else if (kind == "segno") {
+      text_ = AnsiChar(37);
+    }
+    if (text_.empty() && !playback) return;
+
+    auto expression = std::make_shared<TextExpression>();
+    expression->FinaleVersion(finaleVersion);
+    expression->Create(-1, 0, rt::checked16(static_cast<std::int64_t>(rt::toAnsi(text_).size())));
+    expression->Text(text_);
+    expression->MeasAlign(3);
+    expression->MeasExprAlign(0);
+    expression->VertMeasAlign(2);
+    expression->NoteAlign(1);
+    expression->NoteExprAlign(0);
+    expression->VertNoteAlign(3);
+
+    bold_ = italic_ = false;
+    if (element) {
+      italic_ = element.getAttribute("font-style") == std::optional<std::string>("italic");
+      bold_ = element.getAttribute("font-weight") == std::optional<std::string>("bold");
+      if (italic_) expression->Efx(static_cast<std::int16_t>(expression->Efx() | 2));
+      if (bold_) expression->Efx(static_cast<std::int16_t>(expression->Efx() | 1));
+    }
+
+    std::int16_t fontNumber = 0;
+    std::string command;
+    if (kind == "metronome") {
+      fontNumber = FxFontNameToNum("EngraverTextT");
+      command = "^font(EngraverTextT,8194)";
+      fontSize_ = TextFontSize();
+    } else if (kind == "eyeglasses") {
+      fontNumber = FxFontNameToNum("Jazz");
+      command = "^font(Jazz,8194)";
+      fontSize_ = MusicFontSize();
+    } else if (musicFont_) {
+      fontNumber = MusicFontNumber();
+      command = "^font(" + FxFontNumToName(fontNumber) + ",8194)";
+      fontSize_ = MusicFontSize();
+    } else {
+      fontNumber = TextFontNumber();
+      command = "^font(" + FxFontNumToName(fontNumber) + ",8192)";
+      fontSize_ = TextFontSize();
+    }
+    if (fontSize_ > 127 || fontSize_ < 0) {
+      const std::int16_t held = fontSize_ > 127 ? std::int16_t{127} : std::int16_t{1};
+      LogError("XmlTextExpressionFromXml font size " + std::to_string(fontSize_) + " out of range, held as " +
+               std::to_string(held));
+      fontSize_ = held;
+    }
+    std::string formatted = command + "^size(" + std::to_string(fontSize_) + ")^efx(plain)";
+    if (bold_) formatted += "^efx(bold)";
+    if (italic_) formatted += "^efx(italic)";
+    // A text from the file stays text: its carets are doubled.
+    formatted += musicFont_ ? text_ : vocabulary::CaretLiteral(plain);
+    expression->Sizefont(static_cast<std::int16_t>(fontSize_ * 256 + fontNumber));
+    expression->Flag(static_cast<std::int16_t>(rehearsal ? 0xC800 : 0xC000));
+
+    if (sound) {
+      // Each step is tried only while no earlier one applied (a channel of 1
+      // is the value 0 and still counts).
+      bool applied = false;
+      const auto tempo = sound.getAttribute("tempo");
+      if (tempo && rt::isNumeric(*tempo)) {
+        expression->Value(clamped16(std::stod(*tempo), "tempo"));
+        expression->Auxdata1(1024);
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1001));
+        applied = true;
+      }
+      const auto dynamics = sound.getAttribute("dynamics");
+      if (!applied && dynamics && rt::isNumeric(*dynamics)) {
+        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
+        applied = true;
+      }
+      const std::string channel = instrumentText(sound, "midi-channel");
+      if (!applied && rt::isNumeric(channel)) {
+        expression->Value(clamped16(std::stod(channel) - 1, "channel"));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
+        applied = true;
+      }
+      const std::string program = instrumentText(sound, "midi-program");
+      if (!applied && rt::isNumeric(program)) {
+        std::int16_t value = clamped16(std::stod(program) - 1, "program");
+        const std::string bank = instrumentText(sound, "midi-bank");
+        expression->Auxdata1(0);
+        if (rt::isNumeric(bank)) {
+          expression->Auxdata1(clamped16(std::stod(bank), "bank"));
+          value = static_cast<std::int16_t>(value | 0x100);
+          expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1000));
+        }
+        expression->Value(value);
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0xC0));
+      }
+    }
+
+    if (finaleVersion >= 2004) {
+      TextBlock block;
+      block.FinaleVersion(finaleVersion);
+      block.Create(-1, 0);
+      block.TextTag(tags::Expression);
+      block.TextID(-1);
+      block.Text(formatted);
+      block.Save();
+      expression->TextIDKey(block.Cmper());
+    }
+    expression->Save();
+    number_ = expression->Cmper();
+    expression_ = expression;
+    if (rehearsal) {
+      TextExpEnclosure enclosure;
+      enclosure.Create(number_, 0);
+      enclosure.XAdd(0);
+      enclosure.YAdd(0);
+      enclosure.XMargin(18);
+      enclosure.YMargin(18);
+      enclosure.LineWidth(enclosureLineWidth);
+      enclosure.Flag(0x1001);
+      enclosure.Save();
+    }
+  });
+}
+
+std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
+  return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
+    if (!element && !sound) return {};
+    const std::string tag = element ? element.tagName() : "sound";
+    std::string key;
+    if (tag == "words" || tag == "rehearsal") {
+      const std::string text = element.text();
+      if (model::trimmed(text).empty() && !sound) return {};
+      key = tag + "-" + text;
+      if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
+      if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
+    } else if (tag == "dynamics") {
+      key = "dynamics-";
+      for (const dom::Node& child : element.childNodes()) {
+        if (child.nodeType() != dom::NodeType::Element) continue;
+        key += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
+      }
+    } else if (tag == "pedal") {
+      key = "pedal-" + element.getAttribute("type").value_or("");
+    } else if (tag == "eyeglasses") {
+      key = "eyeglasses";
+    } else if (tag == "fermata") {
+      const auto type = element.getAttribute("type");
+      key = type ? "fermata-" + *type : "fermata-upright";
+    } else if (tag == "metronome") {
+      const std::vector<std::string> units = beatUnits(element);
+      if (units.empty()) return {};
+      key = "metronome-" + units[0];
+      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+      for (std::int32_t i = 0; i < dots; ++i) key += "-dot";
+      const dom::Node perMinute = model::childElement(element, "per-minute");
+      if (perMinute) {
+        key += "-" + perMinute.text();
+      } else if (units.size() > 1) {
+        key += "-" + units[1];
+      } else {
+        return {};
+      }
+      if (element.getAttribute("parentheses") == std::optional<std::string>("yes")) key += "-paren";
+    } else if (tag == "coda" || tag == "segno") {
+      key = sound ? "" : tag;
+    } else if (tag == "sound") {
+      key = "sound";
+    }
+    if (sound && !key.empty()) {
+      const auto tempo = sound.getAttribute("tempo");
+      const auto dynamics = sound.getAttribute("dynamics");
+      if (tempo) {
+        if (rt::isNumeric(*tempo)) key += "-tempo-" + *tempo;
+      } else if (dynamics) {
+        if (rt::isNumeric(*dynamics)) key += "-dynamics-" + *dynamics;
+      } else if (tag == "sound") {
+        key.clear();
+      }
+    }
+    return key;
+  });
+}
+
+}  // namespace trelmont

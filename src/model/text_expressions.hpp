@@ -1,0 +1,106 @@
+#pragma once
+// The text-expression vocabulary: one host text expression definition paired
+// with the direction it stands for (one direction-type child and an optional
+// sound element) under a Name. Export classifies a definition with
+// FromFinale; import forms the same Name from a direction with
+// TextExpressionName and, on a miss, makes the definition with FromXml.
+//
+// Name grammar (parts in this order, brackets optional):
+//   words        "words-" text ["-bold"] ["-italic"] ["-position-2004"]
+//   rehearsal    "rehearsal-" text ["-bold"] ["-italic"] ["-position-2004"]
+//   dynamics, ornaments, articulations   tag "-" child ["-position-2004"]
+//   fermata, pedal, eyeglasses           the symbol's name ("fermata-upright",
+//                                        "pedal-start") ["-position-2004"]
+//   metronome    "metronome-" unit {"-dot"} "-" unit-or-per-minute ["-paren"]
+//                ["-position-2004"]
+//   playback only "sound" ["-position-2004"]
+//   hidden text  the text
+// The sound part: SoundName = Name "-" playback key ("tempo-120",
+// "dynamics-71", ...).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dom/dom.hpp"
+#include "model/keyed_collection.hpp"
+#include "records/expressions.hpp"
+
+namespace trelmont {
+
+class XmlTextExpression {
+ public:
+  std::int16_t Number() const { return number_; }
+  const std::shared_ptr<TextExpression>& Expression() const { return expression_; }
+  dom::Node Element() const { return element_; }
+  dom::Node Sound() const { return sound_; }
+  const std::string& Name() const { return name_; }
+  const std::string& SoundName() const { return soundName_; }
+  const std::string& Text() const { return text_; }
+  bool Bold() const { return bold_; }
+  bool Italic() const { return italic_; }
+  bool MusicFont() const { return musicFont_; }
+  std::int16_t FontSize() const { return fontSize_; }
+
+  // Fonts of the texts that FromXml makes. Until set: the document's first
+  // music font at size 24 and its first text font at size 14.
+  std::int16_t MusicFontNumber();
+  void MusicFontNumber(std::int16_t v) { musicFontNumber_ = v; }
+  std::int16_t MusicFontSize() const { return musicFontSize_; }
+  void MusicFontSize(std::int16_t v) { musicFontSize_ = v; }
+  std::int16_t TextFontNumber();
+  void TextFontNumber(std::int16_t v) { textFontNumber_ = v; }
+  std::int16_t TextFontSize() const { return textFontSize_; }
+  void TextFontSize(std::int16_t v) { textFontSize_ = v; }
+
+  // Classifies the document's text expression `number`; elements are made in
+  // `score` and not attached.
+  void FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion);
+
+  // Creates a definition for a direction: its direction-type child (may be
+  // null), its sound element (may be null) and the Name the import formed
+  // for them. Nothing is created (Number stays 0) when the pair gives no text
+  // and no playback.
+  void FromXml(const dom::Node& element, const dom::Node& sound, const std::string& key, std::int32_t finaleVersion,
+               std::int16_t enclosureLineWidth);
+
+ private:
+  void Reset(std::int16_t number);
+  void ClassifyMusicText(const std::string& text, const std::string& fontName, bool musicTextFont,
+                         dom::Document& score);
+
+  std::int16_t number_ = 0;
+  std::shared_ptr<TextExpression> expression_;
+  dom::Node element_;
+  dom::Node sound_;
+  std::string name_;
+  std::string soundName_;
+  std::string text_;
+  bool bold_ = false;
+  bool italic_ = false;
+  bool musicFont_ = false;
+  std::int16_t fontSize_ = 0;
+  std::optional<std::int16_t> musicFontNumber_;
+  std::int16_t musicFontSize_ = 24;
+  std::optional<std::int16_t> textFontNumber_;
+  std::int16_t textFontSize_ = 14;
+};
+
+// The Name of a direction as the import reads it: its direction-type child
+// (or null) and its sound element (or null). Empty when the pair stands for
+// no text expression.
+std::string TextExpressionName(const dom::Node& element, const dom::Node& sound);
+
+struct XmlTextExpressionsTraits {
+  static constexpr model::CollectionInfo kInfo{
+      .className = "XmlTextExpressions", .codes = {0x80040445, 0x80040446, 0x80040447, 0x80040448, 0x80040449}};
+  static std::string Key(const XmlTextExpression& e) { return std::to_string(e.Number()); }
+  static std::string AddWords(const XmlTextExpression& e, const std::string& key) {
+    return " for TextExpression " + key + ", \"" + e.Text() + "\"";
+  }
+};
+
+// The catalogue of one conversion, keyed by the expression number.
+using XmlTextExpressions = model::KeyedCollection<XmlTextExpression, XmlTextExpressionsTraits>;
+
+}  // namespace trelmont

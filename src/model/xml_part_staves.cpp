@@ -1,0 +1,346 @@
+// XmlPart: the staves of a part on import. Each staff of the part takes the
+// staff that occupies its slot (cleared first) or a new one, and its record
+// is filled from the part's first measure: clef, names, staff lines,
+// tablature, fonts. A part of several staves gets a braced group that
+// carries its names.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "common/clefs.hpp"
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/pitches.hpp"
+#include "model/element_access.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/fonts.hpp"
+#include "records/groups.hpp"
+#include "records/staff_spec.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont {
+namespace {
+
+constexpr std::string_view kDefaultPartName = "Quavrel Part";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::int16_t Bits(std::int16_t field, std::int32_t set, std::int32_t clear = 0) {
+  return static_cast<std::int16_t>((field | set) & ~clear);
+}
+
+// The selection of measure 1's attribute children of one staff: all of them
+// for a part of one staff, else those numbered for the staff.
+std::string MeasureOneSelection(std::string_view child, std::int16_t staves, std::int16_t staff) {
+  std::string path = "measure[1]/attributes/" + std::string(child);
+  if (staves > 1) path += "[@number='" + std::to_string(staff) + "']";
+  return path;
+}
+
+}  // namespace
+
+void XmlPart::InitializeStaffSpecs() {
+  Guard("XmlPart InitializeStaffSpecs error ", answers::Code(0x800402D8), [&] {
+    const std::int16_t staves = Staves();
+    DefaultFontPrefs noteheads;
+    noteheads.Load(24);
+    DefaultFontPrefs accidentals;
+    accidentals.Load(19);
+
+    noTime_ = !part_ || !part_.selectSingleNode(".//beats");
+    if (noTime_) {
+      XmlBeats(4);
+      XmlBeatType(4);
+      finaleBeats_ = 4;
+      finaleDivbeat_ = 1024;
+      useDisplayTimeSig_ = false;
+      abbreviateTime_ = false;
+    }
+
+    const dom::Node transpose = part_ ? part_.selectSingleNode("measure[1]/attributes/transpose") : dom::Node();
+    for (std::int16_t s = 1; s <= staves; ++s) {
+      StaffState& state = *staffAt(s);
+      if (!state.spec) {
+        state.spec = std::make_shared<StaffSpec>();
+        state.spec->FinaleVersion(finaleVersion_);
+      }
+      StaffSpec& spec = *state.spec;
+      const std::int16_t inst = FxSlotToInst(rt::checked16(std::int32_t{startSlot_} + s - 1), 0);
+      bool reused = false;
+      if (inst != 0) {
+        try {
+          spec.LoadCurrent(inst, 1, 0);
+          reused = true;
+        } catch (const rt::Error& e) {
+          if (!IsCode(e, answers::StaffSpecCurrentAbsent) && !IsCode(e, answers::StaffSpec2003CurrentAbsent)) throw;
+        }
+      }
+      if (reused)
+        ClearStaffSpec(spec);
+      else
+        spec.Create(0, 0);
+      if (s == 1) startStaff_ = spec.Cmper();
+      EditStaffSpec(s);
+      TransposeStaffSpec(s, transpose);
+      state.noteheadFont = noteheads.FontName();
+      state.accidentalFont = accidentals.FontName();
+    }
+
+    if (staves == 1) {
+      bool percussion = false;
+      if (scorePart_ && scorePart_.selectSingleNode(".//midi-unpitched")) {
+        percussion = true;
+      } else if (part_ && !part_.selectSingleNode(".//pitch")) {
+        const dom::NodeList signs = part_.selectNodes(".//sign");
+        percussion = signs.length() > 0;
+        for (const dom::Node& sign : signs)
+          if (Lower(model::trimmed(sign.text())) != "percussion") percussion = false;
+      }
+      if (percussion) CreatePercussionMap();
+    }
+    InitializeGroupSpec();
+  });
+}
+
+void XmlPart::ClearStaffSpec(StaffSpec& spec) {
+  Guard("XmlPart ClearStaffSpec error ", answers::Code(0x8004078B), [&] {
+    spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & 0xFFF0));
+    spec.Mfont(0);
+    spec.Flag(static_cast<std::int16_t>(spec.Flag() & 0xDD5F));
+    spec.Clefs(0);
+    spec.Transposition(0);
+    spec.Instflag(static_cast<std::int16_t>(spec.Instflag() & 0x3FC7));
+  });
+}
+
+void XmlPart::TransposeStaffSpec(std::int16_t staff, const dom::Node& transpose) {
+  Guard("XmlPart TransposeStaffSpec error ", answers::Code(0x800402E2), [&] {
+    if (!part_ || !transpose) return;
+    StaffSpec& spec = *staffAt(staff)->spec;
+    spec.Transposition(TransposeValue(transpose));
+    spec.Save();
+  });
+}
+
+// The brace runs from the part's first staff to its last. The staves stand
+// in consecutive slots, but a reused staff keeps its own number, so the
+// group names the staves the part holds rather than assuming numbers that
+// follow on from the first.
+void XmlPart::InitializeGroupSpec() {
+  Guard("XmlPart InitializeGroupSpec error ", answers::Code(0x8004031A), [&] {
+    const std::int16_t staves = Staves();
+    if (staves <= 1) return;
+    GroupSpec group;
+    group.FinaleVersion(finaleVersion_);
+    group.Create(0, -1);
+    group.StartInst(StaffInstrument(1));
+    group.EndInst(StaffInstrument(staves));
+    group.BracketID(3);
+    group.BracketBracpos(-12);
+    group.Flag(0x0400);
+    if (finaleVersion_ >= 2003) group.Auxflag(0x0800);
+    const dom::Node name = model::childElement(scorePart_, "part-name");
+    if (name && name.text() != kDefaultPartName && !name.text().empty()) {
+      group.FullNameText(name.text());
+      group.FullNameXadj(-48);
+    }
+    const dom::Node abbreviation = model::childElement(scorePart_, "part-abbreviation");
+    if (abbreviation && !abbreviation.text().empty()) {
+      group.AbrvNameText(abbreviation.text());
+      group.AbrvNameXadj(-48);
+    }
+    group.Save();
+  });
+}
+
+std::int16_t XmlPart::SetTransposeStaffStyle(const dom::Node& transpose) {
+  return Guard("XmlPart SetTransposeStaffStyle error ", answers::Code(0x80040755), [&] {
+    const std::int16_t result = TransposeValue(transpose);
+    std::int16_t diatonic = 0;
+    if (transpose && model::hasChild(transpose, "diatonic")) {
+      diatonic = rt::toInt16(model::childText(transpose, "diatonic"));
+      std::int32_t interval = -std::int32_t{diatonic};
+      if (model::hasChild(transpose, "octave-change")) {
+        const std::int16_t octaves = rt::toInt16(model::childText(transpose, "octave-change"));
+        interval -= std::int32_t{octaves} * 7;
+      }
+      transposeKeyOptInterval_ = rt::checked16(interval);
+    }
+    SetOctave();
+    return result;
+  });
+}
+
+void XmlPart::EditStaffSpec(std::int16_t staff) {
+  Guard("XmlPart EditStaffSpec error ", answers::Code(0x800402DA), [&] {
+    const std::int16_t staves = Staves();
+    StaffState& state = *staffAt(staff);
+    StaffSpec& spec = *state.spec;
+
+    if (part_) {
+      const dom::Node clef = part_.selectSingleNode(MeasureOneSelection("clef", staves, staff));
+      if (clef) {
+        spec.Clefs(rt::checked16(ClefValue(clef, finaleVersion_)));
+        Clefs(staff, spec.Clefs());
+      }
+    }
+
+    // The names reach the record's name setters as plain text.
+    if (staves == 1) {
+      const dom::Node name = model::childElement(scorePart_, "part-name");
+      spec.FullNameText(name && name.text() != kDefaultPartName ? name.text() : std::string());
+      spec.AbbrvNameText(model::childText(scorePart_, "part-abbreviation"));
+    } else {
+      spec.FullNameText("");
+      spec.AbbrvNameText("");
+    }
+
+    bool tabSetUp = false;
+    const dom::NodeList details =
+        part_ ? part_.selectNodes(MeasureOneSelection("staff-details", staves, staff)) : dom::NodeList();
+    if (details.length() == 1) {
+      const dom::Node detail = details.item(0);
+      const std::int16_t lines = model::numericChild(detail, "staff-lines").value_or(0);
+      bool isTab = false;
+
+      // Tablature needs lines: a staff-details without lines and tunings
+      // says nothing about the staff.
+      if (tabStaff_ == 0) {
+        const dom::NodeList tunings = detail.selectNodes("staff-tuning");
+        if (lines > 0 && tunings.length() == lines) {
+          bool ownStaff = staves == 1;
+          if (!ownStaff) {
+            const auto number = detail.getAttribute("number");
+            ownStaff = number && rt::isNumeric(*number) && rt::toInt16(*number) == staff;
+          }
+          if (ownStaff) {
+            isTab = true;
+            if (finaleVersion_ >= 2003) {
+              tabStaff_ = staff;
+              tabSetUp = true;
+            }
+          }
+        }
+        if (tabSetUp) {
+          if (spec.Clefs() < 15 || spec.Clefs() > 17) {
+            tabStaff_ = 0;
+            tabSetUp = false;
+          } else {
+            spec.Flag(Bits(spec.Flag(), 0x0200));
+            spec.FretInstID(FindFretInst(tunings));
+            spec.TopLines(0);
+            spec.BotLines(lines);
+          }
+        }
+        if (finaleVersion_ >= 2003) {
+          if (const auto capo = model::numericChild(detail, "capo")) spec.CapoLowFret(*capo);
+        }
+      }
+
+      if (!isTab && lines > 0 && lines != 5) {
+        std::int16_t offset = 0;
+        switch (lines) {
+          case 1:
+            spec.TopLines(1), spec.BotLines(4), offset = -4;
+            spec.TopBarlineOffset(48), spec.BotBarlineOffset(-48), spec.Dw_wRest(-1285);
+            break;
+          case 2:
+            spec.TopLines(1), spec.BotLines(10), offset = -6;
+            break;
+          case 3:
+            spec.TopLines(1), spec.BotLines(14), offset = -4;
+            break;
+          default:
+            spec.TopLines(0), spec.BotLines(lines), offset = rt::checked16((std::int32_t{lines} - 5) * 2);
+            break;
+        }
+        state.lineOffset = offset;
+        PitchAndOctave(state.stepPitch, state.stepOctave, offset, state.linePitch, state.lineOctave);
+      }
+
+      if (tabSetUp) {
+        std::int16_t more = Bits(spec.MoreFlags(), 0x1181, 0x0006);
+        spec.Instflag(Bits(spec.Instflag(), 0x0030));
+        if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, 0x0200);
+        if (!part_.selectSingleNode(".//stem")) {
+          more = Bits(more, 0, 0x0418);
+        } else {
+          more = Bits(more, part_.selectSingleNode(".//beam") ? 0x0018 : 0x0418);
+          const bool up = bool(part_.selectSingleNode(".//stem[. = 'up']"));
+          const bool down = bool(part_.selectSingleNode(".//stem[. = 'down']"));
+          if (up && !down) more = Bits(more, 0x0040);
+          if (down && !up) more = Bits(more, 0x0020);
+        }
+        if (part_.selectSingleNode(".//tie"))
+          more = part_.selectSingleNode(".//tied") ? Bits(more, 0x0004) : Bits(more, 0, 0x0004);
+        if (part_.selectSingleNode(".//tuplet[@type='start']")) {
+          const bool shown = bool(part_.selectSingleNode(
+              ".//tuplet[@type='start'][(not (@bracket='no')) and (not (@show-number='none'))]"));
+          more = shown ? Bits(more, 0x2000) : Bits(more, 0, 0x2000);
+        }
+        spec.MoreFlags(more);
+      }
+    }
+
+    if (noTime_) spec.Instflag(Bits(spec.Instflag(), 0x0010));
+    spec.AltFlag(0x0700);
+
+    DefaultFontPrefs font;
+    font.Load(tabSetUp ? 28 : 24);
+    if (tabSetUp) {
+      spec.RepeatDotsOff(-519);
+      spec.LineSpace(2304);
+      spec.VertTabNumOff(-1024);
+      spec.HorzStemOffUp(0);
+      spec.HorzStemOffDown(0);
+      spec.VertStemStartOffUp(1600);
+      spec.VertStemStartOffDown(-1600);
+      spec.VertStemEndOffUp(7360);
+      spec.VertStemEndOffDown(-7360);
+    }
+    spec.Mfont(font.Font());
+    spec.Sizeefx(rt::checked16(std::int32_t{font.Size()} * 256 + font.Efx()));
+    if (staff > 1) spec.Instflag(Bits(spec.Instflag(), 0x0600));
+    spec.Save();
+  });
+}
+
+void XmlPart::CountLines(std::int16_t topLines, std::int16_t botLines, std::int16_t& topPosition,
+                         std::int16_t& count) {
+  Guard("XmlPart CountLines error ", answers::Code(0x80040715), [&] {
+    if (topLines == 0) {
+      count = botLines;
+      topPosition = rt::checked16(2 - std::int32_t{botLines});
+      return;
+    }
+    if ((topLines & 1) == 0) {
+      topPosition = -3;
+      count = 5;
+      return;
+    }
+    // Positions -15 to 0 in the bottom mask (0x8000 down to 0x0001), then 1
+    // to 11 in the top mask (0x8000 down to 0x0020).
+    std::int16_t found = 0;
+    std::int16_t first = 0;
+    std::int16_t second = 0;
+    auto visit = [&](std::uint16_t mask, std::uint16_t lowest, std::int16_t position) {
+      for (std::uint32_t bit = 0x8000; bit >= lowest; bit >>= 1, ++position) {
+        if ((mask & bit) == 0) continue;
+        ++found;
+        if (found == 1) first = position;
+        if (found == 2) second = position;
+      }
+    };
+    visit(static_cast<std::uint16_t>(botLines), 0x0001, -15);
+    visit(static_cast<std::uint16_t>(topLines), 0x0020, 1);
+    count = found;
+    topPosition = found == 1 ? static_cast<std::int16_t>(first + 1) : second;
+  });
+}
+
+}  // namespace trelmont

@@ -1,0 +1,56 @@
+#pragma once
+// The registry calls of the plug-in, each failure logged and raised with a
+// code of its own, and the dialogs' remembered settings on top of them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/registry.hpp"
+
+namespace trelmont::registry {
+
+inline constexpr std::int32_t kKeyCloseFailed = 0x8004055C;
+inline constexpr std::int32_t kKeyCreateFailed = 0x8004055D;
+inline constexpr std::int32_t kKeyOpenFailed = 0x8004055E;
+inline constexpr std::int32_t kValueMissing = 0x80040576;
+inline constexpr std::int32_t kNumberReadFailed = 0x80040560;
+inline constexpr std::int32_t kStringReadFailed = 0x80040561;
+inline constexpr std::int32_t kNumberWriteFailed = 0x80040562;
+inline constexpr std::int32_t kStringWriteFailed = 0x80040563;
+inline constexpr std::int32_t kCreateKeyHandler = 0x80040555;
+inline constexpr std::int32_t kOpenKeyHandler = 0x80040556;
+
+void RegCloseKey(std::int32_t key);
+std::int32_t RegCreateKey(std::int32_t parent, const std::string& subKey, std::int32_t access,
+                          std::int32_t& disposition);
+std::int32_t RegOpenKey(std::int32_t parent, const std::string& subKey, std::int32_t access);
+std::int32_t RegQueryValueNumber(std::int32_t key, const std::string& name);
+std::string RegQueryValueString(std::int32_t key, const std::string& name);
+void RegSetValueNumber(std::int32_t key, const std::string& name, std::int32_t value);
+void RegSetValueString(std::int32_t key, const std::string& name, const std::string& value);
+
+// One remembered value of a dialog: a number or a text, and where the dialog
+// keeps it.
+struct Remembered {
+  const char* name;
+  std::int32_t* number = nullptr;
+  std::string* text = nullptr;
+};
+
+// The procedures' labels and codes.
+struct RememberedSet {
+  const char* getLabel;
+  std::int32_t getCode;
+  const char* setLabel;
+  std::int32_t setCode;
+  std::vector<Remembered> values;  // in the order they are read and written
+};
+
+// Reads the machine's definitions folder into `systemIdentifier` ("\" made
+// "/"; left as it was when the machine has none), then the values of the set.
+// Answers False when the user's key or one of its values is missing.
+bool RegGet(const RememberedSet& set, std::string& systemIdentifier);
+// Writes the values of the set in order; False when the key cannot be created.
+bool RegSet(const RememberedSet& set);
+
+}  // namespace trelmont::registry

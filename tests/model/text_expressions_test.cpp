@@ -1,0 +1,350 @@
+// The text-expression vocabulary: the key of a direction, the definition made
+// for it, and the classification of definitions.
+#include "model/text_expressions.hpp"
+
+#include <string>
+#include <vector>
+
+#include "records/text_blocks.hpp"
+#include "runtime/msgbox.hpp"
+#include "vocabulary_fixture.hpp"
+
+namespace trelmont::test {
+namespace {
+
+class TextExpressions : public VocabularyTest {
+ protected:
+  // The direction-type child and sound element of a direction's text.
+  void direction(const std::string& xml, dom::Node& element, dom::Node& sound) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.loadXML("<direction>" + xml + "</direction>")) << xml;
+    element = d.documentElement().selectSingleNode("*[not(self::sound)]");
+    sound = d.documentElement().selectSingleNode("sound");
+    keep.push_back(d);
+  }
+  std::shared_ptr<XmlTextExpression> make(const dom::Node& element, const dom::Node& sound, const std::string& key,
+                                          std::int32_t version) {
+    auto e = std::make_shared<XmlTextExpression>();
+    e->MusicFontNumber(font("Maestro"));
+    e->MusicFontSize(24);
+    e->TextFontNumber(font("Times New Roman"));
+    e->TextFontSize(12);
+    e->FromXml(element, sound, key, version, 4);
+    return e;
+  }
+  std::vector<dom::Document> keep;
+};
+
+// A direction's key makes a definition that classifies back to the same key,
+// in both host forms.
+TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
+  struct Case {
+    std::string xml, key;
+  };
+  std::vector<Case> cases = {
+      {"<words>Allegro</words>", "words-Allegro"},
+      {"<words font-weight=\"bold\" font-style=\"italic\">poco a poco</words>", "words-poco a poco-bold-italic"},
+      {"<words font-style=\"italic\">dolce</words>", "words-dolce-italic"},
+      {"<rehearsal>B</rehearsal>", "rehearsal-B"},
+      {"<rehearsal font-weight=\"bold\">C</rehearsal>", "rehearsal-C-bold"},
+      {"<dynamics><ff/></dynamics>", "dynamics-ff"},
+      {"<dynamics><sfz/></dynamics>", "dynamics-sfz"},
+      {"<dynamics><mp/></dynamics>", "dynamics-mp"},
+      {"<fermata/>", "fermata-upright"},
+      {"<fermata type=\"inverted\"/>", "fermata-inverted"},
+      {"<pedal type=\"start\"/>", "pedal-start"},
+      {"<pedal type=\"stop\"/>", "pedal-stop"},
+      {"<metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome>", "metronome-quarter-120"},
+      {"<metronome><beat-unit>eighth</beat-unit><beat-unit-dot/><beat-unit>half</beat-unit></metronome>",
+       "metronome-eighth-dot-half"},
+      {"<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><per-minute>88</per-minute></metronome>",
+       "metronome-quarter-88-paren"},
+      {"<metronome><beat-unit>half</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>",
+       "metronome-half-dot-60"},
+      {"<sound tempo=\"96\"/>", "sound-tempo-96"},
+      {"<sound dynamics=\"80\"/>", "sound-dynamics-80"},
+      {"<words>Allegro</words><sound tempo=\"132\"/>", "words-Allegro-tempo-132"},
+      {"<dynamics><p/></dynamics><sound dynamics=\"54\"/>", "dynamics-p-dynamics-54"},
+      {"<eyeglasses/>", "eyeglasses"},
+      {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>60</per-minute>"
+       "</metronome>",
+       "metronome-eighth-dot-60-paren"},
+  };
+  for (const std::string dynamic : {"mf", "mp", "sf", "fz", "f", "p", "sfp", "sffz", "sfz", "pppp", "sfpp", "ppp", "pp",
+                                    "ff", "fp", "ffff", "fff", "ppppp", "pppppp", "fffff", "ffffff", "rfz", "rf"})
+    cases.push_back({"<dynamics><" + dynamic + "/></dynamics>", "dynamics-" + dynamic});
+  for (const std::int32_t version : {2003, 2004}) {
+    doc.setVersion(version);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + " " + c.xml);
+      dom::Node element, sound;
+      direction(c.xml, element, sound);
+      ASSERT_EQ(TextExpressionName(element, sound), c.key);
+      const auto made = make(element, sound, c.key, version);
+      ASSERT_NE(made->Number(), 0);
+      EXPECT_EQ(made->Name(), c.key);
+
+      XmlTextExpression back;
+      back.FromFinale(made->Number(), score, version);
+      EXPECT_EQ(sound ? back.SoundName() : back.Name(), c.key);
+      EXPECT_EQ(bool(back.Sound()), bool(sound));
+      if (element) {
+        ASSERT_TRUE(back.Element());
+        EXPECT_EQ(back.Element().tagName(), element.tagName());
+      }
+    }
+  }
+  EXPECT_TRUE(log.empty()) << log[0];
+}
+
+// Keys whose definitions do not classify back: the music-font reader knows
+// no coda and no segno character.
+TEST_F(TextExpressions, SymbolsThatDoNotComeBack) {
+  doc.setVersion(2004);
+  struct Case {
+    std::string xml, key;
+  };
+  const Case cases[] = {{"<coda/>", "coda"}, {"<segno/>", "segno"}};
+  for (const Case& c : cases) {
+    dom::Node element, sound;
+    direction(c.xml, element, sound);
+    const auto made = make(element, sound, c.key, 2004);
+    ASSERT_NE(made->Number(), 0) << c.xml;
+    XmlTextExpression back;
+    back.FromFinale(made->Number(), score, 2004);
+    EXPECT_EQ(back.Name(), "") << c.xml;
+  }
+}
+
+TEST_F(TextExpressions, KeysOfDirections) {
+  struct Case {
+    std::string xml, key;
+  };
+  const Case cases[] = {
+      {"<words>  </words>", ""},
+      {"<sound/>", ""},
+      {"<sound tempo=\"fast\"/>", "sound"},
+      {"<sound tempo=\"fast\" dynamics=\"70\"/>", "sound"},
+      {"<metronome><beat-unit>quarter</beat-unit></metronome>", ""},
+      {"<coda/>", "coda"},
+      {"<coda/><sound tempo=\"80\"/>", ""},
+      {"<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>", "dynamics-sfzp"},
+      {"<pedal/>", "pedal-"},
+      {"<image/>", ""},
+  };
+  for (const Case& c : cases) {
+    dom::Node element, sound;
+    direction(c.xml, element, sound);
+    EXPECT_EQ(TextExpressionName(element, sound), c.key) << c.xml;
+  }
+  EXPECT_EQ(TextExpressionName({}, {}), "");
+}
+
+TEST_F(TextExpressions, DefinitionsMadeFromDirections) {
+  doc.setVersion(2004);
+  dom::Node element, sound;
+
+  // Playback counts only with a tempo or dynamics.
+  direction("<sound><midi-instrument><midi-program>5</midi-program></midi-instrument></sound>", element, sound);
+  EXPECT_EQ(make(element, sound, "sound", 2004)->Number(), 0);
+
+  // A channel of 1 is not replaced by a program in the same element.
+  direction("<words>x</words><sound tempo=\"x\"><midi-instrument><midi-channel>1</midi-channel>"
+            "<midi-program>7</midi-program></midi-instrument></sound>",
+            element, sound);
+  auto made = make(element, sound, "words-x", 2004);
+  EXPECT_EQ(made->Expression()->Value(), 0);
+  EXPECT_EQ(made->Expression()->Flag() & 0xFF, 5);
+
+  // A tempo-only sound: no text, the music font, the tempo as value.
+  direction("<sound tempo=\"72\"/>", element, sound);
+  made = make(element, sound, "sound-tempo-72", 2004);
+  EXPECT_TRUE(made->MusicFont());
+  EXPECT_EQ(made->Text(), "");
+  EXPECT_EQ(made->Expression()->Value(), 72);
+  EXPECT_EQ(made->Expression()->Auxdata1(), 1024);
+
+  // Metronome texts for the music-text font.
+  direction("<metronome><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>ca. 60</per-minute></metronome>",
+            element, sound);
+  EXPECT_EQ(make(element, sound, "metronome-eighth-dot-ca. 60", 2004)->Text(), "ed = " + Chars({130}) + " 60");
+  direction("<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><per-minute>c.80</per-minute></metronome>",
+            element, sound);
+  EXPECT_EQ(make(element, sound, "metronome-quarter-c.80-paren", 2004)->Text(), "{q = c80}");
+
+  // Dynamics come from the key; one the table lacks makes nothing.
+  direction("<dynamics><ff/></dynamics>", element, sound);
+  EXPECT_EQ(make(element, sound, "dynamics-ff-position-2004", 2004)->Text(), Chars({196}));
+  EXPECT_EQ(make(element, sound, "dynamics-zz", 2004)->Number(), 0);
+  EXPECT_TRUE(log.empty());
+
+  // Out-of-range numbers are held at the limit and logged.
+  direction("<words>Presto</words><sound tempo=\"90000\"/>", element, sound);
+  auto big = std::make_shared<XmlTextExpression>();
+  big->TextFontNumber(font("Times New Roman"));
+  big->TextFontSize(200);
+  big->FromXml(element, sound, "words-Presto-tempo-90000", 2004, 4);
+  EXPECT_EQ(big->Expression()->Value(), 32767);
+  EXPECT_EQ(big->FontSize(), 127);
+  EXPECT_EQ(log.size(), 2u);
+}
+
+// A caret of the file's text stays a caret: the host text doubles it. (From
+// 2004 on the host's portion reader splits a text at a literal caret, so such
+// a text classifies as two portions, that is as nothing.)
+TEST_F(TextExpressions, CaretsOfTheFileStayText) {
+  dom::Node element, sound;
+  direction("<words>a^b</words>", element, sound);
+  doc.setVersion(2004);
+  auto made = make(element, sound, "words-a^b", 2004);
+  TextBlock block;
+  block.FinaleVersion(2004);
+  block.Load(made->Expression()->TextIDKey(), 0);
+  EXPECT_EQ(block.Text(), "^font(Times New Roman,8192)^size(12)^efx(plain)a^^b");
+
+  doc.setVersion(2003);
+  made = make(element, sound, "words-a^b", 2003);
+  XmlTextExpression back;
+  back.FromFinale(made->Number(), score, 2003);
+  EXPECT_EQ(back.Name(), "words-a^b");
+}
+
+// A failure reaches the caller once: logged where it happened, no box shown.
+TEST_F(TextExpressions, AFailedCreationShowsNoBox) {
+  auto boxes = std::make_shared<rt::RecordingMessageBoxes>();
+  rt::setMessageBoxService(boxes);
+  doc.setVersion(2004);
+  module.raiseOnCall("SaveTextExpression2004");
+  dom::Node element, sound;
+  direction("<words>Vivo</words>", element, sound);
+  XmlTextExpression e;
+  e.TextFontNumber(font("Arial"));
+  const rt::Error error = Raised([&] { e.FromXml(element, sound, "words-Vivo", 2004, 4); });
+  EXPECT_EQ(error.source(), "RarureRodoDi");
+  EXPECT_NE(error.number(), 0);
+  EXPECT_EQ(e.Number(), 0);
+  EXPECT_TRUE(boxes->calls().empty());
+  EXPECT_EQ(log.size(), 1u);
+  rt::setMessageBoxService(std::make_shared<rt::RecordingMessageBoxes>());
+}
+
+TEST_F(TextExpressions, OlderHostsKeepTheTextInTheExpression) {
+  doc.setVersion(2003);
+  dom::Node element, sound;
+  direction("<words font-weight=\"bold\">Lento</words>", element, sound);
+  const auto blocks = doc.records(*host::findKind("TextBlock")).size();
+  const auto made = make(element, sound, "words-Lento-bold", 2003);
+  EXPECT_EQ(doc.records(*host::findKind("TextBlock")).size(), blocks);
+  EXPECT_EQ(made->Expression()->Text(), "Lento");
+  EXPECT_EQ(made->Expression()->Sizefont(), 12 * 256 + font("Times New Roman"));
+  EXPECT_EQ(made->Expression()->Efx(), 1);
+}
+
+class ClassifiedExpressions : public TextExpressions {
+ protected:
+  std::int16_t define2004(const std::string& text, std::int16_t flag, std::int16_t value = 0, bool aligned = true) {
+    doc.setVersion(2004);
+    TextBlock block;
+    block.FinaleVersion(2004);
+    block.Create(-1, 0);
+    block.TextTag(tags::Expression);
+    block.Text(text);
+    block.Save();
+    TextExpression e;
+    e.FinaleVersion(2004);
+    e.Create(-1, 0, 0);
+    e.TextIDKey(block.Cmper());
+    e.Flag(flag);
+    e.Value(value);
+    e.Auxdata1(1024);
+    if (aligned) {
+      // The alignment of the definitions the import makes: no default offset.
+      e.MeasAlign(3);
+      e.VertMeasAlign(2);
+      e.NoteAlign(1);
+      e.VertNoteAlign(3);
+    }
+    e.Save();
+    return e.Cmper();
+  }
+  std::int16_t define2003(const std::string& text, std::int16_t sizefont, std::int16_t flag) {
+    doc.setVersion(2003);
+    TextExpression e;
+    e.FinaleVersion(2003);
+    e.Create(-1, 0, static_cast<std::int16_t>(text.size()));
+    e.Text(text);
+    e.Sizefont(sizefont);
+    e.Flag(flag);
+    e.Save();
+    return e.Cmper();
+  }
+};
+
+TEST_F(ClassifiedExpressions, TwoPortionsClassifyAsNothingEvenWithPlayback) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Times New Roman,8192)^size(12)^efx(plain)Allegro ^font(Arial,8192)molto",
+                          static_cast<std::int16_t>(0xC001), 120),
+               score, 2004);
+  EXPECT_EQ(e.Name(), "");
+  EXPECT_EQ(e.SoundName(), "");
+  EXPECT_EQ(e.Text(), "");
+  EXPECT_FALSE(e.Element());
+  EXPECT_FALSE(e.Sound());
+}
+
+TEST_F(ClassifiedExpressions, EnclosureFlagWithoutAFrameIsWords) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Times New Roman,8192)^size(12)^efx(plain)A", static_cast<std::int16_t>(0xC800)),
+               score, 2004);
+  EXPECT_EQ(e.Name(), "words-A");
+  TextExpEnclosure frame;
+  frame.Create(e.Number(), 0);
+  frame.LineWidth(0);
+  frame.Save();
+  e.FromFinale(e.Number(), score, 2004);
+  EXPECT_EQ(e.Name(), "words-A");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ClassifiedExpressions, HiddenTexts) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Times New Roman,8192)^size(12)^efx(plain)cue <hidden> text", 0x200), score, 2004);
+  EXPECT_EQ(e.Name(), "cue <hidden> text");
+  EXPECT_FALSE(e.Element());
+  e.FromFinale(define2003("cue <hidden> text", static_cast<std::int16_t>(12 * 256 + font("Arial")), 0x200), score,
+               2003);
+  // The key keeps the whole text; only what is shown loses the hidden part.
+  EXPECT_EQ(e.Name(), "words-cue <hidden> text");
+  ASSERT_TRUE(e.Element());
+  EXPECT_EQ(e.Element().text(), "cue  text");
+}
+
+TEST_F(ClassifiedExpressions, UnknownMusicCharacterWithPlaybackIsSound) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Maestro,8194)^size(24)^efx(plain)" + Chars({1}), static_cast<std::int16_t>(0xD001),
+                          100),
+               score, 2004);
+  EXPECT_FALSE(e.Element());
+  EXPECT_EQ(e.Name(), "sound");
+  EXPECT_EQ(e.SoundName(), "sound-tempo-100");
+}
+
+TEST_F(ClassifiedExpressions, ADefaultOffsetMarksBothKeys) {
+  XmlTextExpression e;
+  e.FromFinale(define2004("^font(Maestro,8194)^size(24)^efx(plain)", static_cast<std::int16_t>(0xD001), 100, false),
+               score, 2004);
+  EXPECT_EQ(e.Name(), "sound-position-2004");
+  EXPECT_EQ(e.SoundName(), "sound-tempo-100-position-2004");
+}
+
+// A font missing from the font table is an unnamed text font: the text is
+// still classified, and the missing font is logged.
+TEST_F(ClassifiedExpressions, AFontMissingFromTheTableIsLoggedNotFatal) {
+  XmlTextExpression e;
+  e.FromFinale(define2003("Adagio", static_cast<std::int16_t>(12 * 256 + 77), 0), score, 2003);
+  EXPECT_EQ(e.Name(), "words-Adagio");
+  EXPECT_FALSE(log.empty());
+}
+
+}  // namespace
+}  // namespace trelmont::test

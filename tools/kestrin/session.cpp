@@ -1,0 +1,425 @@
+#include "session.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "common/errors.hpp"
+#include "host/current.hpp"
+#include "host/document_file.hpp"
+#include "host/new_document.hpp"
+#include "host/services.hpp"
+#include "plugin/converters.hpp"
+#include "plugin/dialogs.hpp"
+#include "plugin/finale_quavrel.hpp"
+#include "runtime/codepage.hpp"
+#include "runtime/fs.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/win32.hpp"
+
+namespace kestrin {
+
+namespace {
+
+namespace fsys = std::filesystem;
+using trelmont::kMuseDataFile;
+using trelmont::kQuavrelFile;
+
+constexpr std::int16_t kImportItem = 0, kExportItem = 1;
+
+std::string absolutePath(const std::string& p) {
+  return p.empty() ? p : fsys::absolute(fsys::path(p)).lexically_normal().string();
+}
+
+// Where kestrin keeps what the notation program would keep in its own
+// folders: the music folder the dialogs start in and the error log.
+std::string stateFolder() {
+  fsys::path base;
+  if (const char* s = std::getenv("XDG_STATE_HOME"); s && *s) {
+    base = fsys::path(s) / "kestrin";
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = fsys::path(h) / ".local" / "state" / "kestrin";
+  } else {
+    base = fsys::temp_directory_path() / "kestrin";
+  }
+  std::error_code ec;
+  fsys::create_directories(base, ec);
+  return base.string();
+}
+
+std::string typeFromExtension(const std::vector<std::string>& files) {
+  for (const std::string& f : files) {
+    if (fsys::path(f).extension() != ".msd") return "quavrel";
+  }
+  return "musedata";
+}
+
+// Message boxes go to standard error; a question takes its answer from the
+// options (Yes only when they say so), never from a prompt.
+class Boxes : public rt::MessageBoxService {
+ public:
+  explicit Boxes(bool yes) : yes_(yes) {}
+  int show(const rt::MessageBoxCall& call) override {
+    const std::vector<int> offered = rt::answersOf(call.buttons);
+    int answer = rt::defaultAnswer(call.buttons);
+    if (offered.size() > 1) {
+      const int wanted = yes_ ? rt::mb::Yes : rt::mb::No;
+      for (int o : offered)
+        if (o == wanted) answer = o;
+      if (answer != rt::mb::Yes && answer != rt::mb::OK) refused = true;
+    }
+    if ((call.buttons & 0x70) == rt::mb::Critical) ++errors;
+    ++shown;
+    // Lines of a box end in CR LF; the terminal wants LF.
+    rt::MessageBoxCall printed = call;
+    for (std::size_t at; (at = printed.text.find("\r\n")) != std::string::npos;) printed.text.replace(at, 2, "\n");
+    rt::TerminalMessageBoxes(std::cerr, {answer}).show(printed);
+    return answer;
+  }
+  int errors = 0;
+  int shown = 0;
+  bool refused = false;
+
+ private:
+  bool yes_;
+};
+
+// The common file dialog: answers that kestrin queued from its options;
+// nothing queued is Cancel.
+class QueuedFileDialogs : public trelmont::FileDialogService {
+ public:
+  bool show(trelmont::FileDialogRequest& request) override {
+    if (choices_.empty()) return false;
+    request.FileName = choices_.front().first;
+    if (choices_.front().second) request.FilterIndex = choices_.front().second;
+    choices_.pop_front();
+    return true;
+  }
+  void choose(std::string name, std::int32_t filterIndex = 0) { choices_.emplace_back(std::move(name), filterIndex); }
+
+ private:
+  std::deque<std::pair<std::string, std::int32_t>> choices_;
+};
+
+enum class Outcome { NotShown, Accepted, Refused, Cancelled };
+
+// Works the dialogs as the options say.
+class OptionsUser : public trelmont::DialogUser {
+ public:
+  OptionsUser(std::shared_ptr<QueuedFileDialogs> files, std::shared_ptr<Boxes> boxes)
+      : files_(std::move(files)), boxes_(std::move(boxes)) {}
+  const ImportOptions* import = nullptr;
+  const ExportOptions* exporting = nullptr;
+  std::int32_t type = kQuavrelFile;
+  bool openSite = false;
+  Outcome outcome = Outcome::NotShown;
+
+  void useImport(trelmont::ImportDialog& d) override {
+    d.clickFileType(type);
+    if (type == kMuseDataFile) {
+      d.typeMuseDataType(import->group);
+      d.clickSaveQuavrel(!import->keep.empty());
+    }
+    if (import->files.size() == 1) {
+      d.typeFileName(absolutePath(import->files[0]));
+    } else {
+      // Several parts come from one folder, as the Open dialog gives them.
+      std::string answer = absolutePath(fsys::path(import->files[0]).parent_path().string());
+      for (const std::string& f : import->files) answer += std::string(1, '\0') + fsys::path(f).filename().string();
+      files_->choose(answer);
+      d.clickBrowse();
+    }
+    // The Save As dialog for the kept score opens on OK, after the Open one.
+    if (type == kMuseDataFile && !import->keep.empty()) files_->choose(absolutePath(import->keep));
+    d.clickOK();
+    finish(d.Visible(), [&] { d.clickCancel(); });
+  }
+  void useExport(trelmont::ExportDialog& d) override {
+    d.clickFileType(type);
+    if (!exporting->part.empty()) d.typeMuseDataPart(exporting->part);
+    const std::string out = absolutePath(exporting->output);
+    if (exporting->v06c) {
+      // The older version is the second filter of the Save As dialog.
+      files_->choose(out, 2);
+      d.clickBrowse();
+    }
+    d.typeFileName(out);
+    d.clickOK();
+    finish(d.Visible(), [&] { d.clickCancel(); });
+  }
+  void useAbout(trelmont::AboutBox& a) override {
+    std::cout << a.Caption << "\n"
+              << a.lblTitle.caption << "\n"
+              << a.lblVersion.caption << "\n"
+              << a.lblCopyright.caption << "\n";
+    std::string text = a.lblText.caption;
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    std::cout << text << "\n";
+    if (openSite) a.clickURL();
+    a.clickOK();
+  }
+
+ private:
+  template <class F>
+  void finish(bool stillShown, F&& cancel) {
+    if (!stillShown) {
+      outcome = Outcome::Accepted;
+      return;
+    }
+    // OK did not close the dialog: a question answered No is the person
+    // cancelling; anything else (a folder that does not exist) is a failure.
+    outcome = boxes_->refused ? Outcome::Cancelled : Outcome::Refused;
+    cancel();
+  }
+  std::shared_ptr<QueuedFileDialogs> files_;
+  std::shared_ptr<Boxes> boxes_;
+};
+
+// Stands in for a converter this build does not hold: the command says so
+// plainly instead of running.
+struct Missing {
+  bool import = false;
+  bool exporting = false;
+};
+
+class MissingImport : public trelmont::ImportConverter {
+ public:
+  explicit MissingImport(std::shared_ptr<Missing> m) : missing_(std::move(m)) {}
+  void hwnd(std::int32_t) override {}
+  std::string FileName() const override { return name_; }
+  void FileName(const std::string& n) override { name_ = n; }
+  void FileType(std::int32_t) override {}
+  void SystemIdentifier(const std::string&) override {}
+  void MuseDataType(const std::string&) override {}
+  void XmlFileName(const std::string&) override {}
+  bool Invoke(std::int32_t, std::int32_t) override {
+    missing_->import = true;
+    return false;
+  }
+
+ private:
+  std::shared_ptr<Missing> missing_;
+  std::string name_;
+};
+
+class MissingExport : public trelmont::ExportConverter {
+ public:
+  explicit MissingExport(std::shared_ptr<Missing> m) : missing_(std::move(m)) {}
+  void hwnd(std::int32_t) override {}
+  std::string FileName() const override { return name_; }
+  void FileName(const std::string& n) override { name_ = n; }
+  void FileType(std::int32_t) override {}
+  void SystemIdentifier(const std::string&) override {}
+  void MuseDataPartNumber(std::int32_t) override {}
+  void Output06c(bool) override {}
+  bool Invoke(std::int32_t, std::int32_t) override {
+    missing_->exporting = true;
+    return false;
+  }
+
+ private:
+  std::shared_ptr<Missing> missing_;
+  std::string name_;
+};
+
+// The notation program around one document.
+class Host {
+ public:
+  Host() { host::SetCurrentModule(&module_); }
+  ~Host() { host::SetCurrentModule(nullptr); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  host::Document& document() { return doc_; }
+
+  // Folders, the main window's title, progress and the opener, as the
+  // program would have them for the document at `path` (empty: new).
+  void prepare(const std::string& path, const RunSettings& settings) {
+    const std::string state = stateFolder();
+    services_.settings.DocumentPath = path;
+    services_.settings.FinalePaths[3] = state;
+    const std::string ini = rt::fs::BuildPath(state, "Finale.ini");
+    try {
+      rt::fs::WriteAllBytes(ini, rt::toAnsi("[Directories]\r\nMusicDir=" + state + "\r\n"));
+      services_.settings.IniFileName = ini;
+    } catch (...) {
+      // Without it an older version has no music folder; nothing else changes.
+    }
+    trelmont::Errors().LogFilePath = rt::fs::BuildPath(state, "KestrinError.log");
+    const std::string name = path.empty() ? "Untitled 1" : fsys::path(path).filename().string();
+    auto& desk = rt::win32::desktop();
+    desk.setTitle(desk.mainWindow(), "Finale " + std::to_string(doc_.version()) + " - [" + name + "]");
+    desk.opener = rt::win32::OpenWithDesktop;
+    if (!settings.quiet && ::isatty(STDERR_FILENO)) {
+      services_.setProgressListener(std::make_shared<host::TerminalProgress>(std::cerr));
+    }
+  }
+
+ private:
+  host::Document doc_ = host::newDocument();
+  host::DocumentModule module_{doc_};
+  host::Services services_{module_};
+};
+
+bool loadInto(Host& h, const std::string& path) {
+  try {
+    host::loadDocument(path, h.document());
+    return true;
+  } catch (const rt::Error& e) {
+    std::cerr << "kestrin: cannot open " << path << ": " << e.description() << "\n";
+    return false;
+  }
+}
+
+// One menu command of the plug-in, called as the program calls it.
+struct Command {
+  std::shared_ptr<Boxes> boxes;
+  std::shared_ptr<QueuedFileDialogs> files = std::make_shared<QueuedFileDialogs>();
+  std::shared_ptr<OptionsUser> user;
+  std::shared_ptr<Missing> missing = std::make_shared<Missing>();
+
+  explicit Command(bool yes) : boxes(std::make_shared<Boxes>(yes)), user(std::make_shared<OptionsUser>(files, boxes)) {
+    rt::setMessageBoxService(boxes);
+  }
+  ~Command() { rt::setMessageBoxService(nullptr); }
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  trelmont::Converters converters() const {
+    trelmont::Converters c = trelmont::BuiltInConverters();
+    if (!c.createImport) c.createImport = [m = missing] { return std::make_unique<MissingImport>(m); };
+    if (!c.createExport) c.createExport = [m = missing] { return std::make_unique<MissingExport>(m); };
+    return c;
+  }
+
+  // Enumerate, Init, Invoke and Terminate; answers what Invoke answered, or
+  // nothing when Init failed.
+  std::optional<bool> run(std::int16_t item) {
+    trelmont::FinaleQuavrel plugin(converters(), trelmont::ShellServices{files, user});
+    const std::int32_t hwnd = rt::win32::desktop().mainWindow();
+    std::string menu, prompt, title;
+    std::int16_t o1 = 0, o2 = 0, o3 = 0, o4 = 0, o5 = 0;
+    for (std::int16_t i : {kImportItem, kExportItem}) plugin.Enumerate(hwnd, i, menu, prompt, title, o1, o2, o3, o4, o5);
+    if (!plugin.Init(hwnd, 0)) return std::nullopt;
+    const bool answer = plugin.Invoke(hwnd, item, 0, 0);
+    plugin.Terminate(0);
+    return answer;
+  }
+
+  // The exit code after a run whose converter answered `answer`.
+  int exitCode(const std::optional<bool>& answer, const char* what) const {
+    if (!answer) return kFailure;
+    if (user->outcome == Outcome::NotShown || user->outcome == Outcome::Refused) return kFailure;
+    if (user->outcome == Outcome::Cancelled) return kCancelled;
+    if (missing->import || missing->exporting) {
+      std::cerr << "kestrin: the " << what << " converter is not available in this build\n";
+      return kFailure;
+    }
+    return boxes->errors ? kFailure : kSuccess;
+  }
+};
+
+bool checkType(std::string& type, const char* option) {
+  if (type.empty() || type == "quavrel" || type == "musedata") return true;
+  std::cerr << "kestrin: " << option << " takes quavrel or musedata\n";
+  return false;
+}
+
+}  // namespace
+
+int runImport(const ImportOptions& given, const RunSettings& settings) {
+  ImportOptions options = given;
+  if (!checkType(options.type, "--type")) return kUsage;
+  if (options.type.empty()) options.type = typeFromExtension(options.files);
+  const bool museData = options.type == "musedata";
+  if (!museData && options.files.size() > 1) {
+    std::cerr << "kestrin: several files can only be MuseData parts\n";
+    return kUsage;
+  }
+  if (!museData && !options.keep.empty()) {
+    std::cerr << "kestrin: --keep applies to MuseData imports\n";
+    return kUsage;
+  }
+  for (const std::string& f : options.files) {
+    if (fsys::path(f).parent_path() != fsys::path(options.files[0]).parent_path()) {
+      std::cerr << "kestrin: the MuseData parts must lie in one folder\n";
+      return kUsage;
+    }
+  }
+  for (const std::string& f : options.files) {
+    if (!rt::fs::FileExists(f)) {
+      std::cerr << "kestrin: " << f << ": no such file\n";
+      return kFailure;
+    }
+  }
+  Host h;
+  if (!options.into.empty() && !loadInto(h, options.into)) return kFailure;
+  h.prepare(absolutePath(options.into), settings);
+  Command c(false);
+  c.user->import = &options;
+  c.user->type = museData ? kMuseDataFile : kQuavrelFile;
+  const std::optional<bool> answer = c.run(kImportItem);
+  int code = c.exitCode(answer, "import");
+  if (code == kSuccess && !*answer) code = kFailure;
+  if (code != kSuccess) return code;
+  try {
+    host::saveDocument(h.document(), options.output);
+  } catch (const rt::Error& e) {
+    std::cerr << "kestrin: cannot write " << options.output << ": " << e.description() << "\n";
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+int runExport(const ExportOptions& given, const RunSettings& settings) {
+  ExportOptions options = given;
+  if (!checkType(options.type, "--type")) return kUsage;
+  if (options.type.empty()) options.type = typeFromExtension({options.output});
+  Host h;
+  if (!loadInto(h, options.document)) return kFailure;
+  h.prepare(absolutePath(options.document), settings);
+  Command c(options.force);
+  c.user->exporting = &options;
+  c.user->type = options.type == "musedata" ? kMuseDataFile : kQuavrelFile;
+  const int code = c.exitCode(c.run(kExportItem), "export");
+  // The export ends quietly when a question of its own is answered No.
+  if (code == kSuccess && !rt::fs::FileExists(options.output)) return c.boxes->refused ? kCancelled : kFailure;
+  return code;
+}
+
+int runMenu(const std::string& document, const RunSettings& settings) {
+  Host h;
+  if (!loadInto(h, document)) return kFailure;
+  h.prepare(absolutePath(document), settings);
+  Command c(false);
+  trelmont::FinaleQuavrel plugin(c.converters(), trelmont::ShellServices{c.files, c.user});
+  const std::int32_t hwnd = rt::win32::desktop().mainWindow();
+  for (std::int16_t i : {kImportItem, kExportItem}) {
+    std::string menu, prompt, title;
+    std::int16_t o1 = 0, o2 = 0, o3 = 0, o4 = 0, o5 = 0;
+    if (!plugin.Enumerate(hwnd, i, menu, prompt, title, o1, o2, o3, o4, o5)) return kFailure;
+    std::cout << menu << "\t" << prompt << "\t" << (plugin.GetMenuStatus(i) ? "enabled" : "disabled") << "\n";
+  }
+  return c.boxes->errors ? kFailure : kSuccess;
+}
+
+int runAbout(bool openSite, const RunSettings& settings) {
+  Host h;
+  h.prepare({}, settings);
+  Command c(false);
+  c.user->openSite = openSite;
+  try {
+    trelmont::AboutBox about(trelmont::ShellServices{c.files, c.user}, rt::Form{});
+    about.ShowModal();
+  } catch (const rt::Error& e) {
+    trelmont::ShowPlugInError(e, 0);
+    return kFailure;
+  }
+  return c.boxes->shown ? kFailure : kSuccess;
+}
+
+}  // namespace kestrin
