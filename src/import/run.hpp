@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -111,8 +112,12 @@ struct Run {
   // structure pass).
   bool AbbreviateCommon = false;
   bool AbbreviateCut = false;
-  // Key definitions of the host's own kind made by this import (0x4000 + n).
+  // Key definitions of the host's own kind made by this import (0x4000 + n),
+  // and the first of them for each key as it reads back from its records
+  // (the children's names and texts in order), so that a key is matched
+  // with the earlier definitions in one lookup.
   std::int16_t NonLinearKeys = 0;
+  std::unordered_map<std::string, std::int16_t> NonLinearKeyIndex;
 
  private:
   static bool FlagAt(const std::vector<bool>& flags, std::int16_t measure) {
