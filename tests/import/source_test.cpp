@@ -127,9 +127,11 @@ TEST_F(ImportTest, FileMessages) {
 TEST_F(ImportTest, HostileDocTypesReadNothing) {
   const std::string secret = write("secret.ent", "Leaked");
   const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY>");
+  const std::string outsideEntities = write("entities.dtd", "<!ENTITY secret \"Leaked\">");
   struct Case {
     std::string name;
     std::string docType;
+    std::string reason = "only files in the DTD folder are read";
   };
   const std::vector<Case> cases = {
       {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">"},
@@ -137,15 +139,18 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
                            std::filesystem::relative(outsideDtd, "/").string() + "\">"},
       {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">"},
       {"external entity", kPublicDocType + " [<!ENTITY secret SYSTEM \"" + secret + "\">]>"},
+      {"external parameter entity",
+       kPublicDocType + " [<!ENTITY % outside SYSTEM \"" + outsideEntities + "\"> %outside;]>",
+       "Entity 'secret' not defined"},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string title = k.name == "external entity" ? "&secret;" : "Song";
+    const std::string title = k.name.find("entity") != std::string::npos ? "&secret;" : "Song";
     const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->number(), kParseFailed);
-    EXPECT_THAT(o.error->description(), HasSubstr("only files in the DTD folder are read"));
+    EXPECT_THAT(o.error->description(), HasSubstr(k.reason));
     EXPECT_THAT(o.error->description(), ::testing::Not(HasSubstr("Leaked")));
     EXPECT_EQ(documentFile(), before);
   }
@@ -186,6 +191,21 @@ TEST_F(ImportTest, MuseDataPartsOfOneGroupImportAndTheScoreIsKept) {
   EXPECT_THAT(text, ::testing::Not(HasSubstr("><")));
   // What was validated names the local definitions.
   EXPECT_THAT(c->LastRun()->Document->doctype().xml(), HasSubstr(testing_support::kDtdDir + "/partwise.dtd"));
+}
+
+// Whatever the MuseData converter makes of our fixtures passes our own
+// validation on the import road.
+TEST_F(ImportTest, EveryMuseDataFixtureImports) {
+  for (const char* name : {"group1.md", "piano.md", "song.md", "marks.md", "song_marks.md"}) {
+    SCOPED_TRACE(name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    auto c = converter(kMuseData + "/" + name, 1);
+    const Outcome o = run(*c);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_GE(c->LastRun()->Parts, 1);
+  }
 }
 
 TEST_F(ImportTest, MuseDataMessages) {
