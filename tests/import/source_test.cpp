@@ -69,6 +69,14 @@ TEST_F(ImportTest, FileMessages) {
   std::filesystem::create_directories(noSheet);
   for (const char* f : {"partwise.dtd", "timewise.dtd", "score.mod"})
     std::filesystem::copy_file(testing_support::kDtdDir + "/" + f, noSheet / f);
+  // Definitions whose stylesheet makes no document.
+  const std::filesystem::path textSheet = scratch.path() / "textsheet";
+  std::filesystem::create_directories(textSheet);
+  for (const char* f : {"partwise.dtd", "timewise.dtd", "score.mod"})
+    std::filesystem::copy_file(testing_support::kDtdDir + "/" + f, textSheet / f);
+  std::ofstream(textSheet / "timepart.xsl")
+      << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+         "<xsl:output method=\"text\"/><xsl:template match=\"/\">plain</xsl:template></xsl:stylesheet>";
   const std::string localSystem =
       "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/partwise.dtd\">\n";
   struct Case {
@@ -95,6 +103,8 @@ TEST_F(ImportTest, FileMessages) {
        {"File is not Quavrel format - document type opus"}},
       {"timewise without its stylesheet", fileText(kImportData + "/trio-timewise.xml"), kStylesheetFailed,
        {"Problem using XSL stylesheet:\r\n"}, noSheet.string()},
+      {"timewise with a stylesheet that makes no document", fileText(kImportData + "/trio-timewise.xml"),
+       static_cast<std::int32_t>(0x8004045F), {"Error in transformed XML document:\r\n"}, textSheet.string()},
       {"no definitions folder", kPublicDocType + ">\n" + Body(), kParseFailed,
        {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"}, ""},
   };
@@ -117,9 +127,11 @@ TEST_F(ImportTest, FileMessages) {
 TEST_F(ImportTest, HostileDocTypesReadNothing) {
   const std::string secret = write("secret.ent", "Leaked");
   const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY>");
+  const std::string outsideEntities = write("entities.dtd", "<!ENTITY secret \"Leaked\">");
   struct Case {
     std::string name;
     std::string docType;
+    std::string reason = "only files in the DTD folder are read";
   };
   const std::vector<Case> cases = {
       {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">"},
@@ -127,18 +139,32 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
                            std::filesystem::relative(outsideDtd, "/").string() + "\">"},
       {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">"},
       {"external entity", kPublicDocType + " [<!ENTITY secret SYSTEM \"" + secret + "\">]>"},
+      {"external parameter entity",
+       kPublicDocType + " [<!ENTITY % outside SYSTEM \"" + outsideEntities + "\"> %outside;]>",
+       "Entity 'secret' not defined"},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string title = k.name == "external entity" ? "&secret;" : "Song";
+    const std::string title = k.name.find("entity") != std::string::npos ? "&secret;" : "Song";
     const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->number(), kParseFailed);
-    EXPECT_THAT(o.error->description(), HasSubstr("only files in the DTD folder are read"));
+    EXPECT_THAT(o.error->description(), HasSubstr(k.reason));
     EXPECT_THAT(o.error->description(), ::testing::Not(HasSubstr("Leaked")));
     EXPECT_EQ(documentFile(), before);
   }
+}
+
+TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
+  dom::setCreationFailure(429);
+  const Outcome o = importText(Body());
+  dom::setCreationFailure(0);
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CE));
+  EXPECT_EQ(o.error->description(), "Quavrel requires MSXML 3 to be installed");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_THAT(log[0], HasSubstr("Error 429 starting MSXML: "));
 }
 
 TEST_F(ImportTest, AFileWithoutDocTypeIsReadWhenWellFormed) {
@@ -165,6 +191,21 @@ TEST_F(ImportTest, MuseDataPartsOfOneGroupImportAndTheScoreIsKept) {
   EXPECT_THAT(text, ::testing::Not(HasSubstr("><")));
   // What was validated names the local definitions.
   EXPECT_THAT(c->LastRun()->Document->doctype().xml(), HasSubstr(testing_support::kDtdDir + "/partwise.dtd"));
+}
+
+// Whatever the MuseData converter makes of our fixtures passes our own
+// validation on the import road.
+TEST_F(ImportTest, EveryMuseDataFixtureImports) {
+  for (const char* name : {"group1.md", "piano.md", "song.md", "marks.md", "song_marks.md"}) {
+    SCOPED_TRACE(name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    auto c = converter(kMuseData + "/" + name, 1);
+    const Outcome o = run(*c);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_GE(c->LastRun()->Parts, 1);
+  }
 }
 
 TEST_F(ImportTest, MuseDataMessages) {
