@@ -27,8 +27,8 @@
 #include "runtime/language.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/win32.hpp"
-#include "support/scratch.hpp"
 #include "support/score_validity.hpp"
+#include "support/scratch.hpp"
 
 namespace trelmont::test {
 

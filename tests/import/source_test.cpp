@@ -24,8 +24,8 @@ const std::string kPublicDocType =
     "\"http://www.velorin.example/dtds/partwise.dtd\"";
 
 std::string Body(const std::string& title = "Song") {
-  return "<score-partwise version=\"1.0\"><movement-title>" + title + "</movement-title>" +
-         "<part-list>" + ScorePart("P1") + "</part-list>" + PartOf("P1") + "</score-partwise>\n";
+  return "<score-partwise version=\"1.0\"><movement-title>" + title + "</movement-title>" + "<part-list>" +
+         ScorePart("P1") + "</part-list>" + PartOf("P1") + "</score-partwise>\n";
 }
 
 // A missing source is shown in a plain box; the run answers False and the
@@ -87,26 +87,42 @@ TEST_F(ImportTest, FileMessages) {
     std::string folder = testing_support::kDtdDir;
   };
   const std::vector<Case> cases = {
-      {"not well formed", "<score-partwise><part-list>\n", kParseFailed, {"Error in XML file: ", "\r\nLine 2, position"}},
+      {"not well formed",
+       "<score-partwise><part-list>\n",
+       kParseFailed,
+       {"Error in XML file: ", "\r\nLine 2, position"}},
       // The rewritten DOCTYPE finds the fault; the second reading fails only
       // for want of the file's own definitions, so the first message stands.
       {"invalid, first message",
        kPublicDocType + ">\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                         "</score-partwise>\n",
-       kParseFailed, {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
+       kParseFailed,
+       {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                      "</score-partwise>\n",
-       kParseFailed, {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
-      {"not a score", "<opus><title>x</title></opus>\n", kNotPartwise,
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
+      {"not a score",
+       "<opus><title>x</title></opus>\n",
+       kNotPartwise,
        {"File is not Quavrel format - document type opus"}},
-      {"timewise without its stylesheet", fileText(kImportData + "/trio-timewise.xml"), kStylesheetFailed,
-       {"Problem using XSL stylesheet:\r\n"}, noSheet.string()},
-      {"timewise with a stylesheet that makes no document", fileText(kImportData + "/trio-timewise.xml"),
-       static_cast<std::int32_t>(0x8004045F), {"Error in transformed XML document:\r\n"}, textSheet.string()},
-      {"no definitions folder", kPublicDocType + ">\n" + Body(), kParseFailed,
-       {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"}, ""},
+      {"timewise without its stylesheet",
+       fileText(kImportData + "/trio-timewise.xml"),
+       kStylesheetFailed,
+       {"Problem using XSL stylesheet:\r\n"},
+       noSheet.string()},
+      {"timewise with a stylesheet that makes no document",
+       fileText(kImportData + "/trio-timewise.xml"),
+       static_cast<std::int32_t>(0x8004045F),
+       {"Error in transformed XML document:\r\n"},
+       textSheet.string()},
+      {"no definitions folder",
+       kPublicDocType + ">\n" + Body(),
+       kParseFailed,
+       {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"},
+       ""},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
