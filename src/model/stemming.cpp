@@ -97,7 +97,7 @@ void Stemming::InitializeArrays() {
   });
 }
 
-std::string Stemming::ConvertPlacement(std::int16_t mode, bool flip, std::string_view stem) const {
+std::string Stemming::ConvertPlacement(std::int16_t mode, bool flip, const std::string& stem) {
   return Guard("Stemming ConvertPlacement error ", Code(0x80040459), [&]() -> std::string {
     std::string above = flip ? "below" : "above";
     std::string below = flip ? "above" : "below";

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/articulations.hpp"
 #include "records/metrics.hpp"
 
 namespace trelmont {
@@ -40,7 +41,9 @@ struct StemPart {
 // The values the rules read of `part` for its staff `staff` (1-based).
 StemPart StemPartOf(XmlPart& part, std::int16_t staff);
 
-class Stemming {
+// The converter's stem model; articulation placement asks it which side a
+// mark lies on (PlacementSide).
+class Stemming : public PlacementSide {
  public:
   Stemming();
 
@@ -50,7 +53,7 @@ class Stemming {
 
   // "above", "below" or empty for a placement mode (0 notehead side, 1 stem
   // side, 2 above, 3 below) against the stem direction; flip swaps the answer.
-  std::string ConvertPlacement(std::int16_t mode, bool flip, std::string_view stem) const;
+  std::string ConvertPlacement(std::int16_t mode, bool flip, const std::string& stem) override;
   // Staff steps from the middle line of the clef (a clef outside 0..14
   // counts as the G clef), for a displacement from the part's tonic.
   std::int16_t ForFinale(std::int16_t displacement, std::int16_t clef, const StemPart& part) const;

@@ -94,6 +94,8 @@ TEST_F(StemTest, PlacementsAndStaffPositions) {
                                    {0, false, "Up", ""},
                                    {5, false, "up", ""}})
     EXPECT_EQ(stems.ConvertPlacement(c.mode, c.flip, c.stem), c.placement) << c.mode << c.flip << c.stem;
+  PlacementSide& side = stems;  // as articulation placement asks it
+  EXPECT_EQ(side.ConvertPlacement(1, true, "up"), "below");
 
   EXPECT_EQ(stems.ForXml("B", 4, 0), 0);
   EXPECT_EQ(stems.ForXml("C", 5, 0), 1);
