@@ -67,7 +67,7 @@ TEST_F(ImportTest, FilesOfTheOtherProgramsBetaConverterAreRefused) {
       continue;
     }
     ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CD));
+    EXPECT_EQ(o.error->number(), Code(0x800407CD));
     EXPECT_EQ(o.error->description(), "Cannot import Quavrel file created by beta version of Kestrin for Sibelius.");
     EXPECT_EQ(documentFile(), start);
   }

@@ -150,12 +150,10 @@ TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
   const std::vector<Case> cases = {
       {"runtime error", [] { rt::raiseRuntime(rt::err::Overflow); }, importing::kImportFailed,
        "Error while importing Quavrel file"},
-      {"internal error",
-       [] { throw rt::Error(static_cast<std::int32_t>(0x80040123), "RarureRodoDi", "Quavrel internal error"); },
-       static_cast<std::int32_t>(0x80040123), "Error while importing Quavrel file"},
-      {"own message",
-       [] { throw rt::Error(static_cast<std::int32_t>(0x80040124), "RarureRodoDi", "Error at part 1 measure 2"); },
-       static_cast<std::int32_t>(0x80040124), "Error at part 1 measure 2"},
+      {"internal error", [] { throw rt::Error(Code(0x80040123), "RarureRodoDi", "Quavrel internal error"); },
+       Code(0x80040123), "Error while importing Quavrel file"},
+      {"own message", [] { throw rt::Error(Code(0x80040124), "RarureRodoDi", "Error at part 1 measure 2"); },
+       Code(0x80040124), "Error at part 1 measure 2"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

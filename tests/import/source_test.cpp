@@ -14,10 +14,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr std::int32_t kParseFailed = static_cast<std::int32_t>(0x800402C9);
-constexpr std::int32_t kStylesheetFailed = static_cast<std::int32_t>(0x8004045E);
-constexpr std::int32_t kNotPartwise = static_cast<std::int32_t>(0x80040460);
-constexpr std::int32_t kMuseDataFailed = static_cast<std::int32_t>(0x80040660);
+const std::int32_t kParseFailed = Code(0x800402C9);
+const std::int32_t kStylesheetFailed = Code(0x8004045E);
+const std::int32_t kNotPartwise = Code(0x80040460);
+const std::int32_t kMuseDataFailed = Code(0x80040660);
 
 const std::string kPublicDocType =
     "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
@@ -115,7 +115,7 @@ TEST_F(ImportTest, FileMessages) {
        noSheet.string()},
       {"timewise with a stylesheet that makes no document",
        fileText(kImportData + "/trio-timewise.xml"),
-       static_cast<std::int32_t>(0x8004045F),
+       Code(0x8004045F),
        {"Error in transformed XML document:\r\n"},
        textSheet.string()},
       {"no definitions folder",
@@ -177,7 +177,7 @@ TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
   const Outcome o = importText(Body());
   dom::setCreationFailure(0);
   ASSERT_TRUE(o.error);
-  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CE));
+  EXPECT_EQ(o.error->number(), Code(0x800407CE));
   EXPECT_EQ(o.error->description(), "Quavrel requires MSXML 3 to be installed");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_THAT(log[0], HasSubstr("Error 429 starting MSXML: "));
