@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -89,6 +90,12 @@ struct Run {
   std::int16_t MaxMeasures = 0;
   std::int32_t SlotMeasures = 0;
   std::vector<bool> MeasureDone;
+  // Per measure: a key / time change was written there (the measure
+  // structure pass; the part loading reads them).
+  std::vector<bool> KeyChanged;
+  std::vector<bool> TimeChanged;
+  bool KeyChangedAt(std::int16_t measure) const { return FlagAt(KeyChanged, measure); }
+  bool TimeChangedAt(std::int16_t measure) const { return FlagAt(TimeChanged, measure); }
   // The first part with a `part` element, and the part whose measures make
   // the measure records.
   std::int16_t FirstPart = 0;
@@ -103,6 +110,23 @@ struct Run {
   std::int16_t EnclosureLineWidth = 0;
   std::int16_t ClefChangePercent = 0;
   std::int16_t ClefChangeOffset = 0;
+
+  // The document shows common and cut time as symbols (read by the measure
+  // structure pass).
+  bool AbbreviateCommon = false;
+  bool AbbreviateCut = false;
+  // Key definitions of the host's own kind made by this import (0x4000 + n),
+  // and the first of them for each key as it reads back from its records
+  // (the children's names and texts in order), so that a key is matched
+  // with the earlier definitions in one lookup.
+  std::int16_t NonLinearKeys = 0;
+  std::unordered_map<std::string, std::int16_t> NonLinearKeyIndex;
+
+ private:
+  static bool FlagAt(const std::vector<bool>& flags, std::int16_t measure) {
+    return measure >= 1 && static_cast<std::size_t>(measure) <= flags.size() &&
+           flags[static_cast<std::size_t>(measure - 1)];
+  }
 };
 
 }  // namespace trelmont::importing

@@ -25,7 +25,8 @@ class Steps {
   // (XmlPart::InitializeStaffSpecs).
   virtual void InitializeStaffSpecs(Run& run, XmlPart& part);
   // Writes one measure record per measure of `measures` (the structure
-  // part's); `currentMeasures` is the host's measure count before.
+  // part's); `currentMeasures` is the host's measure count before. By
+  // default the measure structure pass (measure_pass.hpp).
   virtual void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t currentMeasures,
                                   XmlPart& structurePart);
   // Catalogues the articulation, expression, chord-suffix, staff-style and
