@@ -70,14 +70,15 @@ expect 1 "import into music" "$kestrin" import "$examples/minuet.xml" --into son
 has err "Quavrel import can only be done with an empty file." "import into music"
 absent new.doc "import into music"
 
-# Two MuseData parts by group, keeping the converted score: the dialog takes
-# them, the import converter is not part of this build, nothing is written.
-expect 1 "import of parts" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
+# Two MuseData parts by group, keeping the converted score.
+expect 0 "import of parts" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
   --group score -o duet.doc --keep duet.xml
-has err "the import converter is not available" "import of parts"
-absent duet.doc "import of parts"
-absent duet.xml "import of parts"
+has duet.doc "KestrinHostDocument 1" "import of parts"
+has duet.xml "<score-partwise" "import of parts"
 has "$XDG_CONFIG_HOME/kestrin/settings" '"ImT"=dword:1' "import of parts"
+# A score file into a new document.
+expect 0 "import of a score" "$kestrin" import "$examples/minuet.xml" -o minuet-new.doc
+has minuet-new.doc "KestrinHostDocument 1" "import of a score"
 expect 2 "parts from two folders" "$kestrin" import "$examples/duet/violin.msd" "$examples/minuet.xml" -o x.doc \
   --type musedata
 

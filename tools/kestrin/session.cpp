@@ -123,7 +123,6 @@ class OptionsUser : public trelmont::DialogUser {
     if (type == kMuseDataFile) {
       d.typeMuseDataType(import->group);
       d.clickSaveQuavrel(!import->keep.empty());
-      if (!import->keep.empty()) files_->choose(absolutePath(import->keep));
     }
     if (import->files.size() == 1) {
       d.typeFileName(absolutePath(import->files[0]));
@@ -134,6 +133,8 @@ class OptionsUser : public trelmont::DialogUser {
       files_->choose(answer);
       d.clickBrowse();
     }
+    // The Save As dialog for the kept score opens on OK, after the Open one.
+    if (type == kMuseDataFile && !import->keep.empty()) files_->choose(absolutePath(import->keep));
     d.clickOK();
     finish(d.Visible(), [&] { d.clickCancel(); });
   }

@@ -1,0 +1,131 @@
+// Key and time values of the host's measure records.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/clefs.hpp"
+#include "common/durations.hpp"
+#include "common/errors.hpp"
+#include "common/pitches.hpp"
+#include "import/measure_pass.hpp"
+#include "import/run.hpp"
+#include "model/key_non_linear.hpp"
+#include "records/keys.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+constexpr std::int16_t kFirstOwnKey = 0x4000;
+
+std::string TrimmedLower(std::string text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
+  return Guard("FromXml KeyValue error ", Code(0x800402DF), [&]() -> std::int16_t {
+    const dom::Node fifths = key.selectSingleNode("fifths");
+    if (!fifths) return LoadNonLinearKey(run, key);
+    const std::int16_t f = rt::checked16(std::int32_t{rt::toInt16(fifths.text())} - keyOffset);
+    const dom::Node mode = key.selectSingleNode("mode");
+    const bool minor = mode && TrimmedLower(mode.text()) == "minor";
+    return static_cast<std::int16_t>((f & 255) + (minor ? 256 : 0));
+  });
+}
+
+std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
+  return Guard("FromXml LoadNonLinearKey error ", Code(0x80040427), [&]() -> std::int16_t {
+    for (std::int16_t i = 0; i < run.NonLinearKeys; ++i) {
+      const auto number = static_cast<std::int16_t>(kFirstOwnKey + i);
+      if (KeyMatch(CreateKeyNonLinear(number, *run.Document), key)) return number;
+    }
+    const auto id = rt::checked16(std::int32_t{kFirstOwnKey} + run.NonLinearKeys);
+    run.NonLinearKeys = rt::checked16(std::int32_t{run.NonLinearKeys} + 1);
+
+    KeyFormat format;
+    format.Create(id, 0);
+    format.Chromatic(12);
+    format.Diatonic(7);
+    format.Save();
+    KeyMap map;
+    map.Create(id, 0);
+    AccidentalOrder order;
+    order.Create(id, 0);
+    AccidentalAmount amount;
+    amount.Create(id, 0);
+
+    // Chromatic places of C D E F G A B, moved by the key's alterations.
+    std::array<std::int16_t, 7> semitones{0, 2, 4, 5, 7, 9, 11};
+    std::int32_t k = 0;
+    for (const dom::Node& keyStep : key.selectNodes("key-step")) {
+      ++k;
+      const std::int16_t step = StepXmlToFinale(keyStep.text());
+      const std::int16_t alter = rt::toInt16(keyStep.nextSibling().text());
+      order.Units(k, step);
+      amount.Units(k, alter);
+      if (step < 0 || step > 6) rt::raiseRuntime(rt::err::Subscript, "key step " + keyStep.text());
+      std::int16_t& place = semitones[static_cast<std::size_t>(step)];
+      place = rt::checked16(std::int32_t{place} + alter);
+      if (place < 0) {
+        place = static_cast<std::int16_t>(place + 12);
+      } else if (place > 11) {
+        place = static_cast<std::int16_t>(place - 12);
+      }
+    }
+    // The tables are written whole: a reader of the amounts stops at the
+    // first 0, and chromatic steps that no diatonic step takes hold 0,
+    // whatever the host gives a new record.
+    for (std::int32_t rest = k + 1; rest <= 7; ++rest) amount.Units(rest, 0);
+    for (std::int32_t c = 0; c < 12; ++c) map.Steps(c, 0);
+    for (std::int32_t s = 0; s < 7; ++s)
+      map.Steps(semitones[static_cast<std::size_t>(s)],
+                static_cast<std::int32_t>(0x80000000u | static_cast<std::uint32_t>(s)));
+
+    map.Save();
+    order.Save();
+    amount.Save();
+    return id;
+  });
+}
+
+bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
+  return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
+    if (time.selectSingleNode("senza-misura")) return false;
+    const std::int16_t beats = rt::toInt16(time.selectSingleNode("beats").text());
+    const std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
+    values.XmlBeats = beats;
+    values.XmlBeatType = beatType;
+    values.FinaleDivbeat = EdusPerBeatType(beatType);
+    if (beats % 3 == 0 && beats > 3) {
+      values.FinaleBeats = static_cast<std::int16_t>(beats / 3);
+      values.FinaleDivbeat = rt::checked16(std::int32_t{values.FinaleDivbeat} * 3);
+    } else {
+      values.FinaleBeats = beats;
+    }
+    const std::string symbol = time.getAttribute("symbol").value_or("");
+    if (beats == 4 && beatType == 4) {
+      values.AbbreviateTime = symbol == "common";
+      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCommon : run.AbbreviateCommon;
+    } else if (beats == 2 && beatType == 2) {
+      values.AbbreviateTime = symbol == "cut";
+      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCut : run.AbbreviateCut;
+    } else {
+      values.AbbreviateTime = false;
+      values.UseDisplayTimeSig = false;
+    }
+    return true;
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,235 @@
+// The measure structure pass: one host measure per `measure` element of the
+// structure part, with everything the host keeps per measure rather than per
+// staff. The steps with rules of their own live beside it (system_locks.cpp,
+// repeats.cpp, measure_regions.cpp, key_time.cpp, text_repeats.cpp).
+#include "import/measure_pass.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "import/measure_pass_state.hpp"
+#include "import/run.hpp"
+#include "model/document_defaults.hpp"
+#include "model/xml_part.hpp"
+#include "records/measure_options.hpp"
+#include "records/options.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+std::int16_t WithBit(std::int16_t word, std::uint16_t bit, bool on) {
+  const auto w = static_cast<std::uint16_t>(word);
+  return static_cast<std::int16_t>(on ? (w | bit) : (w & static_cast<std::uint16_t>(~bit)));
+}
+
+// Marks measure `m` in a table of the run's measures; a measure past the
+// table is an error of the pass.
+void SetFlag(std::vector<bool>& flags, std::int16_t m) {
+  if (m < 1 || static_cast<std::size_t>(m) > flags.size())
+    rt::raiseRuntime(rt::err::Subscript, "measure " + std::to_string(m) + " past the score's measure count");
+  flags[static_cast<std::size_t>(m - 1)] = true;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// What the pass carries from one pre-existing host measure to the next one
+// that the score gives no key or time.
+struct Running {
+  std::int16_t Key = 0;
+  std::int16_t Beats = 4;
+  std::int16_t DivBeat = 1024;
+  bool Abbreviate = false;
+  bool UseDisplay = false;
+};
+
+// The multimeasure rest that starts in the current measure (one-part scores).
+void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults) {
+  const dom::Node rest = pass.Measure.selectSingleNode("attributes/measure-style/multiple-rest");
+  if (!rest || !rt::isNumeric(rest.text())) return;
+  const std::int16_t n = rt::toInt16(rest.text());
+  const bool symbols = rest.getAttribute("use-symbols") == "yes";
+  MultimeasureRest record;
+  record.Create(pass.MeasureNumber, -1);
+  record.MeasureWidth(defaults.MeasureWidth());
+  record.VertNumberAdjust(defaults.VertNumberAdjust());
+  record.Shape(defaults.Shape());
+  record.StartNumbering(defaults.StartNumbering());
+  record.SpaceBetween(defaults.SpaceBetween());
+  record.HorizNumberAdjust(defaults.HorizNumberAdjust());
+  record.AdjustStartPoint(defaults.AdjustStartPoint());
+  record.AdjustEndPoint(defaults.AdjustEndPoint());
+  record.StopBefore(rt::checked16(std::int32_t{n} + pass.MeasureNumber));
+  if (symbols) {
+    record.Flag(1);
+    record.SymbolMeasures(rt::checked16(std::int32_t{n} + 1));
+  } else {
+    record.Flag(0);
+    record.SymbolMeasures(n);
+    if (n < record.StartNumbering()) record.StartNumbering(n);
+  }
+  record.Save();
+}
+
+// The document options that follow from the score: no automatic final
+// barline unless the score ends with one, and outgoing keys cancelled as the
+// score's key changes show them.
+void AdjustOptions(const MeasurePass& pass, bool keyCancelSeen, bool laterKeySeen) {
+  if (pass.LastBarStyle != "light-heavy") {
+    Settings09 barline;
+    barline.Load(-2, 0);
+    if (barline.FinalBarline() == 1) {
+      barline.FinalBarline(0);
+      barline.Save();
+    }
+  }
+  if (!keyCancelSeen && !laterKeySeen) return;
+  Settings12 keys;
+  keys.Load(-2, 0);
+  if (keys.KeysigCancelOutgoing() == 1) {
+    if (laterKeySeen && !keyCancelSeen) {
+      keys.KeysigCancelOutgoing(0);
+      keys.Save();
+    }
+  } else if (keyCancelSeen) {
+    keys.KeysigCancelOutgoing(1);
+    keys.Save();
+  }
+}
+
+}  // namespace
+
+void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t hostMeasureCount,
+                        const XmlPart& structurePart) {
+  Guard("FromXml InitializeMeasures error ", Code(0x800402E7), [&] {
+    MeasurePass pass(run, measures);
+    // Sized like the run's other measure tables, by the part with the most
+    // measures, so that the structure part's measures all fit.
+    run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
+    run.TimeChanged.assign(run.KeyChanged.size(), false);
+
+    pass.FromFinale = run.Software.find("Finale") != std::string::npos;
+    pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
+                                               Upper(Trimmed(run.Software)) == "ABC2XML");
+    TimeSignatureAbbreviations(run.AbbreviateCommon, run.AbbreviateCut);
+    Running running;
+    QueryLocks(pass);
+    QueryRegions(pass);
+    Settings25 multimeasureDefaults;
+    multimeasureDefaults.Load(-2, 0);
+    DefaultEndingTextOffsets(pass.EndingTextpos, pass.EndingTextline);
+
+    const bool from2003 = run.FinaleVersion >= 2003;
+    bool keyCancelSeen = false;
+    bool laterKeySeen = false;
+    TimeValues latest;
+
+    measures.reset();
+    while (const dom::Node measure = measures.nextNode()) {
+      const std::int16_t m = pass.MeasureNumber;
+      const bool preexisting = m <= hostMeasureCount;
+      pass.Measure = measure;
+      pass.Spec = MeasureSpec();
+      if (!preexisting) pass.Spec.Create(-1, 0);
+      pass.Spec.Load(m, 0);
+      pass.Modified = false;
+      pass.BackwardRepeatHere = false;
+      MeasureSpec& spec = pass.Spec;
+
+      if (const dom::Node key = measure.selectSingleNode("attributes/key")) {
+        spec.Key(KeyValue(run, key, structurePart.TransposeKeyOptKeySig()));
+        SetFlag(run.KeyChanged, m);
+        pass.Modified = true;
+        if (from2003) {
+          if (m > 1) laterKeySeen = true;
+          // A key of steps and alterations has no fifths: it does not count
+          // as cancelling.
+          if (key.selectSingleNode("cancel")) {
+            const dom::Node fifths = key.selectSingleNode("fifths");
+            if (fifths && fifths.text() != "0") keyCancelSeen = true;
+          }
+        }
+      } else if (preexisting) {
+        spec.Key(running.Key);
+        pass.Modified = true;
+      }
+
+      if (const dom::Node time = measure.selectSingleNode("attributes/time")) {
+        if (TimeValue(run, time, latest)) {
+          spec.Beats(latest.FinaleBeats);
+          spec.DispBeats(latest.FinaleBeats);
+          spec.DivBeat(latest.FinaleDivbeat);
+          spec.DispDivbeat(latest.FinaleDivbeat);
+          spec.Newflag(WithBit(spec.Newflag(), 0x0004, latest.UseDisplayTimeSig));
+          spec.Newflag(WithBit(spec.Newflag(), 0x0002, latest.AbbreviateTime));
+          SetFlag(run.TimeChanged, m);
+          pass.Modified = true;
+        }
+      } else if (preexisting) {
+        spec.Beats(running.Beats);
+        spec.DispBeats(running.Beats);
+        spec.DivBeat(running.DivBeat);
+        spec.DispDivbeat(running.DivBeat);
+        spec.Newflag(WithBit(spec.Newflag(), 0x0004, running.UseDisplay));
+        spec.Newflag(WithBit(spec.Newflag(), 0x0002, running.Abbreviate));
+        pass.Modified = true;
+      }
+
+      const dom::Node newPage = measure.selectSingleNode("print[@new-page='yes']");
+      if (newPage) {
+        if (run.FinaleVersion < 2001) {
+          spec.Meflag(WithBit(spec.Meflag(), 0x8000, true));
+        } else {
+          spec.Newflag(WithBit(spec.Newflag(), 0x0800, true));
+        }
+        pass.Modified = true;
+      }
+      if (newPage || measure.selectSingleNode("print[@new-system='yes']")) SystemBreak(pass);
+
+      LeftBarline(pass);
+      RightBarline(pass);
+      SoundJumps(pass);
+
+      if (pass.Modified) spec.Save();
+      if (pass.TrackRegions) TrackRegion(pass);
+      if (run.Parts == 1) MultimeasureRestHere(pass, multimeasureDefaults);
+
+      if (!run.ProgressJob.Progress(1, 0, m, -1))
+        throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
+
+      pass.MeasureNumber = rt::checked16(std::int32_t{m} + 1);
+      if (pass.MeasureNumber <= hostMeasureCount) {
+        running = {spec.Key(), spec.Beats(), spec.DivBeat(), latest.AbbreviateTime, latest.UseDisplayTimeSig};
+      }
+    }
+
+    if (from2003) AdjustOptions(pass, keyCancelSeen, laterKeySeen);
+    LockLastSystem(pass);
+    WriteTextRepeats(pass);
+    CloseRegions(pass);
+    for (std::int32_t m = pass.MeasureNumber; m <= hostMeasureCount; ++m) {
+      MeasureSpec surplus;
+      surplus.Load(static_cast<std::int16_t>(m), 0);
+      surplus.Delete();
+    }
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,74 @@
+#pragma once
+// The measure structure pass and the procedures it calls: one host measure
+// per `measure` element of the structure part, with its key and time, page
+// and system breaks, locked systems, barlines, repeats, endings, text
+// repeats, measure-number regions and multimeasure rests. Each procedure
+// runs under the plug-in's error convention with the label
+// "FromXml " + name + " error " and its own code.
+#include <cstdint>
+#include <string>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+class XmlPart;
+}
+
+namespace trelmont::importing {
+
+struct Run;
+
+// Raised, unlogged, when the user stops the progress job.
+inline constexpr std::int32_t kUserCancel = static_cast<std::int32_t>(0x80040343);
+
+// The pass (measure_pass.cpp). `measures` are the `measure` elements of the
+// structure part in document order; `hostMeasureCount` is the number of
+// measures the document held before; of `structurePart` only the key offset
+// of its transposition is read. Sets the run's KeyChanged, TimeChanged,
+// AbbreviateCommon and AbbreviateCut, writes every measure and deletes the
+// host measures past the score's last.
+void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t hostMeasureCount,
+                        const XmlPart& structurePart);
+
+// Keys and times (key_time.cpp).
+// The host key value of a `key` element: fifths (less `keyOffset`) in the low
+// byte, 0x0100 for minor; a key of steps and alterations is 0x4000 + n.
+std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset);
+// The host definition of a key given by `key-step` / `key-alter` pairs: an
+// earlier one of this import that matches, else a new one.
+std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key);
+
+struct TimeValues {
+  std::int16_t XmlBeats = 0;
+  std::int16_t XmlBeatType = 0;
+  std::int16_t FinaleBeats = 0;
+  std::int16_t FinaleDivbeat = 0;  // EDU per beat
+  bool AbbreviateTime = false;     // shown as a symbol
+  bool UseDisplayTimeSig = false;  // shown otherwise than the document's default
+};
+// The host's beats and flags of a `time` element; false (and `values`
+// untouched) for a time without metre.
+bool TimeValue(Run& run, const dom::Node& time, TimeValues& values);
+
+// Regions (measure_regions.cpp): whether the score's measure numbers are
+// regular enough to rebuild the document's one region of base 10 from them.
+// Resets `measures` before and after its scan.
+bool CheckRegions(const dom::NodeList& measures);
+
+// A sound jump or jump target met by the pass, written after the last
+// measure as a text repeat.
+struct JumpEntry {
+  dom::Node Element;  // the `sound` element
+  bool IsTarget = false;
+  std::string Kind;  // "segno", "coda", "dalsegno", "tocoda", "dacapo" or "fine"
+  std::int16_t Measure = 0;
+  std::string Text;
+  std::int16_t Repnum = 0;  // the text repeat written for it
+};
+
+// Writes the text repeat of one entry in its measure (text_repeats.cpp);
+// `target` is the text repeat a jump goes to (0 for none). Sets the entry's
+// Repnum; writes nothing when the sound's direction shows no text.
+void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target);
+
+}  // namespace trelmont::importing

@@ -1,0 +1,72 @@
+#pragma once
+// The state of one measure structure pass, shared by its steps (the pass in
+// measure_pass.cpp, breaks and locks in system_locks.cpp, barlines and jumps
+// in repeats.cpp, regions in measure_regions.cpp). It lives for one call.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "import/measure_pass.hpp"
+#include "records/meas_number_region.hpp"
+#include "records/measure.hpp"
+
+namespace trelmont::importing {
+
+struct MeasurePass {
+  MeasurePass(Run& r, const dom::NodeList& m) : run(r), measures(m) {}
+
+  Run& run;
+  const dom::NodeList& measures;
+
+  // The host measure written for the current `measure` element.
+  std::int16_t MeasureNumber = 1;
+  // The current measure's element and record.
+  dom::Node Measure;
+  MeasureSpec Spec;
+  bool Modified = false;
+
+  // Systems and locks.
+  std::int16_t SystemStart = 1;
+  bool FromFinale = false;
+  bool LockAllSystems = false;
+  bool LocksMayExist = true;
+  bool LockWritten = false;
+
+  // Repeats and endings.
+  std::int16_t RepeatStart = 1;
+  bool BackwardRepeatHere = false;
+  std::int16_t RepeatTimes = 0;
+  std::string LastBarStyle;
+  std::int16_t EndingTextpos = 0;
+  std::int16_t EndingTextline = 0;
+  std::vector<JumpEntry> JumpTable;
+
+  // Regions.
+  bool TrackRegions = false;
+  std::optional<MeasNumberRegion> FirstRegion;
+  // Points at FirstRegion or at OwnRegion while a region is open.
+  MeasNumberRegion* OpenRegion = nullptr;
+  MeasNumberRegion OwnRegion;
+  std::int16_t RegionCount = 0;
+  std::int16_t PreviousRegionEnd = 0;
+};
+
+// Systems and locks (system_locks.cpp).
+void QueryLocks(MeasurePass& pass);
+void SystemBreak(MeasurePass& pass);
+void LockLastSystem(MeasurePass& pass);
+
+// Barlines, repeats, endings and jumps (repeats.cpp).
+void LeftBarline(MeasurePass& pass);
+void RightBarline(MeasurePass& pass);
+void SoundJumps(MeasurePass& pass);
+void WriteTextRepeats(MeasurePass& pass);
+
+// Measure-number regions (measure_regions.cpp).
+void QueryRegions(MeasurePass& pass);
+void TrackRegion(MeasurePass& pass);
+void CloseRegions(MeasurePass& pass);
+
+}  // namespace trelmont::importing

@@ -1,0 +1,115 @@
+// Measure-number regions. When the document has exactly one region of base
+// 10 and the score numbers its measures regularly, the pass rebuilds the
+// regions so that every run of counted measures starts with the score's own
+// number and implicit measures (pickups) fall between regions; the
+// document's region gives the new ones their appearance.
+#include <cstdint>
+#include <string>
+
+#include "common/errors.hpp"
+#include "import/measure_pass_state.hpp"
+#include "model/answered.hpp"
+#include "model/meas_numbering.hpp"
+#include "records/answers.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
+
+}  // namespace
+
+bool CheckRegions(const dom::NodeList& measures) {
+  return Guard("FromXml CheckRegions error ", Code(0x8004068B), [&] {
+    measures.reset();
+    XmlMeasNumbering numbering;
+    numbering.Initialize();
+    if (numbering.Regions() != 1 || numbering.Base(1) != 10) return false;
+
+    bool regular = true;
+    std::int32_t count = 0;
+    std::int16_t last = 0;
+    bool first = true;
+    bool previousImplicit = false;
+    while (const dom::Node measure = measures.nextNode()) {
+      const std::optional<std::string> number = measure.getAttribute("number");
+      if (!number) {
+        regular = false;
+        break;
+      }
+      const bool implicit = Implicit(measure);
+      if (!implicit) {
+        ++count;
+        if (!rt::isNumeric(*number)) {
+          regular = false;
+          break;
+        }
+        const std::int16_t n = rt::toInt16(*number);
+        // After an implicit run the numbering may jump ahead, never back.
+        const bool fits = first || (previousImplicit ? n >= last + 1 : n == last + 1);
+        if (!fits) {
+          regular = false;
+          break;
+        }
+        last = n;
+        first = false;
+      }
+      previousImplicit = implicit;
+    }
+    if (regular && count * 2 < measures.length()) regular = false;
+    measures.reset();
+    return regular;
+  });
+}
+
+void QueryRegions(MeasurePass& pass) {
+  MeasNumberRegion first;
+  if (!model::Answered({answers::MeasNumberRegionNoNext}, [&] { first.GetNext(0, 0); })) {
+    pass.FirstRegion.reset();
+    pass.TrackRegions = false;
+    return;
+  }
+  pass.FirstRegion = first;
+  pass.TrackRegions = CheckRegions(pass.measures);
+}
+
+void TrackRegion(MeasurePass& pass) {
+  const bool implicit = Implicit(pass.Measure);
+  if (pass.OpenRegion && implicit) {
+    pass.PreviousRegionEnd = pass.OpenRegion->EndMeas();
+    pass.OpenRegion->EndMeas(pass.MeasureNumber);
+    pass.OpenRegion->Save();
+    pass.OpenRegion = nullptr;
+    return;
+  }
+  if (pass.OpenRegion || implicit) return;
+
+  pass.RegionCount = rt::checked16(std::int32_t{pass.RegionCount} + 1);
+  if (pass.RegionCount == 1) {
+    pass.OpenRegion = &*pass.FirstRegion;
+  } else {
+    pass.OwnRegion = MeasNumberRegion();
+    pass.OwnRegion.Create(-1, 0);
+    pass.FirstRegion->CopyTo(pass.OwnRegion);
+    pass.OwnRegion.EndMeas(pass.PreviousRegionEnd);
+    pass.OwnRegion.Flag(static_cast<std::int16_t>(pass.OwnRegion.Flag() & ~0x1000));
+    pass.OpenRegion = &pass.OwnRegion;
+  }
+  pass.OpenRegion->StartMeas(pass.MeasureNumber);
+  pass.OpenRegion->Offset(
+      rt::checked16(std::int32_t{rt::toInt16(pass.Measure.getAttribute("number").value_or(""))} - 1));
+}
+
+void CloseRegions(MeasurePass& pass) {
+  if (!pass.TrackRegions || !pass.OpenRegion) return;
+  // The open region reaches one measure past the end of the score.
+  if (pass.MeasureNumber > pass.OpenRegion->EndMeas())
+    pass.OpenRegion->EndMeas(rt::checked16(std::int32_t{pass.MeasureNumber} + 1));
+  pass.OpenRegion->Save();
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,154 @@
+// The parts' playback set-up: a MIDI channel slot for each part's instrument,
+// a named orchestra entry pointing at the slot, every staff of the part
+// played by that entry, and the banks and programs of the programmed slots
+// in the document's MIDI patch records.
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "import/procedures.hpp"
+#include "model/answered.hpp"
+#include "model/finale_channels.hpp"
+#include "records/answers.hpp"
+#include "records/playback.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+using answers::Code;
+
+constexpr std::int32_t kMidiPatchAbsent = Code(0x800405EA);
+constexpr std::int32_t kOrchestraAbsent = Code(0x800405F1);
+constexpr std::int32_t kPatchListAbsent = Code(0x80040609);
+constexpr std::int16_t kChannelFlag = static_cast<std::int16_t>(0x8000);
+constexpr std::string_view kDefaultName = "Quavrel Default";
+
+// A child's text as a 16-bit number; 0 when it is missing or not a number.
+std::int16_t NumberOf(const dom::Node& parent, std::string_view child) {
+  dom::Node node = parent.selectSingleNode(child);
+  if (!node) return 0;
+  const std::string text = node.text();
+  return rt::isNumeric(text) ? rt::toInt16(text) : std::int16_t{0};
+}
+
+// The midi-instrument of the score-part whose id is `id` (compared here, not
+// spliced into a selection), or null.
+dom::Node MidiInstrumentOf(const dom::Node& scorePart, const std::string& id) {
+  for (dom::Node midi : scorePart.selectNodes("midi-instrument"))
+    if (midi.getAttribute("id") == id) return midi;
+  return {};
+}
+
+// A new orchestra entry named `name` and playing channel slot `slot`; answers
+// its number. Its channel record is filed under the same number.
+std::int16_t NewEntry(const std::string& name, std::int16_t slot) {
+  OrchestraText text;
+  text.Create(-1, 0);
+  const std::int16_t entry = text.Cmper();
+  text.Text(name.empty() ? std::string(kDefaultName) : name);
+  text.Save();
+  Orchestra orchestra;
+  if (!model::Answered({kOrchestraAbsent}, [&] { orchestra.Load(entry, 0); })) orchestra.Create(entry, 0);
+  orchestra.PatchInfo(static_cast<std::int16_t>((slot - 1) | kChannelFlag));
+  orchestra.Save();
+  return entry;
+}
+
+// The channel slot of a part's MIDI instrument, from the part's first slot on.
+std::int16_t ChannelSlot(FinaleChannels& channels, const dom::Node& midi, std::int16_t first) {
+  if (!midi) return 1;
+  const std::int16_t channel = NumberOf(midi, "midi-channel");
+  const std::int16_t bank = NumberOf(midi, "midi-bank");
+  const std::int16_t program = NumberOf(midi, "midi-program");
+  for (std::int16_t slot = first; slot <= channels.MaxChannel(); ++slot) {
+    if (channel > 0) {
+      if (channels.Channel(slot) != channel) continue;
+      if (program > 0) {
+        channels.Program(slot, program);
+        channels.Bank(slot, bank);
+      }
+      return slot;
+    }
+    if (channels.Bank(slot) == bank && channels.Program(slot) == program) return slot;
+  }
+  return 1;
+}
+
+void PointStaves(XmlPart& part, std::int16_t entry) {
+  const std::int16_t index = rt::checked16(entry - 1);
+  for (std::int16_t staff = 1; staff <= part.Staves(); ++staff) {
+    const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
+    PatchList list;
+    if (!model::Answered({kPatchListAbsent}, [&] { list.Load(instrument, 0); })) list.Create(instrument, 0);
+    for (std::int32_t layer = 1; layer <= 4; ++layer) list.Layers(layer, index);
+    list.Chords(index);
+    list.Expressions(index);
+    list.Flag(0x5055);
+    list.Save();
+  }
+}
+
+// Three channel slots a record: program and bank of each programmed slot.
+void WritePatches(const FinaleChannels& channels) {
+  MidiPatch patch;
+  if (!model::Answered({kMidiPatchAbsent}, [&] { patch.Load(0, 0); })) patch.Create(0, 0);
+  std::int16_t record = 0;
+  std::int32_t position = 0;
+  for (std::int16_t slot = 1; slot <= channels.LastChannelProgrammed(); ++slot) {
+    position = slot % 3 == 0 ? 3 : slot % 3;
+    const std::int32_t bank = channels.Bank(slot);
+    const bool banked = bank > 0;
+    patch.BankData(position, banked ? static_cast<std::int16_t>((bank - 1) / 128 * 256 + (bank - 1) % 128) : 0);
+    patch.PatchAndPatchType(position, rt::checked16(channels.Program(slot) - 1 + (banked ? 256 : 0)));
+    if (position == 3) {
+      patch.Save();
+      record = rt::checked16(record + 1);
+      if (!model::Answered({kMidiPatchAbsent}, [&] { patch.Load(record, 0); })) patch.Create(record, 0);
+    }
+  }
+  if (position < 3) patch.Save();
+}
+
+}  // namespace
+
+void InitializeOrchestra(Run& run) {
+  Guard("FromXml InitializeOrchestra error ", Code(0x80040639), [&] {
+    if (run.FinaleVersion == 2000 || !run.Root.selectSingleNode("part-list//midi-instrument")) return;
+    FinaleChannels channels;
+    channels.Initialize();
+    const std::int16_t defaultEntry = NewEntry(std::string(kDefaultName), 1);
+
+    for (std::int16_t p = 1; p <= run.Parts; ++p) {
+      XmlPart& part = run.Part(p);
+      const dom::Node scorePart = part.ScorePart();
+      dom::Node instrument, midi;
+      for (dom::Node candidate : scorePart.selectNodes("score-instrument")) {
+        midi = MidiInstrumentOf(scorePart, candidate.getAttribute("id").value_or(""));
+        if (midi) {
+          instrument = candidate;
+          break;
+        }
+      }
+      if (!instrument) instrument = scorePart.selectSingleNode("score-instrument");
+
+      std::int16_t entry = defaultEntry;
+      if (instrument) {
+        dom::Node name = instrument.selectSingleNode("instrument-name");
+        if (!name) rt::raiseRuntime(rt::err::ObjectNotSet);
+        std::int16_t first = 1;
+        if (dom::Node device = scorePart.selectSingleNode("device-name")) {
+          const std::string port = device.getAttribute("port").value_or("");
+          first = channels.First(device.text(), rt::isNumeric(port) ? rt::toInt16(port) : std::int16_t{0});
+        }
+        entry = NewEntry(name.text(), ChannelSlot(channels, midi, first));
+      }
+      PointStaves(part, entry);
+    }
+    WritePatches(channels);
+  });
+}
+
+}  // namespace trelmont::importing

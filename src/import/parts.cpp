@@ -1,0 +1,157 @@
+// The part list turned into the document's staff structure: one XmlPart per
+// score-part with its first staff slot, the staff groups of the part-group
+// elements, the removal of the document's old groups and surplus slots, the
+// new groups, and the default fonts that the loaders need.
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/fonts.hpp"
+#include "import/procedures.hpp"
+#include "model/answered.hpp"
+#include "model/document_defaults.hpp"
+#include "records/answers.hpp"
+#include "records/groups.hpp"
+#include "records/usage.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+using answers::Code;
+
+std::int16_t SymbolOf(const std::string& text) {
+  if (text == "brace") return 3;
+  if (text == "line") return 1;
+  return 6;
+}
+
+void StartGroup(GroupEntry& group, const dom::Node& element, std::int16_t slot) {
+  group.Number = element.getAttribute("number").value_or("");
+  group.StartSlot = slot;
+  for (dom::Node child : element.childNodes()) {
+    const std::string tag = child.tagName();
+    if (tag == "group-name")
+      group.Name = child.text();
+    else if (tag == "group-abbreviation")
+      group.Abbreviation = child.text();
+    else if (tag == "group-symbol")
+      group.Symbol = SymbolOf(child.text());
+  }
+}
+
+// The latest open group of that number takes the stop; a stop that matches
+// none is passed over.
+void StopGroup(std::vector<GroupEntry>& groups, std::size_t started, const std::string& number, std::int16_t slot) {
+  for (std::size_t i = started; i-- > 0;) {
+    if (groups[i].Number == number && groups[i].EndSlot == 0) {
+      groups[i].EndSlot = rt::checked16(slot - 1);
+      return;
+    }
+  }
+}
+
+std::unique_ptr<DefaultFontPrefs> LoadedFontPrefs(std::int16_t preference) {
+  auto prefs = std::make_unique<DefaultFontPrefs>();
+  prefs->Load(preference);
+  return prefs;
+}
+
+}  // namespace
+
+void InitializeParts(Run& run) {
+  Guard("FromXml InitializeParts error ", Code(0x800404D9), [&] {
+    dom::Node list = run.Root.selectSingleNode("part-list");
+    if (!list) rt::raiseRuntime(rt::err::ObjectNotSet);
+    run.Parts = rt::checked16(list.selectNodes("score-part").length());
+    run.XmlParts.clear();
+    run.XmlParts.reserve(static_cast<std::size_t>(run.Parts));
+    const long groupCount = list.selectNodes("part-group[@type='start']").length();
+    run.Groups.assign(static_cast<std::size_t>(groupCount), GroupEntry{});
+
+    std::int16_t nextSlot = 1;
+    std::size_t started = 0;
+    for (dom::Node child : list.selectNodes("*")) {
+      if (child.tagName() == "score-part") {
+        auto part = std::make_unique<XmlPart>();
+        part->FinaleVersion(run.FinaleVersion);
+        part->Number(rt::checked16(static_cast<std::int32_t>(run.XmlParts.size()) + 1));
+        part->ScorePart(child);
+        part->StartSlot(nextSlot);
+        nextSlot = rt::checked16(std::int32_t{nextSlot} + part->Staves());
+        run.XmlParts.push_back(std::move(part));
+      } else if (groupCount >= 1) {
+        if (child.getAttribute("type").value_or("") == "start") {
+          // Counted by the same test, so there is an entry for every start.
+          StartGroup(run.Groups[started++], child, nextSlot);
+        } else {
+          StopGroup(run.Groups, started, child.getAttribute("number").value_or(""), nextSlot);
+        }
+      }
+    }
+    run.Staves = rt::checked16(nextSlot - 1);
+  });
+}
+
+void DeleteGroups(Run& run) {
+  Guard("FromXml DeleteGroups error ", Code(0x80040783), [&] {
+    GroupSpec group;
+    group.FinaleVersion(run.FinaleVersion);
+    std::int16_t cmper1 = 0, cmper2 = 0;
+    while (model::Answered({answers::GroupSpecNoNext}, [&] { group.GetNext(cmper1, cmper2); })) {
+      cmper1 = group.Cmper1();
+      cmper2 = group.Cmper2();
+      group.Delete();
+    }
+  });
+}
+
+void DeleteExtraSlots(Run& run) {
+  Guard("FromXml DeleteExtraSlots error ", Code(0x800406F8), [&] {
+    InstrumentUsed slot;
+    while (model::Answered({answers::InstrumentUsedAbsent}, [&] { slot.Load(0, run.Staves); })) slot.Delete();
+  });
+}
+
+void InitializeGroups(Run& run) {
+  Guard("FromXml InitializeGroups error ", Code(0x800404DA), [&] {
+    for (const GroupEntry& entry : run.Groups) {
+      if (entry.StartSlot < 1 || entry.EndSlot < 1) continue;
+      GroupSpec group;
+      group.FinaleVersion(run.FinaleVersion);
+      group.Create(0, -1);
+      group.StartInst(FxSlotToInst(entry.StartSlot, 0));
+      group.EndInst(FxSlotToInst(entry.EndSlot, 0));
+      group.BracketID(entry.Symbol);
+      group.BracketBracpos(-12);
+      if (!entry.Name.empty()) {
+        group.FullNameText(entry.Name);
+        group.FullNameXadj(-48);
+      }
+      if (!entry.Abbreviation.empty()) {
+        group.AbrvNameText(entry.Abbreviation);
+        group.AbrvNameXadj(-48);
+      }
+      group.Save();
+    }
+  });
+}
+
+void InitializeFontPrefs(Run& run) {
+  Guard("FromXml InitializeFontPrefs error ", Code(0x80040734), [&] {
+    run.MusicFontPrefs = LoadedFontPrefs(0);
+    run.TextFontPrefs = LoadedFontPrefs(8);
+    run.ArticulationFontPrefs = LoadedFontPrefs(27);
+    if (!IsMusicFont(run.ArticulationFontPrefs->FontName())) run.ArticulationFontPrefs->Load(0);
+    run.NoteheadFontPrefs = LoadedFontPrefs(24);
+    run.AccidentalFontPrefs = LoadedFontPrefs(19);
+    run.NoteheadFontPrefs->FontName(PercussionFont(run.NoteheadFontPrefs->FontName()));
+    run.AccidentalFontPrefs->FontName(PercussionFont(run.AccidentalFontPrefs->FontName()));
+    run.NoteheadFontPrefs->Font(FindFont(run.NoteheadFontPrefs->FontName()));
+    run.AccidentalFontPrefs->Font(FindFont(run.AccidentalFontPrefs->FontName()));
+  });
+}
+
+}  // namespace trelmont::importing

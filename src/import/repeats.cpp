@@ -1,0 +1,264 @@
+// Barlines, repeats, endings and sound jumps of the measure structure pass.
+// Texts of the score are compared in code and never put into an XPath
+// expression.
+#include "records/repeats.hpp"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "import/measure_pass_state.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+// The most passes an ending record counts (its 16-bit pass count).
+constexpr std::int32_t kMaxEndingPasses = std::numeric_limits<std::int16_t>::max();
+
+void AddBits(MeasureSpec& spec, std::int32_t bits) {
+  spec.Meflag(static_cast<std::int16_t>(static_cast<std::uint16_t>(spec.Meflag()) | static_cast<std::uint32_t>(bits)));
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string Attribute(const dom::Node& element, std::string_view name) {
+  return element.getAttribute(name).value_or("");
+}
+
+// The passes an ending's number names ("1, 2", "1;2 3", "3."). A list that
+// cannot be read has no passes.
+struct PassList {
+  std::vector<std::int16_t> passes;
+  bool trailingPeriod = false;
+};
+
+PassList ReadPassList(std::string_view numberText, std::int16_t measure) {
+  PassList list;
+  std::string text = TrimBlanks(numberText);
+  if (!text.empty() && text.back() == '.') {
+    list.trailingPeriod = true;
+    text.pop_back();
+  }
+  auto add = [&](std::string_view token) {
+    if (static_cast<std::int32_t>(list.passes.size()) >= kMaxEndingPasses) {
+      throw rt::Error(Code(0x800402E7), std::string(kSource),
+                      "The ending in measure " + std::to_string(measure) + " names more than " +
+                          std::to_string(kMaxEndingPasses) + " passes");
+    }
+    list.passes.push_back(rt::toInt16(token));
+  };
+  while (!text.empty()) {
+    if (rt::isNumeric(text)) {
+      add(text);
+      break;
+    }
+    const auto p = text.find_first_of(", ;");
+    if (p == 0) {
+      text.erase(0, 1);
+      continue;
+    }
+    if (p == std::string::npos || !rt::isNumeric(std::string_view(text).substr(0, p))) {
+      list.passes.clear();
+      break;
+    }
+    add(std::string_view(text).substr(0, p));
+    text.erase(0, p + 1);
+  }
+  return list;
+}
+
+// The first ending of `measure`'s barlines of this type whose number is
+// `number` exactly.
+bool HasEnding(const dom::Node& measure, std::string_view type, const std::string& number) {
+  for (const dom::Node& ending : measure.selectNodes("barline/ending"))
+    if (Attribute(ending, "type") == type && ending.getAttribute("number") == number) return true;
+  return false;
+}
+
+dom::Node NextMeasure(const dom::Node& measure) {
+  for (dom::Node n = measure.nextSibling(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "measure") return n;
+  return {};
+}
+
+// Where the ending that starts in the current measure ends: the first
+// measure after it, or 0 when no end is found within eight measures.
+std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
+  const std::int32_t m = pass.MeasureNumber;
+  if (HasEnding(pass.Measure, "stop", number)) return rt::checked16(m + 1);
+  if (HasEnding(pass.Measure, "discontinue", number)) return 0;
+  dom::Node next = pass.Measure;
+  for (std::int32_t k = 1; k <= 8; ++k) {
+    next = NextMeasure(next);
+    if (!next) return 0;
+    const dom::Node ending = next.selectSingleNode("barline/ending");
+    if (!ending) continue;
+    const std::string type = Attribute(ending, "type");
+    const bool same = ending.getAttribute("number") == number;
+    if (type == "stop" && same) return rt::checked16(m + k + 1);
+    if (type == "start") return rt::checked16(m + k);
+    if (type == "discontinue" && same) return 0;
+  }
+  return 0;
+}
+
+void StartEnding(MeasurePass& pass, const dom::Node& ending) {
+  const std::optional<std::string> read = ending.getAttribute("number");
+  if (!read) rt::raiseRuntime(rt::err::InvalidCall, "ending without number");
+  const std::string& number = *read;
+  const PassList list = ReadPassList(number, pass.MeasureNumber);
+  if (Attribute(ending, "type") != "start") return;
+
+  AddBits(pass.Spec, 0x0002);
+  auto count = static_cast<std::int16_t>(list.passes.size());
+  EndingRepeat record;
+  record.Create(pass.MeasureNumber, 0);
+  record.NumTotalPasses(count);
+  for (std::int16_t i = 1; i <= count; ++i) record.MultiTotalPasses(i, list.passes[static_cast<std::size_t>(i - 1)]);
+  record.Flag(0x0400);
+  record.Textpos(pass.EndingTextpos);
+  record.Textline(pass.EndingTextline);
+  if (const std::int16_t end = EndingEnd(pass, number)) record.Nextend(end);
+  if (record.Nextend() == 0 && count >= 2) {
+    // An ending of several passes needs its end; without one it shows its
+    // number as text instead.
+    record.Flag(0);
+    record.MultiTotalPasses(1, 0);
+    count = 0;
+    record.NumTotalPasses(0);
+  } else if (count > 1) {
+    record.Flag(static_cast<std::int16_t>(record.Flag() | 0x0008));
+  }
+  record.Save();
+  if (list.trailingPeriod || count == 0) {
+    EndingRepeatText text;
+    text.Create(pass.MeasureNumber, 0);
+    text.Text(number);
+    text.Save();
+  }
+  pass.Modified = true;
+}
+
+void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t flag) {
+  BackwardRepeat record;
+  record.Create(pass.MeasureNumber, -1);
+  record.Actuate(actuate);
+  record.Target(pass.RepeatStart);
+  record.Flag(flag);
+  record.Save();
+}
+
+// The bar-style values of the measure's right barline (bits 0x00F0).
+std::int16_t BarStyleBits(std::string_view style) {
+  if (style == "none") return 0x00;
+  if (style == "light-light") return 0x20;
+  if (style == "dotted") return 0x30;
+  if (style == "heavy") return 0x40;
+  if (style == "light-heavy") return 0x50;
+  return 0x10;
+}
+
+}  // namespace
+
+void LeftBarline(MeasurePass& pass) {
+  const dom::Node barline = pass.Measure.selectSingleNode("barline[@location='left']");
+  if (!barline) return;
+  if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
+    if (Attribute(repeat, "direction") == "forward") {
+      AddBits(pass.Spec, 0x0008);
+      pass.RepeatStart = pass.MeasureNumber;
+    }
+    pass.Modified = true;
+  }
+  if (const dom::Node ending = barline.selectSingleNode("ending")) StartEnding(pass, ending);
+}
+
+void RightBarline(MeasurePass& pass) {
+  const dom::Node barline = pass.Measure.selectSingleNode("barline[@location='right']");
+  if (!barline) {
+    pass.LastBarStyle.clear();
+    return;
+  }
+  if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
+    if (Attribute(repeat, "direction") == "backward") {
+      AddBits(pass.Spec, 0x0004);
+      pass.BackwardRepeatHere = true;
+      pass.LastBarStyle = "light-heavy";
+    } else {
+      pass.RepeatStart = rt::checked16(std::int32_t{pass.MeasureNumber} + 1);
+    }
+    const std::optional<std::string> times = repeat.getAttribute("times");
+    pass.RepeatTimes = times && rt::isNumeric(*times) ? rt::toInt16(*times) : std::int16_t{0};
+    pass.Modified = true;
+  }
+  if (!pass.BackwardRepeatHere) {
+    if (const dom::Node style = barline.selectSingleNode("bar-style")) {
+      pass.LastBarStyle = style.text();
+      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag()) & 0xFF0Fu;
+      pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
+      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, 0x2000);
+      pass.Modified = true;
+    }
+  }
+  const dom::Node ending = barline.selectSingleNode("ending");
+  if (!ending) {
+    if (pass.BackwardRepeatHere)
+      WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, 0x0800);
+  } else if (Attribute(ending, "type") == "stop") {
+    AddBits(pass.Spec, 0x0002);
+    pass.Modified = true;
+    WriteBackwardRepeat(pass, 0, 0);
+  }
+}
+
+void SoundJumps(MeasurePass& pass) {
+  static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
+  for (const dom::Node& sound : pass.Measure.selectNodes(".//sound")) {
+    for (std::string_view kind : kinds) {
+      const std::optional<std::string> value = sound.getAttribute(kind);
+      if (!value) continue;
+      JumpEntry entry;
+      entry.Element = sound;
+      entry.Kind = std::string(kind);
+      entry.IsTarget = kind == "segno" || kind == "coda";
+      if (kind != "dacapo" && kind != "fine") entry.Text = *value;
+      entry.Measure = pass.MeasureNumber;
+      pass.JumpTable.push_back(std::move(entry));
+    }
+  }
+}
+
+void WriteTextRepeats(MeasurePass& pass) {
+  std::vector<JumpEntry>& table = pass.JumpTable;
+  for (JumpEntry& entry : table)
+    if (entry.IsTarget) LoadTextRepeat(pass.run, entry, 0);
+  for (JumpEntry& entry : table) {
+    if (entry.IsTarget) continue;
+    if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
+      const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
+      for (const JumpEntry& target : table) {
+        if (&target != &entry && target.Kind == targetKind && target.Text == entry.Text) {
+          LoadTextRepeat(pass.run, entry, target.Repnum);
+          break;
+        }
+      }
+    } else {
+      LoadTextRepeat(pass.run, entry, 0);
+    }
+  }
+}
+
+}  // namespace trelmont::importing

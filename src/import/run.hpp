@@ -1,0 +1,124 @@
+#pragma once
+// The state of one import run: the converter's settings, the score document
+// being read, the counts and tables that the run's steps share, and the
+// objects the run keeps from start to end. `FromXml` makes a new `Run` for
+// every `Invoke` and keeps it until it is released; every procedure of the
+// import works on the one run it is given.
+//
+// Tables the score numbers from 1 (parts, staff groups, measures) are vectors
+// whose element 0 is number 1.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "model/mass_edit.hpp"
+#include "model/xml_part.hpp"
+#include "records/fonts.hpp"
+#include "records/options.hpp"
+
+namespace trelmont::importing {
+
+struct Settings {
+  std::string FileName;
+  std::int32_t FileType = 0;
+  std::int32_t hwnd = 0;
+  std::string MuseDataType;
+  std::string SystemIdentifier;
+  std::string XmlFileName;
+};
+
+// A calendar date as the header records it.
+struct CalendarDate {
+  std::int32_t Year = 0;
+  std::int32_t Month = 0;
+  std::int32_t Day = 0;
+  bool operator==(const CalendarDate&) const = default;
+};
+
+// One staff group of the part list.
+struct GroupEntry {
+  std::string Number;
+  std::string Name;
+  std::string Abbreviation;
+  std::int16_t StartSlot = 0;
+  std::int16_t EndSlot = 0;  // 0 while the group is open
+  std::int16_t Symbol = 0;   // bracket style; 0 without group-symbol
+};
+
+struct Run {
+  explicit Run(Settings s) : settings(std::move(s)) {}
+
+  Settings settings;
+  CalendarDate Today;
+
+  // The validated score document and its root `score-partwise`.
+  std::optional<dom::Document> Document;
+  dom::Node Root;
+
+  std::int32_t FinaleVersion = 0;
+  bool EditBlockOpen = false;
+  trelmont::MassEdit ProgressJob;
+
+  // The software that wrote the file (all `software` texts, trimmed, joined
+  // by one blank).
+  std::string Software;
+  bool UseBeams = false;
+  bool NoAccidentals = false;
+  bool LayerWarningShown = false;
+  bool ShapeWarningShown = false;
+  bool ChordWarningShown = false;
+
+  // The part list.
+  std::int16_t Parts = 0;
+  std::int16_t Staves = 0;  // staff slots used by all parts
+  std::vector<std::unique_ptr<XmlPart>> XmlParts;
+  std::vector<GroupEntry> Groups;
+  XmlPart& Part(std::int16_t number) { return *XmlParts[static_cast<std::size_t>(number - 1)]; }
+
+  // Measures of the first part that has any, and the most measures any part
+  // has: per-measure tables are sized by the latter, so that no part's
+  // measure falls outside them.
+  std::int16_t Measures = 0;
+  std::int16_t MaxMeasures = 0;
+  std::int32_t SlotMeasures = 0;
+  std::vector<bool> MeasureDone;
+  // Per measure: a key / time change was written there (the measure
+  // structure pass; the part loading reads them).
+  std::vector<bool> KeyChanged;
+  std::vector<bool> TimeChanged;
+  bool KeyChangedAt(std::int16_t measure) const { return FlagAt(KeyChanged, measure); }
+  bool TimeChangedAt(std::int16_t measure) const { return FlagAt(TimeChanged, measure); }
+  // The first part with a `part` element, and the part whose measures make
+  // the measure records.
+  std::int16_t FirstPart = 0;
+  std::int16_t StructurePart = 0;
+
+  // Document preferences and defaults read once.
+  std::array<std::unique_ptr<LayerPrefs>, 4> LayerPreferences;
+  std::unique_ptr<DefaultFontPrefs> MusicFontPrefs, TextFontPrefs, ArticulationFontPrefs, NoteheadFontPrefs,
+      AccidentalFontPrefs;
+  std::unique_ptr<Settings56> TupletSettings;
+  std::int16_t WedgeSpread = 0;
+  std::int16_t EnclosureLineWidth = 0;
+  std::int16_t ClefChangePercent = 0;
+  std::int16_t ClefChangeOffset = 0;
+
+  // The document shows common and cut time as symbols (read by the measure
+  // structure pass).
+  bool AbbreviateCommon = false;
+  bool AbbreviateCut = false;
+  // Key definitions of the host's own kind made by this import (0x4000 + n).
+  std::int16_t NonLinearKeys = 0;
+
+ private:
+  static bool FlagAt(const std::vector<bool>& flags, std::int16_t measure) {
+    return measure >= 1 && static_cast<std::size_t>(measure) <= flags.size() &&
+           flags[static_cast<std::size_t>(measure - 1)];
+  }
+};
+
+}  // namespace trelmont::importing

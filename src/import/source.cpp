@@ -1,0 +1,239 @@
+// Reading the source: a score file (validated against the local definitions,
+// a timewise score turned partwise), or MuseData part files read by the
+// MuseData converter into one score document, which is then validated.
+// Definitions are read only from `SystemIdentifier`: for the length of the
+// reading it is the DOM's one folder of definitions, so an empty one reads
+// none at all (nothing from the current folder, nothing from the network).
+#include <string>
+
+#include "common/dom_utilities.hpp"
+#include "common/errors.hpp"
+#include "common/format.hpp"
+#include "import/procedures.hpp"
+#include "musedata/musedata.hpp"
+#include "records/answers.hpp"
+#include "runtime/error.hpp"
+#include "runtime/fs.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+using answers::Code;
+
+constexpr std::int32_t kParseFailed = Code(0x800402C9);
+constexpr std::int32_t kStylesheetFailed = Code(0x8004045E);
+constexpr std::int32_t kTransformFailed = Code(0x8004045F);
+constexpr std::int32_t kNotPartwise = Code(0x80040460);
+constexpr std::int32_t kNoXmlComponent = Code(0x800407CE);
+constexpr std::int32_t kMuseDataFailed = Code(0x80040660);
+constexpr std::int32_t kAddNewLinesFailed = Code(0x8004031F);
+constexpr std::int32_t kMuseDataMaybeXml = Code(0x800417C2);
+constexpr std::string_view kMuseDataSource = "MuseDataQuavrel";
+constexpr std::string_view kLineBreak = "\r\n";
+
+// The DOM's folder of definitions for the life of the object.
+class DefinitionsFolder {
+ public:
+  explicit DefinitionsFolder(const std::string& folder) : saved_(dom::dtdFolder()) { dom::setDtdFolder(folder); }
+  ~DefinitionsFolder() { dom::setDtdFolder(saved_); }
+  DefinitionsFolder(const DefinitionsFolder&) = delete;
+  DefinitionsFolder& operator=(const DefinitionsFolder&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// A new document; a missing XML component is the user's message.
+dom::Document CreateDocument() {
+  try {
+    return dom::Document::create();
+  } catch (const rt::Error& e) {
+    if (e.source() != kSource && (e.number() == rt::err::CannotCreateObject || e.number() == rt::err::NoAutomation)) {
+      LogError("Error " + std::to_string(e.number()) + " starting MSXML: " + e.description());
+      RaiseOwn(kNoXmlComponent, LoadResString(231));
+    }
+    throw;
+  }
+}
+
+void Prepare(dom::Document& doc, bool validate) {
+  doc.async = false;
+  doc.validateOnParse = validate;
+  doc.resolveExternals = validate;
+  doc.preserveWhiteSpace = false;
+  doc.setProperty("SelectionLanguage", "XPath");
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start);
+    out += to;
+    start = at + from.size();
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The failure is only that the file's own definitions could not be fetched.
+bool OwnDefinitionsMissing(const dom::ParseError& e) {
+  const bool fetch = e.errorCode == dom::code::kDtdNotLoaded || e.errorCode == dom::code::kFileNotFound ||
+                     e.errorCode == Code(0x80070003);
+  return fetch && Lower(e.reason).find(".dtd") != std::string::npos;
+}
+
+// The layout of the stylesheet and transformation messages.
+std::string StylesheetMessage(std::int32_t lead, const dom::ParseError& e) {
+  return LoadResString(lead) + std::string(kLineBreak) + e.reason + std::string(kLineBreak) + e.url +
+         std::string(kLineBreak) +
+         FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+}
+
+// Turns the timewise score in `doc` into a partwise one with "timepart.xsl".
+dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
+  const std::string& folder = run.settings.SystemIdentifier;
+  dom::Document sheet = CreateDocument();
+  Prepare(sheet, false);
+  sheet.validateOnParse = true;
+  if (folder.empty()) {
+    dom::ParseError none;
+    none.reason = "timepart.xsl is not read: no folder of definitions is set";
+    RaiseOwn(kStylesheetFailed, StylesheetMessage(178, none));
+  }
+  if (!sheet.load(rt::fs::BuildPath(folder, "timepart.xsl"))) RaiseOwn(kStylesheetFailed, StylesheetMessage(178, sheet.parseError()));
+  dom::Document result = CreateDocument();
+  Prepare(result, false);
+  result.validateOnParse = true;
+  try {
+    sheet.transformNodeToObject(doc, result);
+  } catch (const rt::Error& e) {
+    dom::ParseError failed;
+    failed.errorCode = e.number();
+    failed.reason = e.description();
+    RaiseOwn(kTransformFailed, StylesheetMessage(179, failed));
+  }
+  if (result.parseError().errorCode != 0) RaiseOwn(kTransformFailed, StylesheetMessage(179, result.parseError()));
+  return result;
+}
+
+}  // namespace
+
+std::string ParseErrorMessage(const dom::ParseError& e) {
+  return FormatResString(176, {e.reason}) + std::string(kLineBreak) + e.url + std::string(kLineBreak) +
+         FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+}
+
+void InitializeFromXml(Run& run) {
+  Guard("FromXml InitializeFromXml error ", Code(0x800402CA), [&] {
+    run.Root = {};
+    run.Document.reset();
+    const Settings& s = run.settings;
+    if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kQuavrelFileMissing, FormatResString(174, {s.FileName}));
+    DefinitionsFolder definitions(s.SystemIdentifier);
+
+    dom::Document doc = CreateDocument();
+    Prepare(doc, false);
+    if (!doc.load(s.FileName)) RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+
+    std::string current, replacement;
+    GetXmlDocType(doc, s.SystemIdentifier, false, current, replacement);
+    doc.resolveExternals = true;
+    doc.validateOnParse = true;
+    std::string firstMessage;
+    if (!replacement.empty()) {
+      if (!doc.loadXML(ReplaceAll(doc.xml(), current, replacement))) {
+        firstMessage = ParseErrorMessage(doc.parseError());
+        doc.load(s.FileName);
+      }
+    } else {
+      doc.load(s.FileName);
+    }
+    if (const dom::ParseError& e = doc.parseError(); e.errorCode != 0) {
+      // When the second attempt failed only for want of the file's own
+      // definitions, the first attempt's message names the real fault.
+      RaiseOwn(kParseFailed, !firstMessage.empty() && OwnDefinitionsMissing(e) ? firstMessage : ParseErrorMessage(e));
+    }
+
+    dom::Node root = doc.documentElement();
+    if (root.tagName() == "score-timewise") {
+      doc = TimewiseToPartwise(run, doc);
+      root = doc.documentElement();
+    }
+    if (root.tagName() != "score-partwise") RaiseOwn(kNotPartwise, FormatResString(180, {root.tagName()}));
+    run.Document = doc;
+    run.Root = root;
+  });
+}
+
+void InitializeFromMuseData(Run& run) {
+  int count = 0;
+  auto onError = [&](const rt::Error& e) -> bool {
+    if (e.source() == kMuseDataSource) {
+      auto number = static_cast<std::uint32_t>(e.number());
+      if ((number & 0x80040000u) != 0) number -= 0x80040000u;
+      LogError("Error " + std::to_string(number) + " reading from MuseData: " + e.description());
+      if (e.number() == kMuseDataMaybeXml)
+        RaiseOwn(kMuseDataFailed, LoadResString(166) + std::string(kLineBreak) + LoadResString(167));
+      RaiseOwn(kMuseDataFailed, LoadResString(168) + std::string(kLineBreak) + LoadResString(169) +
+                                    std::string(kLineBreak) + LoadResString(170));
+    }
+    if (IsCode(e, kAddNewLinesFailed)) RaiseOwn(kMuseDataFailed, LoadResString(count > 1 ? 223 : 222));
+    return false;
+  };
+  GuardSaving("FromXml InitializeFromMuseData error ", Code(0x80040463), [&] {
+    run.Root = {};
+    run.Document.reset();
+    const Settings& s = run.settings;
+    DefinitionsFolder definitions(s.SystemIdentifier);
+    std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
+    dynamic_cast<vannoway::MuseDataInterface&>(*converter).setGroupType(s.MuseDataType);
+    converter->setSystemIdentifier(s.SystemIdentifier);
+
+    const std::size_t nul = s.FileName.find('\0');
+    if (nul == std::string::npos) {
+      if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {s.FileName}));
+      converter->Load(s.FileName);
+      count = 1;
+    } else {
+      const std::string folder = s.FileName.substr(0, nul);
+      std::size_t from = nul + 1;
+      while (from < s.FileName.size()) {
+        const std::size_t next = s.FileName.find('\0', from);
+        const std::size_t end = next == std::string::npos ? s.FileName.size() : next;
+        const std::string path = rt::fs::BuildPath(folder, std::string_view(s.FileName).substr(from, end - from));
+        if (!rt::fs::FileExists(path)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {path}));
+        converter->Load(path);
+        ++count;
+        if (next == std::string::npos) break;
+        from = next + 1;
+      }
+    }
+
+    std::optional<dom::Document> made = converter->XML();
+    if (!made || !made->selectSingleNode("//part")) {
+      RaiseOwn(kMuseDataFailed, s.MuseDataType.empty() ? LoadResString(225) : FormatResString(224, {s.MuseDataType}));
+    }
+    dom::Document doc = *made;
+    AddNewLines(doc);
+    doc.validateOnParse = true;
+    doc.resolveExternals = true;
+    if (!s.XmlFileName.empty()) doc.save(s.XmlFileName);
+
+    std::string current, replacement;
+    GetXmlDocType(doc, s.SystemIdentifier, true, current, replacement);
+    if (!replacement.empty() && !doc.loadXML(ReplaceAll(doc.xml(), current, replacement)))
+      RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+    run.Document = doc;
+    run.Root = doc.documentElement();
+  }, onError);
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,17 @@
+#include "import/steps.hpp"
+
+#include "import/measure_pass.hpp"
+#include "import/run.hpp"
+
+namespace trelmont::importing {
+
+void Steps::InitializeStaffSpecs(Run&, XmlPart&) {}
+void Steps::InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t currentMeasures,
+                               XmlPart& structurePart) {
+  importing::InitializeMeasures(run, measures, currentMeasures, structurePart);
+}
+void Steps::InitializeCatalogues(Run&) {}
+void Steps::InitializeLyrics(Run&) {}
+void Steps::LoadPart(Run&, std::int16_t) {}
+
+}  // namespace trelmont::importing

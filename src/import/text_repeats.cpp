@@ -1,0 +1,175 @@
+// Text repeats: a sound jump or jump target becomes a text repeat style (its
+// text, font and frame) and the text repeat that places it in its measure.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "import/measure_pass.hpp"
+#include "import/run.hpp"
+#include "records/measure.hpp"
+#include "records/repeats.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+// The signs in the music font.
+constexpr std::string_view kSegnoSign = "%";
+constexpr std::string_view kCodaSign = "\u00DE";
+
+struct RepeatText {
+  std::string text;
+  bool music = false;
+  bool rehearsal = false;
+  bool bold = false;
+  bool italic = false;
+  bool placeholder = false;
+};
+
+bool IsText(const std::string& tag) { return tag == "words" || tag == "rehearsal"; }
+
+// Bold and italic from a text element's attributes, each only where given.
+void TakeStyle(const dom::Node& element, RepeatText& r) {
+  if (auto weight = element.getAttribute("font-weight")) r.bold = *weight == "bold";
+  if (auto style = element.getAttribute("font-style")) r.italic = *style == "italic";
+}
+
+std::string_view SignOf(const std::string& tag) {
+  if (tag == "coda") return kCodaSign;
+  if (tag == "segno") return kSegnoSign;
+  return {};
+}
+
+// What the direction shows, as the text of a repeat style.
+RepeatText BuildText(const dom::Node& direction, bool isTarget) {
+  RepeatText r;
+  std::vector<dom::Node> children;
+  for (const dom::Node& child : direction.selectNodes("direction-type/*")) children.push_back(child);
+  std::vector<std::string> tags;
+  for (const dom::Node& child : children) tags.push_back(child.tagName());
+
+  if (children.size() == 1) {
+    if (IsText(tags[0])) {
+      r.text = children[0].text();
+      r.rehearsal = tags[0] == "rehearsal";
+      TakeStyle(children[0], r);
+    } else if (!SignOf(tags[0]).empty()) {
+      r.text = SignOf(tags[0]);
+      r.music = true;
+    }
+  } else if (children.size() == 2 && tags[0] == tags[1]) {
+    if (IsText(tags[0])) {
+      r.text = children[0].text() + children[1].text();
+      r.rehearsal = tags[0] == "rehearsal";
+      TakeStyle(children[0], r);
+    } else if (!SignOf(tags[0]).empty()) {
+      r.text = std::string(SignOf(tags[0])) + std::string(SignOf(tags[0]));
+      r.music = true;
+    }
+  } else if (children.size() == 2) {
+    // Words with a sign: a jump keeps a place for the sign.
+    if (IsText(tags[0])) {
+      r.text = children[0].text();
+      if (!isTarget) {
+        r.text += " #";
+        r.placeholder = true;
+      }
+      TakeStyle(children[0], r);
+    } else if (IsText(tags[1])) {
+      r.text = children[1].text();
+      if (!isTarget) {
+        r.text = "# " + r.text;
+        r.placeholder = true;
+      }
+      TakeStyle(children[1], r);
+    }
+  } else {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (IsText(tags[i])) {
+        r.text += children[i].text();
+        TakeStyle(children[i], r);
+      } else if (!SignOf(tags[i]).empty() && !isTarget && !r.placeholder) {
+        r.text += " #";
+        r.placeholder = true;
+      }
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
+  Guard("FromXml LoadTextRepeat error ", Code(0x800404CA), [&] {
+    const dom::Node direction = entry.Element.parentNode();
+    if (!direction || direction.nodeName() != "direction") return;
+    const RepeatText r = BuildText(direction, entry.IsTarget);
+    if (r.text.empty()) return;
+
+    TextRepeatStyle style;
+    style.Create(-1, 0);
+    if (r.music) {
+      style.Font(run.MusicFontPrefs->Font());
+      style.Size(run.MusicFontPrefs->Size());
+    } else {
+      style.Font(run.TextFontPrefs->Font());
+      style.Size(run.TextFontPrefs->Size());
+      if (r.italic) style.Efx(static_cast<std::int16_t>(style.Efx() | 2));
+      if (r.bold) style.Efx(static_cast<std::int16_t>(style.Efx() | 1));
+    }
+    style.Lineadd(30);
+    if (r.placeholder) style.Flag(0x40);
+    if (!entry.IsTarget) style.Flag(static_cast<std::int16_t>(style.Flag() | 1));
+    if (r.rehearsal) style.Flag(static_cast<std::int16_t>(style.Flag() | 0x800));
+    style.Save();
+    const std::int16_t number = style.Cmper();
+
+    TextRepeatStyleText text;
+    text.Create(number, 0);
+    text.Text(r.text);
+    text.Save();
+
+    if (r.rehearsal) {
+      RepeatEnclosure enclosure;
+      enclosure.Create(number, 0);
+      enclosure.XAdd(0);
+      enclosure.YAdd(0);
+      enclosure.XMargin(18);
+      enclosure.YMargin(18);
+      enclosure.LineWidth(run.EnclosureLineWidth);
+      enclosure.Flag(0x1001);
+      enclosure.Save();
+    }
+
+    TextRepeat repeat;
+    repeat.Create(entry.Measure, -1);
+    repeat.Repnum(number);
+    if (entry.Kind == "segno" || entry.Kind == "coda") {
+      repeat.Flag(0x4000);
+    } else if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
+      repeat.Target(target);
+      repeat.Flag(0x600);
+      repeat.Actuate(entry.Kind == "dalsegno" ? 1 : 2);
+    } else if (entry.Kind == "dacapo") {
+      repeat.Target(1);
+      repeat.Flag(0x400);
+      repeat.Actuate(1);
+    } else if (entry.Kind == "fine") {
+      repeat.Flag(static_cast<std::int16_t>(0xC00));
+      repeat.Actuate(2);
+    }
+    repeat.Save();
+
+    MeasureSpec measure;
+    measure.Load(entry.Measure, 0);
+    measure.Meflag(static_cast<std::int16_t>(measure.Meflag() | 1));
+    measure.Save();
+
+    entry.Repnum = number;
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,200 @@
+// Key values, keys of steps and alterations, and time values.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/measure_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+using importing::KeyValue;
+using importing::TimeValue;
+using importing::TimeValues;
+
+class KeyTime : public test::MeasureTest {
+ protected:
+  // A detached element of the run's document, read from its text.
+  dom::Node Element(const std::string& text) {
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML(text));
+    held.push_back(d);
+    return d.documentElement();
+  }
+  std::int16_t Key(const std::string& text, std::int16_t offset = 0) { return KeyValue(run, Element(text), offset); }
+  std::vector<dom::Document> held;
+};
+
+TEST_F(KeyTime, KeysGivenByFifths) {
+  struct Case {
+    const char* key;
+    std::int16_t offset;
+    std::int16_t value;
+  };
+  const std::vector<Case> cases = {
+      {"<key><fifths>2</fifths><mode>major</mode></key>", 0, 0x0002},
+      {"<key><fifths>-3</fifths></key>", 0, 0x00FD},
+      {"<key><fifths>-3</fifths><mode> Minor </mode></key>", 0, 0x01FD},
+      {"<key><fifths>2</fifths><mode>dorian</mode></key>", 0, 0x0002},
+      {"<key><fifths>0</fifths></key>", -2, 0x0002},
+      {"<key><cancel>-1</cancel><fifths>3</fifths><mode>minor</mode></key>", 0, 0x0103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Key(c.key, c.offset), c.value);
+  }
+  EXPECT_EQ(run.NonLinearKeys, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(KeyTime, FifthsThatAreNoNumberFailWithTheProceduresCode) {
+  const rt::Error e = test::Raised([&] { Key("<key><fifths>x</fifths></key>"); });
+  test::ExpectOwn(e, 0x800402DF);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("FromXml KeyValue error 13: ", 0), 0u) << log[0];
+}
+
+// One definition: the four tables, written whole.
+TEST_F(KeyTime, AKeyOfStepsWritesItsDefinitionWhole) {
+  EXPECT_EQ(Key("<key><key-step>F</key-step><key-alter>1</key-alter></key>"), 0x4000);
+  EXPECT_EQ(run.NonLinearKeys, 1);
+  EXPECT_EQ(Lines("KeyFormat"), "KeyFormat 16384 0 Chromatic=12 Diatonic=7\n");
+  EXPECT_EQ(Lines("AccidentalOrder"), "AccidentalOrder 16384 0 Units=[3]\n");
+  EXPECT_EQ(Lines("AccidentalAmount"), "AccidentalAmount 16384 0 Units=[1]\n");
+  // C D E F# G A B: entry 5 (F natural) holds 0, entry 6 holds F.
+  EXPECT_EQ(Lines("KeyMap"),
+            "KeyMap 16384 0 Steps=[-2147483648,0,-2147483647,0,-2147483646,0,-2147483645,-2147483644,0,-2147483643,0,"
+            "-2147483642]\n");
+}
+
+// A new record that the host fills with anything but zeros must not leak
+// into the definition: the amounts after the last accidental and the
+// chromatic steps no diatonic step takes are written as 0.
+TEST_F(KeyTime, ANewKeyDoesNotRelyOnZerosInNewRecords) {
+  const host::KindSpec& amount = *host::findKind("AccidentalAmount");
+  const host::KindSpec& map = *host::findKind("KeyMap");
+  for (int i = 0; i < 7; ++i) doc.setDefault(amount, "Units", 5, i);
+  for (int i = 0; i < 12; ++i) doc.setDefault(map, "Steps", 7, i);
+  const std::string sharpF = "<key><key-step>F</key-step><key-alter>1</key-alter></key>";
+  EXPECT_EQ(Key(sharpF), 0x4000);
+  EXPECT_EQ(Lines("AccidentalAmount"), "AccidentalAmount 16384 0 Units=[1]\n");
+  EXPECT_EQ(Lines("KeyMap"),
+            "KeyMap 16384 0 Steps=[-2147483648,0,-2147483647,0,-2147483646,0,-2147483645,-2147483644,0,-2147483643,0,"
+            "-2147483642]\n");
+  // The definition reads back as the key it was made from.
+  EXPECT_EQ(Key(sharpF), 0x4000);
+  EXPECT_EQ(run.NonLinearKeys, 1);
+}
+
+TEST_F(KeyTime, AKeyOfStepsIsReusedOnlyWhenItMatches) {
+  const std::string sharpF = "<key><key-step>F</key-step><key-alter>1</key-alter></key>";
+  EXPECT_EQ(Key(sharpF), 0x4000);
+  EXPECT_EQ(Key(sharpF), 0x4000);
+  EXPECT_EQ(Key("<key><key-step>B</key-step><key-alter>-1</key-alter></key>"), 0x4001);
+  // Lower-case steps and other children never match a definition's element.
+  EXPECT_EQ(Key("<key><key-step>f</key-step><key-alter>1</key-alter></key>"), 0x4002);
+  EXPECT_EQ(Key("<key><cancel>1</cancel><key-step>F</key-step><key-alter>1</key-alter></key>"), 0x4003);
+  EXPECT_EQ(run.NonLinearKeys, 4);
+  // B sharp: chromatic place 12 becomes 0.
+  EXPECT_EQ(Key("<key><key-step>B</key-step><key-alter>1</key-alter></key>"), 0x4004);
+  EXPECT_NE(Lines("KeyMap").find("KeyMap 16388 0 Steps=[-2147483642,0,-2147483647"), std::string::npos)
+      << Lines("KeyMap");
+}
+
+TEST_F(KeyTime, KeysOfStepsThatCannotBeWritten) {
+  struct Case {
+    const char* key;
+    std::uint32_t code;
+    const char* logStart;
+  };
+  const std::vector<Case> cases = {
+      {"<key><key-step>H</key-step><key-alter>1</key-alter></key>", 0x80040427, "FromXml LoadNonLinearKey error 9: "},
+      {"<key><key-step>F</key-step><key-alter>sharp</key-alter></key>", 0x80040427,
+       "FromXml LoadNonLinearKey error 13: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    log.clear();
+    test::ExpectOwn(test::Raised([&] { Key(c.key); }), c.code);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind(c.logStart, 0), 0u) << log[0];
+  }
+  // Eight steps: the order table refuses the eighth with its own error.
+  std::string eight = "<key>";
+  for (const char* step : {"C", "D", "E", "F", "G", "A", "B", "C"})
+    eight += std::string("<key-step>") + step + "</key-step><key-alter>1</key-alter>";
+  const rt::Error e = test::Raised([&] { Key(eight + "</key>"); });
+  EXPECT_EQ(e.number(), test::Code(0x80040419));
+  EXPECT_EQ(e.source(), "RarureRodoDi");
+}
+
+TEST_F(KeyTime, TimeValues) {
+  struct Case {
+    const char* time;
+    bool abbreviateCommon;
+    bool abbreviateCut;
+    TimeValues values;
+  };
+  const std::vector<Case> cases = {
+      {"<time><beats>6</beats><beat-type>8</beat-type></time>", true, true, {6, 8, 2, 1536, false, false}},
+      {"<time><beats>3</beats><beat-type>8</beat-type></time>", true, true, {3, 8, 3, 512, false, false}},
+      {"<time><beats>12</beats><beat-type>8</beat-type></time>", true, true, {12, 8, 4, 1536, false, false}},
+      {"<time><beats>6</beats><beat-type>4</beat-type></time>", true, true, {6, 4, 2, 3072, false, false}},
+      {"<time><beats>3</beats><beat-type>4</beat-type></time>", true, true, {3, 4, 3, 1024, false, false}},
+      {"<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>",
+       true,
+       false,
+       {4, 4, 4, 1024, true, false}},
+      {"<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>",
+       false,
+       false,
+       {4, 4, 4, 1024, true, true}},
+      {"<time><beats>4</beats><beat-type>4</beat-type></time>", true, false, {4, 4, 4, 1024, false, true}},
+      {"<time symbol=\"cut\"><beats>2</beats><beat-type>2</beat-type></time>",
+       false,
+       true,
+       {2, 2, 2, 2048, true, false}},
+      {"<time symbol=\"common\"><beats>2</beats><beat-type>2</beat-type></time>",
+       false,
+       true,
+       {2, 2, 2, 2048, false, true}},
+      {"<time symbol=\"common\"><beats>3</beats><beat-type>4</beat-type></time>",
+       true,
+       true,
+       {3, 4, 3, 1024, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.time) + (c.abbreviateCommon ? " common" : "") + (c.abbreviateCut ? " cut" : ""));
+    run.AbbreviateCommon = c.abbreviateCommon;
+    run.AbbreviateCut = c.abbreviateCut;
+    TimeValues v;
+    EXPECT_TRUE(TimeValue(run, Element(c.time), v));
+    EXPECT_EQ(v.XmlBeats, c.values.XmlBeats);
+    EXPECT_EQ(v.XmlBeatType, c.values.XmlBeatType);
+    EXPECT_EQ(v.FinaleBeats, c.values.FinaleBeats);
+    EXPECT_EQ(v.FinaleDivbeat, c.values.FinaleDivbeat);
+    EXPECT_EQ(v.AbbreviateTime, c.values.AbbreviateTime);
+    EXPECT_EQ(v.UseDisplayTimeSig, c.values.UseDisplayTimeSig);
+  }
+}
+
+TEST_F(KeyTime, TimesWithoutMetreOrThatCannotBeRead) {
+  TimeValues v{9, 9, 9, 9, true, true};
+  EXPECT_FALSE(TimeValue(run, Element("<time><senza-misura/></time>"), v));
+  EXPECT_EQ(v.FinaleBeats, 9);
+  EXPECT_TRUE(v.UseDisplayTimeSig);
+
+  test::ExpectOwn(
+      test::Raised([&] { TimeValue(run, Element("<time><beats>3+2</beats><beat-type>8</beat-type></time>"), v); }),
+      0x800402E0);
+  test::ExpectOwn(test::Raised([&] { TimeValue(run, Element("<time><beats>3</beats></time>"), v); }), 0x800402E0);
+  const rt::Error e =
+      test::Raised([&] { TimeValue(run, Element("<time><beats>3</beats><beat-type>6</beat-type></time>"), v); });
+  EXPECT_EQ(e.number(), test::Code(0x800402E1));
+  EXPECT_EQ(e.description(), "Unknown time signature beat type 6");
+}
+
+}  // namespace
+}  // namespace trelmont

@@ -1,0 +1,481 @@
+// The measure structure pass over whole scores: measure records, running
+// values, surplus measures, options, multimeasure rests, cancel and errors.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/measure_fixture.hpp"
+#include "records/measure.hpp"
+#include "records/options.hpp"
+
+namespace trelmont {
+namespace {
+
+class MeasurePass : public test::MeasureTest {};
+
+// `count` empty measures numbered from 1, with extra content for some.
+std::string Numbered(int count, const std::map<int, std::string>& content = {}) {
+  std::string body;
+  for (int m = 1; m <= count; ++m) {
+    auto it = content.find(m);
+    body += "<measure number=\"" + std::to_string(m) + "\">" + (it == content.end() ? "" : it->second) + "</measure>";
+  }
+  return body;
+}
+
+const std::string kNewSystem = "<print new-system=\"yes\"/>";
+
+TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot) {
+  UseTemplate(3, 2004);
+  Measures(Numbered(5, {{2,
+                         "<attributes><key><fifths>-2</fifths></key><time><beats>3</beats><beat-type>4</beat-type>"
+                         "</time></attributes>"},
+                        {5, "<attributes><time><senza-misura/></time></attributes>"}}));
+  Pass();
+  EXPECT_EQ(Lines("MeasureSpec"),
+            "MeasureSpec 1 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024\n"
+            "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 4 0\n"
+            "MeasureSpec 5 0\n");
+  EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false, false, false}));
+  EXPECT_EQ(run.TimeChanged, (std::vector<bool>{false, true, false, false, false}));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MeasurePass, SurplusMeasuresAreDeleted) {
+  UseTemplate(20, 2004);
+  Measures(Numbered(12));
+  Pass();
+  EXPECT_NE(Lines("MeasureSpec").find("MeasureSpec 12 0"), std::string::npos);
+  EXPECT_EQ(Lines("MeasureSpec").find("MeasureSpec 13 0"), std::string::npos);
+  EXPECT_EQ(module.callCount("CreateMeasureSpec"), 0);
+}
+
+TEST_F(MeasurePass, SystemBreaksAndLocksByProgram) {
+  struct Case {
+    std::string software;
+    std::string locks;
+    std::vector<int> newSystems;  // measures whose record has 0x8000
+  };
+  const std::vector<Case> cases = {
+      {"Finale 2004",
+       "FreezeMeasures 1 0 NextMeas=5\nFreezeMeasures 5 0 NextMeas=11\nFreezeMeasures 20 0 NextMeas=25\n",
+       {}},
+      // Measure 5 keeps the system it forced in the document.
+      {"Other Writer 1.0", "FreezeMeasures 1 0 NextMeas=5\n", {5, 11, 20}},
+      {"SharpEye 2.6",
+       "FreezeMeasures 1 0 NextMeas=5\nFreezeMeasures 5 0 NextMeas=11\nFreezeMeasures 11 0 NextMeas=20\n"
+       "FreezeMeasures 20 0 NextMeas=25\n",
+       {}},
+      {" abc2XML ",
+       "FreezeMeasures 1 0 NextMeas=5\nFreezeMeasures 5 0 NextMeas=11\nFreezeMeasures 11 0 NextMeas=20\n"
+       "FreezeMeasures 20 0 NextMeas=25\n",
+       {}},
+      {"abc2xml 1.2", "FreezeMeasures 1 0 NextMeas=5\n", {5, 11, 20}},
+      {"Finale with SharpEye",
+       "FreezeMeasures 1 0 NextMeas=5\nFreezeMeasures 5 0 NextMeas=11\nFreezeMeasures 20 0 NextMeas=25\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software);
+    UseTemplate(24, 2004);
+    // Measures 1 and 5 force systems in the template; the old lock goes.
+    Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=-32768\nMeasureSpec 5 0 Beats=4 DivBeat=1024 Meflag=-32768\n"
+        "FreezeMeasures 3 0 NextMeas=4\n");
+    Measures(Numbered(24, {{5, kNewSystem}, {11, kNewSystem}, {20, kNewSystem}}), c.software);
+    Pass();
+    EXPECT_EQ(Lines("FreezeMeasures"), c.locks);
+    std::vector<int> newSystems;
+    for (int m = 1; m <= 24; ++m) {
+      MeasureSpec spec;
+      spec.Load(static_cast<std::int16_t>(m), 0);
+      if (spec.Meflag() & 0x8000) newSystems.push_back(m);
+    }
+    EXPECT_EQ(newSystems, c.newSystems);
+  }
+}
+
+TEST_F(MeasurePass, OldLocksStayUnlessTheScoreLocksASystem) {
+  const std::string oldLock = "FreezeMeasures 3 0 NextMeas=4\n";
+  for (const std::string& body : {Numbered(24), Numbered(24, {{12, kNewSystem}, {22, "<print new-page=\"yes\"/>"}})}) {
+    UseTemplate(24, 2004);
+    Add(oldLock);
+    Measures(body);
+    Pass();
+    EXPECT_EQ(Lines("FreezeMeasures"), oldLock);
+  }
+  // A break in measure 1 starts no system before it: the measure forces one.
+  UseTemplate(24, 2004);
+  Measures(Numbered(24, {{1, kNewSystem}}));
+  Pass();
+  EXPECT_EQ(Lines("MeasureSpec 1 "),
+            "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=-32768 DispBeats=4 DispDivbeat=1024\n");
+}
+
+TEST_F(MeasurePass, PageBreaksBeforeAndFrom2001) {
+  for (int version : {2000, 2001}) {
+    SCOPED_TRACE(version);
+    UseTemplate(24, version);
+    Measures(Numbered(24, {{9, "<print new-page=\"yes\"/>"}, {12, kNewSystem}}));
+    Pass();
+    // The system 9-11 is locked at the break in 12, so 9 forces no system.
+    EXPECT_EQ(Lines("MeasureSpec 9 "), version == 2000
+                                           ? "MeasureSpec 9 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024\n"
+                                           : "MeasureSpec 9 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024 "
+                                             "Newflag=2048\n");
+  }
+}
+
+TEST_F(MeasurePass, Endings) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> content;  // the ending starts in measure 5
+    std::string ending;                  // the EndingRepeat line after its keys
+    std::string text;                    // its text, "" for none
+  };
+  auto start = [](const std::string& number) {
+    return "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\"/></barline>";
+  };
+  auto stop = [](const std::string& number, const std::string& type = "stop") {
+    return "<barline location=\"right\"><ending number=\"" + number + "\" type=\"" + type + "\"/></barline>";
+  };
+  const std::vector<Case> cases = {
+      {"two passes closed two measures later",
+       {{5, start("1, 2")}, {7, stop("1, 2")}},
+       "Nextend=8 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
+       ""},
+      {"two passes never closed", {{5, start("1, 2")}}, "Textpos=12 Textline=-36", "1, 2"},
+      {"trailing period closed in its measure",
+       {{5, start("1.") + stop("1.")}},
+       "Nextend=6 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "1."},
+      {"a stop of another number text",
+       {{5, start("1.")}, {6, stop("1")}},
+       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "1."},
+      {"a range", {{5, start("1-3")}}, "Textpos=12 Flag=1024 Textline=-36", "1-3"},
+      {"blanks around",
+       {{5, start(" 2 ")}, {6, stop(" 2 ")}},
+       "Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]",
+       ""},
+      {"semicolon and blank",
+       {{5, start("1;2 3")}, {5 + 1, stop("1;2 3")}},
+       "Nextend=7 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=3 MultiTotalPasses=[1,2,3]",
+       ""},
+      {"leading comma",
+       {{5, start(",1")}},
+       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       ""},
+      {"the next ending starts first",
+       {{5, start("1")}, {7, start("2")}},
+       "Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       ""},
+      {"discontinued in its measure",
+       {{5, start("1") + stop("1", "discontinue")}},
+       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       ""},
+      {"stop beyond eight measures", {{5, start("1, 2")}, {14, stop("1, 2")}}, "Textpos=12 Textline=-36", "1, 2"},
+      {"a quote in the number",
+       {{5, start("1'")}, {6, stop("1'")}},
+       "Nextend=7 Textpos=12 Flag=1024 Textline=-36",
+       "1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(20, 2004);
+    Measures(Numbered(20, c.content));
+    Pass();
+    EXPECT_EQ(Lines("EndingRepeat 5 "), "EndingRepeat 5 0 " + c.ending + "\n");
+    EXPECT_EQ(Lines("EndingRepeatText 5 "), c.text.empty() ? "" : "EndingRepeatText 5 0 Text=\"" + c.text + "\"\n");
+    MeasureSpec spec;
+    spec.Load(5, 0);
+    EXPECT_TRUE(spec.Meflag() & 2);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+// An ending record counts its passes in 16 bits: a number that names more is
+// refused with a message that says so, before anything of the ending is
+// written.
+TEST_F(MeasurePass, AnEndingWithMorePassesThanARecordHolds) {
+  std::string number;
+  for (int i = 0; i < 32768; ++i) number += "1,";
+  Measures(
+      Numbered(2, {{1, "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\"/></barline>"}}));
+  const rt::Error e = test::Raised([&] { Pass(); });
+  EXPECT_EQ(e.number(), test::Code(0x800402E7));
+  EXPECT_EQ(e.source(), "RarureRodoDi");
+  EXPECT_EQ(e.description(), "The ending in measure 1 names more than 32767 passes");
+  EXPECT_EQ(Lines("EndingRepeat"), "");
+}
+
+TEST_F(MeasurePass, RepeatsAndBarStyles) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> content;
+    std::string backward;  // BackwardRepeat lines
+    int measure;           // whose Meflag is checked
+    int meflag;
+  };
+  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
+  const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+  const std::vector<Case> cases = {
+      {"forward then backward",
+       {{9, forward}, {12, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=9 Flag=2048\n",
+       9,
+       0x0008},
+      {"three times",
+       {{9, forward}, {12, right("<repeat direction=\"backward\" times=\"3\"/>")}},
+       "BackwardRepeat 12 0 Actuate=3 Target=9 Flag=2048\n",
+       12,
+       0x0004},
+      {"once",
+       {{9, forward}, {12, right("<repeat direction=\"backward\" times=\"1\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=9 Flag=2048\n",
+       12,
+       0x0004},
+      {"no forward repeat before",
+       {{12, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n",
+       12,
+       0x0004},
+      {"backward with a double bar",
+       {{12, right("<bar-style>light-light</bar-style><repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n",
+       12,
+       0x0004},
+      {"backward with an ending stop",
+       {{12, right("<ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Target=1\n",
+       12,
+       0x0006},
+      {"only an ending stop",
+       {{12, right("<ending number=\"1\" type=\"stop\"/>")}},
+       "BackwardRepeat 12 0 Target=1\n",
+       12,
+       0x0002},
+      {"backward on the left, forward on the right",
+       {{9, "<barline location=\"left\"><repeat direction=\"backward\"/></barline>" +
+                right("<repeat direction=\"forward\"/>")},
+        {12, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=10 Flag=2048\n",
+       9,
+       0},
+      {"dotted", {{12, right("<bar-style>dotted</bar-style>")}}, "", 12, 0x0030},
+      {"double", {{12, right("<bar-style>light-light</bar-style>")}}, "", 12, 0x2020},
+      {"heavy", {{12, right("<bar-style>heavy</bar-style>")}}, "", 12, 0x0040},
+      {"none", {{12, right("<bar-style>none</bar-style>")}}, "", 12, 0x0000},
+      {"unknown", {{12, right("<bar-style>tick</bar-style>")}}, "", 12, 0x0010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(20, 2004);
+    Measures(Numbered(20, c.content));
+    Pass();
+    EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
+    MeasureSpec spec;
+    spec.Load(static_cast<std::int16_t>(c.measure), 0);
+    EXPECT_EQ(spec.Meflag(), c.meflag);
+  }
+}
+
+TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
+  auto direction = [](const std::string& types, const std::string& sound) {
+    return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
+  };
+  Measures(Numbered(20, {{3, direction("<segno/>", "segno=\"A\"")},
+                         {5, direction("<words>S</words>", "segno=\"A\"")},
+                         {18, direction("<words>D.S.</words>", "dalsegno=\"A\"")},
+                         {19, direction("<words>D.S.</words>", "dalsegno=\"B\"")},
+                         {20, direction("<words>To Coda</words>", "tocoda=\"A\" dacapo=\"yes\"")}}));
+  Pass();
+  EXPECT_EQ(Lines("TextRepeat "),
+            "TextRepeat 3 0 Repnum=1 Flag=16384\n"
+            "TextRepeat 5 0 Repnum=2 Flag=16384\n"
+            "TextRepeat 18 0 Actuate=1 Target=1 Repnum=3 Flag=1536\n"
+            "TextRepeat 20 0 Actuate=1 Target=1 Repnum=4 Flag=1024\n");
+}
+
+TEST_F(MeasurePass, RegionCheck) {
+  struct Case {
+    const char* name;
+    std::string measures;
+    bool regular;
+  };
+  auto m = [](const std::string& attributes) { return "<measure " + attributes + "/>"; };
+  std::string tenWithSixImplicit;
+  for (int i = 1; i <= 10; ++i)
+    tenWithSixImplicit += m("number=\"" + std::to_string(i) + "\"" + (i <= 6 ? " implicit=\"yes\"" : ""));
+  const std::vector<Case> cases = {
+      {"1 to 4", Numbered(4), true},
+      {"pickup", m("number=\"0\" implicit=\"yes\"") + m("number=\"1\"") + m("number=\"2\""), true},
+      {"restart after an implicit measure",
+       m("number=\"1\"") + m("number=\"2\"") + m("number=\"3\"") + m("number=\"X\" implicit=\"yes\"") +
+           m("number=\"10\"") + m("number=\"11\""),
+       true},
+      {"back after an implicit measure",
+       m("number=\"1\"") + m("number=\"2\"") + m("number=\"X\" implicit=\"yes\"") + m("number=\"2\""), false},
+      {"a gap", m("number=\"1\"") + m("number=\"2\"") + m("number=\"4\""), false},
+      {"six of ten implicit", tenWithSixImplicit, false},
+      {"no number", m("number=\"1\"") + m(""), false},
+      {"not a number", m("number=\"1\"") + m("number=\"2a\""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({});
+    Add("MeasNumberRegion 1 0 StartMeas=1 EndMeas=100 Base=10\n");
+    Measures(c.measures);
+    measures.nextNode();
+    EXPECT_EQ(importing::CheckRegions(measures), c.regular);
+    EXPECT_EQ(measures.nextNode(), measures.item(0));
+  }
+  // Two regions, or another base: not checked.
+  for (const char* regions : {"MeasNumberRegion 1 0 StartMeas=1 EndMeas=3 Base=10\n"
+                              "MeasNumberRegion 2 0 StartMeas=3 EndMeas=100 Base=10\n",
+                              "MeasNumberRegion 1 0 StartMeas=1 EndMeas=100 Base=26\n"}) {
+    doc = host::newDocument({});
+    Add(regions);
+    Measures(Numbered(4));
+    EXPECT_FALSE(importing::CheckRegions(measures));
+  }
+}
+
+TEST_F(MeasurePass, RegionsRebuiltAroundImplicitMeasures) {
+  auto m = [](const std::string& attributes) { return "<measure " + attributes + "/>"; };
+  struct Case {
+    const char* name;
+    std::string existing;
+    std::string measures;
+    std::string regions;
+  };
+  const std::string one = "MeasNumberRegion 1 0 StartMeas=1 EndMeas=4 Base=10 Flag=4096\n";
+  const std::vector<Case> cases = {
+      {"no region", "", Numbered(6), ""},
+      {"numbers 1 to 6", one, Numbered(6), "MeasNumberRegion 1 0 StartMeas=1 EndMeas=8 Base=10 Flag=4096\n"},
+      {"pickup", one, m("number=\"0\" implicit=\"yes\"") + Numbered(5),
+       "MeasNumberRegion 1 0 StartMeas=2 EndMeas=8 Base=10 Flag=4096\n"},
+      {"restart after an implicit measure", one,
+       m("number=\"1\"") + m("number=\"2\"") + m("number=\"3\"") + m("number=\"X\" implicit=\"yes\"") +
+           m("number=\"10\"") + m("number=\"11\""),
+       "MeasNumberRegion 1 0 StartMeas=1 EndMeas=4 Base=10 Flag=4096\n"
+       "MeasNumberRegion 2 0 StartMeas=5 EndMeas=8 Base=10 Offset=9\n"},
+      {"two regions stay", one + "MeasNumberRegion 2 0 StartMeas=4 EndMeas=9 Base=10\n",
+       m("number=\"0\" implicit=\"yes\"") + Numbered(5), one + "MeasNumberRegion 2 0 StartMeas=4 EndMeas=9 Base=10\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(20, 2004);
+    Add(c.existing);
+    Measures(c.measures);
+    Pass();
+    EXPECT_EQ(Lines("MeasNumberRegion"), c.regions);
+  }
+}
+
+TEST_F(MeasurePass, DocumentOptionsFrom2003) {
+  struct Case {
+    const char* name;
+    int version;
+    std::map<int, std::string> content;
+    int finalBarlineBefore, cancelBefore;
+    int finalBarline, cancel;
+  };
+  const std::string lightHeavy = "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>";
+  const std::string backward = "<barline location=\"right\"><repeat direction=\"backward\"/></barline>";
+  auto key = [](const std::string& inner) { return "<attributes><key>" + inner + "</key></attributes>"; };
+  const std::vector<Case> cases = {
+      {"2002 changes nothing", 2002, {{9, key("<cancel>1</cancel><fifths>2</fifths>")}}, 1, 0, 1, 0},
+      {"ends with light-heavy", 2004, {{12, lightHeavy}}, 1, 0, 1, 0},
+      {"ends with a backward repeat", 2004, {{12, backward}}, 1, 0, 1, 0},
+      {"ends without barline", 2004, {{11, lightHeavy}}, 1, 0, 0, 0},
+      {"a later key without cancel", 2004, {{9, key("<fifths>2</fifths>")}, {12, lightHeavy}}, 1, 1, 1, 0},
+      {"a key with cancel", 2004, {{9, key("<cancel>1</cancel><fifths>2</fifths>")}, {12, lightHeavy}}, 1, 0, 1, 1},
+      {"a cancel to no key", 2004, {{1, key("<cancel>1</cancel><fifths>0</fifths>")}, {12, lightHeavy}}, 1, 1, 1, 1},
+      {"a cancel in a key of steps",
+       2004,
+       {{1, key("<cancel>1</cancel><key-step>F</key-step><key-alter>1</key-alter>")}, {12, lightHeavy}},
+       1,
+       0,
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(12, c.version);
+    Add("Settings09 -2 0 FinalBarline=" + std::to_string(c.finalBarlineBefore) +
+        "\nSettings12 -2 0 KeysigCancelOutgoing=" + std::to_string(c.cancelBefore) + "\n");
+    Measures(Numbered(12, c.content));
+    Pass();
+    Settings09 barline;
+    barline.Load(-2, 0);
+    Settings12 keys;
+    keys.Load(-2, 0);
+    EXPECT_EQ(barline.FinalBarline(), c.finalBarline);
+    EXPECT_EQ(keys.KeysigCancelOutgoing(), c.cancel);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+TEST_F(MeasurePass, MultimeasureRests) {
+  auto rest = [](const std::string& attributes, const std::string& n) {
+    return "<attributes><measure-style><multiple-rest" + attributes + ">" + n +
+           "</multiple-rest></measure-style></attributes>";
+  };
+  struct Case {
+    const char* name;
+    std::int16_t parts;
+    std::string content;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"symbols", 1, rest(" use-symbols=\"yes\"", "8"),
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=13 StartNumbering=4 SymbolMeasures=9 Flag=1\n"},
+      {"no symbols, fewer than the numbering start", 1, rest("", "3"),
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=8 StartNumbering=3 SymbolMeasures=3\n"},
+      {"no symbols", 1, rest(" use-symbols=\"no\"", "6"),
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=11 StartNumbering=4 SymbolMeasures=6\n"},
+      {"not a number", 1, rest("", "many"), ""},
+      {"two parts", 2, rest(" use-symbols=\"yes\"", "8"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(20, 2004);
+    Add("Settings25 -2 0 MeasureWidth=288 StartNumbering=4\n");
+    run.Parts = c.parts;
+    Measures(Numbered(20, {{5, c.content}}));
+    Pass();
+    EXPECT_EQ(Lines("MultimeasureRest"), c.record);
+  }
+}
+
+TEST_F(MeasurePass, CancelKeepsTheMeasuresWritten) {
+  UseTemplate(20, 2004);
+  services.setProgressListener(std::make_shared<host::ScriptedProgress>(7));
+  Measures(Numbered(12, {{3, "<attributes><key><fifths>1</fifths></key></attributes>"},
+                         {9, "<attributes><key><fifths>2</fifths></key></attributes>"}}));
+  const rt::Error e = test::Raised([&] { Pass(); });
+  EXPECT_EQ(e.number(), test::Code(0x80040343));
+  EXPECT_EQ(e.source(), "RarureRodoDi");
+  EXPECT_EQ(e.description(), "User cancelled operation");
+  EXPECT_TRUE(log.empty());
+  EXPECT_NE(Lines("MeasureSpec 7 ").find("Key=1"), std::string::npos);
+  // Measure 8 was not reached; nothing was deleted.
+  EXPECT_EQ(Lines("MeasureSpec 8 "), "MeasureSpec 8 0 Beats=4 DivBeat=1024\n");
+  EXPECT_NE(Lines("MeasureSpec 20 "), "");
+}
+
+TEST_F(MeasurePass, AChangeInAMeasurePastTheCountIsAnErrorOfThePass) {
+  Measures(Numbered(6, {{6, "<attributes><key><fifths>1</fifths></key></attributes>"}}));
+  run.Measures = 5;
+  test::ExpectOwn(test::Raised([&] { Pass(); }), 0x800402E7);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("FromXml InitializeMeasures error 9: ", 0), 0u) << log[0];
+}
+
+}  // namespace
+}  // namespace trelmont

@@ -1,0 +1,107 @@
+// Parts, staff slots and staff groups: slots in part-list order, groups from
+// the part-group starts and stops, old groups and surplus slots removed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "import_fixture.hpp"
+
+namespace trelmont::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+std::string Start(int number, const std::string& inside = {}) {
+  return "<part-group type=\"start\" number=\"" + std::to_string(number) + "\">" + inside + "</part-group>";
+}
+std::string Stop(int number) { return "<part-group type=\"stop\" number=\"" + std::to_string(number) + "\"/>"; }
+std::string Symbol(const std::string& s) { return "<group-symbol>" + s + "</group-symbol>"; }
+
+struct Group {
+  std::int16_t start, end, symbol;
+  bool operator==(const Group&) const = default;
+};
+void PrintTo(const Group& g, std::ostream* os) { *os << "{" << g.start << "," << g.end << "," << g.symbol << "}"; }
+
+TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
+  struct Case {
+    std::string name;
+    std::string list;
+    std::vector<int> startSlots;
+    std::int16_t staves;
+    std::vector<Group> groups;
+    std::vector<std::string> written;  // StartInst and EndInst of each group written
+  };
+  const std::vector<Case> cases = {
+      {"one group over a two-staff part and the next", Start(1) + ScorePart("P1") + ScorePart("P2") + Stop(1) +
+                                                           ScorePart("P3"),
+       {1, 3, 4}, 4, {{1, 3, 0}}, {"StartInst=1 EndInst=3"}},
+      {"nested groups", Start(1, Symbol("bracket")) + Start(2, Symbol("brace")) + ScorePart("P1") + Stop(2) +
+                            ScorePart("P2") + ScorePart("P3") + Stop(1),
+       {1, 3, 4}, 4, {{1, 4, 6}, {1, 2, 3}}, {"StartInst=1 EndInst=4", "StartInst=1 EndInst=2"}},
+      {"a stop closes the later of two open groups of one number",
+       Start(1, Symbol("line")) + ScorePart("P1") + Start(1, Symbol("other")) + ScorePart("P2") + Stop(1) +
+           ScorePart("P3") + Stop(1),
+       {1, 3, 4}, 4, {{1, 4, 1}, {3, 3, 6}}, {"StartInst=1 EndInst=4", "StartInst=3 EndInst=3"}},
+      {"never stopped, or stopped before any part", Start(1) + Stop(1) + Start(2) + ScorePart("P1") +
+                                                         ScorePart("P2") + ScorePart("P3"),
+       {1, 3, 4}, 4, {{1, 0, 0}, {1, 0, 0}}, {}},
+      {"no start: stops are passed over", ScorePart("P1") + Stop(1) + ScorePart("P2") + ScorePart("P3"), {1, 3, 4}, 4,
+       {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const Outcome o = importText(Partwise("", k.list, PartOf("P1", 1, 2) + PartOf("P2") + PartOf("P3")));
+    ASSERT_FALSE(o.error) << o.error->description();
+    const importing::Run& r = *last->LastRun();
+    std::vector<int> slots;
+    for (const auto& part : r.XmlParts) slots.push_back(part->StartSlot());
+    EXPECT_EQ(slots, k.startSlots);
+    EXPECT_EQ(r.Staves, k.staves);
+    std::vector<Group> groups;
+    for (const auto& g : r.Groups) groups.push_back({g.StartSlot, g.EndSlot, g.Symbol});
+    EXPECT_EQ(groups, k.groups);
+    const auto written = records("GroupSpec");
+    ASSERT_EQ(written.size(), k.written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) EXPECT_THAT(written[i], HasSubstr(k.written[i]));
+    // Slots from position Staves on are gone.
+    EXPECT_EQ(records("InstrumentUsed").size(), static_cast<std::size_t>(k.staves));
+  }
+}
+
+TEST_F(ImportTest, EveryGroupGetsItsOwnNameTexts) {
+  const std::string named = "<group-name>Strings</group-name><group-abbreviation>Str.</group-abbreviation>";
+  const Outcome o = importText(Partwise(
+      "", Start(1, named) + ScorePart("P1") + Stop(1) + Start(2, named) + ScorePart("P2") + Stop(2),
+      PartOf("P1") + PartOf("P2")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(records("GroupSpec"),
+              ElementsAre(HasSubstr("FullNameID=1 FullNameXadj=-48"), HasSubstr("FullNameID=3 FullNameXadj=-48")));
+  const auto texts = records("TextBlock");
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_THAT(texts[0], HasSubstr("Strings\""));
+  EXPECT_THAT(texts[2], HasSubstr("Strings\""));
+}
+
+TEST_F(ImportTest, ADocumentWithFewerSlotsKeepsThemAll) {
+  doc = host::newDocument({4, 1});
+  doc.setVersion(2004);
+  const Outcome o = importText(Partwise("", ScorePart("P1") + ScorePart("P2"), PartOf("P1") + PartOf("P2")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(count("DeleteInstrumentUsed"), 0);
+  EXPECT_EQ(records("InstrumentUsed").size(), 1u);
+}
+
+TEST_F(ImportTest, AMusicArticulationFontIsKept) {
+  editDocument("DefaultFontPrefs 27 Font=1 Size=12", "DefaultFontPrefs 27 Font=4 Size=20");
+  const Outcome o = importText(Partwise("", ScorePart("P1"), PartOf("P1")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(last->LastRun()->ArticulationFontPrefs->FontName(), "EngraverFontSet");
+  EXPECT_EQ(last->LastRun()->ArticulationFontPrefs->Size(), 20);
+}
+
+}  // namespace
+}  // namespace trelmont::test

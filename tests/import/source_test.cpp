@@ -1,0 +1,214 @@
+// Reading and validating the source: the messages about the user's file,
+// definitions read only from the definitions folder, the timewise road and
+// the MuseData road.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "import_fixture.hpp"
+
+namespace trelmont::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::int32_t kParseFailed = static_cast<std::int32_t>(0x800402C9);
+constexpr std::int32_t kStylesheetFailed = static_cast<std::int32_t>(0x8004045E);
+constexpr std::int32_t kNotPartwise = static_cast<std::int32_t>(0x80040460);
+constexpr std::int32_t kMuseDataFailed = static_cast<std::int32_t>(0x80040660);
+
+const std::string kPublicDocType =
+    "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
+    "\"http://www.velorin.example/dtds/partwise.dtd\"";
+
+std::string Body(const std::string& title = "Song") {
+  return "<score-partwise version=\"1.0\"><movement-title>" + title + "</movement-title>" +
+         "<part-list>" + ScorePart("P1") + "</part-list>" + PartOf("P1") + "</score-partwise>\n";
+}
+
+// A missing source is shown in a plain box; the run answers False and the
+// document is as it was (the edit block ended).
+TEST_F(ImportTest, AMissingSourceIsShownAndEndsQuietly) {
+  struct Case {
+    std::string name;
+    std::int32_t type;
+    std::string fileName;
+    std::string shown;
+  };
+  const std::string folder = scratch.path().string();
+  const std::vector<Case> cases = {
+      {"score file", 0, folder + "/absent.xml", "Quavrel file " + folder + "/absent.xml not found"},
+      {"one MuseData file", 1, folder + "/absent.md", "MuseData file " + folder + "/absent.md not found"},
+      {"MuseData list", 1, kMuseData + std::string(1, '\0') + "group1.md" + std::string(1, '\0') + "absent.md",
+       "MuseData file " + kMuseData + "/absent.md not found"},
+  };
+  const std::string before = documentFile();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    boxes->clear();
+    module.resetCounts();
+    auto c = converter(k.fileName, k.type);
+    const Outcome o = run(*c);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_FALSE(o.answer);
+    ASSERT_EQ(boxes->calls().size(), 1u);
+    EXPECT_EQ(boxes->calls()[0].text, k.shown);
+    EXPECT_EQ(boxes->calls()[0].buttons, rt::mb::OKOnly);
+    EXPECT_EQ(count("FxEndFinaleEdit"), 1);
+    EXPECT_EQ(documentFile(), before);
+  }
+}
+
+// Every other message about the file reaches the caller as raised, with the
+// document untouched.
+TEST_F(ImportTest, FileMessages) {
+  // Definitions without the stylesheet.
+  const std::filesystem::path noSheet = scratch.path() / "nosheet";
+  std::filesystem::create_directories(noSheet);
+  for (const char* f : {"partwise.dtd", "timewise.dtd", "score.mod"})
+    std::filesystem::copy_file(testing_support::kDtdDir + "/" + f, noSheet / f);
+  const std::string localSystem =
+      "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/partwise.dtd\">\n";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::int32_t number;
+    std::vector<std::string> parts;  // the description holds each, the first at its start
+    std::string folder = testing_support::kDtdDir;
+  };
+  const std::vector<Case> cases = {
+      {"not well formed", "<score-partwise><part-list>\n", kParseFailed, {"Error in XML file: ", "\r\nLine 2, position"}},
+      // The rewritten DOCTYPE finds the fault; the second reading fails only
+      // for want of the file's own definitions, so the first message stands.
+      {"invalid, first message",
+       kPublicDocType + ">\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
+                        "</score-partwise>\n",
+       kParseFailed, {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
+      // Definitions named directly: one reading, its own message and file.
+      {"invalid, last message",
+       localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
+                     "</score-partwise>\n",
+       kParseFailed, {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
+      {"not a score", "<opus><title>x</title></opus>\n", kNotPartwise,
+       {"File is not Quavrel format - document type opus"}},
+      {"timewise without its stylesheet", fileText(kImportData + "/trio-timewise.xml"), kStylesheetFailed,
+       {"Problem using XSL stylesheet:\r\n"}, noSheet.string()},
+      {"no definitions folder", kPublicDocType + ">\n" + Body(), kParseFailed,
+       {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"}, ""},
+  };
+  const std::string before = documentFile();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Outcome o = importText(k.text, [&](FromXml& c) { c.SystemIdentifier(k.folder); });
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->number(), k.number);
+    EXPECT_EQ(o.error->source(), "RarureRodoDi");
+    EXPECT_THAT(o.error->description(), StartsWith(k.parts[0]));
+    for (const std::string& part : k.parts) EXPECT_THAT(o.error->description(), HasSubstr(part));
+    EXPECT_TRUE(boxes->calls().empty());
+    EXPECT_EQ(documentFile(), before);
+  }
+}
+
+// A DOCTYPE or entity that points anywhere but the definitions folder is
+// never read, and the score is not imported.
+TEST_F(ImportTest, HostileDocTypesReadNothing) {
+  const std::string secret = write("secret.ent", "Leaked");
+  const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY>");
+  struct Case {
+    std::string name;
+    std::string docType;
+  };
+  const std::vector<Case> cases = {
+      {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">"},
+      {"escape by ..", "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/../../" +
+                           std::filesystem::relative(outsideDtd, "/").string() + "\">"},
+      {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">"},
+      {"external entity", kPublicDocType + " [<!ENTITY secret SYSTEM \"" + secret + "\">]>"},
+  };
+  const std::string before = documentFile();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string title = k.name == "external entity" ? "&secret;" : "Song";
+    const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->number(), kParseFailed);
+    EXPECT_THAT(o.error->description(), HasSubstr("only files in the DTD folder are read"));
+    EXPECT_THAT(o.error->description(), ::testing::Not(HasSubstr("Leaked")));
+    EXPECT_EQ(documentFile(), before);
+  }
+}
+
+TEST_F(ImportTest, AFileWithoutDocTypeIsReadWhenWellFormed) {
+  const Outcome o = importText(Body("Plain"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_THAT(documentFile(), HasSubstr("Title=\"Plain\""));
+}
+
+// Two part files of one group, read from a folder and two names, and the
+// converted score kept with the format's public DOCTYPE, one tag a line.
+TEST_F(ImportTest, MuseDataPartsOfOneGroupImportAndTheScoreIsKept) {
+  const std::string kept = scratch.file("kept.xml");
+  auto c = converter(kMuseData + std::string(1, '\0') + "group1.md" + std::string(1, '\0') + "group2.md", 1);
+  c->MuseDataType("score");
+  c->XmlFileName(kept);
+  const Outcome o = run(*c);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_EQ(c->LastRun()->Parts, 2);
+  EXPECT_THAT(steps->loadedParts, ::testing::ElementsAre(1, 2));
+  const std::string text = fileText(kept);
+  EXPECT_THAT(text, HasSubstr("\"http://www.velorin.example/dtds/partwise.dtd\""));
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("><")));
+  // What was validated names the local definitions.
+  EXPECT_THAT(c->LastRun()->Document->doctype().xml(), HasSubstr(testing_support::kDtdDir + "/partwise.dtd"));
+}
+
+TEST_F(ImportTest, MuseDataMessages) {
+  const std::string broken = write("broken.md", [] {
+    std::string t = fileText(kMuseData + "/group1.md");
+    const std::size_t at = t.find("score: part 1 of 3");
+    t.replace(at, 18, "score: part x of 3");
+    return t;
+  }());
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string name;
+    std::string fileName;
+    std::string group;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"a score file chosen as MuseData", kImportData + "/trio.xml", "",
+       "Error reading from MuseData. Please make sure you are\r\nreading a MuseData file and not a Quavrel file."},
+      {"a broken MuseData file", broken, "",
+       "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
+       "in\r\nBeyond MIDI (MIT Press, 1997)."},
+      {"no file of the group", kMuseData + nul + "group1.md" + nul + "group2.md" + nul + "group3.md", "parts",
+       "No MuseData files of type parts found."},
+      {"no file at all", kMuseData + nul, "", "No MuseData files selected."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    log.clear();
+    auto c = converter(k.fileName, 1);
+    c->MuseDataType(k.group);
+    const Outcome o = run(*c);
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->number(), kMuseDataFailed);
+    EXPECT_EQ(o.error->description(), k.description);
+  }
+}
+
+TEST_F(ImportTest, MuseDataFailuresAreLoggedWithTheConvertersNumber) {
+  auto c = converter(kImportData + "/trio.xml", 1);
+  ASSERT_TRUE(run(*c).error);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData line 5 not understood"));
+}
+
+}  // namespace
+}  // namespace trelmont::test

@@ -1,0 +1,66 @@
+// A whole import run that carries a score through the measure structure
+// pass: the measure records and everything the pass writes beside them,
+// compared with a golden document file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "import/import_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+// The record kinds that the measure structure pass writes or removes.
+const std::set<std::string> kStructureKinds = {"MeasureSpec",         "KeyFormat",        "KeyMap",
+                                               "AccidentalOrder",     "AccidentalAmount", "Settings12",
+                                               "Settings09",          "BackwardRepeat",   "EndingRepeat",
+                                               "EndingRepeatText",    "TextRepeat",       "TextRepeatStyle",
+                                               "TextRepeatStyleText", "RepeatEnclosure",  "FreezeMeasures",
+                                               "MultimeasureRest",    "MeasNumberRegion"};
+
+std::string StructureLines(const std::string& documentText) {
+  std::istringstream in(documentText);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (kStructureKinds.count(line.substr(0, line.find(' ')))) out += line + "\n";
+  return out;
+}
+
+class StructureRun : public test::ImportTest {};
+
+// The score: a pickup, breaks in measures 5, 11 and 20, keys and
+// times, repeats, endings, jumps and a multimeasure rest, imported into a
+// 30-measure document that holds one region and an old lock.
+TEST_F(StructureRun, GoldenScoreOfTwentyFourMeasures) {
+  doc = host::newDocument({.measures = 30, .staves = 1});
+  doc.setVersion(2004);
+  host::Document extra;
+  host::readDocumentText(
+      "KestrinHostDocument 1\nversion 2004\n"
+      "MeasNumberRegion 1 0 StartMeas=1 EndMeas=20 Base=10 Flag=4096\nFreezeMeasures 2 0 NextMeas=6\n",
+      extra);
+  for (const host::KindSpec& kind : host::recordKinds())
+    for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+
+  auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  converter->FileName(test::kImportData + "/structure_24.xml");
+  converter->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome outcome = run(*converter);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+  EXPECT_TRUE(outcome.answer);
+  EXPECT_TRUE(log.empty());
+
+  const std::string golden = test::kImportData + "/structure_24.golden.txt";
+  const std::string actual = StructureLines(documentFile());
+  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
+  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  EXPECT_EQ(actual, fileText(golden));
+}
+
+}  // namespace
+}  // namespace trelmont
