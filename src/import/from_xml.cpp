@@ -93,6 +93,7 @@ bool FromXml::Invoke(std::int32_t, std::int32_t) {
   run_ = std::make_unique<Run>(settings_);
   Run& run = *run_;
   run.Today = today_();
+  run.Stems.UseMetrics(false);
   bool result = false;
   try {
     RunSteps(run, result);

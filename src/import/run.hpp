@@ -16,6 +16,7 @@
 
 #include "dom/dom.hpp"
 #include "model/mass_edit.hpp"
+#include "model/stemming.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
 #include "records/options.hpp"
@@ -62,6 +63,8 @@ struct Run {
   std::int32_t FinaleVersion = 0;
   bool EditBlockOpen = false;
   trelmont::MassEdit ProgressJob;
+  // The stem rules, from the notes alone (the host's layout is not asked).
+  Stemming Stems;
 
   // The software that wrote the file (all `software` texts, trimmed, joined
   // by one blank).

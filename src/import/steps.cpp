@@ -2,10 +2,11 @@
 
 #include "import/measure_pass.hpp"
 #include "import/run.hpp"
+#include "model/xml_part.hpp"
 
 namespace trelmont::importing {
 
-void Steps::InitializeStaffSpecs(Run&, XmlPart&) {}
+void Steps::InitializeStaffSpecs(Run&, XmlPart& part) { part.InitializeStaffSpecs(); }
 void Steps::InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t currentMeasures,
                                XmlPart& structurePart) {
   importing::InitializeMeasures(run, measures, currentMeasures, structurePart);

@@ -2,9 +2,10 @@
 // The steps of an import run that later work fills in: the staves of each
 // part, the measure records, the catalogues of the document's definitions,
 // the lyric texts and the loading of each part. The converter calls them in
-// the run's order (docs/ARCHITECTURE.md, Import). Until they are filled in a
-// score imports its header, parts, staff slots, groups and instruments; tests
-// derive from the class to stand in for a step (a fault, a cancel).
+// the run's order (docs/ARCHITECTURE.md, Import). The staves are the part
+// model's; the others do nothing yet, so a score imports its header, parts,
+// staves, staff slots, groups and instruments. Tests derive from the class to
+// stand in for a step (a fault, a cancel).
 #include <cstdint>
 
 #include "dom/dom.hpp"
@@ -20,7 +21,8 @@ struct Run;
 class Steps {
  public:
   virtual ~Steps() = default;
-  // Creates or loads the staves of `part` from its first staff slot on.
+  // Creates or loads the staves of `part` from its first staff slot on
+  // (XmlPart::InitializeStaffSpecs).
   virtual void InitializeStaffSpecs(Run& run, XmlPart& part);
   // Writes one measure record per measure of `measures` (the structure
   // part's); `currentMeasures` is the host's measure count before. By

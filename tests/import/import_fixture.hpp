@@ -38,6 +38,7 @@ inline const std::string kMuseData = std::string(KESTRIN_TEST_DATA) + "/musedata
 class ScriptedSteps : public importing::Steps {
  public:
   void InitializeStaffSpecs(importing::Run& run, XmlPart& part) override {
+    importing::Steps::InitializeStaffSpecs(run, part);
     if (onStaves) onStaves(run, part);
   }
   void InitializeMeasures(importing::Run& run, const dom::NodeList& measures, std::int16_t current,

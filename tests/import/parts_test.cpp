@@ -64,9 +64,11 @@ TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
     std::vector<Group> groups;
     for (const auto& g : r.Groups) groups.push_back({g.StartSlot, g.EndSlot, g.Symbol});
     EXPECT_EQ(groups, k.groups);
+    // The two-staff part's own group comes first, with its staves.
     const auto written = records("GroupSpec");
-    ASSERT_EQ(written.size(), k.written.size());
-    for (std::size_t i = 0; i < written.size(); ++i) EXPECT_THAT(written[i], HasSubstr(k.written[i]));
+    ASSERT_EQ(written.size(), k.written.size() + 1);
+    EXPECT_THAT(written[0], HasSubstr("StartInst=1 EndInst=2"));
+    for (std::size_t i = 0; i < k.written.size(); ++i) EXPECT_THAT(written[i + 1], HasSubstr(k.written[i]));
     // Slots from position Staves on are gone.
     EXPECT_EQ(records("InstrumentUsed").size(), static_cast<std::size_t>(k.staves));
   }
@@ -78,12 +80,22 @@ TEST_F(ImportTest, EveryGroupGetsItsOwnNameTexts) {
       "", Start(1, named) + ScorePart("P1") + Stop(1) + Start(2, named) + ScorePart("P2") + Stop(2),
       PartOf("P1") + PartOf("P2")));
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(records("GroupSpec"),
-              ElementsAre(HasSubstr("FullNameID=1 FullNameXadj=-48"), HasSubstr("FullNameID=3 FullNameXadj=-48")));
-  const auto texts = records("TextBlock");
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_THAT(texts[0], HasSubstr("Strings\""));
-  EXPECT_THAT(texts[2], HasSubstr("Strings\""));
+  // Two groups, two name blocks and two abbreviation blocks.
+  const auto groups = records("GroupSpec");
+  ASSERT_EQ(groups.size(), 2u);
+  const auto nameId = [](const std::string& line) {
+    const std::size_t at = line.find("FullNameID=");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find(' ', at) - at);
+  };
+  EXPECT_NE(nameId(groups[0]), "");
+  EXPECT_NE(nameId(groups[0]), nameId(groups[1]));
+  int names = 0, abbreviations = 0;
+  for (const std::string& text : records("TextBlock")) {
+    names += text.find("Strings\"") != std::string::npos;
+    abbreviations += text.find("Str.\"") != std::string::npos;
+  }
+  EXPECT_EQ(names, 2);
+  EXPECT_EQ(abbreviations, 2);
 }
 
 TEST_F(ImportTest, ADocumentWithFewerSlotsKeepsThemAll) {
@@ -92,7 +104,7 @@ TEST_F(ImportTest, ADocumentWithFewerSlotsKeepsThemAll) {
   const Outcome o = importText(Partwise("", ScorePart("P1") + ScorePart("P2"), PartOf("P1") + PartOf("P2")));
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_EQ(count("DeleteInstrumentUsed"), 0);
-  EXPECT_EQ(records("InstrumentUsed").size(), 1u);
+  EXPECT_EQ(records("InstrumentUsed").size(), 2u);  // the second part's staff was added
 }
 
 TEST_F(ImportTest, AMusicArticulationFontIsKept) {

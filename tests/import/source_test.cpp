@@ -69,6 +69,14 @@ TEST_F(ImportTest, FileMessages) {
   std::filesystem::create_directories(noSheet);
   for (const char* f : {"partwise.dtd", "timewise.dtd", "score.mod"})
     std::filesystem::copy_file(testing_support::kDtdDir + "/" + f, noSheet / f);
+  // Definitions whose stylesheet makes no document.
+  const std::filesystem::path textSheet = scratch.path() / "textsheet";
+  std::filesystem::create_directories(textSheet);
+  for (const char* f : {"partwise.dtd", "timewise.dtd", "score.mod"})
+    std::filesystem::copy_file(testing_support::kDtdDir + "/" + f, textSheet / f);
+  std::ofstream(textSheet / "timepart.xsl")
+      << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+         "<xsl:output method=\"text\"/><xsl:template match=\"/\">plain</xsl:template></xsl:stylesheet>";
   const std::string localSystem =
       "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/partwise.dtd\">\n";
   struct Case {
@@ -95,6 +103,8 @@ TEST_F(ImportTest, FileMessages) {
        {"File is not Quavrel format - document type opus"}},
       {"timewise without its stylesheet", fileText(kImportData + "/trio-timewise.xml"), kStylesheetFailed,
        {"Problem using XSL stylesheet:\r\n"}, noSheet.string()},
+      {"timewise with a stylesheet that makes no document", fileText(kImportData + "/trio-timewise.xml"),
+       static_cast<std::int32_t>(0x8004045F), {"Error in transformed XML document:\r\n"}, textSheet.string()},
       {"no definitions folder", kPublicDocType + ">\n" + Body(), kParseFailed,
        {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"}, ""},
   };
@@ -139,6 +149,17 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
     EXPECT_THAT(o.error->description(), ::testing::Not(HasSubstr("Leaked")));
     EXPECT_EQ(documentFile(), before);
   }
+}
+
+TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
+  dom::setCreationFailure(429);
+  const Outcome o = importText(Body());
+  dom::setCreationFailure(0);
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CE));
+  EXPECT_EQ(o.error->description(), "Quavrel requires MSXML 3 to be installed");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_THAT(log[0], HasSubstr("Error 429 starting MSXML: "));
 }
 
 TEST_F(ImportTest, AFileWithoutDocTypeIsReadWhenWellFormed) {
