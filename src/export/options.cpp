@@ -67,10 +67,17 @@ std::string FindOnlyLyricType() {
 void InitializeFreezeMusic(Run& run) {
   Guard("ToXml InitializeFreezeMusic error ", Code(0x8004059E), [&] {
     run.FrozenMeasures.assign(static_cast<std::size_t>(std::max<std::int16_t>(run.MeasureCount, 0)), false);
-    auto mark = [&](std::int16_t measure) {
-      if (measure >= 1) run.FrozenMeasures[static_cast<std::size_t>(measure - 1)] = true;
-    };
     FreezeMusic frozen;
+    // A record that names measure 0 has no system to mark; it is passed
+    // over with a line in the log.
+    auto mark = [&](std::int16_t measure) {
+      if (measure >= 1) {
+        run.FrozenMeasures[static_cast<std::size_t>(measure - 1)] = true;
+        return;
+      }
+      LogError("ToXml InitializeFreezeMusic: frozen system record " + std::to_string(frozen.Cmper()) + ", " +
+               std::to_string(frozen.Inci()) + " names measure " + std::to_string(measure) + "; skipped");
+    };
     std::int16_t key = 0, inci = 0;
     for (;;) {
       // The walk moves past the incidence it found too, so that it always

@@ -19,6 +19,7 @@
 #include "model/finale_channels.hpp"
 #include "model/mass_edit.hpp"
 #include "model/measure_items.hpp"
+#include "model/xml_part.hpp"
 #include "records/fonts.hpp"
 
 namespace trelmont::exporting {
@@ -84,8 +85,11 @@ struct Run {
   std::vector<std::int32_t> Locales;
   std::vector<std::string> Languages;
 
-  // Filled by the part list.
+  // Filled by the part list: the conversion state of each part, part 1 at
+  // element 0.
   std::int16_t PartCount = 0;
+  std::vector<std::unique_ptr<XmlPart>> Parts;
+  XmlPart& Part(std::int16_t p) { return *Parts.at(static_cast<std::size_t>(p - 1)); }
   bool AbbreviateCommonTime = false;
   bool AbbreviateCutTime = false;
   // A tempo from an expression has been written.

@@ -2,9 +2,10 @@
 // The steps of a run that build the parts: the catalogues, the part list with
 // its instruments, the measure skeleton, the measure items of every staff
 // slot and the writing of each part. The converter calls them in this order
-// (docs/ARCHITECTURE.md, Export). They do nothing yet, so a document exports
-// as a score with its header and no parts; each step is filled in where it
-// is defined, and tests derive from the class to stand in for a step.
+// (docs/ARCHITECTURE.md, Export). The part list and the measure skeleton are
+// built; the catalogues, the measure items and the writing of the parts do
+// nothing yet, so a document exports as a score whose measures hold no
+// notes. Tests derive from the class to stand in for a step.
 #include <cstdint>
 
 namespace trelmont::exporting {

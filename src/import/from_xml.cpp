@@ -5,6 +5,7 @@
 #include "import/from_xml.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -67,16 +68,21 @@ void RaiseOwn(std::int32_t code, const std::string& description) {
 
 void ApplyNoteSpacing(Run& run) {
   Guard("FromXml ApplyNoteSpacing error ", answers::Code(0x8004053F), [&] {
-    static constexpr std::int32_t k2000[] = {33000, 33018, 10515, 16027, 33052, 33018};
-    static constexpr std::int32_t k2001[] = {33000, 33016, 10515, 16527, 33062, 33016};
-    static constexpr std::int32_t kLater[] = {33000, 33017, 10515, 16028, 33000, 33017};
-    const std::int32_t* commands = nullptr;
-    if (run.FinaleVersion == 2000) commands = k2000;
-    else if (run.FinaleVersion == 2001) commands = k2001;
-    else if (run.FinaleVersion >= 2002 && run.FinaleVersion <= 2005) commands = kLater;
-    if (!commands) return;
-    constexpr std::int32_t kCommand = 273;
-    for (int i = 0; i < 6; ++i) SendMessage(run.settings.hwnd, kCommand, commands[i], 0);
+    // The host's menu commands that respace the notes, by host version.
+    struct Commands {
+      std::int32_t FirstYear, LastYear;
+      std::array<std::int32_t, 6> Numbers;
+    };
+    static constexpr Commands kCommands[] = {
+        {2000, 2000, {33000, 33018, 10515, 16027, 33052, 33018}},
+        {2001, 2001, {33000, 33016, 10515, 16527, 33062, 33016}},
+        {2002, 2005, {33000, 33017, 10515, 16028, 33000, 33017}},
+    };
+    constexpr std::int32_t kCommandMessage = 273;
+    for (const Commands& c : kCommands) {
+      if (run.FinaleVersion < c.FirstYear || run.FinaleVersion > c.LastYear) continue;
+      for (std::int32_t number : c.Numbers) SendMessage(run.settings.hwnd, kCommandMessage, number, 0);
+    }
   });
 }
 
@@ -143,8 +149,7 @@ void FromXml::RunSteps(Run& run, bool& result) {
     run.UseBeams = true;
   else
     run.UseBeams = static_cast<bool>(run.Root.selectSingleNode("//beam"));
-  run.NoAccidentals =
-      !run.Root.selectSingleNode("//accidental") && run.Software.find("Sibelius") != std::string::npos;
+  run.NoAccidentals = !run.Root.selectSingleNode("//accidental") && run.Software.find("Sibelius") != std::string::npos;
 
   for (std::int16_t p = 1; p <= run.Parts && run.FirstPart == 0; ++p)
     if (run.Part(p).Part()) run.FirstPart = p;

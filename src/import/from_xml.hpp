@@ -24,8 +24,7 @@ class FromXml {
   FromXml();
   // A converter whose later steps are `steps` and whose "today" comes from
   // `today` (tests fix both).
-  explicit FromXml(std::unique_ptr<importing::Steps> steps,
-                   std::function<importing::CalendarDate()> today = nullptr);
+  explicit FromXml(std::unique_ptr<importing::Steps> steps, std::function<importing::CalendarDate()> today = nullptr);
   ~FromXml();
   FromXml(const FromXml&) = delete;
   FromXml& operator=(const FromXml&) = delete;

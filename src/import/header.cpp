@@ -50,19 +50,21 @@ CalendarDate CivilFromDays(std::int64_t z) {
   return {static_cast<std::int32_t>(y), static_cast<std::int32_t>(m), static_cast<std::int32_t>(d)};
 }
 
+// The version words the header records for each host version; later
+// versions get zeros.
 struct VersionWords {
-  std::int32_t Enigma, App, File;
+  std::int32_t Year, Enigma, App, File;
+};
+constexpr VersionWords kVersionWords[] = {
+    {2001, 0x06000107, 0x06020402, 0x06000107}, {2002, 0x07000210, 0x07000401, 0x07000210},
+    {2003, 0x08000205, 0x08000402, 0x08000205}, {2004, 0x09000216, 0x09000402, 0x09000216},
+    {2005, 0x0A00010A, 0x0A000401, 0x0A00010A},
 };
 
 VersionWords WordsOf(std::int32_t version) {
-  switch (version) {
-    case 2001: return {0x06000107, 0x06020402, 0x06000107};
-    case 2002: return {0x07000210, 0x07000401, 0x07000210};
-    case 2003: return {0x08000205, 0x08000402, 0x08000205};
-    case 2004: return {0x09000216, 0x09000402, 0x09000216};
-    case 2005: return {0x0A00010A, 0x0A000401, 0x0A00010A};
-    default: return {0, 0, 0};
-  }
+  for (const VersionWords& w : kVersionWords)
+    if (w.Year == version) return w;
+  return {version, 0, 0, 0};
 }
 
 }  // namespace
@@ -108,8 +110,7 @@ void InitializeHeader(Run& run) {
     const std::int32_t version = run.FinaleVersion;
     const VersionWords words = WordsOf(version);
     const CalendarDate created =
-        EncodingDate(TextOf(run.Root.selectSingleNode(".//identification/encoding/encoding-date")))
-            .value_or(run.Today);
+        EncodingDate(TextOf(run.Root.selectSingleNode(".//identification/encoding/encoding-date"))).value_or(run.Today);
     Header h;
     h.HeaderType("ENIGMA BINARY FILE");
     h.Copyright("Finale(R) " + std::to_string(version) + " Copyright (c) 1987-" + std::to_string(version - 1) +

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/clefs.hpp"
 #include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
@@ -31,6 +30,20 @@ std::string TrimmedLower(std::string text) {
   return text;
 }
 
+// A key element's children, names and texts in order, as one text: two key
+// elements match (KeyMatch) exactly when their texts are equal.
+std::string Signature(const dom::Node& key) {
+  std::string text;
+  for (const dom::Node& child : key.selectNodes("*")) {
+    for (const std::string& part : {child.tagName(), child.text()}) {
+      text += std::to_string(part.size());
+      text += ':';
+      text += part;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
@@ -46,10 +59,9 @@ std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
 
 std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
   return Guard("FromXml LoadNonLinearKey error ", Code(0x80040427), [&]() -> std::int16_t {
-    for (std::int16_t i = 0; i < run.NonLinearKeys; ++i) {
-      const auto number = static_cast<std::int16_t>(kFirstOwnKey + i);
-      if (KeyMatch(CreateKeyNonLinear(number, *run.Document), key)) return number;
-    }
+    // The earlier definitions of this import, as they read back.
+    const auto known = run.NonLinearKeyIndex.find(Signature(key));
+    if (known != run.NonLinearKeyIndex.end()) return known->second;
     const auto id = rt::checked16(std::int32_t{kFirstOwnKey} + run.NonLinearKeys);
     run.NonLinearKeys = rt::checked16(std::int32_t{run.NonLinearKeys} + 1);
 
@@ -95,6 +107,10 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
     map.Save();
     order.Save();
     amount.Save();
+    // A later key matches this definition when it equals the definition's
+    // key element; the first definition of a key answers for it.
+    const dom::Node written = CreateKeyNonLinear(id, *run.Document);
+    if (written && written.tagName() == "key") run.NonLinearKeyIndex.emplace(Signature(written), id);
     return id;
   });
 }

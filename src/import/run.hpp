@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -115,8 +116,12 @@ struct Run {
   // structure pass).
   bool AbbreviateCommon = false;
   bool AbbreviateCut = false;
-  // Key definitions of the host's own kind made by this import (0x4000 + n).
+  // Key definitions of the host's own kind made by this import (0x4000 + n),
+  // and the first of them for each key as it reads back from its records
+  // (the children's names and texts in order), so that a key is matched
+  // with the earlier definitions in one lookup.
   std::int16_t NonLinearKeys = 0;
+  std::unordered_map<std::string, std::int16_t> NonLinearKeyIndex;
 
   // Part loading (part_loading.hpp). Per staff of the part being loaded
   // (element 0 is staff 1): octaves added to written pitches while an octave

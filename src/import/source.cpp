@@ -4,6 +4,10 @@
 // Definitions are read only from `SystemIdentifier`: for the length of the
 // reading it is the DOM's one folder of definitions, so an empty one reads
 // none at all (nothing from the current folder, nothing from the network).
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/dom_utilities.hpp"
@@ -93,8 +97,7 @@ bool OwnDefinitionsMissing(const dom::ParseError& e) {
 // The layout of the stylesheet and transformation messages.
 std::string StylesheetMessage(std::int32_t lead, const dom::ParseError& e) {
   return LoadResString(lead) + std::string(kLineBreak) + e.reason + std::string(kLineBreak) + e.url +
-         std::string(kLineBreak) +
-         FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+         std::string(kLineBreak) + FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
 }
 
 // Turns the timewise score in `doc` into a partwise one with "timepart.xsl".
@@ -108,7 +111,8 @@ dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
     none.reason = "timepart.xsl is not read: no folder of definitions is set";
     RaiseOwn(kStylesheetFailed, StylesheetMessage(178, none));
   }
-  if (!sheet.load(rt::fs::BuildPath(folder, "timepart.xsl"))) RaiseOwn(kStylesheetFailed, StylesheetMessage(178, sheet.parseError()));
+  if (!sheet.load(rt::fs::BuildPath(folder, "timepart.xsl")))
+    RaiseOwn(kStylesheetFailed, StylesheetMessage(178, sheet.parseError()));
   dom::Document result = CreateDocument();
   Prepare(result, false);
   result.validateOnParse = true;
@@ -188,52 +192,56 @@ void InitializeFromMuseData(Run& run) {
     if (IsCode(e, kAddNewLinesFailed)) RaiseOwn(kMuseDataFailed, LoadResString(count > 1 ? 223 : 222));
     return false;
   };
-  GuardSaving("FromXml InitializeFromMuseData error ", Code(0x80040463), [&] {
-    run.Root = {};
-    run.Document.reset();
-    const Settings& s = run.settings;
-    DefinitionsFolder definitions(s.SystemIdentifier);
-    std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
-    dynamic_cast<vannoway::MuseDataInterface&>(*converter).setGroupType(s.MuseDataType);
-    converter->setSystemIdentifier(s.SystemIdentifier);
+  GuardSaving(
+      "FromXml InitializeFromMuseData error ", Code(0x80040463),
+      [&] {
+        run.Root = {};
+        run.Document.reset();
+        const Settings& s = run.settings;
+        DefinitionsFolder definitions(s.SystemIdentifier);
+        std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
+        dynamic_cast<vannoway::MuseDataInterface&>(*converter).setGroupType(s.MuseDataType);
+        converter->setSystemIdentifier(s.SystemIdentifier);
 
-    const std::size_t nul = s.FileName.find('\0');
-    if (nul == std::string::npos) {
-      if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {s.FileName}));
-      converter->Load(s.FileName);
-      count = 1;
-    } else {
-      const std::string folder = s.FileName.substr(0, nul);
-      std::size_t from = nul + 1;
-      while (from < s.FileName.size()) {
-        const std::size_t next = s.FileName.find('\0', from);
-        const std::size_t end = next == std::string::npos ? s.FileName.size() : next;
-        const std::string path = rt::fs::BuildPath(folder, std::string_view(s.FileName).substr(from, end - from));
-        if (!rt::fs::FileExists(path)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {path}));
-        converter->Load(path);
-        ++count;
-        if (next == std::string::npos) break;
-        from = next + 1;
-      }
-    }
+        const std::size_t nul = s.FileName.find('\0');
+        if (nul == std::string::npos) {
+          if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {s.FileName}));
+          converter->Load(s.FileName);
+          count = 1;
+        } else {
+          const std::string folder = s.FileName.substr(0, nul);
+          std::size_t from = nul + 1;
+          while (from < s.FileName.size()) {
+            const std::size_t next = s.FileName.find('\0', from);
+            const std::size_t end = next == std::string::npos ? s.FileName.size() : next;
+            const std::string path = rt::fs::BuildPath(folder, std::string_view(s.FileName).substr(from, end - from));
+            if (!rt::fs::FileExists(path)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {path}));
+            converter->Load(path);
+            ++count;
+            if (next == std::string::npos) break;
+            from = next + 1;
+          }
+        }
 
-    std::optional<dom::Document> made = converter->XML();
-    if (!made || !made->selectSingleNode("//part")) {
-      RaiseOwn(kMuseDataFailed, s.MuseDataType.empty() ? LoadResString(225) : FormatResString(224, {s.MuseDataType}));
-    }
-    dom::Document doc = *made;
-    AddNewLines(doc);
-    doc.validateOnParse = true;
-    doc.resolveExternals = true;
-    if (!s.XmlFileName.empty()) doc.save(s.XmlFileName);
+        std::optional<dom::Document> made = converter->XML();
+        if (!made || !made->selectSingleNode("//part")) {
+          RaiseOwn(kMuseDataFailed,
+                   s.MuseDataType.empty() ? LoadResString(225) : FormatResString(224, {s.MuseDataType}));
+        }
+        dom::Document doc = *made;
+        AddNewLines(doc);
+        doc.validateOnParse = true;
+        doc.resolveExternals = true;
+        if (!s.XmlFileName.empty()) doc.save(s.XmlFileName);
 
-    std::string current, replacement;
-    GetXmlDocType(doc, s.SystemIdentifier, true, current, replacement);
-    if (!replacement.empty() && !doc.loadXML(ReplaceAll(doc.xml(), current, replacement)))
-      RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
-    run.Document = doc;
-    run.Root = doc.documentElement();
-  }, onError);
+        std::string current, replacement;
+        GetXmlDocType(doc, s.SystemIdentifier, true, current, replacement);
+        if (!replacement.empty() && !doc.loadXML(ReplaceAll(doc.xml(), current, replacement)))
+          RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+        run.Document = doc;
+        run.Root = doc.documentElement();
+      },
+      onError);
 }
 
 }  // namespace trelmont::importing

@@ -465,8 +465,7 @@ std::unique_ptr<Articulation> XmlArticulations::CreateForFinale(std::int32_t ent
                                                                  PlacementSide& side, const std::string& placement,
                                                                  const std::string& stem) {
   if (key.empty()) return nullptr;
-  std::unique_ptr<Articulation> mark;
-  model::GuardWithWords(
+  return model::GuardWithWords(
       "XmlArticulations CreateForFinale error ", code(0x8004052C),
       [&] { return " for articulation \"" + key + "\""; }, model::AddFailure::Logged, [&] {
         const auto item = List().item(key);  // an absent key is runtime error 5
@@ -481,9 +480,8 @@ std::unique_ptr<Articulation> XmlArticulations::CreateForFinale(std::int32_t ent
         } else if (mode == 3) {
           flip = placement == "above";
         }
-        mark = item->CreateForFinale(entry, mode, flip);
+        return item->CreateForFinale(entry, mode, flip);
       });
-  return mark;
 }
 
 }  // namespace trelmont

@@ -354,7 +354,10 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
 
       w.append(ev);
       w.prevLayer = layerAfter;
-      if (isBackup) lastBackup = Count();
+      // The backup that set the pending gaps carries them; one that moved
+      // nothing (cancelled by its forward) is left out of the output and so
+      // cannot become the hidden rest.
+      if (isBackup && !ev->NoOutput()) lastBackup = Count();
     }
     return w.overflow;
   });

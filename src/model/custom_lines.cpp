@@ -1,5 +1,6 @@
 #include "model/custom_lines.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/errors.hpp"
@@ -40,41 +41,52 @@ std::size_t tokenHead(std::string_view s, lines::Words& w) {
   return p + 1;
 }
 
-// Reads the end of a key whole as words tokens joined by "-". A position
-// that once failed is not tried again, so a text full of "-endwords" costs
-// no more than the square of the key's length.
+// Reads the end of a key whole as words tokens joined by "-". A token's
+// text may itself hold "-endwords": a token ends at the first "-endwords"
+// after its head that is the end of the key or is followed by "-" and
+// further tokens that read whole. That is worked out once for every position
+// of the key, from its end backwards, so a key of any length costs one pass
+// and no call per token (a file's words can make keys of any length).
 class TokenReader {
  public:
-  explicit TokenReader(std::string_view key) : key_(key), failed_(key.size() + 1, false) {}
-
-  bool read(std::size_t from, std::vector<lines::Words>& out) {
-    if (failed_[from]) return false;
-    const std::string_view s = key_.substr(from);
-    lines::Words w;
-    const std::size_t text = tokenHead(s, w);
-    if (text != std::string_view::npos) {
-      for (std::size_t p = s.find(kEndWords, text); p != std::string_view::npos; p = s.find(kEndWords, p + 1)) {
-        const std::size_t after = p + kEndWords.size();
-        w.text = std::string(s.substr(text, p - text));
-        if (after == s.size()) {
-          out.assign(1, w);
-          return true;
-        }
-        std::vector<lines::Words> rest;
-        if (s[after] == '-' && read(from + after + 1, rest)) {
-          out.assign(1, w);
-          out.insert(out.end(), rest.begin(), rest.end());
-          return true;
-        }
+  explicit TokenReader(std::string_view key) : key_(key), tokenEnd_(key.size() + 1, kNone) {
+    const std::size_t n = key.size();
+    // The first "-endwords" at or after a position that ends a token whole.
+    std::vector<std::size_t> firstEnd(n + 2, kNone);
+    for (std::size_t i = n + 1; i-- > 0;) {
+      firstEnd[i] = firstEnd[i + 1];
+      if (key.substr(i).starts_with(kEndWords)) {
+        const std::size_t after = i + kEndWords.size();
+        if (after == n || (key[after] == '-' && tokenEnd_[after + 1] != kNone)) firstEnd[i] = i;
       }
+      lines::Words w;
+      const std::size_t text = tokenHead(key.substr(std::min(i, n)), w);
+      if (text != std::string_view::npos) tokenEnd_[i] = firstEnd[i + text];
     }
-    failed_[from] = true;
-    return false;
+  }
+
+  // The tokens from `from` to the end of the key; false when they do not
+  // read whole.
+  bool read(std::size_t from, std::vector<lines::Words>& out) const {
+    if (from >= tokenEnd_.size() || tokenEnd_[from] == kNone) return false;
+    out.clear();
+    for (std::size_t at = from;;) {
+      lines::Words w;
+      const std::size_t text = at + tokenHead(key_.substr(at), w);
+      const std::size_t end = tokenEnd_[at];
+      w.text = std::string(key_.substr(text, end - text));
+      out.push_back(std::move(w));
+      const std::size_t after = end + kEndWords.size();
+      if (after == key_.size()) return true;
+      at = after + 1;
+    }
   }
 
  private:
+  static constexpr std::size_t kNone = std::string_view::npos;
   std::string_view key_;
-  std::vector<bool> failed_;
+  // Per position where a token starts: where its "-endwords" begins.
+  std::vector<std::size_t> tokenEnd_;
 };
 
 std::string wordsText(const std::vector<lines::Words>& words, const std::string& fontCommand) {

@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,11 +85,17 @@ struct CollectionInfo {
 // An error of the plug-in's own passes unchanged; any other is logged and
 // raised as `code` (Logged), or raised as `code` with the text as its
 // description and no log line (InDescription).
+// The body may answer a value, which passes through.
 template <class W, class F>
 auto GuardWithWords(const std::string& label, std::int32_t code, W&& words, AddFailure mode, F&& body)
     -> decltype(body()) {
-  return GuardSaving(label, code, std::forward<F>(body), [&](const rt::Error& e) -> bool {
-    if (e.source() == kSource) return false;  // the standard steps raise it unchanged
+  using R = decltype(body());
+  // "Go on with the standard steps" in the saving handler's terms: false for
+  // a body without a value, no value otherwise (a false converted to the
+  // body's value would end the procedure with it instead).
+  using GoOn = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+  return GuardSaving(label, code, std::forward<F>(body), [&](const rt::Error& e) -> GoOn {
+    if (e.source() == kSource) return GoOn{};  // the standard steps raise it unchanged
     const std::string text = label + std::to_string(e.number()) + words() + ": " + e.description();
     if (mode == AddFailure::Logged) Fail(code, text);
     throw rt::Error(code, std::string(kSource), text);

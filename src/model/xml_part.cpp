@@ -37,6 +37,15 @@ std::string XmlPart::DefaultFontName(std::int16_t preference) {
 
 // ---- Indexed state ----
 
+namespace {
+// A field of a staff or voice that may be out of range: the type's empty
+// value then.
+template <class T, class S>
+T valueOf(const S* state, T S::*field) {
+  return state ? state->*field : T{};
+}
+}  // namespace
+
 XmlPart::StaffState* XmlPart::staffAt(std::int16_t staff) {
   if (staff < 1 || staff > staffCount_ || static_cast<std::size_t>(staff) > staves_.size()) return nullptr;
   return &staves_[static_cast<std::size_t>(staff - 1)];
@@ -52,17 +61,11 @@ const XmlPart::VoiceState* XmlPart::voiceAt(std::int16_t voice) const {
   return const_cast<XmlPart*>(this)->voiceAt(voice);
 }
 
-std::int16_t XmlPart::Layers(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->layers : 0;
-}
+std::int16_t XmlPart::Layers(std::int16_t staff) const { return valueOf(staffAt(staff), &StaffState::layers); }
 void XmlPart::Layers(std::int16_t staff, std::int16_t v) {
   if (auto* s = staffAt(staff)) s->layers = v;
 }
-std::int16_t XmlPart::Clefs(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->clefs : 0;
-}
+std::int16_t XmlPart::Clefs(std::int16_t staff) const { return valueOf(staffAt(staff), &StaffState::clefs); }
 void XmlPart::Clefs(std::int16_t staff, std::int16_t clef) {
   auto* s = staffAt(staff);
   if (!s) return;
@@ -70,44 +73,32 @@ void XmlPart::Clefs(std::int16_t staff, std::int16_t clef) {
   SetStaffStep(staff);
 }
 std::string XmlPart::StaffStepPitch(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->stepPitch : std::string();
+  return valueOf(staffAt(staff), &StaffState::stepPitch);
 }
 std::int16_t XmlPart::StaffStepOctave(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->stepOctave : 0;
+  return valueOf(staffAt(staff), &StaffState::stepOctave);
 }
 std::string XmlPart::StaffLinePitch(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->linePitch : std::string();
+  return valueOf(staffAt(staff), &StaffState::linePitch);
 }
 std::int16_t XmlPart::StaffLineOctave(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->lineOctave : 0;
+  return valueOf(staffAt(staff), &StaffState::lineOctave);
 }
 std::int16_t XmlPart::AlternateNotation(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->alternateNotation : 0;
+  return valueOf(staffAt(staff), &StaffState::alternateNotation);
 }
 std::int16_t XmlPart::AlternateLayer(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->alternateLayer : 0;
+  return valueOf(staffAt(staff), &StaffState::alternateLayer);
 }
 std::string XmlPart::NoteheadFont(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->noteheadFont : std::string();
+  return valueOf(staffAt(staff), &StaffState::noteheadFont);
 }
 std::string XmlPart::AccidentalFont(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->accidentalFont : std::string();
+  return valueOf(staffAt(staff), &StaffState::accidentalFont);
 }
-std::int16_t XmlPart::StaffLines(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->staffLines : 0;
-}
+std::int16_t XmlPart::StaffLines(std::int16_t staff) const { return valueOf(staffAt(staff), &StaffState::staffLines); }
 std::string XmlPart::ExpressionInstruments(std::int16_t staff) const {
-  auto* s = staffAt(staff);
-  return s ? s->expressionInstruments : std::string();
+  return valueOf(staffAt(staff), &StaffState::expressionInstruments);
 }
 void XmlPart::ExpressionInstruments(std::int16_t staff, std::string_view v) {
   if (auto* s = staffAt(staff)) s->expressionInstruments = v;
@@ -147,24 +138,15 @@ void XmlPart::LayerInstruments(std::int16_t layer, std::int16_t staff, std::stri
   s->layerInstruments[static_cast<std::size_t>(layer)] = v;
 }
 
-bool XmlPart::VoicesUsed(std::int16_t voice) const {
-  auto* v = voiceAt(voice);
-  return v ? v->used : false;
-}
+bool XmlPart::VoicesUsed(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::used); }
 void XmlPart::VoicesUsed(std::int16_t voice, bool value) {
   if (auto* v = voiceAt(voice)) v->used = value;
 }
-std::int16_t XmlPart::VoiceStaff(std::int16_t voice) const {
-  auto* v = voiceAt(voice);
-  return v ? v->staff : 0;
-}
+std::int16_t XmlPart::VoiceStaff(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::staff); }
 void XmlPart::VoiceStaff(std::int16_t voice, std::int16_t value) {
   if (auto* v = voiceAt(voice)) v->staff = value;
 }
-std::int16_t XmlPart::VoiceLayer(std::int16_t voice) const {
-  auto* v = voiceAt(voice);
-  return v ? v->layer : 0;
-}
+std::int16_t XmlPart::VoiceLayer(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::layer); }
 void XmlPart::VoiceLayer(std::int16_t voice, std::int16_t value) {
   if (auto* v = voiceAt(voice)) v->layer = value;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // One export on the host stand-in: a document built in code, the module and
 // services over it, recorded message boxes, a scratch folder, our local
-// definitions, and the log lines. `SkeletonSteps` stands in for the part
-// steps with one small part per staff slot, so that what the run writes is a
-// whole score that the checks can validate.
+// definitions, and the log lines. `WriterSteps` stands in for the part
+// writer, so that what the run writes is a whole score with notes that the
+// checks can validate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "common/errors.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
+#include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/steps.hpp"
 #include "export/to_xml.hpp"
@@ -32,43 +33,34 @@
 
 namespace trelmont::test {
 
-// One part a staff slot, each with one measure holding a whole note and the
-// tempo placeholder that the measure skeleton writes.
-class SkeletonSteps : public exporting::Steps {
+// Stands in for the part writer: puts one whole note into the first measure
+// of each part that the real part list and measure skeleton made, and runs
+// `onPart` there.
+class WriterSteps : public exporting::Steps {
  public:
-  void InitializeParts(exporting::Run& run) override {
-    dom::Node list = exporting::AppendElement(run.ScoreRoot, "part-list");
-    for (int p = 1; p <= run.SlotCount; ++p) {
-      dom::Node scorePart = exporting::AppendElement(list, "score-part");
-      scorePart.setAttribute("id", "P" + std::to_string(p));
-      exporting::AppendElement(scorePart, "part-name", "Staff " + std::to_string(p));
-    }
-    run.PartCount = run.SlotCount;
-  }
-  void InitializeMeasures(exporting::Run& run) override {
-    for (int p = 1; p <= run.PartCount; ++p) {
-      dom::Node part = exporting::AppendElement(run.ScoreRoot, "part");
-      part.setAttribute("id", "P" + std::to_string(p));
-      dom::Node measure = exporting::AppendElement(part, "measure");
-      measure.setAttribute("number", "1");
-      dom::Node attributes = exporting::AppendElement(measure, "attributes");
-      exporting::AppendElement(attributes, "divisions", "1");
-      exporting::AppendElement(measure, "sound").setAttribute("xtempo", std::to_string(run.DefaultTempo));
-    }
-  }
   void LoadPart(exporting::Run& run, std::int16_t p) override {
     dom::Node measure = run.ScoreRoot.selectSingleNode("part[" + std::to_string(p) + "]/measure");
     dom::Node note = exporting::AppendElement(measure, "note");
     dom::Node pitch = exporting::AppendElement(note, "pitch");
     exporting::AppendElement(pitch, "step", std::string(1, static_cast<char>('B' + p)));
     exporting::AppendElement(pitch, "octave", "4");
-    exporting::AppendElement(note, "duration", "4");
+    exporting::AppendElement(note, "duration", "4096");
     exporting::AppendElement(note, "type", "whole");
     if (onPart) onPart(run, p);
   }
   // Runs inside each part (a fault, a look at the run's state).
   std::function<void(exporting::Run&, std::int16_t)> onPart;
 };
+
+// The error that `f` raises (number 0 when it raises none).
+inline rt::Error raised(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    return e;
+  }
+  return rt::Error(0, "", "");
+}
 
 class ExportTest : public ::testing::Test {
  public:
@@ -90,9 +82,9 @@ class ExportTest : public ::testing::Test {
     ResetErrorsForTesting();
   }
 
-  // A converter with the skeleton steps (kept in `steps`), writing to `out`.
+  // A converter with the stand-in writer (kept in `steps`), writing to `out`.
   std::unique_ptr<ToXml> converter(std::int32_t fileType = mftQuavrel) {
-    auto s = std::make_unique<SkeletonSteps>();
+    auto s = std::make_unique<WriterSteps>();
     steps = s.get();
     auto c = std::make_unique<ToXml>(std::move(s));
     c->FileName(out);
@@ -121,6 +113,28 @@ class ExportTest : public ::testing::Test {
   }
   std::string documentFile() const { return host::documentText(doc); }
 
+  // Adds (or replaces) the records of a document text ("Kind keys
+  // Field=value" lines).
+  void Add(const std::string& lines) {
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+  }
+  // Names a staff (after any Add of its record, which would drop them).
+  void nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated = "");
+  // A staff group over the staves start..end, walked in the order of `n`.
+  void addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket, const std::string& full = "",
+                const std::string& abbreviated = "", std::int16_t flag = 0);
+  // A run over the document with its score document, for calling the
+  // converter's procedures one by one.
+  std::unique_ptr<exporting::Run> directRun() {
+    auto r = std::make_unique<exporting::Run>(exporting::Settings{});
+    r->FinaleVersion = doc.version();
+    exporting::InitializeXml(*r, true);
+    return r;
+  }
+
   host::Document doc = host::newDocument({3, 2});
   host::DocumentModule module{doc};
   host::Services services{module};
@@ -130,12 +144,14 @@ class ExportTest : public ::testing::Test {
   testing_support::ScratchDir scratch{"export"};
   testing_support::LocalDefinitions definitions;
   std::string out = scratch.file("score.xml");
-  SkeletonSteps* steps = nullptr;
+  WriterSteps* steps = nullptr;
 };
 
 }  // namespace trelmont::test
 
+#include "records/groups.hpp"
 #include "records/header.hpp"
+#include "records/staff_spec.hpp"
 
 namespace trelmont::test {
 
@@ -149,6 +165,28 @@ inline void ExportTest::saveHeader(const std::string& title, const std::string& 
   h.ModifiedMonth(static_cast<std::int16_t>(m));
   h.ModifiedDay(static_cast<std::int16_t>(d));
   h.Save();
+}
+
+inline void ExportTest::nameStaff(std::int16_t staff, const std::string& full, const std::string& abbreviated) {
+  StaffSpec spec;
+  spec.FinaleVersion(doc.version());
+  spec.Load(staff, 0);
+  if (!full.empty()) spec.FullNameText(full);
+  if (!abbreviated.empty()) spec.AbbrvNameText(abbreviated);
+  spec.Save();
+}
+
+inline void ExportTest::addGroup(std::int16_t n, std::int16_t start, std::int16_t end, std::int16_t bracket,
+                                 const std::string& full, const std::string& abbreviated, std::int16_t flag) {
+  Add("GroupSpec 0 " + std::to_string(n) + " StartInst=" + std::to_string(start) + " EndInst=" +
+      std::to_string(end) + " BracketID=" + std::to_string(bracket) + " Flag=" + std::to_string(flag));
+  if (full.empty() && abbreviated.empty()) return;
+  GroupSpec group;
+  group.FinaleVersion(doc.version());
+  group.Load(0, n);
+  if (!full.empty()) group.FullNameText(full);
+  if (!abbreviated.empty()) group.AbrvNameText(abbreviated);
+  group.Save();
 }
 
 }  // namespace trelmont::test

@@ -89,13 +89,17 @@ TEST_F(Options, FrozenSystems) {
   put("FreezeMeasures", {10, 0, 0}, {{"NextMeas", 4}});
   // Incidences of one measure must not hold the walk in place.
   put("FreezeMeasures", {5, 1, 0}, {{"NextMeas", 7}});
+  // A record naming measure 0 is passed over with a line in the log.
+  put("FreezeMeasures", {8, 0, 0}, {{"NextMeas", 0}});
   exporting::Run r{exporting::Settings{}};
   r.MeasureCount = 10;
   exporting::InitializeFreezeMusic(r);
   std::vector<int> marked;
   for (std::int16_t m = 1; m <= 10; ++m)
     if (r.Frozen(m)) marked.push_back(m);
-  EXPECT_EQ(marked, (std::vector<int>{3, 5, 6, 7, 9}));
+  EXPECT_EQ(marked, (std::vector<int>{3, 5, 6, 7, 8, 9}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("frozen system record 8, 0 names measure 0; skipped"), std::string::npos);
   r.MeasureCount = 0;
   exporting::InitializeFreezeMusic(r);
   EXPECT_TRUE(r.FrozenMeasures.empty());

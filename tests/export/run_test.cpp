@@ -105,7 +105,7 @@ TEST_F(ExportTest, OneTagALine) {
   ASSERT_FALSE(run(*x));
   const std::string text = fileText(out);
   EXPECT_EQ(text.find("><"), std::string::npos);
-  EXPECT_NE(text.find("<attributes>\n<divisions>1</divisions>\n</attributes>"), std::string::npos);
+  EXPECT_NE(text.find("<barline location=\"right\">\n<bar-style>none</bar-style>\n</barline>"), std::string::npos);
 }
 
 TEST_F(ExportTest, UnsavedDocumentDeclinedEndsQuietly) {

@@ -35,9 +35,9 @@ TEST(EncodingDate, TakesOnlyTheFullFormAndCarriesOver) {
 }
 
 TEST_F(ImportTest, SoftwareTextsAreTrimmedAndJoined) {
-  const Outcome o = importText(Partwise(
-      Encoding("<software>Finale 2004 for Windows</software><software>  Kestrin Release 2.0 </software>"),
-      ScorePart("P1"), PartOf("P1")));
+  const Outcome o = importText(
+      Partwise(Encoding("<software>Finale 2004 for Windows</software><software>  Kestrin Release 2.0 </software>"),
+               ScorePart("P1"), PartOf("P1")));
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_EQ(last->LastRun()->Software, "Finale 2004 for Windows Kestrin Release 2.0");
 }
@@ -59,15 +59,15 @@ TEST_F(ImportTest, FilesOfTheOtherProgramsBetaConverterAreRefused) {
     doc = host::newDocument({4, 6});
     doc.setVersion(2004);
     const std::string start = documentFile();
-    const Outcome o = importText(Partwise("<movement-title>T</movement-title>" +
-                                              Encoding("<software>" + k.software + "</software>"),
-                                          ScorePart("P1"), PartOf("P1")));
+    const Outcome o =
+        importText(Partwise("<movement-title>T</movement-title>" + Encoding("<software>" + k.software + "</software>"),
+                            ScorePart("P1"), PartOf("P1")));
     if (!k.refused) {
       EXPECT_FALSE(o.error);
       continue;
     }
     ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CD));
+    EXPECT_EQ(o.error->number(), Code(0x800407CD));
     EXPECT_EQ(o.error->description(), "Cannot import Quavrel file created by beta version of Kestrin for Sibelius.");
     EXPECT_EQ(documentFile(), start);
   }
@@ -81,19 +81,25 @@ TEST_F(ImportTest, HeaderRecordOfTheHostVersion) {
     std::vector<std::string> holds;  // the header line holds each
   };
   const std::vector<Case> cases = {
-      {"composer before lyricist, work title", 2004,
+      {"composer before lyricist, work title",
+       2004,
        "<work><work-title>Work</work-title></work><movement-title> </movement-title>" +
            Identification("<creator type=\"lyricist\">L</creator><creator type=\"composer\">C</creator>"),
-       {"Title=\"Work\"", "Composer=\"C\"", "Status=[6]", "Copyright=\"Finale(R) 2004 Copyright (c) 1987-2003 "
-                                                           "MakeMusic! Inc.\"",
+       {"Title=\"Work\"", "Composer=\"C\"", "Status=[6]",
+        "Copyright=\"Finale(R) 2004 Copyright (c) 1987-2003 "
+        "MakeMusic! Inc.\"",
         "CreatedYear=2005 CreatedMonth=6 CreatedDay=1"}},
-      {"only a lyricist", 2005, Identification("<creator type=\"lyricist\">L</creator>"),
+      {"only a lyricist",
+       2005,
+       Identification("<creator type=\"lyricist\">L</creator>"),
        {"Composer=\"L\"", "CreatedEnigmaVersion=167772426", "CreatedAppVersion=167773185"}},
-      {"rights and a good date, 2001", 2001,
+      {"rights and a good date, 2001",
+       2001,
        Identification("<rights>R</rights><encoding><encoding-date>2004-08-23</encoding-date></encoding>"),
        {"UserCopyright=\"R\"", "Status=[2]", "Coda Music Technology", "CreatedYear=2004 CreatedMonth=8 CreatedDay=23",
         "ModifiedYear=2005 ModifiedMonth=6 ModifiedDay=1", "CreatedApplication=\"FIN\" CreatedPlatform=\"WIN\""}},
-      {"a date of nine characters", 2003,
+      {"a date of nine characters",
+       2003,
        "<movement-title>M</movement-title>" + Encoding("<encoding-date>2004-8-23</encoding-date>"),
        {"CreatedYear=2005 CreatedMonth=6 CreatedDay=1", "Coda Music Technology"}},
   };

@@ -27,8 +27,9 @@
 #include "runtime/language.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/win32.hpp"
-#include "support/scratch.hpp"
+#include "support/host_test.hpp"
 #include "support/score_validity.hpp"
+#include "support/scratch.hpp"
 
 namespace trelmont::test {
 
@@ -63,13 +64,13 @@ class ScriptedSteps : public importing::Steps {
 
 inline importing::CalendarDate FixedToday() { return {2005, 6, 1}; }
 
-class ImportTest : public ::testing::Test {
+class ImportTest : public HostTest {
  public:
   void SetUp() override {
-    ResetErrorsForTesting();
+    HostTest::SetUp();
+    doc = host::newDocument({4, 6});
     rt::setLanguageOverride(1033);
     Errors().LogFilePath = scratch.file("KestrinError.log");
-    SetErrorLogObserver([this](const std::string& line) { log.push_back(line); });
     boxes = std::make_shared<rt::RecordingMessageBoxes>();
     rt::setMessageBoxService(boxes);
     progress = std::make_shared<host::ScriptedProgress>();
@@ -77,14 +78,11 @@ class ImportTest : public ::testing::Test {
     services.settings.IniFileName = scratch.file("Finale.ini");  // no MIDI settings beside it
     rt::win32::desktop().sentMessages.clear();
     doc.setVersion(2004);
-    host::SetCurrentModule(&module);
   }
   void TearDown() override {
-    host::SetCurrentModule(nullptr);
     rt::setMessageBoxService(nullptr);
     rt::setLanguageOverride(std::nullopt);
-    SetErrorLogObserver(nullptr);
-    ResetErrorsForTesting();
+    HostTest::TearDown();
   }
 
   // A converter with scripted steps (kept in `steps`) reading `file`.
@@ -158,12 +156,9 @@ class ImportTest : public ::testing::Test {
   }
   int count(std::string_view name) const { return module.callCount(name); }
 
-  host::Document doc = host::newDocument({4, 6});
-  host::DocumentModule module{doc};
   host::Services services{module};
   std::shared_ptr<rt::RecordingMessageBoxes> boxes;
   std::shared_ptr<host::ScriptedProgress> progress;
-  std::vector<std::string> log;
   testing_support::ScratchDir scratch{"import"};
   testing_support::LocalDefinitions definitions;
   ScriptedSteps* steps = nullptr;

@@ -14,7 +14,8 @@ using ::testing::IsEmpty;
 
 std::string Instrument(const std::string& id, const std::string& name, const std::string& midi = {},
                        const std::string& device = {}) {
-  std::string text = "<score-instrument id=\"" + id + "\"><instrument-name>" + name + "</instrument-name></score-instrument>";
+  std::string text =
+      "<score-instrument id=\"" + id + "\"><instrument-name>" + name + "</instrument-name></score-instrument>";
   text += device;
   if (!midi.empty()) text += "<midi-instrument id=\"" + id + "\">" + midi + "</midi-instrument>";
   return text;
@@ -30,8 +31,9 @@ TEST_F(ImportTest, OrchestraOfTheParts) {
   };
   const std::vector<Case> cases = {
       {"a bank above 128",
-       ScorePart("P1", Instrument("I1", "Horn", "<midi-channel>1</midi-channel><midi-bank>129</midi-bank>"
-                                                "<midi-program>1</midi-program>")),
+       ScorePart("P1", Instrument("I1", "Horn",
+                                  "<midi-channel>1</midi-channel><midi-bank>129</midi-bank>"
+                                  "<midi-program>1</midi-program>")),
        {"Orchestra 1 0 PatchInfo=-32768", "Orchestra 2 0 PatchInfo=-32768"},
        {"MidiPatch 0 0 PatchAndPatchType=[256] BankData=[256]"},
        {"PatchList 1 0 Layers=[1,1,1,1] Chords=1 Expressions=1 Flag=20565"}},
@@ -69,14 +71,14 @@ TEST_F(ImportTest, OrchestraOfTheParts) {
 }
 
 TEST_F(ImportTest, EntriesAreNamedByTheirInstruments) {
-  const Outcome o = importText(Partwise(
-      "", ScorePart("P1", Instrument("I1", "Harp", "<midi-channel>1</midi-channel>")) +
-              ScorePart("P2", Instrument("I2", "")),
-      PartOf("P1") + PartOf("P2")));
+  const Outcome o = importText(Partwise("",
+                                        ScorePart("P1", Instrument("I1", "Harp", "<midi-channel>1</midi-channel>")) +
+                                            ScorePart("P2", Instrument("I2", "")),
+                                        PartOf("P1") + PartOf("P2")));
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(records("OrchestraText"), ElementsAre("OrchestraText 1 0 Text=\"Quavrel Default\"",
-                                                     "OrchestraText 2 0 Text=\"Harp\"",
-                                                     "OrchestraText 3 0 Text=\"Quavrel Default\""));
+  EXPECT_THAT(records("OrchestraText"),
+              ElementsAre("OrchestraText 1 0 Text=\"Quavrel Default\"", "OrchestraText 2 0 Text=\"Harp\"",
+                          "OrchestraText 3 0 Text=\"Quavrel Default\""));
 }
 
 TEST_F(ImportTest, NoPlaybackSetUpFor2000OrWithoutMidiInstruments) {

@@ -34,21 +34,38 @@ TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
     std::vector<std::string> written;  // StartInst and EndInst of each group written
   };
   const std::vector<Case> cases = {
-      {"one group over a two-staff part and the next", Start(1) + ScorePart("P1") + ScorePart("P2") + Stop(1) +
-                                                           ScorePart("P3"),
-       {1, 3, 4}, 4, {{1, 3, 0}}, {"StartInst=1 EndInst=3"}},
-      {"nested groups", Start(1, Symbol("bracket")) + Start(2, Symbol("brace")) + ScorePart("P1") + Stop(2) +
-                            ScorePart("P2") + ScorePart("P3") + Stop(1),
-       {1, 3, 4}, 4, {{1, 4, 6}, {1, 2, 3}}, {"StartInst=1 EndInst=4", "StartInst=1 EndInst=2"}},
+      {"one group over a two-staff part and the next",
+       Start(1) + ScorePart("P1") + ScorePart("P2") + Stop(1) + ScorePart("P3"),
+       {1, 3, 4},
+       4,
+       {{1, 3, 0}},
+       {"StartInst=1 EndInst=3"}},
+      {"nested groups",
+       Start(1, Symbol("bracket")) + Start(2, Symbol("brace")) + ScorePart("P1") + Stop(2) + ScorePart("P2") +
+           ScorePart("P3") + Stop(1),
+       {1, 3, 4},
+       4,
+       {{1, 4, 6}, {1, 2, 3}},
+       {"StartInst=1 EndInst=4", "StartInst=1 EndInst=2"}},
       {"a stop closes the later of two open groups of one number",
        Start(1, Symbol("line")) + ScorePart("P1") + Start(1, Symbol("other")) + ScorePart("P2") + Stop(1) +
            ScorePart("P3") + Stop(1),
-       {1, 3, 4}, 4, {{1, 4, 1}, {3, 3, 6}}, {"StartInst=1 EndInst=4", "StartInst=3 EndInst=3"}},
-      {"never stopped, or stopped before any part", Start(1) + Stop(1) + Start(2) + ScorePart("P1") +
-                                                         ScorePart("P2") + ScorePart("P3"),
-       {1, 3, 4}, 4, {{1, 0, 0}, {1, 0, 0}}, {}},
-      {"no start: stops are passed over", ScorePart("P1") + Stop(1) + ScorePart("P2") + ScorePart("P3"), {1, 3, 4}, 4,
-       {}, {}},
+       {1, 3, 4},
+       4,
+       {{1, 4, 1}, {3, 3, 6}},
+       {"StartInst=1 EndInst=4", "StartInst=3 EndInst=3"}},
+      {"never stopped, or stopped before any part",
+       Start(1) + Stop(1) + Start(2) + ScorePart("P1") + ScorePart("P2") + ScorePart("P3"),
+       {1, 3, 4},
+       4,
+       {{1, 0, 0}, {1, 0, 0}},
+       {}},
+      {"no start: stops are passed over",
+       ScorePart("P1") + Stop(1) + ScorePart("P2") + ScorePart("P3"),
+       {1, 3, 4},
+       4,
+       {},
+       {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -76,9 +93,9 @@ TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
 
 TEST_F(ImportTest, EveryGroupGetsItsOwnNameTexts) {
   const std::string named = "<group-name>Strings</group-name><group-abbreviation>Str.</group-abbreviation>";
-  const Outcome o = importText(Partwise(
-      "", Start(1, named) + ScorePart("P1") + Stop(1) + Start(2, named) + ScorePart("P2") + Stop(2),
-      PartOf("P1") + PartOf("P2")));
+  const Outcome o =
+      importText(Partwise("", Start(1, named) + ScorePart("P1") + Stop(1) + Start(2, named) + ScorePart("P2") + Stop(2),
+                          PartOf("P1") + PartOf("P2")));
   ASSERT_FALSE(o.error) << o.error->description();
   // Two groups, two name blocks and two abbreviation blocks.
   const auto groups = records("GroupSpec");

@@ -108,10 +108,11 @@ TEST_F(ImportTest, NoteSpacingCommandsAndEditBlockFollowTheHostVersion) {
 TEST_F(ImportTest, CancelDuringTheStavesEndsQuietlyWithTrue) {
   progress = std::make_shared<host::ScriptedProgress>(3);
   services.setProgressListener(progress);
-  const Outcome o = importText(Partwise("",
-                                        "<part-group type=\"start\" number=\"1\"/>" + ScorePart("P1") + ScorePart("P2") +
-                                            ScorePart("P3") + "<part-group type=\"stop\" number=\"1\"/>",
-                                        PartOf("P1") + PartOf("P2") + PartOf("P3")));
+  const Outcome o =
+      importText(Partwise("",
+                          "<part-group type=\"start\" number=\"1\"/>" + ScorePart("P1") + ScorePart("P2") +
+                              ScorePart("P3") + "<part-group type=\"stop\" number=\"1\"/>",
+                          PartOf("P1") + PartOf("P2") + PartOf("P3")));
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(o.answer);
   EXPECT_TRUE(boxes->calls().empty());
@@ -149,10 +150,10 @@ TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
   const std::vector<Case> cases = {
       {"runtime error", [] { rt::raiseRuntime(rt::err::Overflow); }, importing::kImportFailed,
        "Error while importing Quavrel file"},
-      {"internal error", [] { throw rt::Error(static_cast<std::int32_t>(0x80040123), "RarureRodoDi", "Quavrel internal error"); }, static_cast<std::int32_t>(0x80040123),
-       "Error while importing Quavrel file"},
-      {"own message", [] { throw rt::Error(static_cast<std::int32_t>(0x80040124), "RarureRodoDi", "Error at part 1 measure 2"); }, static_cast<std::int32_t>(0x80040124),
-       "Error at part 1 measure 2"},
+      {"internal error", [] { throw rt::Error(Code(0x80040123), "RarureRodoDi", "Quavrel internal error"); },
+       Code(0x80040123), "Error while importing Quavrel file"},
+      {"own message", [] { throw rt::Error(Code(0x80040124), "RarureRodoDi", "Error at part 1 measure 2"); },
+       Code(0x80040124), "Error at part 1 measure 2"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -187,8 +188,8 @@ TEST_F(ImportTest, NoPartMatchingTheListFailsAfterTheHeaderWithTheBlockEnded) {
 // The first score-part without a part: the measures are the second part's,
 // the structure part is sought from there, arrays hold the longest part.
 TEST_F(ImportTest, MeasuresComeFromTheFirstPartThatHasAny) {
-  const Outcome o = importText(Partwise("", ScorePart("P0") + ScorePart("P1") + ScorePart("P2"),
-                                        PartOf("P1", 3) + PartOf("P2", 5)));
+  const Outcome o =
+      importText(Partwise("", ScorePart("P0") + ScorePart("P1") + ScorePart("P2"), PartOf("P1", 3) + PartOf("P2", 5)));
   ASSERT_FALSE(o.error) << o.error->description();
   const importing::Run& r = *last->LastRun();
   EXPECT_EQ(r.FirstPart, 2);
@@ -233,10 +234,12 @@ TEST_F(ImportTest, BeamingSourceAndAccidentals) {
   const auto software = [](const std::string& name, const std::string& more = {}) {
     return "<identification><encoding><software>" + name + "</software>" + more + "</encoding></identification>";
   };
-  const std::string beam = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>"
-                           "<type>eighth</type><beam number=\"1\">begin</beam></note>";
-  const std::string accidental = "<note><pitch><step>C</step><alter>1</alter><octave>4</octave></pitch>"
-                                 "<duration>1</duration><accidental>sharp</accidental></note>";
+  const std::string beam =
+      "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>"
+      "<type>eighth</type><beam number=\"1\">begin</beam></note>";
+  const std::string accidental =
+      "<note><pitch><step>C</step><alter>1</alter><octave>4</octave></pitch>"
+      "<duration>1</duration><accidental>sharp</accidental></note>";
   const std::vector<Case> cases = {
       {software("Finale 2004 for Windows"), "", true, false},
       {software("Other"), "", false, false},
@@ -249,8 +252,8 @@ TEST_F(ImportTest, BeamingSourceAndAccidentals) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.header + k.music);
-    const Outcome o = importText(Partwise(k.header, ScorePart("P1"),
-                                          "<part id=\"P1\"><measure number=\"1\">" + k.music + "</measure></part>"));
+    const Outcome o = importText(
+        Partwise(k.header, ScorePart("P1"), "<part id=\"P1\"><measure number=\"1\">" + k.music + "</measure></part>"));
     ASSERT_FALSE(o.error) << o.error->description();
     EXPECT_EQ(last->LastRun()->UseBeams, k.useBeams);
     EXPECT_EQ(last->LastRun()->NoAccidentals, k.noAccidentals);

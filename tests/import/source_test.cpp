@@ -14,18 +14,18 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr std::int32_t kParseFailed = static_cast<std::int32_t>(0x800402C9);
-constexpr std::int32_t kStylesheetFailed = static_cast<std::int32_t>(0x8004045E);
-constexpr std::int32_t kNotPartwise = static_cast<std::int32_t>(0x80040460);
-constexpr std::int32_t kMuseDataFailed = static_cast<std::int32_t>(0x80040660);
+const std::int32_t kParseFailed = Code(0x800402C9);
+const std::int32_t kStylesheetFailed = Code(0x8004045E);
+const std::int32_t kNotPartwise = Code(0x80040460);
+const std::int32_t kMuseDataFailed = Code(0x80040660);
 
 const std::string kPublicDocType =
     "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
     "\"http://www.velorin.example/dtds/partwise.dtd\"";
 
 std::string Body(const std::string& title = "Song") {
-  return "<score-partwise version=\"1.0\"><movement-title>" + title + "</movement-title>" +
-         "<part-list>" + ScorePart("P1") + "</part-list>" + PartOf("P1") + "</score-partwise>\n";
+  return "<score-partwise version=\"1.0\"><movement-title>" + title + "</movement-title>" + "<part-list>" +
+         ScorePart("P1") + "</part-list>" + PartOf("P1") + "</score-partwise>\n";
 }
 
 // A missing source is shown in a plain box; the run answers False and the
@@ -87,26 +87,42 @@ TEST_F(ImportTest, FileMessages) {
     std::string folder = testing_support::kDtdDir;
   };
   const std::vector<Case> cases = {
-      {"not well formed", "<score-partwise><part-list>\n", kParseFailed, {"Error in XML file: ", "\r\nLine 2, position"}},
+      {"not well formed",
+       "<score-partwise><part-list>\n",
+       kParseFailed,
+       {"Error in XML file: ", "\r\nLine 2, position"}},
       // The rewritten DOCTYPE finds the fault; the second reading fails only
       // for want of the file's own definitions, so the first message stands.
       {"invalid, first message",
        kPublicDocType + ">\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                         "</score-partwise>\n",
-       kParseFailed, {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
+       kParseFailed,
+       {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                      "</score-partwise>\n",
-       kParseFailed, {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
-      {"not a score", "<opus><title>x</title></opus>\n", kNotPartwise,
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
+      {"not a score",
+       "<opus><title>x</title></opus>\n",
+       kNotPartwise,
        {"File is not Quavrel format - document type opus"}},
-      {"timewise without its stylesheet", fileText(kImportData + "/trio-timewise.xml"), kStylesheetFailed,
-       {"Problem using XSL stylesheet:\r\n"}, noSheet.string()},
-      {"timewise with a stylesheet that makes no document", fileText(kImportData + "/trio-timewise.xml"),
-       static_cast<std::int32_t>(0x8004045F), {"Error in transformed XML document:\r\n"}, textSheet.string()},
-      {"no definitions folder", kPublicDocType + ">\n" + Body(), kParseFailed,
-       {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"}, ""},
+      {"timewise without its stylesheet",
+       fileText(kImportData + "/trio-timewise.xml"),
+       kStylesheetFailed,
+       {"Problem using XSL stylesheet:\r\n"},
+       noSheet.string()},
+      {"timewise with a stylesheet that makes no document",
+       fileText(kImportData + "/trio-timewise.xml"),
+       Code(0x8004045F),
+       {"Error in transformed XML document:\r\n"},
+       textSheet.string()},
+      {"no definitions folder",
+       kPublicDocType + ">\n" + Body(),
+       kParseFailed,
+       {"Error in XML file: ", "partwise.dtd", "no DTD folder is set"},
+       ""},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
@@ -127,9 +143,11 @@ TEST_F(ImportTest, FileMessages) {
 TEST_F(ImportTest, HostileDocTypesReadNothing) {
   const std::string secret = write("secret.ent", "Leaked");
   const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY>");
+  const std::string outsideEntities = write("entities.dtd", "<!ENTITY secret \"Leaked\">");
   struct Case {
     std::string name;
     std::string docType;
+    std::string reason = "only files in the DTD folder are read";
   };
   const std::vector<Case> cases = {
       {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">"},
@@ -137,15 +155,18 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
                            std::filesystem::relative(outsideDtd, "/").string() + "\">"},
       {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">"},
       {"external entity", kPublicDocType + " [<!ENTITY secret SYSTEM \"" + secret + "\">]>"},
+      {"external parameter entity",
+       kPublicDocType + " [<!ENTITY % outside SYSTEM \"" + outsideEntities + "\"> %outside;]>",
+       "Entity 'secret' not defined"},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string title = k.name == "external entity" ? "&secret;" : "Song";
+    const std::string title = k.name.find("entity") != std::string::npos ? "&secret;" : "Song";
     const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->number(), kParseFailed);
-    EXPECT_THAT(o.error->description(), HasSubstr("only files in the DTD folder are read"));
+    EXPECT_THAT(o.error->description(), HasSubstr(k.reason));
     EXPECT_THAT(o.error->description(), ::testing::Not(HasSubstr("Leaked")));
     EXPECT_EQ(documentFile(), before);
   }
@@ -156,7 +177,7 @@ TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
   const Outcome o = importText(Body());
   dom::setCreationFailure(0);
   ASSERT_TRUE(o.error);
-  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800407CE));
+  EXPECT_EQ(o.error->number(), Code(0x800407CE));
   EXPECT_EQ(o.error->description(), "Quavrel requires MSXML 3 to be installed");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_THAT(log[0], HasSubstr("Error 429 starting MSXML: "));
@@ -186,6 +207,21 @@ TEST_F(ImportTest, MuseDataPartsOfOneGroupImportAndTheScoreIsKept) {
   EXPECT_THAT(text, ::testing::Not(HasSubstr("><")));
   // What was validated names the local definitions.
   EXPECT_THAT(c->LastRun()->Document->doctype().xml(), HasSubstr(testing_support::kDtdDir + "/partwise.dtd"));
+}
+
+// Whatever the MuseData converter makes of our fixtures passes our own
+// validation on the import road.
+TEST_F(ImportTest, EveryMuseDataFixtureImports) {
+  for (const char* name : {"group1.md", "piano.md", "song.md", "marks.md", "song_marks.md"}) {
+    SCOPED_TRACE(name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    auto c = converter(kMuseData + "/" + name, 1);
+    const Outcome o = run(*c);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_GE(c->LastRun()->Parts, 1);
+  }
 }
 
 TEST_F(ImportTest, MuseDataMessages) {

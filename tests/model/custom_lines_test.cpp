@@ -104,6 +104,14 @@ TEST_F(CustomLines, KeysTakenApart) {
   EXPECT_EQ(odd.core, many);
   EXPECT_TRUE(odd.end.empty());
 
+  // However many tokens a file's words make, they are read without the
+  // depth of a call per token.
+  std::string longKey = "dashes";
+  for (int i = 0; i < 50000; ++i) longKey += "-words-x-endwords";
+  const lines::ParsedKey deep = lines::ParseKey(longKey);
+  EXPECT_EQ(deep.core, "dashes");
+  EXPECT_EQ(deep.end.size(), 50000u);
+
   EXPECT_EQ(lines::BracketKey("dashed", "none", "none"), "dashes");
   EXPECT_EQ(lines::BracketKey("", "up", ""), "bracket-start-up");
   EXPECT_EQ(lines::TrillKey("", "flat"), "trill-below-flat");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,25 @@ TEST_F(KeyedCollection, ErrorsWhileReadingTheKeyFollowTheHandler) {
   EXPECT_EQ(log,
             (std::vector<std::string>{"own failure", "Throwing Add error 6 for []: " + rt::runtimeDescription(6)}));
   EXPECT_EQ(c.Count(), 0);
+}
+
+// A guarded body that answers a value: the value passes, the plug-in's own
+// error passes unchanged (not replaced by a value), a foreign one is logged
+// with the words and raised as the member's code.
+TEST_F(KeyedCollection, WordsHandlerOfABodyWithAValue) {
+  const auto words = [] { return std::string(" for item 7"); };
+  const auto guarded = [&](std::function<std::int32_t()> body) {
+    return model::GuardWithWords("Things Find error ", test::Code(0x80040600), words, model::AddFailure::Logged,
+                                 body);
+  };
+  EXPECT_EQ(guarded([] { return 42; }), 42);
+  ExpectOwn(Raised([&] { guarded([]() -> std::int32_t { Fail(test::Code(0x80040999)); }); }), 0x80040999);
+  ExpectOwn(Raised([&] { guarded([]() -> std::int32_t { rt::raiseRuntime(rt::err::Overflow); }); }), 0x80040600);
+  EXPECT_EQ(log, (std::vector<std::string>{"Things Find error 6 for item 7: " + rt::runtimeDescription(6)}));
+
+  const SamplePtr item = model::GuardWithWords("Things Make error ", test::Code(0x80040601), words,
+                                               model::AddFailure::InDescription, [] { return Make(3); });
+  EXPECT_EQ(item->Number, 3);
 }
 
 }  // namespace

@@ -157,6 +157,17 @@ TEST_F(EventsTest, ABackupAndTheForwardItCancelsProduceNothing) {
                               "note 1/3/1 L0 @3072 1024 EN"}));
 }
 
+// A backup that a forward cancels makes no gap of its own: the gap of the
+// backup before it stays with that backup, which becomes the hidden rest
+// (an event the loader skips could not carry it).
+TEST_F(EventsTest, AGapStaysWithTheBackupThatMadeIt) {
+  load(Note(4, "", "whole") + Backup(2) + Backup(1) + Forward(1) + Quarter() + Quarter());
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 4096 EN", "backup 1/3/1 L1 @0 2048 E", "backup 1/3/1 L1 @0 0 X",
+                              "forward 1/3/1 L1 @0 0 X", "note 1/3/1 L1 @2048 1024 EN",
+                              "note 1/3/1 L1 @3072 1024 EN"}));
+  EXPECT_EQ(events.Entries(1, 1), 3);
+}
+
 TEST_F(EventsTest, AFifthLayerOverflowsOnceAndLeavesAConsistentState) {
   load("<attributes><divisions>2</divisions></attributes>" + Quarter() + Backup(1) + Quarter() + Backup(1) + Quarter() +
        Backup(1) + Quarter() + Backup(1) + Quarter() + Backup(1) + Quarter());

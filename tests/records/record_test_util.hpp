@@ -1,31 +1,19 @@
 #pragma once
-// A document and its module in force for each test, the error log as a list
-// of lines, and helpers to catch the plug-in's raised errors.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <functional>
+// The record tests' fixture: the host fixture with the module recording its
+// calls.
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/errors.hpp"
-#include "host/current.hpp"
-#include "host/document_module.hpp"
-#include "runtime/error.hpp"
+#include "support/host_test.hpp"
 
 namespace trelmont::test {
 
-class RecordTest : public ::testing::Test {
+class RecordTest : public HostTest {
  protected:
   void SetUp() override {
-    ResetErrorsForTesting();
-    SetErrorLogObserver([this](const std::string& line) { log.push_back(line); });
-    host::SetCurrentModule(&module);
+    HostTest::SetUp();
     module.startRecording();
-  }
-  void TearDown() override {
-    host::SetCurrentModule(nullptr);
-    ResetErrorsForTesting();
   }
 
   // The arguments of the last recorded call of a function, as they went in.
@@ -36,27 +24,6 @@ class RecordTest : public ::testing::Test {
     ADD_FAILURE() << "no call of " << function;
     return {};
   }
-
-  host::Document doc;
-  host::DocumentModule module{doc};
-  std::vector<std::string> log;
 };
-
-// The error that `f` raises (number 0 and empty texts when it raises none).
-inline rt::Error Raised(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e;
-  }
-  return rt::Error(0, "", "");
-}
-
-// An error of the plug-in's own with this number and the usual description.
-inline void ExpectOwn(const rt::Error& e, std::int32_t code) {
-  EXPECT_EQ(e.number(), code) << std::hex << e.number();
-  EXPECT_EQ(e.source(), "RarureRodoDi");
-  EXPECT_EQ(e.description(), "Quavrel internal error");
-}
 
 }  // namespace trelmont::test

@@ -1,0 +1,144 @@
+// Barlines, repeats and endings of the measure skeleton.
+#include "export/barlines.hpp"
+
+#include <string>
+
+#include "common/errors.hpp"
+#include "export/elements.hpp"
+#include "export/run.hpp"
+#include "model/answered.hpp"
+#include "records/answers.hpp"
+#include "records/measure.hpp"
+#include "records/options.hpp"
+#include "records/repeats.hpp"
+
+namespace trelmont::exporting {
+
+namespace {
+
+std::string barStyle(std::int16_t meflag) {
+  switch (meflag & 0xF0) {
+    case 0x00: return "none";
+    case 0x20: return "light-light";
+    case 0x30: return "dotted";
+    case 0x40: return "heavy";
+    case 0x50: return "light-heavy";
+    case 0x60: return "dotted";
+    default: return {};
+  }
+}
+
+std::string trimmedSpaces(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The repeat count a backward repeat shows: only a count above 2 that the
+// record says applies.
+std::string repeatTimes(const BackwardRepeat& repeat) {
+  if ((repeat.Flag() & 0x800) != 0 && repeat.Actuate() > 2) return std::to_string(repeat.Actuate());
+  return {};
+}
+
+dom::Node& made(Run& run, dom::Node& barline) {
+  if (!barline) barline = NewElement(run.Score(), "barline");
+  return barline;
+}
+
+}  // namespace
+
+void Barlines::ReadMeasure(MeasureSpec& measure) {
+  const std::int16_t meflag = measure.Meflag();
+  style_ = barStyle(meflag);
+  forward_ = (meflag & 0x8) != 0;
+  backward_ = (meflag & 0x4) != 0;
+  const bool records = (meflag & 0x2) != 0;
+  start_ = stop_ = discontinue_ = false;
+  times_.clear();
+  const std::int16_t m = measure.Cmper();
+
+  BackwardRepeat repeat;
+  bool repeatExists = false;
+  if (records) {
+    EndingRepeat ending;
+    EndingRepeatText text;
+    const bool endingExists = model::Answered({answers::EndingRepeatAbsent}, [&] { ending.Load(m, 0); });
+    const bool textExists = model::Answered({answers::EndingRepeatTextAbsent}, [&] { text.Load(m, 0); });
+    repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
+    if (textExists) {
+      number_ = trimmedSpaces(text.Text());
+      if (number_.size() >= 2 && number_.back() == '.') number_.pop_back();
+    } else if (endingExists) {
+      number_.clear();
+      for (std::int32_t i = 1; i <= ending.NumTotalPasses(); ++i) {
+        if (i > 1) number_ += ", ";
+        number_ += std::to_string(ending.MultiTotalPasses(i));
+      }
+    }
+    start_ = endingExists;
+    if (start_) {
+      open_ = true;
+      openNumber_ = number_;
+    }
+    // A stop closes the ending that is open, under its own number; with
+    // none open there is nothing to stop.
+    if (repeatExists) {
+      stop_ = open_;
+      stopNumber_ = openNumber_;
+    } else if (endingExists && (ending.Nextend() == 0 || ending.Nextend() == ending.Cmper())) {
+      discontinue_ = true;
+      stopNumber_ = number_;
+    }
+    if (stop_ || discontinue_) open_ = false;
+  }
+  if (backward_) {
+    if (!records) repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
+    if (repeatExists) times_ = repeatTimes(repeat);
+  }
+}
+
+void Barlines::Build(Run& run, dom::Node& left, dom::Node& right) const {
+  left = dom::Node();
+  right = dom::Node();
+  if (style_.empty()) {
+    if (forward_) AppendElement(made(run, left), "bar-style", "heavy-light");
+    if (backward_) AppendElement(made(run, right), "bar-style", "light-heavy");
+  } else {
+    AppendElement(made(run, right), "bar-style", backward_ ? "light-heavy" : style_);
+  }
+  auto ending = [&](dom::Node& barline, const char* type, const std::string& number) {
+    dom::Node e = AppendElement(made(run, barline), "ending");
+    e.setAttribute("type", type);
+    e.setAttribute("number", number);
+  };
+  if (start_) ending(left, "start", number_);
+  if (stop_) ending(right, "stop", stopNumber_);
+  if (discontinue_) ending(right, "discontinue", stopNumber_);
+  if (forward_) AppendElement(made(run, left), "repeat").setAttribute("direction", "forward");
+  if (backward_) {
+    dom::Node repeat = AppendElement(made(run, right), "repeat");
+    repeat.setAttribute("direction", "backward");
+    if (!times_.empty()) repeat.setAttribute("times", times_);
+  }
+}
+
+void FinalBarline(Run& run) {
+  Settings09 options;
+  options.Load(-2, 0);
+  if (options.FinalBarline() == 0) return;
+  for (const auto& part : run.Parts) {
+    dom::Node last = part->Part().selectSingleNode("measure[position()=last()]");
+    if (!last) continue;
+    bool hasRight = false;
+    for (dom::Node n = last.firstChild(); n && !hasRight; n = n.nextSibling())
+      hasRight = n.nodeType() == dom::NodeType::Element && n.nodeName() == "barline" &&
+                 n.getAttribute("location").value_or("") == "right";
+    if (hasRight) continue;
+    dom::Node barline = AppendElement(last, "barline");
+    barline.setAttribute("location", "right");
+    AppendElement(barline, "bar-style", "light-heavy");
+  }
+}
+
+}  // namespace trelmont::exporting
