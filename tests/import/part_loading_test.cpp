@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "export/to_xml.hpp"
 #include "import/import_fixture.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
@@ -110,6 +111,57 @@ TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
   if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
   const std::string diff = LineDiff(fileText(golden), actual);
   EXPECT_TRUE(diff.empty()) << "the document differs from " << golden << ":\n" << diff;
+}
+
+// The fixture without the notes of a chord past the twelfth: the host keeps
+// those in a second voice of the same place, which an export writes as such.
+dom::Document ChordsOfTwelve(const std::string& path) {
+  dom::Document score = dom::Document::create();
+  EXPECT_TRUE(score.load(path));
+  int members = 0;
+  for (const dom::Node& note : score.documentElement().selectNodes("//note")) {
+    if (!note.selectSingleNode("chord")) {
+      members = 1;
+    } else if (++members > 12) {
+      note.parentNode().removeChild(note);
+    }
+  }
+  return score;
+}
+
+// The imported document exported again keeps every note the import wrote:
+// pitch, duration, voice, staff and ties, note by note.
+TEST_F(PartLoading, RoundTripKeepsTheNotes) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  // Layers that play and space their notes, as a new document of the host
+  // has them (the template's layers are cue layers from 2002 on).
+  host::Document layers;
+  host::readDocumentText("KestrinHostDocument 1\nversion 2004\nLayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+                         "LayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n",
+                         layers);
+  for (const auto& [key, record] : layers.records(*host::findKind("LayerPrefs")))
+    doc.put(*host::findKind("LayerPrefs"), key, record);
+  const dom::Document source = ChordsOfTwelve(test::kImportData + "/loading.xml");
+  const std::string sourcePath = write("twelve.xml", source.xml());
+  auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  converter->FileName(sourcePath);
+  converter->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome outcome = run(*converter);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+
+  ToXml exporter;
+  exporter.FileName(scratch.file("round.xml"));
+  exporter.SystemIdentifier(testing_support::kDtdDir);
+  try {
+    exporter.Invoke(0, 0);
+  } catch (const rt::Error& e) {
+    FAIL() << e.description();
+  }
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  const std::string diff = testing_support::CompareNotes(source.documentElement(), written.documentElement(), 100);
+  EXPECT_TRUE(diff.empty()) << diff;
 }
 
 // Key of G: positions count from the tonic G4, alterations against F sharp.
@@ -295,6 +347,16 @@ TEST_F(NoteComparer, SameNotesWhateverTheDivisions) {
     doubled.replace(at + 10, end - at - 10, std::to_string(value * 2));
   }
   EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), Parse(doubled).documentElement()), "");
+  // the piano's second voice named 5 throughout
+  std::string renamed = Source();
+  for (std::size_t at = renamed.find("<voice>2</voice>"); at != std::string::npos;
+       at = renamed.find("<voice>2</voice>", at))
+    renamed.replace(at + 7, 1, "5");
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), Parse(renamed).documentElement()), "");
+  // the renaming must hold in the whole part
+  const std::string split = Replace(Source(), "<voice>2</voice><type>quarter</type><staff>2</staff>",
+                                    "<voice>5</voice><type>quarter</type><staff>2</staff>");
+  EXPECT_NE(testing_support::CompareNotes(a.documentElement(), Parse(split).documentElement()), "");
 }
 
 TEST_F(NoteComparer, NamesEachDifference) {
@@ -304,19 +366,19 @@ TEST_F(NoteComparer, NamesEachDifference) {
   const Case cases[] = {
       {"<step>E</step><octave>5</octave></pitch><duration>2</duration>",
        "<step>E</step><octave>4</octave></pitch><duration>2</duration>",
-       "part P2 measure 1 (\"0\") note 1: expected E5 1 voice 1 staff 1, got E4 1 voice 1 staff 1"},
+       "part 2 measure 1 note 1: expected E5 1 voice 1 staff 1, got E4 1 voice 1 staff 1"},
       {"<step>B</step><octave>4</octave></pitch><duration>8</duration>",
        "<step>B</step><octave>4</octave></pitch><duration>6</duration>",
-       "part P2 measure 3 (\"2\") note 1: expected B4 4 voice 1 staff 1, got B4 3 voice 1 staff 1"},
+       "part 2 measure 3 note 1: expected B4 4 voice 1 staff 1, got B4 3 voice 1 staff 1"},
       {"<voice>2</voice><type>half</type><staff>2</staff>", "<voice>3</voice><type>half</type><staff>2</staff>",
        "expected rest D3 2 voice 2 staff 2, got rest D3 2 voice 3 staff 2"},
       {"<voice>2</voice><type>quarter</type><staff>2</staff>", "<voice>2</voice><type>quarter</type><staff>1</staff>",
        "expected rest 1 voice 2 staff 2, got rest 1 voice 2 staff 1"},
       {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff><notations><tied type=\"stop\"/></notations>",
        "<voice>1</voice><type>whole</type><staff>1</staff>",
-       "part P1 measure 5 (\"4\") note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
+       "part 1 measure 5 note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
       {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice><type>whole</type></note>",
-       "", "expected 85 notes, got 84\nfirst missing: part P2 measure 5 (\"4\") note 1 E5 4 voice 1 staff 1"},
+       "", "part 2 measure 5: expected 1 notes, got 0; first missing: E5 4 voice 1 staff 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
