@@ -311,6 +311,87 @@ TEST_F(PartLoading, TupletShapesFromTheStartElement) {
   }
 }
 
+// A part whose key and time differ from the measure records gets staves of
+// their own key and time and one per-staff record in every such measure; the
+// first part with notes settles each measure's length.
+TEST_F(PartLoading, OwnKeyAndTimeOfASecondPart) {
+  const std::string time44 = "<time><beats>4</beats><beat-type>4</beat-type></time>";
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>2</divisions><key><fifths>0</fifths></key>" +
+          time44 + "</attributes>" + Note(Pitch("C", 5), 8, "whole") + "</measure><measure number=\"2\">" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n" +
+          "<part id=\"P2\"><measure number=\"1\"><attributes><divisions>2</divisions><key><fifths>3</fifths></key>"
+          "<time><beats>3</beats><beat-type>4</beat-type></time></attributes>" +
+          Note(Pitch("A", 4), 6, "half", "<dot/>") + "</measure><measure number=\"2\">" +
+          Note(Pitch("A", 4), 6, "half", "<dot/>") + "</measure></part>\n");
+  doc = host::newDocument({2, 2});
+  doc.setVersion(2004);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> expected = {
+      "MeasureFloatX 2 1 Key=3 Bts=3 Div=1024 Flag=3072 DispBeats=3 DispDivbeat=1024",
+      "MeasureFloatX 2 2 Key=3 Bts=3 Div=1024 Flag=3072 DispBeats=3 DispDivbeat=1024"};
+  EXPECT_EQ(records("MeasureFloatX"), expected);
+  const std::vector<std::string> specs = records("StaffSpec");
+  ASSERT_EQ(specs.size(), 2u);
+  EXPECT_EQ(specs[0].find("Instflag"), std::string::npos) << specs[0];
+  EXPECT_NE(specs[1].find("Instflag=-16384"), std::string::npos) << specs[1];
+  // the first part's whole notes fill its measures: their records stay 4/4
+  for (const std::string& m : records("MeasureSpec")) EXPECT_NE(m.find("Beats=4 DivBeat=1024"), std::string::npos) << m;
+}
+
+// Secondary beams break where a beam begins again under a continuing first
+// beam, from the level of the beam that begins; a begin that the note before
+// had no beam for breaks nothing.
+TEST_F(PartLoading, SecondaryBeamBreaks) {
+  auto beams = [](std::initializer_list<const char*> texts) {
+    std::string out;
+    int n = 0;
+    for (const char* t : texts) out += "<beam number=\"" + std::to_string(++n) + "\">" + t + "</beam>";
+    return out;
+  };
+  // 32nds in 16 divisions a quarter: 2 each
+  std::string notes = Note(Pitch("C", 5), 2, "32nd", beams({"begin", "begin", "begin"})) +
+                      Note(Pitch("D", 5), 2, "32nd", beams({"continue", "continue", "end"})) +
+                      Note(Pitch("E", 5), 2, "32nd", beams({"continue", "continue", "begin"})) +
+                      Note(Pitch("F", 5), 2, "32nd", beams({"end", "end", "end"})) +
+                      Note(Pitch("G", 5), 8, "eighth", beams({"begin"})) +
+                      Note(Pitch("A", 5), 4, "16th", beams({"continue", "begin"})) +
+                      Note(Pitch("B", 5), 4, "16th", beams({"end", "end"})) +
+                      Note(Pitch("C", 6), 48, "half", "<dot/>");
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 16));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> expected = {"SecondaryBeamBreakMods 3 0 Breaks=[0,1,1,1,1,1,1,1,1]"};
+  EXPECT_EQ(records("SecondaryBeamBreakMods"), expected);
+  // group starts: the first 32nd, the eighth and the dotted half
+  int groupStarts = 0;
+  for (const std::string& line : Lines(frames()))
+    if (line.rfind("  entry", 0) == 0) {
+      const std::int32_t ef = std::stoi(line.substr(line.find("Ef=") + 3));
+      if (ef & 0x0800) ++groupStarts;
+    }
+  EXPECT_EQ(groupStarts, 3);
+}
+
+// Five voices on one staff: the fifth has no layer, writes nothing, and the
+// message about it comes once in an import.
+TEST_F(PartLoading, LayerOverflowWarnsOnce) {
+  std::string measure;
+  for (int v = 1; v <= 5; ++v) {
+    if (v > 1) measure += "<backup><duration>8</duration></backup>";
+    measure += "<note>" + Pitch("C", 4 + v % 3) + "<duration>8</duration><voice>" + std::to_string(v) +
+               "</voice><type>whole</type></note>";
+  }
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", measure,
+                                 "<measure number=\"2\">" + measure + "</measure>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  int entries = 0;
+  for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
+  EXPECT_EQ(entries, 8);
+}
+
 // The note comparer that round trips use: equal scores whatever their
 // divisions, and each kind of difference named.
 class NoteComparer : public ::testing::Test {
