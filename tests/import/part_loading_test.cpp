@@ -178,6 +178,11 @@ TEST_F(PartLoading, PitchesAgainstTheKey) {
                            "    note Tcd=-4 Alteration=2 NoteID=1 Flag=-2147483648\n",
                            "    note Tcd=-2 NoteID=1 Flag=-2147483648\n"})
     EXPECT_NE(f.find(line), std::string::npos) << line << "in\n" << f;
+  // a file without beams from another program leaves the beaming to the host
+  for (const std::string& line : Lines(f))
+    if (line.rfind("  entry", 0) == 0) {
+      EXPECT_EQ(std::stoi(line.substr(line.find("Ef=") + 3)) & 0x0800, 0) << line;
+    }
 }
 
 // A grace rest that steals time has no note to time: nothing is written for
@@ -195,7 +200,8 @@ TEST_F(PartLoading, GraceRestWithStealTimeWritesNoTiming) {
 // An unpitched note without its display position sits on the reference line
 // of its clef; nothing of the note before it carries over.
 TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheReferenceLine) {
-  const std::string unpitched = "<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>";
+  const std::string unpitched =
+      "<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>";
   const std::string bare = "<unpitched/>";
   const Outcome first = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
                                      Note(bare, 4, "half") + Note(bare, 4, "half")));
@@ -455,10 +461,12 @@ TEST_F(NoteComparer, NamesEachDifference) {
        "expected rest D3 2 voice 2 staff 2, got rest D3 2 voice 3 staff 2"},
       {"<voice>2</voice><type>quarter</type><staff>2</staff>", "<voice>2</voice><type>quarter</type><staff>1</staff>",
        "expected rest 1 voice 2 staff 2, got rest 1 voice 2 staff 1"},
-      {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff><notations><tied type=\"stop\"/></notations>",
+      {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff>"
+       "<notations><tied type=\"stop\"/></notations>",
        "<voice>1</voice><type>whole</type><staff>1</staff>",
        "part 1 measure 5 note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
-      {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice><type>whole</type></note>",
+      {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice>"
+       "<type>whole</type></note>",
        "", "part 2 measure 5: expected 1 notes, got 0; first missing: E5 4 voice 1 staff 1"},
   };
   for (const Case& c : cases) {
