@@ -136,7 +136,7 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
   if (find(kind, key)) return std::nullopt;
   if (!make) return key;
 
-  put(kind, key, blank(kind));
+  put(kind, key, newRecord(kind, key));
   if (newStaff) {
     // A new staff takes the next slot of the score's staff list.
     const KindSpec* used = findKind("InstrumentUsed");
@@ -147,6 +147,28 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
     }
   }
   return key;
+}
+
+Record Document::newRecord(const KindSpec& kind, const Key& key) const {
+  Record r = blank(kind);
+  if (kind.name != "MeasureSpec" || defaults_[kind.index]) return r;
+  // The host makes a new measure in the key and time of the measure before
+  // it (common time when there is none), as adding measures at the end of a
+  // score does: a measure is never 0 beats long.
+  const auto& t = tables_[kind.index];
+  auto before = t.lower_bound(key);
+  const Record* previous = before == t.begin() ? nullptr : &std::prev(before)->second;
+  for (std::string_view name : {"Key", "Beats", "DivBeat", "DispBeats", "DispDivbeat"}) {
+    const FieldSpec* f = kind.field(name);
+    if (!f) continue;
+    if (previous)
+      r.nums[f->slot] = previous->nums[f->slot];
+    else if (name == "Beats")
+      r.nums[f->slot] = 4;
+    else if (name == "DivBeat")
+      r.nums[f->slot] = 1024;
+  }
+  return r;
 }
 
 bool Document::remove(const KindSpec& kind, const Key& key) {

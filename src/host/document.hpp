@@ -141,6 +141,9 @@ class Document {
   std::vector<RecordMap> tables_;
   FrameStore frames_;
   TextStore texts_;
+  // What Create puts under a new key: the kind's defaults, or for a measure
+  // without them the key and time of the measure before it.
+  Record newRecord(const KindSpec& kind, const Key& key) const;
   std::vector<std::optional<Record>> defaults_;
   std::vector<Undo> journal_;
   std::vector<std::size_t> marks_;

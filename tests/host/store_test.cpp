@@ -116,6 +116,26 @@ TEST_F(StoreTest, NewRecordsHoldTheKindsDefaults) {
   EXPECT_EQ(cs, 0);
 }
 
+// A measure the host makes carries on the key and time of the measure before
+// it, or common time in an empty score; never a measure of 0 beats.
+TEST_F(StoreTest, ANewMeasureTakesTheKeyAndTimeBeforeIt) {
+  const KindSpec& spec = kind("MeasureSpec");
+  auto field = [&](std::int16_t measure, std::string_view name) {
+    return doc.find(spec, Key{{measure, 0, 0}})->nums[spec.field(name)->slot];
+  };
+  created("CreateMeasureSpec", -1, 0);
+  EXPECT_EQ(field(1, "Beats"), 4);
+  EXPECT_EQ(field(1, "DivBeat"), 1024);
+  Record three = *doc.find(spec, Key{{1, 0, 0}});
+  three.nums[spec.field("Beats")->slot] = 3;
+  three.nums[spec.field("Key")->slot] = 254;
+  doc.put(spec, Key{{1, 0, 0}}, three);
+  created("CreateMeasureSpec", -1, 0);
+  EXPECT_EQ(field(2, "Beats"), 3);
+  EXPECT_EQ(field(2, "Key"), 254);
+  EXPECT_EQ(field(2, "DivBeat"), 1024);
+}
+
 TEST_F(StoreTest, LoadAndSaveOfAnAbsentRecordAnswerZero) {
   Fields16 f(11);
   EXPECT_EQ(call(m, "LoadMeasureSpec", join({val16(1), val16(0)}, f.refs())), 0);

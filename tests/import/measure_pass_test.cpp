@@ -28,6 +28,8 @@ std::string Numbered(int count, const std::map<int, std::string>& content = {}) 
 
 const std::string kNewSystem = "<print new-system=\"yes\"/>";
 
+// Measures the host makes carry on the key and time of the measure before
+// them; the pass writes neither into them.
 TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot) {
   UseTemplate(3, 2004);
   Measures(Numbered(5, {{2,
@@ -39,8 +41,8 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
             "MeasureSpec 1 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024\n"
             "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
             "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 4 0\n"
-            "MeasureSpec 5 0\n");
+            "MeasureSpec 4 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n");
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_EQ(run.TimeChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_TRUE(log.empty());
