@@ -258,6 +258,53 @@ TEST_F(PartLoading, FailureNamesPartAndMeasureNumber) {
   EXPECT_TRUE(logged);
 }
 
+// What the loading hands over reaches the other concerns; a failure of
+// theirs stops the import at the measure, named in the message, and the
+// measure's frames are given back unsaved.
+TEST_F(PartLoading, FailureInAHandedOverDirection) {
+  struct Failing : importing::Handoffs {
+    void LoadScoreExpression(importing::Run&, const dom::Node& element, const dom::Node&, std::int16_t,
+                             std::int32_t start, const std::string& placement, std::int32_t, XmlPart&) override {
+      seen.push_back(element.tagName() + " at " + std::to_string(start) + " " + placement);
+      rt::raiseRuntime(rt::err::InvalidCall);
+    }
+    std::vector<std::string>& seen;
+    explicit Failing(std::vector<std::string>& s) : seen(s) {}
+  };
+  struct Steps : importing::Steps {
+    void LoadPart(importing::Run& run, std::int16_t part) override {
+      run.Later = std::make_unique<Failing>(seen);
+      importing::LoadPart(run, part);
+    }
+    std::vector<std::string> seen;
+  };
+  const std::string direction =
+      "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+  auto failing = std::make_unique<Steps>();
+  Steps& s = *failing;
+  auto c = std::make_unique<FromXml>(std::move(failing), test::FixedToday);
+  c->FileName(write("score.xml", OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                          Note(Pitch("C", 5), 8, "whole"),
+                                          "<measure number=\"2\">" + Note(Pitch("D", 5), 4, "half") + direction +
+                                              Note(Pitch("E", 5), 4, "half") + "</measure>")));
+  c->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome o = run(*c);
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), importing::kLoadMeasureFailed);
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 1 measure 2");
+  EXPECT_EQ(s.seen, std::vector<std::string>{"dynamics at 2048 below"});
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("FromXml LoadMeasure error 5 in instrument 1, measure 2 in direction element:") !=
+                           std::string::npos;
+  EXPECT_TRUE(logged);
+  // measure 1 stays; of measure 2 nothing was saved after its first entry
+  const std::string f = frames();
+  EXPECT_NE(f.find("Tcd=7"), std::string::npos) << f;
+  EXPECT_NE(f.find("Tcd=8"), std::string::npos) << f;
+  EXPECT_EQ(f.find("Tcd=9"), std::string::npos) << f;
+}
+
 // The user's cancel after a measure ends the import quietly; what was loaded
 // stays.
 TEST_F(PartLoading, CancelAfterAMeasure) {
