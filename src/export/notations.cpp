@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/elements.hpp"
+#include "export/measure_items.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
@@ -160,12 +161,5 @@ void LoadNoteNotations(NoteContext& c) {
   Settle(c, notations);
   if (first && (flags & kLyrics)) Lyrics(c);
 }
-
-// ---- Call points of the smart-shape and expression writers ----
-// Until those are built, an entry's smart shapes and staff expressions add
-// nothing.
-
-void LoadEntryShape(Run&, dom::Node, std::int32_t, std::int16_t, std::int16_t, std::int16_t) {}
-void LoadStaffExpression(Run&, dom::Node, dom::Node, dom::Node, std::int32_t, XmlPart&, std::int16_t) {}
 
 }  // namespace trelmont::exporting

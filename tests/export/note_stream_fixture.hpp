@@ -11,6 +11,7 @@
 #include "host/frames.hpp"
 #include "model/xml_part.hpp"
 #include "support/note_marks_checks.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -36,13 +37,14 @@ class NoteStreamTest : public ExportTest {
     doc.setVersion(version);
   }
 
-  // Adds the records and frames of document-file lines.
+  // Adds the records, frames and raw texts of document-file lines.
   void Add(const std::string& lines) {
     host::Document extra;
     host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
     for (const host::KindSpec& kind : host::recordKinds())
       for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
     for (const auto& [number, frame] : extra.frames().All()) doc.storeFrame(number, frame);
+    for (const auto& [key, text] : extra.texts().Raw) doc.setRawText(key.first, key.second, text);
     if (extra.frames().NextEntnum() > doc.frames().NextEntnum()) doc.setNextEntnum(extra.frames().NextEntnum());
     for (int kind = 0; kind < host::kLyricKinds; ++kind)
       for (const auto& [number, text] : extra.texts().Lyrics[kind]) doc.setLyricText(kind, number, text);
@@ -70,6 +72,7 @@ class NoteStreamTest : public ExportTest {
     EXPECT_EQ(testing_support::timeStreamError(written), "");
     EXPECT_EQ(testing_support::beamsBalancedError(written), "");
     EXPECT_EQ(testing_support::syllabicError(written), "");
+    EXPECT_EQ(testing_support::spannerPairsError(written), "");
     for (const std::string& s : checked->scaled) EXPECT_EQ(s, "");
   }
 
