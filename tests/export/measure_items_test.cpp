@@ -250,6 +250,41 @@ TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
   EXPECT_FALSE(score.documentElement().selectSingleNode("//notations"));
 }
 
+// Items are placed before an entry that starts at most 48 EDU before them,
+// in list order; offsets under 48 EDU and items at 0 get no `offset`; the
+// flush places the rest of the measure and the cursor then runs out.
+TEST_F(DirectTest, PlacementByPosition) {
+  NewDocument(2, 1, 2003);
+  Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=3073 Text=\"dolce\"\n"
+      "ScoreExpression 1 0 Dynumber=1 Lineadd=36\nScoreExpression 1 1 Dynumber=1 Posadd=960 Lineadd=36\n"
+      "ScoreExpression 1 2 Dynumber=1 Posadd=1040 Lineadd=36\nScoreExpression 1 3 Dynumber=1 Posadd=1049 Lineadd=36\n");
+  auto run = Direct(2, 1);
+  exporting::InitializeMeasureItems(*run);
+  XmlPart part;
+  exporting::ItemOutputs placed;
+  auto offsets = [&] {
+    std::string text;
+    for (const dom::Node& d : placed.directions) {
+      dom::Node offset = d.selectSingleNode("offset");
+      text += (text.empty() ? "" : " ") + (offset ? offset.text() : std::string("-"));
+    }
+    return text;
+  };
+  exporting::LoadMeasureItems(*run, 1, 0, part, 1, 0, placed, false);
+  EXPECT_EQ(offsets(), "-");
+  exporting::LoadMeasureItems(*run, 2, 1000, part, 1, 0, placed, true);  // another measure: nothing
+  EXPECT_EQ(offsets(), "");
+  exporting::LoadMeasureItems(*run, 1, 1000, part, 1, 0, placed, false);
+  EXPECT_EQ(offsets(), "- -");
+  EXPECT_EQ(run->ItemCursor[0], 4);
+  exporting::LoadMeasureItems(*run, 1, 4096, part, 1, 0, placed, true);
+  EXPECT_EQ(offsets(), "-3047");
+  EXPECT_EQ(run->ItemCursor[0], 0);
+  exporting::LoadMeasureItems(*run, 1, 4096, part, 1, 0, placed, true);
+  EXPECT_TRUE(placed.directions.empty());
+}
+
 // A playback sound names the staff's expression instrument; where the part
 // has none the sound keeps no instrument without an id.
 TEST_F(DirectTest, ExpressionSoundsNeverNameAnEmptyInstrument) {
