@@ -40,7 +40,8 @@ std::string lower(std::string_view s);
 std::string prefixed(char letter, std::int64_t n);
 bool isDigit(char c);
 
-// 8-bit record text <-> the document's UTF-8.
+// 8-bit record text <-> the document's UTF-8; `toDoc` drops the characters
+// that XML cannot hold (dom::xmlCharactersOnly).
 std::string toDoc(std::string_view bytes);
 std::string fromDoc(std::string_view utf8);
 

@@ -1,5 +1,8 @@
 // The header lines of a MuseData part file: read into the score's work,
 // identification and part list; written back from them.
+#include <iterator>
+#include <string_view>
+
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
@@ -7,6 +10,30 @@
 #include "runtime/numbers.hpp"
 
 namespace vannoway {
+
+namespace {
+
+// The score's header elements in the order the score keeps them.
+constexpr std::string_view kHeaderOrder[] = {"work", "movement-number", "movement-title", "identification",
+                                              "part-list", "part"};
+
+}  // namespace
+
+void Quavrel::insertInHeader(const dom::Node& element) {
+  // A later file may bring a movement number or title that the first one
+  // lacked: it goes in front of whatever the score keeps after it, not at
+  // the end, so the score keeps its order.
+  const std::string name = element.nodeName();
+  std::size_t rank = 0;
+  while (rank < std::size(kHeaderOrder) && kHeaderOrder[rank] != name) ++rank;
+  dom::Node before;
+  for (dom::Node c = root_.firstChild(); c && !before; c = c.nextSibling()) {
+    if (c.nodeType() != dom::NodeType::Element) continue;
+    for (std::size_t k = rank + 1; k < std::size(kHeaderOrder); ++k)
+      if (c.nodeName() == kHeaderOrder[k]) before = c;
+  }
+  root_.insertBefore(element, before);
+}
 
 bool Quavrel::ParseInitialLine() {
   const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
@@ -66,8 +93,11 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     if (mv != std::string::npos) movementNumber = trim(r.substr(mv + 4));
     if (!workNumber.empty() && !childElement(work_, "work-number"))
       appendElement(work_, "work-number", toDoc(workNumber));
-    if (!movementNumber.empty() && !childElement(root_, "movement-number"))
-      appendElement(root_, "movement-number", toDoc(movementNumber));
+    if (!movementNumber.empty() && !childElement(root_, "movement-number")) {
+      dom::Node e = doc_->createElement("movement-number");
+      e.setText(toDoc(movementNumber));
+      insertInHeader(e);
+    }
     return true;
   }
   if (h == 6) {
@@ -79,7 +109,11 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     const std::string t = trimRight(r);
     const dom::Node parent = h == 7 ? work_ : root_;
     const char* name = h == 7 ? "work-title" : "movement-title";
-    if (!t.empty() && !childElement(parent, name)) AddText(appendElement(parent, name), t);
+    if (t.empty() || childElement(parent, name)) return true;
+    dom::Node e = doc_->createElement(name);
+    if (h == 7) dom::Node(work_).appendChild(e);
+    else insertInHeader(e);
+    AddText(e, t);
     return true;
   }
   if (h == 9) {

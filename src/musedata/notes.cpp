@@ -75,22 +75,18 @@ void Quavrel::growTieTables(std::int32_t track) {
   }
 }
 
-void Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
+std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
   const std::string& r = currentRecord_;
   if (at(r, p) == 'r') {
     appendElement(note, "rest");
-    return;
+    return "r";
   }
-  dom::Node pitch = doc_->createElement("pitch");
-  appendElement(pitch, "step", toDoc(col(r, p)));
+  const std::string step = col(r, p);
   std::string accidental, octave;
-  bool hasOctave = false;
   const char second = at(r, p + 1);
   if (isDigit(second)) {
     octave = col(r, p + 1);
-    hasOctave = true;
   } else if (second == '#' || second == 'f') {
-    hasOctave = true;
     accidental = std::string(1, second);
     const char third = at(r, p + 2);
     if (third == second) {
@@ -103,12 +99,20 @@ void Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
       octave = col(r, p + 3);
     }
   }
+  // A pitch is nothing without its octave; the score could not hold it.
+  if (trim(octave).empty())
+    Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
+                              toDoc(cols(r, p, p + 3)) + "\" has no octave");
+  dom::Node pitch = doc_->createElement("pitch");
+  appendElement(pitch, "step", toDoc(step));
   if (!accidental.empty()) {
     const char* alter = accidental == "#" ? "1" : accidental == "##" ? "2" : accidental == "f" ? "-1" : "-2";
     appendElement(pitch, "alter", alter);
   }
-  if (hasOctave) appendElement(pitch, "octave", toDoc(octave));
+  appendElement(pitch, "octave", toDoc(octave));
   dom::Node(note).appendChild(pitch);
+  // Ties match on the pitch as read, whatever else the pitch columns hold.
+  return step + "/" + accidental + "/" + octave;
 }
 
 bool Quavrel::ParseNoteRecord() {
@@ -119,8 +123,7 @@ bool Quavrel::ParseNoteRecord() {
     const bool chord = at(r, 1) == ' ';
     const std::size_t p = chord ? 2 : 1;
     if (chord) appendElement(currentNote_, "chord");
-    pitchText_ = cols(r, p, p + 3);
-    readPitch(currentNote_, p, false);
+    pitchText_ = readPitch(currentNote_, p, false);
     std::string duration = trim(cols(r, 6, 8));
     if (duration.empty()) duration = lastDuration_;
     else lastDuration_ = duration;
@@ -164,8 +167,7 @@ bool Quavrel::ParseCueGrace() {
     const bool chord = at(r, 2) == ' ';
     const std::size_t p = chord ? 3 : 2;
     if (chord) appendElement(currentNote_, "chord");
-    pitchText_ = cols(r, p, p + 3);
-    readPitch(currentNote_, p, true);
+    pitchText_ = readPitch(currentNote_, p, true);
     if (kind == 'g') {
       bool slash = false;
       const std::string type = CueGraceType(col(r, 8), slash);
