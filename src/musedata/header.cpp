@@ -35,6 +35,16 @@ void Quavrel::insertInHeader(const dom::Node& element) {
   root_.insertBefore(element, before);
 }
 
+dom::Node& Quavrel::partList() {
+  // Made when the first part enters it, so that a file of another group
+  // leaves no empty part list behind.
+  if (!partList_) {
+    partList_ = doc_->createElement("part-list");
+    insertInHeader(partList_);
+  }
+  return partList_;
+}
+
 bool Quavrel::ParseInitialLine() {
   const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
   return rt::guardSaving(
@@ -117,7 +127,6 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     return true;
   }
   if (h == 9) {
-    if (!partList_) partList_ = appendElement(root_, "part-list");
     dom::Node scorePart = doc_->createElement("score-part");
     scoreParts_[partIndex_] = scorePart;
     scorePart.appendChild(identification_);
@@ -155,7 +164,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     if (groupType_.empty()) {
       partId_ = prefixed('P', partIndex_);
       scorePart.setAttribute("id", partId_);
-      required(partList_).appendChild(scorePart);
+      partList().appendChild(scorePart);
     }
     return true;
   }
@@ -181,7 +190,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     scorePart.setAttribute("id", partId_);
     // Parts stay in ascending order of their numbers within the group.
     insertPosition_ = 0;
-    for (const dom::Node& other : childElements(required(partList_), "score-part")) {
+    for (const dom::Node& other : childElements(partList(), "score-part")) {
       ++insertPosition_;
       const std::optional<std::string> id = other.getAttribute("id");
       if (!id || id->empty()) continue;

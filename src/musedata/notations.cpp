@@ -121,7 +121,8 @@ class FieldReader {
       if (element_) file(column);
     }
     endRun();
-    if (notations_) state_.note.appendChild(notations_);
+    // Codes that make nothing leave no empty `notations` behind.
+    if (notations_ && notations_.hasChildNodes()) state_.note.appendChild(notations_);
   }
 
  private:
@@ -191,7 +192,7 @@ class FieldReader {
       pos += 1;
       return;
     }
-    if (notations_) state_.note.appendChild(notations_);
+    if (notations_ && notations_.hasChildNodes()) state_.note.appendChild(notations_);
     startNotations();
     dom::Node levelElement = notations_.appendChild(host_.document().createElement("level"));
     levelElement.setText(digit);

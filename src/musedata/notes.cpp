@@ -64,6 +64,14 @@ char codeOfText(const Pair (&table)[N], std::string_view text) {
 
 bool hasChild(const dom::Node& parent, std::string_view name) { return static_cast<bool>(childElement(parent, name)); }
 
+// A voice that the track table numbers: numeric, from 1 up to what a 16-bit
+// number holds.
+bool isTrackNumber(const std::string& text) {
+  if (!rt::isNumeric(text)) return false;
+  const double v = rt::toDouble(text);
+  return v > 0.5 && v < 32767.5;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -201,7 +209,11 @@ dom::Node Quavrel::CreateNoteType(bool cueRecord) {
 bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
   return Guard("MuseData ParseStage2Data error ", codes::ParseStage2Data, [&] {
     const std::string& r = currentRecord_;
-    if (r.size() < 13) return true;
+    // A short record gives nothing from column 13 on, but it still closes a
+    // tie that the notation field of an earlier note opened on its pitch:
+    // the tie must not wait for a longer record (nor move when a written
+    // record loses its trailing blanks).
+    if (r.size() < 13) return ParseNotations();
     dom::Node& note = currentNote_;
     const dom::Node reference = typeMade ? childElement(note, "type") : dom::Node();
     const char* const names[] = {"footnote", "level", "voice"};
@@ -308,8 +320,11 @@ void Quavrel::InitTracks(const dom::Node& part) {
   Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
     trackCodes_.assign(17, std::string());
     for (const dom::Node& voice : part.getElementsByTagName("voice")) {
-      const std::int16_t n = rt::toInt16(fromDoc(voice.text()));
-      if (n < 1) rt::raiseRuntime(rt::err::Subscript, "voice number below 1");
+      // A track column may hold any character: a voice that is no number
+      // from 1 up is written as it stands (trackCode), not numbered.
+      const std::string text = fromDoc(voice.text());
+      if (!isTrackNumber(text)) continue;
+      const std::int16_t n = rt::toInt16(text);
       if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
       std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
       if (entry.empty()) entry = std::to_string(n);
@@ -326,9 +341,9 @@ void Quavrel::InitTracks(const dom::Node& part) {
 std::string Quavrel::trackCode(const std::string& voiceText) {
   const std::string v = trimLeft(voiceText);
   if (v.empty()) return " ";
-  if (!rt::isNumeric(v)) return v.substr(0, 1);
+  if (!isTrackNumber(v)) return v.substr(0, 1);
   const std::int16_t n = rt::toInt16(v);
-  if (n < 1 || static_cast<std::size_t>(n) >= trackCodes_.size()) rt::raiseRuntime(rt::err::Subscript);
+  if (static_cast<std::size_t>(n) >= trackCodes_.size()) rt::raiseRuntime(rt::err::Subscript);
   const std::string& code = trackCodes_[static_cast<std::size_t>(n)];
   return code.empty() ? " " : code.substr(0, 1);
 }

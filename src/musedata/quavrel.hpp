@@ -81,6 +81,8 @@ class Quavrel : private MarkHost {
   bool readInitialLine(std::int32_t h);
   // Puts a score-level header element in its place among the root's children.
   void insertInHeader(const dom::Node& element);
+  // The score's part list, made in its place when first needed.
+  dom::Node& partList();
   bool SaveHeader(const std::string& fileName, std::int32_t partNumber);
 
   // Body writer.

@@ -272,9 +272,14 @@ TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   EXPECT_EQ(body[11].substr(12, 3), "  C");
   EXPECT_EQ(body[12].substr(12, 3), "x 2");
 
-  MuseData m;
-  m.setXML(scoreWith("<measure><note><rest/><duration>1</duration><voice>0</voice></note></measure>"));
-  EXPECT_EQ(raised([&] { m.Save(path("v.md")); }).number(), code(codes::InitTracks));
+  // A track column may hold any character, so a voice the table cannot
+  // number (0, a letter) is written as it stands and reads back the same.
+  body = written("<measure><note><rest/><duration>1</duration><voice>0</voice></note>"
+                 "<note><rest/><duration>1</duration><voice>x</voice></note>"
+                 "<note><rest/><duration>1</duration><voice>7</voice></note></measure>");
+  EXPECT_EQ(body[0].substr(12, 3), "  0");
+  EXPECT_EQ(body[1].substr(12, 3), "  x");
+  EXPECT_EQ(body[2].substr(12, 3), "  1");
 }
 
 TEST_F(Records, MeasureRecordsRead) {
