@@ -74,6 +74,17 @@ std::string prefixed(char letter, std::int64_t n) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string withoutControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\r' && c != '\n' && c != '\t') continue;
+    out += c;
+  }
+  return out;
+}
+
 // Record text enters the document only through here, so the characters XML
 // cannot hold (control characters of a damaged file) are dropped here, by the
 // document's own rule, as comment cleansing drops them.

@@ -35,6 +35,11 @@ void padTo(std::string& line, std::size_t n);
 // The text right-aligned in n columns; runtime error 5 when it is longer.
 std::string alignRight(std::string_view text, std::size_t n);
 
+// Without the control characters other than carriage return, line feed and
+// tab: texts that the reader compares or interprets (comments, header lines,
+// measure numbers) are taken so, as a damaged file may hold such bytes.
+std::string withoutControls(std::string_view s);
+
 std::string lower(std::string_view s);
 // A letter followed by a number ("P3", "X12").
 std::string prefixed(char letter, std::int64_t n);

@@ -59,7 +59,9 @@ bool Quavrel::ParseInitialLine() {
 }
 
 bool Quavrel::readInitialLine(std::int32_t h) {
-  const std::string& r = currentRecord_;
+  // Group names are compared and the other lines copied: a damaged file's
+  // control characters are taken out first.
+  const std::string r = withoutControls(currentRecord_);
   if (h <= 3) {
     if (r.empty()) return true;
     if (h == 1 && r.find("<?xml") != std::string::npos) mayBeXml_ = true;

@@ -110,7 +110,7 @@ std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRec
   // A pitch is nothing without its octave; the score could not hold it.
   if (trim(octave).empty())
     Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
-                              toDoc(cols(r, p, p + 3)) + "\" has no octave");
+                              toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
   dom::Node pitch = doc_->createElement("pitch");
   appendElement(pitch, "step", toDoc(step));
   if (!accidental.empty()) {

@@ -78,6 +78,10 @@ TEST_F(Reader, CommentsWrittenAsLinesOrBlocks) {
       {t78, {"@" + t78}},
       {t79, {"&", t79, "&"}},
       {t100 + "\n" + t10, {"&", std::string(80, 'c'), std::string(20, 'c') + t10, "&"}},
+      // What is cut off joins the next line, which may be cut again.
+      {std::string(160, 'c') + "\nx", {"&", std::string(80, 'c'), std::string(80, 'c'), "x", "&"}},
+      {std::string(250, 'c'), {"&", std::string(80, 'c'), std::string(80, 'c'), std::string(80, 'c'), std::string(10, 'c'), "&"}},
+      {"a\n\nb" + t79, {"&", "a", "", "b" + t79, "&"}},
       // A block read from the file: its first line break gives no empty line,
       // and the carriage returns do not make lines of their own.
       {"\r\nfirst\r\nsecond\r\n", {"&", "first", "second", "&"}},
