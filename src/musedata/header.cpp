@@ -103,8 +103,12 @@ bool Quavrel::readInitialLine(std::int32_t h) {
       workNumber = trim(r.substr(start, mv == std::string::npos ? std::string::npos : mv - start));
     }
     if (mv != std::string::npos) movementNumber = trim(r.substr(mv + 4));
-    if (!workNumber.empty() && !childElement(work_, "work-number"))
-      appendElement(work_, "work-number", toDoc(workNumber));
+    if (!workNumber.empty() && !childElement(work_, "work-number")) {
+      // In front of a title that an earlier file gave.
+      dom::Node e = doc_->createElement("work-number");
+      e.setText(toDoc(workNumber));
+      dom::Node(work_).insertBefore(e, childElement(work_, "work-title"));
+    }
     if (!movementNumber.empty() && !childElement(root_, "movement-number")) {
       dom::Node e = doc_->createElement("movement-number");
       e.setText(toDoc(movementNumber));

@@ -94,11 +94,11 @@ TEST_F(Mends, FileThatNoGroupLinePlacesAddsNothing) {
   EXPECT_EQ(fullCheckError(*m.XML()), "");
 }
 
-// A later file brings the movement number and title that the first lacked:
-// they take their places in the header, not the end of the score.
+// A later file brings the work and movement numbers and the movement title
+// that the first lacked: they take their places in the header, not the end.
 TEST_F(Mends, LaterHeaderElementsKeepTheScoreOrder) {
   std::vector<std::string> bare = header("Violin");
-  bare[4] = "WK#:27";
+  bare[4] = "";
   bare[7] = "";
   MuseData m;
   ASSERT_TRUE(m.Load(write("a.md", bare + std::vector<std::string>{"C4     4", "/END"})));
@@ -107,6 +107,8 @@ TEST_F(Mends, LaterHeaderElementsKeepTheScoreOrder) {
   for (dom::Node c = m.XML()->documentElement().firstChild(); c; c = c.nextSibling())
     if (c.nodeType() == dom::NodeType::Element) names += c.nodeName() + " ";
   EXPECT_EQ(names, "work movement-number movement-title part-list part part ");
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "work"),
+            "<work><work-number>12</work-number><work-title>Work Title</work-title></work>");
   EXPECT_EQ(fullCheckError(*m.XML()), "");
 }
 
