@@ -36,8 +36,8 @@ void padTo(std::string& line, std::size_t n);
 std::string alignRight(std::string_view text, std::size_t n);
 
 // Without the control characters other than carriage return, line feed and
-// tab: texts that the reader compares or interprets (comments, header lines,
-// measure numbers) are taken so, as a damaged file may hold such bytes.
+// tab: comments and header lines are taken so, as a damaged file may hold
+// such bytes (body records read them as blanks instead, keeping columns).
 std::string withoutControls(std::string_view s);
 
 std::string lower(std::string_view s);

@@ -38,7 +38,7 @@ bool Quavrel::ParseBarLine() {
   return Guard("MuseData ParseBarLine error ", codes::ParseBarLine, [&] {
     const std::string& r = currentRecord_;
     dom::Node closing = required(currentMeasure_);
-    const std::string number = trim(withoutControls(cols(r, 9, 12)));
+    const std::string number = trim(cols(r, 9, 12));
     if (!firstBarLine_) {
       // The opening measure takes its number from the first measure line.
       if (!number.empty() && rt::isNumeric(number)) {

@@ -73,7 +73,7 @@ class Quavrel : private MarkHost {
   // (and the skip flag) for a file that no group line placed in the group.
   bool startPart();
   // Fails with NoMusic or NoMeasure for a file read to its end that made no
-  // part or a part without a measure.
+  // part, or a part without a measure that holds anything.
   void requireMusic(const std::string& fileName);
 
   // Header.

@@ -205,6 +205,15 @@ bool Quavrel::NextRecord() {
     if (afterFine_) return ParseAfterFine();
     if (!startPart()) return false;
     if (currentRecord_.empty()) return false;
+    // A damaged record's control characters stand where a column is read:
+    // they count as blanks, so every field is what the record shows without
+    // them and no column moves. Comments drop them by their own rule.
+    if (currentRecord_[0] != '&' && currentRecord_[0] != '@') {
+      for (std::size_t i = 1; i < currentRecord_.size(); ++i) {
+        const auto u = static_cast<unsigned char>(currentRecord_[i]);
+        if (u < 32 && currentRecord_[i] != '\t') currentRecord_[i] = ' ';
+      }
+    }
     switch (currentRecord_[0]) {
       case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case ' ': case 'r':
         return ParseNoteRecord();
@@ -230,7 +239,11 @@ void Quavrel::requireMusic(const std::string& fileName) {
   const std::string name = rt::fs::GetFileName(fileName);
   const dom::Node part = parts_[partIndex_];
   if (!part) Fail(codes::NoMusic, "MuseData file " + name + " ends before its music");
-  if (!childElement(part, "measure")) Fail(codes::NoMeasure, "MuseData file " + name + " holds no measure");
+  // Nothing but an empty measure (a comment block left open from the first
+  // body line) would be written as a file without any measure.
+  for (const dom::Node& measure : childElements(part, "measure"))
+    if (measure.hasChildNodes()) return;
+  Fail(codes::NoMeasure, "MuseData file " + name + " holds no measure");
 }
 
 bool Quavrel::startPart() {

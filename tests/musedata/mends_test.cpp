@@ -60,6 +60,8 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
       {"ends inside the header", shortHeader, codes::NoMusic, "MuseData file in.md ends before its music"},
       {"end right after the header", header() + std::vector<std::string>{"/END"}, codes::NoMeasure,
        "MuseData file in.md holds no measure"},
+      {"only a comment block left open", header() + std::vector<std::string>{"&", "C4     4"}, codes::NoMeasure,
+       "MuseData file in.md holds no measure"},
       {"group line without part numbers", header("Violin I", "score", {"score: "}) + std::vector<std::string>{"/END"},
        codes::GroupLine, "MuseData line 12 not understood: 1 group tokens found instead of 5"},
       {"pitch without octave", header() + std::vector<std::string>{"$  Q:4", "C4     4", "Cx     4"}, codes::NoOctave,

@@ -87,10 +87,11 @@ files['misplaced_suggestions.md'] = header('Viola') + [
     '/END',
 ]
 
-# Control characters in a group name and in a measure number.
+# Control characters in a group name, a measure number and the columns of
+# a note: none reaches the score, and no column moves.
 files['control_characters.md'] = header('Flute', 'sc\x01ore', ('sc\x01ore: part 1 of 1',)) + [
     '$  K:0 Q:4 T:1/4 C:4',
-    note('C5', '4', typ='q', stem='d'),
+    at(note('C5', '4', typ='q', stem='d'), 13, '\x01\x1f'),
     'measure 2\x02',
     note('D5', '4', typ='q', stem='d'),
     'mheavy2',
