@@ -293,8 +293,10 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     for (const dom::Node& e : direction.selectNodes(".//rehearsal | .//words  | .//dynamics")) {
       std::string piece;
       if (e.nodeName() == "dynamics") {
+        // Other dynamics were read through the text codes: written back
+        // through them, reserved characters are kept.
         if (dom::Node mark = firstChildElement(e))
-          piece = fromDoc(mark.nodeName() == "other-dynamics" ? mark.text() : mark.nodeName());
+          piece = mark.nodeName() == "other-dynamics" ? host.getText(mark) : fromDoc(mark.nodeName());
       } else {
         piece = host.getText(e);
       }

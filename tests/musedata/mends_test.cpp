@@ -81,6 +81,30 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
   }
 }
 
+// Small bodies that once changed on the way back: each part reads back as it
+// was read.
+TEST_F(Mends, PartsReadBackAsTheyWereRead) {
+  const std::vector<std::string> bodies[] = {
+      // reserved characters and a backslash in a directive and in a dynamics text
+      {"$  Q:4 D:Allegro & \"vivo\" <x> \\7e", "*               G       s&f\"z", "C4     4        q"},
+      // a backup without duration
+      {"C4     4        q", "back", "D4     4        q"},
+      // a voice the track table cannot number, and a letter
+      {"C4     4      0 q", "D4     4      x q"},
+  };
+  for (const auto& body : bodies) {
+    MuseData first;
+    ASSERT_TRUE(first.Load(write("in.md", header() + body + std::vector<std::string>{"/END"}))) << body[0];
+    EXPECT_EQ(fullCheckError(*first.XML()), "") << body[0];
+    MuseData second;
+    ASSERT_TRUE(second.Load(write("again.md", save(*first.XML())))) << body[0];
+    // As XML text, which shows entity references (the plain text leaves
+    // them out).
+    EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part"), xmlOf(first.XML()->documentElement(), "part"))
+        << body[0];
+  }
+}
+
 // A file whose line 11 names the selected group but whose group lines do
 // not place it in that group adds nothing, as a file of another group; the
 // next file of the group makes a valid score on its own.

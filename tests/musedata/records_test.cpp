@@ -416,7 +416,8 @@ TEST_F(Records, AttributesWritten) {
       "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><double/></transpose>"
       "<transpose><chromatic>2</chromatic></transpose><directive>Caf\xC3\xA9</directive><harmony/></attributes>"
       "<attributes/></measure>");
-  EXPECT_EQ(body[0], "$   K:-2 Q:8 T:0/0 T:3/8 S:2 I:1 C2:22 C:34 C:12 X:-1006 X:6 D:Caf\xE9");
+  // The directive goes back through the text codes it was read through.
+  EXPECT_EQ(body[0], "$   K:-2 Q:8 T:0/0 T:3/8 S:2 I:1 C2:22 C:34 C:12 X:-1006 X:6 D:Caf\\7e");
   EXPECT_EQ(body[1], "$");
 }
 
