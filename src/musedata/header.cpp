@@ -267,6 +267,10 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
         if (!line.empty()) line += ' ';
         line += GetText(encoder);
       }
+      // A line that began with "@" or "&" would be read as a comment and
+      // shift every later header line; the encoder is read trimmed, so a
+      // blank in front keeps it.
+      if (!line.empty() && (line[0] == '@' || line[0] == '&')) line.insert(0, 1, ' ');
       writeLine(line);
     } else {
       writeLine("");

@@ -296,6 +296,16 @@ std::string dynamicsCode(const std::string& name) {
   return "";
 }
 
+// A run of dynamics letters that names no mark of its own ("m", "pZ") was
+// read as other dynamics: written back as it stood.
+std::string otherDynamicsCode(const dom::Node& e) {
+  const std::string text = fromDoc(e.text());
+  if (text.empty()) return "";
+  for (char c : text)
+    if (!isDynamicsLetter(c)) return "";
+  return text;
+}
+
 std::string accidentalMarkCode(const std::string& text) {
   if (text == "sharp") return "s";
   if (text == "double-sharp") return "ss";
@@ -405,7 +415,8 @@ class FieldWriter {
         bool any = false;
         for (dom::Node d = e.firstChild(); d; d = d.nextSibling()) {
           if (d.nodeType() != dom::NodeType::Element) continue;
-          const std::string code = dynamicsCode(d.nodeName());
+          const std::string code =
+              d.nodeName() == "other-dynamics" ? otherDynamicsCode(d) : dynamicsCode(d.nodeName());
           any = any || !code.empty();
           add(code);
         }

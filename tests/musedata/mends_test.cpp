@@ -89,18 +89,25 @@ TEST_F(Mends, PartsReadBackAsTheyWereRead) {
       {"$  Q:4 D:Allegro & \"vivo\" <x> \\7e", "*               G       s&f\"z", "C4     4        q"},
       // a backup without duration
       {"C4     4        q", "back", "D4     4        q"},
+      // dynamics letters of the notation field that name no mark
+      {"C4     4        q     u        m", "D4     4        q     u        pZm"},
       // a voice the track table cannot number, and a letter
       {"C4     4      0 q", "D4     4      x q"},
   };
+  // An encoder that begins like a comment line (read from a line with a
+  // blank in front) must not be written as one.
+  std::vector<std::string> commentLikeEncoder = header();
+  commentLikeEncoder[3] = " @home";
   for (const auto& body : bodies) {
     MuseData first;
-    ASSERT_TRUE(first.Load(write("in.md", header() + body + std::vector<std::string>{"/END"}))) << body[0];
+    ASSERT_TRUE(first.Load(write("in.md", commentLikeEncoder + body + std::vector<std::string>{"/END"}))) << body[0];
     EXPECT_EQ(fullCheckError(*first.XML()), "") << body[0];
     MuseData second;
     ASSERT_TRUE(second.Load(write("again.md", save(*first.XML())))) << body[0];
     // As XML text, which shows entity references (the plain text leaves
     // them out).
-    EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part"), xmlOf(first.XML()->documentElement(), "part"))
+    EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part | part-list//encoder"),
+              xmlOf(first.XML()->documentElement(), "part | part-list//encoder"))
         << body[0];
   }
 }
