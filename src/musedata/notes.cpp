@@ -107,8 +107,10 @@ std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRec
       octave = col(r, p + 3);
     }
   }
-  // A pitch is nothing without its octave; the score could not hold it.
-  if (trim(octave).empty())
+  // A pitch is nothing without its octave. A cue or grace record takes any
+  // character for it; in a note record only a digit is one (another one
+  // would be written where it cannot be read back).
+  if (trim(octave).empty() || (!cueRecord && !isDigit(octave[0])))
     Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
                               toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
   dom::Node pitch = doc_->createElement("pitch");

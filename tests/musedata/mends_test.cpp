@@ -68,6 +68,8 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
        "MuseData line 15: the pitch \"Cx\" has no octave"},
       {"chord tone without octave", header() + std::vector<std::string>{"C4     4", " E#    4"}, codes::NoOctave,
        "MuseData line 14: the pitch \"E#\" has no octave"},
+      {"note whose octave is no digit", header() + std::vector<std::string>{"C#xy   4"}, codes::NoOctave,
+       "MuseData line 13: the pitch \"C#xy\" has no octave"},
       {"figured bass with blank figures", header() + std::vector<std::string>{"f1     4          "}, 0x178D,
        "No figures in figured bass record"},
   };
