@@ -187,6 +187,7 @@ TEST_F(Mends, EveryFixtureRoundTrips) {
     ASSERT_TRUE(first.Load(kFixtures + name)) << name;
     const dom::Document doc = *first.XML();
     ASSERT_EQ(fullCheckError(doc), "") << name;
+    ASSERT_EQ(testing_support::importLoadError(doc), "") << name;
     const int parts = static_cast<int>(doc.documentElement().selectNodes("part").length());
     for (int n = 1; n <= parts; ++n) {
       MuseData second;
