@@ -25,5 +25,13 @@ void Handoffs::LoadNoteAlterations(Run&, Entry&, Note*, bool, XmlPart&, const do
 void Handoffs::LoadNotations(Run&, Entry&, const dom::Node&, XmlPart&, std::int16_t, const std::string&,
                              std::int16_t) {}
 void Handoffs::LoadLyric(Run&, Entry&, const dom::Node&, XmlPart&) {}
+void Handoffs::LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
+                        const std::string& stem) {
+  importing::LoadSlur(run, entry, slur, part, staff, stem);
+}
+void Handoffs::LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part,
+                                     std::int16_t staff, std::int16_t noteId) {
+  importing::LoadShapeDataNotehead(run, entry, element, part, staff, noteId);
+}
 
 }  // namespace trelmont::importing

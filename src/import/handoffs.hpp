@@ -57,6 +57,13 @@ class Handoffs {
   virtual void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                              const std::string& stem, std::int16_t noteNumber);
   virtual void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);
+
+  // Spanners that a note's notations start or end: a slur, and a line from
+  // note to note (glissando, slide, hammer-on, pull-off) on note `noteId`.
+  virtual void LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
+                        const std::string& stem);
+  virtual void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part,
+                                     std::int16_t staff, std::int16_t noteId);
 };
 
 }  // namespace trelmont::importing

@@ -1,7 +1,6 @@
 // Measure-attached spanners: wedges, dashes, brackets, octave shifts and
 // trill lines, placed by time in the measure rather than on entries.
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "common/errors.hpp"
@@ -66,19 +65,9 @@ class MeasureShapeLoad {
     // Nothing of a finished shape passes to the next one of its number.
     ClearMeasureShapeData(r);
   }
-  // The custom line of `name`, made at its first use and kept in the
-  // catalogue so that every later line of the name shares the definition;
-  // its number, 0 when the name has no form a definition is made for.
-  std::int16_t CustomLine(const std::string& name) {
-    if (auto line = run_.CustomLines.Item(name)) return line->Number();
-    auto line = std::make_shared<XmlCustomLine>();
-    line->FromXml(name, run_.MusicFontPrefs.get(), run_.TextFontPrefs.get());
-    if (line->Number() > 0) run_.CustomLines.Add(line);
-    return line->Number();
-  }
   // Draws `r` with the custom line of its LineName; false when there is none.
   bool UseCustomLine(MeasureShapeData& r) {
-    const std::int16_t number = CustomLine(r.LineName);
+    const std::int16_t number = CustomLineNumber(run_, r.LineName);
     if (number < 1) return false;
     r.ShapeType = 29;
     r.SsLineStyleID = number;

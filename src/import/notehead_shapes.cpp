@@ -1,6 +1,5 @@
 // Note-attached spanners: glissandos, slides, hammer-ons and pull-offs, from
 // one note to another.
-#include <memory>
 #include <string>
 
 #include "common/errors.hpp"
@@ -8,7 +7,6 @@
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
-#include "model/custom_lines.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -20,16 +18,6 @@ namespace trelmont::importing {
 using loading::Attribute;
 
 namespace {
-
-// The custom line catalogued under `name`, made and catalogued at its first
-// use; its number, 0 when none could be made.
-std::int16_t CataloguedLine(Run& run, const std::string& name) {
-  if (auto line = run.CustomLines.Item(name)) return line->Number();
-  auto line = std::make_shared<XmlCustomLine>();
-  line->FromXml(name, run.MusicFontPrefs.get(), run.TextFontPrefs.get());
-  if (line->Number() > 0) run.CustomLines.Add(line);
-  return line->Number();
-}
 
 // A glissando's or slide's line: the document's line of the kind unless the
 // element asks for another line type that the document has a line of.
@@ -53,7 +41,7 @@ void LineOfTextLine(Run& run, NoteheadShapeData& r, const std::string& text, boo
   std::int16_t& plain = hammerOn ? run.HammerOnLine : run.PullOffLine;
   const std::string prefix = hammerOn ? "hammer-on-" : "pull-off-";
   if (plain == 0) {
-    const std::int16_t number = CataloguedLine(run, prefix + (text.empty() ? (hammerOn ? "H" : "P") : text));
+    const std::int16_t number = CustomLineNumber(run, prefix + (text.empty() ? (hammerOn ? "H" : "P") : text));
     if (number > 0) {
       plain = number;
       r.SsLineStyleID = plain;
@@ -63,7 +51,7 @@ void LineOfTextLine(Run& run, NoteheadShapeData& r, const std::string& text, boo
   } else if (text.empty()) {
     r.SsLineStyleID = plain;
   } else {
-    const std::int16_t number = CataloguedLine(run, prefix + text);
+    const std::int16_t number = CustomLineNumber(run, prefix + text);
     r.SsLineStyleID = number > 0 ? number : plain;
   }
 }

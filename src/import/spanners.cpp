@@ -1,10 +1,12 @@
 #include "import/spanners.hpp"
 
+#include <memory>
 #include <string>
 
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "import/run.hpp"
+#include "model/custom_lines.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/msgbox.hpp"
@@ -93,6 +95,14 @@ void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std
                  "\r\n" + LoadResString(188),
              rt::mb::OKOnly);
   run.ShapeWarningShown = true;
+}
+
+std::int16_t CustomLineNumber(Run& run, const std::string& name) {
+  if (auto line = run.CustomLines.Item(name)) return line->Number();
+  auto line = std::make_shared<XmlCustomLine>();
+  line->FromXml(name, run.MusicFontPrefs.get(), run.TextFontPrefs.get());
+  if (line->Number() > 0) run.CustomLines.Add(line);
+  return line->Number();
 }
 
 std::int16_t SpannerNumber(const dom::Node& element) {

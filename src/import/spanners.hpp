@@ -71,6 +71,11 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string& 
 void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std::int16_t measure,
                         std::int16_t instrument);
 
+// The custom line of `name` from the catalogue, made at its first use and
+// catalogued then, so that every later line of the name shares the
+// definition; its number, 0 when the name has no form a line is made for.
+std::int16_t CustomLineNumber(Run& run, const std::string& name);
+
 // The number of a spanner element: its `number` attribute, 1 when absent.
 std::int16_t SpannerNumber(const dom::Node& element);
 

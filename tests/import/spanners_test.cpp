@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,7 +27,7 @@ using importing::Run;
 
 // Hands the slurs, glissandos, slides, hammer-ons, pull-offs, trills and
 // wavy lines of a note's notations to the spanner loaders, as the notation
-// loader does.
+// loader does (the notation loader itself is not needed here).
 class NotationHandoffs : public importing::Handoffs {
  public:
   void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
@@ -35,11 +36,11 @@ class NotationHandoffs : public importing::Handoffs {
     const std::int16_t noteId = note ? note->NoteID() : 0;
     for (const dom::Node& child : notations.selectNodes("*")) {
       const std::string tag = child.tagName();
-      if (tag == "slur") importing::LoadSlur(run, entry, child, part, staff, stem);
-      if (tag == "glissando" || tag == "slide") importing::LoadShapeDataNotehead(run, entry, child, part, staff, noteId);
+      if (tag == "slur") run.Later->LoadSlur(run, entry, child, part, staff, stem);
+      if (tag == "glissando" || tag == "slide") run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, noteId);
       if (tag == "technical")
         for (const dom::Node& t : child.selectNodes("hammer-on | pull-off"))
-          importing::LoadShapeDataNotehead(run, entry, t, part, staff, noteId);
+          run.Later->LoadShapeDataNotehead(run, entry, t, part, staff, noteId);
       if (tag == "ornaments") Ornaments(run, entry, child, part, staff);
     }
   }
@@ -50,14 +51,14 @@ class NotationHandoffs : public importing::Handoffs {
     for (long i = 0; i < children.length(); ++i) {
       const dom::Node child = children.item(i);
       if (child.tagName() == "wavy-line") {
-        importing::LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), "", 0);
+        run.Later->LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), "", 0);
       } else if (child.tagName() == "trill-mark") {
         long next = i + 1;
         dom::Node accidental;
         if (next < children.length() && children.item(next).tagName() == "accidental-mark")
           accidental = children.item(next++);
         if (next < children.length() && children.item(next).tagName() == "wavy-line") {
-          importing::LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), "", 0);
+          run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), "", 0);
           i = next;
         }
       }
@@ -67,6 +68,11 @@ class NotationHandoffs : public importing::Handoffs {
 
 class SpannerSteps : public importing::Steps {
  public:
+  void InitializeCatalogues(Run& run) override {
+    importing::Steps::InitializeCatalogues(run);
+    if (onCatalogues) onCatalogues(run);
+  }
+  std::function<void(Run&)> onCatalogues;
   void LoadPart(Run& run, std::int16_t part) override {
     if (!dynamic_cast<NotationHandoffs*>(run.Later.get())) run.Later = std::make_unique<NotationHandoffs>();
     importing::Steps::LoadPart(run, part);
@@ -85,7 +91,9 @@ class Spanners : public test::ImportTest {
   Outcome load(const std::string& path, int version = 2004) {
     doc = host::newDocument({});
     doc.setVersion(version);
-    auto c = std::make_unique<FromXml>(std::make_unique<SpannerSteps>(), test::FixedToday);
+    auto spannerSteps = std::make_unique<SpannerSteps>();
+    spannerSteps->onCatalogues = onCatalogues;
+    auto c = std::make_unique<FromXml>(std::move(spannerSteps), test::FixedToday);
     c->FileName(path);
     c->SystemIdentifier(testing_support::kDtdDir);
     Outcome o = run(*c);
@@ -93,6 +101,7 @@ class Spanners : public test::ImportTest {
     return o;
   }
   Outcome loadText(const std::string& text, int version = 2004) { return load(write("score.xml", text), version); }
+  std::function<void(importing::Run&)> onCatalogues;
   // The document file's lines of the smart shapes and their marks.
   std::string shapes() const {
     std::string out;
@@ -297,6 +306,35 @@ TEST_F(Spanners, SlideFromAChordNote) {
                            "StopMeas=1 StopEntryEdu=2 StartNote=2 StopNote=1"),
             std::string::npos)
       << shapes[0];
+}
+
+// A glissando or slide draws with the document's line of its kind unless
+// it asks for another line type that the document has a line of.
+TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
+  onCatalogues = [](importing::Run& run) {
+    run.LineSettings = std::make_unique<Settings92>();
+    run.LineSettings->GlissandoStyle(7);
+    run.LineSettings->TabSlideStyle(9);
+    run.GlissandoLineName = "wavy";
+    run.TabSlideLineName = "solid";
+    run.DashedLine = 4;
+  };
+  auto pair = [](const std::string& kind, const std::string& lineType) {
+    return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
+                "/>") +
+           Note("<" + kind + " type=\"stop\"/>");
+  };
+  const Outcome o = loadText(OnePart(Measure(1, pair("glissando", "") + pair("glissando", "dotted"), true) +
+                                     Measure(2, pair("glissando", "dashed") + pair("slide", ""))));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 4u);
+  const char* expected[] = {"ShapeType=25 ", "SsLineStyleID=7", "ShapeType=25 ", "SsLineStyleID=7",
+                            "ShapeType=25 ", "SsLineStyleID=4", "ShapeType=26 ", "SsLineStyleID=9"};
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_NE(shapes[i].find(expected[2 * i]), std::string::npos) << shapes[i];
+    EXPECT_NE(shapes[i].find(expected[2 * i + 1]), std::string::npos) << shapes[i];
+  }
 }
 
 // ---- The procedures on their own -------------------------------------------
