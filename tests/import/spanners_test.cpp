@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export/to_xml.hpp"
 #include "host/document_file.hpp"
 #include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
@@ -19,6 +20,7 @@
 #include "import/spanners.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
+#include "support/spanner_pairs.hpp"
 
 namespace trelmont {
 namespace {
@@ -148,6 +150,41 @@ TEST_F(Spanners, GoldenScoreWithEveryKind) {
   // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
   if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
   EXPECT_EQ(fileText(golden), actual);
+}
+
+// The imported score exported again keeps every spanner, each numbered
+// start stopped in its part.
+TEST_F(Spanners, RoundTripKeepsEverySpanner) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  const Outcome o = load(test::kImportData + "/spanners.xml");
+  ASSERT_FALSE(o.error) << o.error->description();
+  ToXml exporter;
+  exporter.FileName(scratch.file("round.xml"));
+  exporter.SystemIdentifier(testing_support::kDtdDir);
+  try {
+    exporter.Invoke(0, 0);
+  } catch (const rt::Error& e) {
+    FAIL() << e.description();
+  }
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  EXPECT_EQ(testing_support::spannerPairsError(written), "");
+  // Every kind comes back: the wedge, the two dashed brackets, the dashes
+  // with their words, the octave shift, the trill line, the glissando, the
+  // slide and the slurs.
+  const struct {
+    const char* path;
+    long count;
+  } kinds[] = {{"//wedge[@type='crescendo']", 1},
+               {"//bracket[@type='start'][@line-type='dashed']", 2},
+               {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
+               {"//octave-shift[@type='down'][@size='8']", 1},
+               {"//ornaments[trill-mark]/wavy-line[@type='start']", 1},
+               {"//glissando[@type='start']", 1},
+               {"//slide[@type='start']", 1}};
+  for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
+  EXPECT_GE(written.selectNodes("//slur[@type='start']").length(), 2);
 }
 
 // Before 2002 the slur's curve is set here: the centre pieces of the slur
