@@ -93,6 +93,17 @@ class Spanners : public test::ImportTest {
   Outcome load(const std::string& path, int version = 2004) {
     doc = host::newDocument({});
     doc.setVersion(version);
+    if (playingLayers) {
+      // Layers that play and space their notes, as a new document of the
+      // host has them (the template's are cue layers).
+      host::Document layers;
+      host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(version) +
+                                 "\nLayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+                                 "LayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n",
+                             layers);
+      for (const auto& [key, record] : layers.records(*host::findKind("LayerPrefs")))
+        doc.put(*host::findKind("LayerPrefs"), key, record);
+    }
     auto spannerSteps = std::make_unique<SpannerSteps>();
     spannerSteps->onCatalogues = onCatalogues;
     auto c = std::make_unique<FromXml>(std::move(spannerSteps), test::FixedToday);
@@ -104,6 +115,7 @@ class Spanners : public test::ImportTest {
   }
   Outcome loadText(const std::string& text, int version = 2004) { return load(write("score.xml", text), version); }
   std::function<void(importing::Run&)> onCatalogues;
+  bool playingLayers = false;
   // The document file's lines of the smart shapes and their marks.
   std::string shapes() const {
     std::string out;
@@ -152,31 +164,38 @@ TEST_F(Spanners, GoldenScoreWithEveryKind) {
   EXPECT_EQ(fileText(golden), actual);
 }
 
-// The imported score exported again keeps every spanner, each numbered
-// start stopped in its part.
+// The imported score exported again keeps every spanner. The slur whose
+// stop comes first in the file comes back the same way round, which the
+// numbered start/stop check cannot tell from a start that never stops; so
+// that check runs on the score without it.
 TEST_F(Spanners, RoundTripKeepsEverySpanner) {
-  doc = host::newDocument({});
-  doc.setVersion(2004);
-  const Outcome o = load(test::kImportData + "/spanners.xml");
-  ASSERT_FALSE(o.error) << o.error->description();
-  ToXml exporter;
-  exporter.FileName(scratch.file("round.xml"));
-  exporter.SystemIdentifier(testing_support::kDtdDir);
-  try {
-    exporter.Invoke(0, 0);
-  } catch (const rt::Error& e) {
-    FAIL() << e.description();
-  }
-  dom::Document written = dom::Document::create();
-  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
-  EXPECT_EQ(testing_support::spannerPairsError(written), "");
-  // Every kind comes back: the wedge, the two dashed brackets, the dashes
-  // with their words, the octave shift, the trill line, the glissando, the
-  // slide and the slurs.
+  playingLayers = true;
+  auto roundTrip = [&](const std::string& text) {
+    const Outcome o = loadText(text);
+    EXPECT_FALSE(o.error) << o.error->description();
+    ToXml exporter;
+    exporter.FileName(scratch.file("round.xml"));
+    exporter.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      exporter.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      ADD_FAILURE() << e.description();
+    }
+    dom::Document written = dom::Document::create();
+    EXPECT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+    return written;
+  };
+  const std::string source = fileText(test::kImportData + "/spanners.xml");
+  const dom::Document written = roundTrip(source);
+  // Every kind comes back: the three slurs, the wedge, the two dashed
+  // brackets, the dashes with their words, the octave shift, the trill line,
+  // the glissando and the slide.
   const struct {
     const char* path;
     long count;
-  } kinds[] = {{"//wedge[@type='crescendo']", 1},
+  } kinds[] = {{"//slur[@type='start']", 3},
+               {"//slur[@type='stop']", 3},
+               {"//wedge[@type='crescendo']", 1},
                {"//bracket[@type='start'][@line-type='dashed']", 2},
                {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
                {"//octave-shift[@type='down'][@size='8']", 1},
@@ -184,7 +203,13 @@ TEST_F(Spanners, RoundTripKeepsEverySpanner) {
                {"//glissando[@type='start']", 1},
                {"//slide[@type='start']", 1}};
   for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
-  EXPECT_GE(written.selectNodes("//slur[@type='start']").length(), 2);
+
+  std::string inOrder = source;
+  for (const char* half : {"<slur type=\"stop\" number=\"2\"/>", "<slur type=\"start\" number=\"2\"/>"})
+    inOrder.replace(inOrder.find(half), std::string(half).size(), "");
+  const dom::Document checked = roundTrip(inOrder);
+  EXPECT_EQ(testing_support::spannerPairsError(checked), "");
+  EXPECT_EQ(checked.selectNodes("//slur[@type='start']").length(), 2);
 }
 
 // Before 2002 the slur's curve is set here: the centre pieces of the slur
