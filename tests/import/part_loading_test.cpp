@@ -1,0 +1,331 @@
+// Loading the parts: a piano and a transposing part with chords past the
+// entry's limit, tuplets, beams, cross-staff beams, an appoggiatura, rests,
+// grace notes, clef changes and a pickup, compared with a golden document
+// file; then the rules that a small score shows best.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "import/import_fixture.hpp"
+#include "import/part_loading.hpp"
+#include "import/procedures.hpp"
+#include "support/note_comparer.hpp"
+
+namespace trelmont {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines that differ, with their line numbers, as a reader wants them:
+// "-" expected, "+" found (a plain longest-common-subsequence walk).
+std::string LineDiff(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> a = Lines(expected), b = Lines(actual);
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  std::ostringstream out;
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j]) {
+      ++i, ++j;
+    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      out << "+" << j + 1 << ": " << b[j] << "\n";
+      ++j;
+    } else {
+      out << "-" << i + 1 << ": " << a[i] << "\n";
+      ++i;
+    }
+  }
+  return out.str();
+}
+
+class PartLoading : public test::ImportTest {
+ public:
+  // Imports `text` through the whole run.
+  Outcome load(const std::string& text) {
+    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    c->FileName(write("score.xml", text));
+    c->SystemIdentifier(testing_support::kDtdDir);
+    Outcome o = run(*c);
+    last = std::move(c);
+    return o;
+  }
+  // The frame, entry and note lines of the document file.
+  std::string frames() const {
+    std::string out;
+    for (const std::string& line : Lines(documentFile()))
+      if (line.rfind("frame ", 0) == 0 || line.rfind("  ", 0) == 0) out += line + "\n";
+    return out;
+  }
+};
+
+std::string OnePart(const std::string& attributes, const std::string& notes, const std::string& more = "",
+                    int divisions = 2) {
+  return test::Partwise("", test::ScorePart("P1"),
+                        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>" +
+                            std::to_string(divisions) + "</divisions>" + attributes +
+                            "</attributes>" + notes + "</measure>" + more + "</part>\n");
+}
+
+std::string Note(const std::string& pitch, int duration, const std::string& type, const std::string& more = "") {
+  return "<note>" + pitch + "<duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" + type +
+         "</type>" + more + "</note>";
+}
+std::string Pitch(const std::string& step, int octave, const std::string& alter = "") {
+  return "<pitch><step>" + step + "</step>" + (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" +
+         std::to_string(octave) + "</octave></pitch>";
+}
+
+TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  converter->FileName(test::kImportData + "/loading.xml");
+  converter->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome outcome = run(*converter);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+  EXPECT_TRUE(outcome.answer);
+  EXPECT_TRUE(log.empty()) << log.front();
+  // The chord of 30 notes: one message for the whole import.
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  EXPECT_EQ(boxes->calls()[0].text,
+            "Cannot include more than 24 notes in a chord in instrument 1, measure 2.\r\n"
+            "May also occur later in the score.");
+
+  const std::string golden = test::kImportData + "/loading.golden.txt";
+  const std::string actual = documentFile();
+  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
+  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  const std::string diff = LineDiff(fileText(golden), actual);
+  EXPECT_TRUE(diff.empty()) << "the document differs from " << golden << ":\n" << diff;
+}
+
+// Key of G: positions count from the tonic G4, alterations against F sharp.
+TEST_F(PartLoading, PitchesAgainstTheKey) {
+  const Outcome o = load(OnePart("<key><fifths>1</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("F", 5, "1"), 1, "eighth") + Note(Pitch("F", 5), 1, "eighth") +
+                                     Note(Pitch("B", 3, "-1"), 1, "eighth") + Note(Pitch("C", 4, "1.5"), 1, "eighth") +
+                                     Note(Pitch("E", 4, "-0.5"), 4, "half")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string f = frames();
+  for (const char* line : {"    note Tcd=6 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=6 Alteration=-1 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-5 Alteration=-1 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-4 Alteration=2 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-2 NoteID=1 Flag=-2147483648\n"})
+    EXPECT_NE(f.find(line), std::string::npos) << line << "in\n" << f;
+}
+
+// A grace rest that steals time has no note to time: nothing is written for
+// it, and the note after it plays as written.
+TEST_F(PartLoading, GraceRestWithStealTimeWritesNoTiming) {
+  const Outcome o =
+      load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                   "<note><grace steal-time-following=\"50\"/><rest/><voice>1</voice><type>eighth</type></note>" +
+                       Note(Pitch("C", 5), 8, "whole")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(records("PerformanceData").empty());
+  EXPECT_NE(frames().find("NumNotes=1"), std::string::npos);
+}
+
+// An unpitched note without its display position sits on the reference line
+// of its clef; nothing of the note before it carries over.
+TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheReferenceLine) {
+  const std::string unpitched = "<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>";
+  const std::string bare = "<unpitched/>";
+  const Outcome first = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                     Note(bare, 4, "half") + Note(bare, 4, "half")));
+  ASSERT_FALSE(first.error) << first.error->description();
+  const std::string alone = frames();
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const Outcome second = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                      Note(unpitched, 4, "half") + Note(bare, 4, "half")));
+  ASSERT_FALSE(second.error) << second.error->description();
+  const std::vector<std::string> a = Lines(alone);
+  std::vector<std::string> b;
+  for (const std::string& line : Lines(frames()))
+    if (line.rfind("    note", 0) == 0) b.push_back(line);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_NE(b[0], b[1]);
+  // the bare note reads the same after a placed note as alone
+  EXPECT_NE(alone.find(b[1]), std::string::npos) << alone;
+}
+
+// A clef for a staff the part lacks is left out with a log line; the import
+// goes on.
+TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
+  const Outcome o = load(OnePart(
+      "<time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>"
+      "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"3\"><sign>F</sign><line>4</line></clef>",
+      Note(Pitch("C", 5), 8, "whole", "<staff>1</staff>")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("Cannot use staff 3 on 2 staff part in staff slot 1, measure 1") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
+}
+
+// A failure inside a measure names the part and the measure's number.
+TEST_F(PartLoading, FailureNamesPartAndMeasureNumber) {
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>2</divisions></attributes>" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n" +
+          "<part id=\"P2\"><measure number=\"1\"><attributes><divisions>2</divisions></attributes>" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure><measure number=\"3a\"><attributes><divisions>x</divisions>" +
+          "</attributes>" + Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n");
+  doc = host::newDocument({2, 2});
+  const Outcome o = load(score);
+  ASSERT_TRUE(o.error);
+  // the event assignment meets the divisions first
+  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800404FC));
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 2 measure 3a");
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("Non-numeric divisions value \"x\" in staff slot 2, measure 3a") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+// The user's cancel after a measure ends the import quietly; what was loaded
+// stays.
+TEST_F(PartLoading, CancelAfterAMeasure) {
+  progress = std::make_shared<host::ScriptedProgress>(4);
+  services.setProgressListener(progress);
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("C", 5), 8, "whole"),
+                                 "<measure number=\"2\">" + Note(Pitch("D", 5), 8, "whole") + "</measure>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_TRUE(boxes->calls().empty());
+  ASSERT_FALSE(progress->ends.empty());
+  EXPECT_TRUE(progress->ends.back());
+  EXPECT_NE(frames().find("entry"), std::string::npos);
+}
+
+// Tuplet records from the document's tuplet defaults: number, bracket shape
+// and side as the start element asks.
+TEST_F(PartLoading, TupletShapesFromTheStartElement) {
+  struct Case {
+    std::string start;  // attributes of the tuplet start ("" for no element)
+    std::string stem;
+    bool beamed;
+    std::string expected;  // the Tuplet record's fields after the values
+  };
+  const Case cases[] = {
+      {"show-number=\"none\" bracket=\"no\"", "up", true, "TupOffY=12 Flag=16 LeftHookLen=20"},
+      {"show-number=\"both\" bracket=\"yes\"", "up", true, "TupOffY=12 Flag=8210 LeftHookLen=20"},
+      // without a stem element the default stem counts
+      {"placement=\"below\"", "", false, "TupOffY=-162 Flag=-24575 LeftHookLen=-20"},
+      {"placement=\"below\"", "up", false, "TupOffY=-162 Flag=-24575 LeftHookLen=-20"},
+      {"", "up", true, "TupOffY=12 Flag=16 LeftHookLen=20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion 2004\nSettings56 -2 0 TupOffY=12 LeftHookLen=20\n", extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+    const std::string tm =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    const std::string stem = c.stem.empty() ? "" : "<stem>" + c.stem + "</stem>";
+    auto beam = [&](const std::string& b) { return c.beamed ? "<beam number=\"1\">" + b + "</beam>" : std::string(); };
+    const std::string start = c.start.empty() ? "" : "<notations><tuplet type=\"start\" " + c.start + "/></notations>";
+    std::string notes = Note(Pitch("C", 5), 2, "eighth", tm + stem + beam("begin") + start) +
+                        Note(Pitch("D", 5), 2, "eighth", tm + stem + beam("continue")) +
+                        Note(Pitch("E", 5), 2, "eighth", tm + stem + beam("end")) +
+                        Note(Pitch("C", 5), 18, "half", "<dot/>");
+    const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 6));
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> tuplets = records("Tuplet");
+    ASSERT_EQ(tuplets.size(), 1u);
+    EXPECT_EQ(tuplets[0].substr(tuplets[0].find("Tupnum")),
+              "Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 " + c.expected);
+  }
+}
+
+// The note comparer that round trips use: equal scores whatever their
+// divisions, and each kind of difference named.
+class NoteComparer : public ::testing::Test {
+ public:
+  static dom::Document Parse(const std::string& text) {
+    // The comparer reads the elements only; the definitions are not needed.
+    std::string body = text;
+    const std::size_t doctype = body.find("<!DOCTYPE");
+    if (doctype != std::string::npos) body.erase(doctype, body.find('>', doctype) + 1 - doctype);
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML(body));
+    return d;
+  }
+  static std::string Source() { return test::ImportTest::fileText(test::kImportData + "/loading.xml"); }
+  static std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+  testing_support::LocalDefinitions definitions;
+};
+
+TEST_F(NoteComparer, SameNotesWhateverTheDivisions) {
+  const dom::Document a = Parse(Source());
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), a.documentElement()), "");
+  // the clarinet in 4 divisions a quarter instead of 2
+  std::string doubled = Replace(Source(), "<divisions>2</divisions>", "<divisions>4</divisions>");
+  const std::size_t clarinet = doubled.find("<part id=\"P2\">");
+  for (std::size_t at = doubled.find("<duration>", clarinet); at != std::string::npos;
+       at = doubled.find("<duration>", at + 1)) {
+    const std::size_t end = doubled.find('<', at + 10);
+    const int value = std::stoi(doubled.substr(at + 10, end - at - 10));
+    doubled.replace(at + 10, end - at - 10, std::to_string(value * 2));
+  }
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), Parse(doubled).documentElement()), "");
+}
+
+TEST_F(NoteComparer, NamesEachDifference) {
+  struct Case {
+    std::string from, to, expected;
+  };
+  const Case cases[] = {
+      {"<step>E</step><octave>5</octave></pitch><duration>2</duration>",
+       "<step>E</step><octave>4</octave></pitch><duration>2</duration>",
+       "part P2 measure 1 (\"0\") note 1: expected E5 1 voice 1 staff 1, got E4 1 voice 1 staff 1"},
+      {"<step>B</step><octave>4</octave></pitch><duration>8</duration>",
+       "<step>B</step><octave>4</octave></pitch><duration>6</duration>",
+       "part P2 measure 3 (\"2\") note 1: expected B4 4 voice 1 staff 1, got B4 3 voice 1 staff 1"},
+      {"<voice>2</voice><type>half</type><staff>2</staff>", "<voice>3</voice><type>half</type><staff>2</staff>",
+       "expected rest D3 2 voice 2 staff 2, got rest D3 2 voice 3 staff 2"},
+      {"<voice>2</voice><type>quarter</type><staff>2</staff>", "<voice>2</voice><type>quarter</type><staff>1</staff>",
+       "expected rest 1 voice 2 staff 2, got rest 1 voice 2 staff 1"},
+      {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff><notations><tied type=\"stop\"/></notations>",
+       "<voice>1</voice><type>whole</type><staff>1</staff>",
+       "part P1 measure 5 (\"4\") note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
+      {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice><type>whole</type></note>",
+       "", "expected 85 notes, got 84\nfirst missing: part P2 measure 5 (\"4\") note 1 E5 4 voice 1 staff 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string changed = Replace(Source(), c.from, c.to);
+    const std::string diff =
+        testing_support::CompareNotes(Parse(Source()).documentElement(), Parse(changed).documentElement());
+    EXPECT_NE(diff.find(c.expected), std::string::npos) << diff;
+  }
+}
+
+}  // namespace
+}  // namespace trelmont
