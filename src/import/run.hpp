@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "import/catalogues.hpp"
 #include "import/handoffs.hpp"
 #include "model/mass_edit.hpp"
 #include "model/stemming.hpp"
@@ -157,6 +158,11 @@ struct Run {
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;
+  // The document's definitions by Name, the lyric tables and the open
+  // staff-style runs of the part being loaded (element 0 is staff 1).
+  Catalogues Definitions;
+  LyricTable VerseTexts, ChorusTexts, SectionTexts;
+  std::vector<StyleRun> PendingStyles, PendingTransposes;
   // The loaders of the other concerns that the part loading hands over to.
   std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 
