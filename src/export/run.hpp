@@ -94,6 +94,50 @@ struct Run {
   bool AbbreviateCutTime = false;
   // A tempo from an expression has been written.
   bool TempoWritten = false;
+
+  // ---- The part being written (sized and cleared by the part writer) ----
+  // Per staff of the part, staff 1 at element 0.
+  struct StaffDisplay {
+    bool StemsShown = true, BeamsShown = true, TupletsShown = true, DotsShown = true, RestsShown = true,
+         TiesShown = true, StemsForcedUp = false, StemsForcedDown = false;
+  };
+  std::vector<StaffDisplay> Display;
+  std::vector<std::int16_t> OctaveShift;
+  std::vector<bool> TrillOpen;
+  std::vector<std::string> OpenMeasureStyle;
+  // Per lyric number, the last syllable of that kind left a word open.
+  std::vector<bool> VerseWordOpen, ChorusWordOpen, SectionWordOpen;
+  // One slot of spanner numbering: the shape, whether its stop was written,
+  // the element of its start.
+  struct OutputShapeData {
+    std::int16_t ShapeId = 0;
+    bool Stopped = false;
+    dom::Node Element;
+  };
+  enum SpannerKind { Slur, Glissando, Slide, HammerOn, PullOff, Wedge, Bracket, Dashes, OctaveShiftKind, SpannerKinds };
+  // Slots 1 to 6 of each kind, slot 1 at element 0.
+  std::array<std::array<OutputShapeData, 6>, SpannerKinds> SpannerSlots;
+
+  // Staff `staff` (1-based) of the per-staff state; null outside.
+  StaffDisplay* DisplayOf(std::int16_t staff) {
+    return staff >= 1 && static_cast<std::size_t>(staff) <= Display.size() ? &Display[static_cast<std::size_t>(staff - 1)]
+                                                                            : nullptr;
+  }
+  std::int16_t ShiftOf(std::int16_t staff) const {
+    return staff >= 1 && static_cast<std::size_t>(staff) <= OctaveShift.size() ? OctaveShift[static_cast<std::size_t>(staff - 1)]
+                                                                               : std::int16_t{0};
+  }
+
+  // ---- The entry being written ----
+  // The `stem` text and the resolved direction of the entry, set before it
+  // is written; the layer's preferred stem and the stems of the current beam
+  // group of each voice.
+  std::string StemText, ResolvedStem, LayerStem, GroupStemVoice1, GroupStemVoice2;
+  // The open tuplet: the entry that ends it, whether its start was written
+  // as a notation, the `time-modification` its later notes copy.
+  std::int16_t TupletEndEntry = 0;
+  bool TupletOpen = false;
+  dom::Node TimeModificationTemplate;
 };
 
 }  // namespace trelmont::exporting

@@ -1,5 +1,6 @@
 #include "export/steps.hpp"
 
+#include "export/note_stream.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 
@@ -9,6 +10,7 @@ void Steps::CreateCatalogues(Run&) {}
 void Steps::InitializeParts(Run& run) { exporting::InitializeParts(run); }
 void Steps::InitializeMeasures(Run& run) { exporting::InitializeMeasures(run); }
 void Steps::InitializeMeasureItems(Run&) {}
-void Steps::LoadPart(Run&, std::int16_t) {}
+void Steps::LoadPart(Run& run, std::int16_t part) { exporting::LoadPart(run, part, *this); }
+void Steps::ConvertDurations(Run&, XmlPart& part) { exporting::ConvertDurations(part); }
 
 }  // namespace trelmont::exporting

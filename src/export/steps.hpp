@@ -2,11 +2,14 @@
 // The steps of a run that build the parts: the catalogues, the part list with
 // its instruments, the measure skeleton, the measure items of every staff
 // slot and the writing of each part. The converter calls them in this order
-// (docs/ARCHITECTURE.md, Export). The part list and the measure skeleton are
-// built; the catalogues, the measure items and the writing of the parts do
-// nothing yet, so a document exports as a score whose measures hold no
-// notes. Tests derive from the class to stand in for a step.
+// (docs/ARCHITECTURE.md, Export). The part list, the measure skeleton and
+// the writing of the parts are built; the catalogues and the measure items
+// do nothing yet. Tests derive from the class to stand in for a step.
 #include <cstdint>
+
+namespace trelmont {
+class XmlPart;
+}
 
 namespace trelmont::exporting {
 
@@ -25,6 +28,8 @@ class Steps {
   virtual void InitializeMeasureItems(Run& run);
   // Writes part `part` (1-based) and then settles its divisions and voices.
   virtual void LoadPart(Run& run, std::int16_t part);
+  // Reduces the divisions of a written part (called by LoadPart).
+  virtual void ConvertDurations(Run& run, XmlPart& part);
 };
 
 }  // namespace trelmont::exporting

@@ -396,8 +396,9 @@ void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEv
     tuplet.LeftHookLen(flip ? rt::checked16(-d.LeftHookLen()) : d.LeftHookLen());
     tuplet.RightHookLen(flip ? rt::checked16(-d.RightHookLen()) : d.RightHookLen());
 
+    const auto placementBits = static_cast<std::uint32_t>(mode);
     std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
-    if ((flag & 0x0070) != static_cast<std::uint32_t>(mode)) flag = (flag & ~0x0070u) | static_cast<std::uint32_t>(mode);
+    if ((flag & 0x0070) != placementBits) flag = (flag & ~0x0070u) | placementBits;
     if (tupletStart) {
       if (showNumber == "none")
         flag &= ~0x000Fu;

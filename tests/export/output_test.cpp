@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "export_fixture.hpp"
+#include "support/time_stream.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -39,6 +40,7 @@ TEST_F(Output, Version06cThroughOurStylesheet) {
   ASSERT_TRUE(written.load(out));
   EXPECT_EQ(written.selectNodes("/score-partwise/part").length(), 2);
   EXPECT_EQ(fullCheckError(written), "");
+  EXPECT_EQ(testing_support::timeStreamError(written), "");
 }
 
 // A missing stylesheet ends the export before anything is written; an empty

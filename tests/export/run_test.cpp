@@ -5,6 +5,7 @@
 
 #include "export/procedures.hpp"
 #include "export_fixture.hpp"
+#include "support/time_stream.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -86,6 +87,7 @@ TEST_F(ExportTest, HeadAndIdentification) {
     const dom::Document written = loaded(out);
     EXPECT_EQ(importLoadError(written), "");
     EXPECT_EQ(fullCheckError(written), "");
+    EXPECT_EQ(testing_support::timeStreamError(written), "");
     boxes->clear();
   }
 }

@@ -47,9 +47,13 @@ class SkeletonTest : public ExportTest {
     std::ofstream(scratch.file("FinMidi.ini"), std::ios::binary)
         << "[MMEDRVR]\r\n1OutName=Main Synth\r\n1OutBase=1\r\n2OutName=Wind Module\r\n2OutBase=17\r\n";
   }
-  // Exports with the converter's own steps; the error it raised, if any.
+  // Exports with the converter's own steps up to the measure skeleton (the
+  // parts are left unwritten); the error it raised, if any.
   std::optional<rt::Error> exportScore() {
-    ToXml x;
+    struct SkeletonOnly : exporting::Steps {
+      void LoadPart(exporting::Run&, std::int16_t) override {}
+    };
+    ToXml x(std::make_unique<SkeletonOnly>());
     x.FileName(out);
     x.SystemIdentifier(testing_support::kDtdDir);
     return run(x);

@@ -1,0 +1,140 @@
+// Divisions: a written part counts 1024 divisions a quarter; at its end it
+// is reduced to the fewest divisions that still express its shortest note
+// and its tuplets exactly, and every duration, `sound` divisions and
+// direction offset is rescaled. A part whose durations would not all stay
+// whole numbers keeps 1024: rounding them would change what the measures
+// add up to.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/durations.hpp"
+#include "export/note_stream.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::exporting {
+
+using answers::Code;
+
+namespace {
+
+bool IsElement(const dom::Node& n, std::string_view name) {
+  return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
+}
+
+dom::Node Child(const dom::Node& parent, std::string_view name) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (IsElement(n, name)) return n;
+  return {};
+}
+
+std::int16_t CountChildren(const dom::Node& parent, std::string_view name) {
+  std::int16_t count = 0;
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (IsElement(n, name)) ++count;
+  return count;
+}
+
+// A number of the part; a missing element is an error, as a text that is no
+// number is.
+std::int32_t Number(const dom::Node& n) {
+  if (!n) rt::raiseRuntime(rt::err::ObjectNotSet);
+  return rt::toInt32(n.text());
+}
+
+// The written value of a note with a `type`, from its type and dots.
+std::int32_t Written(const dom::Node& note) {
+  return GetSymbolicDuration(Child(note, "type").text(), CountChildren(note, "dot"));
+}
+
+// One duration to rescale: its element, and the value it gets as a ratio
+// numerator / denominator (whole when the denominator divides it).
+struct Scaled {
+  dom::Node element;
+  std::int64_t numerator;
+  std::int64_t denominator;
+};
+
+void Replace(dom::Node element, std::int64_t value) {
+  dom::Node copy = element.cloneNode(false);
+  copy.setText(std::to_string(value));
+  element.parentNode().replaceChild(copy, element);
+}
+
+}  // namespace
+
+void ConvertDurations(XmlPart& part) {
+  Guard("ToXml ConvertDurations error ", Code(0x80040458), [&] {
+    const dom::Node root = part.Part();
+    std::int32_t shortest = 1024;
+    std::int32_t multiple = 1;
+
+    for (dom::Node note : root.selectNodes("measure/note[not(time-modification)]"))
+      if (dom::Node duration = Child(note, "duration"))
+        if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
+    for (dom::Node note : root.selectNodes("measure/note[time-modification]")) {
+      if (Child(note, "type")) {
+        const std::int32_t value = Written(note);
+        if (value < shortest) shortest = value;
+      } else if (dom::Node duration = Child(note, "duration")) {
+        if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
+      }
+      const std::int32_t actual = Number(note.selectSingleNode("time-modification/actual-notes"));
+      if (actual != 0) multiple = LeastCommonMultiple(multiple, actual);
+      std::int32_t normal = Number(note.selectSingleNode("time-modification/normal-notes"));
+      if (normal != 0) {
+        while (normal % 2 == 0) normal /= 2;
+        multiple = LeastCommonMultiple(multiple, normal);
+      }
+    }
+
+    if (shortest % 2 != 0 || shortest % 5 == 0 || multiple >= shortest) return;
+    const dom::NodeList offsets = root.selectNodes(".//direction/offset");
+    if (shortest > 128 && multiple < 8 && offsets.length() > 0) shortest = 128;
+    if (1024LL * multiple % shortest != 0) return;
+    const auto divisions = static_cast<std::int32_t>(1024LL * multiple / shortest);
+
+    // Every duration first: the part is rescaled only when all come out whole.
+    std::vector<Scaled> durations;
+    for (dom::Node duration : root.selectNodes("measure//duration")) {
+      const dom::Node parent = duration.parentNode();
+      const dom::Node modification = Child(parent, "time-modification");
+      if (!modification || !Child(parent, "type")) {
+        durations.push_back({duration, std::int64_t{Number(duration)} * multiple, shortest});
+        continue;
+      }
+      const std::int64_t written = std::int64_t{Written(parent)} * multiple;
+      const std::int32_t normal = Number(Child(modification, "normal-notes"));
+      const std::int32_t actual = Number(Child(modification, "actual-notes"));
+      if (actual == 0) rt::raiseRuntime(rt::err::DivisionByZero);
+      if (written % shortest != 0) return;
+      const std::int32_t w = rt::checked32(written / shortest);
+      durations.push_back({duration, std::int64_t{rt::checked32(std::int64_t{w} * normal)}, actual});
+    }
+    for (const Scaled& d : durations)
+      if (d.numerator % d.denominator != 0) return;
+
+    for (dom::Node element : root.selectNodes("measure/attributes/divisions")) Replace(element, divisions);
+    for (dom::Node sound : root.selectNodes(".//sound[@divisions]")) {
+      dom::Node copy = sound.cloneNode(true);
+      copy.setAttribute("divisions", std::to_string(divisions));
+      sound.parentNode().replaceChild(copy, sound);
+    }
+    for (const Scaled& d : durations) Replace(d.element, d.numerator / d.denominator);
+    // Offsets only place a direction: they are rounded, and one that comes
+    // out 0 goes.
+    for (dom::Node offset : offsets) {
+      if (!rt::isNumeric(offset.text())) continue;
+      const std::int32_t value = rt::toInt32(static_cast<double>(Number(offset)) / shortest * multiple);
+      if (value != 0)
+        Replace(offset, value);
+      else
+        offset.parentNode().removeChild(offset);
+    }
+  });
+}
+
+}  // namespace trelmont::exporting

@@ -1,0 +1,389 @@
+// The entry writer: one entry of a frame into the measure's stream. A note
+// or chord is one `note` a note, a rest one `note` with `rest`, and an
+// entry that is neither seen nor heard a `forward`. It numbers voices and
+// staves and writes every child of `note` up to `staff`; the marks after
+// `staff` are the notations stage's.
+#include <string>
+#include <vector>
+
+#include "common/finale_com.hpp"
+#include "common/pitches.hpp"
+#include "export/elements.hpp"
+#include "export/note_stream.hpp"
+#include "export/procedures.hpp"
+#include "export/run.hpp"
+#include "model/answered.hpp"
+#include "model/xml_part.hpp"
+#include "model/xml_percussion.hpp"
+#include "records/answers.hpp"
+#include "records/tuplets.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::exporting {
+
+using answers::Code;
+
+namespace {
+
+constexpr std::int32_t kEntryCode = Code(0x80040353);
+
+struct CrossNote {
+  std::int16_t noteId;
+  std::int16_t instrument;
+};
+
+std::string ChildText(const dom::Node& parent, std::string_view name) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n.text();
+  return {};
+}
+
+dom::Node Child(const dom::Node& parent, std::string_view name) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
+  return {};
+}
+
+class EntryWriter {
+ public:
+  EntryWriter(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
+              std::int16_t index)
+      : run_(run), entry_(entry), frame_(frame), measure_(measure), part_(part), staff_(staff), index_(index) {}
+
+  dom::Node Write() {
+    flags_ = entry_.Ef();
+    xef_ = entry_.Xef();
+    const bool note = (flags_ & ef::Note) != 0;
+    // A whole rest alone in its frame fills the measure, whatever its length;
+    // so does a hidden one (its `forward` keeps the stream in step with the
+    // position the measure writer counts).
+    const bool wholeRest = !note && entry_.Dura() == 4096 && frame_.NumEntries() == 1;
+    duration_ = wholeRest ? FxGetMeasureDuration(frame_.Inst(), part_.Measure()) : entry_.Actdur();
+    layer_ = part_.Layers(staff_);
+    voice_ = static_cast<std::int16_t>(layer_ + ((flags_ & ef::Voice2) ? 5 : 1));
+    if (staff_ > 1) voice_ = static_cast<std::int16_t>(voice_ + 8 * (staff_ - 1));
+    several_ = part_.Staves() > 1;
+    staffNumber_ = several_ ? staff_ : std::int16_t{0};
+    if (!part_.VoicesUsed(voice_)) {
+      part_.VoicesUsed(voice_, true);
+      part_.Voices(static_cast<std::int16_t>(part_.Voices() + 1));
+    }
+    print_ = FindPrintObject(layer_, staff_, part_);
+    grace_ = (flags_ & ef::Grace) != 0;
+    display_ = run_.DisplayOf(staff_);
+
+    dom::Node result;
+    if (((flags_ & ef::Hidden) && !note) || (note && entry_.NumNotes() == 0))
+      result = Forward();
+    else if (note)
+      result = Notes();
+    else
+      result = Rest();
+
+    if (index_ == run_.TupletEndEntry) run_.TupletEndEntry = 0;
+    if (result && (flags_ & ef::ChordSymbol))
+      if (dom::Node harmony = LoadChord(run_, entry_.Entnum(), part_)) measure_.insertBefore(harmony, result);
+    return result;
+  }
+
+ private:
+  dom::Node Forward() {
+    dom::Node forward = NewElement(run_.Score(), "forward");
+    AppendElement(forward, "duration", std::to_string(duration_));
+    AppendElement(forward, "voice", std::to_string(voice_));
+    if (several_) AppendElement(forward, "staff", std::to_string(staff_));
+    measure_.appendChild(forward);
+    return forward;
+  }
+
+  bool Shows(bool Run::StaffDisplay::*flag) const { return !display_ || display_->*flag; }
+
+  void ReadCrossStaff() {
+    if (!(flags_ & ef::CrossStaff)) return;
+    for (std::int16_t i = 0;; ++i) {
+      CrossStaff record;
+      if (!model::Answered({answers::CrossStaffAbsent}, [&] { record.Load(entry_.Entnum(), i); })) break;
+      cross_.push_back({record.NoteID(), record.Instrument()});
+    }
+  }
+
+  // The staff a note is written on: its own, or the staff of the part it is
+  // crossed to. A crossing to a staff outside the part keeps the note on its
+  // own staff.
+  std::int16_t StaffOf(const Note& note) const {
+    if (!(note.Flag() & nf::Crossed)) return staff_;
+    for (const CrossNote& c : cross_) {
+      if (c.noteId != note.NoteID()) continue;
+      const std::int32_t target = std::int32_t{FxInstToSlot(c.instrument, 0)} - part_.StartSlot() + 1;
+      if (target >= 1 && target <= part_.Staves()) return static_cast<std::int16_t>(target);
+      return staff_;
+    }
+    return staff_;
+  }
+
+  dom::Node Notes() {
+    ReadCrossStaff();
+    const std::int16_t relativeX = rt::toInt16(entry_.Orgposi() / 2.4);
+    dom::Node first;
+    const std::int16_t count = entry_.NumNotes();
+    for (std::int16_t i = 1; i <= count; ++i) {
+      std::shared_ptr<Note> note = entry_.Notes(i);
+      if (!note) break;
+      dom::Node element = OneNote(*note, i, relativeX);
+      if (!first) first = element;
+    }
+    return first;
+  }
+
+  dom::Node OneNote(Note& note, std::int16_t i, std::int16_t relativeX) {
+    const std::int32_t nflags = note.Flag();
+    const bool v2002 = run_.FinaleVersion >= 2002;
+    dom::Node element = NewElement(run_.Score(), "note");
+    bool hidden = false;
+    if (flags_ & ef::Hidden) {
+      element.setAttribute("print-object", "no");
+      hidden = true;
+    } else if (!print_.empty()) {
+      element.setAttribute("print-object", print_);
+      hidden = print_ == "no";
+    }
+    if (run_.NoSpacingLayers[static_cast<std::size_t>(layer_ & 3)] ||
+        (v2002 && ((xef_ & 0x0800) || (nflags & nf::NoSpace))))
+      element.setAttribute("print-spacing", "no");
+    if (!hidden && !grace_ && relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
+    measure_.appendChild(element);
+
+    bool cue = false;
+    if (grace_) {
+      dom::Node grace = AppendElement(element, "grace");
+      if (xef_ & 0x0100) grace.setAttribute("slash", "yes");
+      if (flags_ & ef::PerformanceData) {
+        const std::int16_t steal = CheckAppoggiatura(&frame_, index_);
+        if (steal > 0) grace.setAttribute("steal-time-following", std::to_string(steal));
+      }
+    } else if (run_.CueLayers[static_cast<std::size_t>(layer_ & 3)] ||
+               (v2002 ? (xef_ & 0x0400) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Silent))) {
+      AppendElement(element, "cue");
+      cue = true;
+    }
+    if (i > 1) AppendElement(element, "chord");
+
+    // Pitch.
+    dom::Node notehead;
+    bool unpitched = false;
+    std::int16_t key = 0;
+    std::int16_t alter = 0;
+    if (part_.PercussionStaff()) {
+      key = static_cast<std::int16_t>(FxNoteToMidi(note.Exnote(), 0) + 1);
+      element.appendChild(CreateUnpitched(run_, key, note.Tcd(), staff_, part_));
+      const auto percussion = part_.Percussion(std::to_string(key));
+      if (percussion && percussion->Active())
+        notehead = CreateNotehead(run_, entry_.Dura() >= 2048 ? percussion->OpenNotehead() : percussion->ClosedNotehead(),
+                                  part_.NoteheadFont(staff_), entry_.Dura(), false);
+      unpitched = true;
+    } else {
+      dom::Node pitch;
+      if (!part_.TransposeChromatic()) {
+        pitch = CreatePitch(run_, note.Tcd(), note.Alteration(), part_);
+      } else {
+        const std::int16_t concert = MidiNote(CreatePitch(run_, note.Tcd(), note.Alteration(), part_));
+        const auto shifted = rt::checked16(std::int32_t{note.Tcd()} + part_.TransposeChromaticInterval());
+        pitch = CreatePitch(run_, shifted, note.Alteration(), part_);
+        const std::int32_t difference = std::int32_t{MidiNote(pitch)} - concert;
+        if (difference != part_.TransposeChromaticSteps())
+          pitch = CreatePitch(
+              run_, shifted,
+              rt::checked16(std::int32_t{note.Alteration()} + part_.TransposeChromaticSteps() - difference), part_);
+      }
+      const std::string alterText = ChildText(pitch, "alter");
+      alter = alterText.empty() ? std::int16_t{0} : rt::toInt16(alterText);
+      if (const std::int16_t shift = run_.ShiftOf(staff_); shift != 0) {
+        dom::Node octave = Child(pitch, "octave");
+        dom::Node moved =
+            NewElement(run_.Score(), "octave", std::to_string(std::int32_t{rt::toInt16(octave.text())} + shift));
+        pitch.replaceChild(moved, octave);
+      }
+      element.appendChild(pitch);
+    }
+
+    if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
+
+    // Ties: a tie's end is written only where its start is found.
+    const std::int16_t writtenStaff = StaffOf(note);
+    bool tieEnd = (nflags & nf::TieEnd) && !cue && !unpitched;
+    if (tieEnd && !StartOfTie(element, several_ ? writtenStaff : std::int16_t{0})) tieEnd = false;
+    if (tieEnd) AppendElement(element, "tie").setAttribute("type", "stop");
+    const bool tieStart = (nflags & nf::TieStart) && !cue && !unpitched;
+    if (tieStart) AppendElement(element, "tie").setAttribute("type", "start");
+
+    // Instrument.
+    bool instrument = false;
+    if (unpitched)
+      if (dom::Node e = CreatePercussionInstrument(run_, key, part_)) {
+        element.appendChild(e);
+        instrument = true;
+      }
+    if (!instrument) LayerInstrument(element);
+
+    AppendElement(element, "voice", std::to_string(voice_));
+
+    std::string typeName;
+    std::int16_t dots = 0;
+    if (ParseDuration(entry_.Dura(), typeName, dots)) {
+      dom::Node type = NewElement(run_.Score(), "type", typeName);
+      if (flags_ & ef::NoteDetails) {
+        std::int16_t size = 100;
+        if (dom::Node details = LoadNoteheadDetails(run_, entry_.Entnum(), note.NoteID(), part_.NoteheadFont(staff_),
+                                                    entry_.Dura(), false, size))
+          notehead = details;
+        const bool small = size >= 1 && size <= 99;
+        if (small && !grace_ && !cue) type.setAttribute("size", "cue");
+        if (!small && (grace_ || cue)) type.setAttribute("size", "full");
+      } else if (cue) {
+        type.setAttribute("size", "full");
+      }
+      element.appendChild(type);
+    }
+    Dots(element, dots);
+
+    if (nflags & nf::Accidental) {
+      bool quarterTone = false;
+      if (dom::Node accidental =
+              CreateAccidental(run_, alter, entry_.Entnum(), note.NoteID(), part_.AccidentalFont(staff_), quarterTone)) {
+        if (nflags & nf::Editorial) accidental.setAttribute("editorial", "yes");
+        element.appendChild(accidental);
+        if (quarterTone) QuarterToneAlter(element, accidental.text());
+      }
+    }
+
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_);
+
+    if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < 4096) {
+      std::string stem = run_.StemText;
+      if (flags_ & ef::SplitStem) stem = entry_.NumNotes() == 1 ? "double" : (nflags & nf::UpStem) ? "up" : "down";
+      if (!stem.empty()) AppendElement(element, "stem", stem);
+    }
+    if (notehead && !notehead.text().empty()) element.appendChild(notehead);
+    if (several_) AppendElement(element, "staff", std::to_string(writtenStaff));
+
+    NoteContext context{run_, part_, frame_, entry_, &note, element, staff_, staffNumber_, index_, i, tieStart, tieEnd};
+    LoadNoteNotations(context);
+    return element;
+  }
+
+  void LayerInstrument(dom::Node element) {
+    if (part_.Instruments() < 2) return;
+    const std::string id = part_.LayerInstruments(layer_, staff_);
+    if (!id.empty()) AppendElement(element, "instrument").setAttribute("id", id);
+  }
+
+  void Dots(dom::Node element, std::int16_t dots) {
+    for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
+    if (dots == 0) return;
+    if (!Shows(&Run::StaffDisplay::DotsShown))
+      element.setAttribute("print-dot", "no");
+    else if (auto printObject = element.getAttribute("print-object"))
+      element.setAttribute("print-dot", *printObject);
+  }
+
+  static void QuarterToneAlter(dom::Node element, const std::string& accidental) {
+    dom::Node alter = element.selectSingleNode("pitch/alter");
+    if (!alter) return;
+    if (accidental == "quarter-flat")
+      alter.setText("-0.5");
+    else if (accidental == "quarter-sharp")
+      alter.setText("0.5");
+    else if (accidental == "three-quarters-flat")
+      alter.setText("-1.5");
+    else if (accidental == "three-quarters-sharp")
+      alter.setText("1.5");
+  }
+
+  dom::Node Rest() {
+    dom::Node element = NewElement(run_.Score(), "note");
+    dom::Node rest = NewElement(run_.Score(), "rest");
+    bool hidden = false;
+    if (!Shows(&Run::StaffDisplay::RestsShown)) {
+      element.setAttribute("print-object", "no");
+      hidden = true;
+    } else if (!print_.empty()) {
+      element.setAttribute("print-object", print_);
+      hidden = print_ == "no";
+    }
+    if (!hidden && !grace_ && entry_.Dura() < 4096) {
+      const std::int16_t relativeX = rt::toInt16(entry_.Orgposi() / 2.4);
+      if (relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
+    }
+    run_.ResolvedStem.clear();
+    if (grace_) AppendElement(element, "grace");
+
+    std::shared_ptr<Note> first = entry_.NumNotes() >= 1 ? entry_.Notes(1) : nullptr;
+    const bool placed = !(flags_ & ef::FloatingRest) && first;
+    if (placed) {
+      std::string step;
+      std::int16_t octave = 0;
+      PitchAndOctave(part_.Tonic(), part_.Octave(), first->Tcd(), step, octave);
+      AppendElement(rest, "display-step", step);
+      AppendElement(rest, "display-octave", std::to_string(std::int32_t{octave} + run_.ShiftOf(staff_)));
+    }
+    element.appendChild(rest);
+    if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
+    measure_.appendChild(element);
+
+    if (!part_.PercussionStaff()) {
+      LayerInstrument(element);
+    } else if (placed) {
+      if (dom::Node e = CreatePercussionInstrument(
+              run_, static_cast<std::int16_t>(FxNoteToMidi(first->Exnote(), 0) + 1), part_))
+        element.appendChild(e);
+    }
+    AppendElement(element, "voice", std::to_string(voice_));
+    std::string typeName;
+    std::int16_t dots = 0;
+    if (ParseDuration(entry_.Dura(), typeName, dots)) AppendElement(element, "type", typeName);
+    for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
+    if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_);
+    if (several_) AppendElement(element, "staff", std::to_string(staff_));
+
+    NoteContext context{run_, part_, frame_, entry_, nullptr, element, staff_, staffNumber_, index_, 1, false, false};
+    LoadNoteNotations(context);
+    return element;
+  }
+
+  Run& run_;
+  Entry& entry_;
+  Tgf& frame_;
+  dom::Node measure_;
+  XmlPart& part_;
+  std::int16_t staff_;
+  std::int16_t index_;
+
+  std::int32_t flags_ = 0;
+  std::int16_t xef_ = 0;
+  std::int32_t duration_ = 0;
+  std::int16_t layer_ = 0;
+  std::int16_t voice_ = 0;
+  bool several_ = false;
+  std::int16_t staffNumber_ = 0;
+  std::string print_;
+  bool grace_ = false;
+  Run::StaffDisplay* display_ = nullptr;
+  std::vector<CrossNote> cross_;
+};
+
+}  // namespace
+
+dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
+                    std::int16_t entryIndex) {
+  return GuardLogging(
+      "ToXml LoadEntry error ", kEntryCode,
+      [&](const rt::Error& e) {
+        return "ToXml LoadEntry error " + std::to_string(e.number()) + " in instrument " +
+               std::to_string(frame.Inst()) + ", measure " + std::to_string(frame.Meas()) + ", entry " +
+               std::to_string(entryIndex) + ": \r\n" + e.description();
+      },
+      [&] { return EntryWriter(run, entry, frame, measure, part, staff, entryIndex).Write(); });
+}
+
+}  // namespace trelmont::exporting

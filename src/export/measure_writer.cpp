@@ -1,0 +1,444 @@
+// The measure writer: one measure of one part, staff after staff into the
+// one measure element. Per staff it follows staff styles, keys and
+// transpositions, reads the staff's cell (its frames and clef list), writes
+// the start clef and then either a whole-measure rest or the layers entry by
+// entry, keeping the stream in time order with `backup` and `forward`. At
+// the measure's end it settles the spanner numbers, puts the right barline
+// last and ends the staff styles whose range ends here.
+#include <string>
+
+#include "common/finale_com.hpp"
+#include "export/elements.hpp"
+#include "export/note_stream.hpp"
+#include "export/procedures.hpp"
+#include "export/run.hpp"
+#include "model/answered.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/fonts.hpp"
+#include "records/shapes.hpp"
+
+namespace trelmont::exporting {
+
+using answers::Code;
+
+namespace {
+
+constexpr std::int32_t kMissingMeasure = Code(0x80040495);
+constexpr std::int32_t kWholeRest = 4096;
+constexpr std::int32_t kMeasureEnd = 0x7FFFFFFF;
+
+bool IsElement(const dom::Node& n, std::string_view name) {
+  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
+}
+
+void AppendDuration(Run& run, dom::Node measure, std::string_view name, std::int32_t duration) {
+  dom::Node e = NewElement(run.Score(), name);
+  AppendElement(e, "duration", std::to_string(duration));
+  measure.appendChild(e);
+}
+
+std::int16_t VoiceOf(std::int16_t layer, bool secondVoice, std::int16_t staff) {
+  std::int32_t voice = layer + (secondVoice ? 5 : 1);
+  if (staff > 1) voice += 8 * (staff - 1);
+  return static_cast<std::int16_t>(voice);
+}
+
+void MarkVoice(XmlPart& part, std::int16_t voice) {
+  if (part.VoicesUsed(voice)) return;
+  part.VoicesUsed(voice, true);
+  part.Voices(static_cast<std::int16_t>(part.Voices() + 1));
+}
+
+// Inserts `notations` into `note` before its first `lyric` child.
+void PutNotations(dom::Node note, const dom::Node& notations) {
+  for (dom::Node n = note.firstChild(); n; n = n.nextSibling())
+    if (IsElement(n, "lyric")) {
+      note.insertBefore(notations, n);
+      return;
+    }
+  note.appendChild(notations);
+}
+
+class MeasureWriter {
+ public:
+  MeasureWriter(Run& run, XmlPart& part, dom::Node measure) : s_(run, part), run_(run), part_(part) {
+    s_.m = part.Measure();
+    s_.measure = measure;
+  }
+
+  void Write() {
+    const std::int16_t staves = part_.Staves();
+    for (std::int16_t staff = 1; staff <= staves; ++staff) Staff(staff, staves);
+    MeasureEnd(staves);
+  }
+
+  // The frame in use, freed when a failure interrupts a layer.
+  void FreeFrame() {
+    if (s_.frame && s_.frame->Handle() != 0) s_.frame->Free();
+  }
+  std::int16_t Instrument() const { return s_.instrument; }
+
+ private:
+  void Staff(std::int16_t staff, std::int16_t staves) {
+    s_.staff = staff;
+    s_.firstNote = dom::Node();
+    if (!s_.measure)
+      Fail(kMissingMeasure, "Cannot find XML measure " + std::to_string(s_.m) + " in staff " + std::to_string(staff));
+    run_.GroupStemVoice1.clear();
+    run_.GroupStemVoice2.clear();
+    s_.previousClef = part_.Clefs(staff);
+    if (s_.m == 1)
+      SwitchStaffStyle(run_, s_.measure, part_, staff, 0, true);
+    else if (part_.StyleChangeMeasure(staff) == s_.m && part_.StyleChangeEdu(staff) == 0)
+      SwitchStaffStyle(run_, s_.measure, part_, staff, 0, false);
+    if (dom::Node key = s_.measure.selectSingleNode("attributes/key")) part_.Key(key);
+    if (dom::Node transpose = s_.measure.selectSingleNode("attributes/transpose")) part_.Transpose(transpose);
+
+    s_.slot = static_cast<std::int16_t>(part_.StartSlot() + staff - 1);
+    s_.instrument = FxSlotToInst(s_.slot, 0);
+    const bool noFrame = !model::Answered({answers::GfholdAbsent}, [&] { s_.holder.Load(s_.instrument, s_.m); });
+    s_.staffNumber = staves > 1 ? staff : 0;
+    // A staff starts with voice 1: a voice-2 run left open by the staff
+    // before must not move this staff's stream.
+    s_.voice2Mode = false;
+    s_.voice2Time = 0;
+    s_.launchSpan = 0;
+    if (noFrame) {
+      EmptyStaff(staves);
+      return;
+    }
+
+    StartClef();
+    CountLayers();
+    for (std::int16_t layer = 0; layer <= 3; ++layer)
+      if (s_.holder.Frame(layer) > 0) Layer(layer);
+    if (s_.layersWithFrames == 0) {
+      BackupToStart();
+      StyleCheck(s_.position);
+      Items(s_.position, false);
+      PlaceDirections();
+      WholeRest();
+      StyleCheck(s_.position);
+      if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    }
+    Items(s_.position, true);
+    if (s_.items.notations && IsElement(s_.lastNote, "note")) PutNotations(s_.lastNote, s_.items.notations);
+    PlaceDirections();
+  }
+
+  void EmptyStaff(std::int16_t staves) {
+    if (!part_.ClefChange() && part_.Clefs(s_.staff) != s_.previousClef) {
+      dom::Node clef = CreateClef(run_, part_.Clefs(s_.staff));
+      if (staves > 1) clef.setAttribute("number", std::to_string(s_.staff));
+      AddClef(run_, s_.measure, clef, s_.staffNumber);
+    }
+    BackupToStart();
+    StyleCheck(s_.position);
+    Items(0, false);
+    PlaceDirections();
+    WholeRest();
+    s_.firstNote = s_.lastNote;
+    StyleCheck(s_.position);
+    if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    Items(s_.position, true);
+    if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    PlaceDirections();
+  }
+
+  void WholeRest() {
+    std::int32_t duration = 0;
+    s_.lastNote = LoadEmptyMeasure(run_, s_.measure, part_, s_.staff, duration);
+    s_.voice2Mode = false;
+    s_.position = s_.voice1Time = duration;
+  }
+
+  void BackupToStart() {
+    if (s_.position > 0) {
+      AppendDuration(run_, s_.measure, "backup", s_.position);
+      s_.position = 0;
+      s_.voice1Time = 0;
+    }
+  }
+
+  void Items(std::int32_t position, bool flush) {
+    s_.items = ItemOutputs{};
+    LoadMeasureItems(run_, s_.m, position, part_, s_.slot, s_.staffNumber, s_.items, flush);
+  }
+
+  // The directions of the last items go here, the flagged ones before the
+  // staff's first note.
+  void PlaceDirections() {
+    for (const dom::Node& d : s_.items.directions)
+      if (d) s_.measure.appendChild(d);
+    for (const dom::Node& d : s_.items.flaggedDirections) {
+      if (!d) continue;
+      if (s_.firstNote)
+        s_.measure.insertBefore(d, s_.firstNote);
+      else
+        s_.measure.appendChild(d);
+    }
+  }
+
+  void StyleCheck(std::int32_t position) {
+    if (part_.StyleChangeMeasure(s_.staff) == s_.m && part_.OutOfRange(s_.staff, position))
+      SwitchStaffStyle(run_, s_.measure, part_, s_.staff, position, false);
+  }
+
+  dom::Node NewClef(std::int16_t clef) {
+    dom::Node element = CreateClef(run_, clef);
+    if (part_.Staves() > 1) element.setAttribute("number", std::to_string(s_.staff));
+    return element;
+  }
+
+  void StartClef() {
+    s_.clefIndex = 1;
+    const bool follow = part_.ClefChange();
+    if (follow) {
+      s_.nextClef = s_.holder.Clefs(1);
+      s_.nextClefPosition = s_.holder.ClefEdus(1);
+    } else {
+      s_.nextClef = part_.Clefs(s_.staff);
+      s_.nextClefPosition = 0;
+    }
+    if ((follow && s_.nextClefPosition == 0 && s_.nextClef != part_.Clefs(s_.staff)) ||
+        (!follow && s_.previousClef != s_.nextClef)) {
+      dom::Node clef = NewClef(s_.nextClef);
+      if (follow) part_.Clefs(s_.staff, s_.nextClef);
+      AddClef(run_, s_.measure, clef, s_.staffNumber);
+    }
+    // A list whose first clef lies inside the measure is written there too,
+    // even when it is the list's only clef.
+    s_.moreClefs = follow && (s_.holder.ClefMax() >= 2 || s_.nextClefPosition != 0);
+    if (s_.moreClefs && s_.nextClefPosition == 0) {
+      s_.clefIndex = 2;
+      s_.nextClef = s_.holder.Clefs(2);
+      s_.nextClefPosition = s_.holder.ClefEdus(2);
+    }
+  }
+
+  void AdvanceClef() {
+    if (s_.clefIndex < s_.holder.ClefMax()) {
+      ++s_.clefIndex;
+      s_.nextClef = s_.holder.Clefs(s_.clefIndex);
+      s_.nextClefPosition = s_.holder.ClefEdus(s_.clefIndex);
+      s_.moreClefs = true;
+    } else {
+      s_.moreClefs = false;
+    }
+  }
+
+  // Writes the pending clef change when it differs from the clef in force.
+  void WriteClefChange() {
+    if (part_.Clefs(s_.staff) == s_.nextClef) return;
+    dom::Node clef = NewClef(s_.nextClef);
+    part_.Clefs(s_.staff, s_.nextClef);
+    AppendElement(s_.measure, "attributes").appendChild(clef);
+  }
+
+  void NewFrame() { s_.frame = std::make_unique<Tgf>(); }
+
+  void CountLayers() {
+    s_.layersWithFrames = 0;
+    s_.layersWithVisibleEntries = 0;
+    for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      if (s_.holder.Frame(layer) <= 0) continue;
+      ++s_.layersWithFrames;
+      if (run_.FinaleVersion < 2002) continue;
+      NewFrame();
+      s_.frame->Load(0, s_.slot, s_.m, layer, true);
+      for (std::int16_t e = 1; e <= s_.frame->NumEntries(); ++e) {
+        auto entry = s_.frame->Entries(e);
+        if (entry && !(entry->Ef() & ef::Hidden)) {
+          ++s_.layersWithVisibleEntries;
+          break;
+        }
+      }
+      s_.frame->Free();
+    }
+    if (run_.FinaleVersion < 2002) s_.layersWithVisibleEntries = s_.layersWithFrames;
+    NewFrame();
+  }
+
+  void Layer(std::int16_t layer) {
+    part_.Layers(s_.staff, layer);
+    BackupToStart();
+    s_.lastNote = dom::Node();
+    s_.beams = {};
+    run_.GroupStemVoice1.clear();
+    run_.GroupStemVoice2.clear();
+    run_.LayerStem =
+        run_.LayerPreferences[static_cast<std::size_t>(layer)].DefaultStem(s_.layersWithFrames, s_.layersWithVisibleEntries);
+    // Every layer starts in voice 1 at the measure start.
+    s_.voice2Mode = false;
+    s_.voice2Time = 0;
+    s_.launchSpan = 0;
+    s_.voice1Time = 0;
+
+    NewFrame();
+    Tgf& frame = *s_.frame;
+    frame.Load(0, s_.slot, s_.m, layer, true);
+    for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
+      std::shared_ptr<Entry> entry = frame.Entries(e);
+      if (!entry) break;
+      Entry_(frame, *entry, e, layer);
+    }
+    LeftClefs();
+    BeamLayerEnd(s_);
+    frame.Free();
+  }
+
+  void Entry_(Tgf& frame, Entry& entry, std::int16_t e, std::int16_t layer) {
+    const std::int32_t flags = entry.Ef();
+    const bool second = (flags & ef::Voice2) != 0;
+    if (second && !s_.voice2Mode) {
+      if (s_.launchSpan > 0) {
+        AppendDuration(run_, s_.measure, "backup", s_.launchSpan);
+        s_.position -= s_.launchSpan;
+      }
+      s_.voice2Time = 0;
+    } else if (!second && s_.voice2Mode) {
+      BeamVoiceResume(s_);
+      const std::int32_t d = s_.voice2Time - s_.launchSpan;
+      if (d > 0) AppendDuration(run_, s_.measure, "backup", d);
+      if (d < 0) {
+        dom::Node forward = NewElement(run_.Score(), "forward");
+        AppendElement(forward, "duration", std::to_string(-d));
+        const std::int16_t voice = VoiceOf(layer, true, s_.staff);
+        AppendElement(forward, "voice", std::to_string(voice));
+        s_.measure.appendChild(forward);
+        MarkVoice(part_, voice);
+      }
+      s_.position -= d;
+      s_.beams[Voice2Notes].restSeen = false;
+      s_.beams[Voice2Grace].restSeen = false;
+    }
+    StyleCheck(s_.position);
+
+    if (s_.moreClefs && (second ? s_.voice2Time : s_.voice1Time) >= s_.nextClefPosition) {
+      WriteClefChange();
+      AdvanceClef();
+    }
+
+    Items(s_.position, false);
+    PlaceDirections();
+
+    const bool wholeRest = entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1;
+    const std::int32_t duration = wholeRest ? FxGetMeasureDuration(frame.Inst(), part_.Measure()) : entry.Actdur();
+
+    SetEntryStem(s_, entry, e);
+    s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e);
+    if (!s_.firstNote) s_.firstNote = s_.lastNote;
+
+    if (s_.items.notations) {
+      dom::Node target = s_.beams[s_.voice2Mode ? Voice2Notes : Voice1Notes].pending;
+      if (!target) target = s_.lastNote;
+      if (IsElement(target, "note")) {
+        PutNotations(target, s_.items.notations);
+        RemoveDuplicateWavyLine(run_, target);
+      }
+    }
+
+    if (second) {
+      s_.voice2Time += duration;
+      s_.voice2Mode = true;
+    } else {
+      s_.voice1Time += duration;
+      s_.launchSpan = (flags & ef::LaunchesVoice2) ? duration : 0;
+      s_.voice2Mode = false;
+    }
+    s_.position += duration;
+    BeamEntry(s_, entry, s_.lastNote);
+    StyleCheck(s_.position);
+  }
+
+  // Clef changes after the layer's last entry.
+  void LeftClefs() {
+    while (s_.moreClefs) {
+      if (part_.Clefs(s_.staff) != s_.nextClef) {
+        if (s_.position > s_.nextClefPosition)
+          AppendDuration(run_, s_.measure, "backup", s_.position - s_.nextClefPosition);
+        if (s_.position < s_.nextClefPosition)
+          AppendDuration(run_, s_.measure, "forward", s_.nextClefPosition - s_.position);
+        s_.position = s_.nextClefPosition;
+        WriteClefChange();
+        StyleCheck(s_.position);
+      }
+      AdvanceClef();
+    }
+  }
+
+  void MeasureEnd(std::int16_t staves) {
+    // Spanner numbers whose stop was written are free again.
+    for (auto& kind : run_.SpannerSlots)
+      for (auto& slot : kind)
+        if (slot.Stopped) slot = Run::OutputShapeData{};
+    // An entry-attached spanner that ended by now without its stop being
+    // written loses its start.
+    SmartShape shape;
+    shape.FinaleVersion(run_.FinaleVersion);
+    for (std::size_t i = 0; i < 6; ++i)
+      for (int kind = Run::Slur; kind <= Run::PullOff; ++kind) {
+        Run::OutputShapeData& slot = run_.SpannerSlots[static_cast<std::size_t>(kind)][i];
+        if (slot.Stopped || slot.ShapeId <= 0) continue;
+        shape.Load(slot.ShapeId, 0);
+        if (shape.StartMeas() <= s_.m && shape.StopMeas() <= s_.m) {
+          if (slot.Element && slot.Element.parentNode()) slot.Element.parentNode().removeChild(slot.Element);
+          slot = Run::OutputShapeData{};
+        }
+      }
+
+    if (s_.measure) {
+      for (dom::Node n = s_.measure.firstChild(); n; n = n.nextSibling())
+        if (IsElement(n, "barline") && n.getAttribute("location").value_or("") == "right") {
+          s_.measure.removeChild(n);
+          s_.measure.appendChild(n);
+          break;
+        }
+    }
+    for (std::int16_t staff = 1; staff <= staves; ++staff) {
+      if (part_.StyleChangeMeasure(staff) != s_.m) continue;
+      if (part_.OutOfRange(staff, kMeasureEnd)) SwitchStaffStyle(run_, s_.measure, part_, staff, kMeasureEnd, false);
+      part_.NextStyleChange(staff);
+    }
+  }
+
+  MeasureState s_;
+  Run& run_;
+  XmlPart& part_;
+};
+
+}  // namespace
+
+void LoadMeasure(Run& run, XmlPart& part, dom::Node measure) {
+  MeasureWriter writer(run, part, measure);
+  GuardSaving(
+      "ToXml LoadMeasure error ", Code(0x80040345), [&] { writer.Write(); },
+      [&](const rt::Error& e) -> bool {
+        writer.FreeFrame();
+        if (e.source() != kSource)
+          Fail(Code(0x80040345), "ToXml LoadMeasure error " + std::to_string(e.number()) + " in staff " +
+                                     std::to_string(writer.Instrument()) + ", measure " +
+                                     std::to_string(part.Measure()) + ": \r\n" + e.description());
+        return false;
+      });
+}
+
+dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t& duration) {
+  return Guard("ToXml LoadEmptyMeasure error ", Code(0x8004034B), [&] {
+    const auto slot = static_cast<std::int16_t>(part.StartSlot() + staff - 1);
+    const std::int16_t instrument = FxSlotToInst(slot, 0);
+    duration = FxGetMeasureDuration(instrument, part.Measure());
+    dom::Node note = NewElement(run.Score(), "note");
+    AppendElement(note, "rest");
+    AppendElement(note, "duration", std::to_string(duration));
+    const std::int16_t voice = VoiceOf(part.Layers(staff), false, staff);
+    AppendElement(note, "voice", std::to_string(voice));
+    if (part.Staves() >= 2) AppendElement(note, "staff", std::to_string(staff));
+    MarkVoice(part, voice);
+    measure.appendChild(note);
+    return note;
+  });
+}
+
+}  // namespace trelmont::exporting

@@ -1,0 +1,216 @@
+#pragma once
+// The note stream of a part: the part writer walks the measures, the
+// measure writer the staves and layers of one measure, the entry writer the
+// notes of one entry. Every measure is one content stream for all staves and
+// layers, kept in time order with `backup` and `forward`.
+//
+// The writers hand off to the later stages of the stream through the call
+// points declared at the end of this header (stems, beam groups, measure
+// items, staff styles, time modifications, notations and lyrics, chord
+// symbols). Each is defined in the file of its concern; until that concern
+// is built its body does the least that keeps the stream sound (see each).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "dom/dom.hpp"
+#include "records/clefs.hpp"
+#include "records/frames.hpp"
+
+namespace trelmont {
+class XmlPart;
+}
+
+namespace trelmont::exporting {
+
+struct Run;
+
+// Entry flag bits (`Ef`), by their bit number.
+namespace ef {
+inline constexpr std::int32_t Note = 1 << 30;
+inline constexpr std::int32_t LaunchesVoice2 = 1 << 29;
+inline constexpr std::int32_t Voice2 = 1 << 28;
+inline constexpr std::int32_t ChordSymbol = 1 << 26;
+inline constexpr std::int32_t FloatingRest = 1 << 24;
+inline constexpr std::int32_t Grace = 1 << 23;
+inline constexpr std::int32_t NoteDetails = 1 << 22;
+inline constexpr std::int32_t TupletStart = 1 << 19;
+inline constexpr std::int32_t PerformanceData = 1 << 17;
+inline constexpr std::int32_t Hidden = 1 << 15;
+inline constexpr std::int32_t TieAlterations = 1 << 12;
+inline constexpr std::int32_t BeamStart = 1 << 11;
+inline constexpr std::int32_t BeamBreaks = 1 << 10;
+inline constexpr std::int32_t CrossStaff = 1 << 6;
+inline constexpr std::int32_t SplitStem = 1 << 1;
+}  // namespace ef
+
+// Note flag bits (`Note.Flag`).
+namespace nf {
+inline constexpr std::int32_t TieStart = 1 << 30;
+inline constexpr std::int32_t TieEnd = 1 << 29;
+inline constexpr std::int32_t Crossed = 1 << 28;
+inline constexpr std::int32_t UpStem = 1 << 25;
+inline constexpr std::int32_t Accidental = 1 << 24;
+inline constexpr std::int32_t Editorial = 1 << 23;
+inline constexpr std::int32_t Silent = 1 << 22;
+inline constexpr std::int32_t NoSpace = 1 << 21;
+}  // namespace nf
+
+// One beam group of a layer: the note whose beams wait for its right
+// neighbour, the levels it shares with its predecessor, its own levels, and
+// whether a short rest has been passed since.
+struct BeamGroup {
+  dom::Node pending;
+  std::int16_t leftLink = 0;
+  std::int16_t ownLevels = 0;
+  bool restSeen = false;
+};
+enum BeamGroupIndex { Voice1Notes, Voice1Grace, Voice2Notes, Voice2Grace };
+
+// What the measure items due at a position give: `direction` and `sound`
+// elements for the current place, one `notations` for a note, and
+// directions that belong before the staff's first note.
+struct ItemOutputs {
+  std::vector<dom::Node> directions;
+  dom::Node notations;
+  std::vector<dom::Node> flaggedDirections;
+};
+
+// The working state of the measure writer for one measure of one part.
+struct MeasureState {
+  MeasureState(Run& r, XmlPart& p) : run(r), part(p) {}
+  Run& run;
+  XmlPart& part;
+  std::int16_t m = 0;
+  dom::Node measure;
+  std::int16_t staff = 0;
+  std::int16_t slot = 0;
+  std::int16_t instrument = 0;
+  std::int16_t staffNumber = 0;  // the staff when the part has several, else 0
+  // Time cursor of the measure's stream (EDU from the measure start), the
+  // time reached by voice 1 of the layer and by the current voice-2 run,
+  // the duration of the voice-1 entry that launched voice 2.
+  std::int32_t position = 0;
+  std::int32_t voice1Time = 0;
+  std::int32_t voice2Time = 0;
+  std::int32_t launchSpan = 0;
+  bool voice2Mode = false;
+  // Clef changes of the staff's cell still to be written.
+  std::int16_t previousClef = 0;
+  std::int16_t clefIndex = 0;
+  std::int16_t nextClef = 0;
+  std::int32_t nextClefPosition = 0;
+  bool moreClefs = false;
+  std::int16_t layersWithFrames = 0;
+  std::int16_t layersWithVisibleEntries = 0;
+  dom::Node firstNote;
+  dom::Node lastNote;
+  ItemOutputs items;
+  Gfhold holder;
+  std::unique_ptr<Tgf> frame;
+  std::array<BeamGroup, 4> beams;
+};
+
+// What the stages after `staff` see of one note or rest being written.
+struct NoteContext {
+  Run& run;
+  XmlPart& part;
+  Tgf& frame;
+  Entry& entry;
+  Note* note;  // null for a rest
+  dom::Node element;
+  std::int16_t staff;
+  std::int16_t staffNumber;
+  std::int16_t entryIndex;
+  std::int16_t noteIndex;
+  bool tieStart;
+  bool tieEnd;  // only when the tie's start was found
+};
+
+// ---- The writers (part_writer.cpp, measure_writer.cpp, entry_writer.cpp) ----
+
+class Steps;
+// `steps` settles the divisions of the written part.
+void LoadPart(Run& run, std::int16_t p, Steps& steps);
+// `measure` is the part's measure element of the part's current Measure, or
+// null when the skeleton has none.
+void LoadMeasure(Run& run, XmlPart& part, dom::Node measure);
+dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t& duration);
+dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
+                    std::int16_t entryIndex);
+
+// Pitches, noteheads, accidentals (note_elements.cpp).
+dom::Node CreatePitch(Run& run, std::int16_t displacement, std::int16_t alteration, XmlPart& part);
+dom::Node CreateUnpitched(Run& run, std::int16_t percussionKey, std::int16_t displacement, std::int16_t staff,
+                          XmlPart& part);
+dom::Node CreateAccidental(Run& run, std::int16_t alter, std::int32_t entnum, std::int16_t noteId,
+                           const std::string& fontName, bool& quarterTone);
+dom::Node CreateNotehead(Run& run, std::int16_t character, const std::string& fontName, std::int16_t duration,
+                         bool forceNormal);
+dom::Node LoadNoteheadDetails(Run& run, std::int32_t entnum, std::int16_t noteId, const std::string& fontName,
+                              std::int16_t duration, bool forceNormal, std::int16_t& sizePercent);
+std::string FindPrintObject(std::int16_t layer, std::int16_t staff, XmlPart& part);
+
+// Ties and grace-note timing (ties.cpp). `staff` is the staff the note is
+// written on (0 in a part of one staff): only earlier notes of that staff
+// are candidates.
+dom::Node StartOfTie(const dom::Node& note, std::int16_t staff);
+std::string LoadTieAlteration(const Entry& entry, const Note& note);
+std::int16_t CheckAppoggiatura(const Tgf* frame, std::int16_t index);
+
+// Divisions (divisions.cpp): reduces the written part from 1024 divisions a
+// quarter.
+void ConvertDurations(XmlPart& part);
+
+// The note type and dots of a duration in EDU; false (outputs unchanged)
+// for a value that is no note type with up to four dots.
+bool ParseDuration(std::int32_t value, std::string& typeName, std::int16_t& dots);
+
+// ---- Call points of the later stages ----
+
+// Brings the staff up to the staff style in force at `edu` and writes what
+// changed into the measure (staff_styles.cpp).
+void SwitchStaffStyle(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t edu, bool first);
+// Takes the measure items of the slot due at `position` (every remaining
+// one of the measure when `flush`) (item_placement.cpp).
+void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, XmlPart& part, std::int16_t slot,
+                      std::int16_t staff, ItemOutputs& out, bool flush);
+void RemoveDuplicateWavyLine(Run& run, dom::Node note);
+// Sets StemText, ResolvedStem and the group stems for the entry (stems.cpp).
+void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryIndex);
+// Beam groups (beam_groups.cpp): after each entry is written, when voice 1
+// resumes after a voice-2 run (before the time correction), at a layer's end.
+void BeamEntry(MeasureState& state, const Entry& entry, dom::Node element);
+void BeamVoiceResume(MeasureState& state);
+void BeamLayerEnd(MeasureState& state);
+// The note's `time-modification` (tuplets.cpp).
+void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tupletStart, bool flag0008,
+                          std::int16_t entryIndex);
+// The marks of the note after `staff` (notations.cpp): `notations` and, for
+// the first note of the entry, its lyrics. The ties are written here.
+void LoadNoteNotations(NoteContext& note);
+// The `harmony` of an entry's chord symbol, or null (chords.cpp).
+dom::Node LoadChord(Run& run, std::int32_t entnum, XmlPart& part);
+
+// ---- Handlers ----
+
+// The class convention with a log line of its own: a foreign error is logged
+// as `logText(e)` and raised as `code` with "Quavrel internal error".
+template <class T, class F>
+auto GuardLogging(std::string_view label, std::int32_t code, T&& logText, F&& body) -> decltype(body()) {
+  using R = decltype(body());
+  return GuardSaving(label, code, std::forward<F>(body), [&](const rt::Error& e) {
+    if (e.source() != kSource) Fail(code, logText(e));
+    if constexpr (std::is_void_v<R>)
+      return false;
+    else
+      return std::optional<R>{};
+  });
+}
+
+}  // namespace trelmont::exporting

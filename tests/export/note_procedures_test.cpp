@@ -1,0 +1,269 @@
+// The procedures of the note stream over score fragments built in the test:
+// divisions, the search for a tie's start, pitches and accidentals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "export/note_stream.hpp"
+#include "export/run.hpp"
+#include "model/xml_part.hpp"
+#include "support/raises.hpp"
+#include "support/time_stream.hpp"
+
+namespace trelmont::test {
+namespace {
+
+// A note of a fragment: its duration (0: none, a grace note), type and dots,
+// and a tuplet as actual:normal (0: none).
+struct N {
+  int duration;
+  const char* type = "";
+  int dots = 0;
+  int actual = 0, normal = 0;
+};
+
+std::string NoteXml(const N& n) {
+  std::string x = "<note><pitch><step>C</step><octave>4</octave></pitch>";
+  if (n.duration) x += "<duration>" + std::to_string(n.duration) + "</duration>";
+  if (*n.type) x += std::string("<type>") + n.type + "</type>";
+  for (int d = 0; d < n.dots; ++d) x += "<dot/>";
+  if (n.actual)
+    x += "<time-modification><actual-notes>" + std::to_string(n.actual) + "</actual-notes><normal-notes>" +
+         std::to_string(n.normal) + "</normal-notes></time-modification>";
+  return x + "</note>";
+}
+
+class Divisions : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetErrorsForTesting(); }
+  void TearDown() override { ResetErrorsForTesting(); }
+
+  // One measure holding the notes, then `extra` (backups, directions).
+  void Load(const std::vector<N>& notes, const std::string& extra = "") {
+    std::string x = "<score-partwise><part id=\"P1\"><measure><attributes><divisions>1024</divisions></attributes>";
+    for (const N& n : notes) x += NoteXml(n);
+    x += extra + "<sound divisions=\"1024\"/></measure></part></score-partwise>";
+    doc = dom::Document::create();
+    ASSERT_TRUE(doc.loadXML(x));
+    part.Part(doc.documentElement().selectSingleNode("part"));
+    before = part.Part().cloneNode(true);
+  }
+  std::string Divs() const { return part.Part().selectSingleNode("measure/attributes/divisions").text(); }
+  std::vector<std::string> Durations() const {
+    std::vector<std::string> out;
+    for (dom::Node d : part.Part().selectNodes("measure//duration")) out.push_back(d.text());
+    return out;
+  }
+
+  dom::Document doc = dom::Document::create();
+  XmlPart part;
+  dom::Node before;
+};
+
+TEST_F(Divisions, ReducedToTheShortestNoteAndTuplets) {
+  struct Case {
+    const char* name;
+    std::vector<N> notes;
+    const char* divisions;
+    std::vector<std::string> durations;
+  };
+  const Case cases[] = {
+      {"quarters and eighths", {{1024, "quarter"}, {512, "eighth"}, {512, "eighth"}}, "2", {"2", "1", "1"}},
+      {"sixteenths and eighth triplets",
+       {{256, "16th"}, {341, "eighth", 0, 3, 2}, {341, "eighth", 0, 3, 2}, {342, "eighth", 0, 3, 2}},
+       "12",
+       {"3", "4", "4", "4"}},
+      // A triplet eighth: 512 / 512 x 3 = 3, times 2, divided by 3.
+      {"eighth triplets and quarters", {{1024, "quarter"}, {341, "eighth", 0, 3, 2}, {341, "eighth", 0, 3, 2},
+                                        {342, "eighth", 0, 3, 2}}, "6", {"6", "2", "2", "2"}},
+      {"wholes and quarters", {{4096, "whole"}, {1024, "quarter"}}, "1", {"4", "1"}},
+      // Normal-notes 4 halves to 1: only the 5 counts.
+      {"128th and quintuplets", {{32, "128th"}, {205, "16th", 0, 5, 4}}, "160", {"5", "32"}},
+      {"a note of a multiple of 5", {{640, ""}, {1024, "quarter"}}, "1024", {"640", "1024"}},
+      // Multiple 17 is not less than the shortest 16.
+      {"a tuplet of 17 over a 256th", {{16, "256th"}, {241, "16th", 0, 17, 16}}, "1024", {"16", "241"}},
+      // Grace notes have no duration and do not count.
+      {"grace notes", {{0, "32nd"}, {1024, "quarter"}}, "1", {"1"}},
+      // The reduction would make a dotted quarter 1.5: the part keeps 1024.
+      {"dotted quarter among quarters", {{1536, "quarter", 1}, {1024, "quarter"}}, "1024", {"1536", "1024"}},
+      // Shortest 384 (a dotted eighth) gives no whole divisions.
+      {"dotted eighth shortest", {{384, "eighth", 1}, {640, ""}}, "1024", {"384", "640"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.notes);
+    exporting::ConvertDurations(part);
+    EXPECT_EQ(Divs(), c.divisions);
+    EXPECT_EQ(Durations(), c.durations);
+    EXPECT_EQ(part.Part().selectSingleNode("measure/sound").getAttribute("divisions").value_or(""), c.divisions);
+    EXPECT_EQ(testing_support::durationsScaledError(before, part.Part()), "");
+  }
+}
+
+TEST_F(Divisions, OffsetsKeepEighthsOfAQuarter) {
+  // Quarters only, with a direction offset: divisions 8; an offset that
+  // rounds to 0 leaves its direction.
+  const std::string directions =
+      "<direction><direction-type><words>a</words></direction-type><offset>512</offset></direction>"
+      "<direction><direction-type><words>b</words></direction-type><offset>40</offset></direction>"
+      "<direction><direction-type><words>c</words></direction-type><offset>x</offset></direction>";
+  Load({{1024, "quarter"}, {1024, "quarter"}}, "<backup><duration>2048</duration></backup>" + directions);
+  exporting::ConvertDurations(part);
+  EXPECT_EQ(Divs(), "8");
+  EXPECT_EQ(Durations(), (std::vector<std::string>{"8", "8", "16"}));
+  const dom::NodeList offsets = part.Part().selectNodes(".//direction/offset");
+  ASSERT_EQ(offsets.length(), 2);
+  EXPECT_EQ(offsets.item(0).text(), "4");
+  EXPECT_EQ(offsets.item(1).text(), "x");
+}
+
+TEST_F(Divisions, BackupsThatWouldRoundKeep1024) {
+  // A backup over one note of a triplet is not a whole number of sixths.
+  Load({{1024, "quarter"}, {341, "eighth", 0, 3, 2}}, "<backup><duration>341</duration></backup>");
+  exporting::ConvertDurations(part);
+  EXPECT_EQ(Divs(), "1024");
+  EXPECT_EQ(Durations(), (std::vector<std::string>{"1024", "341", "341"}));
+}
+
+TEST_F(Divisions, MalformedTupletFails) {
+  Load({{256, "16th"}});
+  dom::Node note = part.Part().selectSingleNode("measure/note");
+  dom::Node tm = doc.createElement("time-modification");
+  note.appendChild(tm);
+  tm.appendChild(doc.createElement("normal-notes")).setText("2");
+  EXPECT_EQ(static_cast<std::uint32_t>(testing_support::errorOf([&] { exporting::ConvertDurations(part); })),
+            0x80040458u);
+}
+
+// StartOfTie over measures written in the test: notes are given as
+// "key staff ties" where ties is "s" (start), "p" (stop), "ps" or "".
+class TieStart : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetErrorsForTesting(); }
+  void Load(const std::vector<std::vector<std::string>>& measures) {
+    std::string x = "<part>";
+    for (const auto& notes : measures) {
+      x += "<measure>";
+      for (const std::string& n : notes) {
+        const std::string step = n.substr(0, 1);
+        const std::string staff = n.substr(1, 1);
+        const std::string ties = n.size() > 2 ? n.substr(2) : "";
+        x += "<note><pitch><step>" + step + "</step><octave>4</octave></pitch>";
+        for (char t : ties) x += std::string("<tie type=\"") + (t == 's' ? "start" : "stop") + "\"/>";
+        if (staff != "0") x += "<staff>" + staff + "</staff>";
+        x += "</note>";
+      }
+      x += "</measure>";
+    }
+    doc = dom::Document::create();
+    ASSERT_TRUE(doc.loadXML(x + "</part>"));
+  }
+  // The position (1-based, in document order over all measures) of the
+  // note where the tie that ends on the last note starts; 0 for none.
+  int Start(std::int16_t staff) {
+    dom::Node last = doc.documentElement().lastChild().lastChild();
+    dom::Node start = exporting::StartOfTie(last, staff);
+    if (!start) return 0;
+    int i = 0;
+    for (dom::Node n : doc.documentElement().selectNodes("measure/note")) {
+      ++i;
+      if (n == start) return i;
+    }
+    return -1;
+  }
+  dom::Document doc = dom::Document::create();
+};
+
+TEST_F(TieStart, FoundInThisOrThePreviousMeasureOnTheSameStaff) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> measures;
+    std::int16_t staff;
+    int expected;
+  };
+  const Case cases[] = {
+      {"same measure", {{"C0s", "D0", "C0"}}, 0, 1},
+      {"previous measure", {{"C0s"}, {"D0", "C0"}}, 0, 1},
+      {"two measures back", {{"C0s"}, {"D0"}, {"C0"}}, 0, 0},
+      // The latest same-pitch tied note carries only a stop: no start.
+      {"stopped before", {{"C0s", "C0p", "C0"}}, 0, 0},
+      // The later of two starts wins.
+      {"later start", {{"C0s", "C0s", "C0"}}, 0, 2},
+      // On another staff the start does not count; on this staff it does.
+      {"other staff", {{"C2s", "C1"}}, 1, 0},
+      {"this staff", {{"C1s", "C2s", "C1"}}, 1, 1},
+      {"other pitch", {{"D0s", "C0"}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.measures);
+    EXPECT_EQ(Start(c.staff), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace trelmont::test
+
+namespace trelmont::test {
+namespace {
+
+// A note's pitch from its displacement from the tonic and its alteration
+// against the key signature; its accidental from the pitch's alter.
+class NoteElements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetErrorsForTesting();
+    run.ScoreDocument = dom::Document::create();
+    run.FinaleVersion = 2000;
+  }
+  void TearDown() override { ResetErrorsForTesting(); }
+  void KeyOf(int fifths) {
+    dom::Node key = run.Score().createElement("key");
+    key.appendChild(run.Score().createElement("fifths")).setText(std::to_string(fifths));
+    key.appendChild(run.Score().createElement("mode")).setText("major");
+    part.Key(key);
+  }
+  exporting::Run run{exporting::Settings{}};
+  XmlPart part;
+};
+
+TEST_F(NoteElements, PitchFromTheTonic) {
+  struct Case {
+    int fifths;
+    std::int16_t displacement, alteration;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "<pitch><step>C</step><octave>4</octave></pitch>"},
+      {0, 7, 0, "<pitch><step>C</step><octave>5</octave></pitch>"},
+      {0, -8, 0, "<pitch><step>B</step><octave>2</octave></pitch>"},
+      // F major flats B; a further flat makes it a double flat.
+      {-1, 3, -1, "<pitch><step>B</step><alter>-2</alter><octave>4</octave></pitch>"},
+      {-1, 3, 1, "<pitch><step>B</step><octave>4</octave></pitch>"},
+      {2, 0, 0, "<pitch><step>D</step><octave>4</octave></pitch>"},
+      {2, 6, 0, "<pitch><step>C</step><alter>1</alter><octave>5</octave></pitch>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fifths) + "/" + std::to_string(c.displacement));
+    KeyOf(c.fifths);
+    EXPECT_EQ(exporting::CreatePitch(run, c.displacement, c.alteration, part).xml(), c.expected);
+  }
+}
+
+TEST_F(NoteElements, AccidentalsByAlter) {
+  const std::pair<std::int16_t, const char*> cases[] = {
+      {-2, "flat-flat"}, {-1, "flat"}, {0, "natural"}, {1, "sharp"}, {2, "double-sharp"}, {3, ""}, {-3, ""}};
+  for (const auto& [alter, expected] : cases) {
+    SCOPED_TRACE(alter);
+    bool quarterTone = true;
+    dom::Node accidental = exporting::CreateAccidental(run, alter, 1, 1, "Maestro", quarterTone);
+    EXPECT_EQ(accidental ? accidental.text() : "", expected);
+    // Left as it was when nothing is written.
+    EXPECT_EQ(quarterTone, *expected == 0);
+  }
+}
+
+}  // namespace
+}  // namespace trelmont::test
