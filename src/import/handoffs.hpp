@@ -2,10 +2,9 @@
 // Where the part loading hands an element over to the loaders of other
 // concerns: notations and note overrides, expressions, measure styles and
 // transpositions, chord symbols, lyrics and spanners. Each member is called
-// at the point the loading needs it, with what that loader is given; the
-// defaults do nothing, so a score loads its entries, notes, tuplets, beams,
-// stems, cross-staff notes and clefs without them. The concerns fill in
-// these members (handoffs.cpp) or a run carries a derived object (tests).
+// at the point the loading needs it, with what that loader is given. The
+// defaults call the concerns' loaders (handoffs.cpp); the members of a
+// concern not yet built do nothing. Tests give a run a derived object.
 #include <cstdint>
 #include <string>
 

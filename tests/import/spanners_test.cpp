@@ -16,7 +16,7 @@
 #include "host/document_file.hpp"
 #include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
-#include "import/positions.hpp"
+#include "import/catalogues.hpp"
 #include "import/spanners.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
@@ -27,47 +27,6 @@ namespace {
 
 using importing::Run;
 
-// Hands the slurs, glissandos, slides, hammer-ons, pull-offs, trills and
-// wavy lines of a note's notations to the spanner loaders, as the notation
-// loader does (the notation loader itself is not needed here).
-class NotationHandoffs : public importing::Handoffs {
- public:
-  void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
-                     const std::string& stem, std::int16_t noteNumber) override {
-    auto note = entry.Notes(noteNumber);
-    const std::int16_t noteId = note ? note->NoteID() : 0;
-    for (const dom::Node& child : notations.selectNodes("*")) {
-      const std::string tag = child.tagName();
-      if (tag == "slur") run.Later->LoadSlur(run, entry, child, part, staff, stem);
-      if (tag == "glissando" || tag == "slide") run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, noteId);
-      if (tag == "technical")
-        for (const dom::Node& t : child.selectNodes("hammer-on | pull-off"))
-          run.Later->LoadShapeDataNotehead(run, entry, t, part, staff, noteId);
-      if (tag == "ornaments") Ornaments(run, entry, child, part, staff);
-    }
-  }
-
- private:
-  static void Ornaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff) {
-    const dom::NodeList children = ornaments.selectNodes("*");
-    for (long i = 0; i < children.length(); ++i) {
-      const dom::Node child = children.item(i);
-      if (child.tagName() == "wavy-line") {
-        run.Later->LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), "", 0);
-      } else if (child.tagName() == "trill-mark") {
-        long next = i + 1;
-        dom::Node accidental;
-        if (next < children.length() && children.item(next).tagName() == "accidental-mark")
-          accidental = children.item(next++);
-        if (next < children.length() && children.item(next).tagName() == "wavy-line") {
-          run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), "", 0);
-          i = next;
-        }
-      }
-    }
-  }
-};
-
 class SpannerSteps : public importing::Steps {
  public:
   void InitializeCatalogues(Run& run) override {
@@ -75,10 +34,6 @@ class SpannerSteps : public importing::Steps {
     if (onCatalogues) onCatalogues(run);
   }
   std::function<void(Run&)> onCatalogues;
-  void LoadPart(Run& run, std::int16_t part) override {
-    if (!dynamic_cast<NotationHandoffs*>(run.Later.get())) run.Later = std::make_unique<NotationHandoffs>();
-    importing::Steps::LoadPart(run, part);
-  }
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -374,12 +329,13 @@ TEST_F(Spanners, SlideFromAChordNote) {
 // it asks for another line type that the document has a line of.
 TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
   onCatalogues = [](importing::Run& run) {
-    run.LineSettings = std::make_unique<Settings92>();
-    run.LineSettings->GlissandoStyle(7);
-    run.LineSettings->TabSlideStyle(9);
-    run.GlissandoLineName = "wavy";
-    run.TabSlideLineName = "solid";
-    run.DashedLine = 4;
+    importing::Catalogues& c = run.Definitions;
+    c.LineSettings = std::make_unique<Settings92>();
+    c.LineSettings->GlissandoStyle(7);
+    c.LineSettings->TabSlideStyle(9);
+    c.GlissandoLineName = "wavy";
+    c.TabSlideLineName = "solid";
+    c.DashedLine = 4;
   };
   auto pair = [](const std::string& kind, const std::string& lineType) {
     return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
