@@ -183,6 +183,41 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
 }
 
+// A slur's direction: orientation first, then placement, then the stems
+// kept for its notes; before 2002 also its curve, low between neighbours.
+TEST_F(Spanners, SlurDirectionAndCurve) {
+  auto stemmed = [](const std::string& slur, const std::string& stem) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+           "<type>quarter</type><stem>" + stem + "</stem><notations>" + slur + "</notations></note>";
+  };
+  struct Case {
+    std::string notes, expected;
+  } cases[] = {
+      // both stems up: under the notes (type 0, not written), curving down
+      {stemmed("<slur type=\"start\"/>", "up") + stemmed("<slur type=\"stop\"/>", "up") + Note() + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[16,16] StartControlFlag=16896"},
+      // the orientation of the start wins over the placement of the stop
+      {Note("<slur type=\"start\" orientation=\"over\"/>") + Note("<slur type=\"stop\" placement=\"below\"/>") +
+           Note() + Note(),
+       "ShapeType=1 "},
+      // the stop's orientation when the start has none; two beats apart
+      {Note("<slur type=\"start\"/>") + Note() + Note("<slur type=\"stop\" orientation=\"under\"/>") + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[-60,-60] StartControlFlag=16640"},
+      // no stems to go by: automatic, dotted
+      {Note("<slur type=\"start\" line-type=\"dotted\"/>") + Note("<slur type=\"stop\"/>") + Note() + Note(),
+       "ShapeType=16 "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = loadText(OnePart(Measure(1, c.notes, true)), 2001);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u) << c.notes;
+    EXPECT_NE(shapes[0].find(c.expected), std::string::npos) << c.notes << "\n" << shapes[0];
+  }
+}
+
 // A number beyond the pending tables skips that half; the user is told once
 // for the whole import, and the import goes on.
 TEST_F(Spanners, NumbersBeyondTheTablesAreSkippedWithOneWarning) {
