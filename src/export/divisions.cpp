@@ -10,6 +10,7 @@
 
 #include "common/durations.hpp"
 #include "export/note_stream.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
@@ -21,22 +22,7 @@ using answers::Code;
 
 namespace {
 
-bool IsElement(const dom::Node& n, std::string_view name) {
-  return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
-dom::Node Child(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsElement(n, name)) return n;
-  return {};
-}
-
-std::int16_t CountChildren(const dom::Node& parent, std::string_view name) {
-  std::int16_t count = 0;
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsElement(n, name)) ++count;
-  return count;
-}
+using model::childElement;
 
 // A number of the part; a missing element is an error, as a text that is no
 // number is.
@@ -47,7 +33,7 @@ std::int32_t Number(const dom::Node& n) {
 
 // The written value of a note with a `type`, from its type and dots.
 std::int32_t Written(const dom::Node& note) {
-  return GetSymbolicDuration(Child(note, "type").text(), CountChildren(note, "dot"));
+  return GetSymbolicDuration(childElement(note, "type").text(), rt::checked16(model::countChildren(note, "dot")));
 }
 
 // One duration to rescale: its element, and the value it gets as a ratio
@@ -73,13 +59,13 @@ void ConvertDurations(XmlPart& part) {
     std::int32_t multiple = 1;
 
     for (dom::Node note : root.selectNodes("measure/note[not(time-modification)]"))
-      if (dom::Node duration = Child(note, "duration"))
+      if (dom::Node duration = childElement(note, "duration"))
         if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
     for (dom::Node note : root.selectNodes("measure/note[time-modification]")) {
-      if (Child(note, "type")) {
+      if (childElement(note, "type")) {
         const std::int32_t value = Written(note);
         if (value < shortest) shortest = value;
-      } else if (dom::Node duration = Child(note, "duration")) {
+      } else if (dom::Node duration = childElement(note, "duration")) {
         if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
       }
       const std::int32_t actual = Number(note.selectSingleNode("time-modification/actual-notes"));
@@ -101,14 +87,14 @@ void ConvertDurations(XmlPart& part) {
     std::vector<Scaled> durations;
     for (dom::Node duration : root.selectNodes("measure//duration")) {
       const dom::Node parent = duration.parentNode();
-      const dom::Node modification = Child(parent, "time-modification");
-      if (!modification || !Child(parent, "type")) {
+      const dom::Node modification = childElement(parent, "time-modification");
+      if (!modification || !childElement(parent, "type")) {
         durations.push_back({duration, std::int64_t{Number(duration)} * multiple, shortest});
         continue;
       }
       const std::int64_t written = std::int64_t{Written(parent)} * multiple;
-      const std::int32_t normal = Number(Child(modification, "normal-notes"));
-      const std::int32_t actual = Number(Child(modification, "actual-notes"));
+      const std::int32_t normal = Number(childElement(modification, "normal-notes"));
+      const std::int32_t actual = Number(childElement(modification, "actual-notes"));
       if (actual == 0) rt::raiseRuntime(rt::err::DivisionByZero);
       if (written % shortest != 0) return;
       const std::int32_t w = rt::checked32(written / shortest);

@@ -13,6 +13,7 @@
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
 #include "records/answers.hpp"
@@ -31,18 +32,6 @@ struct CrossNote {
   std::int16_t noteId;
   std::int16_t instrument;
 };
-
-std::string ChildText(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n.text();
-  return {};
-}
-
-dom::Node Child(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
-  return {};
-}
 
 class EntryWriter {
  public:
@@ -195,10 +184,10 @@ class EntryWriter {
               run_, shifted,
               rt::checked16(std::int32_t{note.Alteration()} + part_.TransposeChromaticSteps() - difference), part_);
       }
-      const std::string alterText = ChildText(pitch, "alter");
+      const std::string alterText = model::childText(pitch, "alter");
       alter = alterText.empty() ? std::int16_t{0} : rt::toInt16(alterText);
       if (const std::int16_t shift = run_.ShiftOf(staff_); shift != 0) {
-        dom::Node octave = Child(pitch, "octave");
+        dom::Node octave = model::childElement(pitch, "octave");
         dom::Node moved =
             NewElement(run_.Score(), "octave", std::to_string(std::int32_t{rt::toInt16(octave.text())} + shift));
         pitch.replaceChild(moved, octave);

@@ -281,14 +281,14 @@ class MeasureWriter {
     for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
       std::shared_ptr<Entry> entry = frame.Entries(e);
       if (!entry) break;
-      Entry_(frame, *entry, e, layer);
+      WriteEntry(frame, *entry, e, layer);
     }
     LeftClefs();
     BeamLayerEnd(s_);
     frame.Free();
   }
 
-  void Entry_(Tgf& frame, Entry& entry, std::int16_t e, std::int16_t layer) {
+  void WriteEntry(Tgf& frame, Entry& entry, std::int16_t e, std::int16_t layer) {
     const std::int32_t flags = entry.Ef();
     const bool second = (flags & ef::Voice2) != 0;
     if (second && !s_.voice2Mode) {

@@ -19,6 +19,7 @@
 #include "model/finale_channels.hpp"
 #include "model/mass_edit.hpp"
 #include "model/measure_items.hpp"
+#include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
 
@@ -92,6 +93,9 @@ struct Run {
   XmlPart& Part(std::int16_t p) { return *Parts.at(static_cast<std::size_t>(p - 1)); }
   bool AbbreviateCommonTime = false;
   bool AbbreviateCutTime = false;
+  // The text expression definitions classified so far, by number; made on
+  // first use.
+  std::unique_ptr<trelmont::XmlTextExpressions> TextExpressions;
   // A tempo from an expression has been written.
   bool TempoWritten = false;
 

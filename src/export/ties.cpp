@@ -7,6 +7,7 @@
 #include "common/pitches.hpp"
 #include "export/note_stream.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/note_mods.hpp"
 #include "runtime/numbers.hpp"
@@ -21,11 +22,7 @@ bool IsElement(const dom::Node& n, std::string_view name) {
   return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
 }
 
-dom::Node Child(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsElement(n, name)) return n;
-  return {};
-}
+using model::childElement;
 
 enum class Found { Start, Stopped, Nothing };
 
@@ -37,11 +34,11 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
   for (dom::Node n = before ? before.previousSibling() : measure.lastChild(); n; n = n.previousSibling()) {
     if (!IsElement(n, "note")) continue;
     if (staff > 0) {
-      dom::Node s = Child(n, "staff");
+      dom::Node s = childElement(n, "staff");
       if (!s || s.text() != staffText) continue;
     }
-    dom::Node pitch = Child(n, "pitch");
-    if (!pitch || !Child(n, "tie") || MidiNote(pitch) != key) continue;
+    dom::Node pitch = childElement(n, "pitch");
+    if (!pitch || !childElement(n, "tie") || MidiNote(pitch) != key) continue;
     bool stopped = false;
     for (dom::Node t = n.firstChild(); t; t = t.nextSibling()) {
       if (!IsElement(t, "tie")) continue;
@@ -61,7 +58,7 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
 
 dom::Node StartOfTie(const dom::Node& note, std::int16_t staff) {
   return Guard("ToXml StartOfTie error ", Code(0x8004034F), [&]() -> dom::Node {
-    dom::Node pitch = Child(note, "pitch");
+    dom::Node pitch = childElement(note, "pitch");
     if (!pitch) return {};
     const std::uint8_t key = MidiNote(pitch);
     dom::Node measure = note.parentNode();

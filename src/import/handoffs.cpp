@@ -2,14 +2,20 @@
 
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
+#include "import/spanners.hpp"
+#include "model/xml_part.hpp"
 
 namespace trelmont::importing {
 
 void Handoffs::BeginPart(Run& run, XmlPart& part, std::int16_t partIndex) {
+  BeginPartSpanners(run, part.Staves());
   BeginStyleRuns(run, part);
   CarryLyricPositions(run, partIndex);
 }
-void Handoffs::EndPart(Run& run, XmlPart& part) { importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF); }
+void Handoffs::EndPart(Run& run, XmlPart& part) {
+  EndPartSpanners(run);
+  importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF);
+}
 void Handoffs::LoadTranspose(Run& run, const dom::Node& transpose, XmlPart& part) {
   importing::LoadTranspose(run, transpose, part);
 }
@@ -21,9 +27,12 @@ void Handoffs::LoadScoreExpression(Run& run, const dom::Node& element, const dom
                                    XmlPart& part) {
   importing::LoadScoreExpression(run, element, sound, staff, start, placement, offset, part);
 }
-void Handoffs::LoadShapeDataMeasure(Run&, const dom::Node&, const dom::Node&, XmlPart&, std::int16_t, std::int32_t,
-                                    const std::string&, std::int32_t) {}
-bool Handoffs::TrillLineOpen(Run&, std::int16_t) { return false; }
+void Handoffs::LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& second, XmlPart& part,
+                                    std::int16_t staff, std::int32_t start, const std::string& placement,
+                                    std::int32_t offset) {
+  importing::LoadShapeDataMeasure(run, element, second, part, staff, start, placement, offset);
+}
+bool Handoffs::TrillLineOpen(Run& run, std::int16_t staff) { return importing::TrillLineOpen(run, staff); }
 void Handoffs::LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
   importing::LoadChord(run, entry, harmony, part, staff);
 }
@@ -45,8 +54,13 @@ void Handoffs::LoadNotations(Run& run, Entry& entry, const dom::Node& notations,
 void Handoffs::LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
   importing::LoadLyric(run, entry, lyric, part);
 }
-
-void Handoffs::LoadSlur(Run&, Entry&, const dom::Node&, XmlPart&, std::int16_t, const std::string&) {}
-void Handoffs::LoadShapeDataNotehead(Run&, Entry&, const dom::Node&, XmlPart&, std::int16_t, std::int16_t) {}
+void Handoffs::LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
+                        const std::string& stem) {
+  importing::LoadSlur(run, entry, slur, part, staff, stem);
+}
+void Handoffs::LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part,
+                                     std::int16_t staff, std::int16_t noteId) {
+  importing::LoadShapeDataNotehead(run, entry, element, part, staff, noteId);
+}
 
 }  // namespace trelmont::importing

@@ -204,6 +204,18 @@ TEST_F(NoteStreamTest, EmptyStavesGetAMeasureRest) {
   EXPECT_FALSE(Has(rest, "type"));
 }
 
+// A whole rest alone in its frame fills a 3/4 measure, shown or hidden: the
+// hidden one's forward is as long as the position the writer counts, so
+// staff 2 starts at the measure start.
+TEST_F(NoteStreamTest, WholeRestsFillTheMeasure) {
+  NewDocument(1, 2);
+  Add(std::string(kPlainLayers) + "GroupSpec 0 1 StartInst=1 EndInst=2 BracketID=3\n" +
+      "MeasureSpec 1 0 Beats=3 DivBeat=1024\nGfhold 1 1 Frame=[1]\nGfhold 2 1 Frame=[2]\n"
+      "frame 1\n  entry 1 Dura=4096 Ef=32768\nframe 2\n  entry 2 Dura=4096 Ef=0\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  EXPECT_EQ(Stream(Export(), 1, 1), "F3v1 B3 Rv2d3");
+}
+
 // What an entry's flags and records make of its notes.
 TEST_F(NoteStreamTest, EntriesAndNotes) {
   struct Case {

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "export_fixture.hpp"
+#include "support/spanner_pairs.hpp"
+#include "support/time_stream.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -64,6 +66,8 @@ class SkeletonTest : public ExportTest {
     EXPECT_TRUE(d.load(out)) << d.parseError().reason;
     EXPECT_EQ(importLoadError(d), "");
     EXPECT_EQ(fullCheckError(d), "");
+    EXPECT_EQ(testing_support::timeStreamError(d), "");
+    EXPECT_EQ(testing_support::spannerPairsError(d), "");
     return d;
   }
 };
