@@ -101,5 +101,30 @@ TEST_F(Song, GoldenDocumentWithoutDuplicateDefinitions) {
   EXPECT_EQ(fileText(golden), actual) << "the document differs from " << golden;
 }
 
+// Exported again, every note keeps its pitch, duration and ties, its
+// lyrics, its articulations and the chord symbols before it.
+TEST_F(Song, RoundTripKeepsLyricsArticulationsAndChordSymbols) {
+  templateWithDefinitions();
+  const std::string source = test::kImportData + "/song.xml";
+  const Outcome outcome = importFile(source);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+
+  ToXml exporter;
+  exporter.FileName(scratch.file("round.xml"));
+  exporter.SystemIdentifier(testing_support::kDtdDir);
+  try {
+    exporter.Invoke(0, 0);
+  } catch (const rt::Error& e) {
+    FAIL() << e.description();
+  }
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  dom::Document expected = dom::Document::create();
+  ASSERT_TRUE(expected.load(source));
+  const std::string diff =
+      testing_support::CompareNotes(expected.documentElement(), written.documentElement(), 100, true);
+  EXPECT_TRUE(diff.empty()) << diff;
+}
+
 }  // namespace
 }  // namespace trelmont
