@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "model/articulations.hpp"
 #include "model/finale_channels.hpp"
+#include "model/harmonies.hpp"
 #include "model/mass_edit.hpp"
 #include "model/measure_items.hpp"
+#include "model/stemming.hpp"
 #include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
@@ -47,6 +50,13 @@ struct Run {
   trelmont::MassEdit MassEdit;
   trelmont::FinaleChannels FinaleChannels;
   bool EditBlockOpen = false;
+  // The catalogues of the run: each articulation definition and chord
+  // suffix (and text expression) is classified once, on its first use. The
+  // stem rules.
+  trelmont::XmlArticulations Articulations;
+  trelmont::XmlHarmonies Harmonies;
+  trelmont::XmlTextExpressions TextExpressions;
+  trelmont::Stemming Stemming;
 
   std::int32_t FinaleVersion = 0;
   std::int16_t SlotCount = 0;
@@ -93,9 +103,6 @@ struct Run {
   XmlPart& Part(std::int16_t p) { return *Parts.at(static_cast<std::size_t>(p - 1)); }
   bool AbbreviateCommonTime = false;
   bool AbbreviateCutTime = false;
-  // The text expression definitions classified so far, by number; made on
-  // first use.
-  std::unique_ptr<trelmont::XmlTextExpressions> TextExpressions;
   // A tempo from an expression has been written.
   bool TempoWritten = false;
 
@@ -142,6 +149,8 @@ struct Run {
   std::int16_t TupletEndEntry = 0;
   bool TupletOpen = false;
   dom::Node TimeModificationTemplate;
+  // The `arpeggiate` of the entry's first note, copied to its other notes.
+  dom::Node EntryArpeggiate;
 };
 
 }  // namespace trelmont::exporting

@@ -10,6 +10,7 @@
 #include "export_fixture.hpp"
 #include "host/frames.hpp"
 #include "model/xml_part.hpp"
+#include "support/note_marks_checks.hpp"
 #include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
@@ -45,6 +46,8 @@ class NoteStreamTest : public ExportTest {
     for (const auto& [number, frame] : extra.frames().All()) doc.storeFrame(number, frame);
     for (const auto& [key, text] : extra.texts().Raw) doc.setRawText(key.first, key.second, text);
     if (extra.frames().NextEntnum() > doc.frames().NextEntnum()) doc.setNextEntnum(extra.frames().NextEntnum());
+    for (int kind = 0; kind < host::kLyricKinds; ++kind)
+      for (const auto& [number, text] : extra.texts().Lyrics[kind]) doc.setLyricText(kind, number, text);
   }
 
   // Exports the document with the converter's own steps and answers the
@@ -68,6 +71,8 @@ class NoteStreamTest : public ExportTest {
     EXPECT_EQ(testing_support::fullCheckError(written), "");
     EXPECT_EQ(testing_support::timeStreamError(written), "");
     EXPECT_EQ(testing_support::spannerPairsError(written), "");
+    EXPECT_EQ(testing_support::beamsBalancedError(written), "");
+    EXPECT_EQ(testing_support::syllabicError(written), "");
     for (const std::string& s : checked->scaled) EXPECT_EQ(s, "");
   }
 
