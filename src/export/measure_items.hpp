@@ -51,8 +51,10 @@ void ClearOutputShapeData(Run::OutputShapeData& slot, bool force);
 // stop, or null. `staff` is the staff within the part, 0 for a part of one
 // staff.
 dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff);
-// LoadEntryShape (declared with the note stream's call points) appends the
-// slurs, glissandos, slides, hammer-ons and pull-offs of an entry's shapes.
+// Appends to `notations` the slurs, glissandos, slides, hammer-ons and
+// pull-offs that the entry's shapes give note `noteIndex` (1-based).
+void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
+                    std::int16_t measure);
 dom::Node FindGlissSlideShape(Run& run, SmartShape& shape);
 
 // ---- Expressions (expressions.cpp) ----
@@ -62,8 +64,10 @@ dom::Node FindGlissSlideShape(Run& run, SmartShape& shape);
 // to put it before the staff's first note of the measure.
 dom::Node LoadScoreExpression(Run& run, ScoreExpression& assignment, XmlPart& part, std::int16_t slot,
                               bool& beforeFirstNote, std::int16_t staff);
-// LoadStaffExpression (declared with the note stream's call points) places
-// the staff expressions of an entry.
+// Places the staff expressions of an entry: marks into `notations`, the
+// others as directions in front of `note`, the last child of `measure`.
+void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node notations, std::int32_t entnum,
+                         XmlPart& part, std::int16_t staff);
 // The catalogue entry of text expression `number`, classified on first use.
 std::shared_ptr<XmlTextExpression> TextExpressionEntry(Run& run, std::int16_t number);
 

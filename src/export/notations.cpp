@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/elements.hpp"
+#include "export/measure_items.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"

@@ -194,14 +194,6 @@ void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tup
 // The marks of the note after `staff` (notations.cpp): `notations` and, for
 // the first note of the entry, its lyrics. The ties are written here.
 void LoadNoteNotations(NoteContext& note);
-// The entry's smart-shape notations of note `noteIndex` into `notations`
-// (smart_shapes.cpp).
-void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
-                    std::int16_t measure);
-// The entry's staff expressions: notations into `notations`, directions in
-// front of `note`, the last child of `measure` (expressions.cpp).
-void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node notations, std::int32_t entnum,
-                         XmlPart& part, std::int16_t staffNumber);
 // The `harmony` of an entry's chord symbol, or null (chords.cpp).
 dom::Node LoadChord(Run& run, std::int32_t entnum, XmlPart& part);
 
