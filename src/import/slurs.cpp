@@ -166,6 +166,10 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
       r.StopStem = kept;
       if (r.Placement.empty() && !placement.empty()) r.Placement = placement;
       if (r.Orientation.empty() && !orientation.empty()) r.Orientation = orientation;
+      // The stop's entry is marked as well: a stop that comes before its
+      // start in the file is no longer the current entry when the slur is
+      // written.
+      MarkEntry(entry);
       if (dashed) r.Dashed = true;
       if (r.StartEntnum > 0) r.Ready = true;
     }

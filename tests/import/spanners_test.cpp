@@ -12,59 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "export/to_xml.hpp"
 #include "host/document_file.hpp"
 #include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
-#include "import/positions.hpp"
+#include "import/catalogues.hpp"
 #include "import/spanners.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
+#include "support/spanner_pairs.hpp"
 
 namespace trelmont {
 namespace {
 
 using importing::Run;
-
-// Hands the slurs, glissandos, slides, hammer-ons, pull-offs, trills and
-// wavy lines of a note's notations to the spanner loaders, as the notation
-// loader does (the notation loader itself is not needed here).
-class NotationHandoffs : public importing::Handoffs {
- public:
-  void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
-                     const std::string& stem, std::int16_t noteNumber) override {
-    auto note = entry.Notes(noteNumber);
-    const std::int16_t noteId = note ? note->NoteID() : 0;
-    for (const dom::Node& child : notations.selectNodes("*")) {
-      const std::string tag = child.tagName();
-      if (tag == "slur") run.Later->LoadSlur(run, entry, child, part, staff, stem);
-      if (tag == "glissando" || tag == "slide") run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, noteId);
-      if (tag == "technical")
-        for (const dom::Node& t : child.selectNodes("hammer-on | pull-off"))
-          run.Later->LoadShapeDataNotehead(run, entry, t, part, staff, noteId);
-      if (tag == "ornaments") Ornaments(run, entry, child, part, staff);
-    }
-  }
-
- private:
-  static void Ornaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff) {
-    const dom::NodeList children = ornaments.selectNodes("*");
-    for (long i = 0; i < children.length(); ++i) {
-      const dom::Node child = children.item(i);
-      if (child.tagName() == "wavy-line") {
-        run.Later->LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), "", 0);
-      } else if (child.tagName() == "trill-mark") {
-        long next = i + 1;
-        dom::Node accidental;
-        if (next < children.length() && children.item(next).tagName() == "accidental-mark")
-          accidental = children.item(next++);
-        if (next < children.length() && children.item(next).tagName() == "wavy-line") {
-          run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), "", 0);
-          i = next;
-        }
-      }
-    }
-  }
-};
 
 class SpannerSteps : public importing::Steps {
  public:
@@ -73,10 +34,6 @@ class SpannerSteps : public importing::Steps {
     if (onCatalogues) onCatalogues(run);
   }
   std::function<void(Run&)> onCatalogues;
-  void LoadPart(Run& run, std::int16_t part) override {
-    if (!dynamic_cast<NotationHandoffs*>(run.Later.get())) run.Later = std::make_unique<NotationHandoffs>();
-    importing::Steps::LoadPart(run, part);
-  }
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -91,6 +48,17 @@ class Spanners : public test::ImportTest {
   Outcome load(const std::string& path, int version = 2004) {
     doc = host::newDocument({});
     doc.setVersion(version);
+    if (playingLayers) {
+      // Layers that play and space their notes, as a new document of the
+      // host has them (the template's are cue layers).
+      host::Document layers;
+      host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(version) +
+                                 "\nLayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+                                 "LayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n",
+                             layers);
+      for (const auto& [key, record] : layers.records(*host::findKind("LayerPrefs")))
+        doc.put(*host::findKind("LayerPrefs"), key, record);
+    }
     auto spannerSteps = std::make_unique<SpannerSteps>();
     spannerSteps->onCatalogues = onCatalogues;
     auto c = std::make_unique<FromXml>(std::move(spannerSteps), test::FixedToday);
@@ -102,6 +70,7 @@ class Spanners : public test::ImportTest {
   }
   Outcome loadText(const std::string& text, int version = 2004) { return load(write("score.xml", text), version); }
   std::function<void(importing::Run&)> onCatalogues;
+  bool playingLayers = false;
   // The document file's lines of the smart shapes and their marks.
   std::string shapes() const {
     std::string out;
@@ -150,6 +119,54 @@ TEST_F(Spanners, GoldenScoreWithEveryKind) {
   EXPECT_EQ(fileText(golden), actual);
 }
 
+// The imported score exported again keeps every spanner. The slur whose
+// stop comes first in the file comes back the same way round, which the
+// numbered start/stop check cannot tell from a start that never stops; so
+// that check runs on the score without it.
+TEST_F(Spanners, RoundTripKeepsEverySpanner) {
+  playingLayers = true;
+  auto roundTrip = [&](const std::string& text) {
+    const Outcome o = loadText(text);
+    EXPECT_FALSE(o.error) << o.error->description();
+    ToXml exporter;
+    exporter.FileName(scratch.file("round.xml"));
+    exporter.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      exporter.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      ADD_FAILURE() << e.description();
+    }
+    dom::Document written = dom::Document::create();
+    EXPECT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+    return written;
+  };
+  const std::string source = fileText(test::kImportData + "/spanners.xml");
+  const dom::Document written = roundTrip(source);
+  // Every kind comes back: the three slurs, the wedge, the two dashed
+  // brackets, the dashes with their words, the octave shift, the trill line,
+  // the glissando and the slide.
+  const struct {
+    const char* path;
+    long count;
+  } kinds[] = {{"//slur[@type='start']", 3},
+               {"//slur[@type='stop']", 3},
+               {"//wedge[@type='crescendo']", 1},
+               {"//bracket[@type='start'][@line-type='dashed']", 2},
+               {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
+               {"//octave-shift[@type='down'][@size='8']", 1},
+               {"//ornaments[trill-mark]/wavy-line[@type='start']", 1},
+               {"//glissando[@type='start']", 1},
+               {"//slide[@type='start']", 1}};
+  for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
+
+  std::string inOrder = source;
+  for (const char* half : {"<slur type=\"stop\" number=\"2\"/>", "<slur type=\"start\" number=\"2\"/>"})
+    inOrder.replace(inOrder.find(half), std::string(half).size(), "");
+  const dom::Document checked = roundTrip(inOrder);
+  EXPECT_EQ(testing_support::spannerPairsError(checked), "");
+  EXPECT_EQ(checked.selectNodes("//slur[@type='start']").length(), 2);
+}
+
 // Before 2002 the slur's curve is set here: the centre pieces of the slur
 // over measures 1 to 4 carry its control points, those of the octave shift
 // none.
@@ -164,6 +181,41 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   EXPECT_NE(s.find("CenterShape 9 1\n"), std::string::npos) << s;
   // Slur 2 runs under its notes: the height is negative.
   EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
+}
+
+// A slur's direction: orientation first, then placement, then the stems
+// kept for its notes; before 2002 also its curve, low between neighbours.
+TEST_F(Spanners, SlurDirectionAndCurve) {
+  auto stemmed = [](const std::string& slur, const std::string& stem) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+           "<type>quarter</type><stem>" + stem + "</stem><notations>" + slur + "</notations></note>";
+  };
+  struct Case {
+    std::string notes, expected;
+  } cases[] = {
+      // both stems up: under the notes (type 0, not written), curving down
+      {stemmed("<slur type=\"start\"/>", "up") + stemmed("<slur type=\"stop\"/>", "up") + Note() + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[16,16] StartControlFlag=16896"},
+      // the orientation of the start wins over the placement of the stop
+      {Note("<slur type=\"start\" orientation=\"over\"/>") + Note("<slur type=\"stop\" placement=\"below\"/>") +
+           Note() + Note(),
+       "ShapeType=1 "},
+      // the stop's orientation when the start has none; two beats apart
+      {Note("<slur type=\"start\"/>") + Note() + Note("<slur type=\"stop\" orientation=\"under\"/>") + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[-60,-60] StartControlFlag=16640"},
+      // no stems to go by: automatic, dotted
+      {Note("<slur type=\"start\" line-type=\"dotted\"/>") + Note("<slur type=\"stop\"/>") + Note() + Note(),
+       "ShapeType=16 "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = loadText(OnePart(Measure(1, c.notes, true)), 2001);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u) << c.notes;
+    EXPECT_NE(shapes[0].find(c.expected), std::string::npos) << c.notes << "\n" << shapes[0];
+  }
 }
 
 // A number beyond the pending tables skips that half; the user is told once
@@ -312,12 +364,13 @@ TEST_F(Spanners, SlideFromAChordNote) {
 // it asks for another line type that the document has a line of.
 TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
   onCatalogues = [](importing::Run& run) {
-    run.LineSettings = std::make_unique<Settings92>();
-    run.LineSettings->GlissandoStyle(7);
-    run.LineSettings->TabSlideStyle(9);
-    run.GlissandoLineName = "wavy";
-    run.TabSlideLineName = "solid";
-    run.DashedLine = 4;
+    importing::Catalogues& c = run.Definitions;
+    c.LineSettings = std::make_unique<Settings92>();
+    c.LineSettings->GlissandoStyle(7);
+    c.LineSettings->TabSlideStyle(9);
+    c.GlissandoLineName = "wavy";
+    c.TabSlideLineName = "solid";
+    c.DashedLine = 4;
   };
   auto pair = [](const std::string& kind, const std::string& lineType) {
     return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
