@@ -261,7 +261,36 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
   EXPECT_TRUE(doubled) << documentFile();
 }
 
+// Directions whose pair names no expression write nothing.
+TEST_F(Marks, DirectionsThatNameNothing) {
+  const auto direction = [](const std::string& type, const std::string& sound = "") {
+    return "<direction>" + (type.empty() ? "" : "<direction-type>" + type + "</direction-type>") + sound +
+           "</direction>";
+  };
+  loadOk(Score({{direction("<words>   </words>") + direction("<segno/>", "<sound segno=\"s\"/>") + Quarter() +
+                 "<sound divisions=\"1\"/>" + Quarter() + Quarter() + Quarter()}}));
+  EXPECT_TRUE(lines("ScoreExpression").empty());
+  EXPECT_TRUE(lines("TextExpression").empty());
+}
+
 // ---- Notations ----
+
+// A mark the vocabulary does not know writes nothing; the other marks of
+// the note are still written.
+TEST_F(Marks, UnknownMarksAreLeftOut) {
+  loadOk(Score({{Quarter("<notations><technical><fingering>9</fingering><up-bow/></technical>"
+                         "<arpeggiate direction=\"sideways\"/></notations>")}}));
+  const importing::Run& run = *last->LastRun();
+  EXPECT_FALSE(run.Definitions.ArticulationNames.Find("fingering-9"));
+  std::vector<std::string> used;
+  for (const std::string& line : lines("Articulation "))
+    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  // The up-bow, and the arpeggio under its plain name.
+  ASSERT_EQ(used.size(), 2u);
+  EXPECT_EQ(used[0], "Articulation 1 0 Imrkdef=" + std::to_string(*run.Definitions.ArticulationNames.Find("up-bow")));
+  EXPECT_EQ(used[1],
+            "Articulation 1 1 Imrkdef=" + std::to_string(*run.Definitions.ArticulationNames.Find("arpeggiate")));
+}
 
 TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
   loadOk(Score({{Quarter("<notations><articulations><accent/><tenuto/><staccato/></articulations></notations>") +
@@ -311,6 +340,19 @@ TEST_F(Marks, TieDirections) {
   std::vector<std::string> flags;
   for (const std::string& line : lines("TieMods")) flags.push_back(line.substr(line.find("Flag=")));
   EXPECT_EQ(flags, (std::vector<std::string>{"Flag=2049", "Flag=2048", "Flag=2049", "Flag=2048"}));
+}
+
+// A cue note is drawn at 65 percent; a note head of its own kind on an
+// older host is written without size.
+TEST_F(Marks, NoteheadOverrides) {
+  loadOk(Score({{"<note><cue/><pitch><step>C</step><octave>5</octave></pitch><voice>1</voice><type>quarter</type>"
+                 "</note>" + Quarter("<notehead>x</notehead>")}}));
+  const std::vector<std::string> mods = lines("NoteheadMods2002");
+  ASSERT_EQ(mods.size(), 2u);
+  EXPECT_NE(mods[0].find("Percent=65"), std::string::npos) << mods[0];
+  EXPECT_EQ(mods[0].find("Altnhead"), std::string::npos) << mods[0];
+  EXPECT_NE(mods[1].find("Percent=100"), std::string::npos) << mods[1];
+  EXPECT_NE(mods[1].find("Altnhead="), std::string::npos) << mods[1];
 }
 
 TEST_F(Marks, QuarterToneAccidentals) {
