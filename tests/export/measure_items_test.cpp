@@ -401,5 +401,63 @@ TEST_F(DirectTest, MeasureShapes) {
   EXPECT_EQ(note.xml(), "<note><notations><ornaments><wavy-line type=\"start\"/></ornaments></notations></note>");
 }
 
+// Entry shapes: a slur on the first note only, glissandos and slides by
+// their lines on the notes the shape names, hammer-ons and pull-offs from
+// an invisible line's centre letter; a repeated link counts once.
+TEST_F(DirectTest, EntryShapes) {
+  NewDocument(1, 1, 2003);
+  Add("SmartShape 1 0 ShapeType=9 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StopMeas=1 StopEntryEdu=6\n"
+      "SmartShape 2 0 ShapeType=25 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StartNote=2 StopMeas=1 "
+      "StopEntryEdu=6 StopNote=1 SsLineStyleID=1\n"
+      "SmartShape 3 0 ShapeType=26 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StartNote=2 StopMeas=1 "
+      "StopEntryEdu=6 StopNote=1 SsLineStyleID=2\n"
+      "SmartShape 4 0 ShapeType=26 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StartNote=1 StopMeas=1 "
+      "StopEntryEdu=6 StopNote=1 SsLineStyleID=3\n"
+      "SmartShape 5 0 ShapeType=2 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StopMeas=1 StopEntryEdu=6\n"
+      "CustomLineDefinition 1 0 LineType=0\nCustomLineDefinition 2 0 LineType=2 Linetypeinfo=126\n"
+      "CustomLineDefinition 3 0 LineType=2 Linetypeinfo=32 CenterFullTextID=1\n"
+      "SmartShapeEntMark 5 0 ShapeNum=1\nSmartShapeEntMark 5 1 ShapeNum=1\nSmartShapeEntMark 5 2 ShapeNum=2\n"
+      "SmartShapeEntMark 5 3 ShapeNum=3\nSmartShapeEntMark 5 4 ShapeNum=4\nSmartShapeEntMark 5 5 ShapeNum=5\n"
+      "SmartShapeEntMark 5 6 ShapeNum=9\n"
+      "SmartShapeEntMark 6 0 ShapeNum=1\nSmartShapeEntMark 6 1 ShapeNum=2\nSmartShapeEntMark 6 2 ShapeNum=3\n"
+      "SmartShapeEntMark 6 3 ShapeNum=4\n"
+      "rawtext 29555 1 \"^font(Arial,8192)p\"\n");
+  auto run = Direct(1, 1);
+  auto marks = [&](int entry, int index, int noteId) {
+    dom::Node notations = run->Score().createElement("notations");
+    exporting::LoadEntryShape(*run, notations, entry, static_cast<std::int16_t>(index),
+                              static_cast<std::int16_t>(noteId), 1);
+    return notations.xml();
+  };
+  EXPECT_EQ(marks(5, 1, 1),
+            "<notations><slur type=\"start\" placement=\"above\" line-type=\"dashed\" number=\"1\"/>"
+            "<technical><pull-off type=\"start\" number=\"1\">p</pull-off></technical></notations>");
+  EXPECT_EQ(marks(5, 2, 2),
+            "<notations><glissando line-type=\"solid\" type=\"start\" number=\"1\"/>"
+            "<slide line-type=\"wavy\" type=\"start\" number=\"1\"/></notations>");
+  EXPECT_EQ(marks(6, 1, 1),
+            "<notations><slur type=\"stop\" number=\"1\"/><glissando line-type=\"solid\" type=\"stop\" "
+            "number=\"1\"/><slide line-type=\"wavy\" type=\"stop\" number=\"1\"/>"
+            "<technical><pull-off type=\"stop\" number=\"1\"/></technical></notations>");
+  for (const auto& kind : run->SpannerSlots)
+    for (const auto& slot : kind) EXPECT_EQ(slot.ShapeId, 0);
+}
+
+// A trill line's text: the trill mark with the accidental before it above
+// and the one after it below; accidentals alone give nothing.
+TEST_F(DirectTest, TextNotations) {
+  auto run = Direct(1, 1);
+  dom::Node notations = run->Score().createElement("notations");
+  EXPECT_EQ(exporting::LoadTextNotations(*run, notations,
+                                         "^font(Maestro,8192)^size(24)b^size(25)\u00d9^size(24)#", 29555),
+            3);
+  EXPECT_EQ(notations.xml(),
+            "<notations><ornaments><trill-mark/><accidental-mark placement=\"above\">flat</accidental-mark>"
+            "<accidental-mark placement=\"below\">sharp</accidental-mark></ornaments></notations>");
+  notations = run->Score().createElement("notations");
+  EXPECT_EQ(exporting::LoadTextNotations(*run, notations, "^font(Maestro,8192)#", 29555), 0);
+  EXPECT_EQ(notations.xml(), "<notations/>");
+}
+
 }  // namespace
 }  // namespace trelmont::test
