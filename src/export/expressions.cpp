@@ -8,6 +8,7 @@
 #include "common/finale_com.hpp"
 #include "export/elements.hpp"
 #include "export/measure_items.hpp"
+#include "export/note_stream.hpp"
 #include "model/answered.hpp"
 #include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
@@ -79,11 +80,10 @@ dom::Node UnclassifiedDirection(Run& run, TextExpression& definition) {
 }  // namespace
 
 std::shared_ptr<XmlTextExpression> TextExpressionEntry(Run& run, std::int16_t number) {
-  if (!run.TextExpressions) run.TextExpressions = std::make_unique<XmlTextExpressions>();
-  if (auto entry = run.TextExpressions->Item(std::to_string(number))) return entry;
+  if (auto entry = run.TextExpressions.Item(std::to_string(number))) return entry;
   auto entry = std::make_shared<XmlTextExpression>();
   entry->FromFinale(number, run.Score(), run.FinaleVersion);
-  run.TextExpressions->Add(entry);
+  run.TextExpressions.Add(entry);
   return entry;
 }
 

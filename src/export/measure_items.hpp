@@ -65,7 +65,7 @@ dom::Node FindGlissSlideShape(Run& run, SmartShape& shape);
 dom::Node LoadScoreExpression(Run& run, ScoreExpression& assignment, XmlPart& part, std::int16_t slot,
                               bool& beforeFirstNote, std::int16_t staff);
 // Places the staff expressions of an entry: marks into `notations`, the
-// others as directions in front of `note`.
+// others as directions in front of `note`, the last child of `measure`.
 void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node notations, std::int32_t entnum,
                          XmlPart& part, std::int16_t staff);
 // The catalogue entry of text expression `number`, classified on first use.

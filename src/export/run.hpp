@@ -51,9 +51,11 @@ struct Run {
   trelmont::FinaleChannels FinaleChannels;
   bool EditBlockOpen = false;
   // The catalogues of the run: each articulation definition and chord
-  // suffix is classified once, on its first use. The stem rules.
+  // suffix (and text expression) is classified once, on its first use. The
+  // stem rules.
   trelmont::XmlArticulations Articulations;
   trelmont::XmlHarmonies Harmonies;
+  trelmont::XmlTextExpressions TextExpressions;
   trelmont::Stemming Stemming;
 
   std::int32_t FinaleVersion = 0;
@@ -101,9 +103,6 @@ struct Run {
   XmlPart& Part(std::int16_t p) { return *Parts.at(static_cast<std::size_t>(p - 1)); }
   bool AbbreviateCommonTime = false;
   bool AbbreviateCutTime = false;
-  // The text expression definitions classified so far, by number; made on
-  // first use.
-  std::unique_ptr<trelmont::XmlTextExpressions> TextExpressions;
   // A tempo from an expression has been written.
   bool TempoWritten = false;
 

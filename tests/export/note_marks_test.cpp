@@ -204,6 +204,47 @@ TEST_F(NoteMarksTest, StyleSwitchStopsBeforeItStarts) {
             "<measure-style><measure-repeat type=\"start\">1</measure-repeat></measure-style>");
 }
 
+// The staff's display options: forced stems, hidden beams, hidden tuplets.
+TEST_F(NoteMarksTest, StaffDisplayOptions) {
+  struct Case {
+    const char* name;
+    const char* staff;  // the staff record's fields
+    const char* stems;
+    int beams;
+    const char* tuplet;
+  };
+  const Case cases[] = {
+      {"as shown", "MoreFlags=1054", "down down down down", 3,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"stems forced up", "MoreFlags=1118", "up up up up", 3,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"beams hidden", "MoreFlags=30", "down down down down", 0,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"tuplets hidden", "Flag=512 MoreFlags=1054", "down down down down", 3,
+       "<tuplet type=\"start\" bracket=\"no\" show-number=\"none\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1);
+    const std::string first = std::to_string(kNote | 0x80000), note = std::to_string(kNote);
+    Add(std::string("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 ") + c.staff +
+        "\nGfhold 1 1 Frame=[1]\nTuplet 1 0 Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2 Flag=4098\n"
+        "frame 1\n  entry 1 Dura=512 Ef=" + first + " NumNotes=1\n    note Tcd=8 NoteID=1\n"
+        "  entry 2 Dura=512 Ef=" + note + " Xef=8 NumNotes=1\n    note Tcd=9 NoteID=1\n"
+        "  entry 3 Dura=512 Ef=" + note + " Xef=8 NumNotes=1\n    note Tcd=8 NoteID=1\n"
+        "  entry 4 Dura=3072 Ef=" + note + " NumNotes=1\n    note Tcd=9 NoteID=1\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string stems;
+    for (dom::Node n : score.documentElement().selectNodes("part/measure/note/stem"))
+      stems += (stems.empty() ? "" : " ") + n.text();
+    EXPECT_EQ(stems, c.stems);
+    EXPECT_EQ(score.documentElement().selectNodes("part/measure/note/beam").length(), c.beams);
+    const dom::Node tuplet = score.documentElement().selectSingleNode("part/measure/note/notations/tuplet");
+    EXPECT_EQ(tuplet ? tuplet.xml() : std::string(), c.tuplet);
+  }
+}
+
 // The checks catch what they are there for.
 TEST(NoteMarksChecks, CatchUnbalancedBeamsAndBrokenWords) {
   auto score = [](const std::string& notes) {

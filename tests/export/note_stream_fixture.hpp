@@ -70,9 +70,9 @@ class NoteStreamTest : public ExportTest {
     EXPECT_EQ(testing_support::importLoadError(written), "");
     EXPECT_EQ(testing_support::fullCheckError(written), "");
     EXPECT_EQ(testing_support::timeStreamError(written), "");
+    EXPECT_EQ(testing_support::spannerPairsError(written), "");
     EXPECT_EQ(testing_support::beamsBalancedError(written), "");
     EXPECT_EQ(testing_support::syllabicError(written), "");
-    EXPECT_EQ(testing_support::spannerPairsError(written), "");
     for (const std::string& s : checked->scaled) EXPECT_EQ(s, "");
   }
 
