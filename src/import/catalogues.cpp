@@ -15,7 +15,6 @@
 #include "records/chords.hpp"
 #include "records/custom_lines.hpp"
 #include "records/expressions.hpp"
-#include "records/options.hpp"
 #include "records/staff_styles.hpp"
 
 namespace trelmont::importing {
@@ -139,12 +138,13 @@ void InitializeStaffStyles(Run& run) {
 
 void InitializeCustomLines(Run& run) {
   Guard("FromXml InitializeCustomLines error ", Code(0x80040758), [&] {
-    while (run.CustomLines.Count() > 0) run.CustomLines.Remove(1);
-    run.SolidLine = run.DashedLine = run.WavyLine = run.DottedLine = run.HammerOnLine = run.PullOffLine = 0;
-    run.GlissandoLineName.clear();
-    run.TabSlideLineName.clear();
-    run.LineSettings = std::make_unique<Settings92>();
-    run.LineSettings->Load(-2, 0);
+    Catalogues& c = run.Definitions;
+    c.CustomLines = std::make_unique<XmlCustomLines>();
+    c.SolidLine = c.DashedLine = c.WavyLine = c.DottedLine = c.HammerOnLine = c.PullOffLine = 0;
+    c.GlissandoLineName.clear();
+    c.TabSlideLineName.clear();
+    c.LineSettings = std::make_unique<Settings92>();
+    c.LineSettings->Load(-2, 0);
     CustomLineDefinition definition;
     std::int16_t cmper = 0;
     while (model::Answered({answers::CustomLineDefinitionNoNext}, [&] { definition.GetNext(cmper, 0); })) {
@@ -153,19 +153,19 @@ void InitializeCustomLines(Run& run) {
       entry->FromFinale(cmper);
       const std::string& name = entry->Name();
       if (!name.empty()) {
-        run.CustomLines.Add(entry);
+        c.CustomLines->Add(entry);
         const auto slot = [&](std::int16_t& line, bool matches) {
           if (matches && line == 0) line = cmper;
         };
-        slot(run.SolidLine, name == "bracket-solid-start-none-stop-none");
-        slot(run.DashedLine, name == "dashes");
-        slot(run.WavyLine, name == "bracket-wavy-start-none-stop-none");
-        slot(run.DottedLine, name == "bracket-dotted-start-none-stop-none");
-        slot(run.HammerOnLine, StartsWith(name, "hammer-on"));
-        slot(run.PullOffLine, StartsWith(name, "pull-off"));
+        slot(c.SolidLine, name == "bracket-solid-start-none-stop-none");
+        slot(c.DashedLine, name == "dashes");
+        slot(c.WavyLine, name == "bracket-wavy-start-none-stop-none");
+        slot(c.DottedLine, name == "bracket-dotted-start-none-stop-none");
+        slot(c.HammerOnLine, StartsWith(name, "hammer-on"));
+        slot(c.PullOffLine, StartsWith(name, "pull-off"));
       }
-      if (cmper == run.LineSettings->GlissandoStyle()) run.GlissandoLineName = definition.XmlLineType();
-      if (cmper == run.LineSettings->TabSlideStyle()) run.TabSlideLineName = definition.XmlLineType();
+      if (cmper == c.LineSettings->GlissandoStyle()) c.GlissandoLineName = definition.XmlLineType();
+      if (cmper == c.LineSettings->TabSlideStyle()) c.TabSlideLineName = definition.XmlLineType();
     }
   });
 }

@@ -14,9 +14,11 @@
 
 #include "dom/dom.hpp"
 #include "model/articulations.hpp"
+#include "model/custom_lines.hpp"
 #include "model/harmonies.hpp"
 #include "model/staff_styles.hpp"
 #include "model/text_expressions.hpp"
+#include "records/options.hpp"
 
 namespace trelmont {
 class Entry;
@@ -53,6 +55,12 @@ struct Catalogues {
   std::unique_ptr<NameIndex> HarmonyNames;
   // Only when the score has a `measure-style` or a `transpose`.
   std::unique_ptr<XmlStaffStyles> StaffStyles;
+  std::unique_ptr<XmlCustomLines> CustomLines;
+  std::unique_ptr<Settings92> LineSettings;
+  // The first custom line of each of these Names; 0 = none.
+  std::int16_t SolidLine = 0, DashedLine = 0, WavyLine = 0, DottedLine = 0, HammerOnLine = 0, PullOffLine = 0;
+  // Line type of the document's glissando and tab-slide styles.
+  std::string GlissandoLineName, TabSlideLineName;
 };
 
 // One lyric text of one part (or of all parts) and lyric number, its block
@@ -101,7 +109,14 @@ std::string GetArticulation(Run& run, const std::string& name, const std::string
 // at the first use of its Name; 0 when the pair names nothing.
 std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound);
 
-// ---- Expressions (expressions.cpp; positions.hpp places them) ----
+// ---- Positions and expressions (expressions.cpp) ----
+// The horizontal place of `element` from its default-x and relative-x and
+// the offset `duration` (in the part's divisions): page units for an item
+// left of the measure's start at `position` 0, else EDU. The caller adds
+// `position`.
+std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
+// The vertical place of `element` in page units.
+std::int16_t YPosition(const dom::Node& element, const std::string& placement);
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);

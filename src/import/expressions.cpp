@@ -1,16 +1,18 @@
-// The text expressions placed on an entry (a dynamic in a note's notations)
-// or on a measure at a horizontal position (a direction or sound of the
-// measure). Quavrel places in tenths; the host counts 2.4 page units a
-// tenth.
+// Positions of directions and notations, and the text expressions placed on
+// an entry (a dynamic in a note's notations) or on a measure at a horizontal
+// position (a direction or sound of the measure). Quavrel places in tenths;
+// the host counts 2.4 page units a tenth vertically, and horizontally either
+// page units (left of the measure's start) or time at 20 EDU a tenth.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/durations.hpp"
 #include "common/errors.hpp"
+#include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "import/catalogues.hpp"
-#include "import/positions.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "records/expressions.hpp"
@@ -33,10 +35,42 @@ std::optional<std::string> Numeric(const dom::Node& element, std::string_view na
   return std::nullopt;
 }
 
+std::int32_t Int32Attribute(const dom::Node& element, std::string_view name) {
+  const std::optional<std::string> text = Numeric(element, name);
+  return text ? rt::toInt32(*text) : 0;
+}
+
 // A whole number of tenths in page units.
 std::int16_t Units16(std::int16_t tenths) { return rt::toInt16(tenths * kUnitsPerTenth); }
 
 }  // namespace
+
+std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
+  return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
+    if (!element) return 0;
+    std::int64_t offset = 0;
+    if (duration != 0 && part.Divisions() > 0) offset = GetActualDuration(duration, part.Divisions(), dom::Node());
+    const std::int64_t x =
+        static_cast<std::int64_t>(Int32Attribute(element, "default-x")) + Int32Attribute(element, "relative-x");
+    if (x < 0 && position == 0 && offset == 0) return rt::toInt32(static_cast<double>(x) * kUnitsPerTenth);
+    return rt::checked32(x * 20 + offset);
+  });
+}
+
+std::int16_t YPosition(const dom::Node& element, const std::string& placement) {
+  return Guard("FromXml YPosition error ", Code(0x8004054C), [&]() -> std::int16_t {
+    if (!element) return placement == "below" ? std::int16_t{-180} : std::int16_t{36};
+    std::int16_t y = 0;
+    if (element.hasAttribute("default-y")) {
+      if (const auto text = Numeric(element, "default-y")) y = Units16(rt::toInt16(*text));
+    } else {
+      y = DefaultYPosition(element, placement);
+    }
+    if (const auto relative = Numeric(element, "relative-y"))
+      return rt::toInt16(rt::toInt16(*relative) * kUnitsPerTenth + y);
+    return y;
+  });
+}
 
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound) {
   Guard("FromXml LoadStaffExpression error ", Code(0x80040452), [&] {

@@ -54,6 +54,7 @@ void Handoffs::LoadNotations(Run& run, Entry& entry, const dom::Node& notations,
 void Handoffs::LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
   importing::LoadLyric(run, entry, lyric, part);
 }
+
 void Handoffs::LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
                         const std::string& stem) {
   importing::LoadSlur(run, entry, slur, part, staff, stem);

@@ -6,7 +6,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "import/loading_support.hpp"
-#include "import/positions.hpp"
+#include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
 #include "model/custom_lines.hpp"

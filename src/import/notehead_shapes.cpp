@@ -23,22 +23,23 @@ namespace {
 // element asks for another line type that the document has a line of.
 void LineOfGlide(Run& run, NoteheadShapeData& r, std::string lineType, bool glissando) {
   if (lineType.empty()) lineType = glissando ? "wavy" : "solid";
+  const Catalogues& c = run.Definitions;
   const std::int16_t documentLine =
-      run.LineSettings ? (glissando ? run.LineSettings->GlissandoStyle() : run.LineSettings->TabSlideStyle()) : 0;
+      c.LineSettings ? (glissando ? c.LineSettings->GlissandoStyle() : c.LineSettings->TabSlideStyle()) : 0;
   r.SsLineStyleID = documentLine;
-  if (lineType == (glissando ? run.GlissandoLineName : run.TabSlideLineName)) return;
+  if (lineType == (glissando ? c.GlissandoLineName : c.TabSlideLineName)) return;
   std::int16_t other = 0;
-  if (lineType == "solid") other = run.SolidLine;
-  else if (lineType == "dashed") other = run.DashedLine;
-  else if (lineType == "wavy") other = run.WavyLine;
-  else if (lineType == "dotted") other = run.DottedLine;
+  if (lineType == "solid") other = c.SolidLine;
+  else if (lineType == "dashed") other = c.DashedLine;
+  else if (lineType == "wavy") other = c.WavyLine;
+  else if (lineType == "dotted") other = c.DottedLine;
   if (other > 0) r.SsLineStyleID = other;
 }
 
 // A hammer-on's or pull-off's line carries its text; the first one made
 // also serves every later one without text.
 void LineOfTextLine(Run& run, NoteheadShapeData& r, const std::string& text, bool hammerOn) {
-  std::int16_t& plain = hammerOn ? run.HammerOnLine : run.PullOffLine;
+  std::int16_t& plain = hammerOn ? run.Definitions.HammerOnLine : run.Definitions.PullOffLine;
   const std::string prefix = hammerOn ? "hammer-on-" : "pull-off-";
   if (plain == 0) {
     const std::int16_t number = CustomLineNumber(run, prefix + (text.empty() ? (hammerOn ? "H" : "P") : text));

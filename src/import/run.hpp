@@ -19,7 +19,6 @@
 #include "import/catalogues.hpp"
 #include "import/handoffs.hpp"
 #include "import/spanner_data.hpp"
-#include "model/custom_lines.hpp"
 #include "model/mass_edit.hpp"
 #include "model/stemming.hpp"
 #include "model/xml_part.hpp"
@@ -160,27 +159,18 @@ struct Run {
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;
+  // The document's definitions by Name, the lyric tables and the open
+  // staff-style runs of the part being loaded (element 0 is staff 1).
+  Catalogues Definitions;
+  LyricTable VerseTexts, ChorusTexts, SectionTexts;
+  std::vector<StyleRun> PendingStyles, PendingTransposes;
   // Spanners (spanners.hpp): the open halves of the part being loaded, by
-  // spanner number (element 0 is number 1), the open trill line of each
-  // staff, and whether the warning about unmatched halves was shown.
+  // spanner number (element 0 is number 1), and the open trill line of
+  // each staff.
   PendingTable<EntryShapeData> PendingSlurs;
   PendingTable<NoteheadShapeData> PendingGlissandos, PendingSlides, PendingHammerOns, PendingPullOffs;
   PendingTable<MeasureShapeData> PendingWedges, PendingDashes, PendingBrackets, PendingOctaveShifts;
   std::vector<MeasureShapeData> PendingTrills;
-  // Custom lines: the catalogue by name, the document's line settings, the
-  // first definitions of the plain line types (0 = none), the lines made
-  // for hammer-ons and pull-offs without text, and the line type names of
-  // the document's glissando and tab-slide lines.
-  XmlCustomLines CustomLines;
-  std::unique_ptr<Settings92> LineSettings;
-  std::int16_t SolidLine = 0, DashedLine = 0, WavyLine = 0, DottedLine = 0;
-  std::int16_t HammerOnLine = 0, PullOffLine = 0;
-  std::string GlissandoLineName, TabSlideLineName;
-  // The document's other definitions by Name, the lyric tables and the
-  // open staff-style runs of the part being loaded (element 0 is staff 1).
-  Catalogues Definitions;
-  LyricTable VerseTexts, ChorusTexts, SectionTexts;
-  std::vector<StyleRun> PendingStyles, PendingTransposes;
   // The loaders of the other concerns that the part loading hands over to.
   std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 

@@ -98,10 +98,12 @@ void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std
 }
 
 std::int16_t CustomLineNumber(Run& run, const std::string& name) {
-  if (auto line = run.CustomLines.Item(name)) return line->Number();
+  auto& catalogue = run.Definitions.CustomLines;
+  if (!catalogue) catalogue = std::make_unique<XmlCustomLines>();
+  if (auto line = catalogue->Item(name)) return line->Number();
   auto line = std::make_shared<XmlCustomLine>();
   line->FromXml(name, run.MusicFontPrefs.get(), run.TextFontPrefs.get());
-  if (line->Number() > 0) run.CustomLines.Add(line);
+  if (line->Number() > 0) catalogue->Add(line);
   return line->Number();
 }
 

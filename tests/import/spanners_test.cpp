@@ -16,7 +16,7 @@
 #include "host/document_file.hpp"
 #include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
-#include "import/positions.hpp"
+#include "import/catalogues.hpp"
 #include "import/spanners.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
@@ -364,12 +364,13 @@ TEST_F(Spanners, SlideFromAChordNote) {
 // it asks for another line type that the document has a line of.
 TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
   onCatalogues = [](importing::Run& run) {
-    run.LineSettings = std::make_unique<Settings92>();
-    run.LineSettings->GlissandoStyle(7);
-    run.LineSettings->TabSlideStyle(9);
-    run.GlissandoLineName = "wavy";
-    run.TabSlideLineName = "solid";
-    run.DashedLine = 4;
+    importing::Catalogues& c = run.Definitions;
+    c.LineSettings = std::make_unique<Settings92>();
+    c.LineSettings->GlissandoStyle(7);
+    c.LineSettings->TabSlideStyle(9);
+    c.GlissandoLineName = "wavy";
+    c.TabSlideLineName = "solid";
+    c.DashedLine = 4;
   };
   auto pair = [](const std::string& kind, const std::string& lineType) {
     return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
