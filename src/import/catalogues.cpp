@@ -173,6 +173,7 @@ void InitializeCustomLines(Run& run) {
 std::string GetArticulation(Run& run, const std::string& name, const std::string& alternative) {
   return Guard("FromXml GetArticulation error ", Code(0x80040760), [&] {
     Catalogues& c = run.Definitions;
+    if (!c.Articulations) c.Articulations = std::make_unique<XmlArticulations>();
     const auto find = [&](const std::string& wanted) -> std::string {
       if (const auto number = c.ArticulationNames.Find(wanted)) return std::to_string(*number);
       auto entry = std::make_shared<XmlArticulation>();
@@ -192,6 +193,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
     const std::string key = TextExpressionName(element, sound);
     if (key.empty()) return 0;
     Catalogues& c = run.Definitions;
+    if (!c.Expressions) c.Expressions = std::make_unique<XmlTextExpressions>();
     if (const auto number = c.ExpressionNames.Find(key)) return *number;
     auto entry = std::make_shared<XmlTextExpression>();
     const DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);

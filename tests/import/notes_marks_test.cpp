@@ -273,6 +273,19 @@ TEST_F(Marks, DirectionsThatNameNothing) {
   EXPECT_TRUE(lines("TextExpression").empty());
 }
 
+// A caret of the score's texts is never a text command of the host's text
+// blocks (the header's fields are plain and keep theirs as they are).
+TEST_F(Marks, CaretsOfTheScoreStayCarets) {
+  loadOk(test::Partwise("<work><work-title>T^1</work-title></work>",
+                        "<part-group type=\"start\" number=\"1\"><group-name>G^4</group-name></part-group>"
+                        "<score-part id=\"P1\"><part-name>P^5</part-name><part-abbreviation>A^6</part-abbreviation>"
+                        "</score-part><part-group type=\"stop\" number=\"1\"/>",
+                        test::PartOf("P1")));
+  const std::string file = documentFile();
+  for (const char* text : {"Title=\"T^1\"", "G^^4", "P^^5", "A^^6"})
+    EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
+}
+
 // ---- Notations ----
 
 // A mark the vocabulary does not know writes nothing; the other marks of
