@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dom/dom.hpp"
+#include "import/procedures.hpp"
 
 namespace trelmont {
 class XmlPart;
@@ -18,8 +19,8 @@ namespace trelmont::importing {
 
 struct Run;
 
-// Raised, unlogged, when the user stops the progress job.
-inline constexpr std::int32_t kUserCancel = static_cast<std::int32_t>(0x80040343);
+// kUserCancel (procedures.hpp) is raised, unlogged, when the user stops the
+// progress job.
 
 // The pass (measure_pass.cpp). `measures` are the `measure` elements of the
 // structure part in document order; `hostMeasureCount` is the number of

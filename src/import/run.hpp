@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "import/handoffs.hpp"
 #include "model/mass_edit.hpp"
 #include "model/stemming.hpp"
 #include "model/xml_part.hpp"
@@ -121,6 +122,43 @@ struct Run {
   // with the earlier definitions in one lookup.
   std::int16_t NonLinearKeys = 0;
   std::unordered_map<std::string, std::int16_t> NonLinearKeyIndex;
+
+  // Part loading (part_loading.hpp). Per staff of the part being loaded
+  // (element 0 is staff 1): octaves added to written pitches while an octave
+  // shift is open, and the layers and visible layers of the current measure.
+  std::vector<std::int16_t> OctaveShift;
+  std::vector<std::int16_t> StaffLayers;
+  std::vector<std::int16_t> StaffVisibleLayers;
+  // The open tuplet of one staff and layer.
+  struct TupletState {
+    std::int32_t Total = 0;    // notated length it needs; 0 = none open
+    std::int32_t Elapsed = 0;  // durations of its entries so far
+    std::int32_t Entry = 0;    // entry number of its first entry
+    bool Closed = false;       // the current entry completed it
+    bool Grace = false;        // it began on a grace note
+  };
+  std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
+  // Beams and stems: the open beam group (its first entry's position, display
+  // staff and stem), its cross-staff state, the last entry of the measure
+  // shown on another staff, the beams of the previous entry and the
+  // secondary break level of the current one.
+  std::string BeamStem;
+  std::int16_t BeamStartStaff = 0;
+  std::int16_t BeamStart = 0;
+  bool BeamDirectionSet = false;
+  std::string BeamDirection;
+  std::int16_t CrossStaffEntry = 0;
+  std::int16_t BeamCount = 0;
+  std::int16_t BeamBreakLevel = 0;
+  // The current entry's stem text, and whether a chord note with the other
+  // stem was met (a split stem).
+  std::string StemText;
+  bool StemChecked = false;
+  // The appoggiatura window: EDU a grace note takes from the next note.
+  std::int16_t StealTimeFollowing = 0;
+  bool StealTimeDone = false;
+  // The loaders of the other concerns that the part loading hands over to.
+  std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 
  private:
   static bool FlagAt(const std::vector<bool>& flags, std::int16_t measure) {

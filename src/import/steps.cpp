@@ -1,6 +1,7 @@
 #include "import/steps.hpp"
 
 #include "import/measure_pass.hpp"
+#include "import/part_loading.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 
@@ -13,6 +14,6 @@ void Steps::InitializeMeasures(Run& run, const dom::NodeList& measures, std::int
 }
 void Steps::InitializeCatalogues(Run&) {}
 void Steps::InitializeLyrics(Run&) {}
-void Steps::LoadPart(Run&, std::int16_t) {}
+void Steps::LoadPart(Run& run, std::int16_t part) { importing::LoadPart(run, part); }
 
 }  // namespace trelmont::importing

@@ -3,6 +3,8 @@
 // over a document built from document-file lines, every written score
 // checked (both validity checks, the time stream of every measure, and each
 // part's durations before and after its divisions were reduced).
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,15 +52,20 @@ class NoteStreamTest : public ExportTest {
       for (const auto& [number, text] : extra.texts().Lyrics[kind]) doc.setLyricText(kind, number, text);
   }
 
+  // Runs an export to `out` through `writer` (kept as `checked`, alive with
+  // its converter until the next run) and answers what it raised.
+  std::optional<rt::Error> RunWith(std::unique_ptr<CheckedSteps> writer) {
+    checked = writer.get();
+    converter = std::make_unique<ToXml>(std::move(writer));
+    converter->FileName(out);
+    converter->SystemIdentifier(testing_support::kDtdDir);
+    return run(*converter);
+  }
+
   // Exports the document with the converter's own steps and answers the
   // written score after checking it.
   dom::Document Export() {
-    auto s = std::make_unique<CheckedSteps>();
-    checked = s.get();
-    ToXml c(std::move(s));
-    c.FileName(out);
-    c.SystemIdentifier(testing_support::kDtdDir);
-    const std::optional<rt::Error> e = run(c);
+    const std::optional<rt::Error> e = RunWith(std::make_unique<CheckedSteps>());
     EXPECT_FALSE(e) << (e ? e->description() : "");
     dom::Document written = dom::Document::create();
     EXPECT_TRUE(written.load(out)) << written.parseError().reason;
@@ -78,12 +85,7 @@ class NoteStreamTest : public ExportTest {
 
   // The error an export raised (it must raise one).
   rt::Error ExportFailing() {
-    auto s = std::make_unique<CheckedSteps>();
-    checked = s.get();
-    ToXml c(std::move(s));
-    c.FileName(out);
-    c.SystemIdentifier(testing_support::kDtdDir);
-    std::optional<rt::Error> e = run(c);
+    std::optional<rt::Error> e = RunWith(std::make_unique<CheckedSteps>());
     EXPECT_TRUE(e);
     return e ? *e : rt::Error(0, "", "");
   }
@@ -100,6 +102,7 @@ class NoteStreamTest : public ExportTest {
     return text;
   }
 
+  std::unique_ptr<ToXml> converter;
   CheckedSteps* checked = nullptr;
 };
 

@@ -79,6 +79,8 @@ has "$XDG_CONFIG_HOME/kestrin/settings" '"ImT"=dword:1' "import of parts"
 # A score file into a new document.
 expect 0 "import of a score" "$kestrin" import "$examples/minuet.xml" -o minuet-new.doc
 has minuet-new.doc "KestrinHostDocument 1" "import of a score"
+has minuet-new.doc "    note Tcd=" "import of a score"
+has duet.doc "    note Tcd=" "import of parts"
 expect 2 "parts from two folders" "$kestrin" import "$examples/duet/violin.msd" "$examples/minuet.xml" -o x.doc \
   --type musedata
 

@@ -1,0 +1,122 @@
+// Clefs of an `attributes` element: a clef at a measure's start (or after
+// its last note) sets the staff's cell; a clef inside the measure goes into
+// the cell's clef list, which stays in position order.
+#include <string>
+
+#include "common/clefs.hpp"
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "import/loading_support.hpp"
+#include "import/part_loading.hpp"
+#include "import/run.hpp"
+#include "model/xml_events.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/clefs.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+using namespace loading;
+
+namespace {
+
+void Place(ClefElement& entry, std::int16_t clef, std::int32_t edu, std::int16_t percent) {
+  entry.Clef(clef);
+  entry.ClefEdu(edu);
+  entry.Percent(percent);
+  entry.Offset(0);
+}
+
+void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part) {
+  const std::string numberText = Attribute(element, "number");
+  const std::int16_t staff = element.hasAttribute("number") ? rt::toInt16(numberText) : std::int16_t{1};
+  if (staff < 1 || staff > part.Staves()) {
+    // A valid score can name a staff the part lacks; that clef is left out.
+    LogError("Cannot use staff " + std::to_string(staff) + " on " + std::to_string(part.Staves()) +
+             " staff part in staff slot " + std::to_string(event.Slot()) + ", measure " + part.MeasureNumber());
+    return;
+  }
+  const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
+  const std::int32_t measureLength = FxGetMeasureDuration(instrument, part.Measure());
+  const std::int32_t start = event.Start();
+  const bool next = start >= measureLength && part.Measure() < run.Measures;
+  const std::int16_t clef = rt::checked16(ClefValue(element, run.FinaleVersion));
+  if (clef == part.Clefs(staff) && start <= 0) return;
+
+  const std::int16_t measure = next ? rt::checked16(part.Measure() + 1) : part.Measure();
+  Gfhold cell;
+  try {
+    cell.Load(instrument, measure);
+  } catch (const rt::Error& e) {
+    if (!IsCode(e, answers::GfholdAbsent)) throw;
+    cell.Create(instrument, measure);
+  }
+
+  if (start == 0 || next) {
+    if (cell.Flag() & Gfhold::kClefList) {
+      ClefElement entry;
+      entry.Create(cell.Clef(), -1);
+      Place(entry, clef, start > 1 ? start - 1 : start, run.ClefChangePercent);
+      entry.Save();
+    } else {
+      cell.Clef(clef);
+    }
+  } else {
+    const bool listed = (cell.Flag() & Gfhold::kClefList) != 0;
+    std::int16_t list = cell.Clef();
+    std::int16_t insertAt = 0;
+    ClefElement added;
+    if (listed) {
+      added.Create(list, -1);
+      for (std::int16_t i = static_cast<std::int16_t>(added.Inci() - 1); i >= 0; --i) {
+        ClefElement earlier;
+        earlier.Load(list, i);
+        if (earlier.ClefEdu() <= start) {
+          insertAt = static_cast<std::int16_t>(i + 1);
+          break;
+        }
+      }
+    } else {
+      ClefElement first;
+      first.Create(-1, -1);
+      list = first.Cmper();
+      Place(first, part.Clefs(staff), 0, run.ClefChangePercent);
+      first.Save();
+      added.Create(list, -1);
+    }
+    const std::int32_t edu = start > 1 ? start - 1 : start;
+    Place(added, clef, edu, run.ClefChangePercent);
+    added.Save();
+    if (listed && insertAt < added.Inci()) {
+      for (std::int16_t i = added.Inci(); i > insertAt; --i) {
+        ClefElement from, to;
+        from.Load(list, static_cast<std::int16_t>(i - 1));
+        to.Load(list, i);
+        to.Clef(from.Clef());
+        to.ClefEdu(from.ClefEdu());
+        to.Offset(from.Offset());
+        to.Percent(from.Percent());
+        to.Save();
+      }
+      ClefElement target;
+      target.Load(list, insertAt);
+      Place(target, clef, edu, run.ClefChangePercent);
+      target.Save();
+    }
+    cell.Clef(list);
+    cell.Flag(static_cast<std::int16_t>(cell.Flag() | Gfhold::kClefList));
+  }
+  cell.Save();
+  part.Clefs(staff, clef);
+}
+
+}  // namespace
+
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part) {
+  Guard("FromXml LoadClefs error ", answers::Code(0x800404FF), [&] {
+    for (const dom::Node& clef : clefs) LoadClef(run, clef, event, part);
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,460 @@
+// Entries: duration, rest or first note, grace, cue and visibility, the
+// open tuplet, beam groups and stems (LoadEntry); the records attached to an
+// entry's note and the appoggiatura timing (LoadEntryDetails); tuplet
+// records, secondary beam breaks and notes shown on another staff.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "common/durations.hpp"
+#include "common/errors.hpp"
+#include "import/loading_support.hpp"
+#include "import/part_loading.hpp"
+#include "import/procedures.hpp"
+#include "import/run.hpp"
+#include "model/stemming.hpp"
+#include "model/xml_events.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/clefs.hpp"
+#include "records/entry_mods.hpp"
+#include "records/fonts.hpp"
+#include "records/frames.hpp"
+#include "records/note_mods.hpp"
+#include "records/options.hpp"
+#include "records/tuplets.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+using namespace loading;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Stem bits of an entry in a cross-staff beam.
+std::int32_t CrossStaffStemBits(const std::string& direction, const std::string& stem) {
+  const bool up = direction == "up";
+  if (stem == "up") return up ? 0x0101 : 0x0108;
+  if (stem == "down") return up ? 0x0111 : 0x0100;
+  if (stem == "double") return 0x0104;
+  return 0;
+}
+
+// The tuplet that is open on the event's staff and layer goes on (or ends)
+// with this entry.
+void ContinueTuplet(Run& run, const Entry& entry, const XmlEvent& event, const dom::Node& timeModification,
+                    bool isGrace, std::int16_t& xef) {
+  Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  if (!timeModification) {
+    if (t.Total >= 1 && (!isGrace || t.Grace)) {
+      if (t.Elapsed * 2 == t.Total) HalveTuplet(t.Entry);
+      t = Run::TupletState{};
+    }
+    return;
+  }
+  if (t.Total < 1) return;
+  if (!isGrace || t.Grace) {
+    t.Elapsed += entry.Dura();
+    xef = static_cast<std::int16_t>(xef | 0x0008);
+  }
+  if (t.Elapsed >= t.Total) {
+    t.Total = 0;
+    t.Elapsed = 0;
+    t.Closed = true;
+  }
+}
+
+// Where beam groups start; answers whether this entry starts one.
+bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t entryNumber, bool isRest,
+               bool isGrace) {
+  if (!run.UseBeams) {
+    run.BeamStart = 0;
+    run.BeamDirectionSet = false;
+    run.BeamCount = 0;
+    return false;
+  }
+  bool startsGroup = !isGrace;
+  const dom::Node element = event.Element();
+  const dom::NodeList beams = element.selectNodes("beam");
+  const std::int16_t count = rt::checked16(beams.length());
+  if (count == 0) {
+    if (entry.Dura() < 1024 && isRest) {
+      startsGroup = false;  // a short rest inside a beamed group
+    } else {
+      run.BeamStart = 0;
+      run.BeamDirectionSet = false;
+    }
+  } else {
+    bool firstContinues = false;
+    for (std::int16_t i = 1; i <= count; ++i) {
+      const std::string t = Lower(beams.item(i - 1).text());
+      if (t == "end" || t == "continue" || t == "backward hook") {
+        startsGroup = false;
+        if (t == "continue" && i == 1) firstContinues = true;
+      }
+      if (t == "begin" && firstContinues && run.BeamBreakLevel == 0 && i <= run.BeamCount) {
+        run.BeamBreakLevel = static_cast<std::int16_t>(i - 1);
+        break;
+      }
+    }
+    if (startsGroup) {
+      run.BeamStart = entryNumber;
+      run.BeamStartStaff = event.DisplayStaff();
+      run.BeamDirectionSet = false;
+      if (run.CrossStaffEntry < run.BeamStart) run.BeamDirection = "down";
+    }
+  }
+  run.BeamCount = count;
+  return startsGroup;
+}
+
+void MoveEarlierStems(Run& run, Tgf& frame, std::int16_t entryNumber, bool up) {
+  for (std::int16_t i = run.BeamStart; i < entryNumber; ++i) {
+    auto earlier = frame.Entries(i);
+    if (!earlier)
+      RaiseOwn(kCrossStemLogic, up ? "Cross stem up beam logic error" : "Cross stem down beam logic error");
+    if (up)
+      earlier->Ef(earlier->Ef() | 0x0011);
+    else
+      earlier->Ef((earlier->Ef() & ~0x0001) | 0x0008);
+    earlier->Save();
+  }
+}
+
+void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber, bool startsGroup,
+           std::int16_t layers, std::int16_t visibleLayers, std::int32_t& ef) {
+  run.StemChecked = false;
+  const dom::Node stem = childElement(event.Element(), "stem");
+  if (!stem) {
+    run.StemText.clear();
+    return;
+  }
+  run.StemText = stem.text();
+  if (startsGroup) run.BeamStem = run.StemText;
+  const bool keepsGroupStem = run.StemText == run.BeamStem || startsGroup || run.BeamStart <= 0;
+  if (run.BeamStartStaff == event.DisplayStaff() || keepsGroupStem) {
+    if (run.BeamDirectionSet) {
+      ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
+      return;
+    }
+    const LayerPrefs* prefs = frame.Layer() >= 0 && frame.Layer() <= 3
+                                  ? run.LayerPreferences[static_cast<std::size_t>(frame.Layer())].get()
+                                  : nullptr;
+    const std::string layerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
+    if (run.StemText == "up") {
+      ef |= 0x0001;
+      if (layerStem != "up") ef |= 0x0100;
+    } else if (run.StemText == "down") {
+      if (layerStem != "down") ef |= 0x0100;
+    } else if (run.StemText == "double") {
+      ef |= 0x0004;
+    }
+    return;
+  }
+  // Shown on another staff than the group's first entry, with the other
+  // stem: the group is a cross-staff beam.
+  if (!run.BeamDirectionSet) {
+    if (run.BeamDirection != run.BeamStem) MoveEarlierStems(run, frame, entryNumber, run.BeamDirection == "up");
+    run.BeamDirectionSet = true;
+  }
+  ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
+}
+
+}  // namespace
+
+void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& frame, std::int16_t entryNumber,
+               std::int16_t layers, std::int16_t visibleLayers) {
+  run.BeamBreakLevel = 0;
+  if (!entry)
+    Fail(answers::Code(0x80040315), "No entry " + std::to_string(entryNumber) + " to load in staff slot " +
+                                        std::to_string(event ? event->Slot() : 0) + ", measure " +
+                                        std::to_string(part ? part->Measure() : 0));
+  if (!part) Fail(answers::Code(0x80040316), "No part to load entry to");
+  if (!event) Fail(answers::Code(0x80040312), "No event to load into entry");
+  if (!event->Element()) Fail(answers::Code(0x80040317), "No element to load into entry");
+
+  GuardSaving(
+      "FromXml LoadEntry error ", answers::Code(0x8004030C),
+      [&] {
+        const dom::Node element = event->Element();
+        const bool isRest = !event->NewNote();
+        if (isRest) entry->NumNotes(element.selectSingleNode("rest/display-step") ? 1 : 0);
+        entry->Dura(event->Duration());
+        std::int32_t ef = Bits(0x80000000);
+        if (isRest && entry->NumNotes() == 0) ef = Bits(0x81000000);
+        std::int16_t xef = 0x0080;
+
+        if (Attribute(element, "print-object") != "no") {
+          const std::string relativeX = Attribute(element, "relative-x");
+          if (element.hasAttribute("relative-x") && rt::isNumeric(relativeX))
+            entry->Orgposi(rt::toInt16(rt::toInt16(relativeX) * 2.4));
+        } else {
+          ef |= 0x8000;
+        }
+
+        const dom::Node grace = childElement(element, "grace");
+        const bool isGrace = bool(grace);
+        if (isGrace) {
+          ef |= 0x00800000;
+          if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | 0x0100);
+        }
+        bool isCue = false;
+        if (run.FinaleVersion >= 2002) {
+          if (hasChild(element, "cue")) {
+            isCue = true;
+            xef = static_cast<std::int16_t>(xef | 0x0400);
+          }
+          if (Attribute(element, "print-spacing") == "no") xef = static_cast<std::int16_t>(xef | 0x0800);
+        }
+
+        // A first note is never on the far side of a split stem: nothing of
+        // the entry before may decide it.
+        run.StemText.clear();
+        run.StemChecked = false;
+        if (isRest) {
+          if (entry->NumNotes() == 1) {
+            auto note = entry->Notes(1);
+            if (LoadRestNote(run, *note, *entry, *part, *event))
+              note->NoteID(31);
+            else
+              ef |= 0x01000000;
+          }
+        } else {
+          auto note = entry->Notes(1);
+          const bool loaded = LoadNote(run, *note, *entry, *part, *event);
+          entry->NumNotes(loaded ? 1 : 0);
+          if (loaded) {
+            note->NoteID(1);
+            ef |= 0x40000000;
+          }
+        }
+
+        ContinueTuplet(run, *entry, *event, childElement(element, "time-modification"), isGrace, xef);
+        const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
+        if (startsGroup) ef |= 0x0800;
+        Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
+
+        if (isCue || isGrace || isRest) {
+          run.StealTimeFollowing = 0;
+          run.StealTimeDone = true;
+        }
+        entry->Ef(ef);
+        entry->Xef(xef);
+      },
+      [&](const rt::Error& e) {
+        if (e.source() != kSource)
+          Fail(answers::Code(0x8004030C), "FromXml LoadEntry error " + std::to_string(e.number()) +
+                                              " in instrument " + std::to_string(frame.Inst()) + ", slot " +
+                                              std::to_string(frame.StaffSlot()) + ", measure " +
+                                              std::to_string(frame.Meas()) + ", entry " +
+                                              std::to_string(entryNumber) + ": \r\n" + e.description());
+        return false;
+      });
+}
+
+void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& frameHold, std::int16_t noteNumber,
+                      XmlEvent& event, XmlPart& part) {
+  Guard("FromXml LoadEntryDetails error ", answers::Code(0x80040402), [&] {
+    const dom::Node element = event.Element();
+    const std::int16_t staff = event.Staff();
+    auto entry = frame.Entries(entryNumber);
+    if (!entry) rt::raiseRuntime(rt::err::ObjectNotSet);
+    auto note = noteNumber > 0 ? entry->Notes(noteNumber) : nullptr;
+
+    std::string defaultStem;
+    if (entry->NumNotes() > 0) {
+      std::int16_t counter = 0;
+      defaultStem = run.Stems.DefaultStem(frame, entryNumber, frameHold, part, staff, false, counter);
+    }
+    const dom::Node stemElement = childElement(element, "stem");
+    const std::string stem = stemElement ? stemElement.text() : defaultStem;
+    const bool beamed = hasChild(element, "beam");
+
+    const std::string orientation =
+        Attribute(element.selectSingleNode("notations/tied[@type='start'][@orientation]"), "orientation");
+    const std::string placement =
+        Attribute(element.selectSingleNode("notations/tied[@type='start'][@placement]"), "placement");
+    if (!orientation.empty() || !placement.empty())
+      run.Later->LoadTieAlteration(run, *entry, note.get(), orientation, placement);
+
+    if (noteNumber <= 1) {
+      if (dom::Node timeModification = childElement(element, "time-modification")) {
+        Run::TupletState& t = TupletOf(run, staff, event.Layer());
+        if (t.Total != 0) {
+          // the entry belongs to the open tuplet
+        } else if (t.Closed) {
+          t.Closed = false;
+          t.Entry = 0;
+        } else {
+          LoadTuplet(run, *entry, timeModification, event, element.selectSingleNode("notations/tuplet[@type='start']"),
+                     stem, beamed);
+        }
+      }
+    }
+
+    const bool small = hasChild(element, "cue") ? !element.selectSingleNode("type[@size='full']")
+                                                : bool(element.selectSingleNode("type[@size='cue']"));
+    const std::string instrumentId = Attribute(childElement(element, "instrument"), "id");
+    const dom::Node notehead = childElement(element, "notehead");
+    if (notehead || small) run.Later->LoadNoteAlterations(run, *entry, note.get(), small, part, notehead, instrumentId);
+
+    // Playback timing needs a note; a rest takes no time from its neighbour.
+    if (run.StealTimeFollowing > 0) {
+      if (note) LoadPerformanceData(*entry, *note, run.StealTimeFollowing, 0, 0, 0);
+    } else if (note) {
+      run.StealTimeFollowing = CheckAppoggiatura(element, part);
+      if (run.StealTimeFollowing > 0) {
+        LoadPerformanceData(*entry, *note, 0, run.StealTimeFollowing, 0, 0);
+        run.StealTimeDone = false;
+      }
+    }
+
+    for (const dom::Node& notations : element.selectNodes("notations"))
+      run.Later->LoadNotations(run, *entry, notations, part, staff, stem, noteNumber);
+    for (const dom::Node& lyric : element.selectNodes("lyric")) run.Later->LoadLyric(run, *entry, lyric, part);
+  });
+}
+
+std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
+  return Guard("FromXml CheckAppoggiatura error ", answers::Code(0x800405B8), [&]() -> std::int16_t {
+    const dom::Node grace = childElement(element, "grace");
+    const std::string percentText = Attribute(grace, "steal-time-following");
+    if (!grace || !grace.hasAttribute("steal-time-following") || !rt::isNumeric(percentText)) return 0;
+    const std::int32_t percent = rt::toInt32(percentText);
+    const dom::Node next = element.nextSibling();
+    if (!next || next.nodeType() != dom::NodeType::Element) return 0;
+    for (const char* excluded : {"grace", "rest", "cue", "chord"})
+      if (hasChild(next, excluded)) return 0;
+    const dom::Node duration = childElement(next, "duration");
+    if (!duration || !rt::isNumeric(duration.text())) return 0;
+    const double e = GetActualDuration(rt::toInt32(duration.text()), part.Divisions(), dom::Node());
+    if (percent == 33) return rt::toInt16(e / 3);
+    if (percent == 66 || percent == 67) return rt::toInt16(e * 2 / 3);
+    return rt::toInt16(e * percent / 100);
+  });
+}
+
+void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std::int16_t endOffset,
+                         std::int16_t keyOffset, std::int16_t velocity) {
+  Guard("FromXml LoadPerformanceData error ", answers::Code(0x800405B7), [&] {
+    PerformanceData data;
+    data.Create(entry.Entnum(), -1);
+    data.NoteID(note.NoteID());
+    data.Stadd(startOffset);
+    data.Enadd(endOffset);
+    data.Keyadd(keyOffset);
+    data.Velocity(velocity);
+    data.Save();
+    entry.Ef(entry.Ef() | 0x00020000);
+  });
+}
+
+void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEvent& event,
+                const dom::Node& tupletStart, const std::string& stem, bool beamed) {
+  Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
+    const std::string placement = Attribute(tupletStart, "placement");
+    const std::string bracket = Attribute(tupletStart, "bracket");
+    const std::string showNumber = Attribute(tupletStart, "show-number");
+
+    Tuplet tuplet;
+    tuplet.Create(entry.Entnum(), -1);
+    tuplet.Tupnum(rt::toInt16(childText(timeModification, "actual-notes")));
+    tuplet.Refnum(rt::toInt16(childText(timeModification, "normal-notes")));
+    const dom::Node normalType = childElement(timeModification, "normal-type");
+    const std::int16_t unit =
+        normalType ? GetSymbolicDuration(normalType.text(),
+                                         rt::checked16(countChildren(timeModification, "normal-dot")))
+                   : entry.Dura();
+    tuplet.Tupsymdur(unit);
+    tuplet.Refdur(unit);
+
+    Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+    t.Total = std::int32_t{unit} * tuplet.Tupnum();
+    t.Elapsed = entry.Dura();
+    t.Entry = tuplet.Entnum();
+    t.Grace = (entry.Ef() & 0x00800000) != 0;
+
+    const Settings56& d = *run.TupletSettings;
+    const bool noteheadSide = (placement == "above" && stem == "down") ||
+                              (!placement.empty() && placement != "above" && stem == "up");
+    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? 0x0010 : 0;
+    bool flip = false;
+    if (mode != 0x0010 && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
+
+    tuplet.TupOffY(flip ? rt::checked16(-(d.TupOffY() + (stem.empty() ? 100 : 150))) : d.TupOffY());
+    tuplet.TupOffX(d.TupOffX());
+    tuplet.BrackOffX(d.BrackOffX());
+    tuplet.BrackOffY(d.BrackOffY());
+    tuplet.LeftHookExt(d.LeftHookExt());
+    tuplet.RightHookExt(d.RightHookExt());
+    tuplet.Slope(d.Slope());
+    tuplet.LeftHookLen(flip ? rt::checked16(-d.LeftHookLen()) : d.LeftHookLen());
+    tuplet.RightHookLen(flip ? rt::checked16(-d.RightHookLen()) : d.RightHookLen());
+
+    const auto placementBits = static_cast<std::uint32_t>(mode);
+    std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
+    if ((flag & 0x0070) != placementBits) flag = (flag & ~0x0070u) | placementBits;
+    if (tupletStart) {
+      if (showNumber == "none")
+        flag &= ~0x000Fu;
+      else if (showNumber == "both")
+        flag = (flag & ~0x000Fu) | 2u;
+      else if ((flag & 0x000F) == 0)
+        flag |= 1u;
+      if (bracket == "no") {
+        flag &= 0x4FFFu;
+      } else if (bracket == "yes") {
+        flag &= ~0x8000u;
+        if ((flag & 0x3000) != 0x1000) flag = (flag & ~0x3000u) | 0x2000u;
+      } else if ((flag & 0x3000) == 0) {
+        flag |= 0x8000u | 0x2000u;
+      }
+    } else {
+      flag &= ~(0x000Fu | 0x3000u | 0x8000u);
+    }
+    tuplet.Flag(Bits16(flag));
+    tuplet.Save();
+    entry.Ef(entry.Ef() | 0x00080000);
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x0008));
+  });
+}
+
+void HalveTuplet(std::int32_t entnum) {
+  Tuplet tuplet;
+  tuplet.Load(entnum, 0);
+  tuplet.Refdur(static_cast<std::int16_t>(tuplet.Refdur() / 2));
+  tuplet.Tupsymdur(static_cast<std::int16_t>(tuplet.Tupsymdur() / 2));
+  tuplet.Save();
+}
+
+void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level) {
+  Guard("FromXml LoadSecondaryBeamBreakMods error ", answers::Code(0x8004064B), [&] {
+    SecondaryBeamBreakMods mods;
+    mods.Create(entry.Entnum(), -1);
+    for (std::int16_t i = 1; i <= 9; ++i) mods.Breaks(i, i >= level ? 1 : 0);
+    mods.Save();
+    entry.Ef(entry.Ef() | 0x0400);
+  });
+}
+
+void LoadCrossStaff(Entry& entry, std::int16_t instrument) {
+  Guard("FromXml LoadCrossStaff error ", answers::Code(0x80040475), [&] {
+    auto note = entry.Notes(entry.NumNotes());
+    if (!note) return;
+    CrossStaff cross;
+    cross.Create(entry.Entnum(), -1);
+    cross.NoteID(entry.NumNotes());
+    cross.Instrument(instrument);
+    cross.Save();
+    entry.Ef(entry.Ef() | 0x0040);
+    note->Flag(note->Flag() | 0x10000000);
+    entry.Save();
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,62 @@
+#pragma once
+// Where the part loading hands an element over to the loaders of other
+// concerns: notations and note overrides, expressions, measure styles and
+// transpositions, chord symbols, lyrics and spanners. Each member is called
+// at the point the loading needs it, with what that loader is given; the
+// defaults do nothing, so a score loads its entries, notes, tuplets, beams,
+// stems, cross-staff notes and clefs without them. The concerns fill in
+// these members (handoffs.cpp) or a run carries a derived object (tests).
+#include <cstdint>
+#include <string>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+class Entry;
+class Note;
+class XmlPart;
+}  // namespace trelmont
+
+namespace trelmont::importing {
+
+struct Run;
+
+class Handoffs {
+ public:
+  virtual ~Handoffs() = default;
+
+  // Part start and end: the pending spanner and measure-style tables of the
+  // part, the lyric syllable positions carried over from the previous part
+  // (`part` is the part index); at the end the runs still open are closed
+  // and the pending halves dropped.
+  virtual void BeginPart(Run& run, XmlPart& part, std::int16_t partIndex);
+  virtual void EndPart(Run& run, XmlPart& part);
+
+  // Measure children.
+  virtual void LoadTranspose(Run& run, const dom::Node& transpose, XmlPart& part);
+  virtual void LoadMeasureStyle(Run& run, const dom::Node& style, XmlPart& part, std::int32_t start);
+  virtual void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
+                                   std::int32_t start, const std::string& placement, std::int32_t offset,
+                                   XmlPart& part);
+  // A measure-attached spanner half (`element` null with `second` null ends
+  // an open trill line of the staff).
+  virtual void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& second, XmlPart& part,
+                                    std::int16_t staff, std::int32_t start, const std::string& placement,
+                                    std::int32_t offset);
+  // A trill line is open on the staff (a note without its own wavy line
+  // ends it).
+  virtual bool TrillLineOpen(Run& run, std::int16_t staff);
+  virtual void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
+
+  // Entry and note details. `note` is null for a rest without a note.
+  virtual void LoadAcciAlterations(Run& run, Entry& entry, Note* note, const dom::Node& element);
+  virtual void LoadTieAlteration(Run& run, Entry& entry, Note* note, const std::string& orientation,
+                                 const std::string& placement);
+  virtual void LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part,
+                                   const dom::Node& notehead, const std::string& instrumentId);
+  virtual void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
+                             const std::string& stem, std::int16_t noteNumber);
+  virtual void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);
+};
+
+}  // namespace trelmont::importing

@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers the part loading shares: flag words as the host holds them,
+// step letters, and the octave shift of a staff.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dom/dom.hpp"
+#include "import/run.hpp"
+#include "model/element_access.hpp"
+#include "runtime/error.hpp"
+
+namespace trelmont::importing::loading {
+
+using model::childElement;
+using model::childText;
+using model::countChildren;
+using model::hasChild;
+
+// A 32-bit flag word from its unsigned form (bit 31 included).
+constexpr std::int32_t Bits(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+// A 16-bit flag word from its unsigned form (bit 15 included).
+constexpr std::int16_t Bits16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+// A step letter as the pitch procedures take it: trimmed, upper case.
+inline std::string StepLetter(std::string_view text) {
+  std::string s = model::trimmed(text);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The attribute's value, "" when absent.
+inline std::string Attribute(const dom::Node& element, std::string_view name) {
+  return element ? element.getAttribute(name).value_or("") : std::string();
+}
+
+// The octaves added to staff `staff` (1-based) by an open octave shift; a
+// staff outside the part is a subscript error.
+inline std::int16_t OctaveShiftOf(const Run& run, std::int16_t staff) {
+  if (staff < 1 || static_cast<std::size_t>(staff) > run.OctaveShift.size()) rt::raiseRuntime(rt::err::Subscript);
+  return run.OctaveShift[static_cast<std::size_t>(staff - 1)];
+}
+
+inline Run::TupletState& TupletOf(Run& run, std::int16_t staff, std::int16_t layer) {
+  if (staff < 1 || static_cast<std::size_t>(staff) > run.Tuplets.size() || layer < 0 || layer > 3)
+    rt::raiseRuntime(rt::err::Subscript);
+  return run.Tuplets[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+}
+
+}  // namespace trelmont::importing::loading

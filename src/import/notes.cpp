@@ -1,0 +1,139 @@
+// Notes and pitches: a pitch of the score as a position in diatonic steps
+// from the key's tonic (or a percussion staff's reference line) and an
+// alteration against the key signature, and the notes of entries.
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/pitches.hpp"
+#include "import/loading_support.hpp"
+#include "import/part_loading.hpp"
+#include "import/run.hpp"
+#include "model/xml_events.hpp"
+#include "model/xml_part.hpp"
+#include "model/xml_percussion.hpp"
+#include "records/answers.hpp"
+#include "records/frames.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+using namespace loading;
+
+void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
+                       std::int16_t staff, std::int16_t& tcd, std::int16_t& alteration) {
+  Guard("FromXml CreateFinalePitch error ", answers::Code(0x80040642), [&] {
+    tcd = 0;
+    alteration = 0;
+    if (!element) return;
+    const std::string tag = element.tagName();
+    std::string step;
+    std::int16_t alter = 0;
+    std::int16_t octave = 0;
+    bool harmony = false;
+    if (tag == "pitch") {
+      step = StepLetter(childText(element, "step"));
+      if (dom::Node a = childElement(element, "alter")) alter = rt::toInt16(a.text());
+      octave = rt::checked16(OctaveShiftOf(run, staff) + rt::toInt16(childText(element, "octave")));
+    } else if (tag == "unpitched") {
+      if (instrument && part.PercussionStaff()) {
+        if (auto percussion = part.Percussion(Attribute(instrument, "id"))) {
+          FromMidi(percussion->MidiIndex(), tcd, alteration);
+          return;
+        }
+      }
+      const dom::Node displayStep = childElement(element, "display-step");
+      const dom::Node displayOctave = childElement(element, "display-octave");
+      if (displayStep && displayOctave) {
+        step = StepLetter(displayStep.text());
+        octave = rt::checked16(OctaveShiftOf(run, staff) + rt::toInt16(displayOctave.text()));
+      } else {
+        // Without a display position the note sits on the reference line of
+        // the staff's clef.
+        OctaveShiftOf(run, staff);
+        step = part.StaffLinePitch(staff);
+        octave = part.StaffLineOctave(staff);
+      }
+    } else if (tag == "root" || tag == "bass") {
+      step = StepLetter(childText(element, tag + "-step"));
+      if (dom::Node a = childElement(element, tag + "-alter")) alter = rt::toInt16(a.text());
+      octave = part.Octave();
+      harmony = true;
+    } else {
+      return;
+    }
+    if (part.PercussionStaff())
+      tcd = WholeSteps(part.StaffLinePitch(staff), part.StaffLineOctave(staff), step, octave);
+    else
+      tcd = WholeSteps(part.Tonic(), part.Octave(), step, octave);
+    if (harmony && tcd < 0) tcd = static_cast<std::int16_t>(tcd + 7);
+    alteration = part.PercussionStaff() ? std::int16_t{0}
+                                        : rt::checked16(alter - part.KeySignatureAlter(step));
+  });
+}
+
+bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event) {
+  return Guard("FromXml LoadNote error ", answers::Code(0x8004030A), [&] {
+    const dom::Node element = event.Element();
+    dom::Node pitch = childElement(element, "pitch");
+    if (!pitch) pitch = childElement(element, "unpitched");
+    if (!pitch) return false;
+    std::int16_t tcd = 0, alteration = 0;
+    CreateFinalePitch(run, pitch, part, childElement(element, "instrument"), event.Staff(), tcd, alteration);
+    note.Tcd(tcd);
+    note.Alteration(alteration);
+
+    std::int32_t flag = Bits(0x80000000);
+    if (element.selectSingleNode("tie[@type='start'] | notations/tied[@type='start']")) flag = Bits(0xC0000000);
+    const bool tieStop = bool(element.selectSingleNode("tie[@type='stop'] | notations/tied[@type='stop']"));
+    if (tieStop) flag |= 0x20000000;
+
+    if (dom::Node accidental = childElement(element, "accidental")) {
+      flag |= 0x01000002;
+      if (Attribute(accidental, "editorial") == "yes") flag |= 0x00800000;
+    } else if (run.NoAccidentals && alteration != 0 && !part.PercussionStaff() && !tieStop) {
+      flag |= 0x01000000;
+    }
+
+    if (dom::Node stem = childElement(element, "stem")) {
+      const std::string s = stem.text();
+      if (run.StemChecked) {
+        if (s == "up") flag |= 0x02000000;
+      } else if ((s == "up" && run.StemText == "down") || (s == "down" && run.StemText == "up")) {
+        run.StemChecked = true;
+        entry.Ef(entry.Ef() | 0x0002);
+        if (s == "up") flag |= 0x02000000;
+      }
+    }
+
+    if ((entry.Ef() & 0x8000) && Attribute(element, "print-object") != "no") entry.Ef(entry.Ef() & ~0x8000);
+
+    if (run.FinaleVersion >= 2002) {
+      if (hasChild(element, "cue"))
+        flag |= 0x00400000;
+      else
+        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~0x0400));
+      if (Attribute(element, "print-spacing") == "no")
+        flag |= 0x00200000;
+      else
+        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~0x0800));
+    }
+    note.Flag(flag);
+    return true;
+  });
+}
+
+bool LoadRestNote(Run& run, Note& note, Entry&, XmlPart& part, XmlEvent& event) {
+  return Guard("FromXml LoadRestNote error ", answers::Code(0x8004057B), [&] {
+    const dom::Node rest = childElement(event.Element(), "rest");
+    const dom::Node displayStep = childElement(rest, "display-step");
+    if (!rest || !displayStep) return false;
+    const std::string step = StepLetter(displayStep.text());
+    const std::int16_t octave =
+        rt::checked16(OctaveShiftOf(run, event.Staff()) + rt::toInt16(childText(rest, "display-octave")));
+    note.Tcd(WholeSteps(part.Tonic(), part.Octave(), step, octave));
+    note.Flag(Bits(0x80000000));
+    return true;
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,68 @@
+#pragma once
+// Loading the parts: every part measure by measure (parts_loading.cpp), each
+// measure's events into entries and chord notes with the measure children,
+// the part's own keys and times and the measure's actual length
+// (measure_loading.cpp), entries with their beams, stems, tuplets and
+// details (entries.cpp), notes and pitches (notes.cpp) and clefs
+// (clef_changes.cpp). Each procedure runs under the plug-in's error
+// convention with the label "FromXml " + name + " error " and its own code;
+// what other concerns write is handed over through `Run::Later`.
+#include <cstdint>
+#include <string>
+
+#include "dom/dom.hpp"
+
+namespace trelmont {
+class Entry;
+class Gfhold;
+class Note;
+class Tgf;
+class XmlEvent;
+class XmlPart;
+}  // namespace trelmont
+
+namespace trelmont::importing {
+
+struct Run;
+
+// Codes the loading raises itself.
+inline constexpr std::int32_t kCrossStemLogic = static_cast<std::int32_t>(0x80040496);
+inline constexpr std::int32_t kLoadPartFailed = static_cast<std::int32_t>(0x800402D9);
+inline constexpr std::int32_t kLoadMeasureFailed = static_cast<std::int32_t>(0x800402E8);
+
+// One part (1-based index in the part list), measure by measure.
+void LoadPart(Run& run, std::int16_t partIndex);
+// One `measure` element of `part` (XmlPart::Measure and MeasureNumber set).
+void LoadMeasure(Run& run, const dom::Node& measure, XmlPart* part);
+
+// The entry just inserted at `entryNumber` of `frame`, from the event's note.
+void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& frame, std::int16_t entryNumber,
+               std::int16_t layers, std::int16_t visibleLayers);
+// The records attached to note `noteNumber` (0: a rest without note) of the
+// entry at `entryNumber` of the saved and reloaded `frame`.
+void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& frameHold, std::int16_t noteNumber,
+                      XmlEvent& event, XmlPart& part);
+// EDU that a grace note with steal-time-following takes from the next note.
+std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part);
+void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std::int16_t endOffset,
+                         std::int16_t keyOffset, std::int16_t velocity);
+// The tuplet that begins at `entry`.
+void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEvent& event,
+                const dom::Node& tupletStart, const std::string& stem, bool beamed);
+// Halves the note values of the tuplet record of entry `entnum` (a tuplet
+// whose entries filled exactly half of what its first note promised).
+void HalveTuplet(std::int32_t entnum);
+void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
+void LoadCrossStaff(Entry& entry, std::int16_t instrument);
+
+// Pitches (notes.cpp). `element` is a pitch, unpitched, root or bass element
+// (null allowed); `instrument` the note's instrument element or null.
+void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
+                       std::int16_t staff, std::int16_t& tcd, std::int16_t& alteration);
+bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
+bool LoadRestNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
+
+// The clef children of one `attributes` element.
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part);
+
+}  // namespace trelmont::importing

@@ -1,0 +1,572 @@
+// Loading the parts: each part measure by measure, and each measure's
+// events into frames of entries, chord notes and the measure's other
+// children, then the part's own keys and times and the measure's length.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/format.hpp"
+#include "import/loading_support.hpp"
+#include "import/measure_pass.hpp"
+#include "import/part_loading.hpp"
+#include "import/procedures.hpp"
+#include "import/run.hpp"
+#include "model/xml_events.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/clefs.hpp"
+#include "records/frames.hpp"
+#include "records/measure.hpp"
+#include "records/staff_spec.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+using namespace loading;
+
+namespace {
+
+void SaveError(const rt::Error& e) {
+  ErrorsState& saved = Errors();
+  saved.ErrNumber = e.number();
+  saved.ErrSource = e.source();
+  saved.ErrDescription = e.description();
+}
+
+// The state of one call of LoadMeasure.
+class MeasureLoad {
+ public:
+  MeasureLoad(Run& run, XmlPart& part) : run_(run), part_(part), staves_(part.Staves()) {
+    const auto n = static_cast<std::size_t>(staves_);
+    frames_.resize(n);
+    entryCounts_.assign(n, {});
+    frameHolds_.resize(n);
+    measureFloats_.resize(n);
+  }
+
+  void Load(const dom::Node& measure);
+  // After an error: every loaded frame freed without saving.
+  void FreeFrames();
+  std::int16_t instrument = 0;  // of the event in hand (for the log line)
+  std::string tag;              // of the event in hand
+
+ private:
+  std::int16_t Slot(std::int16_t staff) const { return rt::checked16(part_.StartSlot() + staff - 1); }
+  std::unique_ptr<Tgf>& Frame(std::int16_t staff, std::int16_t layer) {
+    return frames_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+  }
+  Tgf& Reload(std::int16_t staff, std::int16_t layer, std::int16_t slot);
+  void EntryStep(XmlEvent& event);
+  void NewEntry(XmlEvent& event, Tgf& frame);
+  void ChordNote(XmlEvent& event, Tgf& frame);
+  void ChildStep(XmlEvent& event);
+  void Attributes(XmlEvent& event);
+  void Direction(XmlEvent& event);
+  void KeyTimeAndLength(const XmlEvents& events);
+  MeasureSpec& Record();
+
+  Run& run_;
+  XmlPart& part_;
+  std::int16_t staves_;
+  std::vector<std::array<std::unique_ptr<Tgf>, 4>> frames_;
+  std::vector<std::array<std::int16_t, 4>> entryCounts_;
+  std::vector<std::unique_ptr<Gfhold>> frameHolds_;
+  std::vector<std::unique_ptr<MeasureFloat>> measureFloats_;
+  std::unique_ptr<MeasureSpec> measureRecord_;
+  std::shared_ptr<Entry> currentEntry_;
+  std::int16_t currentEntryIndex_ = 0;
+  std::shared_ptr<Note> currentNote_;
+  std::int16_t chordNotes_ = 0;
+  dom::Node pendingHarmony_;
+  bool crossStaffEvent_ = false;
+  std::int16_t crossStaffInstrument_ = 0;
+  bool keyElementSeen_ = false;
+  bool timeElementSeen_ = false;
+};
+
+void MeasureLoad::Load(const dom::Node& measure) {
+  run_.Tuplets.assign(static_cast<std::size_t>(staves_), {});
+  for (std::int16_t s = 1; s <= staves_; ++s) part_.Layers(s, 0);
+  run_.CrossStaffEntry = 0;
+  run_.BeamStart = 0;
+  run_.BeamCount = 0;
+
+  XmlEvents events;
+  try {
+    events.Assign(measure, part_);
+  } catch (const rt::Error& e) {
+    if (!IsCode(e, kLayerOverflow)) throw;
+    SaveError(e);
+    if (!run_.LayerWarningShown) {
+      rt::msgBox(e.description(), rt::mb::OKOnly);
+      run_.LayerWarningShown = true;
+    }
+  }
+
+  run_.StaffLayers.assign(static_cast<std::size_t>(staves_), 0);
+  run_.StaffVisibleLayers.assign(static_cast<std::size_t>(staves_), 0);
+  for (std::int16_t s = 1; s <= staves_; ++s) {
+    run_.StaffLayers[static_cast<std::size_t>(s - 1)] = events.Layers(s);
+    run_.StaffVisibleLayers[static_cast<std::size_t>(s - 1)] = events.VisibleLayers(s);
+    instrument = FxSlotToInst(Slot(s), 0);
+    for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      if (events.Entries(s, layer) <= 0) continue;
+      auto frame = std::make_unique<Tgf>();
+      Frame(s, layer) = std::move(frame);
+      Frame(s, layer)->Load(0, Slot(s), part_.Measure(), layer, false);
+    }
+  }
+
+  for (const auto& item : events) {
+    XmlEvent& event = *item;
+    tag = event.Element() ? event.Element().tagName() : std::string("forward");
+    instrument = FxSlotToInst(event.Slot(), 0);
+    if (!event.NoOutput()) EntryStep(event);
+    ChildStep(event);
+  }
+
+  KeyTimeAndLength(events);
+
+  for (std::int16_t s = 1; s <= staves_; ++s) {
+    for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      if (auto& frame = Frame(s, layer)) {
+        frame->Save();
+        frame->Free();
+        frame.reset();
+      }
+      const Run::TupletState& t = TupletOf(run_, s, layer);
+      if (t.Total > 0 && t.Elapsed * 2 == t.Total) HalveTuplet(t.Entry);
+    }
+  }
+}
+
+void MeasureLoad::FreeFrames() {
+  for (auto& layers : frames_)
+    for (auto& frame : layers) {
+      if (frame && frame->Handle() != 0) {
+        try {
+          frame->Free();
+        } catch (...) {
+        }
+      }
+      frame.reset();
+    }
+}
+
+Tgf& MeasureLoad::Reload(std::int16_t staff, std::int16_t layer, std::int16_t slot) {
+  auto& frame = Frame(staff, layer);
+  frame->Save();
+  frame->Free();
+  frame = std::make_unique<Tgf>();
+  frame->Load(0, slot, part_.Measure(), layer, false);
+  return *frame;
+}
+
+void MeasureLoad::EntryStep(XmlEvent& event) {
+  if ((tag == "note" || tag == "forward") && event.DisplayStaff() != event.Staff()) {
+    crossStaffEvent_ = true;
+    crossStaffInstrument_ = FxSlotToInst(Slot(event.DisplayStaff()), 0);
+    run_.BeamDirection = event.DisplayStaff() > event.Staff() ? "down" : "up";
+  } else {
+    crossStaffEvent_ = false;
+  }
+  if (event.Layer() < 0 || event.Layer() > 3) return;  // the overflow layer writes nothing
+  if (!event.NewEntry() && !event.NewNote()) return;
+  if (event.Staff() < 1 || event.Staff() > staves_) rt::raiseRuntime(rt::err::Subscript);
+  auto& frame = Frame(event.Staff(), event.Layer());
+  if (!frame)
+    Fail(answers::Code(0x800404FE), "No TGF loaded for staff " + std::to_string(event.Staff()) + ", layer " +
+                                        std::to_string(event.Layer()) + " in measure " +
+                                        std::to_string(part_.Measure()) + ", " + tag + " element");
+  if (event.NewEntry())
+    NewEntry(event, *frame);
+  else
+    ChordNote(event, *frame);
+}
+
+void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
+  const std::int16_t staff = event.Staff();
+  const std::int16_t layer = event.Layer();
+  if (loaded.StaffSlot() != event.Slot())
+    Fail(answers::Code(0x800404FE), "TGF staff slot mismatch: " + std::to_string(loaded.StaffSlot()) + ", " +
+                                        std::to_string(event.Slot()) + " for staff " + std::to_string(staff) +
+                                        ", layer " + std::to_string(layer) + " in measure " +
+                                        std::to_string(part_.Measure()) + ", " + tag + " element");
+  std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+  loaded.InsertEntry(count, 1);
+  ++count;
+  currentEntryIndex_ = count;
+  currentEntry_ = loaded.Entries(currentEntryIndex_);
+  chordNotes_ = 0;
+  if (tag == "forward" || tag == "backup") {
+    currentEntry_->Dura(event.Duration());
+    currentEntry_->Ef(Bits(0x80008000));
+    currentEntry_->Xef(128);
+    return;
+  }
+
+  if (crossStaffEvent_) run_.CrossStaffEntry = currentEntryIndex_;
+  LoadEntry(run_, currentEntry_.get(), &part_, &event, loaded, currentEntryIndex_,
+            run_.StaffLayers[static_cast<std::size_t>(staff - 1)],
+            run_.StaffVisibleLayers[static_cast<std::size_t>(staff - 1)]);
+  Tgf& frame = Reload(staff, layer, event.Slot());
+  currentEntry_ = frame.Entries(currentEntryIndex_);
+  Entry& entry = *currentEntry_;
+  if (entry.NumNotes() == 1) {
+    currentNote_ = entry.Notes(1);
+    chordNotes_ = 1;
+  } else {
+    currentNote_.reset();
+  }
+  auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];
+  if (!hold) {
+    hold = std::make_unique<Gfhold>();
+    hold->Load(instrument, part_.Measure());
+  }
+  if (run_.StealTimeFollowing > 0) {
+    if (run_.StealTimeDone)
+      run_.StealTimeFollowing = 0;
+    else
+      run_.StealTimeDone = true;
+  }
+  LoadEntryDetails(run_, frame, currentEntryIndex_, *hold, entry.NumNotes(), event, part_);
+  run_.Later->LoadAcciAlterations(run_, entry, entry.Notes(entry.NumNotes()).get(), event.Element());
+  if (pendingHarmony_) run_.Later->LoadChord(run_, entry, pendingHarmony_, part_, staff);
+  pendingHarmony_ = dom::Node();
+  if (run_.BeamBreakLevel > 0) LoadSecondaryBeamBreakMods(entry, run_.BeamBreakLevel);
+  if (crossStaffEvent_) LoadCrossStaff(entry, crossStaffInstrument_);
+}
+
+void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
+  const std::int16_t staff = event.Staff();
+  const std::int16_t layer = event.Layer();
+  if (!currentEntry_) Fail(answers::Code(0x8004030F), "Chord note found before Finale entry initialized");
+  if (chordNotes_ >= 24) {
+    if (!run_.ChordWarningShown) {
+      rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +
+                     LoadResString(188),
+                 rt::mb::OKOnly);
+      run_.ChordWarningShown = true;
+    }
+    currentNote_.reset();
+    return;
+  }
+  Tgf* frame = &loaded;
+  if (chordNotes_ == 12) {
+    // The entry is full: the chord goes on in a second entry at the same place.
+    Entry& full = *currentEntry_;
+    full.Ef(full.Ef() | 0x20000000);
+    std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+    loaded.InsertEntry(count, 1);
+    ++count;
+    currentEntryIndex_ = count;
+    auto next = loaded.Entries(currentEntryIndex_);
+    next->Dura(full.Dura());
+    next->Xef(full.Xef());
+    next->Ef((full.Ef() & ~0x20000000) | 0x10000000);
+    frame = &Reload(staff, layer, event.Slot());
+    currentEntry_ = frame->Entries(currentEntryIndex_);
+  }
+  Entry& entry = *currentEntry_;
+  currentNote_ = entry.Notes(static_cast<std::int16_t>(entry.NumNotes() + 1));
+  if (currentNote_ && LoadNote(run_, *currentNote_, entry, part_, event)) {
+    entry.NumNotes(static_cast<std::int16_t>(entry.NumNotes() + 1));
+    ++chordNotes_;
+    currentNote_->NoteID(entry.NumNotes());
+    const dom::Node element = event.Element();
+    if (run_.StealTimeFollowing > 0 ||
+        element.selectSingleNode("cue | notehead | type[@size] | notations/slur | notations/glissando | "
+                                 "notations/technical/string | notations/technical/fingering | "
+                                 "notations/tied[@type='start'][@orientation]")) {
+      auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];
+      if (!hold) {
+        hold = std::make_unique<Gfhold>();
+        hold->Load(instrument, part_.Measure());
+      }
+      LoadEntryDetails(run_, *frame, currentEntryIndex_, *hold, currentNote_->NoteID(), event, part_);
+    }
+    run_.Later->LoadAcciAlterations(run_, entry, currentNote_.get(), element);
+  }
+  if (crossStaffEvent_) LoadCrossStaff(entry, crossStaffInstrument_);
+}
+
+void MeasureLoad::ChildStep(XmlEvent& event) {
+  const dom::Node element = event.Element();
+  const std::int16_t staff = event.Staff();
+  if (tag == "note") {
+    if (run_.Later->TrillLineOpen(run_, staff) && !element.selectSingleNode("notations/ornaments/wavy-line"))
+      run_.Later->LoadShapeDataMeasure(run_, dom::Node(), dom::Node(), part_, staff, event.Start(), "", 0);
+  } else if (tag == "attributes") {
+    Attributes(event);
+  } else if (tag == "backup") {
+    crossStaffEvent_ = false;
+    run_.BeamDirectionSet = false;
+    run_.BeamCount = 0;
+    pendingHarmony_ = dom::Node();
+  } else if (tag == "forward") {
+    if (pendingHarmony_ && element && event.Layer() >= 0 && event.Layer() <= 3 && staff >= 1 && staff <= staves_ &&
+        Frame(staff, event.Layer())) {
+      Tgf& frame = Reload(staff, event.Layer(), event.Slot());
+      currentEntry_ = frame.Entries(currentEntryIndex_);
+      if (currentEntry_) run_.Later->LoadChord(run_, *currentEntry_, pendingHarmony_, part_, staff);
+      pendingHarmony_ = dom::Node();
+    }
+  } else if (tag == "direction") {
+    if (!event.NoOutput()) Direction(event);
+  } else if (tag == "harmony") {
+    pendingHarmony_ = element;
+  } else if (tag == "sound") {
+    if (!event.NoOutput())
+      run_.Later->LoadScoreExpression(run_, dom::Node(), element, staff, event.Start(), "", 0, part_);
+  }
+}
+
+void MeasureLoad::Attributes(XmlEvent& event) {
+  const dom::Node element = event.Element();
+  if (dom::Node divisions = childElement(element, "divisions")) {
+    const std::string text = divisions.text();
+    if (!rt::isNumeric(text))
+      Fail(answers::Code(0x80040501), "Non-numeric divisions value \"" + text + "\" in staff slot " +
+                                          std::to_string(event.Slot()) + ", measure " + part_.MeasureNumber());
+    part_.Divisions(rt::toInt32(text));
+  }
+  if (dom::Node key = childElement(element, "key")) {
+    part_.Key(key);
+    keyElementSeen_ = true;
+  }
+  if (dom::Node time = childElement(element, "time")) {
+    TimeValues values;
+    if (TimeValue(run_, time, values)) {
+      part_.XmlBeats(values.XmlBeats);
+      part_.XmlBeatType(values.XmlBeatType);
+      part_.FinaleBeats(values.FinaleBeats);
+      part_.FinaleDivbeat(values.FinaleDivbeat);
+      part_.UseDisplayTimeSig(values.UseDisplayTimeSig);
+      part_.AbbreviateTime(values.AbbreviateTime);
+      timeElementSeen_ = true;
+    }
+  }
+  if (dom::Node transpose = childElement(element, "transpose")) {
+    run_.Later->LoadTranspose(run_, transpose, part_);
+    keyElementSeen_ = true;
+  }
+  const dom::NodeList clefs = element.selectNodes("clef");
+  if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);
+  for (const dom::Node& directive : element.selectNodes("directive"))
+    run_.Later->LoadScoreExpression(run_, directive, dom::Node(), event.Staff(), event.Start(), "above", 0, part_);
+  for (const dom::Node& style : element.selectNodes("measure-style"))
+    run_.Later->LoadMeasureStyle(run_, style, part_, event.Start());
+}
+
+void MeasureLoad::Direction(XmlEvent& event) {
+  const dom::Node element = event.Element();
+  const std::int16_t staff = event.Staff();
+  const std::int32_t start = event.Start();
+  const std::string placement = Attribute(element, "placement");
+  const dom::Node sound = childElement(element, "sound");
+  const std::string offsetText = childText(element, "offset");
+  const std::int32_t offset = rt::isNumeric(offsetText) ? rt::toInt32(offsetText) : 0;
+  Handoffs& later = *run_.Later;
+
+  const dom::NodeList types = element.selectNodes("direction-type");
+  if (types.length() == 2 && !sound) {
+    const dom::NodeList first = types.item(0).selectNodes("*");
+    const dom::NodeList second = types.item(1).selectNodes("*");
+    if (first.length() == 1 && second.length() == 1 && first.item(0).tagName() == "words" &&
+        (second.item(0).tagName() == "dashes" || second.item(0).tagName() == "bracket")) {
+      later.LoadShapeDataMeasure(run_, second.item(0), first.item(0), part_, staff, start, placement, offset);
+      return;
+    }
+  }
+  for (const dom::Node& n : element.selectNodes(".//words | .//rehearsal | .//dynamics | .//metronome"))
+    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  if (!sound)
+    for (const dom::Node& n : element.selectNodes(".//coda | .//segno"))
+      later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  for (const dom::Node& n : element.selectNodes("direction-type/pedal"))
+    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  for (const dom::Node& n : element.selectNodes("direction-type/eyeglasses"))
+    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  for (const dom::Node& n : element.selectNodes(".//octave-shift | .//wedge | .//dashes | .//bracket"))
+    later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
+}
+
+MeasureSpec& MeasureLoad::Record() {
+  if (!measureRecord_) {
+    measureRecord_ = std::make_unique<MeasureSpec>();
+    measureRecord_->Load(part_.Measure(), 0);
+  }
+  return *measureRecord_;
+}
+
+void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
+  const std::int16_t measure = part_.Measure();
+  if (measure < 1 || static_cast<std::size_t>(measure) > run_.MeasureDone.size())
+    rt::raiseRuntime(rt::err::Subscript);
+  auto instrumentOf = [&](std::int16_t s) { return FxSlotToInst(Slot(s), 0); };
+  auto floatOf = [&](std::int16_t s) -> std::unique_ptr<MeasureFloat>& {
+    return measureFloats_[static_cast<std::size_t>(s - 1)];
+  };
+  auto markStaves = [&](std::int16_t bit) {
+    for (std::int16_t s = 1; s <= staves_; ++s) {
+      auto spec = part_.StaffSpecs(s);
+      if (!spec) continue;
+      spec->Instflag(static_cast<std::int16_t>(spec->Instflag() | bit));
+      spec->Save();
+    }
+  };
+
+  if (part_.FloatKeys() || keyElementSeen_ || run_.KeyChangedAt(measure)) {
+    const std::int16_t key = KeyValue(run_, part_.Key(), part_.TransposeKeyOptKeySig());
+    if (key != Record().Key()) {
+      if (!part_.FloatKeys()) {
+        markStaves(Bits16(0x8000));
+        part_.FloatKeys(true);
+      }
+      for (std::int16_t s = 1; s <= staves_; ++s) {
+        auto& f = floatOf(s);
+        f = std::make_unique<MeasureFloat>();
+        f->Create(instrumentOf(s), measure);
+        f->Key(key);
+        f->Flag(0x0800);
+      }
+    }
+  }
+
+  if (part_.FloatTime() || timeElementSeen_ || run_.TimeChangedAt(measure)) {
+    MeasureSpec& record = Record();
+    const bool abbreviated = (record.Newflag() & 0x0002) != 0;
+    const bool display = (record.Newflag() & 0x0004) != 0;
+    const bool same = part_.FinaleBeats() == record.DispBeats() && part_.FinaleDivbeat() == record.DispDivbeat() &&
+                      part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
+    if (!same) {
+      if (!part_.FloatTime()) {
+        markStaves(0x4000);
+        part_.FloatTime(true);
+      }
+      for (std::int16_t s = 1; s <= staves_; ++s) {
+        auto& f = floatOf(s);
+        if (!f) {
+          f = std::make_unique<MeasureFloat>();
+          f->Create(instrumentOf(s), measure);
+        }
+        f->Bts(part_.FinaleBeats());
+        f->DispBeats(part_.FinaleBeats());
+        f->Div(part_.FinaleDivbeat());
+        f->DispDivbeat(part_.FinaleDivbeat());
+        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | 0x0400);
+        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | 0x0200);
+        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | 0x0004);
+        f->Flag(flag);
+      }
+    }
+  }
+  for (std::int16_t s = 1; s <= staves_; ++s)
+    if (auto& f = floatOf(s)) f->Save();
+
+  const auto done = static_cast<std::size_t>(measure - 1);
+  if (!run_.MeasureDone[done] && events.MaxDivisions() > 0) {
+    std::int16_t beats = 0, divbeat = 0;
+    MeasureSpec& record = Record();
+    if (part_.ActualTimeSignature(events.MaxDivisions(), beats, divbeat)) {
+      record.Beats(beats);
+      record.DivBeat(divbeat);
+      record.Newflag(static_cast<std::int16_t>(record.Newflag() | 0x0004));
+      record.Save();
+      for (std::int16_t s = 1; s <= staves_; ++s) {
+        auto& f = floatOf(s);
+        if (!f || !(f->Flag() & 0x0400)) continue;
+        f->Bts(beats);
+        f->Div(divbeat);
+        f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
+        f->Save();
+      }
+    } else if (record.Newflag() & 0x0004) {
+      record.Beats(part_.FinaleBeats());
+      record.DivBeat(part_.FinaleDivbeat());
+      if (!part_.UseDisplayTimeSig()) record.Newflag(static_cast<std::int16_t>(record.Newflag() & ~0x0004));
+      record.Save();
+    }
+    run_.MeasureDone[done] = true;
+  }
+}
+
+}  // namespace
+
+void LoadMeasure(Run& run, const dom::Node& measure, XmlPart* part) {
+  if (!measure) Fail(answers::Code(0x80040310), "No XML measure to load");
+  if (!part) Fail(answers::Code(0x80040311), "No part to load XML measure from");
+  MeasureLoad load(run, *part);
+  try {
+    load.Load(measure);
+  } catch (...) {
+    const rt::Error e = rt::currentError();
+    SaveError(e);
+    if (e.source() == kSource) {
+      if (e.number() == answers::MeasureSpecAbsent)
+        LogError("Error loading Finale measure " + std::to_string(part->Measure()) + ", XML measure " +
+                 part->MeasureNumber() + ", total measures loaded = " + std::to_string(run.Measures));
+      load.FreeFrames();
+      throw e;
+    }
+    load.FreeFrames();
+    Fail(kLoadMeasureFailed, "FromXml LoadMeasure error " + std::to_string(e.number()) + " in instrument " +
+                                 std::to_string(load.instrument) + ", measure " + part->MeasureNumber() + " in " +
+                                 load.tag + " element: \r\n" + e.description());
+  }
+}
+
+void LoadPart(Run& run, std::int16_t partIndex) {
+  std::string measureNumber = "1";
+  try {
+    XmlPart& part = run.Part(partIndex);
+    if (!part.Part()) {
+      if (!run.ProgressJob.Progress(run.Measures, part.StartStaff(), run.Measures, -1))
+        RaiseOwn(kUserCancel, "User cancelled");
+      return;
+    }
+    const dom::NodeList measures = part.Part().selectNodes("measure");
+    const std::int16_t staves = part.Staves();
+    part.Measure(0);
+    const auto n = static_cast<std::size_t>(staves);
+    run.OctaveShift.assign(n, 0);
+    run.StaffLayers.assign(n, 0);
+    run.StaffVisibleLayers.assign(n, 0);
+    run.Later->BeginPart(run, part, partIndex);
+
+    // Every part starts without accidentals until its first key.
+    dom::Node key = run.Document->createElement("key");
+    dom::Node fifths = run.Document->createElement("fifths");
+    fifths.setText("0");
+    key.appendChild(fifths);
+    part.Key(key);
+    part.AssignVoices();
+
+    for (const dom::Node& measure : measures) {
+      part.Measure(rt::checked16(part.Measure() + 1));
+      measureNumber = measure.getAttribute("number").value_or("");
+      part.MeasureNumber(measureNumber);
+      LoadMeasure(run, measure, &part);
+      if (!run.ProgressJob.Progress(staves, part.StartStaff(), part.Measure(), -1))
+        RaiseOwn(kUserCancel, LoadResString(211));
+    }
+    run.Later->EndPart(run, part);
+    std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), std::int16_t{0});
+  } catch (...) {
+    const rt::Error e = rt::currentError();
+    SaveError(e);
+    const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
+    if (e.source() == kSource) {
+      if (e.description() == kInternalError) RaiseOwn(e.number(), message);
+      throw e;
+    }
+    LogError("FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description());
+    RaiseOwn(kLoadPartFailed, message);
+  }
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,529 @@
+// Loading the parts: a piano and a transposing part with chords past the
+// entry's limit, tuplets, beams, cross-staff beams, an appoggiatura, rests,
+// grace notes, clef changes and a pickup, compared with a golden document
+// file; then the rules that a small score shows best.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/to_xml.hpp"
+#include "import/import_fixture.hpp"
+#include "import/part_loading.hpp"
+#include "import/procedures.hpp"
+#include "support/note_comparer.hpp"
+
+namespace trelmont {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines that differ, with their line numbers, as a reader wants them:
+// "-" expected, "+" found (a plain longest-common-subsequence walk).
+std::string LineDiff(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> a = Lines(expected), b = Lines(actual);
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  std::ostringstream out;
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j]) {
+      ++i, ++j;
+    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      out << "+" << j + 1 << ": " << b[j] << "\n";
+      ++j;
+    } else {
+      out << "-" << i + 1 << ": " << a[i] << "\n";
+      ++i;
+    }
+  }
+  return out.str();
+}
+
+class PartLoading : public test::ImportTest {
+ public:
+  // Imports `text` through the whole run.
+  Outcome load(const std::string& text) {
+    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    c->FileName(write("score.xml", text));
+    c->SystemIdentifier(testing_support::kDtdDir);
+    Outcome o = run(*c);
+    last = std::move(c);
+    return o;
+  }
+  // The frame, entry and note lines of the document file.
+  std::string frames() const {
+    std::string out;
+    for (const std::string& line : Lines(documentFile()))
+      if (line.rfind("frame ", 0) == 0 || line.rfind("  ", 0) == 0) out += line + "\n";
+    return out;
+  }
+};
+
+std::string OnePart(const std::string& attributes, const std::string& notes, const std::string& more = "",
+                    int divisions = 2) {
+  return test::Partwise("", test::ScorePart("P1"),
+                        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>" +
+                            std::to_string(divisions) + "</divisions>" + attributes +
+                            "</attributes>" + notes + "</measure>" + more + "</part>\n");
+}
+
+std::string Note(const std::string& pitch, int duration, const std::string& type, const std::string& more = "") {
+  return "<note>" + pitch + "<duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" + type +
+         "</type>" + more + "</note>";
+}
+std::string Pitch(const std::string& step, int octave, const std::string& alter = "") {
+  return "<pitch><step>" + step + "</step>" + (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" +
+         std::to_string(octave) + "</octave></pitch>";
+}
+
+TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  converter->FileName(test::kImportData + "/loading.xml");
+  converter->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome outcome = run(*converter);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+  EXPECT_TRUE(outcome.answer);
+  EXPECT_TRUE(log.empty()) << log.front();
+  // The chord of 30 notes: one message for the whole import.
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  EXPECT_EQ(boxes->calls()[0].text,
+            "Cannot include more than 24 notes in a chord in instrument 1, measure 2.\r\n"
+            "May also occur later in the score.");
+
+  const std::string golden = test::kImportData + "/loading.golden.txt";
+  const std::string actual = documentFile();
+  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
+  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  const std::string diff = LineDiff(fileText(golden), actual);
+  EXPECT_TRUE(diff.empty()) << "the document differs from " << golden << ":\n" << diff;
+}
+
+// The fixture without the notes of a chord past the twelfth: the host keeps
+// those in a second voice of the same place, which an export writes as such.
+dom::Document ChordsOfTwelve(const std::string& path) {
+  dom::Document score = dom::Document::create();
+  EXPECT_TRUE(score.load(path));
+  int members = 0;
+  for (const dom::Node& note : score.documentElement().selectNodes("//note")) {
+    if (!note.selectSingleNode("chord")) {
+      members = 1;
+    } else if (++members > 12) {
+      note.parentNode().removeChild(note);
+    }
+  }
+  return score;
+}
+
+// The imported document exported again keeps every note the import wrote:
+// pitch, duration, voice, staff and ties, note by note.
+TEST_F(PartLoading, RoundTripKeepsTheNotes) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  // Layers that play and space their notes, as a new document of the host
+  // has them (the template's layers are cue layers from 2002 on).
+  host::Document layers;
+  host::readDocumentText("KestrinHostDocument 1\nversion 2004\nLayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+                         "LayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n",
+                         layers);
+  for (const auto& [key, record] : layers.records(*host::findKind("LayerPrefs")))
+    doc.put(*host::findKind("LayerPrefs"), key, record);
+  const dom::Document source = ChordsOfTwelve(test::kImportData + "/loading.xml");
+  const std::string sourcePath = write("twelve.xml", source.xml());
+  auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  converter->FileName(sourcePath);
+  converter->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome outcome = run(*converter);
+  ASSERT_FALSE(outcome.error) << outcome.error->description();
+
+  ToXml exporter;
+  exporter.FileName(scratch.file("round.xml"));
+  exporter.SystemIdentifier(testing_support::kDtdDir);
+  try {
+    exporter.Invoke(0, 0);
+  } catch (const rt::Error& e) {
+    FAIL() << e.description();
+  }
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  const std::string diff = testing_support::CompareNotes(source.documentElement(), written.documentElement(), 100);
+  EXPECT_TRUE(diff.empty()) << diff;
+}
+
+// Key of G: positions count from the tonic G4, alterations against F sharp.
+TEST_F(PartLoading, PitchesAgainstTheKey) {
+  const Outcome o = load(OnePart("<key><fifths>1</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("F", 5, "1"), 1, "eighth") + Note(Pitch("F", 5), 1, "eighth") +
+                                     Note(Pitch("B", 3, "-1"), 1, "eighth") + Note(Pitch("C", 4, "1.5"), 1, "eighth") +
+                                     Note(Pitch("E", 4, "-0.5"), 4, "half")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string f = frames();
+  for (const char* line : {"    note Tcd=6 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=6 Alteration=-1 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-5 Alteration=-1 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-4 Alteration=2 NoteID=1 Flag=-2147483648\n",
+                           "    note Tcd=-2 NoteID=1 Flag=-2147483648\n"})
+    EXPECT_NE(f.find(line), std::string::npos) << line << "in\n" << f;
+  // a file without beams from another program leaves the beaming to the host
+  for (const std::string& line : Lines(f))
+    if (line.rfind("  entry", 0) == 0) {
+      EXPECT_EQ(std::stoi(line.substr(line.find("Ef=") + 3)) & 0x0800, 0) << line;
+    }
+}
+
+// A grace rest that steals time has no note to time: nothing is written for
+// it, and the note after it plays as written.
+TEST_F(PartLoading, GraceRestWithStealTimeWritesNoTiming) {
+  const Outcome o =
+      load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                   "<note><grace steal-time-following=\"50\"/><rest/><voice>1</voice><type>eighth</type></note>" +
+                       Note(Pitch("C", 5), 8, "whole")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(records("PerformanceData").empty());
+  EXPECT_NE(frames().find("NumNotes=1"), std::string::npos);
+}
+
+// An unpitched note without its display position sits on the reference line
+// of its clef; nothing of the note before it carries over.
+TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheReferenceLine) {
+  const std::string unpitched =
+      "<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>";
+  const std::string bare = "<unpitched/>";
+  const Outcome first = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                     Note(bare, 4, "half") + Note(bare, 4, "half")));
+  ASSERT_FALSE(first.error) << first.error->description();
+  const std::string alone = frames();
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const Outcome second = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                      Note(unpitched, 4, "half") + Note(bare, 4, "half")));
+  ASSERT_FALSE(second.error) << second.error->description();
+  const std::vector<std::string> a = Lines(alone);
+  std::vector<std::string> b;
+  for (const std::string& line : Lines(frames()))
+    if (line.rfind("    note", 0) == 0) b.push_back(line);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_NE(b[0], b[1]);
+  // the bare note reads the same after a placed note as alone
+  EXPECT_NE(alone.find(b[1]), std::string::npos) << alone;
+}
+
+// A clef for a staff the part lacks is left out with a log line; the import
+// goes on.
+TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
+  const Outcome o = load(OnePart(
+      "<time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>"
+      "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"3\"><sign>F</sign><line>4</line></clef>",
+      Note(Pitch("C", 5), 8, "whole", "<staff>1</staff>")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("Cannot use staff 3 on 2 staff part in staff slot 1, measure 1") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
+}
+
+// A failure inside a measure names the part and the measure's number.
+TEST_F(PartLoading, FailureNamesPartAndMeasureNumber) {
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>2</divisions></attributes>" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n" +
+          "<part id=\"P2\"><measure number=\"1\"><attributes><divisions>2</divisions></attributes>" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure><measure number=\"3a\"><attributes><divisions>x</divisions>" +
+          "</attributes>" + Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n");
+  doc = host::newDocument({2, 2});
+  const Outcome o = load(score);
+  ASSERT_TRUE(o.error);
+  // the event assignment meets the divisions first
+  EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800404FC));
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 2 measure 3a");
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("Non-numeric divisions value \"x\" in staff slot 2, measure 3a") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+// What the loading hands over reaches the other concerns; a failure of
+// theirs stops the import at the measure, named in the message, and the
+// measure's frames are given back unsaved.
+TEST_F(PartLoading, FailureInAHandedOverDirection) {
+  struct Failing : importing::Handoffs {
+    void LoadScoreExpression(importing::Run&, const dom::Node& element, const dom::Node&, std::int16_t,
+                             std::int32_t start, const std::string& placement, std::int32_t, XmlPart&) override {
+      seen.push_back(element.tagName() + " at " + std::to_string(start) + " " + placement);
+      rt::raiseRuntime(rt::err::InvalidCall);
+    }
+    std::vector<std::string>& seen;
+    explicit Failing(std::vector<std::string>& s) : seen(s) {}
+  };
+  struct Steps : importing::Steps {
+    void LoadPart(importing::Run& run, std::int16_t part) override {
+      run.Later = std::make_unique<Failing>(seen);
+      importing::LoadPart(run, part);
+    }
+    std::vector<std::string> seen;
+  };
+  const std::string direction =
+      "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics></direction-type></direction>";
+  auto failing = std::make_unique<Steps>();
+  Steps& s = *failing;
+  auto c = std::make_unique<FromXml>(std::move(failing), test::FixedToday);
+  c->FileName(write("score.xml", OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                          Note(Pitch("C", 5), 8, "whole"),
+                                          "<measure number=\"2\">" + Note(Pitch("D", 5), 4, "half") + direction +
+                                              Note(Pitch("E", 5), 4, "half") + "</measure>")));
+  c->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome o = run(*c);
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), importing::kLoadMeasureFailed);
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 1 measure 2");
+  EXPECT_EQ(s.seen, std::vector<std::string>{"dynamics at 2048 below"});
+  bool logged = false;
+  for (const std::string& line : log)
+    logged = logged || line.find("FromXml LoadMeasure error 5 in instrument 1, measure 2 in direction element:") !=
+                           std::string::npos;
+  EXPECT_TRUE(logged);
+  // measure 1 stays; of measure 2 nothing was saved after its first entry
+  const std::string f = frames();
+  EXPECT_NE(f.find("Tcd=7"), std::string::npos) << f;
+  EXPECT_NE(f.find("Tcd=8"), std::string::npos) << f;
+  EXPECT_EQ(f.find("Tcd=9"), std::string::npos) << f;
+}
+
+// The user's cancel after a measure ends the import quietly; what was loaded
+// stays.
+TEST_F(PartLoading, CancelAfterAMeasure) {
+  progress = std::make_shared<host::ScriptedProgress>(4);
+  services.setProgressListener(progress);
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("C", 5), 8, "whole"),
+                                 "<measure number=\"2\">" + Note(Pitch("D", 5), 8, "whole") + "</measure>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_TRUE(boxes->calls().empty());
+  ASSERT_FALSE(progress->ends.empty());
+  EXPECT_TRUE(progress->ends.back());
+  EXPECT_NE(frames().find("entry"), std::string::npos);
+}
+
+// Tuplet records from the document's tuplet defaults: number, bracket shape
+// and side as the start element asks.
+TEST_F(PartLoading, TupletShapesFromTheStartElement) {
+  struct Case {
+    std::string start;  // attributes of the tuplet start ("" for no element)
+    std::string stem;
+    bool beamed;
+    std::string expected;  // the Tuplet record's fields after the values
+  };
+  const Case cases[] = {
+      {"show-number=\"none\" bracket=\"no\"", "up", true, "TupOffY=12 Flag=16 LeftHookLen=20"},
+      {"show-number=\"both\" bracket=\"yes\"", "up", true, "TupOffY=12 Flag=8210 LeftHookLen=20"},
+      // without a stem element the default stem counts
+      {"placement=\"below\"", "", false, "TupOffY=-162 Flag=-24575 LeftHookLen=-20"},
+      {"placement=\"below\"", "up", false, "TupOffY=-162 Flag=-24575 LeftHookLen=-20"},
+      {"", "up", true, "TupOffY=12 Flag=16 LeftHookLen=20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    host::Document extra;
+    host::readDocumentText("KestrinHostDocument 1\nversion 2004\nSettings56 -2 0 TupOffY=12 LeftHookLen=20\n", extra);
+    for (const host::KindSpec& kind : host::recordKinds())
+      for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
+    const std::string tm =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    const std::string stem = c.stem.empty() ? "" : "<stem>" + c.stem + "</stem>";
+    auto beam = [&](const std::string& b) { return c.beamed ? "<beam number=\"1\">" + b + "</beam>" : std::string(); };
+    const std::string start = c.start.empty() ? "" : "<notations><tuplet type=\"start\" " + c.start + "/></notations>";
+    std::string notes = Note(Pitch("C", 5), 2, "eighth", tm + stem + beam("begin") + start) +
+                        Note(Pitch("D", 5), 2, "eighth", tm + stem + beam("continue")) +
+                        Note(Pitch("E", 5), 2, "eighth", tm + stem + beam("end")) +
+                        Note(Pitch("C", 5), 18, "half", "<dot/>");
+    const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 6));
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> tuplets = records("Tuplet");
+    ASSERT_EQ(tuplets.size(), 1u);
+    EXPECT_EQ(tuplets[0].substr(tuplets[0].find("Tupnum")),
+              "Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 " + c.expected);
+  }
+}
+
+// A part whose key and time differ from the measure records gets staves of
+// their own key and time and one per-staff record in every such measure; the
+// first part with notes settles each measure's length.
+TEST_F(PartLoading, OwnKeyAndTimeOfASecondPart) {
+  const std::string time44 = "<time><beats>4</beats><beat-type>4</beat-type></time>";
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>2</divisions><key><fifths>0</fifths></key>" +
+          time44 + "</attributes>" + Note(Pitch("C", 5), 8, "whole") + "</measure><measure number=\"2\">" +
+          Note(Pitch("C", 5), 8, "whole") + "</measure></part>\n" +
+          "<part id=\"P2\"><measure number=\"1\"><attributes><divisions>2</divisions><key><fifths>3</fifths></key>"
+          "<time><beats>3</beats><beat-type>4</beat-type></time></attributes>" +
+          Note(Pitch("A", 4), 6, "half", "<dot/>") + "</measure><measure number=\"2\">" +
+          Note(Pitch("A", 4), 6, "half", "<dot/>") + "</measure></part>\n");
+  doc = host::newDocument({2, 2});
+  doc.setVersion(2004);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> expected = {
+      "MeasureFloatX 2 1 Key=3 Bts=3 Div=1024 Flag=3072 DispBeats=3 DispDivbeat=1024",
+      "MeasureFloatX 2 2 Key=3 Bts=3 Div=1024 Flag=3072 DispBeats=3 DispDivbeat=1024"};
+  EXPECT_EQ(records("MeasureFloatX"), expected);
+  const std::vector<std::string> specs = records("StaffSpec");
+  ASSERT_EQ(specs.size(), 2u);
+  EXPECT_EQ(specs[0].find("Instflag"), std::string::npos) << specs[0];
+  EXPECT_NE(specs[1].find("Instflag=-16384"), std::string::npos) << specs[1];
+  // the first part's whole notes fill its measures: their records stay 4/4
+  for (const std::string& m : records("MeasureSpec")) EXPECT_NE(m.find("Beats=4 DivBeat=1024"), std::string::npos) << m;
+}
+
+// Secondary beams break where a beam begins again under a continuing first
+// beam, from the level of the beam that begins; a begin that the note before
+// had no beam for breaks nothing.
+TEST_F(PartLoading, SecondaryBeamBreaks) {
+  auto beams = [](std::initializer_list<const char*> texts) {
+    std::string out;
+    int n = 0;
+    for (const char* t : texts) out += "<beam number=\"" + std::to_string(++n) + "\">" + t + "</beam>";
+    return out;
+  };
+  // 32nds in 16 divisions a quarter: 2 each
+  std::string notes = Note(Pitch("C", 5), 2, "32nd", beams({"begin", "begin", "begin"})) +
+                      Note(Pitch("D", 5), 2, "32nd", beams({"continue", "continue", "end"})) +
+                      Note(Pitch("E", 5), 2, "32nd", beams({"continue", "continue", "begin"})) +
+                      Note(Pitch("F", 5), 2, "32nd", beams({"end", "end", "end"})) +
+                      Note(Pitch("G", 5), 8, "eighth", beams({"begin"})) +
+                      Note(Pitch("A", 5), 4, "16th", beams({"continue", "begin"})) +
+                      Note(Pitch("B", 5), 4, "16th", beams({"end", "end"})) +
+                      Note(Pitch("C", 6), 48, "half", "<dot/>");
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 16));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> expected = {"SecondaryBeamBreakMods 3 0 Breaks=[0,1,1,1,1,1,1,1,1]"};
+  EXPECT_EQ(records("SecondaryBeamBreakMods"), expected);
+  // group starts: the first 32nd, the eighth and the dotted half
+  int groupStarts = 0;
+  for (const std::string& line : Lines(frames()))
+    if (line.rfind("  entry", 0) == 0) {
+      const std::int32_t ef = std::stoi(line.substr(line.find("Ef=") + 3));
+      if (ef & 0x0800) ++groupStarts;
+    }
+  EXPECT_EQ(groupStarts, 3);
+}
+
+// Five voices on one staff: the fifth has no layer, writes nothing, and the
+// message about it comes once in an import.
+TEST_F(PartLoading, LayerOverflowWarnsOnce) {
+  std::string measure;
+  for (int v = 1; v <= 5; ++v) {
+    if (v > 1) measure += "<backup><duration>8</duration></backup>";
+    measure += "<note>" + Pitch("C", 4 + v % 3) + "<duration>8</duration><voice>" + std::to_string(v) +
+               "</voice><type>whole</type></note>";
+  }
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", measure,
+                                 "<measure number=\"2\">" + measure + "</measure>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  int entries = 0;
+  for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
+  EXPECT_EQ(entries, 8);
+}
+
+// The note comparer that round trips use: equal scores whatever their
+// divisions, and each kind of difference named.
+class NoteComparer : public ::testing::Test {
+ public:
+  static dom::Document Parse(const std::string& text) {
+    // The comparer reads the elements only; the definitions are not needed.
+    std::string body = text;
+    const std::size_t doctype = body.find("<!DOCTYPE");
+    if (doctype != std::string::npos) body.erase(doctype, body.find('>', doctype) + 1 - doctype);
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML(body));
+    return d;
+  }
+  static std::string Source() { return test::ImportTest::fileText(test::kImportData + "/loading.xml"); }
+  static std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+  testing_support::LocalDefinitions definitions;
+};
+
+TEST_F(NoteComparer, SameNotesWhateverTheDivisions) {
+  const dom::Document a = Parse(Source());
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), a.documentElement()), "");
+  // the clarinet in 4 divisions a quarter instead of 2
+  std::string doubled = Replace(Source(), "<divisions>2</divisions>", "<divisions>4</divisions>");
+  const std::size_t clarinet = doubled.find("<part id=\"P2\">");
+  for (std::size_t at = doubled.find("<duration>", clarinet); at != std::string::npos;
+       at = doubled.find("<duration>", at + 1)) {
+    const std::size_t end = doubled.find('<', at + 10);
+    const int value = std::stoi(doubled.substr(at + 10, end - at - 10));
+    doubled.replace(at + 10, end - at - 10, std::to_string(value * 2));
+  }
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), Parse(doubled).documentElement()), "");
+  // the piano's second voice named 5 throughout
+  std::string renamed = Source();
+  for (std::size_t at = renamed.find("<voice>2</voice>"); at != std::string::npos;
+       at = renamed.find("<voice>2</voice>", at))
+    renamed.replace(at + 7, 1, "5");
+  EXPECT_EQ(testing_support::CompareNotes(a.documentElement(), Parse(renamed).documentElement()), "");
+  // the renaming must hold in the whole part
+  const std::string split = Replace(Source(), "<voice>2</voice><type>quarter</type><staff>2</staff>",
+                                    "<voice>5</voice><type>quarter</type><staff>2</staff>");
+  EXPECT_NE(testing_support::CompareNotes(a.documentElement(), Parse(split).documentElement()), "");
+}
+
+TEST_F(NoteComparer, NamesEachDifference) {
+  struct Case {
+    std::string from, to, expected;
+  };
+  const Case cases[] = {
+      {"<step>E</step><octave>5</octave></pitch><duration>2</duration>",
+       "<step>E</step><octave>4</octave></pitch><duration>2</duration>",
+       "part 2 measure 1 note 1: expected E5 1 voice 1 staff 1, got E4 1 voice 1 staff 1"},
+      {"<step>B</step><octave>4</octave></pitch><duration>8</duration>",
+       "<step>B</step><octave>4</octave></pitch><duration>6</duration>",
+       "part 2 measure 3 note 1: expected B4 4 voice 1 staff 1, got B4 3 voice 1 staff 1"},
+      {"<voice>2</voice><type>half</type><staff>2</staff>", "<voice>3</voice><type>half</type><staff>2</staff>",
+       "expected rest D3 2 voice 2 staff 2, got rest D3 2 voice 3 staff 2"},
+      {"<voice>2</voice><type>quarter</type><staff>2</staff>", "<voice>2</voice><type>quarter</type><staff>1</staff>",
+       "expected rest 1 voice 2 staff 2, got rest 1 voice 2 staff 1"},
+      {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff>"
+       "<notations><tied type=\"stop\"/></notations>",
+       "<voice>1</voice><type>whole</type><staff>1</staff>",
+       "part 1 measure 5 note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
+      {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice>"
+       "<type>whole</type></note>",
+       "", "part 2 measure 5: expected 1 notes, got 0; first missing: E5 4 voice 1 staff 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string changed = Replace(Source(), c.from, c.to);
+    const std::string diff =
+        testing_support::CompareNotes(Parse(Source()).documentElement(), Parse(changed).documentElement());
+    EXPECT_NE(diff.find(c.expected), std::string::npos) << diff;
+  }
+}
+
+}  // namespace
+}  // namespace trelmont

@@ -1,0 +1,215 @@
+#pragma once
+// Note-by-note comparison of two partwise scores, for round trips: every
+// `note` of every part, in part and document order, reduced to what a round
+// trip must keep (pitch, duration as a fraction of a quarter whatever the
+// divisions, voice, staff, ties, chord and grace). `CompareNotes` answers ""
+// when the two agree, else one readable line per difference (at most
+// `limit`), each naming the part, the measure's and the note's position.
+// What a trip through the host may change is not a difference: the numbers
+// of parts and measures, the names of voices (compared as a renaming, the
+// same in the whole part), and a duration by less than the host's unit (a
+// 1024th of a quarter: triplets come back as 341 and 342 of them).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+
+namespace testing_support {
+
+struct ScoreNote {
+  std::string part;           // the part's id
+  int measure = 0;            // position of the measure in the part, from 1
+  std::string measureNumber;  // its number attribute
+  int index = 0;              // position of the note in the measure, from 1
+  std::string pitch;          // "C#4", "unpitched E4", "rest" or "rest D3"
+  std::string duration;       // quarters as a reduced fraction ("1/3"), or "grace"
+  double quarters = 0;        // the same as a number (0 for a grace note)
+  std::string voice;          // "1" when absent
+  std::string staff;          // "1" when absent
+  std::string tie;            // "", "start", "stop" or "start stop"
+  bool chord = false;
+
+  std::string text() const { return text(voice); }
+  std::string text(const std::string& voiceName) const {
+    std::string t = pitch + " " + duration + " voice " + voiceName + " staff " + staff;
+    if (chord) t += " chord";
+    if (!tie.empty()) t += " tie " + tie;
+    return t;
+  }
+  std::string place() const {
+    return "part " + part + " measure " + std::to_string(measure) + " (\"" + measureNumber + "\") note " +
+           std::to_string(index);
+  }
+};
+
+namespace detail {
+
+inline dom::Node child(const dom::Node& parent, const std::string& name) {
+  if (!parent) return {};
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
+  return {};
+}
+
+inline std::string childText(const dom::Node& parent, const std::string& name, const std::string& otherwise = "") {
+  const dom::Node c = child(parent, name);
+  return c ? c.text() : otherwise;
+}
+
+inline std::string Fraction(long long numerator, long long denominator) {
+  if (denominator == 0) return "?/0";
+  const long long g = std::gcd(numerator, denominator);
+  numerator /= g;
+  denominator /= g;
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  return denominator == 1 ? std::to_string(numerator) : std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+inline std::string PitchText(const dom::Node& note) {
+  if (dom::Node p = child(note, "pitch")) {
+    std::string alter = childText(p, "alter", "0");
+    int a = 0;
+    try {
+      a = static_cast<int>(std::stod(alter));
+    } catch (...) {
+    }
+    std::string accidental = a > 0 ? std::string(static_cast<std::size_t>(a), '#')
+                                   : std::string(static_cast<std::size_t>(-a), 'b');
+    return childText(p, "step") + accidental + childText(p, "octave");
+  }
+  if (dom::Node u = child(note, "unpitched"))
+    return "unpitched " + childText(u, "display-step") + childText(u, "display-octave");
+  if (dom::Node r = child(note, "rest")) {
+    const std::string step = childText(r, "display-step");
+    return step.empty() ? "rest" : "rest " + step + childText(r, "display-octave");
+  }
+  return "?";
+}
+
+inline std::string TieText(const dom::Node& note) {
+  bool start = false, stop = false;
+  for (dom::Node n = note.firstChild(); n; n = n.nextSibling()) {
+    if (n.nodeType() != dom::NodeType::Element) continue;
+    if (n.nodeName() == "tie") {
+      const std::string type = n.getAttribute("type").value_or("");
+      start = start || type == "start";
+      stop = stop || type == "stop";
+    }
+  }
+  for (const dom::Node& tied : note.selectNodes("notations/tied")) {
+    const std::string type = tied.getAttribute("type").value_or("");
+    start = start || type == "start";
+    stop = stop || type == "stop";
+  }
+  if (start && stop) return "start stop";
+  return start ? "start" : stop ? "stop" : "";
+}
+
+}  // namespace detail
+
+// The notes of a partwise score (its root element).
+inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root) {
+  std::vector<ScoreNote> notes;
+  for (const dom::Node& part : root.selectNodes("part")) {
+    long long divisions = 1;
+    int measureIndex = 0;
+    for (const dom::Node& measure : part.selectNodes("measure")) {
+      ++measureIndex;
+      int index = 0;
+      for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+        if (n.nodeType() != dom::NodeType::Element) continue;
+        if (n.nodeName() == "attributes") {
+          const std::string d = detail::childText(n, "divisions");
+          if (!d.empty()) divisions = std::stoll(d);
+          continue;
+        }
+        if (n.nodeName() != "note") continue;
+        ScoreNote s;
+        s.part = part.getAttribute("id").value_or("");
+        s.measure = measureIndex;
+        s.measureNumber = measure.getAttribute("number").value_or("");
+        s.index = ++index;
+        s.pitch = detail::PitchText(n);
+        const long long duration = std::stoll(detail::childText(n, "duration", "0"));
+        const bool grace = bool(detail::child(n, "grace"));
+        s.duration = grace ? "grace" : detail::Fraction(duration, divisions);
+        s.quarters = grace ? 0.0 : static_cast<double>(duration) / static_cast<double>(divisions);
+        s.voice = detail::childText(n, "voice", "1");
+        s.staff = detail::childText(n, "staff", "1");
+        s.tie = detail::TieText(n);
+        s.chord = bool(detail::child(n, "chord"));
+        notes.push_back(s);
+      }
+    }
+  }
+  return notes;
+}
+
+// "" when both scores hold the same notes, else the differences. Parts and
+// measures are matched by position (a round trip may renumber them); the
+// notes of a measure are compared in order.
+inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  using Measure = std::vector<ScoreNote>;
+  auto group = [](const std::vector<ScoreNote>& notes, const dom::Node& root) {
+    std::vector<std::vector<Measure>> parts;
+    std::vector<std::string> ids;
+    for (const dom::Node& part : root.selectNodes("part")) {
+      ids.push_back(part.getAttribute("id").value_or(""));
+      parts.emplace_back(static_cast<std::size_t>(part.selectNodes("measure").length()));
+    }
+    for (const ScoreNote& n : notes) {
+      const auto p = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), n.part) - ids.begin());
+      parts[p][static_cast<std::size_t>(n.measure - 1)].push_back(n);
+    }
+    return parts;
+  };
+  const auto a = group(ScoreNotes(expected), expected);
+  const auto b = group(ScoreNotes(actual), actual);
+  std::ostringstream out;
+  std::size_t shown = 0;
+  auto report = [&](const std::string& line) {
+    if (shown++ < limit) out << line << "\n";
+  };
+  if (a.size() != b.size())
+    report("expected " + std::to_string(a.size()) + " parts, got " + std::to_string(b.size()));
+  for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p) {
+    if (a[p].size() != b[p].size())
+      report("part " + std::to_string(p + 1) + ": expected " + std::to_string(a[p].size()) + " measures, got " +
+             std::to_string(b[p].size()));
+    std::map<std::string, std::string> voices;  // expected voice -> actual voice
+    for (std::size_t m = 0; m < std::min(a[p].size(), b[p].size()); ++m) {
+      const Measure& x = a[p][m];
+      const Measure& y = b[p][m];
+      const std::string where = "part " + std::to_string(p + 1) + " measure " + std::to_string(m + 1);
+      for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        const std::string voice = voices.emplace(x[i].voice, y[i].voice).first->second;
+        const bool sameDuration = x[i].duration == y[i].duration ||
+                                  (x[i].duration != "grace" && y[i].duration != "grace" &&
+                                   std::abs(x[i].quarters - y[i].quarters) * 1024 < 1);
+        ScoreNote same = y[i];
+        if (sameDuration) same.duration = x[i].duration;
+        if (x[i].text(voice) != same.text())
+          report(where + " note " + std::to_string(i + 1) + ": expected " + x[i].text(voice) + ", got " + y[i].text());
+      }
+      if (x.size() > y.size())
+        report(where + ": expected " + std::to_string(x.size()) + " notes, got " + std::to_string(y.size()) +
+               "; first missing: " + x[y.size()].text());
+      else if (y.size() > x.size())
+        report(where + ": expected " + std::to_string(x.size()) + " notes, got " + std::to_string(y.size()) +
+               "; first extra: " + y[x.size()].text());
+    }
+  }
+  if (shown > limit) out << "(" << shown - limit << " more)\n";
+  return out.str();
+}
+
+}  // namespace testing_support
