@@ -77,6 +77,7 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, Xml
                       std::int16_t staff, ItemOutputs& out, bool flush) {
   out = ItemOutputs{};
   Guard("ToXml LoadMeasureItems error ", Code(0x800404AA), [&] {
+    EndStaffStates(run, measure, staff);
     if (slot < 1 || static_cast<std::size_t>(slot) > run.ItemCursor.size()) return;
     std::int32_t& cursor = run.ItemCursor[static_cast<std::size_t>(slot - 1)];
     const MeasureItems& list = *run.MeasureItems[static_cast<std::size_t>(slot - 1)];

@@ -115,6 +115,13 @@ struct Run {
   std::vector<StaffDisplay> Display;
   std::vector<std::int16_t> OctaveShift;
   std::vector<bool> TrillOpen;
+  // Per staff, the measure in which the octave shift and the trill line in
+  // force stop; after it their state ends even when their stop was never
+  // placed.
+  struct StateEnd {
+    std::int16_t OctaveShift = 0, Trill = 0;
+  };
+  std::vector<StateEnd> StateEnds;
   std::vector<std::string> OpenMeasureStyle;
   // Per lyric number, the last syllable of that kind left a word open.
   std::vector<bool> VerseWordOpen, ChorusWordOpen, SectionWordOpen;

@@ -32,6 +32,12 @@ std::size_t StaffIndex(const Run& run, std::int16_t staff, std::size_t size) {
   return i < size ? i : size;  // `size` = no such staff
 }
 
+Run::StateEnd& StateEndOf(Run& run, std::int16_t staff) {
+  const std::size_t i = staff > 0 ? static_cast<std::size_t>(staff - 1) : 0;
+  if (run.StateEnds.size() <= i) run.StateEnds.resize(i + 1);
+  return run.StateEnds[i];
+}
+
 void SetOctaveShift(Run& run, std::int16_t staff, std::int16_t shift) {
   const std::size_t i = StaffIndex(run, staff, run.OctaveShift.size());
   if (i < run.OctaveShift.size()) run.OctaveShift[i] = shift;
@@ -136,6 +142,7 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     LoadTextNotations(run, notations, line.LeftStartText(), kShapeTextTag);
     AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
     SetTrillOpen(run, staff, true);
+    StateEndOf(run, staff).Trill = shape.StopMeas();
     return notations;
   }
   return {};
@@ -154,6 +161,13 @@ constexpr BracketShape kBrackets[] = {
 };
 
 }  // namespace
+
+void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff) {
+  Run::StateEnd& end = StateEndOf(run, staff);
+  if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0);
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (measure > end.Trill && i < run.TrillOpen.size() && run.TrillOpen[i]) SetTrillOpen(run, staff, false);
+}
 
 dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff) {
   return Guard("ToXml LoadMeasureShape error ", Code(0x800403E1), [&]() -> dom::Node {
@@ -187,6 +201,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
           LoadShapeNumber(run, element, kind, id, false);
           element.setAttribute("size", fifteen ? "15" : "8");
           SetOctaveShift(run, staff, static_cast<std::int16_t>((up ? -1 : 1) * (fifteen ? 2 : 1)));
+          StateEndOf(run, staff).OctaveShift = shape.StopMeas();
           placement = up ? "below" : "above";
         }
         break;
@@ -219,6 +234,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
           AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
         }
         SetTrillOpen(run, staff, true);
+        StateEndOf(run, staff).Trill = shape.StopMeas();
         return notations;
       case 10:
         element = NewElement(run.Score(), "dashes");

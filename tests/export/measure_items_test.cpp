@@ -401,6 +401,24 @@ TEST_F(DirectTest, MeasureShapes) {
   EXPECT_EQ(note.xml(), "<note><notations><ornaments><wavy-line type=\"start\"/></ornaments></notations></note>");
 }
 
+// An octave sign whose stop is never placed (its stop measure has no mark
+// of it) shifts no note after its stop measure.
+TEST_F(MeasureItemsTest, OctaveShiftEndsAfterItsStopMeasure) {
+  NewDocument(3, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\nSmartShapeMeasMark 1 0 ShapeNum=1\n"
+      "SmartShape 1 0 ShapeType=5 StartInst=1 StartMeas=1 StopInst=1 StopMeas=2 StopEntryEdu=2048\n"
+      "Gfhold 1 1 Frame=[1]\nGfhold 1 2 Frame=[2]\nGfhold 1 3 Frame=[3]\n"
+      "frame 1\n  entry 1 Dura=4096 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "frame 2\n  entry 2 Dura=4096 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "frame 3\n  entry 3 Dura=4096 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  std::string octaves;
+  for (dom::Node octave : score.documentElement().selectNodes("part/measure/note/pitch/octave")) octaves += octave.text();
+  EXPECT_EQ(octaves, "554");
+}
+
 // Entry shapes: a slur on the first note only, glissandos and slides by
 // their lines on the notes the shape names, hammer-ons and pull-offs from
 // an invisible line's centre letter; a repeated link counts once.
