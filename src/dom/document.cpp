@@ -312,6 +312,21 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     ParseError pe = validate(d, bytes, url);
     if (pe.errorCode != 0) return fail(pe);
   }
+  if (xmlNodePtr over = overExpanded(d, expansionBound(bytes.size()))) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The document's entity references expand to more than " +
+                std::to_string(expansionBound(bytes.size())) + " characters.";
+    pe.line = xmlGetLineNo(over);
+    if (pe.line > 0) {
+      pe.srcText = lineOf(bytes, pe.line);
+      pe.linepos = 1;
+    } else {
+      pe.line = 0;
+    }
+    return fail(pe);
+  }
   if (!s.preserveWhiteSpace) dropWhitespace(asNode(d), &out.ghosts);
   out.doc = d;
   return out;
