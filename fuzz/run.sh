@@ -57,7 +57,7 @@ for t in $targets; do
   corpus="$build/fuzz-corpus/$t"
   mkdir -p "$corpus"
   echo "== $t: ${seconds}s"
-  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict="$fuzz/dict/${dict[$t]}.dict" -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 \
       "$@" "$corpus" "$build/fuzz-seeds/$t" > "$build/fuzz-artifacts/$t.log" 2>&1; then
     failed+=("$t")
