@@ -258,6 +258,9 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   if (!ctxt) throw std::bad_alloc();
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
+  lc.defaultsBound = expansionBound(bytes.size());
+  lc.addElement = ctxt->sax->startElementNs;
+  ctxt->sax->startElementNs = countDefaults;
   ErrorCapture capture;
   // The file's location as a URI, so that relative identifiers resolve
   // against it whatever characters its path holds.
@@ -278,6 +281,14 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     pe.errorCode = code::kDtdNotLoaded;
     pe.reason = "The document type definition or external entity '" + lc.refused + "' could not be loaded: " + lc.refusedWhy + ".";
     pe.url = url;
+    return fail(pe);
+  }
+  if (lc.overDefaults) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The default attribute values of the document's definitions expand to more than " +
+                std::to_string(lc.defaultsBound) + " characters.";
     return fail(pe);
   }
   if (!d) {

@@ -148,6 +148,27 @@ void appendContent(xmlNodePtr first, std::string& out) {
   }
 }
 
+void countDefaults(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                   int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                   const xmlChar** attributes) {
+  LoadContext* lc = currentLoad();
+  if (lc && defaultedCount > 0) {
+    // Five pointers an attribute (name, prefix, URI, value, value end); the
+    // defaulted ones come last.
+    for (int i = attributeCount - defaultedCount; i < attributeCount; ++i) {
+      const xmlChar* const* a = attributes + 5 * i;
+      lc->defaults += 1 + static_cast<std::size_t>(a[4] - a[3]);
+    }
+    if (lc->defaults > lc->defaultsBound && !lc->overDefaults) {
+      lc->overDefaults = true;
+      xmlStopParser(static_cast<xmlParserCtxtPtr>(parserContext));
+    }
+  }
+  if (lc && lc->addElement)
+    lc->addElement(parserContext, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                   attributes);
+}
+
 std::string contentOf(xmlNodePtr first) {
   std::string out;
   appendContent(first, out);

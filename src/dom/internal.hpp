@@ -1,5 +1,6 @@
 #pragma once
 // Shared pieces of the DOM stand-in's implementation (not for callers).
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
@@ -145,7 +146,19 @@ struct LoadContext {
   bool hasBase = false;          // the document came from a file
   std::string refused;           // first resource that could not be loaded
   std::string refusedWhy;
+  // Default attribute values that the definitions add to elements, counted
+  // as they are added: a document's own definitions could otherwise make
+  // every element of a small text carry a long value.
+  std::size_t defaultsBound = 0;
+  std::size_t defaults = 0;
+  bool overDefaults = false;
+  startElementNsSAX2Func addElement = nullptr;  // the parser's own
 };
+// The parser's element start, counting the default attribute values it adds
+// and stopping the parser once they pass `defaultsBound`.
+void countDefaults(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                   int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                   const xmlChar** attributes);
 LoadContext*& currentLoad();
 
 }  // namespace dom::detail
