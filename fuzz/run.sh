@@ -18,42 +18,46 @@ shift 2
 data="$root/tests/data"
 fuzz="$root/fuzz"
 
-seed() {  # seed TARGET FILE... : copies fixtures into the target's seed folder
-  local dir="$build/fuzz-seeds/$1"
-  shift
-  mkdir -p "$dir"
-  cp "$@" "$dir/"
-}
+targets="${FUZZ_TARGETS:-fuzz_musedata_part fuzz_musedata_group fuzz_document_file fuzz_caret_text fuzz_dom_load fuzz_score_read}"
 
-rm -rf "$build/fuzz-seeds"
-seed fuzz_musedata_part "$data"/musedata/*.md
-mkdir -p "$build/fuzz-seeds/fuzz_musedata_group"
-for group in score sound; do
-  {
-    printf '%s\036' "$group"
-    cat "$data/musedata/group1.md"
-    printf '\036'
-    cat "$data/musedata/group2.md"
-    printf '\036'
-    cat "$data/musedata/group3.md"
-  } > "$build/fuzz-seeds/fuzz_musedata_group/$group"
-done
-for part in song piano marks; do
-  { printf 'score\036'; cat "$data/musedata/$part.md"; } > "$build/fuzz-seeds/fuzz_musedata_group/$part"
-done
-seed fuzz_document_file "$data"/host/*.txt
-seed fuzz_caret_text "$fuzz"/seeds/caret_text/*
-seed fuzz_dom_load "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/*
-seed fuzz_score_read "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/*
+# Gathers a target's seeds afresh (so that several runs of different targets
+# can share the build folder).
+gather() {
+  local dir="$build/fuzz-seeds/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  case "$1" in
+    fuzz_musedata_part) cp "$data"/musedata/*.md "$dir/" ;;
+    fuzz_musedata_group)
+      for group in score sound; do
+        {
+          printf '%s\036' "$group"
+          cat "$data/musedata/group1.md"
+          printf '\036'
+          cat "$data/musedata/group2.md"
+          printf '\036'
+          cat "$data/musedata/group3.md"
+        } > "$dir/$group"
+      done
+      for part in song piano marks; do
+        { printf 'score\036'; cat "$data/musedata/$part.md"; } > "$dir/$part"
+      done
+      ;;
+    fuzz_document_file) cp "$data"/host/*.txt "$dir/" ;;
+    fuzz_caret_text) cp "$fuzz"/seeds/caret_text/* "$dir/" ;;
+    fuzz_dom_load | fuzz_score_read) cp "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/* "$dir/" ;;
+    *) echo "unknown fuzz target $1" >&2; exit 2 ;;
+  esac
+}
 
 declare -A dict=(
   [fuzz_musedata_part]=musedata [fuzz_musedata_group]=musedata [fuzz_document_file]=document
   [fuzz_caret_text]=caret [fuzz_dom_load]=score [fuzz_score_read]=score)
 
-targets="${FUZZ_TARGETS:-fuzz_musedata_part fuzz_musedata_group fuzz_document_file fuzz_caret_text fuzz_dom_load fuzz_score_read}"
 mkdir -p "$build/fuzz-artifacts"
 failed=()
 for t in $targets; do
+  gather "$t"
   corpus="$build/fuzz-corpus/$t"
   mkdir -p "$corpus"
   echo "== $t: ${seconds}s"
