@@ -4,6 +4,8 @@
 // whole.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "dom/dom.hpp"
 #include "dom_walk.hpp"
@@ -19,7 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = kestrin_fuzz::asText(data, size);
   try {
     dom::Document plain = dom::Document::create();
-    if (plain.loadXML(text)) kestrin_fuzz::walkDocument(plain, size);
+    if (plain.loadXML(text)) {
+      kestrin_fuzz::walkDocument(plain, size);
+      // What a document writes reads back, and writes the same again.
+      const std::string written = plain.xml();
+      dom::Document again = dom::Document::create();
+      if (!again.loadXML(written)) {
+        std::fprintf(stderr, "written text does not load: %s\n", again.parseError().reason.c_str());
+        __builtin_trap();
+      }
+      if (again.xml() != written) {
+        std::fprintf(stderr, "written text changes when loaded again\n");
+        __builtin_trap();
+      }
+    }
 
     dom::Document checked = dom::Document::create();
     checked.validateOnParse = true;
