@@ -273,6 +273,9 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   if (!ctxt) throw std::bad_alloc();
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
+  lc.defaultsBound = expansionBound(bytes.size());
+  lc.addElement = ctxt->sax->startElementNs;
+  ctxt->sax->startElementNs = countDefaults;
   ErrorCapture capture;
   // The file's location as a URI, so that relative identifiers resolve
   // against it whatever characters its path holds.
@@ -293,6 +296,14 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     pe.errorCode = code::kDtdNotLoaded;
     pe.reason = "The document type definition or external entity '" + lc.refused + "' could not be loaded: " + lc.refusedWhy + ".";
     pe.url = url;
+    return fail(pe);
+  }
+  if (lc.overDefaults) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The default attribute values of the document's definitions expand to more than " +
+                std::to_string(lc.defaultsBound) + " characters.";
     return fail(pe);
   }
   if (!d) {
@@ -326,6 +337,21 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     }
     ParseError pe = validate(d, bytes, url);
     if (pe.errorCode != 0) return fail(pe);
+  }
+  if (xmlNodePtr over = overExpanded(d, expansionBound(bytes.size()))) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The document's entity references expand to more than " +
+                std::to_string(expansionBound(bytes.size())) + " characters.";
+    pe.line = xmlGetLineNo(over);
+    if (pe.line > 0) {
+      pe.srcText = lineOf(bytes, pe.line);
+      pe.linepos = 1;
+    } else {
+      pe.line = 0;
+    }
+    return fail(pe);
   }
   if (!s.preserveWhiteSpace) dropWhitespace(asNode(d), &out.ghosts);
   out.doc = d;

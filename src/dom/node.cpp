@@ -6,6 +6,7 @@
 // Nodes are therefore linked and unlinked here by hand, and everything taken
 // out of the tree is handed to the document state, which frees it when the
 // last handle is gone.
+#include <libxml/entities.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -178,9 +179,8 @@ std::string serialiseNode(DocState& state, xmlNodePtr n) {
   if (n->type == XML_DOCUMENT_NODE) return serialiseDocument(state, reinterpret_cast<xmlDocPtr>(n));
   if (n->type == XML_ATTRIBUTE_NODE) {
     std::string out = qualifiedName(n) + "=\"";
-    xmlChar* v = xmlNodeListGetString(n->doc, n->children, 1);
-    xmlChar* esc = xmlEncodeSpecialChars(n->doc, v ? v : reinterpret_cast<const xmlChar*>(""));
-    xmlFree(v);
+    const std::string v = contentOf(n->children);
+    xmlChar* esc = xmlEncodeSpecialChars(n->doc, reinterpret_cast<const xmlChar*>(v.c_str()));
     out += take(esc);
     return out + "\"";
   }
@@ -277,9 +277,15 @@ std::string Node::text() const {
   switch (n->type) {
     case XML_DOCUMENT_NODE: {
       xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(n));
-      return root ? detail::take(xmlNodeGetContent(root)) : std::string();
+      return root ? detail::contentOf(root->children) : std::string();
     }
-    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_FRAG_NODE: return detail::contentOf(n->children);
+    case XML_ENTITY_REF_NODE: {
+      xmlEntityPtr e = n->doc && n->name ? xmlGetDocEntity(n->doc, n->name) : nullptr;
+      return e ? detail::contentOf(e->children) : std::string();
+    }
     case XML_DTD_NODE: return "";
     default: return detail::take(xmlNodeGetContent(n));
   }
@@ -311,7 +317,7 @@ std::string Node::nodeValue() const {
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE: return detail::str(n->content);
-    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    case XML_ATTRIBUTE_NODE: return detail::contentOf(n->children);
     default: return "";
   }
 }
@@ -481,7 +487,7 @@ NodeList Node::selectNodes(std::string_view xpath) const {
 std::optional<std::string> Node::getAttribute(std::string_view name) const {
   xmlAttrPtr a = detail::findAttribute(Access::node(*this), name);
   if (!a) return std::nullopt;
-  return detail::take(xmlNodeListGetString(a->doc, a->children, 1));
+  return detail::contentOf(a->children);
 }
 
 bool Node::hasAttribute(std::string_view name) const {
@@ -515,8 +521,7 @@ std::vector<std::pair<std::string, std::string>> Node::attributes() const {
   std::vector<std::pair<std::string, std::string>> out;
   if (n->type != XML_ELEMENT_NODE) return out;
   for (xmlAttrPtr a = n->properties; a; a = a->next)
-    out.emplace_back(detail::qualifiedName(reinterpret_cast<xmlNodePtr>(a)),
-                     detail::take(xmlNodeListGetString(a->doc, a->children, 1)));
+    out.emplace_back(detail::qualifiedName(reinterpret_cast<xmlNodePtr>(a)), detail::contentOf(a->children));
   return out;
 }
 

@@ -218,5 +218,48 @@ TEST_F(DomUtilities, ImportReadsValidateAgainstTheLocalDefinitions) {
   dom::setDtdFolder(saved);
 }
 
+// The import's reading of a score whose DOCTYPE names a file outside the
+// definitions folder, a URL or a climbing path: the format's own DOCTYPE is
+// pointed at the local definitions (its identifier is never read); any other
+// is left as it is and the validating load refuses it unread.
+TEST_F(DomUtilities, ImportReadsNeverFollowAForeignIdentifier) {
+  const std::string dtdDir = KESTRIN_DTD_DIR;
+  const std::string saved = dom::dtdFolder();
+  dom::setDtdFolder(dtdDir);
+  const std::string body =
+      "<score-partwise><part-list><score-part id=\"P1\"><part-name>x</part-name></score-part></part-list>"
+      "<part id=\"P1\"><measure number=\"1\"/></part></score-partwise>";
+  const std::string ours = "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" ";
+  struct Case {
+    std::string doctype;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {ours + "\"../../../../etc/passwd\">", true},
+      {ours + "\"http://example.invalid/partwise.dtd\">", true},
+      {ours + "\"/etc/passwd\">", true},
+      {"<!DOCTYPE score-partwise SYSTEM \"../partwise.dtd\">", false},
+      {"<!DOCTYPE score-partwise SYSTEM \"http://example.invalid/partwise.dtd\">", false},
+      {"<!DOCTYPE score-partwise PUBLIC \"-//Other//DTD//EN\" \"/etc/passwd\">", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doctype);
+    std::string text = c.doctype + body;
+    dom::Document d = parsed(text);
+    std::string current, replacement;
+    GetXmlDocType(d, dtdDir, true, current, replacement);
+    EXPECT_EQ(!replacement.empty(), c.rewritten);
+    if (!replacement.empty()) text.replace(text.find(current), current.size(), replacement);
+    dom::Document v = dom::Document::create();
+    v.resolveExternals = true;
+    v.validateOnParse = true;
+    EXPECT_EQ(v.loadXML(text), c.rewritten) << v.parseError().reason;
+    if (!c.rewritten) {
+      EXPECT_EQ(v.parseError().errorCode, dom::code::kDtdNotLoaded);
+    }
+  }
+  dom::setDtdFolder(saved);
+}
+
 }  // namespace
 }  // namespace trelmont

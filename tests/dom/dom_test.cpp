@@ -484,6 +484,97 @@ TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {
   EXPECT_EQ(words.xml(), "<words>caf&eacute; &amp; &lt;bar&gt;&uuml;</words>");
 }
 
+// Internal entities that a plain load keeps as references are expanded by
+// every read: in element text, in attribute values, through the reference
+// node itself, and nested. Comments in an entity are not text.
+TEST(DomEntities, InternalEntitiesExpandWhenRead) {
+  Document d = parsed(
+      "<!DOCTYPE song [<!ENTITY who \"Anna\"><!ENTITY by \"by &who; <!--c-->&amp; <i>friends</i>\">"
+      "<!ENTITY plain \"by &who; &amp; \">]>"
+      "<song title=\"Lied &plain;\"><credit>Words &by;.</credit></song>");
+  Node credit = d.selectSingleNode("//credit");
+  EXPECT_EQ(credit.text(), "Words by Anna & friends.");
+  EXPECT_EQ(d.text(), "Words by Anna & friends.");
+  EXPECT_EQ(d.documentElement().getAttribute("title"), "Lied by Anna & ");
+  EXPECT_EQ(d.documentElement().attributes().at(0).second, "Lied by Anna & ");
+  EXPECT_EQ(d.documentElement().getAttributeNode("title").xml(), "title=\"Lied by Anna &amp; \"");
+  Node ref = credit.childNodes().item(1);
+  ASSERT_EQ(ref.nodeType(), NodeType::EntityReference);
+  EXPECT_EQ(ref.text(), "by Anna & friends");
+  EXPECT_EQ(credit.xml(), "<credit>Words &by;.</credit>");
+}
+
+// Nested entities that expand far beyond the text (a small "billion laughs",
+// references to one large entity many times over, many references in one
+// attribute) are refused by the load itself, whether external resources are
+// read or not, so no read can cost more than a small multiple of the text.
+TEST(DomEntities, ExpansionBeyondTheBoundIsRefusedByTheLoad) {
+  auto entities = [](int depth, int fan) {
+    std::string s = "<!DOCTYPE song [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= depth; ++i) {
+      s += "<!ENTITY e" + std::to_string(i) + " \"";
+      for (int k = 0; k < fan; ++k) s += "&e" + std::to_string(i - 1) + ";";
+      s += "\">";
+    }
+    return s + "]>";
+  };
+  auto refs = [](const std::string& name, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "&" + name + ";";
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool parserLetsItThrough;  // so the refusal is the bound's own
+  };
+  const Case cases[] = {
+      {"nested in an attribute", entities(2, 10) + "<song a=\"" + refs("e2", 300) + "\"/>", true},
+      {"one large entity, many references", entities(1, 1000) + "<song>" + refs("e1", 200) + "</song>", true},
+      {"spread over many elements", entities(2, 12) + "<song>" + [&] {
+         std::string s;
+         for (int i = 0; i < 400; ++i) s += "<v>&e2;</v>";
+         return s;
+       }() + "</song>", false},
+  };
+  for (const Case& c : cases) {
+    for (bool resolve : {false, true}) {
+      Document d = fresh();
+      d.resolveExternals = resolve;
+      EXPECT_FALSE(d.loadXML(c.text)) << c.what;
+      EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed) << c.what;
+      if (!resolve && c.parserLetsItThrough) {
+        EXPECT_NE(d.parseError().reason.find("entity references expand"), std::string::npos) << c.what;
+      }
+    }
+  }
+  // Within the bound: many references to a small entity read back whole.
+  Document ok = parsed(entities(1, 2) + "<song a=\"" + refs("e1", 3000) + "\">" + refs("e0", 3000) + "</song>");
+  EXPECT_EQ(ok.documentElement().getAttribute("a")->size(), 18000u);
+  EXPECT_EQ(ok.text().size(), 9000u);
+}
+
+// Depth: a loaded text nests no deeper than the parser allows (refused with
+// its message); a tree built deeper by hand is read and written whole.
+TEST(DomText, DeepTreesAreRefusedOnLoadAndReadWhenBuilt) {
+  const int depth = 10000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += "x";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  Document d = fresh();
+  EXPECT_FALSE(d.loadXML(text));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+  EXPECT_FALSE(d.parseError().reason.empty());
+
+  Document built = parsed("<a/>");
+  Node at = built.documentElement();
+  for (int i = 0; i < depth; ++i) at = at.appendChild(built.createElement("a"));
+  at.appendChild(built.createTextNode("deep"));
+  EXPECT_EQ(built.text(), "deep");
+  EXPECT_EQ(built.documentElement().text(), "deep");
+}
+
 TEST(DomLifetime, HandlesOutliveTreesTheyCameFrom) {
   Node orphan;
   Node removed;
