@@ -224,7 +224,13 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     LockLastSystem(pass);
     WriteTextRepeats(pass);
     CloseRegions(pass);
-    for (std::int32_t m = pass.MeasureNumber; m <= hostMeasureCount; ++m) {
+    // A later part may have more measures than the structure part: the
+    // document keeps (or gets, bare) as many measures as the longest part,
+    // so that part loads whole.
+    std::int32_t used = pass.MeasureNumber - 1;
+    for (; used < run.MaxMeasures; ++used)
+      if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
+    for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;
       surplus.Load(static_cast<std::int16_t>(m), 0);
       surplus.Delete();
