@@ -39,10 +39,16 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
   for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
     if (e.nodeType() != dom::NodeType::Element) continue;
     const dom::Node staff = model::childElement(e, "staff");
-    if (!staff || !rt::isNumeric(staff.text())) continue;
-    const std::int16_t value = rt::toInt16(staff.text());
+    if (!staff) continue;
+    const std::string text = staff.text();
+    if (!rt::isNumeric(text)) continue;
+    std::int16_t value = 0;  // beyond 16 bits: no part has that staff either
+    try {
+      value = rt::toInt16(text);
+    } catch (const rt::Error&) {
+    }
     if (value >= 1 && value <= staves) continue;
-    LogError("Cannot use staff " + std::to_string(value) + " on " + std::to_string(staves) +
+    LogError("Cannot use staff " + model::trimmed(text) + " on " + std::to_string(staves) +
              " staff part in measure " + measureNumber + ", " + e.tagName() + " element: staff ignored");
     e.removeChild(staff);
   }

@@ -240,7 +240,7 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
 // A note whose staff the part lacks (above its staves, or 0) keeps its pitch
 // and time on the part's staves; the number is logged and the import goes on.
 TEST_F(PartLoading, NoteOnAMissingStaffIsKept) {
-  for (const std::string staff : {"3", "0"}) {
+  for (const std::string staff : {"3", "0", "70000"}) {
     SCOPED_TRACE(staff);
     doc = host::newDocument({4, 6});
     doc.setVersion(2004);
