@@ -495,6 +495,7 @@ Node Document::createElement(std::string_view name) {
 }
 
 Node Document::createTextNode(std::string_view text) {
+  requireXmlText(text);
   xmlNodePtr p = xmlNewDocTextLen(doc_->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
   if (!p) throw std::bad_alloc();
   doc_->adopt(p);
@@ -502,6 +503,7 @@ Node Document::createTextNode(std::string_view text) {
 }
 
 Node Document::createComment(std::string_view text) {
+  requireXmlText(text);
   std::string t(text);
   xmlNodePtr p = xmlNewDocComment(doc_->doc, xc(t));
   if (!p) throw std::bad_alloc();
@@ -519,6 +521,7 @@ Node Document::createEntityReference(std::string_view name) {
 }
 
 Node Document::createProcessingInstruction(std::string_view target, std::string_view data) {
+  requireXmlText(data);
   std::string t(target), d(data);
   if (xmlValidateName(xc(t), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid target '" + t + "'");
   xmlNodePtr p = xmlNewDocPI(doc_->doc, xc(t), xc(d));

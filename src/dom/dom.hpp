@@ -258,6 +258,21 @@ class Document : public Node {
   explicit Document(std::shared_ptr<detail::DocState> s);
 };
 
+// The one rule for the characters of a document: XML 1.0 holds tab, line
+// feed, carriage return and U+0020 up, less the surrogates, U+FFFE and
+// U+FFFF. Every text and attribute value handed to the service (setText,
+// setAttribute, createTextNode, createComment, createProcessingInstruction)
+// must be UTF-8 of such characters, else it is refused with runtime error 5
+// and the document is left as it was; so no writer can make a document whose
+// text is not well-formed. A reader of outside text that would rather drop
+// what XML cannot hold than fail filters it with `xmlCharactersOnly`.
+bool isXmlCharacter(char32_t c);
+// The text without the characters XML cannot hold and without bytes that are
+// not well-formed UTF-8.
+std::string xmlCharactersOnly(std::string_view utf8);
+// Runtime error 5 for a text that the rule refuses.
+void requireXmlText(std::string_view utf8);
+
 // Process-wide settings of the service.
 // The only folder from which external DTDs and entities may be read; any
 // other system identifier (another folder, "..", a URL) is refused as

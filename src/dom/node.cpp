@@ -287,6 +287,7 @@ std::string Node::text() const {
 
 void Node::setText(std::string_view value) {
   xmlNodePtr n = Access::node(*this);
+  requireXmlText(value);
   switch (n->type) {
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
@@ -493,6 +494,7 @@ Node Node::getAttributeNode(std::string_view name) const {
 
 void Node::setAttribute(std::string_view name, std::string_view value) {
   xmlNodePtr el = detail::requireElement(*this);
+  requireXmlText(value);
   if (xmlAttrPtr a = detail::findAttribute(el, name)) {
     detail::replaceChildrenByText(*doc_, reinterpret_cast<xmlNodePtr>(a), value);
     return;

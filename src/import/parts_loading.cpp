@@ -298,6 +298,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     const dom::Node element = event.Element();
     if (run_.StealTimeFollowing > 0 ||
         element.selectSingleNode("cue | notehead | type[@size] | notations/slur | notations/glissando | "
+                                 "notations/slide | notations/technical/hammer-on | notations/technical/pull-off | "
                                  "notations/technical/string | notations/technical/fingering | "
                                  "notations/tied[@type='start'][@orientation]")) {
       auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];

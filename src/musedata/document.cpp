@@ -39,17 +39,6 @@ dom::Document InitializeXML(const std::string& systemIdentifier) {
 
 namespace {
 
-void removeControls(std::string& t) {
-  std::string out;
-  out.reserve(t.size());
-  for (char c : t) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 && c != '\r' && c != '\n' && c != '\t') continue;
-    out += c;
-  }
-  t = std::move(out);
-}
-
 const char* reservedEntity(char c) {
   switch (c) {
     case '&': return "amp";
@@ -75,8 +64,7 @@ char reservedCharacter(std::string_view entity) {
 bool AddText(const dom::Node& node, std::string_view text) {
   if (!node) Fail(codes::NoElement, "Cannot add MuseData text to a non-existent XML element");
   return Guard("MuseData AddText error ", codes::AddText, [&] {
-    std::string t(text);
-    removeControls(t);
+    std::string t = withoutControls(text);
     if (node.nodeType() == dom::NodeType::Comment) {
       dom::Node comment = node;
       comment.setText(toDoc(CleanseComment(t)));

@@ -45,9 +45,9 @@ TEST_F(DomUtilities, AddNewLinesBreaksEveryAdjacentTagPairAndKeepsTheTreeClean) 
 }
 
 TEST_F(DomUtilities, AddNewLinesReportsATextThatNoLongerParses) {
-  // A control character can be put into a tree but not read back from text.
+  // A comment holding "--" can be put into a tree but not read back from text.
   dom::Document d = parsed("<a><b/></a>");
-  d.documentElement().firstChild().appendChild(d.createTextNode("x\x01y"));
+  d.documentElement().firstChild().appendChild(d.createComment("x--y"));
   try {
     AddNewLines(d);
     FAIL();
@@ -58,8 +58,8 @@ TEST_F(DomUtilities, AddNewLinesReportsATextThatNoLongerParses) {
   }
   ASSERT_EQ(lines_.size(), 1u);
   const dom::ParseError& pe = d.parseError();
-  EXPECT_EQ(lines_[0], "AddNewLines XML parsing error:\r" + pe.reason + "\r\rLine 3, position " +
-                           std::to_string(pe.linepos) + ": <b>x\x01y</b>");
+  EXPECT_EQ(lines_[0], "AddNewLines XML parsing error:\r" + pe.reason + "\r\rLine 4, position " +
+                           std::to_string(pe.linepos) + ": <!--x--y-->");
   EXPECT_FALSE(pe.reason.empty());
   EXPECT_EQ(d.documentElement().tagName(), "a");  // the document keeps its content
 }

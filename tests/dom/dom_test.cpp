@@ -6,6 +6,7 @@
 #include "support/scratch.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -423,6 +424,46 @@ TEST(DomText, GetAndSetText) {
   t1.setText("X");
   EXPECT_EQ(b.text(), "Xy");
   EXPECT_EQ(t2.nodeValue(), "y");
+}
+
+// Whatever a writer hands over, the document's text stays well-formed: a
+// value with a character XML cannot hold is refused on every way in, and
+// the document is left as it was; the filter for readers drops exactly those.
+TEST(DomText, CharactersXmlCannotHoldAreRefusedEverywhere) {
+  Document d = parsed("<a k=\"v\">text<!--c--></a>");
+  Node a = d.documentElement();
+  const std::string before = d.xml();
+  const std::string refused[] = {std::string("x\x01" "y"), std::string(1, '\0'), "\x1B[0m", "\xEF\xBF\xBE",
+                                 "\xED\xA0\x80", "bad \xC3 utf-8"};
+  for (const std::string& v : refused) {
+    const std::function<void()> ways[] = {
+        [&] { a.setAttribute("k", v); },
+        [&] { a.setAttribute("new", v); },
+        [&] { a.setText(v); },
+        [&] { a.firstChild().setText(v); },
+        [&] { a.lastChild().setText(v); },
+        [&] { (void)d.createTextNode(v); },
+        [&] { (void)d.createComment(v); },
+        [&] { (void)d.createProcessingInstruction("pi", v); },
+    };
+    for (const auto& way : ways) {
+      try {
+        way();
+        ADD_FAILURE() << "accepted: " << v;
+      } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::err::InvalidCall) << v;
+      }
+    }
+  }
+  EXPECT_EQ(d.xml(), before);
+  // Tab, line ends and every character from U+0020 up (C1 controls included)
+  // are text like any other.
+  const std::string held = "t\tl\nr\r \xC2\x81 \xE2\x82\xAC \xF0\x9D\x84\x9E";
+  a.setAttribute("k", held);
+  a.firstChild().setText(held);
+  Document again = parsed(d.xml());
+  EXPECT_EQ(again.documentElement().getAttribute("k"), held);
+  EXPECT_EQ(dom::xmlCharactersOnly("a\x01" "b\x1F\tc\xEF\xBF\xBF\xC3" "d\xE2\x82\xAC"), "ab\tcd\xE2\x82\xAC");
 }
 
 TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {

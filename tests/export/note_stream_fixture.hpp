@@ -12,6 +12,8 @@
 #include "export_fixture.hpp"
 #include "host/frames.hpp"
 #include "model/xml_part.hpp"
+#include "support/note_marks_checks.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -37,14 +39,17 @@ class NoteStreamTest : public ExportTest {
     doc.setVersion(version);
   }
 
-  // Adds the records and frames of document-file lines.
+  // Adds the records, frames and raw texts of document-file lines.
   void Add(const std::string& lines) {
     host::Document extra;
     host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
     for (const host::KindSpec& kind : host::recordKinds())
       for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
     for (const auto& [number, frame] : extra.frames().All()) doc.storeFrame(number, frame);
+    for (const auto& [key, text] : extra.texts().Raw) doc.setRawText(key.first, key.second, text);
     if (extra.frames().NextEntnum() > doc.frames().NextEntnum()) doc.setNextEntnum(extra.frames().NextEntnum());
+    for (int kind = 0; kind < host::kLyricKinds; ++kind)
+      for (const auto& [number, text] : extra.texts().Lyrics[kind]) doc.setLyricText(kind, number, text);
   }
 
   // Runs an export to `out` through `writer` (kept as `checked`, alive with
@@ -72,6 +77,9 @@ class NoteStreamTest : public ExportTest {
     EXPECT_EQ(testing_support::importLoadError(written), "");
     EXPECT_EQ(testing_support::fullCheckError(written), "");
     EXPECT_EQ(testing_support::timeStreamError(written), "");
+    EXPECT_EQ(testing_support::spannerPairsError(written), "");
+    EXPECT_EQ(testing_support::beamsBalancedError(written), "");
+    EXPECT_EQ(testing_support::syllabicError(written), "");
     for (const std::string& s : checked->scaled) EXPECT_EQ(s, "");
   }
 
