@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "export/to_xml.hpp"
 #include "import/import_fixture.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
@@ -150,17 +149,9 @@ TEST_F(PartLoading, RoundTripKeepsTheNotes) {
   const Outcome outcome = run(*converter);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
 
-  ToXml exporter;
-  exporter.FileName(scratch.file("round.xml"));
-  exporter.SystemIdentifier(testing_support::kDtdDir);
-  try {
-    exporter.Invoke(0, 0);
-  } catch (const rt::Error& e) {
-    FAIL() << e.description();
-  }
-  dom::Document written = dom::Document::create();
-  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
-  const std::string diff = testing_support::CompareNotes(source.documentElement(), written.documentElement(), 100);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const std::string diff = testing_support::CompareNotes(source.documentElement(), written->documentElement(), 100);
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
