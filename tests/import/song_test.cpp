@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "export/to_xml.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "support/golden.hpp"
 #include "support/note_comparer.hpp"
 
 namespace trelmont {
@@ -96,8 +96,7 @@ TEST_F(Song, GoldenDocumentWithoutDuplicateDefinitions) {
 
   const std::string golden = test::kImportData + "/song.golden.txt";
   const std::string actual = documentFile();
-  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
-  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  testing_support::UpdateGolden(golden, actual);
   EXPECT_EQ(fileText(golden), actual) << "the document differs from " << golden;
 }
 
@@ -109,20 +108,12 @@ TEST_F(Song, RoundTripKeepsLyricsArticulationsAndChordSymbols) {
   const Outcome outcome = importFile(source);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
 
-  ToXml exporter;
-  exporter.FileName(scratch.file("round.xml"));
-  exporter.SystemIdentifier(testing_support::kDtdDir);
-  try {
-    exporter.Invoke(0, 0);
-  } catch (const rt::Error& e) {
-    FAIL() << e.description();
-  }
-  dom::Document written = dom::Document::create();
-  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
   dom::Document expected = dom::Document::create();
   ASSERT_TRUE(expected.load(source));
   const std::string diff =
-      testing_support::CompareNotes(expected.documentElement(), written.documentElement(), 100, true);
+      testing_support::CompareNotes(expected.documentElement(), written->documentElement(), 100, true);
   EXPECT_TRUE(diff.empty()) << diff;
 }
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "export/to_xml.hpp"
 #include "host/document_file.hpp"
+#include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
-#include "import/catalogues.hpp"
 #include "import/spanners.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
+#include "support/golden.hpp"
 #include "support/spanner_pairs.hpp"
 
 namespace trelmont {
@@ -114,8 +114,7 @@ TEST_F(Spanners, GoldenScoreWithEveryKind) {
 
   const std::string golden = test::kImportData + "/spanners.golden.txt";
   const std::string actual = documentFile();
-  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
-  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  testing_support::UpdateGolden(golden, actual);
   EXPECT_EQ(fileText(golden), actual);
 }
 
@@ -128,17 +127,8 @@ TEST_F(Spanners, RoundTripKeepsEverySpanner) {
   auto roundTrip = [&](const std::string& text) {
     const Outcome o = loadText(text);
     EXPECT_FALSE(o.error) << o.error->description();
-    ToXml exporter;
-    exporter.FileName(scratch.file("round.xml"));
-    exporter.SystemIdentifier(testing_support::kDtdDir);
-    try {
-      exporter.Invoke(0, 0);
-    } catch (const rt::Error& e) {
-      ADD_FAILURE() << e.description();
-    }
-    dom::Document written = dom::Document::create();
-    EXPECT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
-    return written;
+    const std::optional<dom::Document> written = exportAgain();
+    return written ? *written : dom::Document::create();
   };
   const std::string source = fileText(test::kImportData + "/spanners.xml");
   const dom::Document written = roundTrip(source);
