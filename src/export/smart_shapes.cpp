@@ -53,6 +53,17 @@ void SetTrillOpen(Run& run, std::int16_t staff, bool open) {
   if (i < run.TrillOpen.size()) run.TrillOpen[i] = open;
 }
 
+// The stop of the trill line open on the staff, on the note where it ends;
+// nothing when no trill is open there.
+dom::Node TrillStop(Run& run, std::int16_t staff) {
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (i >= run.TrillOpen.size() || !run.TrillOpen[i]) return {};
+  SetTrillOpen(run, staff, false);
+  dom::Node notations = NewElement(run.Score(), "notations");
+  AppendElement(AppendElement(notations, "ornaments"), "wavy-line").setAttribute("type", "stop");
+  return notations;
+}
+
 std::string PlacementOf(std::int16_t y) { return y >= 0 ? "above" : "below"; }
 
 // The vertical offset of a start from its default place, written when it is
@@ -133,10 +144,7 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     return direction;
   }
   if (lineType == 2 && info == 126) {
-    if (isStop) {
-      SetTrillOpen(run, staff, false);
-      return {};
-    }
+    if (isStop) return TrillStop(run, staff);
     notations = NewElement(run.Score(), "notations");
     dom::Node ornaments = AppendElement(notations, "ornaments");
     LoadTextNotations(run, notations, line.LeftStartText(), kShapeTextTag);
@@ -223,10 +231,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
       }
       case 14:
       case 17:
-        if (isStop) {
-          SetTrillOpen(run, staff, false);
-          return {};
-        }
+        if (isStop) return TrillStop(run, staff);
         notations = NewElement(run.Score(), "notations");
         {
           dom::Node ornaments = AppendElement(notations, "ornaments");

@@ -155,6 +155,7 @@ TEST_F(Spanners, RoundTripKeepsEverySpanner) {
                {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
                {"//octave-shift[@type='down'][@size='8']", 1},
                {"//ornaments[trill-mark]/wavy-line[@type='start']", 1},
+               {"//ornaments/wavy-line[@type='stop']", 1},
                {"//glissando[@type='start']", 1},
                {"//slide[@type='start']", 1}};
   for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
