@@ -518,5 +518,39 @@ TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
   EXPECT_EQ(marks, expected);
 }
 
+// A slur whose stop lies on an earlier note than its start is opened by the
+// note written first, so no stop comes before its start and the next slur
+// never takes a number still open.
+TEST_F(MeasureItemsTest, ReversedSlurOpensAtTheNoteWrittenFirst) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+      "SmartShape 1 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=1\n"
+      "SmartShape 2 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=4\n"
+      "SmartShape 3 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=3 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=4\n"
+      "SmartShapeEntMark 1 0 ShapeNum=1\nSmartShapeEntMark 2 0 ShapeNum=1\nSmartShapeEntMark 2 1 ShapeNum=2\n"
+      "SmartShapeEntMark 3 0 ShapeNum=3\nSmartShapeEntMark 4 0 ShapeNum=2\nSmartShapeEntMark 4 1 ShapeNum=3\n"
+      "Gfhold 1 1 Frame=[1]\n"
+      "frame 1\n"
+      "  entry 1 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "  entry 2 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 3 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=2 NoteID=1\n"
+      "  entry 4 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=3 NoteID=1\n");
+  const dom::Document score = Export();  // checks that starts and stops pair up
+  std::vector<std::string> slurs;
+  for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
+    std::string mark;
+    for (dom::Node n : note.selectNodes("notations/slur"))
+      mark += (mark.empty() ? "" : " ") + *n.getAttribute("type") + n.getAttribute("number").value_or("1") +
+              n.getAttribute("placement").value_or("");
+    slurs.push_back(mark);
+  }
+  const std::vector<std::string> expected = {"start1above", "stop1 start1above", "start2above", "stop1 stop2"};
+  EXPECT_EQ(slurs, expected);
+}
+
 }  // namespace
 }  // namespace trelmont::test
