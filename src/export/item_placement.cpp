@@ -96,10 +96,12 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, Xml
             if (offset <= -kDeadZone || offset >= kDeadZone) InsertOffset(run, element, offset);
           }
         } else if (name == "notations") {
-          if (!out.notations) {
-            out.notations = element;
+          const bool earlier = !flush && item->Edu() < position - kLookahead;
+          dom::Node& target = earlier ? out.earlierNotations : out.notations;
+          if (!target) {
+            target = element;
           } else {
-            while (dom::Node child = element.firstChild()) out.notations.appendChild(element.removeChild(child));
+            while (dom::Node child = element.firstChild()) target.appendChild(element.removeChild(child));
           }
         }
       }

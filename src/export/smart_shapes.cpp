@@ -53,6 +53,17 @@ void SetTrillOpen(Run& run, std::int16_t staff, bool open) {
   if (i < run.TrillOpen.size()) run.TrillOpen[i] = open;
 }
 
+// The stop of the trill line open on the staff, on the note where it ends;
+// nothing when no trill is open there.
+dom::Node TrillStop(Run& run, std::int16_t staff) {
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (i >= run.TrillOpen.size() || !run.TrillOpen[i]) return {};
+  SetTrillOpen(run, staff, false);
+  dom::Node notations = NewElement(run.Score(), "notations");
+  AppendElement(AppendElement(notations, "ornaments"), "wavy-line").setAttribute("type", "stop");
+  return notations;
+}
+
 std::string PlacementOf(std::int16_t y) { return y >= 0 ? "above" : "below"; }
 
 // The vertical offset of a start from its default place, written when it is
@@ -133,10 +144,7 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     return direction;
   }
   if (lineType == 2 && info == 126) {
-    if (isStop) {
-      SetTrillOpen(run, staff, false);
-      return {};
-    }
+    if (isStop) return TrillStop(run, staff);
     notations = NewElement(run.Score(), "notations");
     dom::Node ornaments = AppendElement(notations, "ornaments");
     LoadTextNotations(run, notations, line.LeftStartText(), kShapeTextTag);
@@ -223,10 +231,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
       }
       case 14:
       case 17:
-        if (isStop) {
-          SetTrillOpen(run, staff, false);
-          return {};
-        }
+        if (isStop) return TrillStop(run, staff);
         notations = NewElement(run.Score(), "notations");
         {
           dom::Node ornaments = AppendElement(notations, "ornaments");
@@ -345,6 +350,14 @@ void NumberingWarning(Run& run, const std::string& name, std::int16_t shapeId) {
   run.WarningShown = true;
 }
 
+// Whether the shape holds a numbering slot of the kind (its first end is
+// written and open).
+bool SlotHeld(Run& run, Run::SpannerKind kind, std::int16_t shapeId) {
+  for (const Run::OutputShapeData& slot : run.SpannerSlots[static_cast<std::size_t>(kind)])
+    if (slot.ShapeId == shapeId) return true;
+  return false;
+}
+
 // Appends an entry shape's element, keeping it as its slot's first
 // occurrence when it claimed the slot.
 void PlaceEntryShape(Run& run, dom::Node parent, dom::Node element, Run::SpannerKind kind, std::int16_t shapeId,
@@ -388,21 +401,23 @@ void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int
         case 15:
         case 16: {
           if (noteIndex != 1) break;
+          // The end written first opens the slur and the other closes it,
+          // so a slur whose stop comes before its start in the document
+          // never writes a stop before its start.
           dom::Node slur;
-          if (starts) {
+          if (starts || stops) {
+            const bool opens = !SlotHeld(run, Run::Slur, shape.Cmper());
             slur = NewElement(run.Score(), "slur");
-            slur.setAttribute("type", "start");
-            if (type == 0 || type == 8) slur.setAttribute("placement", "below");
-            if (type == 1 || type == 9) slur.setAttribute("placement", "above");
-            if (type == 8 || type == 9 || type == 16) slur.setAttribute("line-type", "dashed");
-          } else if (stops) {
-            slur = NewElement(run.Score(), "slur");
-            slur.setAttribute("type", "stop");
-          }
-          if (slur)
-            PlaceEntryShape(run, notations, slur, Run::Slur, shape.Cmper(), !starts);
-          else
+            slur.setAttribute("type", opens ? "start" : "stop");
+            if (opens) {
+              if (type == 0 || type == 8) slur.setAttribute("placement", "below");
+              if (type == 1 || type == 9) slur.setAttribute("placement", "above");
+              if (type == 8 || type == 9 || type == 16) slur.setAttribute("line-type", "dashed");
+            }
+            PlaceEntryShape(run, notations, slur, Run::Slur, shape.Cmper(), !opens);
+          } else {
             ClearOutputShapeIds(run, Run::Slur);
+          }
           break;
         }
         case 25:

@@ -145,7 +145,7 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
           const std::string stripped = JazzTextStrip(piece.text, symbol);
           if (!stripped.empty()) {
             if (symbol && !enclosed) element = NewElement(run.Score(), "rehearsal");
-            element.setText(stripped);
+            SetText(element, stripped);
           } else {
             keep = false;
             const int count = Signs(piece.text, true, sign);
@@ -153,7 +153,7 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
             drawSigns(count);
           }
         } else if (fontName == "JazzTextExtended") {
-          element.setText(JazzTextExtendedStrip(piece.text));
+          SetText(element, JazzTextExtendedStrip(piece.text));
         } else {
           AddTextNodes(run.Score(), element, piece.text, LocaleOf(run, font));
         }

@@ -80,6 +80,9 @@ TEST_F(DomUtilities, AddTextNodesWithoutLocaleAppendsOneNode) {
   EXPECT_EQ(texts(w), std::vector<std::string>{""});
   AddTextNodes(d, w, "Caf\xC3\xA9 \xE2\x80\x94 \xD0\x96", 0);
   EXPECT_EQ(texts(w), (std::vector<std::string>{"", "Caf\xC3\xA9 \xE2\x80\x94 \xD0\x96"}));
+  // A control character of a host text is left out, not refused.
+  AddTextNodes(d, w, "a\x01" "b\x1F", 0);
+  EXPECT_EQ(texts(w).back(), "ab");
 }
 
 TEST_F(DomUtilities, AddTextNodesReadsTheTextAgainInTheLocalesCodePage) {
@@ -101,6 +104,7 @@ TEST_F(DomUtilities, AddTextNodesReadsTheTextAgainInTheLocalesCodePage) {
       // Already Cyrillic: not a system-code-page character, kept as it is.
       {"characters the system code page lacks", "\xD0\x96\xD0\xB4", 1049, {"\xD0\x96", "\xD0\xB4"}},
       {"Greek locale", "\xC3\x81", 1032, {"\xCE\x91"}},
+      {"control characters are left out", "a\x01\x07" "b", 1049, {"a", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

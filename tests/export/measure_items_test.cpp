@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "export/measure_items.hpp"
 #include "note_stream_fixture.hpp"
@@ -355,8 +357,8 @@ TEST_F(DirectTest, TextDirectionTypesAndAddText) {
 }
 
 // Measure shapes one by one: hairpin openings, octave-sign sizes that
-// follow the shift in force, bracket ends, a trill's stop that writes
-// nothing, a slur that gives nothing here.
+// follow the shift in force, bracket ends, a trill's stop (nothing when
+// no trill is open), a slur that gives nothing here.
 TEST_F(DirectTest, MeasureShapes) {
   NewDocument(1, 1, 2003);
   Add("SmartShape 1 0 ShapeType=3\nSmartShape 2 0 ShapeType=2 FullCtrlFlag=16384 FullCtrlY=[24]\n"
@@ -387,8 +389,9 @@ TEST_F(DirectTest, MeasureShapes) {
   EXPECT_EQ(shape(5, true), "<bracket type=\"stop\" number=\"1\" line-end=\"down\"/>");
   EXPECT_EQ(shape(6, false), "<ornaments><wavy-line type=\"start\"/></ornaments>");
   EXPECT_TRUE(run->TrillOpen[0]);
-  EXPECT_EQ(shape(6, true), "-");
+  EXPECT_EQ(shape(6, true), "<ornaments><wavy-line type=\"stop\"/></ornaments>");
   EXPECT_FALSE(run->TrillOpen[0]);
+  EXPECT_EQ(shape(6, true), "-");  // no trill open any more
   EXPECT_EQ(shape(7, false), "-");
   EXPECT_EQ(shape(8, false), "<dashes type=\"start\" relative-y=\"-8\"/>");
 
@@ -475,6 +478,78 @@ TEST_F(DirectTest, TextNotations) {
   notations = run->Score().createElement("notations");
   EXPECT_EQ(exporting::LoadTextNotations(*run, notations, "^font(Maestro,8192)#", 29555), 0);
   EXPECT_EQ(notations.xml(), "<notations/>");
+}
+
+// Trill lines mark the notes they span: the start goes to the note at the
+// start's position (not the one before it), a start that falls inside a
+// note marks that note, and the stop marks the note where the line ends (at
+// the measure's end, its last note).
+TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
+  NewDocument(2, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\nMeasureSpec 2 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+      "SmartShapeMeasMark 1 0 ShapeNum=1\nSmartShapeMeasMark 2 0 ShapeNum=2\n"
+      "SmartShape 1 0 ShapeType=14 StartInst=1 StartMeas=1 StartEntryEdu=1024 StopInst=1 StopMeas=1 "
+      "StopEntryEdu=3072\n"
+      "SmartShape 2 0 ShapeType=17 StartInst=1 StartMeas=2 StartEntryEdu=1100 StopInst=1 StopMeas=2 "
+      "StopEntryEdu=4096\n"
+      "Gfhold 1 1 Frame=[1]\nGfhold 1 2 Frame=[2]\n"
+      "frame 1\n"
+      "  entry 1 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "  entry 2 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 3 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=2 NoteID=1\n"
+      "  entry 4 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=3 NoteID=1\n"
+      "frame 2\n"
+      "  entry 5 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "  entry 6 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 7 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=2 NoteID=1\n"
+      "  entry 8 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=3 NoteID=1\n");
+  const dom::Document score = Export();
+  std::vector<std::string> marks;
+  for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
+    std::string mark;
+    for (dom::Node n : note.selectNodes("notations/ornaments/*"))
+      mark += (mark.empty() ? "" : " ") + n.nodeName() + (n.getAttribute("type") ? ":" + *n.getAttribute("type") : "");
+    marks.push_back(mark);
+  }
+  const std::vector<std::string> expected = {
+      "",  "trill-mark wavy-line:start", "wavy-line:continue", "wavy-line:stop",
+      "",  "wavy-line:start",            "wavy-line:continue", "wavy-line:stop"};
+  EXPECT_EQ(marks, expected);
+}
+
+// A slur whose stop lies on an earlier note than its start is opened by the
+// note written first, so no stop comes before its start and the next slur
+// never takes a number still open.
+TEST_F(MeasureItemsTest, ReversedSlurOpensAtTheNoteWrittenFirst) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+      "SmartShape 1 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=1\n"
+      "SmartShape 2 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=4\n"
+      "SmartShape 3 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=3 StopInst=1 "
+      "StopMeas=1 StopEntryEdu=4\n"
+      "SmartShapeEntMark 1 0 ShapeNum=1\nSmartShapeEntMark 2 0 ShapeNum=1\nSmartShapeEntMark 2 1 ShapeNum=2\n"
+      "SmartShapeEntMark 3 0 ShapeNum=3\nSmartShapeEntMark 4 0 ShapeNum=2\nSmartShapeEntMark 4 1 ShapeNum=3\n"
+      "Gfhold 1 1 Frame=[1]\n"
+      "frame 1\n"
+      "  entry 1 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "  entry 2 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 3 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=2 NoteID=1\n"
+      "  entry 4 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=3 NoteID=1\n");
+  const dom::Document score = Export();  // checks that starts and stops pair up
+  std::vector<std::string> slurs;
+  for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
+    std::string mark;
+    for (dom::Node n : note.selectNodes("notations/slur"))
+      mark += (mark.empty() ? "" : " ") + *n.getAttribute("type") + n.getAttribute("number").value_or("1") +
+              n.getAttribute("placement").value_or("");
+    slurs.push_back(mark);
+  }
+  const std::vector<std::string> expected = {"start1above", "stop1 start1above", "start2above", "stop1 stop2"};
+  EXPECT_EQ(slurs, expected);
 }
 
 }  // namespace

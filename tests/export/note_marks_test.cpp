@@ -181,6 +181,23 @@ TEST_F(NoteMarksTest, LyricOrderAndOnlyType) {
             "<lyric number=\"1\"><syllabic>single</syllabic><text>x</text></lyric>");
 }
 
+// A control character in a host text (a syllable, a staff name, the
+// title) is left out of the score instead of ending the export.
+TEST_F(NoteMarksTest, ControlCharactersOfHostTextsAreLeftOut) {
+  NewDocument(1, 1);
+  Add(std::string(kOneStaff) + "lyric verse 1 \"l\x01" "a\"\nVerseLyric 1 0 RawTextNum=1 Syll=1\n" +
+      "frame 1\n  entry 1 Dura=4096 Ef=" + std::to_string(kNote | 0x100000) + " NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  nameStaff(1, "Vio\x07lin");
+  saveHeader("Sere\x1Bnade", "", "", 2004, 1, 2);
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  const dom::Node root = score.documentElement();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root.selectSingleNode("part/measure/note/lyric/text").text(), "la");
+  EXPECT_EQ(root.selectSingleNode("part-list/score-part/part-name").text(), "Violin");
+  EXPECT_EQ(root.selectSingleNode("movement-title | work/work-title").text(), "Serenade");
+}
+
 // Slash notation straight into a one-bar repeat: the stop of the slash
 // comes before the start of the repeat.
 TEST_F(NoteMarksTest, StyleSwitchStopsBeforeItStarts) {

@@ -118,10 +118,9 @@ TEST_F(Spanners, GoldenScoreWithEveryKind) {
   EXPECT_EQ(fileText(golden), actual);
 }
 
-// The imported score exported again keeps every spanner. The slur whose
-// stop comes first in the file comes back the same way round, which the
-// numbered start/stop check cannot tell from a start that never stops; so
-// that check runs on the score without it.
+// The imported score exported again keeps every spanner, and its numbered
+// starts and stops pair up: the slur whose stop comes first in the file
+// comes back opened by the note written first.
 TEST_F(Spanners, RoundTripKeepsEverySpanner) {
   playingLayers = true;
   auto roundTrip = [&](const std::string& text) {
@@ -145,16 +144,11 @@ TEST_F(Spanners, RoundTripKeepsEverySpanner) {
                {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
                {"//octave-shift[@type='down'][@size='8']", 1},
                {"//ornaments[trill-mark]/wavy-line[@type='start']", 1},
+               {"//ornaments/wavy-line[@type='stop']", 1},
                {"//glissando[@type='start']", 1},
                {"//slide[@type='start']", 1}};
   for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
-
-  std::string inOrder = source;
-  for (const char* half : {"<slur type=\"stop\" number=\"2\"/>", "<slur type=\"start\" number=\"2\"/>"})
-    inOrder.replace(inOrder.find(half), std::string(half).size(), "");
-  const dom::Document checked = roundTrip(inOrder);
-  EXPECT_EQ(testing_support::spannerPairsError(checked), "");
-  EXPECT_EQ(checked.selectNodes("//slur[@type='start']").length(), 2);
+  EXPECT_EQ(testing_support::spannerPairsError(written), "");
 }
 
 // Before 2002 the slur's curve is set here: the centre pieces of the slur
