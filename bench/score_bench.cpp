@@ -88,6 +88,7 @@ class PeakScope {
  public:
   PeakScope() : base_(gHeld.load()) { gPeak = base_; }
   long long peak() const { return gPeak.load() - base_; }
+  long long held() const { return gHeld.load() - base_; }
 
  private:
   long long base_;
@@ -150,22 +151,27 @@ struct Host {
   host::Services services;
 };
 
-bool ImportInto(host::Document& doc, const std::string& file) {
+// The converter is handed back with its last run (and the score document the
+// run holds), so that a benchmark can leave its release out of the time, as
+// the floor leaves out freeing its tree.
+std::unique_ptr<trelmont::FromXml> ImportInto(host::Document& doc, const std::string& file, bool& ok) {
   doc = host::newDocument({});
   doc.setVersion(2004);
   Host h(doc);
-  trelmont::FromXml converter;
-  converter.FileName(file);
-  converter.SystemIdentifier(kDtdDir);
-  return converter.Invoke(0, 0);
+  auto converter = std::make_unique<trelmont::FromXml>();
+  converter->FileName(file);
+  converter->SystemIdentifier(kDtdDir);
+  ok = converter->Invoke(0, 0);
+  return converter;
 }
 
-void ExportTo(host::Document& doc, const std::string& file) {
+std::unique_ptr<trelmont::ToXml> ExportTo(host::Document& doc, const std::string& file) {
   Host h(doc);
-  trelmont::ToXml converter;
-  converter.FileName(file);
-  converter.SystemIdentifier(kDtdDir);
-  converter.Invoke(0, 0);
+  auto converter = std::make_unique<trelmont::ToXml>();
+  converter->FileName(file);
+  converter->SystemIdentifier(kDtdDir);
+  converter->Invoke(0, 0);
+  return converter;
 }
 
 const Score& ScoreOf(int times) {
@@ -189,7 +195,9 @@ const Score& ScoreOf(int times) {
   s.scoreFile = (s.dir / "score.xml").string();
   reader.XML()->save(s.scoreFile);
   s.floorText = LocalDoctype(rt::fs::ReadAllBytes(s.scoreFile));
-  if (!ImportInto(s.imported, s.scoreFile)) throw std::runtime_error("the generated score does not import");
+  bool ok = false;
+  ImportInto(s.imported, s.scoreFile, ok);
+  if (!ok) throw std::runtime_error("the generated score does not import");
   const std::string out = (s.dir / "export.xml").string();
   ExportTo(s.imported, out);
   s.exportText = rt::fs::ReadAllBytes(out);
@@ -206,19 +214,42 @@ void Finish(benchmark::State& state, double bytes, long long peak) {
 
 // ---- the jobs --------------------------------------------------------------
 
+// `held`: what the loaded document still holds when the reading is done.
 void MuseDataLoad(benchmark::State& state) {
   const Score& s = ScoreOf(Times(state));
   long long peak = 0;
+  long long held = 0;
   for (auto _ : state) {
     auto m = std::make_unique<vannoway::MuseData>();
     PeakScope scope;
     for (const std::string& part : s.parts) m->Load(part);
     peak = scope.peak();
+    held = scope.held();
     state.PauseTiming();
     m.reset();
     state.ResumeTiming();
   }
   Finish(state, static_cast<double>(s.museDataBytes), peak);
+  state.counters["held"] = static_cast<double>(held);
+}
+
+// One part whose only measure is as long as the whole part of MuseDataLoad.
+void MuseDataLoadLongMeasure(benchmark::State& state) {
+  const Score& s = ScoreOf(Times(state));
+  const std::string path = (s.dir / "long.md").string();
+  const std::string text = bench::MuseDataPart(1, 1, 200 * Times(state));
+  rt::fs::WriteAllBytes(path, text);
+  long long peak = 0;
+  for (auto _ : state) {
+    auto m = std::make_unique<vannoway::MuseData>();
+    PeakScope scope;
+    m->Load(path);
+    peak = scope.peak();
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+  Finish(state, static_cast<double>(text.size()), peak);
 }
 
 void MuseDataSave(benchmark::State& state) {
@@ -245,8 +276,13 @@ void Import(benchmark::State& state) {
   host::Document doc;
   for (auto _ : state) {
     PeakScope scope;
-    if (!ImportInto(doc, s.scoreFile)) state.SkipWithError("import failed");
+    bool ok = false;
+    auto converter = ImportInto(doc, s.scoreFile, ok);
+    if (!ok) state.SkipWithError("import failed");
     peak = scope.peak();
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
   }
   Finish(state, static_cast<double>(s.floorText.size()), peak);
 }
@@ -258,8 +294,11 @@ void Export(benchmark::State& state) {
   long long peak = 0;
   for (auto _ : state) {
     PeakScope scope;
-    ExportTo(doc, out);
+    auto converter = ExportTo(doc, out);
     peak = scope.peak();
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
   }
   Finish(state, static_cast<double>(s.exportText.size()), peak);
 }
@@ -376,6 +415,7 @@ int main(int argc, char** argv) {
   };
   const Job jobs[] = {{"MuseDataLoad", MuseDataLoad},
                       {"FloorParse/score", [](benchmark::State& s) { FloorParse(s, false); }},
+                      {"MuseDataLoadLongMeasure", MuseDataLoadLongMeasure},
                       {"MuseDataSave", MuseDataSave},
                       {"Import", Import},
                       {"FloorParseValidate", FloorParseValidate},

@@ -26,7 +26,7 @@ std::string Note(const std::string& pitch, const std::string& dur, const std::st
 
 }  // namespace
 
-std::string MuseDataPart(int part, int measures) {
+std::string MuseDataPart(int part, int measures, int repeats) {
   static const char* const kNames[] = {"Soprano", "Alto", "Tenor", "Bass"};
   const std::string o = std::to_string(6 - part);  // each part an octave lower
   const std::string o1 = std::to_string(7 - part);
@@ -34,6 +34,7 @@ std::string MuseDataPart(int part, int measures) {
   s += std::string(kNames[(part - 1) % 4]) + "\r\n\r\nGroup memberships: score\r\nscore: part " + std::to_string(part) +
        " of 4\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
   for (int m = 1; m <= measures; ++m) {
+   for (int r = 0; r < repeats; ++r) {
     if (m % 4 == 1) s += Record({{1, "*"}, {17, "G"}, {25, m % 8 == 1 ? "p" : "f"}});
     s += Note("C" + o, "4", "q", "", "(", "la-");
     s += Note(" E" + o, "4", "q", "", "", "");
@@ -42,6 +43,7 @@ std::string MuseDataPart(int part, int measures) {
     s += Note("E" + o, "2", "e", "]", "", "do");
     s += Note("F" + o, "4", "q", "", "", "re");
     s += Note("C" + o1, "4", "q", "", ")", "mi");
+   }
     s += m < measures ? "measure " + std::to_string(m + 1) + "\r\n" : "mheavy2\r\n";
   }
   s += "/END\r\n";

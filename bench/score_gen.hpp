@@ -6,7 +6,9 @@
 
 namespace bench {
 
-// The MuseData file of part `part` (1-4) of four, `measures` long.
-std::string MuseDataPart(int part, int measures);
+// The MuseData file of part `part` (1-4) of four, `measures` long; each
+// measure holds the content of `repeats` measures (more than its time
+// signature allows when above 1: a long measure).
+std::string MuseDataPart(int part, int measures, int repeats = 1);
 
 }  // namespace bench
