@@ -225,6 +225,16 @@ void* Node::raw() const {
   return Access::node(*this);
 }
 
+bool Node::isElement(std::string_view name) const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type != XML_ELEMENT_NODE) return false;
+  const std::string_view local(reinterpret_cast<const char*>(n->name));
+  if (!n->ns || !n->ns->prefix) return name == local;
+  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+}
+
 NodeType Node::nodeType() const {
   xmlNodePtr n = Access::node(*this);
   switch (n->type) {
