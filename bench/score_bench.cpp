@@ -332,6 +332,27 @@ void DocFileLoad(benchmark::State& state) {
   Finish(state, static_cast<double>(std::filesystem::file_size(path)), peak);
 }
 
+// The DOM's validating load of the score (the import's reading), beside
+// FloorParseValidate; `undeclared`: the root carries one attribute the
+// definitions do not declare, so the load checks a pruned copy.
+void DomValidatingLoad(benchmark::State& state, bool undeclared) {
+  const Score& s = ScoreOf(Times(state));
+  std::string text = s.floorText;
+  if (undeclared) text.replace(text.find("<score-partwise") + 15, 0, " data-bench=\"1\"");
+  long long peak = 0;
+  for (auto _ : state) {
+    auto d = std::make_unique<dom::Document>(dom::Document::create());
+    d->validateOnParse = true;
+    PeakScope scope;
+    if (!d->loadXML(text)) state.SkipWithError(d->parseError().reason.c_str());
+    peak = scope.peak();
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  Finish(state, static_cast<double>(s.floorText.size()), peak);
+}
+
 // ---- the floor -------------------------------------------------------------
 
 xmlDocPtr FloorRead(const std::string& text, int options) {
@@ -418,6 +439,8 @@ int main(int argc, char** argv) {
                       {"MuseDataLoadLongMeasure", MuseDataLoadLongMeasure},
                       {"MuseDataSave", MuseDataSave},
                       {"Import", Import},
+                      {"DomValidatingLoad", [](benchmark::State& s) { DomValidatingLoad(s, false); }},
+                      {"DomValidatingLoad/undeclared", [](benchmark::State& s) { DomValidatingLoad(s, true); }},
                       {"FloorParseValidate", FloorParseValidate},
                       {"Export", Export},
                       {"FloorSerialise", FloorSerialise},
