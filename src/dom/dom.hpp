@@ -65,6 +65,9 @@ class Node {
   // Element and attribute names with their prefix ("xml:lang"); "#text",
   // "#comment", "#document" for the others, as the DOM names them.
   std::string nodeName() const;
+  // Whether this is an element whose nodeName is `name`; compares in place,
+  // without building the name.
+  bool isElement(std::string_view name) const;
   // The name without a namespace prefix.
   std::string baseName() const;
   // The element's name (empty for other nodes).
@@ -216,7 +219,8 @@ class Document : public Node {
   // - `validateOnParse` and a DOCTYPE: the document is checked against its
   //   definitions. Elements and attributes that the definitions do not
   //   declare are passed over with their content (checked is a copy without
-  //   them); everything declared is checked, the root included.
+  //   them, or the document itself when it holds nothing undeclared);
+  //   everything declared is checked, the root included.
   // - Neither: nothing external is read; a reference to an undeclared entity
   //   (in a document whose DOCTYPE names an external DTD) stays an
   //   EntityReference node.

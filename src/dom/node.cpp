@@ -11,6 +11,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "dom/internal.hpp"
 #include "runtime/error.hpp"
@@ -222,6 +223,16 @@ using detail::Access;
 void* Node::raw() const {
   if (!raw_) return nullptr;
   return Access::node(*this);
+}
+
+bool Node::isElement(std::string_view name) const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type != XML_ELEMENT_NODE) return false;
+  const std::string_view local(reinterpret_cast<const char*>(n->name));
+  if (!n->ns || !n->ns->prefix) return name == local;
+  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
 NodeType Node::nodeType() const {
@@ -446,15 +457,63 @@ Node Node::cloneNode(bool deep) const {
 
 namespace {
 
+// One context serves every evaluation of the thread: making one registers the
+// whole function library, which costs more than most of the small
+// expressions a conversion asks for. It holds nothing of a document but the
+// pointers set for each evaluation. Expressions are compiled once; the
+// compiled forms are dropped all together when there are many (expressions
+// built from numbers could otherwise grow the cache without end).
+class XPathCache {
+ public:
+  XPathCache() : ctx_(xmlXPathNewContext(nullptr)) {}
+  ~XPathCache() {
+    clear();
+    if (ctx_) xmlXPathFreeContext(ctx_);
+  }
+  XPathCache(const XPathCache&) = delete;
+  XPathCache& operator=(const XPathCache&) = delete;
+
+  xmlXPathContextPtr context() {
+    if (!ctx_) throw std::bad_alloc();
+    return ctx_;
+  }
+  // The compiled expression, or null when it does not compile.
+  xmlXPathCompExprPtr compiled(const std::string& expr) {
+    auto it = compiled_.find(expr);
+    if (it != compiled_.end()) return it->second;
+    xmlXPathCompExprPtr c = xmlXPathCtxtCompile(ctx_, reinterpret_cast<const xmlChar*>(expr.c_str()));
+    if (!c) return nullptr;
+    if (compiled_.size() >= kMaxCompiled) clear();
+    compiled_.emplace(expr, c);
+    return c;
+  }
+
+ private:
+  static constexpr std::size_t kMaxCompiled = 512;
+  void clear() {
+    for (auto& [text, c] : compiled_) xmlXPathFreeCompExpr(c);
+    compiled_.clear();
+  }
+  xmlXPathContextPtr ctx_;
+  std::unordered_map<std::string, xmlXPathCompExprPtr> compiled_;
+};
+
 std::vector<xmlNodePtr> evaluate(xmlNodePtr context, std::string_view xpath) {
   std::string expr(xpath);
   detail::ErrorCapture capture;
   xmlDocPtr d = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
-  xmlXPathContextPtr ctx = xmlXPathNewContext(d);
-  if (!ctx) throw std::bad_alloc();
-  ctx->node = context;
-  xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), ctx);
-  xmlXPathFreeContext(ctx);
+  thread_local XPathCache cache;
+  xmlXPathContextPtr ctx = cache.context();
+  xmlXPathObjectPtr obj = nullptr;
+  if (xmlXPathCompExprPtr c = cache.compiled(expr)) {
+    ctx->doc = d;
+    ctx->node = context;
+    ctx->contextSize = -1;
+    ctx->proximityPosition = -1;
+    obj = xmlXPathCompiledEval(c, ctx);
+    ctx->doc = nullptr;
+    ctx->node = nullptr;
+  }
   if (!obj) {
     std::string why = capture.first() ? capture.first()->message : std::string("invalid expression");
     rt::raiseRuntime(rt::err::InvalidCall, "XPath \"" + expr + "\": " + why);

@@ -148,7 +148,7 @@ std::string GetText(const dom::Node& element) {
 dom::Node childElement(const dom::Node& parent, std::string_view name) {
   if (!parent) return {};
   for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) return c;
+    if (c.isElement(name)) return c;
   return {};
 }
 
@@ -156,7 +156,7 @@ std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view n
   std::vector<dom::Node> r;
   if (!parent) return r;
   for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) r.push_back(c);
+    if (c.isElement(name)) r.push_back(c);
   return r;
 }
 

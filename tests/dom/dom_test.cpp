@@ -212,6 +212,25 @@ TEST(DomNavigate, TreeWalkAndNodeKinds) {
   EXPECT_EQ(d.text(), root.text());
 }
 
+// isElement compares the name as nodeName gives it, prefix included, and
+// answers false for every other kind of node.
+TEST(DomNavigate, IsElementMatchesTheQualifiedName) {
+  Document d = parsed("<a xmlns:x=\"urn:x\"><x:b/><b/>text<!--c--></a>");
+  Node a = d.documentElement();
+  Node prefixed = a.firstChild();
+  Node plain = prefixed.nextSibling();
+  struct Case {
+    Node node;
+    const char* name;
+    bool expected;
+  } cases[] = {{a, "a", true},           {prefixed, "x:b", true},  {prefixed, "b", false},
+               {prefixed, "x:", false},  {prefixed, "y:b", false}, {prefixed, "x:bb", false},
+               {plain, "b", true},       {plain, "x:b", false},    {plain, "", false},
+               {plain.nextSibling(), "#text", false},              {a.lastChild(), "#comment", false},
+               {d, "#document", false}};
+  for (const Case& c : cases) EXPECT_EQ(c.node.isElement(c.name), c.expected) << c.node.nodeName() << " vs " << c.name;
+}
+
 TEST(DomNavigate, NullNodeRaisesObjectNotSet) {
   Node none;
   EXPECT_FALSE(none);
