@@ -87,8 +87,9 @@ std::vector<Trip> Trips() {
       {"export-articulations", exp, {"articulations.xml"}, false, kFragment},
       {"export-beams", exp, {"beams.xml"}, false, kFragment},
       {"export-chord", exp, {"chord.xml"}, false, kFragment},
+      // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export-five_staves", exp, {"five_staves.xml"}, false,
-       {{"import", "the import cannot read a composite time signature (beats \"3 + 2\")"}}},
+       {{"notes", "empty measures come back with a whole-measure rest"}}},
       {"export-lyrics", exp, {"lyrics.xml"}, false, kFragment},
       {"export-measure_items", exp, {"measure_items.xml"}, false, kFragment},
       {"export-piano", exp, {"piano.xml"}, false, kFragment},
