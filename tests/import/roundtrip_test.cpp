@@ -3,7 +3,9 @@
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics and spanner numbers
 // hold, and its notes (then their marks) are those of the source. For
-// MuseData the source is the score the converter made of the parts.
+// MuseData the source is the score the converter made of the parts. Then the
+// first part goes out as one MuseData part and is read back: its notes are
+// those of the first part of the written score.
 //
 // A difference that a trip through the host is known to make is named in
 // the row with its reason; the row then expects that check to complain, so
@@ -52,31 +54,39 @@ std::vector<Trip> Trips() {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
                     exp = kData + "/export", md = kData + "/musedata";
+  const std::string kWholeMeasures =
+      "whole-measure rests and notes come back from MuseData as 999/1024 of a quarter or as 0";
+  const std::string kLostMeasures = "the part read back from MuseData ends after measure 1: the later measures are lost";
+  const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
       {"partwise-full", dom, {"partwise-full.xml"}, false,
-       {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"}}},
-      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}},
-      {"timewise", dom, {"timewise.xml"}, false, {}, dom + "/timewise-as-partwise.xml"},
+       {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"},
+        {"md-import", "the MuseData part written from it is refused by the MuseData reader"}}},
+      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kWholeMeasures}}},
+      {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kWholeMeasures}}, dom + "/timewise-as-partwise.xml"},
       {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
       {"newer-values", dom + "/other-programs", {"newer-values.xml"}, false,
-       {{"marks", "a wavy line on a single note is not written back"}}},
+       {{"marks", "a wavy line on a single note is not written back"}, {"md-notes", kWholeMeasures}}},
       {"print-layout", dom + "/other-programs", {"print-layout.xml"}},
       {"slash-style", dom + "/other-programs", {"slash-style.xml"}},
       {"tied-let-ring", dom + "/other-programs", {"tied-let-ring.xml"}},
       {"loading", imp, {"loading.xml"}, false,
-       {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"}}},
+       {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"},
+        {"md-notes", "a rest's display position is not kept in MuseData"}}},
       {"song", imp, {"song.xml"}, false,
-       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"}}},
+       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"},
+        {"md-notes", kLostMeasures}}},
       {"song_definitions", imp, {"song_definitions.xml"}},
       {"spanners", imp, {"spanners.xml"}, false,
        {{"marks", "the trill mark and wavy line move to the note before"},
-        {"spanners", "slur 2 starts again before its stop (reversed slur)"}}},
+        {"spanners", "slur 2 starts again before its stop (reversed slur)"},
+        {"md-notes", kLostMeasures}}},
       {"structure_24", imp, {"structure_24.xml"}, false,
-       {{"notes", "empty measures come back with a whole-measure rest"}}},
+       {{"notes", kEmptyMeasures}, {"md-notes", "24 measures come back from MuseData as 21"}}},
       {"trio", imp, {"trio.xml"}},
       {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
       {"three_parts", model, {"three_parts.xml"}, false,
@@ -89,7 +99,7 @@ std::vector<Trip> Trips() {
       {"export-chord", exp, {"chord.xml"}, false, kFragment},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export-five_staves", exp, {"five_staves.xml"}, false,
-       {{"notes", "empty measures come back with a whole-measure rest"}}},
+       {{"notes", kEmptyMeasures}, {"md-notes", kWholeMeasures}}},
       {"export-lyrics", exp, {"lyrics.xml"}, false, kFragment},
       {"export-measure_items", exp, {"measure_items.xml"}, false, kFragment},
       {"export-piano", exp, {"piano.xml"}, false, kFragment},
@@ -100,7 +110,8 @@ std::vector<Trip> Trips() {
        {{"notes", "the part's durations are twice its note types at Q:2; the import keeps the types"}}},
       {"md-control_characters", md, {"control_characters.md"}, true},
       {"md-group", md, {"group1.md", "group2.md", "group3.md"}, true},
-      {"md-marks", md, {"marks.md"}, true, {{"marks", "thumb-position is not written back"}}},
+      {"md-marks", md, {"marks.md"}, true,
+       {{"marks", "thumb-position is in neither the import's nor the export's vocabulary"}}},
       {"md-misplaced_suggestions", md, {"misplaced_suggestions.md"}, true},
       {"md-piano", md, {"piano.md"}, true,
        {{"notes", "a cue note without duration takes its type's time; the empty second staff gets a rest"},
@@ -109,7 +120,8 @@ std::vector<Trip> Trips() {
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-song_marks", md, {"song_marks.md"}, true,
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
-      {"md-wedges_ties", md, {"wedges_ties.md"}, true},
+      {"md-wedges_ties", md, {"wedges_ties.md"}, true,
+       {{"md-notes", "the tie stop of a chord note is lost in MuseData"}}},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
   };
   return trips;
@@ -171,6 +183,39 @@ TEST_P(RoundTrip, KeepsTheScore) {
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), 20);
       if (found["notes"].empty())
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), 20, true);
+    }
+  }
+  // The first part as one MuseData part, read back: its notes are those of
+  // the first part of the score written above.
+  if (found.count("notes")) {
+    ToXml museData;
+    museData.FileName(scratch.file("round.md"));
+    museData.FileType(mftMuseData);
+    museData.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      museData.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      found["md-export"] = e.description();
+    }
+    if (!found.count("md-export")) {
+      doc = host::newDocument();
+      auto again = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+      again->FileName(scratch.path().string() + std::string(1, '\0') + "round.md");
+      again->FileType(1);
+      again->XmlFileName(scratch.file("round-md.xml"));
+      again->SystemIdentifier(testing_support::kDtdDir);
+      const Outcome back = run(*again);
+      if (back.error) found["md-import"] = back.error->description();
+      dom::Document read = dom::Document::create();
+      read.validateOnParse = false;
+      if (!back.error && read.load(scratch.file("round-md.xml"))) {
+        dom::Document first = dom::Document::create();
+        first.validateOnParse = false;
+        ASSERT_TRUE(first.load(scratch.file("round.xml")));
+        for (const dom::Node& part : first.documentElement().selectNodes("part[position() > 1]"))
+          part.parentNode().removeChild(part);
+        found["md-notes"] = testing_support::CompareNotes(first.documentElement(), read.documentElement(), 20);
+      }
     }
   }
   for (const auto& [check, complaint] : found) {
