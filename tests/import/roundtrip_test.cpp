@@ -56,7 +56,9 @@ std::vector<Trip> Trips() {
                     exp = kData + "/export", md = kData + "/musedata";
   const std::string kWholeMeasures =
       "whole-measure rests and notes come back from MuseData as 999/1024 of a quarter or as 0";
-  const std::string kLostMeasures = "the part read back from MuseData ends after measure 1: the later measures are lost";
+  // A direction of no MuseData letter (a bracket, say) is written as a "*"
+  // record without a type, at which the MuseData reader stops.
+  const std::string kLostMeasures = "the part read back from MuseData ends at a direction record without a type";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
