@@ -54,8 +54,10 @@ std::vector<Trip> Trips() {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
                     exp = kData + "/export", md = kData + "/musedata";
-  const std::string kWholeMeasures =
-      "whole-measure rests and notes come back from MuseData as 999/1024 of a quarter or as 0";
+  const std::string kWholeMeasures = "whole-measure rests and whole notes come back from MuseData as 999/1024 of a quarter";
+  // A document older than 2002 writes a hidden note as a cue note, and a
+  // MuseData cue note keeps no duration.
+  const std::string kHiddenCue = "the hidden whole note of measure 2 comes back from MuseData without duration";
   // A direction of no MuseData letter (a bracket, say) is written as a "*"
   // record without a type, at which the MuseData reader stops.
   const std::string kLostMeasures = "the part read back from MuseData ends at a direction record without a type";
@@ -66,8 +68,8 @@ std::vector<Trip> Trips() {
       {"partwise-full", dom, {"partwise-full.xml"}, false,
        {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"},
         {"md-import", "the MuseData part written from it is refused by the MuseData reader"}}},
-      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kWholeMeasures}}},
-      {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kWholeMeasures}}, dom + "/timewise-as-partwise.xml"},
+      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kHiddenCue}}},
+      {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kHiddenCue}}, dom + "/timewise-as-partwise.xml"},
       {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
