@@ -87,7 +87,6 @@ std::vector<Trip> Trips() {
       {"song_definitions", imp, {"song_definitions.xml"}},
       {"spanners", imp, {"spanners.xml"}, false,
        {{"marks", "the trill mark and wavy line move to the note before"},
-        {"spanners", "slur 2 starts again before its stop (reversed slur)"},
         {"md-notes", kLostMeasures}}},
       {"structure_24", imp, {"structure_24.xml"}, false,
        {{"notes", kEmptyMeasures}, {"md-notes", "24 measures come back from MuseData as 21"}}},
@@ -97,7 +96,8 @@ std::vector<Trip> Trips() {
        {{"notes", "percussion notes are placed by their MIDI note, not their display position; voice 1 on "
                   "both staves comes back as two voices"}}},
       {"two_parts", model, {"two_parts.xml"}, false,
-       {{"import", "not a score: the parts have different measure counts and meters"}}},
+       {{"notes", "not a score: the parts have different measure counts and meters, and the shorter part "
+                  "comes back as long as the longer"}}},
       {"export-articulations", exp, {"articulations.xml"}, false, kFragment},
       {"export-beams", exp, {"beams.xml"}, false, kFragment},
       {"export-chord", exp, {"chord.xml"}, false, kFragment},
