@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "dom/dom.hpp"
 #include "musedata/musedata.hpp"
 #include "runtime/fs.hpp"
 
@@ -83,5 +84,31 @@ void SavePart(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(SavePart)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Writing a part whose measure holds one comment of n bytes, in lines of 100
+// characters (each longer than a record line, so every one is cut).
+void SaveLongComment(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string comment;
+  comment.reserve(n + 101);
+  while (comment.size() < n) comment += std::string(100, 'x') + "\n";
+  dom::Document doc = dom::Document::create();
+  doc.loadXML("<score-partwise><part-list><score-part id=\"P1\"><part-name>X</part-name></score-part></part-list>"
+              "<part id=\"P1\"><measure number=\"1\"/></part></score-partwise>");
+  doc.documentElement().selectSingleNode("part/measure").appendChild(doc.createComment(comment));
+  const std::string out = (std::filesystem::temp_directory_path() / "musedata_bench_comment.md").string();
+  for (auto _ : state) {
+    vannoway::MuseData m;
+    m.setXML(doc);
+    benchmark::DoNotOptimize(m.Save(out));
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(n));
+}
+BENCHMARK(SaveLongComment)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -11,7 +11,16 @@ if(KESTRIN_WERROR)
 endif()
 target_include_directories(kestrin_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
-if(KESTRIN_SANITIZE)
+# The fuzz build instruments every object for coverage (libFuzzer's own main
+# is linked into the fuzz targets only) and runs under the same sanitizers.
+if(KESTRIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KESTRIN_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KESTRIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -67,8 +67,10 @@ int AnsiCodePageOfLocale(std::int32_t locale) {
 
 void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, std::int32_t locale) {
   Guard("AddTextNodes error ", static_cast<std::int32_t>(0x800407BC), [&] {
+    // Host texts may hold characters XML cannot (control characters): they
+    // are dropped rather than ending the conversion.
     if (locale == 0) {
-      node.appendChild(doc.createTextNode(text));
+      node.appendChild(doc.createTextNode(dom::xmlCharactersOnly(text)));
       return;
     }
     // Each character stands for the byte the host gave in the system's code
@@ -85,8 +87,7 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
         const std::string byte = rt::toAnsi(one, system);
         if (byte.size() == 1 && (byte != "?" || cp == U'?')) piece = rt::fromAnsi(byte, target);
       }
-      // A NUL cannot stand in XML text.
-      piece.erase(std::remove(piece.begin(), piece.end(), '\0'), piece.end());
+      piece = dom::xmlCharactersOnly(piece);
       if (!piece.empty()) node.appendChild(doc.createTextNode(piece));
     }
   });

@@ -18,7 +18,7 @@ void AddNewLines(dom::Document& doc);
 // otherwise the text is read again in the ANSI code page of `locale` (host
 // texts reach us decoded in the system's code page, so a Cyrillic font's
 // bytes arrive as Western characters) and appended one text node per
-// character.
+// character. Characters XML cannot hold are left out.
 void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, std::int32_t locale);
 
 // `docType` receives the document's DOCTYPE text (empty without one) and

@@ -19,17 +19,19 @@ std::function<void(const std::string&)>& observer() {
 
 void logLine(const std::string& line) { LogError(line); }
 bool inIDE() { return Errors().InIDE; }
-void saveError(const rt::Error& e) {
-  Errors().ErrNumber = e.number();
-  Errors().ErrSource = e.source();
-  Errors().ErrDescription = e.description();
-}
 
 }  // namespace
 
 ErrorsState& Errors() {
   static ErrorsState state;
   return state;
+}
+
+void SaveError(const rt::Error& e) {
+  ErrorsState& saved = Errors();
+  saved.ErrNumber = e.number();
+  saved.ErrSource = e.source();
+  saved.ErrDescription = e.description();
 }
 
 void LogError(std::string_view message) noexcept {
@@ -62,7 +64,7 @@ bool InDevelopmentEnvironment() {
 }
 
 const rt::Convention& Convention() {
-  static const rt::Convention c{kSource, &logLine, kInternalError, &inIDE, &saveError};
+  static const rt::Convention c{kSource, &logLine, kInternalError, &inIDE, &SaveError};
   return c;
 }
 

@@ -29,6 +29,9 @@ struct ErrorsState {
   std::string ErrDescription;
 };
 ErrorsState& Errors();
+// Keeps `e` in the process-wide copy (`ErrNumber`, `ErrSource`,
+// `ErrDescription`), as a handler does first.
+void SaveError(const rt::Error& e);
 
 // Writes one entry of the type error to the log at `LogFilePath`, starting the
 // log on the first entry. Never raises: a failure loses the message, and a

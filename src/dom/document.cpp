@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "dom/internal.hpp"
@@ -92,11 +93,13 @@ class Declarations {
     return false;
   }
   bool attribute(xmlNodePtr el, const xmlChar* name, const xmlChar* prefix) const {
-    std::string elem = el->ns && el->ns->prefix
-                           ? std::string(reinterpret_cast<const char*>(el->ns->prefix)) + ":" +
-                                 reinterpret_cast<const char*>(el->name)
-                           : reinterpret_cast<const char*>(el->name);
-    const xmlChar* e = reinterpret_cast<const xmlChar*>(elem.c_str());
+    // Only a prefixed element needs its qualified name built.
+    std::string elem;
+    const xmlChar* e = el->name;
+    if (el->ns && el->ns->prefix) {
+      elem = std::string(reinterpret_cast<const char*>(el->ns->prefix)) + ":" + reinterpret_cast<const char*>(el->name);
+      e = reinterpret_cast<const xmlChar*>(elem.c_str());
+    }
     for (xmlDtdPtr dtd : {internal_, external_})
       if (dtd && xmlGetDtdQAttrDesc(dtd, e, name, prefix)) return true;
     return false;
@@ -106,6 +109,23 @@ class Declarations {
   xmlDtdPtr internal_;
   xmlDtdPtr external_;
 };
+
+bool declaredNamespace(const Declarations& decls, xmlNodePtr el, xmlNsPtr ns) {
+  return ns->prefix ? decls.attribute(el, ns->prefix, reinterpret_cast<const xmlChar*>("xmlns"))
+                    : decls.attribute(el, reinterpret_cast<const xmlChar*>("xmlns"), nullptr);
+}
+
+// Whether anything under `el` (its own attributes and namespace declarations
+// included) is left undeclared by the definitions. Read only.
+bool holdsUndeclared(xmlNodePtr el, const Declarations& decls) {
+  for (xmlAttrPtr a = el->properties; a; a = a->next)
+    if (!decls.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) return true;
+  for (xmlNsPtr ns = el->nsDef; ns; ns = ns->next)
+    if (!declaredNamespace(decls, el, ns)) return true;
+  for (xmlNodePtr c = el->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && (!decls.element(c) || holdsUndeclared(c, decls))) return true;
+  return false;
+}
 
 // The validating load checks a copy of the document from which everything
 // that the definitions do not declare has been taken out: undeclared
@@ -161,9 +181,7 @@ class PrunedCopy {
     xmlNsPtr* link = &el->nsDef;
     while (*link) {
       xmlNsPtr ns = *link;
-      bool declared = ns->prefix ? decls_.attribute(el, ns->prefix, reinterpret_cast<const xmlChar*>("xmlns"))
-                                 : decls_.attribute(el, reinterpret_cast<const xmlChar*>("xmlns"), nullptr);
-      if (declared) {
+      if (declaredNamespace(decls_, el, ns)) {
         link = &ns->next;
       } else {
         *link = ns->next;
@@ -218,15 +236,25 @@ long tagColumn(const std::string& lineText, xmlNodePtr el) {
 
 // Validates a parsed document against its definitions; answers the first
 // violation (code 0 when valid).
+// A document in which the definitions declare everything is validated as it
+// stands; only one that holds undeclared vocabulary pays for the pruned copy.
 ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url) {
   ParseError pe;
   Declarations decls(d);
-  PrunedCopy copy(d, decls);
+  xmlNodePtr root = xmlDocGetRootElement(d);
+  std::optional<PrunedCopy> copy;
+  if (root && holdsUndeclared(root, decls)) copy.emplace(d, decls);
   ErrorCapture capture;
   xmlValidCtxtPtr v = xmlNewValidCtxt();
   if (!v) throw std::bad_alloc();
-  int ok = xmlValidateDocument(v, copy.doc());
+  int ok = xmlValidateDocument(v, copy ? copy->doc() : d);
   xmlFreeValidCtxt(v);
+  if (!copy && d->refs) {
+    // The check's table of references points at attributes that later edits
+    // may free; a load without validation has none either.
+    xmlFreeRefTable(static_cast<xmlRefTablePtr>(d->refs));
+    d->refs = nullptr;
+  }
   const ErrorCapture::Entry* e = capture.first();
   if (ok && !e) return pe;
   pe.errorCode = code::kInvalid;
@@ -236,7 +264,8 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
     return pe;
   }
   pe.reason = e->message;
-  xmlNodePtr orig = e->node ? copy.original(e->node) : nullptr;
+  xmlNodePtr orig = nullptr;
+  if (e->node) orig = copy ? copy->original(e->node) : (e->node->type == XML_ELEMENT_NODE ? e->node : nullptr);
   if (orig) {
     pe.line = xmlGetLineNo(orig);
     pe.srcText = lineOf(source, pe.line);
@@ -273,6 +302,9 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   if (!ctxt) throw std::bad_alloc();
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
+  lc.defaultsBound = expansionBound(bytes.size());
+  lc.addElement = ctxt->sax->startElementNs;
+  ctxt->sax->startElementNs = countDefaults;
   ErrorCapture capture;
   // The file's location as a URI, so that relative identifiers resolve
   // against it whatever characters its path holds.
@@ -293,6 +325,14 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     pe.errorCode = code::kDtdNotLoaded;
     pe.reason = "The document type definition or external entity '" + lc.refused + "' could not be loaded: " + lc.refusedWhy + ".";
     pe.url = url;
+    return fail(pe);
+  }
+  if (lc.overDefaults) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The default attribute values of the document's definitions expand to more than " +
+                std::to_string(lc.defaultsBound) + " characters.";
     return fail(pe);
   }
   if (!d) {
@@ -326,6 +366,21 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     }
     ParseError pe = validate(d, bytes, url);
     if (pe.errorCode != 0) return fail(pe);
+  }
+  if (xmlNodePtr over = overExpanded(d, expansionBound(bytes.size()))) {
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    pe.reason = "The document's entity references expand to more than " +
+                std::to_string(expansionBound(bytes.size())) + " characters.";
+    pe.line = xmlGetLineNo(over);
+    if (pe.line > 0) {
+      pe.srcText = lineOf(bytes, pe.line);
+      pe.linepos = 1;
+    } else {
+      pe.line = 0;
+    }
+    return fail(pe);
   }
   if (!s.preserveWhiteSpace) dropWhitespace(asNode(d), &out.ghosts);
   out.doc = d;
@@ -495,6 +550,7 @@ Node Document::createElement(std::string_view name) {
 }
 
 Node Document::createTextNode(std::string_view text) {
+  requireXmlText(text);
   xmlNodePtr p = xmlNewDocTextLen(doc_->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
   if (!p) throw std::bad_alloc();
   doc_->adopt(p);
@@ -502,6 +558,7 @@ Node Document::createTextNode(std::string_view text) {
 }
 
 Node Document::createComment(std::string_view text) {
+  requireXmlText(text);
   std::string t(text);
   xmlNodePtr p = xmlNewDocComment(doc_->doc, xc(t));
   if (!p) throw std::bad_alloc();
@@ -519,6 +576,7 @@ Node Document::createEntityReference(std::string_view name) {
 }
 
 Node Document::createProcessingInstruction(std::string_view target, std::string_view data) {
+  requireXmlText(data);
   std::string t(target), d(data);
   if (xmlValidateName(xc(t), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid target '" + t + "'");
   xmlNodePtr p = xmlNewDocPI(doc_->doc, xc(t), xc(d));

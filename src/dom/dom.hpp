@@ -65,6 +65,9 @@ class Node {
   // Element and attribute names with their prefix ("xml:lang"); "#text",
   // "#comment", "#document" for the others, as the DOM names them.
   std::string nodeName() const;
+  // Whether this is an element whose nodeName is `name`; compares in place,
+  // without building the name.
+  bool isElement(std::string_view name) const;
   // The name without a namespace prefix.
   std::string baseName() const;
   // The element's name (empty for other nodes).
@@ -216,7 +219,8 @@ class Document : public Node {
   // - `validateOnParse` and a DOCTYPE: the document is checked against its
   //   definitions. Elements and attributes that the definitions do not
   //   declare are passed over with their content (checked is a copy without
-  //   them); everything declared is checked, the root included.
+  //   them, or the document itself when it holds nothing undeclared);
+  //   everything declared is checked, the root included.
   // - Neither: nothing external is read; a reference to an undeclared entity
   //   (in a document whose DOCTYPE names an external DTD) stays an
   //   EntityReference node.
@@ -257,6 +261,21 @@ class Document : public Node {
   friend struct detail::Access;
   explicit Document(std::shared_ptr<detail::DocState> s);
 };
+
+// The one rule for the characters of a document: XML 1.0 holds tab, line
+// feed, carriage return and U+0020 up, less the surrogates, U+FFFE and
+// U+FFFF. Every text and attribute value handed to the service (setText,
+// setAttribute, createTextNode, createComment, createProcessingInstruction)
+// must be UTF-8 of such characters, else it is refused with runtime error 5
+// and the document is left as it was; so no writer can make a document whose
+// text is not well-formed. A reader of outside text that would rather drop
+// what XML cannot hold than fail filters it with `xmlCharactersOnly`.
+bool isXmlCharacter(char32_t c);
+// The text without the characters XML cannot hold and without bytes that are
+// not well-formed UTF-8.
+std::string xmlCharactersOnly(std::string_view utf8);
+// Runtime error 5 for a text that the rule refuses.
+void requireXmlText(std::string_view utf8);
 
 // Process-wide settings of the service.
 // The only folder from which external DTDs and entities may be read; any

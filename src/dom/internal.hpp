@@ -1,5 +1,6 @@
 #pragma once
 // Shared pieces of the DOM stand-in's implementation (not for callers).
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
@@ -126,12 +127,38 @@ xmlParserInputPtr resolveEntity(void* parserContext, const xmlChar* publicId, co
 void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
                 xmlChar* content);
 
+// Entity references kept in a loaded tree (expansion.cpp). A read of a loaded
+// document visits at most `expansionBound(size of its text)` nodes and bytes:
+// a load over it is refused (`overExpanded` answers the node where the bound
+// was crossed, null within it). Reads gather text in one pass, expanding
+// references, without libxml2's copy of the text at every reference.
+inline constexpr std::size_t kExpansionFactor = 8;
+inline constexpr std::size_t kExpansionAllowance = 64 * 1024;
+std::size_t expansionBound(std::size_t documentBytes);
+xmlNodePtr overExpanded(xmlDocPtr doc, std::size_t bound);
+// The text of a node list as a read gives it: text and CDATA, the content of
+// elements and of referenced entities; comments and instructions left out.
+void appendContent(xmlNodePtr first, std::string& out);
+std::string contentOf(xmlNodePtr first);
+
 // Per-load context seen by the external entity loader.
 struct LoadContext {
   bool hasBase = false;          // the document came from a file
   std::string refused;           // first resource that could not be loaded
   std::string refusedWhy;
+  // Default attribute values that the definitions add to elements, counted
+  // as they are added: a document's own definitions could otherwise make
+  // every element of a small text carry a long value.
+  std::size_t defaultsBound = 0;
+  std::size_t defaults = 0;
+  bool overDefaults = false;
+  startElementNsSAX2Func addElement = nullptr;  // the parser's own
 };
+// The parser's element start, counting the default attribute values it adds
+// and stopping the parser once they pass `defaultsBound`.
+void countDefaults(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                   int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                   const xmlChar** attributes);
 LoadContext*& currentLoad();
 
 }  // namespace dom::detail

@@ -6,10 +6,12 @@
 // Nodes are therefore linked and unlinked here by hand, and everything taken
 // out of the tree is handed to the document state, which frees it when the
 // last handle is gone.
+#include <libxml/entities.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "dom/internal.hpp"
 #include "runtime/error.hpp"
@@ -178,9 +180,8 @@ std::string serialiseNode(DocState& state, xmlNodePtr n) {
   if (n->type == XML_DOCUMENT_NODE) return serialiseDocument(state, reinterpret_cast<xmlDocPtr>(n));
   if (n->type == XML_ATTRIBUTE_NODE) {
     std::string out = qualifiedName(n) + "=\"";
-    xmlChar* v = xmlNodeListGetString(n->doc, n->children, 1);
-    xmlChar* esc = xmlEncodeSpecialChars(n->doc, v ? v : reinterpret_cast<const xmlChar*>(""));
-    xmlFree(v);
+    const std::string v = contentOf(n->children);
+    xmlChar* esc = xmlEncodeSpecialChars(n->doc, reinterpret_cast<const xmlChar*>(v.c_str()));
     out += take(esc);
     return out + "\"";
   }
@@ -222,6 +223,16 @@ using detail::Access;
 void* Node::raw() const {
   if (!raw_) return nullptr;
   return Access::node(*this);
+}
+
+bool Node::isElement(std::string_view name) const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type != XML_ELEMENT_NODE) return false;
+  const std::string_view local(reinterpret_cast<const char*>(n->name));
+  if (!n->ns || !n->ns->prefix) return name == local;
+  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
 NodeType Node::nodeType() const {
@@ -277,9 +288,15 @@ std::string Node::text() const {
   switch (n->type) {
     case XML_DOCUMENT_NODE: {
       xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(n));
-      return root ? detail::take(xmlNodeGetContent(root)) : std::string();
+      return root ? detail::contentOf(root->children) : std::string();
     }
-    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_FRAG_NODE: return detail::contentOf(n->children);
+    case XML_ENTITY_REF_NODE: {
+      xmlEntityPtr e = n->doc && n->name ? xmlGetDocEntity(n->doc, n->name) : nullptr;
+      return e ? detail::contentOf(e->children) : std::string();
+    }
     case XML_DTD_NODE: return "";
     default: return detail::take(xmlNodeGetContent(n));
   }
@@ -287,6 +304,7 @@ std::string Node::text() const {
 
 void Node::setText(std::string_view value) {
   xmlNodePtr n = Access::node(*this);
+  requireXmlText(value);
   switch (n->type) {
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
@@ -310,7 +328,7 @@ std::string Node::nodeValue() const {
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE: return detail::str(n->content);
-    case XML_ATTRIBUTE_NODE: return detail::take(xmlNodeListGetString(n->doc, n->children, 1));
+    case XML_ATTRIBUTE_NODE: return detail::contentOf(n->children);
     default: return "";
   }
 }
@@ -439,15 +457,63 @@ Node Node::cloneNode(bool deep) const {
 
 namespace {
 
+// One context serves every evaluation of the thread: making one registers the
+// whole function library, which costs more than most of the small
+// expressions a conversion asks for. It holds nothing of a document but the
+// pointers set for each evaluation. Expressions are compiled once; the
+// compiled forms are dropped all together when there are many (expressions
+// built from numbers could otherwise grow the cache without end).
+class XPathCache {
+ public:
+  XPathCache() : ctx_(xmlXPathNewContext(nullptr)) {}
+  ~XPathCache() {
+    clear();
+    if (ctx_) xmlXPathFreeContext(ctx_);
+  }
+  XPathCache(const XPathCache&) = delete;
+  XPathCache& operator=(const XPathCache&) = delete;
+
+  xmlXPathContextPtr context() {
+    if (!ctx_) throw std::bad_alloc();
+    return ctx_;
+  }
+  // The compiled expression, or null when it does not compile.
+  xmlXPathCompExprPtr compiled(const std::string& expr) {
+    auto it = compiled_.find(expr);
+    if (it != compiled_.end()) return it->second;
+    xmlXPathCompExprPtr c = xmlXPathCtxtCompile(ctx_, reinterpret_cast<const xmlChar*>(expr.c_str()));
+    if (!c) return nullptr;
+    if (compiled_.size() >= kMaxCompiled) clear();
+    compiled_.emplace(expr, c);
+    return c;
+  }
+
+ private:
+  static constexpr std::size_t kMaxCompiled = 512;
+  void clear() {
+    for (auto& [text, c] : compiled_) xmlXPathFreeCompExpr(c);
+    compiled_.clear();
+  }
+  xmlXPathContextPtr ctx_;
+  std::unordered_map<std::string, xmlXPathCompExprPtr> compiled_;
+};
+
 std::vector<xmlNodePtr> evaluate(xmlNodePtr context, std::string_view xpath) {
   std::string expr(xpath);
   detail::ErrorCapture capture;
   xmlDocPtr d = context->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(context) : context->doc;
-  xmlXPathContextPtr ctx = xmlXPathNewContext(d);
-  if (!ctx) throw std::bad_alloc();
-  ctx->node = context;
-  xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), ctx);
-  xmlXPathFreeContext(ctx);
+  thread_local XPathCache cache;
+  xmlXPathContextPtr ctx = cache.context();
+  xmlXPathObjectPtr obj = nullptr;
+  if (xmlXPathCompExprPtr c = cache.compiled(expr)) {
+    ctx->doc = d;
+    ctx->node = context;
+    ctx->contextSize = -1;
+    ctx->proximityPosition = -1;
+    obj = xmlXPathCompiledEval(c, ctx);
+    ctx->doc = nullptr;
+    ctx->node = nullptr;
+  }
   if (!obj) {
     std::string why = capture.first() ? capture.first()->message : std::string("invalid expression");
     rt::raiseRuntime(rt::err::InvalidCall, "XPath \"" + expr + "\": " + why);
@@ -480,7 +546,7 @@ NodeList Node::selectNodes(std::string_view xpath) const {
 std::optional<std::string> Node::getAttribute(std::string_view name) const {
   xmlAttrPtr a = detail::findAttribute(Access::node(*this), name);
   if (!a) return std::nullopt;
-  return detail::take(xmlNodeListGetString(a->doc, a->children, 1));
+  return detail::contentOf(a->children);
 }
 
 bool Node::hasAttribute(std::string_view name) const {
@@ -493,6 +559,7 @@ Node Node::getAttributeNode(std::string_view name) const {
 
 void Node::setAttribute(std::string_view name, std::string_view value) {
   xmlNodePtr el = detail::requireElement(*this);
+  requireXmlText(value);
   if (xmlAttrPtr a = detail::findAttribute(el, name)) {
     detail::replaceChildrenByText(*doc_, reinterpret_cast<xmlNodePtr>(a), value);
     return;
@@ -513,8 +580,7 @@ std::vector<std::pair<std::string, std::string>> Node::attributes() const {
   std::vector<std::pair<std::string, std::string>> out;
   if (n->type != XML_ELEMENT_NODE) return out;
   for (xmlAttrPtr a = n->properties; a; a = a->next)
-    out.emplace_back(detail::qualifiedName(reinterpret_cast<xmlNodePtr>(a)),
-                     detail::take(xmlNodeListGetString(a->doc, a->children, 1)));
+    out.emplace_back(detail::qualifiedName(reinterpret_cast<xmlNodePtr>(a)), detail::contentOf(a->children));
   return out;
 }
 

@@ -7,10 +7,14 @@
 
 namespace trelmont::exporting {
 
+// Sets the text of an element; characters XML cannot hold (a control
+// character in a host text) are left out rather than ending the export.
+inline void SetText(dom::Node element, std::string_view text) { element.setText(dom::xmlCharactersOnly(text)); }
+
 // A new element of the document, not yet attached, with an optional text.
 inline dom::Node NewElement(dom::Document& doc, std::string_view name, std::string_view text = {}) {
   dom::Node e = doc.createElement(name);
-  if (!text.empty()) e.setText(text);
+  if (!text.empty()) SetText(e, text);
   return e;
 }
 

@@ -3,6 +3,7 @@
 // and the pruning of those a finished part never names.
 #include <array>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -11,6 +12,7 @@
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
 #include "records/answers.hpp"
@@ -43,12 +45,6 @@ void addScoreInstrument(Run& run, dom::Node scorePart, const std::string& id, co
   scorePart.insertBefore(instrument, firstMidiChild(scorePart));
 }
 
-bool hasChild(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (isElement(n, name)) return true;
-  return false;
-}
-
 // The `midi-instrument` child of the score part with this id.
 dom::Node midiInstrument(const dom::Node& scorePart, const std::string& id) {
   for (dom::Node n = scorePart.firstChild(); n; n = n.nextSibling())
@@ -56,11 +52,14 @@ dom::Node midiInstrument(const dom::Node& scorePart, const std::string& id) {
   return {};
 }
 
-// Whether an element of this name with this id stands anywhere in the part.
-bool named(const dom::Node& part, const char* name, const std::string& id) {
-  for (dom::Node n : part.getElementsByTagName(name))
-    if (n.getAttribute("id").value_or("") == id) return true;
-  return false;
+// The ids that the part's `instrument` and `midi-instrument` elements name,
+// read in one walk of the part whatever the number of instruments.
+std::unordered_set<std::string> namedIds(const dom::Node& part) {
+  std::unordered_set<std::string> ids;
+  for (const char* name : {"instrument", "midi-instrument"})
+    for (dom::Node n : part.getElementsByTagName(name))
+      ids.insert(n.getAttribute("id").value_or(""));
+  return ids;
 }
 
 constexpr std::array<std::int32_t, 4> kNoInstrumentRecord{answers::PatchListAbsent, answers::OrchestraAbsent,
@@ -128,7 +127,7 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
             const std::int16_t channel = knownSlot ? run.FinaleChannels.Channel(channelSlot + 1) : std::int16_t{0};
             const std::string id = partId + "-I" + std::to_string(number);
             addScoreInstrument(run, scorePart, id, name.Text());
-            if (knownSlot && run.FinaleChannels.MultiDevice() && !hasChild(scorePart, "midi-device")) {
+            if (knownSlot && run.FinaleChannels.MultiDevice() && !model::hasChild(scorePart, "midi-device")) {
               dom::Node device = AppendElement(scorePart, "midi-device", run.FinaleChannels.DeviceName(channelSlot + 1));
               device.setAttribute("port", std::to_string(run.FinaleChannels.Port(channelSlot + 1)));
             }
@@ -190,11 +189,11 @@ void PruneInstruments(XmlPart& part) {
     if (instruments.size() < 2) return;
     const bool namesNone = !partElement.selectSingleNode(".//instrument") &&
                            !partElement.selectSingleNode(".//midi-instrument");
+    const std::unordered_set<std::string> named = namesNone ? std::unordered_set<std::string>{} : namedIds(partElement);
     std::int32_t removed = 0;
     for (std::size_t i = 0; i < instruments.size(); ++i) {
       const std::string id = instruments[i].getAttribute("id").value_or("");
-      const bool drop = namesNone ? i > 0 : !named(partElement, "instrument", id) &&
-                                                !named(partElement, "midi-instrument", id);
+      const bool drop = namesNone ? i > 0 : !named.contains(id);
       if (!drop) continue;
       if (dom::Node midi = midiInstrument(scorePart, id)) scorePart.removeChild(midi);
       scorePart.removeChild(instruments[i]);

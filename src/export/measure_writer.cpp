@@ -123,7 +123,10 @@ class MeasureWriter {
       if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
     }
     Items(s_.position, true);
-    if (s_.items.notations && IsElement(s_.lastNote, "note")) PutNotations(s_.lastNote, s_.items.notations);
+    if (s_.items.notations && IsElement(s_.lastNote, "note")) {
+      PutNotations(s_.lastNote, s_.items.notations);
+      RemoveDuplicateWavyLine(run_, s_.lastNote);
+    }
     PlaceDirections();
   }
 
@@ -330,13 +333,19 @@ class MeasureWriter {
     s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e);
     if (!s_.firstNote) s_.firstNote = s_.lastNote;
 
-    if (s_.items.notations) {
+    // Items due at this entry's start mark it; one that came due inside the
+    // entry before marks that one (the voice's pending note).
+    if (s_.items.earlierNotations) {
       dom::Node target = s_.beams[s_.voice2Mode ? Voice2Notes : Voice1Notes].pending;
       if (!target) target = s_.lastNote;
       if (IsElement(target, "note")) {
-        PutNotations(target, s_.items.notations);
+        PutNotations(target, s_.items.earlierNotations);
         RemoveDuplicateWavyLine(run_, target);
       }
+    }
+    if (s_.items.notations && IsElement(s_.lastNote, "note")) {
+      PutNotations(s_.lastNote, s_.items.notations);
+      RemoveDuplicateWavyLine(run_, s_.lastNote);
     }
 
     if (second) {

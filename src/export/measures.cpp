@@ -11,6 +11,7 @@
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/meas_numbering.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -37,12 +38,6 @@ struct PartState {
 };
 
 bool sameTime(const TimeSignature& a, const TimeSignature& b) { return a.beats == b.beats && a.divbeat == b.divbeat; }
-
-std::string firstChildText(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n.text();
-  return {};
-}
 
 void progressStep(Run& run) {
   if (!run.MassEdit.Progress(1, 0, 0, -1)) throw rt::Error(kUserCancel, std::string(kSource), "User cancelled");
@@ -197,8 +192,8 @@ class Skeleton {
 
   static void Remember(PartState& state, const TimeSignature& time, const dom::Node& element) {
     state.lastTime = time;
-    state.lastBeatsText = firstChildText(element, "beats");
-    state.lastBeatTypeText = firstChildText(element, "beat-type");
+    state.lastBeatsText = model::childText(element, "beats");
+    state.lastBeatTypeText = model::childText(element, "beat-type");
   }
 
   void Changes(MeasureBuild& build, XmlPart& part, PartState& state, MeasureSpec& spec, std::int16_t m) {
@@ -235,8 +230,8 @@ class Skeleton {
         dom::Node element = CreateTime(run_, time);
         if (ShowsTime(part, spec)) {
           const bool composite = time.compositeUpper || time.compositeLower;
-          if (!composite || firstChildText(element, "beats") != state.lastBeatsText ||
-              firstChildText(element, "beat-type") != state.lastBeatTypeText)
+          if (!composite || model::childText(element, "beats") != state.lastBeatsText ||
+              model::childText(element, "beat-type") != state.lastBeatTypeText)
             build.Attributes().appendChild(element);
         }
         Remember(state, time, element);

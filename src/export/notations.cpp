@@ -1,31 +1,165 @@
-// The marks of a note after its `staff`: the `notations` element and the
-// entry's lyrics. The ties are written here; the later marks (tuplets,
-// shapes, ornaments, articulations, technical marks) and the lyrics are
-// not built yet.
+// The marks of a note after its `staff`: the `notations` element and, on
+// the first note of an entry, the entry's lyrics. The notations gather, in
+// this order: ties, the tuplet's start and stop, the entry's smart shapes,
+// a trill's continuation, articulations and expressions (or the chord's
+// copied arpeggio), and the tablature string and fret. A `notations` that
+// ends up empty is not written.
+#include <memory>
+#include <string>
+
 #include "export/elements.hpp"
+#include "export/measure_items.hpp"
+#include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
+#include "common/pitches.hpp"
+#include "model/answered.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/lyrics.hpp"
 
 namespace trelmont::exporting {
 
-void LoadNoteNotations(NoteContext& c) {
-  if (!c.note) return;
-  dom::Node notations = NewElement(c.run.Score(), "notations");
+namespace {
+
+constexpr std::int32_t kArticulations = 1 << 21;
+constexpr std::int32_t kLyrics = 1 << 20;
+constexpr std::int16_t kStaffExpressions = 0x0001;
+constexpr std::int16_t kEntryShapes = 0x0020;
+
+bool IsNamed(const dom::Node& n, std::string_view name) {
+  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
+}
+
+dom::Node Child(const dom::Node& parent, std::string_view name) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (IsNamed(n, name)) return n;
+  return {};
+}
+
+bool HasElementChild(const dom::Node& parent) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element) return true;
+  return false;
+}
+
+void Ties(NoteContext& c, dom::Node notations) {
   // A staff that hides its ties hides the tie's drawing; the note itself
   // stays as shown.
   const Run::StaffDisplay* display = c.run.DisplayOf(c.staff);
-  if (!display || display->TiesShown) {
-    if (c.tieEnd) AppendElement(notations, "tied").setAttribute("type", "stop");
-    if (c.tieStart) {
-      dom::Node tied = AppendElement(notations, "tied");
-      tied.setAttribute("type", "start");
-      if (c.entry.Ef() & ef::TieAlterations) {
-        const std::string orientation = LoadTieAlteration(c.entry, *c.note);
-        if (!orientation.empty()) tied.setAttribute("orientation", orientation);
-      }
+  if (display && !display->TiesShown) return;
+  if (c.tieEnd) AppendElement(notations, "tied").setAttribute("type", "stop");
+  if (c.tieStart) {
+    dom::Node tied = AppendElement(notations, "tied");
+    tied.setAttribute("type", "start");
+    if (c.entry.Ef() & ef::TieAlterations) {
+      const std::string orientation = LoadTieAlteration(c.entry, *c.note);
+      if (!orientation.empty()) tied.setAttribute("orientation", orientation);
     }
   }
-  if (notations.firstChild()) c.element.appendChild(notations);
+}
+
+void Tuplets(NoteContext& c, dom::Node notations) {
+  if (c.entry.Ef() & ef::TupletStart)
+    if (dom::Node tuplet = LoadTuplet(c.run, c.entry, c.frame, c.staff, c.entryIndex)) notations.appendChild(tuplet);
+  if (c.run.TupletOpen && c.entryIndex == c.run.TupletEndEntry)
+    AppendElement(notations, "tuplet").setAttribute("type", "stop");
+}
+
+void TrillContinues(NoteContext& c, dom::Node notations) {
+  const auto s = static_cast<std::size_t>(c.staff - 1);
+  if (c.staff < 1 || s >= c.run.TrillOpen.size() || !c.run.TrillOpen[s]) return;
+  dom::Node ornaments = Child(notations, "ornaments");
+  if (!ornaments) ornaments = AppendElement(notations, "ornaments");
+  AppendElement(ornaments, "wavy-line").setAttribute("type", "continue");
+}
+
+// Articulations and staff expressions of the entry: the notations are
+// attached first, so that the note is where the directions these writers
+// place in front of it expect it.
+void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
+  const std::int32_t flags = c.entry.Ef();
+  c.element.appendChild(notations);
+  if (flags & kArticulations) {
+    LoadArticulation(c.run, notations, c.entry.Entnum(), rest ? std::string() : c.run.ResolvedStem, c.part,
+                     c.staffNumber);
+    if (!rest) c.run.EntryArpeggiate = Child(notations, "arpeggiate");
+  }
+  if (c.entry.Xef() & kStaffExpressions)
+    LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
+}
+
+template <class Record>
+void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t absent, std::int32_t noSyllable,
+                  dom::Node& anchor) {
+  if (!c.run.OnlyLyricType.empty() && c.run.OnlyLyricType != kind) return;
+  for (std::int16_t i = 0;; ++i) {
+    Record record;
+    bool read = true;
+    if (!model::Answered({absent}, [&] {
+          read = model::Answered({noSyllable}, [&] { record.Load(c.entry.Entnum(), i); });
+        }))
+      return;
+    if (!read) continue;
+    dom::Node lyric = CreateLyric(c.run, record);
+    if (!lyric || !HasElementChild(lyric)) continue;
+    if (lyric.getAttribute("number").value_or("") == "1")
+      c.element.insertBefore(lyric, anchor);
+    else
+      c.element.appendChild(lyric);
+    if (!anchor) anchor = lyric;
+  }
+}
+
+void Lyrics(NoteContext& c) {
+  dom::Node anchor;
+  LyricsOfKind<VerseLyric>(c, "verse", answers::VerseLyricAbsent, answers::VerseLyricNoSyllable, anchor);
+  LyricsOfKind<SectionLyric>(c, "section", answers::SectionLyricAbsent, answers::SectionLyricNoSyllable, anchor);
+  LyricsOfKind<ChorusLyric>(c, "chorus", answers::ChorusLyricAbsent, answers::ChorusLyricNoSyllable, anchor);
+}
+
+void Settle(NoteContext& c, dom::Node notations) {
+  const bool attached = static_cast<bool>(notations.parentNode());
+  if (attached && !notations.hasChildNodes())
+    c.element.removeChild(notations);
+  else if (!attached && notations.hasChildNodes())
+    c.element.appendChild(notations);
+}
+
+}  // namespace
+
+void LoadNoteNotations(NoteContext& c) {
+  const std::int32_t flags = c.entry.Ef();
+  const std::int16_t xef = c.entry.Xef();
+  const bool first = c.noteIndex == 1;
+  const bool entryMarks = (flags & kArticulations) || (xef & kStaffExpressions);
+  dom::Node notations = NewElement(c.run.Score(), "notations");
+  if (first) c.run.EntryArpeggiate = dom::Node();
+
+  if (!c.note) {
+    Tuplets(c, notations);
+    if (entryMarks) EntryMarks(c, notations, true);
+    Settle(c, notations);
+    if (flags & kLyrics) Lyrics(c);
+    return;
+  }
+
+  Ties(c, notations);
+  if (first) Tuplets(c, notations);
+  if (xef & kEntryShapes)
+    LoadEntryShape(c.run, notations, c.entry.Entnum(), c.noteIndex, c.note->NoteID(), c.frame.Meas());
+  TrillContinues(c, notations);
+  if (first && entryMarks) {
+    EntryMarks(c, notations, false);
+  } else if (c.run.EntryArpeggiate) {
+    notations.appendChild(c.run.EntryArpeggiate.cloneNode(true));
+  }
+  if (c.run.FinaleVersion >= 2003 && !c.part.PercussionStaff() && (flags & ef::NoteDetails))
+    if (dom::Node pitch = Child(c.element, "pitch"))
+      LoadTab(c.run, notations, c.entry.Entnum(), c.note->NoteID(), static_cast<std::int16_t>(MidiNote(pitch)),
+              c.part);
+  Settle(c, notations);
+  if (first && (flags & kLyrics)) Lyrics(c);
 }
 
 }  // namespace trelmont::exporting

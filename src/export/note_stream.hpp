@@ -77,7 +77,10 @@ enum BeamGroupIndex { Voice1Notes, Voice1Grace, Voice2Notes, Voice2Grace };
 // directions that belong before the staff's first note.
 struct ItemOutputs {
   std::vector<dom::Node> directions;
+  // Notations of items due at the position (they belong to the entry that
+  // starts there) and of items that came due inside the entry before it.
   dom::Node notations;
+  dom::Node earlierNotations;
   std::vector<dom::Node> flaggedDirections;
 };
 

@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "model/articulations.hpp"
 #include "model/finale_channels.hpp"
+#include "model/harmonies.hpp"
 #include "model/mass_edit.hpp"
 #include "model/measure_items.hpp"
+#include "model/stemming.hpp"
+#include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
 
@@ -46,6 +50,13 @@ struct Run {
   trelmont::MassEdit MassEdit;
   trelmont::FinaleChannels FinaleChannels;
   bool EditBlockOpen = false;
+  // The catalogues of the run: each articulation definition and chord
+  // suffix (and text expression) is classified once, on its first use. The
+  // stem rules.
+  trelmont::XmlArticulations Articulations;
+  trelmont::XmlHarmonies Harmonies;
+  trelmont::XmlTextExpressions TextExpressions;
+  trelmont::Stemming Stemming;
 
   std::int32_t FinaleVersion = 0;
   std::int16_t SlotCount = 0;
@@ -104,6 +115,13 @@ struct Run {
   std::vector<StaffDisplay> Display;
   std::vector<std::int16_t> OctaveShift;
   std::vector<bool> TrillOpen;
+  // Per staff, the measure in which the octave shift and the trill line in
+  // force stop; after it their state ends even when their stop was never
+  // placed.
+  struct StateEnd {
+    std::int16_t OctaveShift = 0, Trill = 0;
+  };
+  std::vector<StateEnd> StateEnds;
   std::vector<std::string> OpenMeasureStyle;
   // Per lyric number, the last syllable of that kind left a word open.
   std::vector<bool> VerseWordOpen, ChorusWordOpen, SectionWordOpen;
@@ -138,6 +156,8 @@ struct Run {
   std::int16_t TupletEndEntry = 0;
   bool TupletOpen = false;
   dom::Node TimeModificationTemplate;
+  // The `arpeggiate` of the entry's first note, copied to its other notes.
+  dom::Node EntryArpeggiate;
 };
 
 }  // namespace trelmont::exporting

@@ -2,9 +2,9 @@
 // The steps of a run that build the parts: the catalogues, the part list with
 // its instruments, the measure skeleton, the measure items of every staff
 // slot and the writing of each part. The converter calls them in this order
-// (docs/ARCHITECTURE.md, Export). The part list, the measure skeleton and
-// the writing of the parts are built; the catalogues and the measure items
-// do nothing yet. Tests derive from the class to stand in for a step.
+// (docs/ARCHITECTURE.md, Export). All but the catalogues are built; the
+// catalogues do nothing yet. Tests derive from the class to stand in for a
+// step.
 #include <cstdint>
 
 namespace trelmont {

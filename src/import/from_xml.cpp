@@ -106,10 +106,7 @@ bool FromXml::Invoke(std::int32_t, std::int32_t) {
     return result;
   } catch (...) {
     const rt::Error e = rt::currentError();
-    ErrorsState& saved = Errors();
-    saved.ErrNumber = e.number();
-    saved.ErrSource = e.source();
-    saved.ErrDescription = e.description();
+    SaveError(e);
     if (IsCode(e, importing::kUserCancel)) {
       endJob(run, true);
       endEditBlock(run);

@@ -1,22 +1,67 @@
 #include "import/handoffs.hpp"
 
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "import/spanners.hpp"
+#include "model/xml_part.hpp"
+
 namespace trelmont::importing {
 
-void Handoffs::BeginPart(Run&, XmlPart&, std::int16_t) {}
-void Handoffs::EndPart(Run&, XmlPart&) {}
-void Handoffs::LoadTranspose(Run&, const dom::Node&, XmlPart&) {}
-void Handoffs::LoadMeasureStyle(Run&, const dom::Node&, XmlPart&, std::int32_t) {}
-void Handoffs::LoadScoreExpression(Run&, const dom::Node&, const dom::Node&, std::int16_t, std::int32_t,
-                                   const std::string&, std::int32_t, XmlPart&) {}
-void Handoffs::LoadShapeDataMeasure(Run&, const dom::Node&, const dom::Node&, XmlPart&, std::int16_t, std::int32_t,
-                                    const std::string&, std::int32_t) {}
-bool Handoffs::TrillLineOpen(Run&, std::int16_t) { return false; }
-void Handoffs::LoadChord(Run&, Entry&, const dom::Node&, XmlPart&, std::int16_t) {}
-void Handoffs::LoadAcciAlterations(Run&, Entry&, Note*, const dom::Node&) {}
-void Handoffs::LoadTieAlteration(Run&, Entry&, Note*, const std::string&, const std::string&) {}
-void Handoffs::LoadNoteAlterations(Run&, Entry&, Note*, bool, XmlPart&, const dom::Node&, const std::string&) {}
-void Handoffs::LoadNotations(Run&, Entry&, const dom::Node&, XmlPart&, std::int16_t, const std::string&,
-                             std::int16_t) {}
-void Handoffs::LoadLyric(Run&, Entry&, const dom::Node&, XmlPart&) {}
+void Handoffs::BeginPart(Run& run, XmlPart& part, std::int16_t partIndex) {
+  BeginPartSpanners(run, part.Staves());
+  BeginStyleRuns(run, part);
+  CarryLyricPositions(run, partIndex);
+}
+void Handoffs::EndPart(Run& run, XmlPart& part) {
+  EndPartSpanners(run);
+  importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF);
+}
+void Handoffs::LoadTranspose(Run& run, const dom::Node& transpose, XmlPart& part) {
+  importing::LoadTranspose(run, transpose, part);
+}
+void Handoffs::LoadMeasureStyle(Run& run, const dom::Node& style, XmlPart& part, std::int32_t start) {
+  importing::LoadMeasureStyle(run, style, part, start);
+}
+void Handoffs::LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
+                                   std::int32_t start, const std::string& placement, std::int32_t offset,
+                                   XmlPart& part) {
+  importing::LoadScoreExpression(run, element, sound, staff, start, placement, offset, part);
+}
+void Handoffs::LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& second, XmlPart& part,
+                                    std::int16_t staff, std::int32_t start, const std::string& placement,
+                                    std::int32_t offset) {
+  importing::LoadShapeDataMeasure(run, element, second, part, staff, start, placement, offset);
+}
+bool Handoffs::TrillLineOpen(Run& run, std::int16_t staff) { return importing::TrillLineOpen(run, staff); }
+void Handoffs::LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
+  importing::LoadChord(run, entry, harmony, part, staff);
+}
+void Handoffs::LoadAcciAlterations(Run& run, Entry& entry, Note* note, const dom::Node& element) {
+  if (note) importing::LoadAcciAlterations(run, entry, *note, element);
+}
+void Handoffs::LoadTieAlteration(Run& run, Entry& entry, Note* note, const std::string& orientation,
+                                 const std::string& placement) {
+  if (note) importing::LoadTieAlteration(run, entry, *note, orientation, placement);
+}
+void Handoffs::LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part,
+                                   const dom::Node& notehead, const std::string& instrumentId) {
+  if (note) importing::LoadNoteAlterations(run, entry, *note, small, part, notehead, instrumentId);
+}
+void Handoffs::LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
+                             const std::string& stem, std::int16_t noteNumber) {
+  importing::LoadNotations(run, entry, notations, part, staff, stem, noteNumber);
+}
+void Handoffs::LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
+  importing::LoadLyric(run, entry, lyric, part);
+}
+
+void Handoffs::LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
+                        const std::string& stem) {
+  importing::LoadSlur(run, entry, slur, part, staff, stem);
+}
+void Handoffs::LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part,
+                                     std::int16_t staff, std::int16_t noteId) {
+  importing::LoadShapeDataNotehead(run, entry, element, part, staff, noteId);
+}
 
 }  // namespace trelmont::importing

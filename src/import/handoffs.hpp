@@ -2,10 +2,9 @@
 // Where the part loading hands an element over to the loaders of other
 // concerns: notations and note overrides, expressions, measure styles and
 // transpositions, chord symbols, lyrics and spanners. Each member is called
-// at the point the loading needs it, with what that loader is given; the
-// defaults do nothing, so a score loads its entries, notes, tuplets, beams,
-// stems, cross-staff notes and clefs without them. The concerns fill in
-// these members (handoffs.cpp) or a run carries a derived object (tests).
+// at the point the loading needs it, with what that loader is given. The
+// defaults call the concerns' loaders (handoffs.cpp); the members of a
+// concern not yet built do nothing. Tests give a run a derived object.
 #include <cstdint>
 #include <string>
 
@@ -57,6 +56,13 @@ class Handoffs {
   virtual void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                              const std::string& stem, std::int16_t noteNumber);
   virtual void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);
+
+  // Spanners that a note's notations start or end: a slur, and a line from
+  // note to note (glissando, slide, hammer-on, pull-off) on note `noteId`.
+  virtual void LoadSlur(Run& run, Entry& entry, const dom::Node& slur, XmlPart& part, std::int16_t staff,
+                        const std::string& stem);
+  virtual void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part,
+                                     std::int16_t staff, std::int16_t noteId);
 };
 
 }  // namespace trelmont::importing

@@ -115,10 +115,29 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
   });
 }
 
+namespace {
+
+// The beats of a time signature; a composite one ("3 + 2", as the export
+// writes it) counts the sum of its parts, so that its measures keep their
+// length.
+std::int16_t Beats(const std::string& text) {
+  if (text.find('+') == std::string::npos) return rt::toInt16(text);
+  std::int32_t sum = 0;
+  std::size_t start = 0;
+  for (std::size_t plus = text.find('+'); ; plus = text.find('+', start)) {
+    sum += rt::toInt16(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  return rt::checked16(sum);
+}
+
+}  // namespace
+
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
     if (time.selectSingleNode("senza-misura")) return false;
-    const std::int16_t beats = rt::toInt16(time.selectSingleNode("beats").text());
+    const std::int16_t beats = Beats(time.selectSingleNode("beats").text());
     const std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
     values.XmlBeats = beats;
     values.XmlBeatType = beatType;

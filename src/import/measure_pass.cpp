@@ -30,6 +30,16 @@ std::int16_t WithBit(std::int16_t word, std::uint16_t bit, bool on) {
   return static_cast<std::int16_t>(on ? (w | bit) : (w & static_cast<std::uint16_t>(~bit)));
 }
 
+// A measure's time: what counts and what is shown, and its two flags.
+void WriteTime(MeasureSpec& spec, std::int16_t beats, std::int16_t divBeat, bool useDisplay, bool abbreviate) {
+  spec.Beats(beats);
+  spec.DispBeats(beats);
+  spec.DivBeat(divBeat);
+  spec.DispDivbeat(divBeat);
+  spec.Newflag(WithBit(spec.Newflag(), 0x0004, useDisplay));
+  spec.Newflag(WithBit(spec.Newflag(), 0x0002, abbreviate));
+}
+
 // Marks measure `m` in a table of the run's measures; a measure past the
 // table is an error of the pass.
 void SetFlag(std::vector<bool>& flags, std::int16_t m) {
@@ -173,22 +183,12 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
 
       if (const dom::Node time = measure.selectSingleNode("attributes/time")) {
         if (TimeValue(run, time, latest)) {
-          spec.Beats(latest.FinaleBeats);
-          spec.DispBeats(latest.FinaleBeats);
-          spec.DivBeat(latest.FinaleDivbeat);
-          spec.DispDivbeat(latest.FinaleDivbeat);
-          spec.Newflag(WithBit(spec.Newflag(), 0x0004, latest.UseDisplayTimeSig));
-          spec.Newflag(WithBit(spec.Newflag(), 0x0002, latest.AbbreviateTime));
+          WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;
         }
       } else if (preexisting) {
-        spec.Beats(running.Beats);
-        spec.DispBeats(running.Beats);
-        spec.DivBeat(running.DivBeat);
-        spec.DispDivbeat(running.DivBeat);
-        spec.Newflag(WithBit(spec.Newflag(), 0x0004, running.UseDisplay));
-        spec.Newflag(WithBit(spec.Newflag(), 0x0002, running.Abbreviate));
+        WriteTime(spec, running.Beats, running.DivBeat, running.UseDisplay, running.Abbreviate);
         pass.Modified = true;
       }
 
@@ -224,7 +224,13 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     LockLastSystem(pass);
     WriteTextRepeats(pass);
     CloseRegions(pass);
-    for (std::int32_t m = pass.MeasureNumber; m <= hostMeasureCount; ++m) {
+    // A later part may have more measures than the structure part: the
+    // document keeps (or gets, bare) as many measures as the longest part,
+    // so that part loads whole.
+    std::int32_t used = pass.MeasureNumber - 1;
+    for (; used < run.MaxMeasures; ++used)
+      if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
+    for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;
       surplus.Load(static_cast<std::int16_t>(m), 0);
       surplus.Delete();

@@ -14,6 +14,7 @@
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
 #include "import/run.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_events.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -30,11 +31,27 @@ using namespace loading;
 
 namespace {
 
-void SaveError(const rt::Error& e) {
-  ErrorsState& saved = Errors();
-  saved.ErrNumber = e.number();
-  saved.ErrSource = e.source();
-  saved.ErrDescription = e.description();
+// A valid score can give a measure child a `staff` the part lacks, which the
+// event assignment refuses. Such a number is logged and dropped before the
+// assignment, so the element goes where it would go without one and its
+// notes and time are kept.
+void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, const std::string& measureNumber) {
+  for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+    if (e.nodeType() != dom::NodeType::Element) continue;
+    const dom::Node staff = model::childElement(e, "staff");
+    if (!staff) continue;
+    const std::string text = staff.text();
+    if (!rt::isNumeric(text)) continue;
+    std::int16_t value = 0;  // beyond 16 bits: no part has that staff either
+    try {
+      value = rt::toInt16(text);
+    } catch (const rt::Error&) {
+    }
+    if (value >= 1 && value <= staves) continue;
+    LogError("Cannot use staff " + model::trimmed(text) + " on " + std::to_string(staves) +
+             " staff part in measure " + measureNumber + ", " + e.tagName() + " element: staff ignored");
+    e.removeChild(staff);
+  }
 }
 
 // The state of one call of LoadMeasure.
@@ -95,6 +112,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   run_.BeamStart = 0;
   run_.BeamCount = 0;
 
+  DropForeignStaffNumbers(measure, staves_, part_.MeasureNumber());
   XmlEvents events;
   try {
     events.Assign(measure, part_);
@@ -280,6 +298,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     const dom::Node element = event.Element();
     if (run_.StealTimeFollowing > 0 ||
         element.selectSingleNode("cue | notehead | type[@size] | notations/slur | notations/glissando | "
+                                 "notations/slide | notations/technical/hammer-on | notations/technical/pull-off | "
                                  "notations/technical/string | notations/technical/fingering | "
                                  "notations/tied[@type='start'][@orientation]")) {
       auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "import/catalogues.hpp"
 #include "import/handoffs.hpp"
+#include "import/spanner_data.hpp"
 #include "model/mass_edit.hpp"
 #include "model/stemming.hpp"
 #include "model/xml_part.hpp"
@@ -157,6 +159,18 @@ struct Run {
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;
+  // The document's definitions by Name, the lyric tables and the open
+  // staff-style runs of the part being loaded (element 0 is staff 1).
+  Catalogues Definitions;
+  LyricTable VerseTexts, ChorusTexts, SectionTexts;
+  std::vector<StyleRun> PendingStyles, PendingTransposes;
+  // Spanners (spanners.hpp): the open halves of the part being loaded, by
+  // spanner number (element 0 is number 1), and the open trill line of
+  // each staff.
+  PendingTable<EntryShapeData> PendingSlurs;
+  PendingTable<NoteheadShapeData> PendingGlissandos, PendingSlides, PendingHammerOns, PendingPullOffs;
+  PendingTable<MeasureShapeData> PendingWedges, PendingDashes, PendingBrackets, PendingOctaveShifts;
+  std::vector<MeasureShapeData> PendingTrills;
   // The loaders of the other concerns that the part loading hands over to.
   std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 

@@ -1,5 +1,6 @@
 #include "import/steps.hpp"
 
+#include "import/catalogues.hpp"
 #include "import/measure_pass.hpp"
 #include "import/part_loading.hpp"
 #include "import/run.hpp"
@@ -12,8 +13,8 @@ void Steps::InitializeMeasures(Run& run, const dom::NodeList& measures, std::int
                                XmlPart& structurePart) {
   importing::InitializeMeasures(run, measures, currentMeasures, structurePart);
 }
-void Steps::InitializeCatalogues(Run&) {}
-void Steps::InitializeLyrics(Run&) {}
+void Steps::InitializeCatalogues(Run& run) { importing::InitializeCatalogues(run); }
+void Steps::InitializeLyrics(Run& run) { importing::InitializeLyrics(run); }
 void Steps::LoadPart(Run& run, std::int16_t part) { importing::LoadPart(run, part); }
 
 }  // namespace trelmont::importing

@@ -16,7 +16,7 @@ namespace trelmont::model {
 inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
   if (!parent) return {};
   for (dom::Node n = parent.firstChild(); n; n = n.nextSibling()) {
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
+    if (n.isElement(name)) return n;
   }
   return {};
 }
@@ -28,7 +28,7 @@ inline std::int32_t countChildren(const dom::Node& parent, std::string_view name
   std::int32_t n = 0;
   if (!parent) return 0;
   for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) ++n;
+    if (c.isElement(name)) ++n;
   }
   return n;
 }

@@ -193,7 +193,10 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         if (childElement(e, "double")) value += value >= 0 ? 1000 : -1000;
         code = "X:" + std::to_string(rt::checked32(value));
       } else if (name == "directive") {
-        code = "D:" + fromDoc(e.text());
+        // The reader took the text through the text codes; written back
+        // through them, it keeps its reserved characters (which the plain
+        // text of entity references leaves out) and its backslashes.
+        code = "D:" + GetText(e);
       }
       if (!code.empty()) line += " " + code;
     }
@@ -207,7 +210,9 @@ bool Quavrel::ParseBackupForward() {
     const std::string& r = currentRecord_;
     const std::string word = cols(r, 1, 5);
     const bool irest = word == "irest";
-    if (!irest && word != "back ") return false;
+    // "back" that ends the record is a backup too (the writer drops the
+    // trailing blanks of one without a duration).
+    if (!irest && trimRight(word) != "back") return false;
     dom::Node e = doc_->createElement(irest ? "forward" : "backup");
     appendElement(e, "duration", toDoc(trim(cols(r, 6, 8))));
     const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = trim(col(r, 15));

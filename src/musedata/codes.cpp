@@ -90,23 +90,12 @@ std::int32_t ConvertToBase40(std::int32_t chromatic, std::optional<std::int32_t>
 
 std::string CleanseComment(std::string_view text) {
   return Guard("CleanseComment error ", codes::CleanseComment, [&] {
-    std::string t(text);
-    for (;;) {
-      std::string out;
-      out.reserve(t.size());
-      bool changed = false;
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '-' && i + 1 < t.size() && t[i + 1] == '-') {
-          out += '-';
-          ++i;
-          changed = true;
-        } else {
-          out += t[i];
-        }
-      }
-      t = std::move(out);
-      if (!changed) break;
-    }
+    // Replacing "--" by "-" until none is left makes every run of hyphens
+    // one hyphen: done so in one pass.
+    std::string t;
+    t.reserve(text.size());
+    for (char c : text)
+      if (!(c == '-' && !t.empty() && t.back() == '-')) t += c;
     if (!t.empty() && t.back() == '-') t += ' ';
     return t;
   });

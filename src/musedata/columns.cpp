@@ -1,5 +1,7 @@
 #include "musedata/columns.hpp"
 
+#include "dom/dom.hpp"
+
 #include <cstdio>
 
 #include "runtime/codepage.hpp"
@@ -72,7 +74,21 @@ std::string prefixed(char letter, std::int64_t n) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string toDoc(std::string_view bytes) { return rt::fromAnsi(bytes); }
+std::string withoutControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\r' && c != '\n' && c != '\t') continue;
+    out += c;
+  }
+  return out;
+}
+
+// Record text enters the document only through here, so the characters XML
+// cannot hold (control characters of a damaged file) are dropped here, by the
+// document's own rule, as comment cleansing drops them.
+std::string toDoc(std::string_view bytes) { return dom::xmlCharactersOnly(rt::fromAnsi(bytes)); }
 std::string fromDoc(std::string_view utf8) { return rt::toAnsi(utf8); }
 
 namespace {

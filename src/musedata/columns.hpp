@@ -35,12 +35,18 @@ void padTo(std::string& line, std::size_t n);
 // The text right-aligned in n columns; runtime error 5 when it is longer.
 std::string alignRight(std::string_view text, std::size_t n);
 
+// Without the control characters other than carriage return, line feed and
+// tab: comments and header lines are taken so, as a damaged file may hold
+// such bytes (body records read them as blanks instead, keeping columns).
+std::string withoutControls(std::string_view s);
+
 std::string lower(std::string_view s);
 // A letter followed by a number ("P3", "X12").
 std::string prefixed(char letter, std::int64_t n);
 bool isDigit(char c);
 
-// 8-bit record text <-> the document's UTF-8.
+// 8-bit record text <-> the document's UTF-8; `toDoc` drops the characters
+// that XML cannot hold (dom::xmlCharactersOnly).
 std::string toDoc(std::string_view bytes);
 std::string fromDoc(std::string_view utf8);
 

@@ -196,6 +196,14 @@ bool ParseDirection(MarkHost& host) {
     });
   }
 
+  // A wedge opened without a size is a crescendo (the opening wedge); it is
+  // written back without a size, as it came.
+  SkipOnFailure([&] {
+    for (dom::Node* first : {&list1[0], &list2[0]})
+      if (*first && first->nodeName() == "wedge" && first->getAttribute("type").value_or("") == "start")
+        first->setAttribute("type", "crescendo");
+  });
+
   if (kind != 0) {
     for (std::size_t i = 0; i < runCount; ++i) {
       SkipOnFailure([&] {
@@ -259,8 +267,9 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       if (name == "rehearsal" || name == "words" || name == "dynamics") {
         size = ConvertFontNumber(first);
       } else if (name == "wedge") {
+        // A crescendo without a spread is the wedge read from a record
+        // without a size: it keeps the size field as it was.
         if (std::optional<std::string> spread = first.getAttribute("spread")) size = fromDoc(*spread);
-        else if (first.getAttribute("type").value_or("") == "crescendo") size = "0";
         else if (first.getAttribute("type").value_or("") == "diminuendo") size = "15";
       } else if (name == "octave-shift") {
         size = fromDoc(first.getAttribute("size").value_or("8"));
@@ -285,8 +294,10 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     for (const dom::Node& e : direction.selectNodes(".//rehearsal | .//words  | .//dynamics")) {
       std::string piece;
       if (e.nodeName() == "dynamics") {
+        // Other dynamics were read through the text codes: written back
+        // through them, reserved characters are kept.
         if (dom::Node mark = firstChildElement(e))
-          piece = fromDoc(mark.nodeName() == "other-dynamics" ? mark.text() : mark.nodeName());
+          piece = mark.nodeName() == "other-dynamics" ? host.getText(mark) : fromDoc(mark.nodeName());
       } else {
         piece = host.getText(e);
       }

@@ -39,17 +39,6 @@ dom::Document InitializeXML(const std::string& systemIdentifier) {
 
 namespace {
 
-void removeControls(std::string& t) {
-  std::string out;
-  out.reserve(t.size());
-  for (char c : t) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 && c != '\r' && c != '\n' && c != '\t') continue;
-    out += c;
-  }
-  t = std::move(out);
-}
-
 const char* reservedEntity(char c) {
   switch (c) {
     case '&': return "amp";
@@ -75,8 +64,7 @@ char reservedCharacter(std::string_view entity) {
 bool AddText(const dom::Node& node, std::string_view text) {
   if (!node) Fail(codes::NoElement, "Cannot add MuseData text to a non-existent XML element");
   return Guard("MuseData AddText error ", codes::AddText, [&] {
-    std::string t(text);
-    removeControls(t);
+    std::string t = withoutControls(text);
     if (node.nodeType() == dom::NodeType::Comment) {
       dom::Node comment = node;
       comment.setText(toDoc(CleanseComment(t)));
@@ -160,7 +148,7 @@ std::string GetText(const dom::Node& element) {
 dom::Node childElement(const dom::Node& parent, std::string_view name) {
   if (!parent) return {};
   for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) return c;
+    if (c.isElement(name)) return c;
   return {};
 }
 
@@ -168,7 +156,7 @@ std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view n
   std::vector<dom::Node> r;
   if (!parent) return r;
   for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == name) r.push_back(c);
+    if (c.isElement(name)) r.push_back(c);
   return r;
 }
 

@@ -1,6 +1,7 @@
 #include "musedata/figured_bass.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "musedata/errors.hpp"
@@ -65,7 +66,8 @@ void readFigure(MarkHost& host, dom::Node& figure, const std::string& t) {
 bool ParseFiguredBass(MarkHost& host) {
   return Guard("MuseData ParseFiguredBass error ", kParseFiguredBass, [&] {
     const std::string& record = host.record();
-    if (record.size() < 17) Fail(kNoFigures, "No figures in figured bass record");
+    // A record whose figure columns are blank has no figures either.
+    if (record.size() < 17 || trim(record.substr(16)).empty()) Fail(kNoFigures, "No figures in figured bass record");
     const std::string duration = trim(cols(record, 6, 8));
     const std::string footnote = trim(cols(record, 13, 13));
     const std::string level = trim(cols(record, 14, 14));
@@ -96,18 +98,29 @@ bool ParseFiguredBass(MarkHost& host) {
 bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
   return Guard("MuseData SaveFiguredBass error ", kSaveFiguredBass, [&] {
     const dom::NodeList figures = figuredBass.selectNodes("figure");
-    std::string line = "f" + std::to_string(figures.length()) + "   ";
-    const dom::Node durationElement = figuredBass.selectSingleNode("duration");
-    if (!durationElement) rt::raiseRuntime(rt::err::ObjectNotSet, "figured bass without duration");
-    const std::string duration = fromDoc(durationElement.text());
-    if (duration.size() > 3) rt::raiseRuntime(rt::err::InvalidCall, "duration wider than three columns");
-    line += std::string(3 - duration.size(), ' ') + duration;
+    // The count takes the columns before the duration (column 2 alone for
+    // fewer than ten figures), so the duration stays in columns 6-8.
+    std::string line = "f" + std::to_string(figures.length());
+    padTo(line, 5);
+    // Figures usually last as long as their bass note and leave the duration
+    // columns blank; a figured bass read so has no `duration` and is written
+    // the same way.
+    if (const dom::Node durationElement = figuredBass.selectSingleNode("duration")) {
+      const std::string duration = fromDoc(durationElement.text());
+      if (duration.size() > 3) rt::raiseRuntime(rt::err::InvalidCall, "duration wider than three columns");
+      line += std::string(3 - duration.size(), ' ') + duration;
+    }
     padTo(line, 12);
     line += host.voiceColumns(figuredBass);
     for (const dom::Node& figure : figures) {
       line += ' ';
-      for (const char* part : {"prefix", "figure-number", "suffix"})
-        if (dom::Node e = figure.selectSingleNode(part)) line += fromDoc(e.text());
+      for (const char* part : {"prefix", "figure-number", "suffix"}) {
+        const dom::Node e = figure.selectSingleNode(part);
+        if (!e) continue;
+        const std::string text = fromDoc(e.text());
+        // A blank figure is written as the reader takes it: "b".
+        line += std::string_view(part) == "figure-number" && text.empty() ? "b" : text;
+      }
     }
 
     std::string codes;

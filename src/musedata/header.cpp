@@ -1,5 +1,8 @@
 // The header lines of a MuseData part file: read into the score's work,
 // identification and part list; written back from them.
+#include <iterator>
+#include <string_view>
+
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
@@ -7,6 +10,40 @@
 #include "runtime/numbers.hpp"
 
 namespace vannoway {
+
+namespace {
+
+// The score's header elements in the order the score keeps them.
+constexpr std::string_view kHeaderOrder[] = {"work", "movement-number", "movement-title", "identification",
+                                              "part-list", "part"};
+
+}  // namespace
+
+void Quavrel::insertInHeader(const dom::Node& element) {
+  // A later file may bring a movement number or title that the first one
+  // lacked: it goes in front of whatever the score keeps after it, not at
+  // the end, so the score keeps its order.
+  const std::string name = element.nodeName();
+  std::size_t rank = 0;
+  while (rank < std::size(kHeaderOrder) && kHeaderOrder[rank] != name) ++rank;
+  dom::Node before;
+  for (dom::Node c = root_.firstChild(); c && !before; c = c.nextSibling()) {
+    if (c.nodeType() != dom::NodeType::Element) continue;
+    for (std::size_t k = rank + 1; k < std::size(kHeaderOrder); ++k)
+      if (c.nodeName() == kHeaderOrder[k]) before = c;
+  }
+  root_.insertBefore(element, before);
+}
+
+dom::Node& Quavrel::partList() {
+  // Made when the first part enters it, so that a file of another group
+  // leaves no empty part list behind.
+  if (!partList_) {
+    partList_ = doc_->createElement("part-list");
+    insertInHeader(partList_);
+  }
+  return partList_;
+}
 
 bool Quavrel::ParseInitialLine() {
   const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
@@ -22,7 +59,9 @@ bool Quavrel::ParseInitialLine() {
 }
 
 bool Quavrel::readInitialLine(std::int32_t h) {
-  const std::string& r = currentRecord_;
+  // Group names are compared and the other lines copied: a damaged file's
+  // control characters are taken out first.
+  const std::string r = withoutControls(currentRecord_);
   if (h <= 3) {
     if (r.empty()) return true;
     if (h == 1 && r.find("<?xml") != std::string::npos) mayBeXml_ = true;
@@ -64,10 +103,17 @@ bool Quavrel::readInitialLine(std::int32_t h) {
       workNumber = trim(r.substr(start, mv == std::string::npos ? std::string::npos : mv - start));
     }
     if (mv != std::string::npos) movementNumber = trim(r.substr(mv + 4));
-    if (!workNumber.empty() && !childElement(work_, "work-number"))
-      appendElement(work_, "work-number", toDoc(workNumber));
-    if (!movementNumber.empty() && !childElement(root_, "movement-number"))
-      appendElement(root_, "movement-number", toDoc(movementNumber));
+    if (!workNumber.empty() && !childElement(work_, "work-number")) {
+      // In front of a title that an earlier file gave.
+      dom::Node e = doc_->createElement("work-number");
+      e.setText(toDoc(workNumber));
+      dom::Node(work_).insertBefore(e, childElement(work_, "work-title"));
+    }
+    if (!movementNumber.empty() && !childElement(root_, "movement-number")) {
+      dom::Node e = doc_->createElement("movement-number");
+      e.setText(toDoc(movementNumber));
+      insertInHeader(e);
+    }
     return true;
   }
   if (h == 6) {
@@ -79,11 +125,14 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     const std::string t = trimRight(r);
     const dom::Node parent = h == 7 ? work_ : root_;
     const char* name = h == 7 ? "work-title" : "movement-title";
-    if (!t.empty() && !childElement(parent, name)) AddText(appendElement(parent, name), t);
+    if (t.empty() || childElement(parent, name)) return true;
+    dom::Node e = doc_->createElement(name);
+    if (h == 7) dom::Node(work_).appendChild(e);
+    else insertInHeader(e);
+    AddText(e, t);
     return true;
   }
   if (h == 9) {
-    if (!partList_) partList_ = appendElement(root_, "part-list");
     dom::Node scorePart = doc_->createElement("score-part");
     scoreParts_[partIndex_] = scorePart;
     scorePart.appendChild(identification_);
@@ -121,7 +170,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     if (groupType_.empty()) {
       partId_ = prefixed('P', partIndex_);
       scorePart.setAttribute("id", partId_);
-      required(partList_).appendChild(scorePart);
+      partList().appendChild(scorePart);
     }
     return true;
   }
@@ -147,7 +196,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     scorePart.setAttribute("id", partId_);
     // Parts stay in ascending order of their numbers within the group.
     insertPosition_ = 0;
-    for (const dom::Node& other : childElements(required(partList_), "score-part")) {
+    for (const dom::Node& other : childElements(partList(), "score-part")) {
       ++insertPosition_;
       const std::optional<std::string> id = other.getAttribute("id");
       if (!id || id->empty()) continue;
@@ -218,6 +267,10 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
         if (!line.empty()) line += ' ';
         line += GetText(encoder);
       }
+      // A line that began with "@" or "&" would be read as a comment and
+      // shift every later header line; the encoder is read trimmed, so a
+      // blank in front keeps it.
+      if (!line.empty() && (line[0] == '@' || line[0] == '&')) line.insert(0, 1, ' ');
       writeLine(line);
     } else {
       writeLine("");

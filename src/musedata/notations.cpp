@@ -121,7 +121,8 @@ class FieldReader {
       if (element_) file(column);
     }
     endRun();
-    if (notations_) state_.note.appendChild(notations_);
+    // Codes that make nothing leave no empty `notations` behind.
+    if (notations_ && notations_.hasChildNodes()) state_.note.appendChild(notations_);
   }
 
  private:
@@ -191,7 +192,7 @@ class FieldReader {
       pos += 1;
       return;
     }
-    if (notations_) state_.note.appendChild(notations_);
+    if (notations_ && notations_.hasChildNodes()) state_.note.appendChild(notations_);
     startNotations();
     dom::Node levelElement = notations_.appendChild(host_.document().createElement("level"));
     levelElement.setText(digit);
@@ -293,6 +294,16 @@ std::string dynamicsCode(const std::string& name) {
   if (name == "sfp") return "Zp";
   if (name == "rfz") return "R";
   return "";
+}
+
+// A run of dynamics letters that names no mark of its own ("m", "pZ") was
+// read as other dynamics: written back as it stood.
+std::string otherDynamicsCode(const dom::Node& e) {
+  const std::string text = fromDoc(e.text());
+  if (text.empty()) return "";
+  for (char c : text)
+    if (!isDynamicsLetter(c)) return "";
+  return text;
 }
 
 std::string accidentalMarkCode(const std::string& text) {
@@ -404,7 +415,8 @@ class FieldWriter {
         bool any = false;
         for (dom::Node d = e.firstChild(); d; d = d.nextSibling()) {
           if (d.nodeType() != dom::NodeType::Element) continue;
-          const std::string code = dynamicsCode(d.nodeName());
+          const std::string code =
+              d.nodeName() == "other-dynamics" ? otherDynamicsCode(d) : dynamicsCode(d.nodeName());
           any = any || !code.empty();
           add(code);
         }

@@ -64,6 +64,14 @@ char codeOfText(const Pair (&table)[N], std::string_view text) {
 
 bool hasChild(const dom::Node& parent, std::string_view name) { return static_cast<bool>(childElement(parent, name)); }
 
+// A voice that the track table numbers: numeric, from 1 up to what a 16-bit
+// number holds.
+bool isTrackNumber(const std::string& text) {
+  if (!rt::isNumeric(text)) return false;
+  const double v = rt::toDouble(text);
+  return v > 0.5 && v < 32767.5;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -75,22 +83,18 @@ void Quavrel::growTieTables(std::int32_t track) {
   }
 }
 
-void Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
+std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
   const std::string& r = currentRecord_;
   if (at(r, p) == 'r') {
     appendElement(note, "rest");
-    return;
+    return "r";
   }
-  dom::Node pitch = doc_->createElement("pitch");
-  appendElement(pitch, "step", toDoc(col(r, p)));
+  const std::string step = col(r, p);
   std::string accidental, octave;
-  bool hasOctave = false;
   const char second = at(r, p + 1);
   if (isDigit(second)) {
     octave = col(r, p + 1);
-    hasOctave = true;
   } else if (second == '#' || second == 'f') {
-    hasOctave = true;
     accidental = std::string(1, second);
     const char third = at(r, p + 2);
     if (third == second) {
@@ -103,12 +107,22 @@ void Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRecord) {
       octave = col(r, p + 3);
     }
   }
+  // A pitch is nothing without its octave. A cue or grace record takes any
+  // character for it; in a note record only a digit is one (another one
+  // would be written where it cannot be read back).
+  if (trim(octave).empty() || (!cueRecord && !isDigit(octave[0])))
+    Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
+                              toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
+  dom::Node pitch = doc_->createElement("pitch");
+  appendElement(pitch, "step", toDoc(step));
   if (!accidental.empty()) {
     const char* alter = accidental == "#" ? "1" : accidental == "##" ? "2" : accidental == "f" ? "-1" : "-2";
     appendElement(pitch, "alter", alter);
   }
-  if (hasOctave) appendElement(pitch, "octave", toDoc(octave));
+  appendElement(pitch, "octave", toDoc(octave));
   dom::Node(note).appendChild(pitch);
+  // Ties match on the pitch as read, whatever else the pitch columns hold.
+  return step + "/" + accidental + "/" + octave;
 }
 
 bool Quavrel::ParseNoteRecord() {
@@ -119,8 +133,7 @@ bool Quavrel::ParseNoteRecord() {
     const bool chord = at(r, 1) == ' ';
     const std::size_t p = chord ? 2 : 1;
     if (chord) appendElement(currentNote_, "chord");
-    pitchText_ = cols(r, p, p + 3);
-    readPitch(currentNote_, p, false);
+    pitchText_ = readPitch(currentNote_, p, false);
     std::string duration = trim(cols(r, 6, 8));
     if (duration.empty()) duration = lastDuration_;
     else lastDuration_ = duration;
@@ -164,8 +177,7 @@ bool Quavrel::ParseCueGrace() {
     const bool chord = at(r, 2) == ' ';
     const std::size_t p = chord ? 3 : 2;
     if (chord) appendElement(currentNote_, "chord");
-    pitchText_ = cols(r, p, p + 3);
-    readPitch(currentNote_, p, true);
+    pitchText_ = readPitch(currentNote_, p, true);
     if (kind == 'g') {
       bool slash = false;
       const std::string type = CueGraceType(col(r, 8), slash);
@@ -199,7 +211,11 @@ dom::Node Quavrel::CreateNoteType(bool cueRecord) {
 bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
   return Guard("MuseData ParseStage2Data error ", codes::ParseStage2Data, [&] {
     const std::string& r = currentRecord_;
-    if (r.size() < 13) return true;
+    // A short record gives nothing from column 13 on, but it still closes a
+    // tie that the notation field of an earlier note opened on its pitch:
+    // the tie must not wait for a longer record (nor move when a written
+    // record loses its trailing blanks).
+    if (r.size() < 13) return ParseNotations();
     dom::Node& note = currentNote_;
     const dom::Node reference = typeMade ? childElement(note, "type") : dom::Node();
     const char* const names[] = {"footnote", "level", "voice"};
@@ -306,8 +322,11 @@ void Quavrel::InitTracks(const dom::Node& part) {
   Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
     trackCodes_.assign(17, std::string());
     for (const dom::Node& voice : part.getElementsByTagName("voice")) {
-      const std::int16_t n = rt::toInt16(fromDoc(voice.text()));
-      if (n < 1) rt::raiseRuntime(rt::err::Subscript, "voice number below 1");
+      // A track column may hold any character: a voice that is no number
+      // from 1 up is written as it stands (trackCode), not numbered.
+      const std::string text = fromDoc(voice.text());
+      if (!isTrackNumber(text)) continue;
+      const std::int16_t n = rt::toInt16(text);
       if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
       std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
       if (entry.empty()) entry = std::to_string(n);
@@ -324,9 +343,9 @@ void Quavrel::InitTracks(const dom::Node& part) {
 std::string Quavrel::trackCode(const std::string& voiceText) {
   const std::string v = trimLeft(voiceText);
   if (v.empty()) return " ";
-  if (!rt::isNumeric(v)) return v.substr(0, 1);
+  if (!isTrackNumber(v)) return v.substr(0, 1);
   const std::int16_t n = rt::toInt16(v);
-  if (n < 1 || static_cast<std::size_t>(n) >= trackCodes_.size()) rt::raiseRuntime(rt::err::Subscript);
+  if (static_cast<std::size_t>(n) >= trackCodes_.size()) rt::raiseRuntime(rt::err::Subscript);
   const std::string& code = trackCodes_[static_cast<std::size_t>(n)];
   return code.empty() ? " " : code.substr(0, 1);
 }

@@ -69,11 +69,20 @@ class Quavrel : private MarkHost {
   bool ParseAfterFine();
   bool SaveComment(const dom::Node& comment);
   void appendComment(const std::string& text, bool toRoot);
-  void startPart();
+  // Makes the file's part and first measure at its first body record; false
+  // (and the skip flag) for a file that no group line placed in the group.
+  bool startPart();
+  // Fails with NoMusic or NoMeasure for a file read to its end that made no
+  // part, or a part without a measure that holds anything.
+  void requireMusic(const std::string& fileName);
 
   // Header.
   bool ParseInitialLine();
   bool readInitialLine(std::int32_t h);
+  // Puts a score-level header element in its place among the root's children.
+  void insertInHeader(const dom::Node& element);
+  // The score's part list, made in its place when first needed.
+  dom::Node& partList();
   bool SaveHeader(const std::string& fileName, std::int32_t partNumber);
 
   // Body writer.
@@ -87,7 +96,9 @@ class Quavrel : private MarkHost {
   bool ParseStage2Data(bool typeMade, bool isRest);
   dom::Node CreateNoteType(bool cueRecord);
   std::string CueGraceType(const std::string& code, bool& slash);
-  void readPitch(const dom::Node& note, std::size_t first, bool cueRecord);
+  // Appends the pitch or rest; answers what ties match on (step, accidental
+  // and octave as read). A pitch without octave is error NoOctave.
+  std::string readPitch(const dom::Node& note, std::size_t first, bool cueRecord);
   void growTieTables(std::int32_t track);
   bool ParseNotations();
   void readLyrics();
@@ -143,6 +154,9 @@ class Quavrel : private MarkHost {
   std::unique_ptr<rt::fs::LineWriter> out_;
 
   std::string lookAhead_;
+  // Physical line numbers of the look-ahead line and of the current record's
+  // first line, for messages.
+  std::int64_t lookAheadLine_ = 0, recordLine_ = 0;
   bool ended_ = false, endOfStream_ = false, commentBlock_ = false, afterFine_ = false;
   std::int32_t groupCount_ = 0, extraHeader_ = 0;
   std::string commentText_;
@@ -165,7 +179,7 @@ class Quavrel : private MarkHost {
 
   // Note reader.
   dom::Node currentNote_, currentAccidental_, accidentalPlaceholder_;
-  std::string lastDuration_, pitchText_;
+  std::string lastDuration_, pitchText_;  // pitchText_: the pitch as ties match it
   std::int32_t track_ = 0;
   bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
 

@@ -71,6 +71,7 @@ bool Quavrel::Load(const std::string& fileName) {
           raiseLoading(size_, size_);
           break;
         }
+        if (!skip_) requireMusic(fileName);
         in_.reset();
         return true;
       },
@@ -84,6 +85,7 @@ bool Quavrel::Reset() {
   return Guard("MuseData Reset error ", codes::Reset, [&] {
     currentLine_.clear();
     lookAhead_.clear();
+    lookAheadLine_ = recordLine_ = 0;
     currentRecord_.clear();
     currentRecordLength_ = 0;
     ended_ = endOfStream_ = commentBlock_ = afterFine_ = false;
@@ -148,6 +150,7 @@ void Quavrel::refillLookAhead() {
     lookAhead_.clear();
   } else {
     lookAhead_ = readLine();
+    lookAheadLine_ = static_cast<std::int64_t>(in_->lineNumber());
   }
 }
 
@@ -165,9 +168,14 @@ bool Quavrel::NextRecord() {
         return true;
       }
       currentLine_ = readLine();
-      if (l == bodyStart && !in_->atEnd()) lookAhead_ = readLine();
+      recordLine_ = static_cast<std::int64_t>(in_->lineNumber());
+      if (l == bodyStart && !in_->atEnd()) {
+        lookAhead_ = readLine();
+        lookAheadLine_ = static_cast<std::int64_t>(in_->lineNumber());
+      }
     } else {
       currentLine_ = lookAhead_;
+      recordLine_ = lookAheadLine_;
       refillLookAhead();
     }
     currentRecord_ = currentLine_;
@@ -195,8 +203,17 @@ bool Quavrel::NextRecord() {
       return ParseInitialLine();
     }
     if (afterFine_) return ParseAfterFine();
-    startPart();
+    if (!startPart()) return false;
     if (currentRecord_.empty()) return false;
+    // A damaged record's control characters stand where a column is read:
+    // they count as blanks, so every field is what the record shows without
+    // them and no column moves. Comments drop them by their own rule.
+    if (currentRecord_[0] != '&' && currentRecord_[0] != '@') {
+      for (std::size_t i = 1; i < currentRecord_.size(); ++i) {
+        const auto u = static_cast<unsigned char>(currentRecord_[i]);
+        if (u < 32 && currentRecord_[i] != '\t') currentRecord_[i] = ' ';
+      }
+    }
     switch (currentRecord_[0]) {
       case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case ' ': case 'r':
         return ParseNoteRecord();
@@ -216,8 +233,27 @@ bool Quavrel::NextRecord() {
   });
 }
 
-void Quavrel::startPart() {
-  if (parts_[partIndex_]) return;
+void Quavrel::requireMusic(const std::string& fileName) {
+  // A file that ends before its music would leave a score without the part
+  // (or the part without a measure) that every score must hold.
+  const std::string name = rt::fs::GetFileName(fileName);
+  const dom::Node part = parts_[partIndex_];
+  if (!part) Fail(codes::NoMusic, "MuseData file " + name + " ends before its music");
+  // Nothing but an empty measure (a comment block left open from the first
+  // body line) would be written as a file without any measure.
+  for (const dom::Node& measure : childElements(part, "measure"))
+    if (measure.hasChildNodes()) return;
+  Fail(codes::NoMeasure, "MuseData file " + name + " holds no measure");
+}
+
+bool Quavrel::startPart() {
+  if (parts_[partIndex_]) return true;
+  // Its line 11 named the group, but no group line gave its place in it:
+  // the file adds nothing, like one of another group.
+  if (!groupType_.empty() && partId_.empty()) {
+    skip_ = true;
+    return false;
+  }
   dom::Node part = doc_->createElement("part");
   part.setAttribute("id", toDoc(partId_));
   dom::Node before;
@@ -236,6 +272,7 @@ void Quavrel::startPart() {
   measure.setAttribute("number", prefixed('X', measureCounter_));
   part.appendChild(measure);
   currentMeasure_ = measure;
+  return true;
 }
 
 void Quavrel::appendComment(const std::string& text, bool toRoot) {

@@ -1,6 +1,7 @@
 #include "musedata/suggestions.hpp"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "musedata/fonts.hpp"
@@ -95,6 +96,23 @@ void applyPrintFlags(dom::Node& target, const std::string& digit) {
   if (!object) return;
   target.setAttribute("print-object", object);
   target.setAttribute("print-dot", dot);
+}
+
+// Only the ornaments carry the playback of a trill or turn; the same codes
+// addressed to any other notation are read over.
+bool takesOrnamentSound(const dom::Node& e) {
+  if (!e) return false;
+  const std::string n = e.nodeName();
+  return n == "trill-mark" || n == "turn" || n == "delayed-turn" || n == "shake" || n == "wavy-line" ||
+         n == "mordent" || n == "inverted-mordent";
+}
+
+// Only text carries a font; a font number addressed to a wedge, a pedal mark
+// or the like is read over.
+bool takesFont(const dom::Node& e) {
+  if (!e) return false;
+  const std::string n = e.nodeName();
+  return n == "words" || n == "rehearsal" || n == "dynamics";
 }
 
 bool isSlurOrTie(const dom::Node& e) {
@@ -195,7 +213,7 @@ bool ParsePrintSuggestion(MarkHost& host) {
         const std::string number = GetNextNumber(codes);
         SkipOnFailure([&] {
           if (letter == 'f') {
-            if (target) AddFontNumber(target, number);
+            if (takesFont(target)) AddFontNumber(target, number);
           } else {
             applyPosition(target, letter, number);
           }
@@ -262,13 +280,19 @@ bool ParseSoundSuggestion(MarkHost& host) {
         } else if (column == 2) {
           timeName.clear();
           if (letter == 'a') {
-            if (dom::Node note = host.note()) note.setAttribute("pizzicato", "yes");
+            // Pizzicato is a note's; the figured bass that may stand last has none.
+            dom::Node note = host.note();
+            if (note && note.nodeName() == "note") note.setAttribute("pizzicato", "yes");
           } else if (letter == 'A' || letter == 'b') {
             makeSound();
             sound.setAttribute("pizzicato", letter == 'A' ? "yes" : "no");
           }
         } else if (column >= 32 && column <= 43) {
           if (!lookUpColumn(host, *item, "sound", record, targetLooked, target)) return true;
+          if (!takesOrnamentSound(target)) {
+            if (std::string_view("umbwhjaef").find(letter) == std::string_view::npos) GetNextNumber(codes);
+            continue;
+          }
           switch (letter) {
             case 'u': target.setAttribute("start-note", "upper"); break;
             case 'm': target.setAttribute("start-note", "main"); break;

@@ -134,17 +134,29 @@ bool Quavrel::SaveComment(const dom::Node& comment) {
       return true;
     }
     writeLine("&");
+    // Lines end at line feeds; a line longer than 80 characters keeps its
+    // first 80 and the rest joins the line after it. The text is walked once
+    // (a long comment is written in time linear in its length).
     bool first = true;
-    while (!text.empty()) {
-      const std::size_t lf = text.find('\n');
-      std::string line = text.substr(0, lf);
-      text = lf == std::string::npos ? std::string() : text.substr(lf + 1);
-      if (line.size() > 80) {
-        text = line.substr(80) + text;
-        line.resize(80);
-      }
-      if (!(first && line.empty())) writeLine(line);
+    auto put = [&](std::string_view line) {
+      if (!(first && line.empty())) writeLine(std::string(line));
       first = false;
+    };
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size() || !line.empty()) {
+      const std::size_t lf = text.find('\n', at);
+      const std::size_t end = lf == std::string::npos ? text.size() : lf;
+      line.append(text, at, end - at);
+      at = lf == std::string::npos ? text.size() : lf + 1;
+      std::size_t written = 0;
+      for (; line.size() - written > 80; written += 80) put(std::string_view(line).substr(written, 80));
+      if (written > 0) {
+        line.erase(0, written);
+        continue;
+      }
+      put(line);
+      line.clear();
     }
     writeLine("&");
     return true;

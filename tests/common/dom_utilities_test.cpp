@@ -45,9 +45,9 @@ TEST_F(DomUtilities, AddNewLinesBreaksEveryAdjacentTagPairAndKeepsTheTreeClean) 
 }
 
 TEST_F(DomUtilities, AddNewLinesReportsATextThatNoLongerParses) {
-  // A control character can be put into a tree but not read back from text.
+  // A comment holding "--" can be put into a tree but not read back from text.
   dom::Document d = parsed("<a><b/></a>");
-  d.documentElement().firstChild().appendChild(d.createTextNode("x\x01y"));
+  d.documentElement().firstChild().appendChild(d.createComment("x--y"));
   try {
     AddNewLines(d);
     FAIL();
@@ -58,8 +58,8 @@ TEST_F(DomUtilities, AddNewLinesReportsATextThatNoLongerParses) {
   }
   ASSERT_EQ(lines_.size(), 1u);
   const dom::ParseError& pe = d.parseError();
-  EXPECT_EQ(lines_[0], "AddNewLines XML parsing error:\r" + pe.reason + "\r\rLine 3, position " +
-                           std::to_string(pe.linepos) + ": <b>x\x01y</b>");
+  EXPECT_EQ(lines_[0], "AddNewLines XML parsing error:\r" + pe.reason + "\r\rLine 4, position " +
+                           std::to_string(pe.linepos) + ": <!--x--y-->");
   EXPECT_FALSE(pe.reason.empty());
   EXPECT_EQ(d.documentElement().tagName(), "a");  // the document keeps its content
 }
@@ -80,6 +80,9 @@ TEST_F(DomUtilities, AddTextNodesWithoutLocaleAppendsOneNode) {
   EXPECT_EQ(texts(w), std::vector<std::string>{""});
   AddTextNodes(d, w, "Caf\xC3\xA9 \xE2\x80\x94 \xD0\x96", 0);
   EXPECT_EQ(texts(w), (std::vector<std::string>{"", "Caf\xC3\xA9 \xE2\x80\x94 \xD0\x96"}));
+  // A control character of a host text is left out, not refused.
+  AddTextNodes(d, w, "a\x01" "b\x1F", 0);
+  EXPECT_EQ(texts(w).back(), "ab");
 }
 
 TEST_F(DomUtilities, AddTextNodesReadsTheTextAgainInTheLocalesCodePage) {
@@ -101,6 +104,7 @@ TEST_F(DomUtilities, AddTextNodesReadsTheTextAgainInTheLocalesCodePage) {
       // Already Cyrillic: not a system-code-page character, kept as it is.
       {"characters the system code page lacks", "\xD0\x96\xD0\xB4", 1049, {"\xD0\x96", "\xD0\xB4"}},
       {"Greek locale", "\xC3\x81", 1032, {"\xCE\x91"}},
+      {"control characters are left out", "a\x01\x07" "b", 1049, {"a", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +217,49 @@ TEST_F(DomUtilities, ImportReadsValidateAgainstTheLocalDefinitions) {
       EXPECT_EQ(d.selectSingleNode("//slur").getAttribute("number"), "1");
       GetXmlDocType(d, dtdDir, false, current, replacement);
       EXPECT_EQ(replacement, "");  // now local
+    }
+  }
+  dom::setDtdFolder(saved);
+}
+
+// The import's reading of a score whose DOCTYPE names a file outside the
+// definitions folder, a URL or a climbing path: the format's own DOCTYPE is
+// pointed at the local definitions (its identifier is never read); any other
+// is left as it is and the validating load refuses it unread.
+TEST_F(DomUtilities, ImportReadsNeverFollowAForeignIdentifier) {
+  const std::string dtdDir = KESTRIN_DTD_DIR;
+  const std::string saved = dom::dtdFolder();
+  dom::setDtdFolder(dtdDir);
+  const std::string body =
+      "<score-partwise><part-list><score-part id=\"P1\"><part-name>x</part-name></score-part></part-list>"
+      "<part id=\"P1\"><measure number=\"1\"/></part></score-partwise>";
+  const std::string ours = "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" ";
+  struct Case {
+    std::string doctype;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {ours + "\"../../../../etc/passwd\">", true},
+      {ours + "\"http://example.invalid/partwise.dtd\">", true},
+      {ours + "\"/etc/passwd\">", true},
+      {"<!DOCTYPE score-partwise SYSTEM \"../partwise.dtd\">", false},
+      {"<!DOCTYPE score-partwise SYSTEM \"http://example.invalid/partwise.dtd\">", false},
+      {"<!DOCTYPE score-partwise PUBLIC \"-//Other//DTD//EN\" \"/etc/passwd\">", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doctype);
+    std::string text = c.doctype + body;
+    dom::Document d = parsed(text);
+    std::string current, replacement;
+    GetXmlDocType(d, dtdDir, true, current, replacement);
+    EXPECT_EQ(!replacement.empty(), c.rewritten);
+    if (!replacement.empty()) text.replace(text.find(current), current.size(), replacement);
+    dom::Document v = dom::Document::create();
+    v.resolveExternals = true;
+    v.validateOnParse = true;
+    EXPECT_EQ(v.loadXML(text), c.rewritten) << v.parseError().reason;
+    if (!c.rewritten) {
+      EXPECT_EQ(v.parseError().errorCode, dom::code::kDtdNotLoaded);
     }
   }
   dom::setDtdFolder(saved);

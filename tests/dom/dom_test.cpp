@@ -6,6 +6,7 @@
 #include "support/scratch.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -209,6 +210,25 @@ TEST(DomNavigate, TreeWalkAndNodeKinds) {
   EXPECT_EQ(step.firstChild().nodeName(), "#text");
   EXPECT_EQ(root.selectSingleNode("part-list").text(), "FluteOboe");
   EXPECT_EQ(d.text(), root.text());
+}
+
+// isElement compares the name as nodeName gives it, prefix included, and
+// answers false for every other kind of node.
+TEST(DomNavigate, IsElementMatchesTheQualifiedName) {
+  Document d = parsed("<a xmlns:x=\"urn:x\"><x:b/><b/>text<!--c--></a>");
+  Node a = d.documentElement();
+  Node prefixed = a.firstChild();
+  Node plain = prefixed.nextSibling();
+  struct Case {
+    Node node;
+    const char* name;
+    bool expected;
+  } cases[] = {{a, "a", true},           {prefixed, "x:b", true},  {prefixed, "b", false},
+               {prefixed, "x:", false},  {prefixed, "y:b", false}, {prefixed, "x:bb", false},
+               {plain, "b", true},       {plain, "x:b", false},    {plain, "", false},
+               {plain.nextSibling(), "#text", false},              {a.lastChild(), "#comment", false},
+               {d, "#document", false}};
+  for (const Case& c : cases) EXPECT_EQ(c.node.isElement(c.name), c.expected) << c.node.nodeName() << " vs " << c.name;
 }
 
 TEST(DomNavigate, NullNodeRaisesObjectNotSet) {
@@ -425,6 +445,46 @@ TEST(DomText, GetAndSetText) {
   EXPECT_EQ(t2.nodeValue(), "y");
 }
 
+// Whatever a writer hands over, the document's text stays well-formed: a
+// value with a character XML cannot hold is refused on every way in, and
+// the document is left as it was; the filter for readers drops exactly those.
+TEST(DomText, CharactersXmlCannotHoldAreRefusedEverywhere) {
+  Document d = parsed("<a k=\"v\">text<!--c--></a>");
+  Node a = d.documentElement();
+  const std::string before = d.xml();
+  const std::string refused[] = {std::string("x\x01" "y"), std::string(1, '\0'), "\x1B[0m", "\xEF\xBF\xBE",
+                                 "\xED\xA0\x80", "bad \xC3 utf-8"};
+  for (const std::string& v : refused) {
+    const std::function<void()> ways[] = {
+        [&] { a.setAttribute("k", v); },
+        [&] { a.setAttribute("new", v); },
+        [&] { a.setText(v); },
+        [&] { a.firstChild().setText(v); },
+        [&] { a.lastChild().setText(v); },
+        [&] { (void)d.createTextNode(v); },
+        [&] { (void)d.createComment(v); },
+        [&] { (void)d.createProcessingInstruction("pi", v); },
+    };
+    for (const auto& way : ways) {
+      try {
+        way();
+        ADD_FAILURE() << "accepted: " << v;
+      } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::err::InvalidCall) << v;
+      }
+    }
+  }
+  EXPECT_EQ(d.xml(), before);
+  // Tab, line ends and every character from U+0020 up (C1 controls included)
+  // are text like any other.
+  const std::string held = "t\tl\nr\r \xC2\x81 \xE2\x82\xAC \xF0\x9D\x84\x9E";
+  a.setAttribute("k", held);
+  a.firstChild().setText(held);
+  Document again = parsed(d.xml());
+  EXPECT_EQ(again.documentElement().getAttribute("k"), held);
+  EXPECT_EQ(dom::xmlCharactersOnly("a\x01" "b\x1F\tc\xEF\xBF\xBF\xC3" "d\xE2\x82\xAC"), "ab\tcd\xE2\x82\xAC");
+}
+
 TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {
   // The DOCTYPE names a definition that is not read: the reference stays a node.
   Document d = parsed(
@@ -441,6 +501,97 @@ TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {
   Node ref = d.createEntityReference("uuml");
   words.appendChild(ref);
   EXPECT_EQ(words.xml(), "<words>caf&eacute; &amp; &lt;bar&gt;&uuml;</words>");
+}
+
+// Internal entities that a plain load keeps as references are expanded by
+// every read: in element text, in attribute values, through the reference
+// node itself, and nested. Comments in an entity are not text.
+TEST(DomEntities, InternalEntitiesExpandWhenRead) {
+  Document d = parsed(
+      "<!DOCTYPE song [<!ENTITY who \"Anna\"><!ENTITY by \"by &who; <!--c-->&amp; <i>friends</i>\">"
+      "<!ENTITY plain \"by &who; &amp; \">]>"
+      "<song title=\"Lied &plain;\"><credit>Words &by;.</credit></song>");
+  Node credit = d.selectSingleNode("//credit");
+  EXPECT_EQ(credit.text(), "Words by Anna & friends.");
+  EXPECT_EQ(d.text(), "Words by Anna & friends.");
+  EXPECT_EQ(d.documentElement().getAttribute("title"), "Lied by Anna & ");
+  EXPECT_EQ(d.documentElement().attributes().at(0).second, "Lied by Anna & ");
+  EXPECT_EQ(d.documentElement().getAttributeNode("title").xml(), "title=\"Lied by Anna &amp; \"");
+  Node ref = credit.childNodes().item(1);
+  ASSERT_EQ(ref.nodeType(), NodeType::EntityReference);
+  EXPECT_EQ(ref.text(), "by Anna & friends");
+  EXPECT_EQ(credit.xml(), "<credit>Words &by;.</credit>");
+}
+
+// Nested entities that expand far beyond the text (a small "billion laughs",
+// references to one large entity many times over, many references in one
+// attribute) are refused by the load itself, whether external resources are
+// read or not, so no read can cost more than a small multiple of the text.
+TEST(DomEntities, ExpansionBeyondTheBoundIsRefusedByTheLoad) {
+  auto entities = [](int depth, int fan) {
+    std::string s = "<!DOCTYPE song [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= depth; ++i) {
+      s += "<!ENTITY e" + std::to_string(i) + " \"";
+      for (int k = 0; k < fan; ++k) s += "&e" + std::to_string(i - 1) + ";";
+      s += "\">";
+    }
+    return s + "]>";
+  };
+  auto refs = [](const std::string& name, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "&" + name + ";";
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool parserLetsItThrough;  // so the refusal is the bound's own
+  };
+  const Case cases[] = {
+      {"nested in an attribute", entities(2, 10) + "<song a=\"" + refs("e2", 300) + "\"/>", true},
+      {"one large entity, many references", entities(1, 1000) + "<song>" + refs("e1", 200) + "</song>", true},
+      {"spread over many elements", entities(2, 12) + "<song>" + [&] {
+         std::string s;
+         for (int i = 0; i < 400; ++i) s += "<v>&e2;</v>";
+         return s;
+       }() + "</song>", false},
+  };
+  for (const Case& c : cases) {
+    for (bool resolve : {false, true}) {
+      Document d = fresh();
+      d.resolveExternals = resolve;
+      EXPECT_FALSE(d.loadXML(c.text)) << c.what;
+      EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed) << c.what;
+      if (!resolve && c.parserLetsItThrough) {
+        EXPECT_NE(d.parseError().reason.find("entity references expand"), std::string::npos) << c.what;
+      }
+    }
+  }
+  // Within the bound: many references to a small entity read back whole.
+  Document ok = parsed(entities(1, 2) + "<song a=\"" + refs("e1", 3000) + "\">" + refs("e0", 3000) + "</song>");
+  EXPECT_EQ(ok.documentElement().getAttribute("a")->size(), 18000u);
+  EXPECT_EQ(ok.text().size(), 9000u);
+}
+
+// Depth: a loaded text nests no deeper than the parser allows (refused with
+// its message); a tree built deeper by hand is read and written whole.
+TEST(DomText, DeepTreesAreRefusedOnLoadAndReadWhenBuilt) {
+  const int depth = 10000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += "x";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  Document d = fresh();
+  EXPECT_FALSE(d.loadXML(text));
+  EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+  EXPECT_FALSE(d.parseError().reason.empty());
+
+  Document built = parsed("<a/>");
+  Node at = built.documentElement();
+  for (int i = 0; i < depth; ++i) at = at.appendChild(built.createElement("a"));
+  at.appendChild(built.createTextNode("deep"));
+  EXPECT_EQ(built.text(), "deep");
+  EXPECT_EQ(built.documentElement().text(), "deep");
 }
 
 TEST(DomLifetime, HandlesOutliveTreesTheyCameFrom) {

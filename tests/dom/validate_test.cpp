@@ -216,6 +216,29 @@ TEST_F(Folders, EntityExpansionBombIsRefusedQuickly) {
   }
 }
 
+// A document's own definitions can give every element a long default value;
+// the load stops once the added values pass the bound, before they take
+// memory out of all proportion to the text. Defaults within it are supplied.
+TEST_F(Folders, DefaultValuesBeyondTheBoundStopTheLoad) {
+  auto text = [](std::size_t length, int elements) {
+    std::string t = "<!DOCTYPE s [<!ELEMENT s (a*)><!ELEMENT a EMPTY><!ATTLIST a x CDATA \"" +
+                    std::string(length, 'v') + "\">]><s>";
+    for (int i = 0; i < elements; ++i) t += "<a/>";
+    return t + "</s>";
+  };
+  for (bool validate : {true, false}) {
+    Document d = Document::create();
+    d.resolveExternals = true;
+    d.validateOnParse = validate;
+    EXPECT_FALSE(d.loadXML(text(10000, 5000)));
+    EXPECT_EQ(d.parseError().errorCode, dom::code::kNotWellFormed);
+    EXPECT_NE(d.parseError().reason.find("default attribute values"), std::string::npos) << d.parseError().reason;
+
+    ASSERT_TRUE(d.loadXML(text(10, 200))) << d.parseError().reason;
+    EXPECT_EQ(d.documentElement().firstChild().getAttribute("x"), std::string(10, 'v'));
+  }
+}
+
 TEST_F(Folders, NoFolderMeansNothingIsRead) {
   dom::setDtdFolder("");
   Document d = validating();

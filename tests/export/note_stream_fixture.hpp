@@ -3,6 +3,8 @@
 // over a document built from document-file lines, every written score
 // checked (both validity checks, the time stream of every measure, and each
 // part's durations before and after its divisions were reduced).
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "export_fixture.hpp"
 #include "host/frames.hpp"
 #include "model/xml_part.hpp"
+#include "support/note_marks_checks.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -35,25 +39,33 @@ class NoteStreamTest : public ExportTest {
     doc.setVersion(version);
   }
 
-  // Adds the records and frames of document-file lines.
+  // Adds the records, frames and raw texts of document-file lines.
   void Add(const std::string& lines) {
     host::Document extra;
     host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(doc.version()) + "\n" + lines, extra);
     for (const host::KindSpec& kind : host::recordKinds())
       for (const auto& [key, record] : extra.records(kind)) doc.put(kind, key, record);
     for (const auto& [number, frame] : extra.frames().All()) doc.storeFrame(number, frame);
+    for (const auto& [key, text] : extra.texts().Raw) doc.setRawText(key.first, key.second, text);
     if (extra.frames().NextEntnum() > doc.frames().NextEntnum()) doc.setNextEntnum(extra.frames().NextEntnum());
+    for (int kind = 0; kind < host::kLyricKinds; ++kind)
+      for (const auto& [number, text] : extra.texts().Lyrics[kind]) doc.setLyricText(kind, number, text);
+  }
+
+  // Runs an export to `out` through `writer` (kept as `checked`, alive with
+  // its converter until the next run) and answers what it raised.
+  std::optional<rt::Error> RunWith(std::unique_ptr<CheckedSteps> writer) {
+    checked = writer.get();
+    converter = std::make_unique<ToXml>(std::move(writer));
+    converter->FileName(out);
+    converter->SystemIdentifier(testing_support::kDtdDir);
+    return run(*converter);
   }
 
   // Exports the document with the converter's own steps and answers the
   // written score after checking it.
   dom::Document Export() {
-    auto s = std::make_unique<CheckedSteps>();
-    checked = s.get();
-    ToXml c(std::move(s));
-    c.FileName(out);
-    c.SystemIdentifier(testing_support::kDtdDir);
-    const std::optional<rt::Error> e = run(c);
+    const std::optional<rt::Error> e = RunWith(std::make_unique<CheckedSteps>());
     EXPECT_FALSE(e) << (e ? e->description() : "");
     dom::Document written = dom::Document::create();
     EXPECT_TRUE(written.load(out)) << written.parseError().reason;
@@ -65,17 +77,15 @@ class NoteStreamTest : public ExportTest {
     EXPECT_EQ(testing_support::importLoadError(written), "");
     EXPECT_EQ(testing_support::fullCheckError(written), "");
     EXPECT_EQ(testing_support::timeStreamError(written), "");
+    EXPECT_EQ(testing_support::spannerPairsError(written), "");
+    EXPECT_EQ(testing_support::beamsBalancedError(written), "");
+    EXPECT_EQ(testing_support::syllabicError(written), "");
     for (const std::string& s : checked->scaled) EXPECT_EQ(s, "");
   }
 
   // The error an export raised (it must raise one).
   rt::Error ExportFailing() {
-    auto s = std::make_unique<CheckedSteps>();
-    checked = s.get();
-    ToXml c(std::move(s));
-    c.FileName(out);
-    c.SystemIdentifier(testing_support::kDtdDir);
-    std::optional<rt::Error> e = run(c);
+    std::optional<rt::Error> e = RunWith(std::make_unique<CheckedSteps>());
     EXPECT_TRUE(e);
     return e ? *e : rt::Error(0, "", "");
   }
@@ -92,6 +102,7 @@ class NoteStreamTest : public ExportTest {
     return text;
   }
 
+  std::unique_ptr<ToXml> converter;
   CheckedSteps* checked = nullptr;
 };
 

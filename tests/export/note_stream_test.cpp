@@ -260,7 +260,7 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
       {"ties hidden", 2003, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1050\n",
        "  entry 1 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieStart) + "\n" +
            "  entry 2 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieEnd) + "\n",
-       "note[2]", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration><tie type=\"stop\"/><voice>1</voice><type>half</type><staff>1</staff></note>"},
+       "note[2]", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration><tie type=\"stop\"/><voice>1</voice><type>half</type><stem>up</stem><staff>1</staff></note>"},
       // A tie start with its orientation.
       {"tie under", 2003, "TieMods 1 0 NoteID=1 Flag=2049\n",
        "  entry 1 Dura=2048 Ef=" + std::to_string(kNote | 0x1000) + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" +
@@ -354,13 +354,8 @@ TEST_F(NoteStreamTest, MissingMeasureIsNamed) {
       part.removeChild(part.selectSingleNode("measure[2]"));
     }
   };
-  auto s = std::make_unique<DropLast>();
-  checked = s.get();
-  ToXml c(std::move(s));
-  c.FileName(out);
-  c.SystemIdentifier(testing_support::kDtdDir);
   boxes->queueAnswer(rt::mb::Yes);
-  const std::optional<rt::Error> e = run(c);
+  const std::optional<rt::Error> e = RunWith(std::make_unique<DropLast>());
   ASSERT_TRUE(e);
   EXPECT_EQ(static_cast<std::uint32_t>(e->number()), 0x80040495u);
   EXPECT_EQ(e->description(), "Error while exporting Quavrel file at part 1, measure 2");
@@ -375,12 +370,7 @@ TEST_F(NoteStreamTest, StopDuringAPartEndsQuietly) {
   // measures 2 to 4 and its end (4): the part's second measure is the 7th.
   services.setProgressListener(std::make_shared<host::ScriptedProgress>(7));
   boxes->queueAnswer(rt::mb::Yes);
-  auto s = std::make_unique<CheckedSteps>();
-  checked = s.get();
-  ToXml c(std::move(s));
-  c.FileName(out);
-  c.SystemIdentifier(testing_support::kDtdDir);
-  EXPECT_FALSE(run(c));
+  EXPECT_FALSE(RunWith(std::make_unique<CheckedSteps>()));
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_TRUE(checked->scaled.empty());  // the part was never finished
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "export_fixture.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -41,6 +42,7 @@ TEST_F(Output, Version06cThroughOurStylesheet) {
   EXPECT_EQ(written.selectNodes("/score-partwise/part").length(), 2);
   EXPECT_EQ(fullCheckError(written), "");
   EXPECT_EQ(testing_support::timeStreamError(written), "");
+  EXPECT_EQ(testing_support::spannerPairsError(written), "");
 }
 
 // A missing stylesheet ends the export before anything is written; an empty

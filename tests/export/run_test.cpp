@@ -5,6 +5,7 @@
 
 #include "export/procedures.hpp"
 #include "export_fixture.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -88,6 +89,7 @@ TEST_F(ExportTest, HeadAndIdentification) {
     EXPECT_EQ(importLoadError(written), "");
     EXPECT_EQ(fullCheckError(written), "");
     EXPECT_EQ(testing_support::timeStreamError(written), "");
+    EXPECT_EQ(testing_support::spannerPairsError(written), "");
     boxes->clear();
   }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "export_fixture.hpp"
+#include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont::test {
@@ -66,6 +67,7 @@ class SkeletonTest : public ExportTest {
     EXPECT_EQ(importLoadError(d), "");
     EXPECT_EQ(fullCheckError(d), "");
     EXPECT_EQ(testing_support::timeStreamError(d), "");
+    EXPECT_EQ(testing_support::spannerPairsError(d), "");
     return d;
   }
 };

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "dom/dom.hpp"
+#include "export/to_xml.hpp"
 #include "host/current.hpp"
 #include "host/document_file.hpp"
 #include "host/new_document.hpp"
@@ -117,6 +119,28 @@ class ImportTest : public HostTest {
     Outcome o = run(*c);
     last = std::move(c);
     return o;
+  }
+
+  // Exports the document as it now stands and reads the written score back
+  // (the round trips); a failure of either is a test failure and answers
+  // no document.
+  std::optional<dom::Document> exportAgain() const {
+    const std::string path = scratch.file("round.xml");
+    ToXml exporter;
+    exporter.FileName(path);
+    exporter.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      exporter.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      ADD_FAILURE() << e.description();
+      return std::nullopt;
+    }
+    dom::Document written = dom::Document::create();
+    if (!written.load(path)) {
+      ADD_FAILURE() << written.parseError().reason;
+      return std::nullopt;
+    }
+    return written;
   }
 
   std::string write(const std::string& name, const std::string& text) const {

@@ -163,7 +163,9 @@ TEST_F(KeyTime, TimeValues) {
       {"<time symbol=\"common\"><beats>3</beats><beat-type>4</beat-type></time>",
        true,
        true,
-       {3, 4, 3, 1024, false, false}},
+       {3, 4, 3, 1024, false, false}},      // a composite signature counts the sum of its beats
+      {"<time><beats>3 + 2</beats><beat-type>8</beat-type></time>", true, true, {5, 8, 5, 512, false, false}},
+      {"<time><beats>2+2+2</beats><beat-type>8</beat-type></time>", true, true, {6, 8, 2, 1536, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.time) + (c.abbreviateCommon ? " common" : "") + (c.abbreviateCut ? " cut" : ""));
@@ -187,7 +189,7 @@ TEST_F(KeyTime, TimesWithoutMetreOrThatCannotBeRead) {
   EXPECT_TRUE(v.UseDisplayTimeSig);
 
   test::ExpectOwn(
-      test::Raised([&] { TimeValue(run, Element("<time><beats>3+2</beats><beat-type>8</beat-type></time>"), v); }),
+      test::Raised([&] { TimeValue(run, Element("<time><beats>3+x</beats><beat-type>8</beat-type></time>"), v); }),
       0x800402E0);
   test::ExpectOwn(test::Raised([&] { TimeValue(run, Element("<time><beats>3</beats></time>"), v); }), 0x800402E0);
   const rt::Error e =

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "export/to_xml.hpp"
 #include "import/import_fixture.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
+#include "support/golden.hpp"
 #include "support/note_comparer.hpp"
 
 namespace trelmont {
@@ -107,8 +107,7 @@ TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
 
   const std::string golden = test::kImportData + "/loading.golden.txt";
   const std::string actual = documentFile();
-  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
-  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  testing_support::UpdateGolden(golden, actual);
   const std::string diff = LineDiff(fileText(golden), actual);
   EXPECT_TRUE(diff.empty()) << "the document differs from " << golden << ":\n" << diff;
 }
@@ -150,17 +149,9 @@ TEST_F(PartLoading, RoundTripKeepsTheNotes) {
   const Outcome outcome = run(*converter);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
 
-  ToXml exporter;
-  exporter.FileName(scratch.file("round.xml"));
-  exporter.SystemIdentifier(testing_support::kDtdDir);
-  try {
-    exporter.Invoke(0, 0);
-  } catch (const rt::Error& e) {
-    FAIL() << e.description();
-  }
-  dom::Document written = dom::Document::create();
-  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
-  const std::string diff = testing_support::CompareNotes(source.documentElement(), written.documentElement(), 100);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const std::string diff = testing_support::CompareNotes(source.documentElement(), written->documentElement(), 100);
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
@@ -235,6 +226,46 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
     logged = logged || line.find("Cannot use staff 3 on 2 staff part in staff slot 1, measure 1") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
+}
+
+// A note whose staff the part lacks (above its staves, or 0) keeps its pitch
+// and time on the part's staves; the number is logged and the import goes on.
+TEST_F(PartLoading, NoteOnAMissingStaffIsKept) {
+  for (const std::string staff : {"3", "0", "70000"}) {
+    SCOPED_TRACE(staff);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time><staves>2</staves>",
+                                   Note(Pitch("C", 5), 2, "quarter", "<staff>1</staff>") +
+                                       Note(Pitch("D", 5), 2, "quarter", "<staff>" + staff + "</staff>")));
+    ASSERT_FALSE(o.error) << o.error->description();
+    bool logged = false;
+    for (const std::string& line : log)
+      logged = logged || line.find("Cannot use staff " + staff +
+                                   " on 2 staff part in measure 1, note element: staff ignored") != std::string::npos;
+    EXPECT_TRUE(logged);
+    int notes = 0;
+    for (const std::string& line : Lines(frames())) notes += line.rfind("    note", 0) == 0;
+    EXPECT_EQ(notes, 2) << frames();
+  }
+}
+
+// A later part with more measures than the first fits the run's tables; its
+// extra measure is loaded too.
+TEST_F(PartLoading, LaterPartWithMoreMeasures) {
+  const std::string first = "<measure number=\"1\"><attributes><divisions>2</divisions></attributes>" +
+                            Note(Pitch("C", 5), 8, "whole") + "</measure>";
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\">" + first + "</part>\n<part id=\"P2\">" + first + "<measure number=\"2\">" +
+          Note(Pitch("D", 5), 8, "whole") + "</measure></part>\n");
+  doc = host::newDocument({2, 2});
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description() << "\n" << (log.empty() ? "" : log.back());
+  int notes = 0;
+  for (const std::string& line : Lines(frames())) notes += line.rfind("    note", 0) == 0;
+  EXPECT_EQ(notes, 3) << frames();
 }
 
 // A failure inside a measure names the part and the measure's number.

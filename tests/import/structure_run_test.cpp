@@ -11,6 +11,7 @@
 #include <string>
 
 #include "import/import_fixture.hpp"
+#include "support/golden.hpp"
 
 namespace trelmont {
 namespace {
@@ -57,8 +58,7 @@ TEST_F(StructureRun, GoldenScoreOfTwentyFourMeasures) {
 
   const std::string golden = test::kImportData + "/structure_24.golden.txt";
   const std::string actual = StructureLines(documentFile());
-  // KESTRIN_WRITE_GOLDEN=1 rewrites the golden file from this run.
-  if (std::getenv("KESTRIN_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << actual;
+  testing_support::UpdateGolden(golden, actual);
   EXPECT_EQ(actual, fileText(golden));
 }
 

@@ -19,6 +19,7 @@
 #include "part_fixture.hpp"
 #include "records/instruments.hpp"
 #include "records/staff_spec.hpp"
+#include "support/golden.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -90,9 +91,7 @@ TEST_F(StavesTest, ThreePartsOnImport) {
   Import(score);
   const std::string golden = DataFile("three_parts_import.txt");
   const std::string text = host::documentText(doc);
-  if (std::getenv("KESTRIN_UPDATE_GOLDEN")) {
-    std::ofstream(golden, std::ios::binary) << text;
-  }
+  testing_support::UpdateGolden(golden, text);
   EXPECT_EQ(text, ReadFile(golden));
   EXPECT_TRUE(log.empty()) << log.front();
 

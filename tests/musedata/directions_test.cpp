@@ -40,7 +40,11 @@ TEST(DirectionRecords, ReadKinds) {
        "</direction-type>"},
       {record("E", "0"), "<direction-type><wedge type=\"crescendo\" spread=\"0\"/></direction-type>"},
       {record("E", "15"), "<direction-type><wedge type=\"diminuendo\" spread=\"15\"/></direction-type>"},
-      {record("E"), "<direction-type><wedge type=\"start\"/></direction-type>"},
+      // Without a size the opening wedge is a crescendo, alone or in a pair.
+      {record("E"), "<direction-type><wedge type=\"crescendo\"/></direction-type>"},
+      {record("GE", "", "p"),
+       "<direction-type><dynamics><p/></dynamics></direction-type>"
+       "<direction-type><wedge type=\"crescendo\"/></direction-type>"},
       {record("F", "0"), "<direction-type><wedge type=\"stop\" spread=\"0\"/></direction-type>"},
       {record("EF", "10"),
        "<direction-type><wedge type=\"diminuendo\" spread=\"10\"/></direction-type>"
@@ -93,7 +97,7 @@ TEST(DirectionRecords, WriteRecords) {
       {"<direction placement=\"above\"><direction-type><words justify=\"center\" font-family=\"serif\" "
        "font-style=\"italic\">dolce</words></direction-type><offset>1234</offset><staff> 2</staff></direction>",
        "*    123        C + 33 2dolce"},
-      {"<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>", "*               E   0"},
+      {"<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>", "*               E"},
       {"<direction><direction-type><wedge type=\"diminuendo\"/></direction-type></direction>",
        "*               E   15"},
       {"<direction><direction-type><wedge type=\"stop\" spread=\"12\"/></direction-type></direction>",
@@ -140,6 +144,7 @@ TEST(DirectionRecords, WrittenRecordsReadBack) {
       record("E", "15"),                    record("F", "0"),                record("G", "", "ff"),
       record("BG", "1", "cresc. !1p"),      record("U", "8"),                record("W", "8"),
       record("A", "", "B"),                 record("A"),                     record("HQ"),
+      record("E"),                          record("GE", "", "p"),
   };
   for (const std::string& rec : records) {
     FakeHost host;

@@ -33,7 +33,8 @@ TEST(FiguredBass, ReadFigures) {
        "<figure><prefix>+</prefix><figure-number/><suffix>5</suffix></figure>"
        "<figure><figure-number/><suffix>#</suffix></figure><footnote>*</footnote><level>1</level>"},
       {at(at("f1", 8, "4"), 17, "65+"), "<figure><figure-number>65</figure-number><suffix>+</suffix></figure><duration>4</duration>"},
-      {at(at("f0", 8, "4"), 17, " "), "<duration>4</duration>"},
+      // Figures that last as long as their bass note leave the duration blank.
+      {at("f1", 17, "6"), "<figure><figure-number>6</figure-number></figure>"},
   };
   for (const auto& [rec, expected] : cases) {
     FakeHost host;
@@ -41,18 +42,22 @@ TEST(FiguredBass, ReadFigures) {
   }
 }
 
-TEST(FiguredBass, ShortRecordHasNoFigures) {
-  FakeHost host;
-  host.current = at(at("f1", 8, "8"), 16, " ");
-  try {
-    ParseFiguredBass(host);
-    FAIL() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x8004178D));
-    EXPECT_EQ(e.source(), "MuseDataQuavrel");
-    EXPECT_EQ(e.description(), "No figures in figured bass record");
+// A short record and one whose figure columns are blank both lack figures: a
+// figured bass without one would be no score.
+TEST(FiguredBass, RecordWithoutFiguresIsRefused) {
+  for (const std::string& rec : {at(at("f1", 8, "8"), 16, " "), at(at("f0", 8, "4"), 17, "    ")}) {
+    FakeHost host;
+    host.current = rec;
+    try {
+      ParseFiguredBass(host);
+      ADD_FAILURE() << "no error: '" << rec << "'";
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x8004178D));
+      EXPECT_EQ(e.source(), "MuseDataQuavrel");
+      EXPECT_EQ(e.description(), "No figures in figured bass record");
+    }
+    EXPECT_FALSE(host.measure().hasChildNodes());
   }
-  EXPECT_FALSE(host.measure().hasChildNodes());
 }
 
 TEST(FiguredBass, WriteRecordAndItsPrintLine) {
@@ -65,7 +70,16 @@ TEST(FiguredBass, WriteRecordAndItsPrintLine) {
        {at(at(at("f1", 7, "12"), 15, "1"), 17, "#6+"), "P C1:Y20x5"}},
       {"<figured-bass print-object=\"no\"><figure><figure-number/></figure><figure><figure-number>5"
        "</figure-number></figure><duration>4</duration></figured-bass>",
-       {at(at("f2", 8, "4"), 18, "5"), "P C1:p2"}},
+       {at(at("f2", 8, "4"), 17, "b 5"), "P C1:p2"}},
+      // No duration: blank duration columns, as such records are read.
+      {"<figured-bass><figure><figure-number>6</figure-number></figure></figured-bass>", {at("f1", 17, "6")}},
+      // Ten figures or more: the count widens, the duration stays in 6-8.
+      {"<figured-bass>" + [] {
+         std::string f;
+         for (int i = 0; i < 10; ++i) f += "<figure><figure-number>" + std::to_string(i) + "</figure-number></figure>";
+         return f;
+       }() + "<duration>2</duration></figured-bass>",
+       {at(at("f10", 8, "2"), 17, "0 1 2 3 4 5 6 7 8 9")}},
       {"<figured-bass print-dot=\"no\" print-object=\"yes\" default-x=\"3\"><figure/><duration>4</duration>"
        "</figured-bass>",
        {at("f1", 8, "4"), "P C1:X3p3"}},
@@ -98,8 +112,7 @@ TEST(FiguredBass, WrittenPrintLineReadsBack) {
 
 TEST(FiguredBass, WriterFailures) {
   for (const std::string& xml :
-       {std::string("<figured-bass><figure/></figured-bass>"),
-        std::string("<figured-bass><duration>1024</duration></figured-bass>")}) {
+       {std::string("<figured-bass><duration>1024</duration></figured-bass>")}) {
     FakeHost host;
     try {
       SaveFiguredBass(host, fragment(host, xml));

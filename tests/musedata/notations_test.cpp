@@ -77,8 +77,9 @@ TEST(NotationField, CodesMakeTheirElements) {
        "<notations><articulations><staccato/></articulations></notations>"
        "<notations><level>2</level><articulations><accent/></articulations></notations>"},
       {"&A", "<notations><level>10</level></notations>"},
-      {"&a", "<notations/>"},
-      {"#", "<notations/>"},
+      // Codes that make nothing leave no empty element.
+      {"&a", ""},
+      {"#", ""},
   };
   for (const auto& [field, expected] : cases) {
     FakeHost host;
@@ -148,14 +149,15 @@ TEST(NotationField, CautionaryAndEditorialAccidentals) {
   ParseNotations(host, marked);
   EXPECT_EQ(shape(sharp), "<accidental cautionary=\"yes\" editorial=\"yes\">sharp</accidental>");
 
-  // Without an accidental a natural goes before the placeholder.
+  // Without an accidental a natural goes before the placeholder; the field
+  // then makes no notation, so the note gets no empty `notations`.
   note = host.newNote();
   dom::Node stem = note.appendChild(host.document().createElement("stem"));
   dom::Node none;
   host.current = at("C4  ", 32, "^");
   NoteFieldState placed{note, none, stem, tied, "C4  "};
   ParseNotations(host, placed);
-  EXPECT_EQ(childrenShape(note), "<accidental editorial=\"yes\">natural</accidental><stem/><notations/>");
+  EXPECT_EQ(childrenShape(note), "<accidental editorial=\"yes\">natural</accidental><stem/>");
   EXPECT_EQ(none.nodeName(), "accidental");
 
   for (const auto& [code, number, text] :

@@ -78,6 +78,10 @@ TEST_F(Reader, CommentsWrittenAsLinesOrBlocks) {
       {t78, {"@" + t78}},
       {t79, {"&", t79, "&"}},
       {t100 + "\n" + t10, {"&", std::string(80, 'c'), std::string(20, 'c') + t10, "&"}},
+      // What is cut off joins the next line, which may be cut again.
+      {std::string(160, 'c') + "\nx", {"&", std::string(80, 'c'), std::string(80, 'c'), "x", "&"}},
+      {std::string(250, 'c'), {"&", std::string(80, 'c'), std::string(80, 'c'), std::string(80, 'c'), std::string(10, 'c'), "&"}},
+      {"a\n\nb" + t79, {"&", "a", "", "b" + t79, "&"}},
       // A block read from the file: its first line break gives no empty line,
       // and the carriage returns do not make lines of their own.
       {"\r\nfirst\r\nsecond\r\n", {"&", "first", "second", "&"}},
@@ -124,7 +128,7 @@ TEST_F(Reader, HeaderLinesRead) {
   for (const Case& c : cases) {
     std::vector<std::string> h = header();
     h[c.line] = c.text;
-    const dom::Document d = load(h + std::vector<std::string>{"/END"});
+    const dom::Document d = load(h + std::vector<std::string>{"C4     1", "/END"});
     EXPECT_EQ(xmlOf(d.documentElement(), c.xpath), c.xml) << c.text;
   }
 }
@@ -223,13 +227,15 @@ TEST_F(Reader, LoadingEventsAndCancel) {
   EXPECT_FALSE(e.Load(write("e.md", l)));
   EXPECT_EQ(e.XML()->documentElement().xml(), "<score-partwise><work/></score-partwise>");
 
-  // A file of zero bytes: one event, no part.
+  // A file of zero bytes: one event, then the clear refusal of a file
+  // without music (a score without a part would be no score).
   RecordedEvents empty;
   MuseData z;
   z.setEvents(&empty);
-  EXPECT_TRUE(z.Load(write("z.md", std::string())));
+  const rt::Error error = raised([&] { z.Load(write("z.md", std::string())); });
+  EXPECT_EQ(error.number(), code(codes::NoMusic));
+  EXPECT_EQ(error.description(), "MuseData file z.md ends before its music");
   EXPECT_EQ(empty.loading, (std::vector<std::pair<int, int>>{{2, 0}}));
-  EXPECT_EQ(z.XML()->documentElement().selectNodes("part").length(), 0);
 }
 
 }  // namespace

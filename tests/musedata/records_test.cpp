@@ -272,9 +272,14 @@ TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   EXPECT_EQ(body[11].substr(12, 3), "  C");
   EXPECT_EQ(body[12].substr(12, 3), "x 2");
 
-  MuseData m;
-  m.setXML(scoreWith("<measure><note><rest/><duration>1</duration><voice>0</voice></note></measure>"));
-  EXPECT_EQ(raised([&] { m.Save(path("v.md")); }).number(), code(codes::InitTracks));
+  // A track column may hold any character, so a voice the table cannot
+  // number (0, a letter) is written as it stands and reads back the same.
+  body = written("<measure><note><rest/><duration>1</duration><voice>0</voice></note>"
+                 "<note><rest/><duration>1</duration><voice>x</voice></note>"
+                 "<note><rest/><duration>1</duration><voice>7</voice></note></measure>");
+  EXPECT_EQ(body[0].substr(12, 3), "  0");
+  EXPECT_EQ(body[1].substr(12, 3), "  x");
+  EXPECT_EQ(body[2].substr(12, 3), "  1");
 }
 
 TEST_F(Records, MeasureRecordsRead) {
@@ -411,7 +416,8 @@ TEST_F(Records, AttributesWritten) {
       "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><double/></transpose>"
       "<transpose><chromatic>2</chromatic></transpose><directive>Caf\xC3\xA9</directive><harmony/></attributes>"
       "<attributes/></measure>");
-  EXPECT_EQ(body[0], "$   K:-2 Q:8 T:0/0 T:3/8 S:2 I:1 C2:22 C:34 C:12 X:-1006 X:6 D:Caf\xE9");
+  // The directive goes back through the text codes it was read through.
+  EXPECT_EQ(body[0], "$   K:-2 Q:8 T:0/0 T:3/8 S:2 I:1 C2:22 C:34 C:12 X:-1006 X:6 D:Caf\\7e");
   EXPECT_EQ(body[1], "$");
 }
 

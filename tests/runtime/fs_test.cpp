@@ -5,7 +5,9 @@
 #include "support/scratch.hpp"
 
 #include "support/raises.hpp"
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,6 +97,45 @@ TEST_F(TempDir, FailuresAreRuntimeErrors) {
   if (::geteuid() != 0) {
     ::chmod(path("exists.txt").c_str(), 0444);
     EXPECT_EQ(errorOf([&] { fs::LineWriter w(path("exists.txt")); }), rt::err::PermissionDenied);
+  }
+}
+
+// A process killed while it writes leaves the target as it was: the old
+// content of an existing file, no file where there was none. Only the
+// writer's hidden temporary file can remain.
+TEST_F(TempDir, KilledWriterLeavesTheTargetAsItWas) {
+  fs::WriteAllBytes(path("score.xml"), "old content\r\n");
+  for (const std::string& target : {path("score.xml"), path("new.xml")}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      try {
+        fs::LineWriter w(target, 1252);
+        w.writeLine("<half>");
+        const char go = 'w';
+        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+        for (;;) w.writeLine(std::string(4096, 'x'));  // until it is killed
+      } catch (...) {
+      }
+      ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  EXPECT_EQ(fs::ReadAllBytes(path("score.xml")), "old content\r\n");
+  EXPECT_FALSE(fs::FileExists(path("new.xml")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "score.xml" || name.rfind(".score.xml.", 0) == 0 || name.rfind(".new.xml.", 0) == 0) << name;
   }
 }
 

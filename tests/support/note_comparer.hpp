@@ -2,7 +2,8 @@
 // Note-by-note comparison of two partwise scores, for round trips: every
 // `note` of every part, in part and document order, reduced to what a round
 // trip must keep (pitch, duration as a fraction of a quarter whatever the
-// divisions, voice, staff, ties, chord and grace). `CompareNotes` answers ""
+// divisions, voice, staff, ties, chord and grace; with marks also lyrics,
+// articulations and chord symbols). `CompareNotes` answers ""
 // when the two agree, else one readable line per difference (at most
 // `limit`), each naming the part, the measure's and the note's position.
 // What a trip through the host may change is not a difference: the numbers
@@ -34,12 +35,16 @@ struct ScoreNote {
   std::string staff;          // "1" when absent
   std::string tie;            // "", "start", "stop" or "start stop"
   bool chord = false;
+  // With marks: the note's lyrics, articulations and other marks, and the
+  // chord symbols before it ("" without marks).
+  std::string marks;
 
   std::string text() const { return text(voice); }
   std::string text(const std::string& voiceName) const {
     std::string t = pitch + " " + duration + " voice " + voiceName + " staff " + staff;
     if (chord) t += " chord";
     if (!tie.empty()) t += " tie " + tie;
+    if (!marks.empty()) t += " |" + marks;
     return t;
   }
   std::string place() const {
@@ -114,10 +119,65 @@ inline std::string TieText(const dom::Node& note) {
   return start ? "start" : stop ? "stop" : "";
 }
 
+inline std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A chord symbol: root, kind (trimmed), degrees and bass.
+inline std::string HarmonyText(const dom::Node& harmony) {
+  std::string t = " harmony " + childText(child(harmony, "root"), "root-step") +
+                  childText(child(harmony, "root"), "root-alter", "0") + " " + Trim(childText(harmony, "kind"));
+  for (const dom::Node& d : harmony.selectNodes("degree"))
+    t += " " + Trim(childText(d, "degree-type")) + Trim(childText(d, "degree-value")) + "/" +
+         Trim(childText(d, "degree-alter"));
+  if (dom::Node bass = child(harmony, "bass")) t += " bass " + childText(bass, "bass-step");
+  return t;
+}
+
+// Lyrics in order; articulations, ornaments, technical marks, fermatas and
+// arpeggios by name (with what tells them apart), sorted.
+inline std::string NoteMarks(const dom::Node& note) {
+  std::string t;
+  for (const dom::Node& lyric : note.selectNodes("lyric")) {
+    t += " lyric " + lyric.getAttribute("number").value_or("1");
+    const std::string name = lyric.getAttribute("name").value_or("");
+    if (name == "chorus" || name == "section") t += " " + name;
+    for (const dom::Node& text : lyric.selectNodes("text")) {
+      const dom::Node before = text.previousSibling();
+      const std::string syllabic =
+          before && before.nodeName() == "syllabic" ? before.text() : std::string("single");
+      t += " " + syllabic + ":" + Trim(text.text());
+      if (text.getAttribute("font-weight") == "bold") t += "(bold)";
+    }
+    if (lyric.selectSingleNode("extend")) t += " extend";
+  }
+  std::vector<std::string> names;
+  for (const dom::Node& n : note.selectNodes("notations/articulations/* | notations/ornaments/* | "
+                                             "notations/technical/*")) {
+    std::string name = n.nodeName();
+    // The host keeps a delayed turn as a turn placed later, and writes the
+    // fret of a string mark from the tablature, which the import passes by.
+    if (name == "fret") continue;
+    if (name == "delayed-turn") name = "turn";
+    if (name == "fingering" || name == "string") name += "-" + Trim(n.text());
+    names.push_back(name);
+  }
+  for (const dom::Node& n : note.selectNodes("notations/fermata"))
+    names.push_back("fermata-" + n.getAttribute("type").value_or("upright"));
+  for (const dom::Node& n : note.selectNodes("notations/arpeggiate"))
+    names.push_back("arpeggiate-" + n.getAttribute("direction").value_or(""));
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) t += " " + name;
+  return t;
+}
+
 }  // namespace detail
 
-// The notes of a partwise score (its root element).
-inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root) {
+// The notes of a partwise score (its root element); `withMarks` adds their
+// lyrics, articulations and chord symbols.
+inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks = false) {
   std::vector<ScoreNote> notes;
   for (const dom::Node& part : root.selectNodes("part")) {
     long long divisions = 1;
@@ -125,8 +185,13 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root) {
     for (const dom::Node& measure : part.selectNodes("measure")) {
       ++measureIndex;
       int index = 0;
+      std::string harmonies;
       for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
         if (n.nodeType() != dom::NodeType::Element) continue;
+        if (withMarks && n.nodeName() == "harmony") {
+          harmonies += detail::HarmonyText(n);
+          continue;
+        }
         if (n.nodeName() == "attributes") {
           const std::string d = detail::childText(n, "divisions");
           if (!d.empty()) divisions = std::stoll(d);
@@ -147,6 +212,10 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root) {
         s.staff = detail::childText(n, "staff", "1");
         s.tie = detail::TieText(n);
         s.chord = bool(detail::child(n, "chord"));
+        if (withMarks) {
+          s.marks = harmonies + detail::NoteMarks(n);
+          harmonies.clear();
+        }
         notes.push_back(s);
       }
     }
@@ -157,7 +226,8 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root) {
 // "" when both scores hold the same notes, else the differences. Parts and
 // measures are matched by position (a round trip may renumber them); the
 // notes of a measure are compared in order.
-inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12,
+                                bool withMarks = false) {
   using Measure = std::vector<ScoreNote>;
   auto group = [](const std::vector<ScoreNote>& notes, const dom::Node& root) {
     std::vector<std::vector<Measure>> parts;
@@ -172,8 +242,8 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
     }
     return parts;
   };
-  const auto a = group(ScoreNotes(expected), expected);
-  const auto b = group(ScoreNotes(actual), actual);
+  const auto a = group(ScoreNotes(expected, withMarks), expected);
+  const auto b = group(ScoreNotes(actual, withMarks), actual);
   std::ostringstream out;
   std::size_t shown = 0;
   auto report = [&](const std::string& line) {

@@ -101,6 +101,10 @@ cp "$data/four_notes.doc" minuet.doc
 expect 0 export "$kestrin" --quiet export minuet.doc -o minuet.xml
 has minuet.xml "<movement-title>A Small Minuet</movement-title>" export
 has minuet.xml "Quavrel 1.0 Partwise" export
+# --verbose reports the time of each phase.
+expect 0 "verbose export" "$kestrin" --quiet --verbose export minuet.doc -o timed.xml
+has err "kestrin: open document: " "verbose export"
+has err "kestrin: export: " "verbose export"
 expect 0 "export 0.6c" "$kestrin" export minuet.doc -o old.xml --v06c
 has old.xml "Quavrel 0.6c Partwise" "export 0.6c"
 expect 0 "replace" "$kestrin" export minuet.doc -o taken.xml --force

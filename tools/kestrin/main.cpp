@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"de", "en", "it", "ja"}));
   app.add_flag("--version", version, "show the plug-in's version");
   app.add_flag("-q,--quiet", settings.quiet, "no progress bar");
+  app.add_flag("--verbose", settings.verbose, "report the time of each phase (open, convert, save) on standard error");
 
   kestrin::ImportOptions imp;
   CLI::App* importCmd =

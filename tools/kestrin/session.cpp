@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -265,7 +266,29 @@ class Host {
   host::Services services_{module_};
 };
 
-bool loadInto(Host& h, const std::string& path) {
+// Under --verbose, how long a phase took, on standard error when it ends
+// (whether it succeeded or not).
+class Phase {
+ public:
+  Phase(const RunSettings& settings, const char* name)
+      : on_(settings.verbose), name_(name), start_(std::chrono::steady_clock::now()) {}
+  ~Phase() {
+    if (!on_) return;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+    std::cerr << "kestrin: " << name_ << ": " << us / 1000 << "." << (us % 1000) / 100 << " ms\n";
+  }
+  Phase(const Phase&) = delete;
+  Phase& operator=(const Phase&) = delete;
+
+ private:
+  bool on_;
+  const char* name_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+bool loadInto(Host& h, const std::string& path, const RunSettings& settings) {
+  Phase phase(settings, "open document");
   try {
     host::loadDocument(path, h.document());
     return true;
@@ -357,16 +380,21 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     }
   }
   Host h;
-  if (!options.into.empty() && !loadInto(h, options.into)) return kFailure;
+  if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
   Command c(false);
   c.user->import = &options;
   c.user->type = museData ? kMuseDataFile : kQuavrelFile;
-  const std::optional<bool> answer = c.run(kImportItem);
+  std::optional<bool> answer;
+  {
+    Phase phase(settings, "import");
+    answer = c.run(kImportItem);
+  }
   int code = c.exitCode(answer, "import");
   if (code == kSuccess && !*answer) code = kFailure;
   if (code != kSuccess) return code;
   try {
+    Phase phase(settings, "save document");
     host::saveDocument(h.document(), options.output);
   } catch (const rt::Error& e) {
     std::cerr << "kestrin: cannot write " << options.output << ": " << e.description() << "\n";
@@ -380,12 +408,17 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
   if (!checkType(options.type, "--type")) return kUsage;
   if (options.type.empty()) options.type = typeFromExtension({options.output});
   Host h;
-  if (!loadInto(h, options.document)) return kFailure;
+  if (!loadInto(h, options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);
   Command c(options.force);
   c.user->exporting = &options;
   c.user->type = options.type == "musedata" ? kMuseDataFile : kQuavrelFile;
-  const int code = c.exitCode(c.run(kExportItem), "export");
+  std::optional<bool> answer;
+  {
+    Phase phase(settings, "export");
+    answer = c.run(kExportItem);
+  }
+  const int code = c.exitCode(answer, "export");
   // The export ends quietly when a question of its own is answered No.
   if (code == kSuccess && !rt::fs::FileExists(options.output)) return c.boxes->refused ? kCancelled : kFailure;
   return code;
@@ -393,7 +426,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
 
 int runMenu(const std::string& document, const RunSettings& settings) {
   Host h;
-  if (!loadInto(h, document)) return kFailure;
+  if (!loadInto(h, document, settings)) return kFailure;
   h.prepare(absolutePath(document), settings);
   Command c(false);
   trelmont::FinaleQuavrel plugin(c.converters(), trelmont::ShellServices{c.files, c.user});

@@ -31,6 +31,7 @@ struct ExportOptions {
 
 struct RunSettings {
   bool quiet = false;
+  bool verbose = false;  // the time of each phase on standard error
 };
 
 int runImport(const ImportOptions& options, const RunSettings& settings);

@@ -1,0 +1,53 @@
+#include "score_gen.hpp"
+
+#include <initializer_list>
+#include <utility>
+
+namespace bench {
+
+namespace {
+
+// One record: each text placed at its 1-based column, trailing blanks cut.
+std::string Record(std::initializer_list<std::pair<int, std::string>> fields) {
+  std::string line;
+  for (const auto& [column, text] : fields) {
+    if (line.size() < static_cast<std::size_t>(column - 1)) line.resize(column - 1, ' ');
+    line.replace(column - 1, text.size(), text);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\r\n";
+}
+
+// A note record: pitch, duration, track, type, stem, beam, notations, lyric.
+std::string Note(const std::string& pitch, const std::string& dur, const std::string& type, const std::string& beam,
+                 const std::string& marks, const std::string& lyric) {
+  return Record({{1, pitch}, {6, dur}, {15, "1"}, {17, type}, {23, "u"}, {26, beam}, {32, marks}, {44, lyric}});
+}
+
+}  // namespace
+
+std::string MuseDataPart(int part, int measures, int repeats) {
+  static const char* const kNames[] = {"Soprano", "Alto", "Tenor", "Bass"};
+  const std::string o = std::to_string(6 - part);  // each part an octave lower
+  const std::string o1 = std::to_string(7 - part);
+  std::string s = "\r\n\r\n\r\n12/12/26 Bench\r\nWK#:1 MV#:1\r\nGenerated\r\nBench Work\r\nBench Movement\r\n";
+  s += std::string(kNames[(part - 1) % 4]) + "\r\n\r\nGroup memberships: score\r\nscore: part " + std::to_string(part) +
+       " of 4\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
+  for (int m = 1; m <= measures; ++m) {
+   for (int r = 0; r < repeats; ++r) {
+    if (m % 4 == 1) s += Record({{1, "*"}, {17, "G"}, {25, m % 8 == 1 ? "p" : "f"}});
+    s += Note("C" + o, "4", "q", "", "(", "la-");
+    s += Note(" E" + o, "4", "q", "", "", "");
+    s += Note(" G" + o, "4", "q", "", "", "");
+    s += Note("D" + o, "2", "e", "[", "", "ti");
+    s += Note("E" + o, "2", "e", "]", "", "do");
+    s += Note("F" + o, "4", "q", "", "", "re");
+    s += Note("C" + o1, "4", "q", "", ")", "mi");
+   }
+    s += m < measures ? "measure " + std::to_string(m + 1) + "\r\n" : "mheavy2\r\n";
+  }
+  s += "/END\r\n";
+  return s;
+}
+
+}  // namespace bench

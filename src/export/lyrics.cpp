@@ -1,0 +1,95 @@
+// Lyrics: one syllable record of a verse, chorus or section as a `lyric`
+// element. Whether a syllable begins, continues or ends a word follows from
+// its hyphen and from whether the last syllable of the same kind and number
+// left a word open (Run's word-open tables, cleared for every part).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dom_utilities.hpp"
+#include "export/elements.hpp"
+#include "export/note_marks.hpp"
+#include "export/note_stream.hpp"
+#include "export/run.hpp"
+#include "records/answers.hpp"
+#include "records/lyrics.hpp"
+
+namespace trelmont::exporting {
+
+namespace {
+
+using answers::Code;
+
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+struct Kind {
+  std::string_view name;
+  std::vector<bool> Run::*open;
+};
+
+Kind KindOf(const LyricSyllable& record) {
+  const std::string_view cls = record.ClassName();
+  if (cls == "VerseLyric") return {"verse", &Run::VerseWordOpen};
+  if (cls == "ChorusLyric") return {"chorus", &Run::ChorusWordOpen};
+  if (cls == "SectionLyric") return {"section", &Run::SectionWordOpen};
+  throw rt::Error(Code(0x800403F3), std::string(kSource),
+                  "CreateLyric passed a " + std::string(cls) + ", not a Lyric");
+}
+
+}  // namespace
+
+dom::Node CreateLyric(Run& run, const LyricSyllable& record) {
+  const Kind kind = KindOf(record);
+  return Guard("ToXml CreateLyric error ", Code(0x800403F2), [&]() -> dom::Node {
+    std::string text = Trimmed(record.Text());
+    if (text == kNoBreakSpace) text.clear();
+    const bool hyphen = record.IsHyphen() != 0;
+    const bool extend = record.Wext() > 0;
+    const std::int16_t n = record.RawTextNum();
+    if (n < 1) {
+      LogError("ToXml CreateLyric: the " + std::string(kind.name) + " syllable of entry " +
+               std::to_string(record.Entnum()) + " has lyric number " + std::to_string(n) + " and is left out");
+      return {};
+    }
+    std::vector<bool>& open = run.*kind.open;
+    if (static_cast<std::size_t>(n) > open.size()) open.resize(static_cast<std::size_t>(n), false);
+    std::vector<bool>::reference wordOpen = open[static_cast<std::size_t>(n - 1)];
+
+    dom::Node lyric = NewElement(run.Score(), "lyric");
+    lyric.setAttribute("number", std::to_string(n));
+    if (kind.name != run.OnlyLyricType) lyric.setAttribute("name", std::string(kind.name));
+    const std::int16_t font = record.Font();
+    const std::int32_t locale =
+        font >= 0 && static_cast<std::size_t>(font) < run.Locales.size() ? run.Locales[static_cast<std::size_t>(font)] : 0;
+    while (!text.empty()) {
+      // Syllables joined by a no-break space are elided into one lyric.
+      const std::size_t stop = text.find(kNoBreakSpace);
+      const std::string piece = text.substr(0, stop);
+      text = stop == std::string::npos ? std::string() : text.substr(stop + kNoBreakSpace.size());
+      dom::Node textElement = NewElement(run.Score(), "text");
+      if (!piece.empty()) {
+        dom::Document doc = run.Score();
+        AddTextNodes(doc, textElement, piece, locale);
+      }
+      const bool leavesOpen = text.empty() ? hyphen : false;
+      if (record.Efx() & 1) textElement.setAttribute("font-weight", "bold");
+      if (record.Efx() & 2) textElement.setAttribute("font-style", "italic");
+      const char* syllabic = wordOpen ? (leavesOpen ? "middle" : "end") : (leavesOpen ? "begin" : "single");
+      wordOpen = leavesOpen;
+      AppendElement(lyric, "syllabic", syllabic);
+      lyric.appendChild(textElement);
+      if (!text.empty()) AppendElement(lyric, "elision");
+    }
+    if (extend) AppendElement(lyric, "extend");
+    return lyric;
+  });
+}
+
+}  // namespace trelmont::exporting

@@ -1,0 +1,455 @@
+// Smart shapes: those attached to measure positions (hairpins, octave
+// signs, trills, dashes, brackets, custom lines) become directions or
+// ornaments at their start and stop items; those attached to entries
+// (slurs, glissandos, slides, hammer-ons, pull-offs) become notations of the
+// notes they join.
+#include <string>
+
+#include "common/expression_playback.hpp"
+#include "common/text_commands.hpp"
+#include "export/elements.hpp"
+#include "export/measure_items.hpp"
+#include "export/note_stream.hpp"
+#include "model/answered.hpp"
+#include "records/answers.hpp"
+#include "records/custom_lines.hpp"
+#include "records/shapes.hpp"
+#include "runtime/msgbox.hpp"
+#include "common/format.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::exporting {
+
+using answers::Code;
+
+namespace {
+
+std::int16_t Tenths(double units) { return rt::toInt16(units / 2.4); }
+
+std::size_t StaffIndex(const Run& run, std::int16_t staff, std::size_t size) {
+  (void)run;
+  const std::size_t i = staff > 0 ? static_cast<std::size_t>(staff - 1) : 0;
+  return i < size ? i : size;  // `size` = no such staff
+}
+
+Run::StateEnd& StateEndOf(Run& run, std::int16_t staff) {
+  const std::size_t i = staff > 0 ? static_cast<std::size_t>(staff - 1) : 0;
+  if (run.StateEnds.size() <= i) run.StateEnds.resize(i + 1);
+  return run.StateEnds[i];
+}
+
+void SetOctaveShift(Run& run, std::int16_t staff, std::int16_t shift) {
+  const std::size_t i = StaffIndex(run, staff, run.OctaveShift.size());
+  if (i < run.OctaveShift.size()) run.OctaveShift[i] = shift;
+}
+
+std::int16_t OctaveShiftOf(Run& run, std::int16_t staff) {
+  const std::size_t i = StaffIndex(run, staff, run.OctaveShift.size());
+  return i < run.OctaveShift.size() ? run.OctaveShift[i] : std::int16_t{0};
+}
+
+void SetTrillOpen(Run& run, std::int16_t staff, bool open) {
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (i < run.TrillOpen.size()) run.TrillOpen[i] = open;
+}
+
+// The stop of the trill line open on the staff, on the note where it ends;
+// nothing when no trill is open there.
+dom::Node TrillStop(Run& run, std::int16_t staff) {
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (i >= run.TrillOpen.size() || !run.TrillOpen[i]) return {};
+  SetTrillOpen(run, staff, false);
+  dom::Node notations = NewElement(run.Score(), "notations");
+  AppendElement(AppendElement(notations, "ornaments"), "wavy-line").setAttribute("type", "stop");
+  return notations;
+}
+
+std::string PlacementOf(std::int16_t y) { return y >= 0 ? "above" : "below"; }
+
+// The vertical offset of a start from its default place, written when it is
+// at least 5 tenths.
+void RelativeY(dom::Node element, std::int16_t y, const std::string& placement) {
+  const std::int16_t offset = Tenths(static_cast<double>(y) - DefaultYPosition(element, placement));
+  if (offset >= 5 || offset <= -5) element.setAttribute("relative-y", std::to_string(offset));
+}
+
+std::string LineEnd(std::int16_t style, const std::string& text, std::int16_t hi, std::int16_t lo, bool& both) {
+  both = false;
+  switch (style) {
+    case 0:
+      both = SmartShapeText(text) == "|";
+      return both ? "both" : "none";
+    case 1:
+      return "arrow";
+    case 3:
+      if (hi == 0 && lo == 0) return "none";
+      return hi < 0 ? "down" : "up";
+    default:  // 2, and the styles we do not know
+      return "none";
+  }
+}
+
+dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, dom::Node direction,
+                     dom::Node& directionType, dom::Node& notations) {
+  CustomLineDefinition line;
+  if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); })) return {};
+  const std::int16_t lineType = line.LineType();
+  const std::int16_t info = line.Linetypeinfo();
+  if (lineType == 0 || lineType == 1) {
+    const bool bracket = lineType == 0 || line.EndpointstyleStart() == 1 || line.EndpointstyleStart() == 3 ||
+                         line.EndpointstyleEnd() == 1 || line.EndpointstyleEnd() == 3 ||
+                         SmartShapeText(line.LeftStartText()) == "|" || SmartShapeText(line.RightEndText()) == "|";
+    const Run::SpannerKind kind = bracket ? Run::Bracket : Run::Dashes;
+    dom::Node element = NewElement(run.Score(), bracket ? "bracket" : "dashes");
+    element.setAttribute("type", isStop ? "stop" : "start");
+    LoadShapeNumber(run, element, kind, shape.Cmper(), bracket);
+    bool both = false;
+    if (bracket) {
+      if (!isStop && lineType == 1) element.setAttribute("line-type", "dashed");
+      const std::string end =
+          isStop ? LineEnd(line.EndpointstyleEnd(), line.RightEndText(), line.EndarrowdataHi(), line.EndarrowdataLo(), both)
+                 : LineEnd(line.EndpointstyleStart(), line.LeftStartText(), line.StartarrowdataHi(),
+                           line.StartarrowdataLo(), both);
+      element.setAttribute("line-end", end);
+    }
+    if (!isStop) {
+      const std::string placement = PlacementOf(shape.StartEndPtY());
+      direction.setAttribute("placement", placement);
+      RelativeY(element, shape.StartEndPtY(), placement);
+    }
+    directionType.appendChild(element);
+    if (!both) {
+      if (isStop && !line.RightEndText().empty())
+        LoadTextDirectionTypes(run, direction, line.RightEndText(), kShapeTextTag, dom::Node(), nullptr);
+      if (!isStop && !line.LeftStartText().empty())
+        LoadTextDirectionTypes(run, direction, line.LeftStartText(), kShapeTextTag, directionType, nullptr);
+    }
+    ClearOutputShapeIds(run, kind);
+    return direction;
+  }
+  if (lineType == 2 && info == 32) {
+    std::int16_t written = 0;
+    std::int16_t y = 0;
+    if (isStop && !line.RightEndText().empty()) {
+      written = LoadTextDirectionTypes(run, direction, line.RightEndText(), kShapeTextTag, dom::Node(), nullptr);
+      y = shape.StopEndPtY();
+    } else if (!isStop && !line.LeftStartText().empty()) {
+      written = LoadTextDirectionTypes(run, direction, line.LeftStartText(), kShapeTextTag, directionType, nullptr);
+      y = shape.StartEndPtY();
+    }
+    if (written <= 0) return {};
+    direction.removeChild(directionType);
+    directionType = direction.selectSingleNode("direction-type");
+    direction.setAttribute("placement", PlacementOf(y));
+    return direction;
+  }
+  if (lineType == 2 && info == 126) {
+    if (isStop) return TrillStop(run, staff);
+    notations = NewElement(run.Score(), "notations");
+    dom::Node ornaments = AppendElement(notations, "ornaments");
+    LoadTextNotations(run, notations, line.LeftStartText(), kShapeTextTag);
+    AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
+    SetTrillOpen(run, staff, true);
+    StateEndOf(run, staff).Trill = shape.StopMeas();
+    return notations;
+  }
+  return {};
+}
+
+struct BracketShape {
+  std::int16_t type;
+  const char* lineType;
+  const char* startEnd;
+  const char* stopEnd;
+};
+constexpr BracketShape kBrackets[] = {
+    {11, "solid", "none", "none"},  {12, "solid", "none", "down"}, {13, "solid", "none", "up"},
+    {18, "solid", "down", "down"},  {19, "solid", "up", "up"},     {6, "dashed", "none", "up"},
+    {7, "dashed", "none", "down"},  {22, "dashed", "down", "down"}, {23, "dashed", "up", "up"},
+};
+
+}  // namespace
+
+void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff) {
+  Run::StateEnd& end = StateEndOf(run, staff);
+  if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0);
+  const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
+  if (measure > end.Trill && i < run.TrillOpen.size() && run.TrillOpen[i]) SetTrillOpen(run, staff, false);
+}
+
+dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff) {
+  return Guard("ToXml LoadMeasureShape error ", Code(0x800403E1), [&]() -> dom::Node {
+    dom::Node direction = NewElement(run.Score(), "direction");
+    dom::Node directionType = AppendElement(direction, "direction-type");
+    dom::Node notations;
+    const std::int16_t type = shape.ShapeType();
+    const std::int16_t id = shape.Cmper();
+    // The element of a simple spanner, its kind and whether number 1 is
+    // written.
+    dom::Node element;
+    Run::SpannerKind kind = Run::Wedge;
+    std::string placement;
+    switch (type) {
+      case 4:
+      case 5:
+      case 20:
+      case 21: {
+        element = NewElement(run.Score(), "octave-shift");
+        kind = Run::OctaveShiftKind;
+        const bool up = type == 4 || type == 20;
+        const bool fifteen = type == 20 || type == 21;
+        if (isStop) {
+          const std::int16_t shift = OctaveShiftOf(run, staff);
+          element.setAttribute("type", "stop");
+          LoadShapeNumber(run, element, kind, id, false);
+          element.setAttribute("size", shift == 2 || shift == -2 ? "15" : "8");
+          SetOctaveShift(run, staff, 0);
+        } else {
+          element.setAttribute("type", up ? "up" : "down");
+          LoadShapeNumber(run, element, kind, id, false);
+          element.setAttribute("size", fifteen ? "15" : "8");
+          SetOctaveShift(run, staff, static_cast<std::int16_t>((up ? -1 : 1) * (fifteen ? 2 : 1)));
+          StateEndOf(run, staff).OctaveShift = shape.StopMeas();
+          placement = up ? "below" : "above";
+        }
+        break;
+      }
+      case 2:
+      case 3: {
+        element = NewElement(run.Score(), "wedge");
+        kind = Run::Wedge;
+        const std::int16_t opening =
+            (shape.FullCtrlFlag() & 0x4000) ? Tenths(shape.FullCtrlY(1)) : run.DefaultWedgeSpread;
+        const bool openEnd = (type == 2) != isStop;  // a diminuendo opens at its start
+        element.setAttribute("type", isStop ? "stop" : type == 2 ? "diminuendo" : "crescendo");
+        LoadShapeNumber(run, element, kind, id, false);
+        if (!openEnd)
+          element.setAttribute("spread", "0");
+        else if (opening > 0)
+          element.setAttribute("spread", std::to_string(opening));
+        break;
+      }
+      case 14:
+      case 17:
+        if (isStop) return TrillStop(run, staff);
+        notations = NewElement(run.Score(), "notations");
+        {
+          dom::Node ornaments = AppendElement(notations, "ornaments");
+          if (type == 14) AppendElement(ornaments, "trill-mark");
+          AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
+        }
+        SetTrillOpen(run, staff, true);
+        StateEndOf(run, staff).Trill = shape.StopMeas();
+        return notations;
+      case 10:
+        element = NewElement(run.Score(), "dashes");
+        kind = Run::Dashes;
+        element.setAttribute("type", isStop ? "stop" : "start");
+        LoadShapeNumber(run, element, kind, id, false);
+        break;
+      case 29: {
+        dom::Node result = CustomLine(run, shape, isStop, staff, direction, directionType, notations);
+        if (!result || result.nodeName() == "notations") return result;
+        if (staff > 0) AppendElement(direction, "staff", std::to_string(staff));
+        return direction;
+      }
+      default:
+        for (const BracketShape& b : kBrackets)
+          if (b.type == type) {
+            element = NewElement(run.Score(), "bracket");
+            kind = Run::Bracket;
+            element.setAttribute("type", isStop ? "stop" : "start");
+            LoadShapeNumber(run, element, kind, id, true);
+            if (!isStop) element.setAttribute("line-type", b.lineType);
+            element.setAttribute("line-end", isStop ? b.stopEnd : b.startEnd);
+          }
+        if (!element) return {};
+        break;
+    }
+    if (!isStop) {
+      if (placement.empty()) {
+        placement = PlacementOf(shape.StartEndPtY());
+        direction.setAttribute("placement", placement);
+      }
+      RelativeY(element, shape.StartEndPtY(), placement);
+    }
+    directionType.appendChild(element);
+    ClearOutputShapeIds(run, kind);
+    if (staff > 0) AppendElement(direction, "staff", std::to_string(staff));
+    return direction;
+  });
+}
+
+void RemoveDuplicateWavyLine(Run&, dom::Node note) {
+  Guard("ToXml RemoveDuplicateWavyLine error ", Code(0x800406D6), [&] {
+    dom::NodeList lines = note.selectNodes(".//wavy-line");
+    const long found = lines.length();
+    if (found < 2) return;
+    long removed = 0;
+    for (long i = 0; i < found && removed < found - 1; ++i) {
+      dom::Node line = lines.item(i);
+      if (line.getAttribute("type").value_or("") != "continue") continue;
+      dom::Node ornaments = line.parentNode();
+      ornaments.removeChild(line);
+      ++removed;
+      if (!ornaments.firstChild()) {
+        dom::Node notations = ornaments.parentNode();
+        notations.removeChild(ornaments);
+        if (!notations.firstChild()) notations.parentNode().removeChild(notations);
+      }
+    }
+  });
+}
+
+dom::Node FindGlissSlideShape(Run& run, SmartShape& shape) {
+  return Guard("ToXml FindGlissSlideShape error ", Code(0x800406DB), [&]() -> dom::Node {
+    const std::int16_t type = shape.ShapeType();
+    if (type != 25 && type != 26) return {};
+    const bool glissando = type == 25;
+    const char* name = glissando ? "glissando" : "slide";
+    CustomLineDefinition line;
+    if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); }))
+      return NewElement(run.Score(), name);
+    const std::int16_t lineType = line.LineType();
+    const std::int16_t info = line.Linetypeinfo();
+    dom::Node element;
+    if (lineType == 0) {
+      element = NewElement(run.Score(), name);
+      if (glissando) element.setAttribute("line-type", "solid");
+    } else if (lineType == 1) {
+      element = NewElement(run.Score(), name);
+      element.setAttribute("line-type", "dashed");
+    } else if (lineType == 2 && info == 126) {
+      element = NewElement(run.Score(), name);
+      if (!glissando) element.setAttribute("line-type", "wavy");
+    } else if (lineType == 2 && info == 46) {
+      element = NewElement(run.Score(), name);
+      element.setAttribute("line-type", "dotted");
+    } else if (lineType == 2 && info == 32) {
+      const std::string text = SmartShapeText(line.CenterFullText());
+      if (text == "H" || text == "h")
+        element = NewElement(run.Score(), "hammer-on", text);
+      else if (text == "P" || text == "p")
+        element = NewElement(run.Score(), "pull-off", text);
+    }
+    return element;
+  });
+}
+
+namespace {
+
+// Shows the numbering warning once per export.
+void NumberingWarning(Run& run, const std::string& name, std::int16_t shapeId) {
+  if (run.WarningShown) return;
+  std::int32_t id = 204;
+  if (name == "glissando") id = 205;
+  if (name == "slide") id = 206;
+  if (name == "hammer-on") id = 212;
+  if (name == "pull-off") id = 213;
+  rt::msgBox(FormatResString(id, {std::to_string(shapeId)}) + "\r\n" + FormatResString(188, {}), rt::mb::OKOnly);
+  run.WarningShown = true;
+}
+
+// Whether the shape holds a numbering slot of the kind (its first end is
+// written and open).
+bool SlotHeld(Run& run, Run::SpannerKind kind, std::int16_t shapeId) {
+  for (const Run::OutputShapeData& slot : run.SpannerSlots[static_cast<std::size_t>(kind)])
+    if (slot.ShapeId == shapeId) return true;
+  return false;
+}
+
+// Appends an entry shape's element, keeping it as its slot's first
+// occurrence when it claimed the slot.
+void PlaceEntryShape(Run& run, dom::Node parent, dom::Node element, Run::SpannerKind kind, std::int16_t shapeId,
+                     bool stop) {
+  const std::int16_t number = LoadShapeNumber(run, element, kind, shapeId, true);
+  if (stop && (kind == Run::HammerOn || kind == Run::PullOff)) element.setText("");
+  parent.appendChild(element);
+  if (number == 0) {
+    NumberingWarning(run, element.nodeName(), shapeId);
+  } else {
+    Run::OutputShapeData& slot = run.SpannerSlots[static_cast<std::size_t>(kind)][static_cast<std::size_t>(number - 1)];
+    if (!slot.Stopped) slot.Element = element;
+  }
+  ClearOutputShapeIds(run, kind);
+}
+
+}  // namespace
+
+void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
+                    std::int16_t measure) {
+  Guard("ToXml LoadEntryShape error ", Code(0x800403EB), [&] {
+    EntryShape link;
+    SmartShape shape;
+    shape.FinaleVersion(run.FinaleVersion);
+    std::int16_t previous = -1;
+    for (std::int16_t i = 0; model::Answered({answers::EntryShapeAbsent}, [&] { link.Load(entnum, i); }); ++i) {
+      const bool repeat = link.ShapeNum() == previous;
+      previous = link.ShapeNum();
+      if (!model::Answered({answers::SmartShapeAbsent, answers::SmartShape2004Absent},
+                           [&] { shape.Load(link.ShapeNum(), 0); }))
+        continue;
+      if (!(shape.Flag() & 0x40000000) || repeat) continue;
+      const std::int16_t type = shape.ShapeType();
+      const bool starts = shape.StartMeas() == measure && shape.StartEntryEdu() == entnum;
+      const bool stops = shape.StopMeas() == measure && shape.StopEntryEdu() == entnum;
+      switch (type) {
+        case 0:
+        case 1:
+        case 8:
+        case 9:
+        case 15:
+        case 16: {
+          if (noteIndex != 1) break;
+          // The end written first opens the slur and the other closes it,
+          // so a slur whose stop comes before its start in the document
+          // never writes a stop before its start.
+          dom::Node slur;
+          if (starts || stops) {
+            const bool opens = !SlotHeld(run, Run::Slur, shape.Cmper());
+            slur = NewElement(run.Score(), "slur");
+            slur.setAttribute("type", opens ? "start" : "stop");
+            if (opens) {
+              if (type == 0 || type == 8) slur.setAttribute("placement", "below");
+              if (type == 1 || type == 9) slur.setAttribute("placement", "above");
+              if (type == 8 || type == 9 || type == 16) slur.setAttribute("line-type", "dashed");
+            }
+            PlaceEntryShape(run, notations, slur, Run::Slur, shape.Cmper(), !opens);
+          } else {
+            ClearOutputShapeIds(run, Run::Slur);
+          }
+          break;
+        }
+        case 25:
+        case 26: {
+          dom::Node element;
+          bool stop = false;
+          if (starts && noteId == shape.StartNote()) {
+            element = FindGlissSlideShape(run, shape);
+          } else if (stops && noteId == shape.StopNote()) {
+            element = FindGlissSlideShape(run, shape);
+            stop = true;
+          }
+          if (!element) break;
+          element.setAttribute("type", stop ? "stop" : "start");
+          const std::string name = element.nodeName();
+          const Run::SpannerKind kind = name == "glissando" ? Run::Glissando
+                                        : name == "slide"   ? Run::Slide
+                                        : name == "hammer-on" ? Run::HammerOn
+                                                              : Run::PullOff;
+          dom::Node parent = notations;
+          if (kind == Run::HammerOn || kind == Run::PullOff) {
+            parent = notations.selectSingleNode("technical");
+            if (!parent) parent = AppendElement(notations, "technical");
+          }
+          PlaceEntryShape(run, parent, element, kind, shape.Cmper(), stop);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  });
+}
+
+}  // namespace trelmont::exporting

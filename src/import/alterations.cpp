@@ -1,0 +1,152 @@
+// Note-level overrides: the direction of a starting tie, an alternate or
+// reduced notehead, and quarter-tone accidentals, which the host shows only
+// as a character of the accidental font.
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/music_font.hpp"
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "model/xml_part.hpp"
+#include "model/xml_percussion.hpp"
+#include "records/fonts.hpp"
+#include "records/frames.hpp"
+#include "records/note_mods.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+std::int16_t Character(std::int16_t code) { return static_cast<std::int16_t>(0xFF00 | (code & 0xFF)); }
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+DefaultFontPrefs& Prefs(std::unique_ptr<DefaultFontPrefs>& prefs) {
+  if (!prefs) prefs = std::make_unique<DefaultFontPrefs>();
+  return *prefs;
+}
+
+}  // namespace
+
+void LoadTieAlteration(Run&, Entry& entry, Note& note, const std::string& orientation,
+                       const std::string& placement) {
+  Guard("FromXml LoadTieAlteration error ", Code(0x80040521), [&] {
+    TieAlteration tie;
+    tie.Create(entry.Entnum(), -1);
+    tie.NoteID(note.NoteID());
+    if (!orientation.empty())
+      tie.Flag(orientation == "under" ? 0x801 : 0x800);
+    else if (!placement.empty())
+      tie.Flag(placement == "below" ? 0x801 : 0x800);
+    tie.Save();
+    entry.Ef(entry.Ef() | 0x1000);
+  });
+}
+
+void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart& part, const dom::Node& notehead,
+                         const std::string& instrumentId) {
+  Guard("FromXml LoadNoteAlterations error ", Code(0x800404EA), [&] {
+    const bool closed = entry.Dura() < 2048;
+    const bool percussion = part.PercussionStaff();
+    DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);
+    DefaultFontPrefs& heads = Prefs(run.NoteheadFontPrefs);
+    const std::string firstFont = percussion ? heads.FontName() : music.FontName();
+    const std::string secondFont = percussion ? music.FontName() : heads.FontName();
+    bool needed = false;
+    if (notehead) {
+      needed = true;
+      if (percussion && !instrumentId.empty()) {
+        if (const std::shared_ptr<XmlPercussion> map = part.Percussion(instrumentId)) {
+          const std::int16_t own = closed ? map->ClosedNotehead() : map->OpenNotehead();
+          needed = GetNotehead(notehead, heads.FontName(), closed) != own;
+        }
+      }
+    }
+    if (!needed && !small) return;
+
+    const std::int16_t first = needed ? GetNotehead(notehead, firstFont, closed) : std::int16_t{0};
+    if (run.FinaleVersion < 2001) {
+      NoteheadMods mods;
+      mods.Create(entry.Entnum(), -1);
+      mods.NoteID(note.NoteID());
+      mods.Percent(small ? 65 : 0);
+      if (first > 0) mods.Altnhead(Character(first));
+      mods.Save();
+    } else {
+      NoteAlterations mods;
+      mods.Create(entry.Entnum(), -1);
+      mods.NoteID(note.NoteID());
+      mods.Percent(small ? 65 : 100);
+      if (first > 0) {
+        mods.Altnhead(Character(first));
+      } else if (needed && run.FinaleVersion >= 2002) {
+        const std::int16_t second = GetNotehead(notehead, secondFont, closed);
+        if (second > 0) {
+          mods.Altnhead(Character(second));
+          // The record names the font in which the character was found.
+          std::int16_t font = percussion ? music.Font() : heads.Font();
+          if (font < 0) font = FxFontNameToNum(secondFont);
+          mods.Font(font);
+          mods.Flag(1);
+          mods.Size(music.Size());
+          mods.Efx(music.Efx());
+        }
+      }
+      mods.Save();
+    }
+    entry.Ef(entry.Ef() | 0x400000);
+  });
+}
+
+std::int16_t GetAccidentalChar(Run& run, const std::string& accidental) {
+  return Guard("FromXml GetAccidentalChar error ", Code(0x80040736), [&]() -> std::int16_t {
+    std::string name = accidental;
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    DefaultFontPrefs& prefs = Prefs(run.AccidentalFontPrefs);
+    std::int16_t character = 0;
+    if (name == "quarter-flat")
+      character = 66;
+    else if (name == "quarter-sharp")
+      character = 181;
+    else if (name == "three-quarters-flat")
+      character = 73;
+    else if (name == "three-quarters-sharp")
+      character = prefs.FontName() == "EngraverFontExtras" ? 229 : 247;
+    if (character > 0 && prefs.Font() < 0) prefs.Font(FxFontNameToNum(prefs.FontName()));
+    return character;
+  });
+}
+
+void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& element) {
+  Guard("FromXml LoadAcciAlterations error ", Code(0x80040738), [&] {
+    if (run.FinaleVersion < 2001 || !element) return;
+    const dom::Node accidental = element.selectSingleNode(".//accidental");
+    if (!accidental) return;
+    const std::int16_t character = GetAccidentalChar(run, Trimmed(accidental.text()));
+    if (character <= 0) return;
+    const DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);
+    AcciAlterations mods;
+    mods.Create(entry.Entnum(), -1);
+    mods.NoteID(note.NoteID());
+    mods.Altacc(Character(character));
+    mods.Font(Prefs(run.AccidentalFontPrefs).Font());
+    mods.Size(music.Size());
+    mods.Efx(music.Efx());
+    mods.Flag(1);
+    mods.Save();
+    entry.Ef(entry.Ef() | 0x400000);
+    note.Flag(note.Flag() | 0x1000000);
+  });
+}
+
+}  // namespace trelmont::importing

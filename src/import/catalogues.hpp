@@ -1,0 +1,156 @@
+#pragma once
+// The run's catalogues of the document's definitions, its lyric tables and
+// its open staff-style runs, with the procedures that build and read them:
+// articulations, text expressions, chord suffixes, staff styles and custom
+// lines (catalogues.cpp), lyric texts, blocks and assignments (lyrics.cpp),
+// chord symbols (chords.cpp), measure styles and transposition changes
+// (measure_styles.cpp).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "model/articulations.hpp"
+#include "model/custom_lines.hpp"
+#include "model/harmonies.hpp"
+#include "model/staff_styles.hpp"
+#include "model/text_expressions.hpp"
+#include "records/options.hpp"
+
+namespace trelmont {
+class Entry;
+class Note;
+class XmlPart;
+}  // namespace trelmont
+
+namespace trelmont::importing {
+
+struct Run;
+
+// Names of definitions to their numbers: the first number added under a
+// Name answers every lookup of it.
+class NameIndex {
+ public:
+  void Add(const std::string& name, std::int16_t number) { numbers_.try_emplace(name, number); }
+  std::optional<std::int16_t> Find(const std::string& name) const {
+    const auto it = numbers_.find(name);
+    if (it == numbers_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::int16_t> numbers_;
+};
+
+struct Catalogues {
+  std::unique_ptr<XmlArticulations> Articulations;
+  NameIndex ArticulationNames;
+  std::unique_ptr<XmlTextExpressions> Expressions;
+  NameIndex ExpressionNames;
+  // Only when the score has a `harmony`.
+  std::unique_ptr<XmlHarmonies> Harmonies;
+  std::unique_ptr<NameIndex> HarmonyNames;
+  // Only when the score has a `measure-style` or a `transpose`.
+  std::unique_ptr<XmlStaffStyles> StaffStyles;
+  std::unique_ptr<XmlCustomLines> CustomLines;
+  std::unique_ptr<Settings92> LineSettings;
+  // The first custom line of each of these Names; 0 = none.
+  std::int16_t SolidLine = 0, DashedLine = 0, WavyLine = 0, DottedLine = 0, HammerOnLine = 0, PullOffLine = 0;
+  // Line type of the document's glissando and tab-slide styles.
+  std::string GlissandoLineName, TabSlideLineName;
+};
+
+// One lyric text of one part (or of all parts) and lyric number, its block
+// and the syllable positions used so far.
+struct LyricTableEntry {
+  std::string Text;
+  std::int16_t Block = 0;
+  std::int16_t Syll = 0;
+};
+
+// Per part position (1 to Parts) and lyric number (1 to Width()).
+class LyricTable {
+ public:
+  void Reset(std::int16_t parts, std::int16_t width);
+  void Widen(std::int16_t width);  // keeps the contents
+  std::int16_t Width() const { return width_; }
+  LyricTableEntry& At(std::int16_t part, std::int16_t number);
+
+ private:
+  std::vector<std::vector<LyricTableEntry>> rows_;
+  std::int16_t width_ = 0;
+};
+
+// An open staff-style run of one staff.
+struct StyleRun {
+  std::int16_t Staff = 0;  // host staff; 0 = no run
+  std::int16_t StartMeas = 0;
+  std::int32_t StartEdu = 0;
+  std::int16_t EndMeas = 0;  // 32767 = open to the end of the piece
+  std::int32_t EndEdu = 0;
+  std::int16_t Style = 0;
+  std::int16_t Inci = 0;
+};
+
+// ---- Catalogues (catalogues.cpp) ----
+void InitializeCatalogues(Run& run);
+void InitializeArticulations(Run& run);
+void InitializeExpressions(Run& run);
+void InitializeHarmonies(Run& run);
+void InitializeStaffStyles(Run& run);
+void InitializeCustomLines(Run& run);
+// The catalogue key of an articulation definition for `name` (created when
+// missing), else for `alternative`; empty when none can be had.
+std::string GetArticulation(Run& run, const std::string& name, const std::string& alternative);
+// The expression number for a direction's type element and sound; created
+// at the first use of its Name; 0 when the pair names nothing.
+std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound);
+
+// ---- Positions and expressions (expressions.cpp) ----
+// The horizontal place of `element` from its default-x and relative-x and
+// the offset `duration` (in the part's divisions): page units for an item
+// left of the measure's start at `position` 0, else EDU. The caller adds
+// `position`.
+std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
+// The vertical place of `element` in page units.
+std::int16_t YPosition(const dom::Node& element, const std::string& placement);
+void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound);
+void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
+                         std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);
+
+// ---- Notations (notations.cpp) ----
+void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
+                   const std::string& stem, std::int16_t noteNumber);
+
+// ---- Note alterations (alterations.cpp) ----
+void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,
+                       const std::string& placement);
+void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart& part, const dom::Node& notehead,
+                         const std::string& instrumentId);
+// The accidental-font character of a quarter-tone accidental; 0 for none.
+std::int16_t GetAccidentalChar(Run& run, const std::string& accidental);
+void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& element);
+
+// ---- Lyrics (lyrics.cpp) ----
+void InitializeLyrics(Run& run);
+void GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number);
+std::string GetLyricText(const dom::Node& lyric);
+void AdjustBaselines(const std::string& kind, std::int16_t count);
+void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);
+// Before part position `partIndex` (2 on) is loaded: a block shared with the
+// previous part goes on counting where that part stopped.
+void CarryLyricPositions(Run& run, std::int16_t partIndex);
+
+// ---- Chord symbols (chords.cpp) ----
+void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
+
+// ---- Measure styles and transposition changes (measure_styles.cpp) ----
+void BeginStyleRuns(Run& run, XmlPart& part);
+void LoadMeasureStyle(Run& run, const dom::Node& style, XmlPart& part, std::int32_t position);
+void LoadStyleUsage(StyleRun& run);
+void LoadTranspose(Run& run, const dom::Node& transpose, XmlPart& part);
+
+}  // namespace trelmont::importing

@@ -1,0 +1,77 @@
+// Chord symbols: a `harmony` becomes a chord on the entry that follows it,
+// with root and bass as steps and alterations in the key and the quality as
+// one of the document's chord suffixes. Suffixes are never created: a kind
+// the document does not hold writes no chord.
+#include <cstdint>
+#include <string>
+
+#include "common/errors.hpp"
+#include "import/catalogues.hpp"
+#include "import/part_loading.hpp"
+#include "import/run.hpp"
+#include "model/harmonies.hpp"
+#include "records/chords.hpp"
+#include "records/frames.hpp"
+#include "runtime/error.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t kLoadChord = static_cast<std::int32_t>(0x80040641);
+
+std::int16_t StepAndAlteration(std::int16_t step, std::int16_t alteration) {
+  return static_cast<std::int16_t>((step & 31) | ((alteration * 256) & 0xF00));
+}
+
+}  // namespace
+
+void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
+  static const std::string kLabel = "FromXml LoadChord error ";
+  GuardSaving(
+      kLabel, kLoadChord,
+      [&] {
+        if (!harmony) return;
+        const dom::Node root = harmony.selectSingleNode("root");
+        if (!root) return;
+        const std::string key = HarmonyName(harmony);
+        const NameIndex* names = run.Definitions.HarmonyNames.get();
+        if (key.empty() || !names) return;
+        const std::optional<std::int16_t> suffix = names->Find(key);
+        if (!suffix) return;
+
+        std::int16_t rootStep = 0, rootAlteration = 0, bassStep = 0, bassAlteration = 0;
+        CreateFinalePitch(run, root, part, dom::Node(), staff, rootStep, rootAlteration);
+        const dom::Node bass = harmony.selectSingleNode("bass");
+        if (bass) CreateFinalePitch(run, bass, part, dom::Node(), staff, bassStep, bassAlteration);
+        const bool shown = harmony.getAttribute("print-object") != "no";
+        const bool frame = harmony.getAttribute("print-frame") != "no";
+
+        Chord chord;
+        chord.Create(entry.Entnum(), -1);
+        std::int16_t reg = StepAndAlteration(rootStep, rootAlteration);
+        std::int16_t altbass = bass ? StepAndAlteration(bassStep, bassAlteration) : chord.Altbass();
+        if (shown) {
+          reg = static_cast<std::int16_t>(reg | 0x20E0 | (frame ? 0x4000 : 0));
+          if (bass) altbass = static_cast<std::int16_t>(altbass | 0x60);
+        } else {
+          reg = static_cast<std::int16_t>(reg | 0xA0);
+          if (bass) altbass = static_cast<std::int16_t>(altbass | 0x20);
+        }
+        chord.Reg(reg);
+        chord.Altbass(altbass);
+        chord.Suffix(*suffix);
+        chord.Save();
+        entry.Ef(entry.Ef() | 0x4000000);
+      },
+      [&](const rt::Error& e) -> bool {
+        if (e.source() == kSource) return false;
+        if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript ||
+            e.number() == rt::err::DuplicateKey)
+          return true;
+        Fail(kLoadChord, kLabel + std::to_string(e.number()) + " for entry " + std::to_string(entry.Entnum()) +
+                             ": " + e.description());
+      });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,120 @@
+// Positions of directions and notations, and the text expressions placed on
+// an entry (a dynamic in a note's notations) or on a measure at a horizontal
+// position (a direction or sound of the measure). Quavrel places in tenths;
+// the host counts 2.4 page units a tenth vertically, and horizontally either
+// page units (left of the measure's start) or time at 20 EDU a tenth.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/durations.hpp"
+#include "common/errors.hpp"
+#include "common/expression_playback.hpp"
+#include "common/finale_com.hpp"
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "model/xml_part.hpp"
+#include "records/expressions.hpp"
+#include "records/frames.hpp"
+#include "records/measure.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+constexpr double kUnitsPerTenth = 2.4;
+
+// The attribute as a number when present and numeric.
+std::optional<std::string> Numeric(const dom::Node& element, std::string_view name) {
+  std::optional<std::string> text = element.getAttribute(name);
+  if (text && rt::isNumeric(*text)) return text;
+  return std::nullopt;
+}
+
+std::int32_t Int32Attribute(const dom::Node& element, std::string_view name) {
+  const std::optional<std::string> text = Numeric(element, name);
+  return text ? rt::toInt32(*text) : 0;
+}
+
+// A whole number of tenths in page units.
+std::int16_t Units16(std::int16_t tenths) { return rt::toInt16(tenths * kUnitsPerTenth); }
+
+}  // namespace
+
+std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
+  return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
+    if (!element) return 0;
+    std::int64_t offset = 0;
+    if (duration != 0 && part.Divisions() > 0) offset = GetActualDuration(duration, part.Divisions(), dom::Node());
+    const std::int64_t x =
+        static_cast<std::int64_t>(Int32Attribute(element, "default-x")) + Int32Attribute(element, "relative-x");
+    if (x < 0 && position == 0 && offset == 0) return rt::toInt32(static_cast<double>(x) * kUnitsPerTenth);
+    return rt::checked32(x * 20 + offset);
+  });
+}
+
+std::int16_t YPosition(const dom::Node& element, const std::string& placement) {
+  return Guard("FromXml YPosition error ", Code(0x8004054C), [&]() -> std::int16_t {
+    if (!element) return placement == "below" ? std::int16_t{-180} : std::int16_t{36};
+    std::int16_t y = 0;
+    if (element.hasAttribute("default-y")) {
+      if (const auto text = Numeric(element, "default-y")) y = Units16(rt::toInt16(*text));
+    } else {
+      y = DefaultYPosition(element, placement);
+    }
+    if (const auto relative = Numeric(element, "relative-y"))
+      return rt::toInt16(rt::toInt16(*relative) * kUnitsPerTenth + y);
+    return y;
+  });
+}
+
+void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound) {
+  Guard("FromXml LoadStaffExpression error ", Code(0x80040452), [&] {
+    const std::int16_t number = LoadTextExpression(run, element, sound);
+    if (number == 0) return;
+    const std::string placement = element.getAttribute("placement").value_or("");
+    std::optional<std::int16_t> y;
+    std::int16_t x = 0;
+    if (const auto text = Numeric(element, "relative-y")) y = Units16(rt::toInt16(*text));
+    if (const auto text = Numeric(element, "relative-x")) x = Units16(rt::toInt16(*text));
+    StaffExpression expression;
+    expression.Create(entry.Entnum(), -1);
+    expression.Dynumber(number);
+    std::int32_t flag = 0x8000;
+    if (placement == "below" && y) flag |= 0x800;
+    expression.Flag(static_cast<std::int16_t>(flag));
+    expression.Lineadd(y ? *y : placement == "above" ? std::int16_t{72} : std::int16_t{-100});
+    expression.Posadd(x);
+    expression.Save();
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 1));
+  });
+}
+
+void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
+                         std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part) {
+  Guard("FromXml LoadScoreExpression error ", Code(0x80040451), [&] {
+    const std::int16_t number = LoadTextExpression(run, element, sound);
+    if (number == 0) return;
+    ScoreExpression expression;
+    expression.Create(part.Measure(), -1);
+    expression.Dynumber(number);
+    const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
+    std::int32_t flag = (instrument & 0x3FF) | 0x1000;
+    if (position >= 48) flag |= 0x400;
+    expression.Flag(static_cast<std::int16_t>(flag));
+    const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
+    expression.Posadd(static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)));
+    expression.Lineadd(YPosition(element, placement));
+    expression.Save();
+    MeasureSpec measure;
+    measure.Load(part.Measure(), 0);
+    measure.Meflag(static_cast<std::int16_t>(measure.Meflag() | 0x4000));
+    measure.Save();
+  });
+}
+
+}  // namespace trelmont::importing

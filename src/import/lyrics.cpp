@@ -1,0 +1,354 @@
+// Lyrics: every syllable of the score turned into the host's lyric text,
+// gathered per kind (verse, chorus, section) and lyric number into raw text
+// blocks before any part is loaded, and the assignments that point an entry
+// at its syllable in its block while the parts are loaded.
+//
+// Parts are taken in the part list's order both when the blocks are filled
+// and when the syllables are counted, so that a position always points at
+// the part's own syllable.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "model/answered.hpp"
+#include "records/answers.hpp"
+#include "records/fonts.hpp"
+#include "records/frames.hpp"
+#include "records/lyrics.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+constexpr std::size_t kBlockLimit = 32000;
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+// Characters, not bytes: the host counts the text in its code page, where
+// each of them is one byte.
+std::size_t Characters(const std::string& text) {
+  std::size_t n = 0;
+  for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The first `limit` characters of `text`.
+std::string FirstCharacters(const std::string& text, std::size_t limit) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == limit) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string TrimSpaces(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A syllable's own text in the host's syntax: its hyphens and spaces are not
+// word breaks, and a caret is not a command.
+std::string HostSyllable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char ch : text) {
+    if (ch == '-')
+      out += kSoftHyphen;
+    else if (ch == ' ')
+      out += kNoBreakSpace;
+    else if (ch == '^')
+      out += "^^";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+enum class Kind { Verse, Chorus, Section };
+constexpr Kind kKinds[] = {Kind::Verse, Kind::Chorus, Kind::Section};
+
+Kind KindOf(const std::string& word) {
+  if (word == "chorus") return Kind::Chorus;
+  if (word == "section") return Kind::Section;
+  return Kind::Verse;
+}
+
+LyricTable& Table(Run& run, Kind kind) {
+  switch (kind) {
+    case Kind::Chorus:
+      return run.ChorusTexts;
+    case Kind::Section:
+      return run.SectionTexts;
+    case Kind::Verse:
+      break;
+  }
+  return run.VerseTexts;
+}
+
+std::int16_t CreateBlock(Kind kind, const std::string& text) {
+  switch (kind) {
+    case Kind::Chorus:
+      return CreateChorusLyricText(text);
+    case Kind::Section:
+      return CreateSectionLyricText(text);
+    case Kind::Verse:
+      break;
+  }
+  return CreateVerseLyricText(text);
+}
+
+constexpr const char* KindWord(Kind kind) {
+  return kind == Kind::Chorus ? "chorus" : kind == Kind::Section ? "section" : "verse";
+}
+
+// The lyrics of the part's own element (none for a part without one).
+dom::NodeList PartLyrics(Run& run, std::int16_t part) {
+  const dom::Node element = run.Part(part).Part();
+  return element ? element.selectNodes("measure/note/lyric") : dom::NodeList();
+}
+
+}  // namespace
+
+void LyricTable::Reset(std::int16_t parts, std::int16_t width) {
+  width_ = width;
+  rows_.assign(static_cast<std::size_t>(parts < 0 ? 0 : parts),
+               std::vector<LyricTableEntry>(static_cast<std::size_t>(width)));
+}
+
+void LyricTable::Widen(std::int16_t width) {
+  if (width <= width_) return;
+  width_ = width;
+  for (auto& row : rows_) row.resize(static_cast<std::size_t>(width));
+}
+
+LyricTableEntry& LyricTable::At(std::int16_t part, std::int16_t number) {
+  if (part < 1 || number < 1 || static_cast<std::size_t>(part) > rows_.size() || number > width_)
+    rt::raiseRuntime(rt::err::Subscript);
+  return rows_[static_cast<std::size_t>(part - 1)][static_cast<std::size_t>(number - 1)];
+}
+
+void GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number) {
+  Guard("FromXml GetLyricAttributes error ", Code(0x80040439), [&] {
+    kind = lyric.getAttribute("name").value_or("");
+    number = 1;
+    const std::optional<std::string> text = lyric.getAttribute("number");
+    if (text && rt::isNumeric(*text)) number = rt::toInt16(*text);
+  });
+}
+
+std::string GetLyricText(const dom::Node& lyric) {
+  return Guard("FromXml GetLyricText error ", Code(0x80040431), [&] {
+    const dom::NodeList texts = lyric.selectNodes("text");
+    bool any = false;
+    for (const dom::Node& t : texts) any = any || !TrimSpaces(t.text()).empty();
+    if (!any) return std::string();
+
+    std::string out;
+    const long n = texts.length();
+    bool styled = false;
+    std::string syllabic;
+    for (long i = 0; i < n; ++i) {
+      const dom::Node t = texts.item(i);
+      const bool bold = t.getAttribute("font-weight") == "bold";
+      const bool italic = t.getAttribute("font-style") == "italic";
+      styled = bold || italic;
+      const dom::Node before = t.previousSibling();
+      syllabic = before && before.nodeName() == "syllabic" ? before.text() : std::string();
+      if (italic) out += "^efx(italic)";
+      if (bold) out += "^efx(bold)";
+      out += HostSyllable(TrimSpaces(t.text()));
+      if (i + 1 < n) {
+        out += kNoBreakSpace;
+        if (styled) out += "^efx(plain)";
+      }
+    }
+    out += syllabic == "begin" || syllabic == "middle" ? "-" : " ";
+    if (styled) out += "^efx(plain)";
+    return out;
+  });
+}
+
+void AdjustBaselines(const std::string& kind, std::int16_t count) {
+  Guard("FromXml AdjustBaselines error ", Code(0x8004077E), [&] {
+    std::unique_ptr<LyricBaseline> baseline;
+    std::int32_t absent = 0;
+    if (kind == "verse") {
+      baseline = std::make_unique<VerseBaseline>();
+      absent = answers::VerseBaselineAbsent;
+    } else if (kind == "chorus") {
+      baseline = std::make_unique<ChorusBaseline>();
+      absent = answers::ChorusBaselineAbsent;
+    } else if (kind == "section") {
+      baseline = std::make_unique<SectionBaseline>();
+      absent = answers::SectionBaselineAbsent;
+    } else {
+      return;
+    }
+    if (!model::Answered({absent}, [&] { baseline->Load(1, 0, 0); })) return;
+    const std::int32_t offset = baseline->Offset();
+    for (std::int16_t number = 2; number <= count; ++number) {
+      if (!model::Answered({absent}, [&] { baseline->Load(number, 0, 0); })) baseline->Create(number, 0, 0);
+      baseline->Offset(offset);
+      baseline->Save();
+    }
+  });
+}
+
+void InitializeLyrics(Run& run) {
+  Guard("FromXml InitializeLyrics error ", Code(0x80040430), [&] {
+    const std::int16_t parts = run.Parts;
+    for (const Kind kind : kKinds) Table(run, kind).Reset(parts, 1);
+    if (!run.Root || !run.Root.selectSingleNode("part/measure/note/lyric")) return;
+
+    struct KindState {
+      std::string fontCommands;
+      std::int16_t highest = 0;
+      bool fits = true;
+      std::int16_t blocks = 0;
+      std::int16_t highestBlock = 0;
+    } state[3];
+    const std::int16_t fontPrefs[3] = {9, 10, 11};
+    for (std::size_t k = 0; k < 3; ++k) {
+      DefaultFontPrefs prefs;
+      prefs.Load(fontPrefs[k]);
+      state[k].fontCommands = prefs.CaretCommands();
+    }
+    const auto stateOf = [&](Kind kind) -> KindState& { return state[static_cast<std::size_t>(kind)]; };
+
+    // Every part's syllables into column 1, one text per kind and number.
+    for (std::int16_t p = 1; p <= parts; ++p) {
+      for (const dom::Node& lyric : PartLyrics(run, p)) {
+        std::string word;
+        std::int16_t number = 1;
+        GetLyricAttributes(lyric, word, number);
+        const std::string text = GetLyricText(lyric);
+        if (text.empty()) continue;
+        const Kind kind = KindOf(word);
+        KindState& s = stateOf(kind);
+        LyricTable& table = Table(run, kind);
+        if (number > s.highest) {
+          table.Widen(number);
+          s.highest = number;
+          table.At(1, number).Text = s.fontCommands;
+        }
+        table.At(1, number).Text += text;
+      }
+    }
+    if (parts < 1) return;
+
+    const auto keepBlock = [](KindState& s, std::int16_t block) {
+      ++s.blocks;
+      if (block > s.highestBlock) s.highestBlock = block;
+    };
+    bool allFit = true;
+    bool cutReported = false;
+    for (const Kind kind : kKinds) {
+      KindState& s = stateOf(kind);
+      LyricTable& table = Table(run, kind);
+      for (std::int16_t i = 1; i <= s.highest; ++i) s.fits = s.fits && Characters(table.At(1, i).Text) <= kBlockLimit;
+      allFit = allFit && s.fits;
+      if (!s.fits) continue;
+      for (std::int16_t i = 1; i <= s.highest; ++i) {
+        const std::int16_t block = CreateBlock(kind, table.At(1, i).Text);
+        for (std::int16_t p = 1; p <= parts; ++p) table.At(p, i).Block = block;
+        keepBlock(s, block);
+      }
+    }
+
+    if (!allFit) {
+      for (const Kind kind : kKinds)
+        if (!stateOf(kind).fits) Table(run, kind).Reset(parts, stateOf(kind).highest);
+      for (std::int16_t p = 1; p <= parts; ++p) {
+        for (const dom::Node& lyric : PartLyrics(run, p)) {
+          std::string word;
+          std::int16_t number = 1;
+          GetLyricAttributes(lyric, word, number);
+          const Kind kind = KindOf(word);
+          if (stateOf(kind).fits) continue;
+          const std::string text = GetLyricText(lyric);
+          if (!text.empty()) Table(run, kind).At(p, number).Text += text;
+        }
+        for (const Kind kind : kKinds) {
+          KindState& s = stateOf(kind);
+          if (s.fits) continue;
+          for (std::int16_t i = 1; i <= s.highest; ++i) {
+            LyricTableEntry& entry = Table(run, kind).At(p, i);
+            if (entry.Text.empty()) {
+              entry.Block = 0;
+              continue;
+            }
+            std::string text = s.fontCommands + entry.Text;
+            if (Characters(text) > kBlockLimit) {
+              // A block holds no more: the rest of the text is lost, which
+              // the log says once for the import.
+              if (!cutReported)
+                LogError("FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
+                         " text of part " + std::to_string(p) + " is longer than " + std::to_string(kBlockLimit) +
+                         " characters and is cut");
+              cutReported = true;
+              text = FirstCharacters(text, kBlockLimit);
+            }
+            entry.Block = CreateBlock(kind, text);
+            keepBlock(s, entry.Block);
+          }
+        }
+      }
+    }
+
+    for (const Kind kind : kKinds) {
+      const KindState& s = stateOf(kind);
+      if (!s.fits && s.highest == 1 && s.blocks == s.highestBlock) AdjustBaselines(KindWord(kind), s.blocks);
+    }
+  });
+}
+
+void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
+  Guard("FromXml LoadLyric error ", Code(0x80040438), [&] {
+    const std::string text = GetLyricText(lyric);
+    if (text.empty()) return;
+    std::string word;
+    std::int16_t number = 1;
+    GetLyricAttributes(lyric, word, number);
+    const bool extend = static_cast<bool>(lyric.selectSingleNode("extend"));
+    const Kind kind = KindOf(word);
+    LyricTableEntry& slot = Table(run, kind).At(part.Number(), number);
+    slot.Syll = rt::checked16(slot.Syll + 1);
+
+    std::unique_ptr<LyricSyllable> record;
+    if (kind == Kind::Chorus)
+      record = std::make_unique<ChorusLyric>();
+    else if (kind == Kind::Section)
+      record = std::make_unique<SectionLyric>();
+    else
+      record = std::make_unique<VerseLyric>();
+    record->Create(entry.Entnum(), -1);
+    record->RawTextNum(slot.Block);
+    record->Syll(slot.Syll);
+    if (extend) record->Wext(40);
+    record->Save();
+    entry.Ef(entry.Ef() | 0x100000);
+  });
+}
+
+void CarryLyricPositions(Run& run, std::int16_t partIndex) {
+  if (partIndex < 2) return;
+  for (const Kind kind : kKinds) {
+    LyricTable& table = Table(run, kind);
+    for (std::int16_t i = 1; i <= table.Width(); ++i) {
+      LyricTableEntry& here = table.At(partIndex, i);
+      const LyricTableEntry& before = table.At(rt::checked16(partIndex - 1), i);
+      if (here.Block == before.Block) here.Syll = before.Syll;
+    }
+  }
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,289 @@
+// Measure-attached spanners: wedges, dashes, brackets, octave shifts and
+// trill lines, placed by time in the measure rather than on entries.
+#include <cmath>
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "import/loading_support.hpp"
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "import/spanners.hpp"
+#include "model/custom_lines.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+using loading::Attribute;
+
+namespace {
+
+// The bracket shapes the host draws without a custom line, by the complete
+// name of a bracket's line type and hooks.
+constexpr struct {
+  std::string_view name;
+  std::int16_t type;
+} kBrackets[] = {
+    {"bracket-solid-start-none-stop-none", 11},    {"bracket-solid-start-none-stop-up", 13},
+    {"bracket-solid-start-none-stop-down", 12},    {"bracket-solid-start-up-stop-up", 19},
+    {"bracket-solid-start-down-stop-down", 18},    {"bracket-dashed-start-none-stop-none", 10},
+    {"bracket-dashed-start-none-stop-up", 6},      {"bracket-dashed-start-none-stop-down", 7},
+    {"bracket-dashed-start-up-stop-up", 23},       {"bracket-dashed-start-down-stop-down", 22},
+};
+
+class MeasureShapeLoad {
+ public:
+  MeasureShapeLoad(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff, std::int32_t position,
+                   const std::string& placement, std::int32_t offset)
+      : run_(run), element_(element), part_(part), staff_(staff), position_(position), placement_(placement),
+        offset_(offset) {}
+
+  void Load(const dom::Node& detail);
+
+ private:
+  void Start(MeasureShapeData& r) {
+    r.StartMeas = part_.Measure();
+    r.StartInst = instrument_;
+    r.StartEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+    r.StartEndPtY = YPosition(element_, placement_);
+  }
+  void Stop(MeasureShapeData& r) {
+    r.StopMeas = part_.Measure();
+    r.StopInst = instrument_;
+    r.StopEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+  }
+  static void ClearStop(MeasureShapeData& r) {
+    r.StopMeas = 0;
+    r.StopInst = 0;
+    r.StopEntryEdu = 0;
+  }
+  void Write(MeasureShapeData& r) {
+    LoadSmartShapeMeasure(run_, r);
+    // Nothing of a finished shape passes to the next one of its number.
+    ClearMeasureShapeData(r);
+  }
+  // Draws `r` with the custom line of its LineName; false when there is none.
+  bool UseCustomLine(MeasureShapeData& r) {
+    const std::int16_t number = CustomLineNumber(run_, r.LineName);
+    if (number < 1) return false;
+    r.ShapeType = 29;
+    r.SsLineStyleID = number;
+    return true;
+  }
+
+  void OctaveShift(const std::string& type, std::int16_t number);
+  void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
+  void Wedge(const std::string& type, std::int16_t number);
+  void Dashes(const std::string& type, std::int16_t number, const std::string& words);
+  void Bracket(const std::string& type, std::int16_t number, const std::string& words);
+  // The record of `number`, or null after telling the user (once) that the
+  // half is skipped.
+  MeasureShapeData* Numbered(PendingTable<MeasureShapeData>& table, std::int16_t number, bool stop) {
+    MeasureShapeData* r = PendingRecord(table, number);
+    if (!r) SkipUnnumberedHalf(run_, false, stop, number, part_.Measure(), instrument_);
+    return r;
+  }
+  // A wedge's opening from this element: kept only where it differs
+  // noticeably from the document's.
+  void Spread(MeasureShapeData& r) {
+    const auto text = element_.getAttribute("spread");
+    if (!text) return;
+    const std::int16_t s = rt::toInt16(rt::toInt16(*text) * 2.4);
+    if (std::abs(s - run_.WedgeSpread) >= 5) r.Spread = s;
+  }
+
+  Run& run_;
+  const dom::Node& element_;
+  XmlPart& part_;
+  std::int16_t staff_;
+  std::int32_t position_;
+  const std::string& placement_;
+  std::int32_t offset_;
+  std::int16_t instrument_ = 0;
+};
+
+void MeasureShapeLoad::Load(const dom::Node& detail) {
+  std::string tag, type;
+  std::int16_t number = 1;
+  if (!element_) {
+    tag = "wavy-line";
+    type = "stop";
+  } else {
+    tag = element_.tagName();
+    type = tag == "trill-mark" ? "start" : Attribute(element_, "type");
+    number = SpannerNumber(element_);
+  }
+  if (staff_ == 0)
+    Fail(kNoShapeStaff,
+         "No staff data provided for loading " + tag + " shape in measure " + std::to_string(part_.Measure()));
+  std::string words;
+  if (detail && detail.tagName() == "words")
+    words = lines::WordsToken(detail.text(), Attribute(detail, "font-weight") == "bold",
+                              Attribute(detail, "font-style") == "italic");
+  instrument_ = FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + staff_ - 1), 0);
+
+  if (tag == "octave-shift") OctaveShift(type, number);
+  else if (tag == "trill-mark" || tag == "wavy-line") Trill(tag, type, detail);
+  else if (tag == "wedge") Wedge(type, number);
+  else if (tag == "dashes") Dashes(type, number, words);
+  else if (tag == "bracket") Bracket(type, number, words);
+}
+
+void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number) {
+  MeasureShapeData* record = Numbered(run_.PendingOctaveShifts, number, type == "stop");
+  if (!record) return;
+  MeasureShapeData& r = *record;
+  if (staff_ < 1 || static_cast<std::size_t>(staff_) > run_.OctaveShift.size()) rt::raiseRuntime(rt::err::Subscript);
+  std::int16_t& shift = run_.OctaveShift[static_cast<std::size_t>(staff_ - 1)];
+  if (type != "stop") {
+    Start(r);
+    ClearStop(r);
+    r.StopEndPtY = r.StartEndPtY;
+    if (type != "up" && type != "down") return;
+    // The format's size when the file gives none.
+    const auto sizeText = element_.getAttribute("size");
+    const std::int32_t size = sizeText ? rt::toInt32(*sizeText) : 8;
+    const bool down = type == "down";
+    if (size == 8) {
+      r.ShapeType = down ? 5 : 4;
+      shift = down ? -1 : 1;
+    } else if (size == 15) {
+      r.ShapeType = down ? 21 : 20;
+      shift = down ? -2 : 2;
+    } else {
+      r.ShapeType = -1;
+      shift = 0;
+    }
+    return;
+  }
+  Stop(r);
+  r.StopEndPtY = YPosition(element_, placement_);
+  shift = 0;
+  Write(r);
+}
+
+void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, const dom::Node& detail) {
+  MeasureShapeData& r = TrillRecord(run_, staff_);
+  if (type == "start") {
+    r.LineName.clear();
+    r.SsLineStyleID = 0;
+    if (tag == "wavy-line") {
+      r.ShapeType = 17;
+    } else if (!detail || detail.tagName() != "accidental-mark") {
+      r.ShapeType = 14;
+    } else {
+      const std::string side = Attribute(detail, "placement");
+      r.LineName = "trill-" + (side.empty() ? std::string("above") : side) + "-" + detail.text();
+      if (!UseCustomLine(r)) r.ShapeType = 14;
+    }
+    Start(r);
+    if (r.LineName.rfind("trill-below", 0) == 0 && !element_.hasAttribute("default-y") &&
+        !element_.hasAttribute("relative-y"))
+      r.StartEndPtY = static_cast<std::int16_t>(r.StartEndPtY + 20);
+    r.StopMeas = r.StartMeas;
+    r.StopInst = r.StartInst;
+    r.StopEntryEdu = r.StartEntryEdu;
+    r.StopEndPtY = r.StartEndPtY;
+  } else if (type == "continue") {
+    r.StopMeas = part_.Measure();
+    r.StopInst = r.StartInst;
+    r.StopEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+    r.StopEndPtY = r.StartEndPtY;
+  } else if (type == "stop") {
+    r.StopInst = r.StartInst;
+    r.StopEndPtY = r.StartEndPtY;
+    if (part_.Measure() > r.StopMeas) {
+      // The line ends at the start of the measure after the last one it was
+      // recorded in.
+      r.StopMeas = static_cast<std::int16_t>(r.StopMeas + 1);
+      r.StopEntryEdu = 0;
+    } else if (position_ > r.StopEntryEdu) {
+      const std::int32_t x = XPosition(element_, offset_, position_, part_);
+      // Without a place of its own the line ends nine tenths of the way to
+      // the stopping note.
+      r.StopEntryEdu = x != 0 ? x + position_
+                              : rt::toInt32(static_cast<double>(position_ - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
+    }
+    Write(r);
+  }
+}
+
+void MeasureShapeLoad::Wedge(const std::string& type, std::int16_t number) {
+  const bool opens = type == "crescendo" || type == "diminuendo";
+  MeasureShapeData* record = Numbered(run_.PendingWedges, number, !opens);
+  if (!record) return;
+  MeasureShapeData& r = *record;
+  if (opens) {
+    // A crescendo's opening is read at its stop, a diminuendo's here.
+    r.ShapeType = type == "crescendo" ? 3 : 2;
+    Start(r);
+    ClearStop(r);
+    if (r.ShapeType == 2) Spread(r);
+    return;
+  }
+  Stop(r);
+  r.StopEndPtY = r.StartEndPtY;
+  if (r.ShapeType == 3) Spread(r);
+  Write(r);
+}
+
+void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, const std::string& words) {
+  MeasureShapeData* record = Numbered(run_.PendingDashes, number, type != "start");
+  if (!record) return;
+  MeasureShapeData& r = *record;
+  if (type == "start") {
+    r.ShapeType = 10;
+    Start(r);
+    ClearStop(r);
+    r.LineName = words.empty() ? std::string() : words + "-dashes";
+    return;
+  }
+  Stop(r);
+  r.StopEndPtY = r.StartEndPtY;
+  if (!r.LineName.empty() && !UseCustomLine(r)) r.ShapeType = -1;
+  Write(r);
+}
+
+void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, const std::string& words) {
+  MeasureShapeData* record = Numbered(run_.PendingBrackets, number, type != "start");
+  if (!record) return;
+  MeasureShapeData& r = *record;
+  if (type == "start") {
+    const std::string lineType = element_.getAttribute("line-type").value_or("solid");
+    const std::string end = Attribute(element_, "line-end");
+    if (lineType == "dashed") r.ShapeType = end == "up" ? 23 : end == "none" ? 10 : 22;
+    else r.ShapeType = end == "up" ? 19 : end == "none" ? 11 : 18;
+    Start(r);
+    ClearStop(r);
+    r.SsLineStyleID = 0;
+    r.LineName = "bracket-" + lineType + "-start-" + end;
+    if (!words.empty()) r.LineName = words + "-" + r.LineName;
+    return;
+  }
+  Stop(r);
+  r.StopEndPtY = r.StartEndPtY;
+  r.LineName += "-stop-" + Attribute(element_, "line-end");
+  bool known = false;
+  for (const auto& b : kBrackets)
+    if (b.name == r.LineName) {
+      r.ShapeType = b.type;
+      known = true;
+    }
+  if (!known && !UseCustomLine(r)) r.ShapeType = -1;
+  Write(r);
+}
+
+}  // namespace
+
+void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& detail, XmlPart& part,
+                          std::int16_t staff, std::int32_t position, const std::string& placement,
+                          std::int32_t offset) {
+  Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {
+    MeasureShapeLoad(run, element, part, staff, position, placement, offset).Load(detail);
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,221 @@
+// A note's notations: articulations, ornaments, technical marks, fermatas
+// and arpeggios become articulation records on the entry (their definitions
+// found or made through the articulation catalogue), a string number a
+// tablature record; dynamics go to the staff expressions, slurs and the
+// note-to-note lines to the spanner loaders.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/errors.hpp"
+#include "import/catalogues.hpp"
+#include "import/run.hpp"
+#include "model/xml_part.hpp"
+#include "records/articulations.hpp"
+#include "records/entry_mods.hpp"
+#include "records/frames.hpp"
+#include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+
+// Runs one step of a notation loader. A missing key or a subscript out of
+// range leaves that one mark out and the loader goes on with the next.
+template <class F>
+void Skipping(F&& step) {
+  try {
+    step();
+  } catch (const rt::Error& e) {
+    if (e.source() == kSource || (e.number() != rt::err::InvalidCall && e.number() != rt::err::Subscript)) throw;
+  }
+}
+
+std::string Placement(const dom::Node& element) { return element.getAttribute("placement").value_or(""); }
+
+std::string NameOf(const dom::Node& element) {
+  const std::string tag = element.tagName();
+  return tag == "accidental-mark" ? element.text() : tag;
+}
+
+bool IsElement(const dom::Node& node, std::string_view tag) {
+  return node && node.nodeType() == dom::NodeType::Element && node.tagName() == tag;
+}
+
+// Writes one articulation of definition `number` on the entry; `adjust`
+// changes the record before it is saved.
+template <class Adjust>
+void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
+                       const std::string& stem, Adjust&& adjust) {
+  if (number.empty() || !run.Definitions.Articulations) return;
+  std::unique_ptr<Articulation> record =
+      run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, stem);
+  if (!record) return;
+  adjust(*record);
+  record->Save();
+  entry.Ef(entry.Ef() | 0x200000);
+}
+
+void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
+                       const std::string& stem) {
+  WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {});
+}
+
+// The note the entry holds at `index`; a missing one is an error of the
+// loader (object not set).
+std::int16_t NoteIdAt(Entry& entry, std::int16_t index) {
+  const std::shared_ptr<Note> note = entry.Notes(index);
+  if (!note) rt::raiseRuntime(91);
+  return note->NoteID();
+}
+
+// The key of a pair of articulations that the host shows as one mark.
+std::string PairKey(const std::string& first, const std::string& second) {
+  if (first == "accent" && second == "staccato") return "accent staccato";
+  if (first == "accent" && second == "tenuto") return "accent tenuto";
+  if (first == "strong-accent" && second == "staccato") return "strong-accent staccato";
+  if (first == "staccato" && second == "accent") return "accent staccato";
+  if (first == "staccato" && second == "strong-accent") return "strong-accent staccato";
+  if (first == "tenuto" && second == "accent") return "accent tenuto";
+  return {};
+}
+
+void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const std::string& stem) {
+  Guard("FromXml LoadArticulations error ", Code(0x800403FF), [&] {
+    bool paired = false;
+    for (const dom::Node& child : articulations.selectNodes("*")) {
+      if (paired) {
+        paired = false;
+        continue;
+      }
+      Skipping([&] {
+        const std::string name = NameOf(child);
+        std::string key = name;
+        const dom::Node next = child.nextSibling();
+        if (next && next.nodeType() == dom::NodeType::Element) {
+          const std::string pair = PairKey(child.tagName(), next.tagName());
+          if (!pair.empty()) {
+            key = pair;
+            paired = true;
+          }
+        }
+        if (key == "spiccato") key = "staccato";
+        if (key == "snap-pizzicato") key = "snap-pizzicato " + stem;
+        WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
+      });
+    }
+  });
+}
+
+void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff,
+                   const std::string& stem) {
+  Guard("FromXml LoadOrnaments error ", Code(0x80040401), [&] {
+    const dom::NodeList children = ornaments.selectNodes("*");
+    for (long i = 0; i < children.length(); ++i) {
+      const dom::Node child = children.item(i);
+      Skipping([&] {
+        const std::string tag = child.tagName();
+        std::string name = NameOf(child);
+        const std::string placement = Placement(child);
+        bool isLong = false;
+        bool delayed = false;
+        if (tag == "wavy-line") {
+          run.Later->LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), placement, 0);
+          return;
+        }
+        if (tag == "trill-mark") {
+          dom::Node look = child.nextSibling();
+          dom::Node accidental;
+          if (IsElement(look, "accidental-mark")) {
+            accidental = look;
+            look = look.nextSibling();
+          }
+          if (IsElement(look, "wavy-line")) {
+            run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), placement, 0);
+            i += accidental ? 2 : 1;
+            return;
+          }
+        } else if (tag == "shake") {
+          name = "inverted-mordent";
+        } else if (tag == "inverted-mordent") {
+          isLong = child.getAttribute("long") == "yes";
+        } else if (tag == "delayed-turn") {
+          name = "turn";
+          delayed = true;
+        }
+        const std::string number = isLong ? GetArticulation(run, name + " long", name) : GetArticulation(run, name, "");
+        WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
+          if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
+        });
+      });
+    }
+  });
+}
+
+void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& part, std::int16_t staff,
+                   const std::string& stem, std::int16_t noteNumber) {
+  Guard("FromXml LoadTechnical error ", Code(0x80040400), [&] {
+    for (const dom::Node& child : technical.selectNodes("*")) {
+      Skipping([&] {
+        const std::string tag = child.tagName();
+        if (tag == "fret") return;
+        if (tag == "string") {
+          const std::string text = child.text();
+          if (run.FinaleVersion < 2003 || !rt::isNumeric(text)) return;
+          TablatureMods mods;
+          mods.Create(entry.Entnum(), -1);
+          mods.NoteID(NoteIdAt(entry, noteNumber));
+          mods.StringNumber(rt::toInt16(text));
+          mods.Save();
+          entry.Ef(entry.Ef() | 0x400000);
+          return;
+        }
+        if (tag == "hammer-on" || tag == "pull-off") {
+          run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
+          return;
+        }
+        const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
+        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem);
+      });
+    }
+  });
+}
+
+}  // namespace
+
+void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
+                   const std::string& stem, std::int16_t noteNumber) {
+  Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
+    for (const dom::Node& child : notations.selectNodes("*")) {
+      Skipping([&] {
+        const std::string tag = child.tagName();
+        if (tag == "articulations") {
+          LoadArticulations(run, entry, child, stem);
+        } else if (tag == "ornaments") {
+          LoadOrnaments(run, entry, child, part, staff, stem);
+        } else if (tag == "technical") {
+          LoadTechnical(run, entry, child, part, staff, stem, noteNumber);
+        } else if (tag == "fermata") {
+          const std::string placement = child.getAttribute("type") == "inverted" ? "below" : "above";
+          WriteArticulation(run, entry, GetArticulation(run, "fermata", ""), placement, stem);
+        } else if (tag == "arpeggiate") {
+          const std::optional<std::string> direction = child.getAttribute("direction");
+          const std::string number = direction ? GetArticulation(run, "arpeggiate " + *direction, "arpeggiate")
+                                               : GetArticulation(run, "arpeggiate", "");
+          WriteArticulation(run, entry, number, "", stem);
+        } else if (tag == "dynamics") {
+          LoadStaffExpression(run, entry, child, dom::Node());
+        } else if (tag == "slur") {
+          run.Later->LoadSlur(run, entry, child, part, staff, stem);
+        } else if (tag == "glissando" || tag == "slide") {
+          run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
+        }
+      });
+    }
+  });
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,180 @@
+// Slurs: the two halves paired by number, the direction from the elements or
+// the stems, and for hosts before 2002 the curve set by hand.
+#include <string>
+
+#include "common/errors.hpp"
+#include "import/loading_support.hpp"
+#include "import/run.hpp"
+#include "import/spanners.hpp"
+#include "model/xml_part.hpp"
+#include "records/answers.hpp"
+#include "records/frames.hpp"
+#include "records/shapes.hpp"
+
+namespace trelmont::importing {
+
+using loading::Attribute;
+using loading::Bits;
+
+namespace {
+
+constexpr std::int16_t kShapeXef = 0x20;
+
+void MarkEntry(Entry& entry) { entry.Xef(static_cast<std::int16_t>(entry.Xef() | kShapeXef)); }
+
+// The direction: the first rule that applies. Before 2002 the rule's flag
+// goes into the control points too.
+void SetDirection(Run& run, SmartShape& shape, const EntryShapeData& r) {
+  auto set = [&](std::int16_t type, std::int16_t flag) {
+    shape.ShapeType(type);
+    if (run.FinaleVersion < 2002) {
+      shape.SlurFlag(flag);
+      shape.FullCtrlFlag(shape.SlurFlag());
+    }
+  };
+  if (!r.Orientation.empty()) {
+    if (r.Orientation == "over") set(1, 0x4200);
+    else if (r.Orientation == "under") set(0, 0x4100);
+  } else if (!r.Placement.empty()) {
+    if (r.Placement == "above") set(1, 0x4200);
+    else if (r.Placement == "below") set(0, 0x4100);
+  } else if (r.StartStem.empty() || r.StopStem.empty()) {
+    set(15, 0x4200);
+  } else if (r.StartStem == "up" && r.StopStem == "up") {
+    set(0, 0x4200);
+  } else {
+    set(1, 0x4100);
+  }
+  if (r.Dashed) {
+    switch (shape.ShapeType()) {
+      case 15: shape.ShapeType(16); break;
+      case 0: shape.ShapeType(8); break;
+      case 1: shape.ShapeType(9); break;
+      default: break;
+    }
+  }
+}
+
+// The curve's height: low for a slur between neighbouring notes of one
+// staff and measure, higher over longer spans.
+std::int16_t SlurHeight(const EntryShapeData& r) {
+  const bool sameMeasure = r.StartInst == r.StopInst && r.StartMeas == r.StopMeas;
+  if (sameMeasure && (r.StopElldur <= r.StartElldur + 512 ||
+                      (r.StopElldur <= r.StartElldur + 1024 && r.StopEntnum == r.StartEntnum + 1)))
+    return 16;
+  return r.StopMeas <= r.StartMeas + 2 ? 60 : 72;
+}
+
+void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
+  SmartShape shape;
+  shape.FinaleVersion(run.FinaleVersion);
+  shape.Create(-1, 0);
+  SetDirection(run, shape, r);
+  shape.Flag(Bits(0x60008201));
+  // A slur's position fields carry entry numbers.
+  shape.StartInst(r.StartInst);
+  shape.StartMeas(r.StartMeas);
+  shape.StartEntryEdu(r.StartEntnum);
+  shape.StopInst(r.StopInst);
+  shape.StopMeas(r.StopMeas);
+  shape.StopEntryEdu(r.StopEntnum);
+  const bool byHand = run.FinaleVersion < 2002;
+  if (byHand) {
+    shape.SlurX(341);
+    const std::int16_t h = SlurHeight(r);
+    shape.SlurY(h);
+    shape.FullCtrlY(1, h);
+    if (!(shape.SlurFlag() & 0x200)) {
+      shape.SlurY(static_cast<std::int16_t>(-shape.SlurY()));
+      shape.FullCtrlY(1, static_cast<std::int16_t>(-shape.FullCtrlY(1)));
+    }
+  }
+  shape.Save();
+  const std::int16_t n = shape.Cmper();
+  for (const std::int32_t entnum : {r.StartEntnum, r.StopEntnum}) {
+    EntryShape mark;
+    mark.Create(entnum, -1);
+    mark.ShapeNum(n);
+    mark.Save();
+  }
+  MarkEntry(entry);
+  try {
+    WriteMeasureMarks(run, n, r.StartMeas, r.StopMeas, [&](CenterShape& piece) {
+      if (!byHand) return;
+      piece.CtlPtAdjX(1, shape.SlurX());
+      piece.CtlPtAdjY(1, shape.SlurY());
+      piece.CtlPtAdjX(2, static_cast<std::int16_t>(-shape.SlurX()));
+      piece.CtlPtAdjY(2, shape.SlurY());
+      piece.CtlPtAdjFlag(shape.SlurFlag());
+      piece.Save();
+    });
+  } catch (const rt::Error& e) {
+    if (!IsCode(e, answers::MeasureSpecAbsent)) throw;
+    Fail(kSlurMeasureSpec, "Error loading measure spec when loading slur " + std::to_string(n));
+  }
+  // Each half writes its own stem text, so those stay.
+  const std::string startStem = r.StartStem, stopStem = r.StopStem;
+  r = EntryShapeData{};
+  r.StartStem = startStem;
+  r.StopStem = stopStem;
+}
+
+}  // namespace
+
+void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
+              const std::string& stem) {
+  Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
+    const std::string type = Attribute(element, "type");
+    const std::int16_t number = SpannerNumber(element);
+    const std::string placement = Attribute(element, "placement");
+    const std::string orientation = Attribute(element, "orientation");
+    const std::string lineType = Attribute(element, "line-type");
+    const bool dashed = lineType == "dashed" || lineType == "dotted";
+    const auto instrument = static_cast<std::int16_t>(part.StartStaff() + staff - 1);
+    // A continuing slur goes on: only a start or a stop is a half.
+    if (type == "continue") return;
+    const bool start = type == "start";
+
+    EntryShapeData* record = PendingRecord(run.PendingSlurs, number);
+    if (!record) {
+      SkipUnnumberedHalf(run, true, !start, number, part.Measure(), instrument);
+      return;
+    }
+    EntryShapeData& r = *record;
+    // The stem counts only where it was given or a whole note makes it
+    // matter; otherwise the host decides.
+    const std::string kept = entry.Dura() < 4096 && !(entry.Ef() & 0x100) ? std::string() : stem;
+
+    if (start) {
+      if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, part.Measure());
+      r.StartInst = instrument;
+      r.StartMeas = part.Measure();
+      r.StartEntnum = entry.Entnum();
+      r.StartElldur = entry.Elldur();
+      r.StartStem = kept;
+      if (!placement.empty()) r.Placement = placement;
+      if (!orientation.empty()) r.Orientation = orientation;
+      MarkEntry(entry);
+      if (dashed) r.Dashed = true;
+      if (r.StopEntnum > 0) r.Ready = true;
+    } else {
+      if (r.StopEntnum >= 1) ShowShapeWarning(run, 193, number, r.StopMeas, r.StopInst, part.Measure());
+      r.StopInst = instrument;
+      r.StopMeas = part.Measure();
+      r.StopEntnum = entry.Entnum();
+      r.StopElldur = entry.Elldur();
+      r.StopStem = kept;
+      if (r.Placement.empty() && !placement.empty()) r.Placement = placement;
+      if (r.Orientation.empty() && !orientation.empty()) r.Orientation = orientation;
+      // The stop's entry is marked as well: a stop that comes before its
+      // start in the file is no longer the current entry when the slur is
+      // written.
+      MarkEntry(entry);
+      if (dashed) r.Dashed = true;
+      if (r.StartEntnum > 0) r.Ready = true;
+    }
+    if (r.Ready) WriteSlur(run, entry, r);
+  });
+}
+
+}  // namespace trelmont::importing

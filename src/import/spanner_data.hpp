@@ -1,0 +1,73 @@
+#pragma once
+// The open halves of spanners while the import waits for their partners:
+// one record per slur, per note-attached shape (glissando, slide, hammer-on,
+// pull-off) and per measure-attached shape (wedge, dashes, bracket, octave
+// shift, trill line). The procedures that fill and write them are in
+// spanners.hpp.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace trelmont::importing {
+
+// How many spanners of one kind and number can be open at once: numbers 1 to
+// this many have a record.
+inline constexpr std::int16_t kPendingNumbers = 6;
+
+// An open slur. The entry fields name the anchoring entries; an entry
+// number of 0 means that half has not come yet.
+struct EntryShapeData {
+  std::int16_t StartInst = 0;
+  std::int16_t StartMeas = 0;
+  std::int32_t StartEntnum = 0;
+  std::int32_t StartElldur = 0;
+  std::string StartStem;
+  std::int16_t StopInst = 0;
+  std::int16_t StopMeas = 0;
+  std::int32_t StopEntnum = 0;
+  std::int32_t StopElldur = 0;
+  std::string StopStem;
+  std::string Placement;
+  std::string Orientation;
+  bool Dashed = false;
+  bool Ready = false;
+};
+
+// An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free.
+struct NoteheadShapeData {
+  std::int16_t ShapeType = -1;
+  std::int16_t StartInst = 0;
+  std::int16_t StartMeas = 0;
+  std::int32_t StartEntnum = 0;
+  std::int16_t StartNote = 0;
+  std::int32_t StartElldur = 0;
+  std::int16_t StopInst = 0;
+  std::int16_t StopMeas = 0;
+  std::int32_t StopEntnum = 0;
+  std::int16_t StopNote = 0;
+  std::int32_t StopElldur = 0;
+  std::int16_t SsLineStyleID = 0;
+  bool Ready = false;
+};
+
+// An open wedge, dashes line, bracket, octave shift or trill line, in the
+// terms of the smart shape it becomes; ShapeType -1 = free.
+struct MeasureShapeData {
+  std::int16_t ShapeType = -1;
+  std::int16_t StartInst = 0;
+  std::int16_t StartMeas = 0;
+  std::int32_t StartEntryEdu = 0;
+  std::int16_t StartEndPtY = 0;
+  std::int16_t StopInst = 0;
+  std::int16_t StopMeas = 0;
+  std::int32_t StopEntryEdu = 0;
+  std::int16_t StopEndPtY = 0;
+  std::int16_t Spread = 0;  // a wedge's opening; 0 = the document's
+  std::int16_t SsLineStyleID = 0;
+  std::string LineName;  // the custom line being built, or empty
+};
+
+template <class T>
+using PendingTable = std::array<T, kPendingNumbers>;
+
+}  // namespace trelmont::importing

@@ -1,0 +1,115 @@
+#include "import/spanners.hpp"
+
+#include <memory>
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/format.hpp"
+#include "import/run.hpp"
+#include "model/custom_lines.hpp"
+#include "records/answers.hpp"
+#include "runtime/error.hpp"
+#include "runtime/msgbox.hpp"
+#include "runtime/numbers.hpp"
+
+namespace trelmont::importing {
+
+void ClearEntryShapeData(EntryShapeData& record) { record = EntryShapeData{}; }
+
+void ClearNoteheadShapeData(NoteheadShapeData& record) { record = NoteheadShapeData{}; }
+
+void ClearMeasureShapeData(MeasureShapeData& record) {
+  MeasureShapeData cleared;
+  cleared.StartEndPtY = record.StartEndPtY;
+  cleared.StopEndPtY = record.StopEndPtY;
+  record = cleared;
+}
+
+MeasureShapeData& TrillRecord(Run& run, std::int16_t staff) {
+  if (staff < 1 || static_cast<std::size_t>(staff) > run.PendingTrills.size()) rt::raiseRuntime(rt::err::Subscript);
+  return run.PendingTrills[static_cast<std::size_t>(staff - 1)];
+}
+
+void BeginPartSpanners(Run& run, std::int16_t staves) {
+  // Every staff's trill record starts free, whatever the number of staves:
+  // a stop that never had a start then writes nothing.
+  run.PendingTrills.assign(static_cast<std::size_t>(staves < 0 ? 0 : staves), MeasureShapeData{});
+  for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
+    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
+}
+
+void EndPartSpanners(Run& run) {
+  for (EntryShapeData& r : run.PendingSlurs) ClearEntryShapeData(r);
+  for (auto* table : {&run.PendingGlissandos, &run.PendingSlides, &run.PendingHammerOns, &run.PendingPullOffs})
+    for (NoteheadShapeData& r : *table) ClearNoteheadShapeData(r);
+  for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
+    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
+  for (MeasureShapeData& r : run.PendingTrills) ClearMeasureShapeData(r);
+}
+
+bool TrillLineOpen(Run& run, std::int16_t staff) { return TrillRecord(run, staff).ShapeType != 0; }
+
+namespace {
+
+// The second message and the third text of a warning case.
+struct WarningTexts {
+  std::int32_t second;
+  std::int32_t third;
+};
+
+WarningTexts TextsOf(std::int32_t first) {
+  return first == 190 || first == 193 ? WarningTexts{191, 192} : WarningTexts{197, 198};
+}
+
+}  // namespace
+
+void ShowShapeWarning(Run& run, std::int32_t first, std::int16_t number, std::int16_t earlierMeasure,
+                      std::int16_t earlierInst, std::int16_t currentMeasure) {
+  if (run.ShapeWarningShown) return;
+  const WarningTexts texts = TextsOf(first);
+  std::string args[] = {std::to_string(number), std::to_string(earlierMeasure), std::to_string(earlierInst)};
+  std::string message = FormatResString(first, args);
+  args[1] = std::to_string(currentMeasure);
+  message += "\r\n" + FormatResString(texts.second, args) + "\r\n" + LoadResString(texts.third) + "\r\n" +
+             LoadResString(188);
+  rt::msgBox(message, rt::mb::OKOnly);
+  run.ShapeWarningShown = true;
+}
+
+void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string&, std::int16_t number,
+                        std::int16_t measure, bool isStop) {
+  Guard("FromXml CheckShapeMismatch error ", answers::Code(0x8004075B), [&] {
+    if (run.ShapeWarningShown) return;
+    if (!isStop && record.StartEntnum >= 1)
+      ShowShapeWarning(run, 196, number, record.StartMeas, record.StartInst, measure);
+    else if (isStop && record.StopEntnum >= 1)
+      ShowShapeWarning(run, 199, number, record.StopMeas, record.StopInst, measure);
+  });
+}
+
+void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std::int16_t measure,
+                        std::int16_t instrument) {
+  if (run.ShapeWarningShown) return;
+  const std::int32_t first = slur ? (stop ? 193 : 190) : (stop ? 199 : 196);
+  rt::msgBox(FormatResString(first, {std::to_string(number), std::to_string(measure), std::to_string(instrument)}) +
+                 "\r\n" + LoadResString(188),
+             rt::mb::OKOnly);
+  run.ShapeWarningShown = true;
+}
+
+std::int16_t CustomLineNumber(Run& run, const std::string& name) {
+  auto& catalogue = run.Definitions.CustomLines;
+  if (!catalogue) catalogue = std::make_unique<XmlCustomLines>();
+  if (auto line = catalogue->Item(name)) return line->Number();
+  auto line = std::make_shared<XmlCustomLine>();
+  line->FromXml(name, run.MusicFontPrefs.get(), run.TextFontPrefs.get());
+  if (line->Number() > 0) catalogue->Add(line);
+  return line->Number();
+}
+
+std::int16_t SpannerNumber(const dom::Node& element) {
+  const auto text = element.getAttribute("number");
+  return text ? rt::toInt16(*text) : std::int16_t{1};
+}
+
+}  // namespace trelmont::importing

@@ -1,0 +1,114 @@
+#pragma once
+// Spanners: the halves of slurs, note-attached shapes (glissandos, slides,
+// hammer-ons, pull-offs) and measure-attached shapes (wedges, dashes,
+// brackets, octave shifts, trill lines) wait in the run's pending tables
+// (spanner_data.hpp) until their partners come; a complete pair becomes one
+// smart shape with its marks. spanners.cpp holds the tables and the
+// unmatched-half warning, slurs.cpp the slurs, measure_shapes.cpp and
+// notehead_shapes.cpp the two shape families, smart_shapes.cpp the writing.
+// Each procedure runs under the plug-in's error convention with the label
+// "FromXml " + name + " error " and its own code.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dom/dom.hpp"
+#include "import/spanner_data.hpp"
+
+namespace trelmont {
+class CenterShape;
+class Entry;
+class XmlPart;
+}  // namespace trelmont
+
+namespace trelmont::importing {
+
+struct Run;
+
+// Codes raised on purpose.
+inline constexpr std::int32_t kNoShapeStaff = static_cast<std::int32_t>(0x8004053B);
+inline constexpr std::int32_t kSlurMeasureSpec = static_cast<std::int32_t>(0x8004054A);
+inline constexpr std::int32_t kNoteheadShapeMeasureSpec = static_cast<std::int32_t>(0x80040624);
+
+// ---- The tables (spanners.cpp) ---------------------------------------------
+
+void ClearEntryShapeData(EntryShapeData& record);
+void ClearNoteheadShapeData(NoteheadShapeData& record);
+// Keeps StartEndPtY and StopEndPtY: every start writes both again.
+void ClearMeasureShapeData(MeasureShapeData& record);
+
+// The record of spanner `number` in `table`, or null for a number the table
+// has no record for.
+template <class T>
+T* PendingRecord(PendingTable<T>& table, std::int16_t number) {
+  if (number < 1 || number > kPendingNumbers) return nullptr;
+  return &table[static_cast<std::size_t>(number - 1)];
+}
+// The open trill line of staff `staff` (1-based); a staff outside the part
+// is a subscript error.
+MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
+
+// Start and end of a part: every table free, one trill record per staff;
+// at the end every half still open is dropped without a word.
+void BeginPartSpanners(Run& run, std::int16_t staves);
+void EndPartSpanners(Run& run);
+// A staff's trill record holds something a note without its own wavy line
+// ends (free records count: ending them writes nothing).
+bool TrillLineOpen(Run& run, std::int16_t staff);
+
+// The warning about a half whose earlier partner never came, shown once per
+// import for all kinds together: `first` names the case (190 slur start,
+// 193 slur stop, 196 note-attached start, 199 note-attached stop), the
+// earlier half's measure and staff come first, then the current measure.
+void ShowShapeWarning(Run& run, std::int32_t first, std::int16_t number, std::int16_t earlierMeasure,
+                      std::int16_t earlierInst, std::int16_t currentMeasure);
+// The warning of a note-attached half whose earlier half of the same kind
+// and number still waits (`isStop`: an earlier stop).
+void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string& kind, std::int16_t number,
+                        std::int16_t measure, bool isStop);
+// A half whose number has no pending record is skipped; the user hears of it
+// once per import, under the same flag as the warning above.
+void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std::int16_t measure,
+                        std::int16_t instrument);
+
+// The custom line of `name` from the catalogue, made at its first use and
+// catalogued then, so that every later line of the name shares the
+// definition; its number, 0 when the name has no form a line is made for.
+std::int16_t CustomLineNumber(Run& run, const std::string& name);
+
+// The number of a spanner element: its `number` attribute, 1 when absent.
+std::int16_t SpannerNumber(const dom::Node& element);
+
+// ---- Loaders -----------------------------------------------------------------
+
+// One `slur` of a note (slurs.cpp); `stem` is the note's stem text or the
+// entry's default stem direction.
+void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
+              const std::string& stem);
+// One half of a wedge, dashes, bracket, octave shift, trill mark with line
+// or wavy line (measure_shapes.cpp); `element` null ends the staff's trill
+// line. `detail`: the words before a dashes or bracket, the accidental mark
+// after a trill mark.
+void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& detail, XmlPart& part,
+                          std::int16_t staff, std::int32_t position, const std::string& placement,
+                          std::int32_t offset);
+// One half of a glissando, slide, hammer-on or pull-off on note `note` (the
+// NoteID) of `entry` (notehead_shapes.cpp).
+void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
+                           std::int16_t note);
+
+// ---- Writing (smart_shapes.cpp) -------------------------------------------
+
+// Whether a shape from measure `start` to `stop` gets centre pieces in its
+// middle measures.
+bool CenterShapeNeeded(std::int16_t start, std::int16_t stop);
+// The marks of shape `n` in measures `start` to `stop`: a MeasureShape in
+// each, a CenterShape for each middle measure when needed (handed to
+// `center` before the mark is saved), and bit 0x2000 of each measure's
+// Auxflag.
+void WriteMeasureMarks(Run& run, std::int16_t n, std::int16_t start, std::int16_t stop,
+                       const std::function<void(CenterShape&)>& center = {});
+void LoadSmartShapeMeasure(Run& run, MeasureShapeData& record);
+void LoadSmartShapeNotehead(Run& run, NoteheadShapeData& record, const std::string& kind);
+
+}  // namespace trelmont::importing

@@ -1,0 +1,310 @@
+// The marks of notes in whole exports: beams, stems, tuplets, articulations,
+// chord symbols, lyrics, tablature and staff styles. Each golden document
+// (tests/data/export/<name>.txt) is exported with the converter's own steps
+// and its parts compared with <name>.xml; KESTRIN_UPDATE_GOLDEN=1 rewrites
+// the golden file from the run.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "note_stream_fixture.hpp"
+#include "support/note_marks_checks.hpp"
+
+namespace trelmont::test {
+namespace {
+
+std::string DataFile(const std::string& name) { return std::string(KESTRIN_TEST_DATA) + "/export/" + name; }
+
+// The parts of a score, a line break between adjacent tags.
+std::string PartLines(const dom::Document& score) {
+  std::string parts;
+  for (dom::Node part : score.documentElement().selectNodes("part")) parts += part.xml() + "\n";
+  std::string lines;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    lines += parts[i];
+    if (parts[i] == '>' && i + 1 < parts.size() && parts[i + 1] == '<') lines += '\n';
+  }
+  return lines;
+}
+
+class NoteMarksTest : public NoteStreamTest {
+ public:
+  // Exports the document of `name`.txt (measures and staves of a new
+  // document at host 2003 first) and compares its parts with `name`.xml.
+  dom::Document Golden(const std::string& name, int measures, int staves) {
+    NewDocument(measures, staves, 2003);
+    Add(fileText(DataFile(name + ".txt")));
+    boxes->queueAnswer(rt::mb::Yes);
+    dom::Document score = Export();
+    const std::string lines = PartLines(score);
+    const std::string golden = DataFile(name + ".xml");
+    if (std::getenv("KESTRIN_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << lines;
+    EXPECT_EQ(lines, fileText(golden));
+    return score;
+  }
+};
+
+TEST_F(NoteMarksTest, BeamGroupsAndTupletsAsGolden) { Golden("beams", 5, 1); }
+TEST_F(NoteMarksTest, ArticulationsAsGolden) { Golden("articulations", 1, 2); }
+TEST_F(NoteMarksTest, ChordSymbolAsGolden) { Golden("chord", 1, 1); }
+TEST_F(NoteMarksTest, LyricsAsGolden) { Golden("lyrics", 2, 1); }
+TEST_F(NoteMarksTest, TablatureAsGolden) { Golden("tablature", 1, 1); }
+TEST_F(NoteMarksTest, SlashNotationAsGolden) { Golden("slash", 9, 2); }
+
+constexpr const char* kOneStaff =
+    "LayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\nLayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n"
+    "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\nGfhold 1 1 Frame=[1]\n";
+
+// A tuplet of a zero value: its notes keep their plain durations and no
+// tuplet notation, a log line says so, and the export goes on.
+TEST_F(NoteMarksTest, ZeroTupletDurationIsLeftOut) {
+  NewDocument(1, 1);
+  const std::string note = std::to_string(kNote | 0x80000);
+  Add(std::string(kOneStaff) + "Tuplet 1 0 Tupnum=3 Tupsymdur=0 Refnum=2 Refdur=512 EndEnt=1 Flag=2\n" +
+      "frame 1\n  entry 1 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1\n" +
+      "  entry 2 Dura=2048 Ef=" + std::to_string(kNote) + " Xef=8 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/time-modification"));
+  EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/notations"));
+  bool logged = false;
+  for (const std::string& line : log) logged = logged || line.find("zero duration") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+// The root of a chord symbol in C major from Reg: steps above the tonic and
+// a signed nibble of alteration added to the key's.
+TEST_F(NoteMarksTest, ChordRootsAndBass) {
+  struct Case {
+    int reg, altbass;
+    const char* expected;  // root, then bass
+  };
+  const Case cases[] = {
+      {4, 0, "<root><root-step>G</root-step></root>"},
+      {6 | 0xF00, 0, "<root><root-step>B</root-step><root-alter>-1</root-alter></root>"},
+      {3 | 0x800, 0, "<root><root-step>F</root-step><root-alter>-8</root-alter></root>"},
+      {0 | 0x100, 0x3F, "<root><root-step>C</root-step><root-alter>1</root-alter></root>"},
+      {0, 0x40 | 2 | 0x100, "<root><root-step>C</root-step></root><bass><bass-step>E</bass-step><bass-alter>1</bass-alter></bass>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reg);
+    NewDocument(1, 1);
+    Add(std::string(kOneStaff) + "Chord 1 0 Reg=" + std::to_string(c.reg) + " Altbass=" + std::to_string(c.altbass) +
+        " Suffix=0\nframe 1\n  entry 1 Dura=4096 Ef=" + std::to_string(kNote | 0x4000000) +
+        " NumNotes=1\n    note Tcd=0 NoteID=1\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string xml;
+    for (const char* name : {"root", "bass"})
+      if (dom::Node n = score.documentElement().selectSingleNode(std::string("part/measure/harmony/") + name))
+        xml += n.xml();
+    EXPECT_EQ(xml, c.expected);
+  }
+}
+
+// Articulations of one entry -> its notations (and the second note's, for a
+// chord).
+TEST_F(NoteMarksTest, ArticulationCases) {
+  struct Case {
+    const char* name;
+    std::string records;
+    const char* expected;
+  };
+  // Maestro: turn 84 (above), arpeggio 103, accidental marks 35 and 98,
+  // fermata 85 (above), staccato 46 (below).
+  const std::string defs =
+      "ArticulationDefinition 1 0 EfxsymbolMain=84 SizefontMain=3\n"
+      "ArticulationDefinition 2 0 EfxsymbolMain=103 SizefontMain=3\n"
+      "ArticulationDefinition 3 0 EfxsymbolMain=35 SizefontMain=3\n"
+      "ArticulationDefinition 4 0 EfxsymbolMain=98 SizefontMain=3\n"
+      "ArticulationDefinition 5 0 EfxsymbolMain=85 SizefontMain=3\n"
+      "ArticulationDefinition 6 0 EfxsymbolMain=46 SizefontMain=3 Flag=11\n"
+      "ArticulationDefinition 7 0 EfxsymbolMain=46 SizefontMain=3 Flag=10\n";
+  const Case cases[] = {
+      {"turn at 74", "Articulation 1 0 Imrkdef=1 Posadd=74\n",
+       "<notations><ornaments><turn placement=\"above\"/></ornaments></notations>|"},
+      {"delayed turn at 75", "Articulation 1 0 Imrkdef=1 Posadd=75\n",
+       "<notations><ornaments><delayed-turn placement=\"above\"/></ornaments></notations>|"},
+      {"arpeggio on every note", "Articulation 1 0 Imrkdef=2\n",
+       "<notations><arpeggiate/></notations>|<notations><arpeggiate/></notations>"},
+      {"two marks before the trill-less entry", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\n", "|"},
+      {"two marks, then a turn: the second stays", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\nArticulation 1 2 Imrkdef=1\n",
+       "<notations><ornaments><turn placement=\"above\"/><accidental-mark>flat</accidental-mark></ornaments></notations>|"},
+      {"fermata above", "Articulation 1 0 Imrkdef=5\n", "<notations><fermata type=\"upright\"/></notations>|"},
+      {"below, pushed up", "Articulation 1 0 Imrkdef=6 Noteadd=5\n",
+       "<notations><articulations><staccato placement=\"above\"/></articulations></notations>|"},
+      {"above, pushed down", "Articulation 1 0 Imrkdef=7 Noteadd=-5\n",
+       "<notations><articulations><staccato placement=\"below\"/></articulations></notations>|"},
+      {"below, not moved", "Articulation 1 0 Imrkdef=6\n",
+       "<notations><articulations><staccato placement=\"below\"/></articulations></notations>|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1);
+    Add(std::string(kOneStaff) + defs + c.records + "frame 1\n  entry 1 Dura=4096 Ef=" +
+        std::to_string(kNote | 0x200000) + " NumNotes=2\n    note Tcd=0 NoteID=1\n    note Tcd=4 NoteID=2\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    auto notations = [&](int note) {
+      const dom::Node n =
+          score.documentElement().selectSingleNode("part/measure/note[" + std::to_string(note) + "]/notations");
+      return n ? n.xml() : std::string();
+    };
+    EXPECT_EQ(notations(1) + "|" + notations(2), c.expected);
+  }
+}
+
+// Lyrics of one entry: numbered 2, 2, then 1 are written 1, 2, 2; a score
+// with choruses only loads no verses.
+TEST_F(NoteMarksTest, LyricOrderAndOnlyType) {
+  NewDocument(1, 1);
+  Add(std::string(kOneStaff) + "lyric verse 2 \"a b\"\nlyric verse 1 \"c\"\n" +
+      "VerseLyric 1 0 RawTextNum=2 Syll=1\nVerseLyric 1 1 RawTextNum=2 Syll=2\nVerseLyric 1 2 RawTextNum=1 Syll=1\n" +
+      "frame 1\n  entry 1 Dura=4096 Ef=" + std::to_string(kNote | 0x100000) + " NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  dom::Document score = Export();
+  std::string order;
+  for (dom::Node l : score.documentElement().selectNodes("part/measure/note/lyric"))
+    order += l.getAttribute("number").value_or("") + l.selectSingleNode("text").text() + " ";
+  EXPECT_EQ(order, "1c 2a 2b ");
+  EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/lyric/@name"));
+
+  // Only choruses exist: the verse records of the entry are never read.
+  NewDocument(1, 1);
+  Add(std::string(kOneStaff) + "lyric chorus 1 \"x\"\nChorusLyric 1 0 RawTextNum=1 Syll=1\n" +
+      "VerseLyric 1 0 RawTextNum=1 Syll=1\nframe 1\n  entry 1 Dura=4096 Ef=" + std::to_string(kNote | 0x100000) +
+      " NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  score = Export();
+  EXPECT_EQ(score.documentElement().selectNodes("part/measure/note/lyric").length(), 1);
+  EXPECT_EQ(score.documentElement().selectSingleNode("part/measure/note/lyric").xml(),
+            "<lyric number=\"1\"><syllabic>single</syllabic><text>x</text></lyric>");
+}
+
+// A control character in a host text (a syllable, a staff name, the
+// title) is left out of the score instead of ending the export.
+TEST_F(NoteMarksTest, ControlCharactersOfHostTextsAreLeftOut) {
+  NewDocument(1, 1);
+  Add(std::string(kOneStaff) + "lyric verse 1 \"l\x01" "a\"\nVerseLyric 1 0 RawTextNum=1 Syll=1\n" +
+      "frame 1\n  entry 1 Dura=4096 Ef=" + std::to_string(kNote | 0x100000) + " NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  nameStaff(1, "Vio\x07lin");
+  saveHeader("Sere\x1Bnade", "", "", 2004, 1, 2);
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  const dom::Node root = score.documentElement();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root.selectSingleNode("part/measure/note/lyric/text").text(), "la");
+  EXPECT_EQ(root.selectSingleNode("part-list/score-part/part-name").text(), "Violin");
+  EXPECT_EQ(root.selectSingleNode("movement-title | work/work-title").text(), "Serenade");
+}
+
+// Slash notation straight into a one-bar repeat: the stop of the slash
+// comes before the start of the repeat.
+TEST_F(NoteMarksTest, StyleSwitchStopsBeforeItStarts) {
+  NewDocument(3, 1);
+  Add(std::string(kOneStaff) +
+      "StaffStyle 1 0 Mask2=4096 AltFlag=513\nStaffStyle 2 0 Mask2=4096 AltFlag=515\n"
+      "StaffStyleAssign 1 0 Style=1 StartMeas=2 StartEdu=0 EndMeas=2 EndEdu=2147483647\n"
+      "StaffStyleAssign 1 1 Style=2 StartMeas=3 StartEdu=0 EndMeas=3 EndEdu=2147483647\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  auto styles = [&](int m) {
+    std::string xml;
+    for (dom::Node n : score.documentElement().selectNodes("part/measure[" + std::to_string(m) + "]/attributes/measure-style"))
+      xml += n.xml();
+    return xml;
+  };
+  EXPECT_EQ(styles(1), "");
+  EXPECT_EQ(styles(2), "<measure-style><slash use-stems=\"no\" type=\"start\"/></measure-style>");
+  EXPECT_EQ(styles(3),
+            "<measure-style><slash type=\"stop\"/></measure-style>"
+            "<measure-style><measure-repeat type=\"start\">1</measure-repeat></measure-style>");
+}
+
+// The staff's display options: forced stems, hidden beams, hidden tuplets.
+TEST_F(NoteMarksTest, StaffDisplayOptions) {
+  struct Case {
+    const char* name;
+    const char* staff;  // the staff record's fields
+    const char* stems;
+    int beams;
+    const char* tuplet;
+  };
+  const Case cases[] = {
+      {"as shown", "MoreFlags=1054", "down down down down", 3,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"stems forced up", "MoreFlags=1118", "up up up up", 3,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"beams hidden", "MoreFlags=30", "down down down down", 0,
+       "<tuplet type=\"start\" placement=\"above\" show-number=\"both\"/>"},
+      {"tuplets hidden", "Flag=512 MoreFlags=1054", "down down down down", 3,
+       "<tuplet type=\"start\" bracket=\"no\" show-number=\"none\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1);
+    const std::string first = std::to_string(kNote | 0x80000), note = std::to_string(kNote);
+    Add(std::string("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 ") + c.staff +
+        "\nGfhold 1 1 Frame=[1]\nTuplet 1 0 Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2 Flag=4098\n"
+        "frame 1\n  entry 1 Dura=512 Ef=" + first + " NumNotes=1\n    note Tcd=8 NoteID=1\n"
+        "  entry 2 Dura=512 Ef=" + note + " Xef=8 NumNotes=1\n    note Tcd=9 NoteID=1\n"
+        "  entry 3 Dura=512 Ef=" + note + " Xef=8 NumNotes=1\n    note Tcd=8 NoteID=1\n"
+        "  entry 4 Dura=3072 Ef=" + note + " NumNotes=1\n    note Tcd=9 NoteID=1\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string stems;
+    for (dom::Node n : score.documentElement().selectNodes("part/measure/note/stem"))
+      stems += (stems.empty() ? "" : " ") + n.text();
+    EXPECT_EQ(stems, c.stems);
+    EXPECT_EQ(score.documentElement().selectNodes("part/measure/note/beam").length(), c.beams);
+    const dom::Node tuplet = score.documentElement().selectSingleNode("part/measure/note/notations/tuplet");
+    EXPECT_EQ(tuplet ? tuplet.xml() : std::string(), c.tuplet);
+  }
+}
+
+// The checks catch what they are there for.
+TEST(NoteMarksChecks, CatchUnbalancedBeamsAndBrokenWords) {
+  auto score = [](const std::string& notes) {
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML("<score-partwise><part id=\"P1\"><measure number=\"1\">" + notes +
+                          "</measure></part></score-partwise>"));
+    return d;
+  };
+  auto n = [](const std::string& voice, const std::string& inner) {
+    return "<note><voice>" + voice + "</voice>" + inner + "</note>";
+  };
+  const std::string b = "<beam number=\"1\">", e = "</beam>";
+  struct Case {
+    std::string notes;
+    bool beamsOk;
+  };
+  const Case beams[] = {
+      {n("1", b + "begin" + e) + n("2", b + "begin" + e) + n("1", b + "end" + e) + n("2", b + "end" + e), true},
+      {n("1", b + "begin" + e) + n("1", "<grace/>" + b + "begin" + e) + n("1", "<grace/>" + b + "end" + e) +
+           n("1", b + "end" + e),
+       true},
+      {n("1", b + "begin" + e) + n("1", b + "begin" + e), false},
+      {n("1", b + "continue" + e), false},
+      {n("1", b + "begin" + e) + n("2", b + "end" + e), false},
+      {n("1", "<beam number=\"2\">backward hook</beam>"), true},
+  };
+  for (const Case& c : beams)
+    EXPECT_EQ(testing_support::beamsBalancedError(score(c.notes)).empty(), c.beamsOk) << c.notes;
+
+  auto l = [](const std::string& name, const std::string& number, const std::string& syllabic) {
+    return "<note><lyric number=\"" + number + "\"" + (name.empty() ? "" : " name=\"" + name + "\"") + "><syllabic>" +
+           syllabic + "</syllabic><text>x</text></lyric></note>";
+  };
+  const Case words[] = {
+      {l("", "1", "begin") + l("", "2", "single") + l("", "1", "end"), true},
+      {l("verse", "1", "begin") + l("chorus", "1", "single") + l("verse", "1", "middle") + l("verse", "1", "end"), true},
+      {l("", "1", "middle"), false},
+      {l("", "1", "begin") + l("", "1", "single"), false},
+      {l("", "1", "begin"), false},
+      {l("verse", "1", "begin") + l("chorus", "1", "end"), false},
+  };
+  for (const Case& c : words) EXPECT_EQ(testing_support::syllabicError(score(c.notes)).empty(), c.beamsOk) << c.notes;
+}
+
+}  // namespace
+}  // namespace trelmont::test

@@ -1,0 +1,391 @@
+// What the import hangs on notes and measures, one behaviour at a time on
+// small scores imported through the whole run: lyric texts, blocks and
+// syllable positions, chord symbols, measure styles and transposition
+// changes, expressions, notations, note alterations and the catalogues.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "import/catalogues.hpp"
+#include "import/import_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+class Marks : public test::ImportTest {
+ public:
+  Outcome load(const std::string& text) {
+    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    c->FileName(write("score.xml", text));
+    c->SystemIdentifier(testing_support::kDtdDir);
+    Outcome o = run(*c);
+    last = std::move(c);
+    return o;
+  }
+  void loadOk(const std::string& text) {
+    const Outcome o = load(text);
+    ASSERT_FALSE(o.error) << o.error->description();
+  }
+  // The document file's lines that start with `lead`.
+  std::vector<std::string> lines(const std::string& lead) const {
+    std::vector<std::string> out;
+    std::istringstream in(documentFile());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(lead, 0) == 0) out.push_back(line);
+    return out;
+  }
+};
+
+const std::string kAttributes =
+    "<attributes><divisions>1</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+
+std::string Quarter(const std::string& more = "", const std::string& step = "C") {
+  return "<note><pitch><step>" + step + "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+         "<type>quarter</type>" + more + "</note>";
+}
+std::string Whole(const std::string& more = "") {
+  return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
+         "<type>whole</type>" + more + "</note>";
+}
+std::string Lyric(const std::string& attributes, const std::string& syllabic, const std::string& text,
+                  const std::string& more = "") {
+  return "<lyric" + attributes + "><syllabic>" + syllabic + "</syllabic><text>" + text + "</text>" + more +
+         "</lyric>";
+}
+// Parts P1, P2, ... each with the measures given (the first with the
+// attributes above).
+std::string Score(const std::vector<std::vector<std::string>>& parts, const std::string& partList = "") {
+  std::string list = partList, body;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const std::string id = "P" + std::to_string(p + 1);
+    if (partList.empty()) list += test::ScorePart(id);
+    body += "<part id=\"" + id + "\">";
+    for (std::size_t m = 0; m < parts[p].size(); ++m)
+      body += "<measure number=\"" + std::to_string(m + 1) + "\">" + (m == 0 ? kAttributes : "") + parts[p][m] +
+              "</measure>";
+    body += "</part>\n";
+  }
+  return test::Partwise("", list, body);
+}
+
+// ---- Lyric texts and blocks ----
+
+TEST_F(Marks, LyricTextsInTheHostSyntax) {
+  struct Case {
+    const char* lyric;
+    const char* text;
+  } cases[] = {
+      {"<lyric><syllabic>begin</syllabic><text>Hal</text></lyric>", "Hal-"},
+      {"<lyric><syllabic>single</syllabic><text font-weight=\"bold\">la</text></lyric>",
+       "^efx(bold)la ^efx(plain)"},
+      {"<lyric><text font-style=\"italic\"> so </text></lyric>", "^efx(italic)so ^efx(plain)"},
+      {"<lyric><syllabic>single</syllabic><text>a-b c^d</text></lyric>", "a\xC2\xAD" "b\xC2\xA0" "c^^d "},
+      {"<lyric><syllabic>single</syllabic><text>jah</text><elision/><syllabic>begin</syllabic><text>and</text>"
+       "</lyric>",
+       "jah\xC2\xA0" "and-"},
+      {"<lyric><text>  </text></lyric>", ""},
+      {"<lyric><extend/></lyric>", ""},
+  };
+  dom::Document d = dom::Document::create();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(d.loadXML(c.lyric)) << c.lyric;
+    EXPECT_EQ(importing::GetLyricText(d.documentElement()), c.text) << c.lyric;
+  }
+}
+
+// Verse 1 of two parts in one block, part 1's syllables first; part 2 goes
+// on counting where part 1 stopped. The parts come in the part list's
+// order even when the score's part elements do not.
+TEST_F(Marks, SharedBlockInPartListOrder) {
+  const std::string p1 = "<part id=\"P1\"><measure number=\"1\">" + kAttributes +
+                         Quarter(Lyric("", "single", "one")) + Quarter(Lyric("", "single", "two")) +
+                         Quarter(Lyric("", "single", "three")) + "</measure></part>\n";
+  const std::string p2 = "<part id=\"P2\"><measure number=\"1\">" + kAttributes +
+                         Quarter(Lyric("", "single", "four")) + "</measure></part>\n";
+  loadOk(test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2"), p2 + p1));
+  EXPECT_EQ(lines("lyric verse"),
+            std::vector<std::string>{"lyric verse 1 \"^font(Times New Roman,8192)^size(12)^efx(plain)one two three "
+                                     "four \""});
+  const std::vector<std::string> syllables = lines("VerseLyric");
+  ASSERT_EQ(syllables.size(), 4u);
+  EXPECT_NE(syllables[3].find("RawTextNum=1 Syll=4"), std::string::npos) << syllables[3];
+}
+
+// A verse text past the block limit sends verses per part: each part's
+// block from position 1, the baselines of the new blocks set like the
+// first, and one log line for the text that had to be cut; choruses that
+// fit stay shared.
+TEST_F(Marks, VersesPerPartPastTheBlockLimit) {
+  const std::string longSyllable(32010, 'a');
+  loadOk(Score({{Quarter(Lyric("", "single", longSyllable) + Lyric(" name=\"chorus\"", "single", "x"))},
+                {Quarter(Lyric("", "single", "b") + Lyric(" name=\"chorus\"", "single", "y"))}}));
+  const importing::Run& run = *last->LastRun();
+  auto& verses = const_cast<importing::LyricTable&>(run.VerseTexts);
+  auto& chorus = const_cast<importing::LyricTable&>(run.ChorusTexts);
+  EXPECT_EQ(verses.At(1, 1).Block, 1);
+  EXPECT_EQ(verses.At(2, 1).Block, 2);
+  EXPECT_EQ(verses.At(2, 1).Syll, 1);
+  EXPECT_EQ(chorus.At(1, 1).Block, chorus.At(2, 1).Block);
+  EXPECT_EQ(chorus.At(2, 1).Syll, 2);
+  EXPECT_EQ(lines("VerseBaseline 2 0 0"), std::vector<std::string>{"VerseBaseline 2 0 0 Offset=-168"});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("is cut"), std::string::npos) << log[0];
+  const std::vector<std::string> blocks = lines("lyric verse 1");
+  ASSERT_EQ(blocks.size(), 1u);
+  // The block holds its first 32000 characters (and the quotes of the line).
+  EXPECT_EQ(blocks[0].size(), std::string("lyric verse 1 \"\"").size() + 32000);
+}
+
+// Two verses under one note, an extension, and a number met before 1.
+TEST_F(Marks, LyricAssignments) {
+  loadOk(Score({{Quarter(Lyric(" number=\"2\"", "single", "two") + Lyric(" number=\"1\"", "single", "one", "<extend/>")) +
+                 Quarter("<lyric><extend/></lyric>")}}));
+  EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=2 Syll=1",
+                                                           "VerseLyric 1 1 RawTextNum=1 Syll=1 Wext=40"}));
+  // Verse 2 came first: verse 1's text lacks the font commands.
+  EXPECT_EQ(lines("lyric verse 1"), std::vector<std::string>{"lyric verse 1 \"one \""});
+}
+
+// ---- Chord symbols ----
+
+TEST_F(Marks, ChordSymbols) {
+  doc.put(*host::findKind("ChordPlayback"), {1, 0}, [&] {
+    host::Document d;
+    host::readDocumentText("KestrinHostDocument 1\nversion 2004\nChordPlayback 1 0 Keys=[-5,-2,4]\n", d);
+    return d.records(*host::findKind("ChordPlayback")).begin()->second;
+  }());
+  const auto harmony = [](const std::string& attributes, const std::string& kind, const std::string& more = "") {
+    return "<harmony" + attributes + "><root><root-step>D</root-step><root-alter>-1</root-alter></root><kind>" + kind +
+           "</kind>" + more + "</harmony>";
+  };
+  loadOk(Score({{harmony("", "dominant") + Quarter() + harmony(" print-object=\"no\"", "dominant") + Quarter() +
+                 harmony(" print-frame=\"no\"", "dominant", "<bass><bass-step>F</bass-step></bass>") + Quarter() +
+                 harmony("", "minor-ninth") + Quarter()}}));
+  // D flat: step 1, alteration -1 (0xF00 of -256).
+  EXPECT_EQ(lines("Chord "), (std::vector<std::string>{"Chord 1 0 Reg=28641 Suffix=1",  // 0x20E0 | 0x4000 | 0xF01
+                                                       "Chord 2 0 Reg=4001 Suffix=1",   // 0xA0 | 0xF01
+                                                       "Chord 3 0 Reg=12257 Altbass=99 Suffix=1"}));
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_TRUE(boxes->calls().empty());
+}
+
+// ---- Measure styles and transpositions ----
+
+TEST_F(Marks, MeasureStyleRuns) {
+  const auto style = [](const std::string& attributes, const std::string& child) {
+    return "<attributes><measure-style" + attributes + ">" + child + "</measure-style></attributes>";
+  };
+  std::vector<std::string> measures(12, Whole());
+  // Both staves of the part: slashes from 2 to the measure before 4.
+  measures[0] = "<attributes><staves>2</staves></attributes>" + Whole() + "<backup><duration>4</duration></backup>" +
+                "<note><pitch><step>C</step><octave>3</octave></pitch><duration>4</duration><voice>2</voice>"
+                "<type>whole</type><staff>2</staff></note>";
+  measures[1] = style("", "<slash type=\"start\"/>") + Whole();
+  measures[3] = style("", "<slash type=\"stop\"/>") + Whole();
+  // Staff 1: a measure repeat of 3 bars (the style of 1) stopped inside 7.
+  measures[5] = style(" number=\"1\"", "<measure-repeat type=\"start\">3</measure-repeat>") + Whole();
+  measures[6] = "<note><rest/><duration>2</duration><voice>1</voice><type>half</type></note>" +
+                style(" number=\"1\"", "<measure-repeat type=\"stop\"/>") +
+                "<note><rest/><duration>2</duration><voice>1</voice><type>half</type></note>";
+  // A stop without a run, then a slash open to the part's end.
+  measures[8] = style(" number=\"1\"", "<beat-repeat type=\"stop\"/>") + Whole();
+  measures[9] = style(" number=\"1\"", "<slash type=\"start\" use-stems=\"yes\"/>") + Whole();
+  loadOk(Score({measures}));
+  EXPECT_EQ(lines("StaffStyleAssign"),
+            (std::vector<std::string>{"StaffStyleAssign 1 0 Style=1 StartMeas=2 EndMeas=3 EndEdu=2147483647",
+                                      "StaffStyleAssign 1 1 Style=2 StartMeas=6 EndMeas=7 EndEdu=2147483647",
+                                      "StaffStyleAssign 1 2 Style=3 StartMeas=10 EndMeas=12 EndEdu=2147483646",
+                                      "StaffStyleAssign 2 0 Style=1 StartMeas=2 EndMeas=3 EndEdu=2147483647"}));
+  const importing::Run& run = *last->LastRun();
+  std::vector<std::string> names;
+  for (const auto& s : *run.Definitions.StaffStyles) names.push_back(s->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"measure-style-slash-nodots", "measure-style-measure-repeat-1",
+                                             "measure-style-slash-stems"}));
+}
+
+TEST_F(Marks, TranspositionChanges) {
+  std::vector<std::string> measures(20, Whole());
+  measures[0] = "<attributes><transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose></attributes>" +
+                Whole();
+  measures[9] = "<attributes><transpose><diatonic>-5</diatonic><chromatic>-9</chromatic></transpose></attributes>" +
+                Whole();
+  measures[19] = "<attributes><transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose></attributes>" +
+                 Whole();
+  loadOk(Score({measures}));
+  EXPECT_EQ(lines("StaffStyleAssign"),
+            (std::vector<std::string>{"StaffStyleAssign 1 0 Style=1 StartMeas=10 EndMeas=19 EndEdu=2147483647",
+                                      "StaffStyleAssign 1 1 Style=2 StartMeas=20 EndMeas=32767 EndEdu=2147483647"}));
+}
+
+// ---- Expressions ----
+
+TEST_F(Marks, StaffExpressionsOfDynamicsInNotations) {
+  struct Case {
+    const char* attributes;
+    const char* record;
+  } cases[] = {
+      {" placement=\"below\" relative-y=\"-10\"", "Lineadd=-24 Flag=-30720"},
+      {" placement=\"below\"", "Lineadd=-100 Flag=-32768"},
+      {" placement=\"above\"", "Lineadd=72 Flag=-32768"},
+      {" relative-x=\"5\"", "Posadd=12 Lineadd=-100 Flag=-32768"},
+      {" relative-x=\"2.5\"", "Posadd=5 Lineadd=-100 Flag=-32768"},
+  };
+  std::string notes;
+  for (const Case& c : cases)
+    notes += Quarter(std::string("<notations><dynamics") + c.attributes + "><f/></dynamics></notations>");
+  loadOk(Score({{notes.substr(0, notes.size())}}));
+  const std::vector<std::string> records = lines("StaffExpression");
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(records[i], "StaffExpression " + std::to_string(i + 1) + " 0 Dynumber=1 " + cases[i].record);
+  // One definition for the five.
+  EXPECT_EQ(lines("TextExpression").size(), 1u);
+}
+
+// Directions at 0 and at 48 EDU; the same words twice make one definition;
+// a caret of the score's text is not a text command.
+TEST_F(Marks, ScoreExpressionsOfDirections) {
+  const std::string words = "<direction><direction-type><words>a^b</words></direction-type></direction>";
+  loadOk(Score({{words + Quarter() + words + Quarter() + Quarter() + Quarter()}}));
+  EXPECT_EQ(lines("ScoreExpression"),
+            (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Lineadd=-180 Flag=4097",
+                                      "ScoreExpression 1 1 Dynumber=1 Posadd=1024 Lineadd=-180 Flag=5121"}));
+  const std::vector<std::string> made = lines("TextExpression");
+  ASSERT_EQ(made.size(), 1u);
+  bool doubled = false;
+  for (const std::string& line : lines("TextBlock")) doubled = doubled || line.find("a^^b\"") != std::string::npos;
+  EXPECT_TRUE(doubled) << documentFile();
+}
+
+// Directions whose pair names no expression write nothing.
+TEST_F(Marks, DirectionsThatNameNothing) {
+  const auto direction = [](const std::string& type, const std::string& sound = "") {
+    return "<direction>" + (type.empty() ? "" : "<direction-type>" + type + "</direction-type>") + sound +
+           "</direction>";
+  };
+  loadOk(Score({{direction("<words>   </words>") + direction("<segno/>", "<sound segno=\"s\"/>") + Quarter() +
+                 "<sound divisions=\"1\"/>" + Quarter() + Quarter() + Quarter()}}));
+  EXPECT_TRUE(lines("ScoreExpression").empty());
+  EXPECT_TRUE(lines("TextExpression").empty());
+}
+
+// A caret of the score's texts is never a text command of the host's text
+// blocks (the header's fields are plain and keep theirs as they are).
+TEST_F(Marks, CaretsOfTheScoreStayCarets) {
+  loadOk(test::Partwise("<work><work-title>T^1</work-title></work>",
+                        "<part-group type=\"start\" number=\"1\"><group-name>G^4</group-name></part-group>"
+                        "<score-part id=\"P1\"><part-name>P^5</part-name><part-abbreviation>A^6</part-abbreviation>"
+                        "</score-part><part-group type=\"stop\" number=\"1\"/>",
+                        test::PartOf("P1")));
+  const std::string file = documentFile();
+  for (const char* text : {"Title=\"T^1\"", "G^^4", "P^^5", "A^^6"})
+    EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
+}
+
+// ---- Notations ----
+
+// A mark the vocabulary does not know writes nothing; the other marks of
+// the note are still written.
+TEST_F(Marks, UnknownMarksAreLeftOut) {
+  loadOk(Score({{Quarter("<notations><technical><fingering>9</fingering><up-bow/></technical>"
+                         "<arpeggiate direction=\"sideways\"/></notations>")}}));
+  const importing::Run& run = *last->LastRun();
+  EXPECT_FALSE(run.Definitions.ArticulationNames.Find("fingering-9"));
+  std::vector<std::string> used;
+  for (const std::string& line : lines("Articulation "))
+    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  // The up-bow, and the arpeggio under its plain name.
+  ASSERT_EQ(used.size(), 2u);
+  EXPECT_EQ(used[0], "Articulation 1 0 Imrkdef=" + std::to_string(*run.Definitions.ArticulationNames.Find("up-bow")));
+  EXPECT_EQ(used[1],
+            "Articulation 1 1 Imrkdef=" + std::to_string(*run.Definitions.ArticulationNames.Find("arpeggiate")));
+}
+
+TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
+  loadOk(Score({{Quarter("<notations><articulations><accent/><tenuto/><staccato/></articulations></notations>") +
+                 Quarter("<notations><articulations><staccato/><accent/></articulations></notations>") +
+                 Quarter("<notations><ornaments><trill-mark/></ornaments><technical><string>3</string>"
+                         "</technical></notations>") +
+                 Quarter("<notations><articulations><strong-accent/><tenuto/></articulations></notations>")}}));
+  const importing::Run& run = *last->LastRun();
+  const auto& names = run.Definitions.ArticulationNames;
+  const auto number = [&](const char* name) {
+    const auto n = names.Find(name);
+    return n ? std::to_string(*n) : std::string("none");
+  };
+  const std::vector<std::string> records = lines("Articulation ");
+  std::vector<std::string> used;
+  for (const std::string& line : records) used.push_back(line.substr(0, line.find(" Posadd")));
+  EXPECT_EQ(used, (std::vector<std::string>{
+                      "Articulation 1 0 Imrkdef=" + number("accent tenuto"),
+                      "Articulation 1 1 Imrkdef=" + number("staccato"),
+                      "Articulation 2 0 Imrkdef=" + number("accent staccato"),
+                      "Articulation 3 0 Imrkdef=" + number("trill-mark"),
+                      "Articulation 4 0 Imrkdef=" + number("strong-accent"),
+                      "Articulation 4 1 Imrkdef=" + number("tenuto"),
+                  }));
+  // The document is a 2004 one: the string number is kept.
+  EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
+}
+
+TEST_F(Marks, StringNumberNeedsTheNewerHost) {
+  doc.setVersion(2002);
+  loadOk(Score({{Quarter("<notations><technical><string>3</string></technical></notations>")}}));
+  EXPECT_TRUE(lines("TablatureMods").empty());
+}
+
+// ---- Note alterations ----
+
+TEST_F(Marks, TieDirections) {
+  const auto tied = [](const std::string& attributes) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><tie type=\"start\"/>"
+           "<voice>1</voice><type>quarter</type><notations><tied type=\"start\"" + attributes + "/></notations>"
+           "</note><note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration>"
+           "<tie type=\"stop\"/><voice>1</voice><type>quarter</type><notations><tied type=\"stop\"/></notations>"
+           "</note>";
+  };
+  loadOk(Score({{tied(" orientation=\"under\" placement=\"above\"") + tied(" orientation=\"over\"")},
+                {tied(" placement=\"below\"") + tied(" placement=\"above\"")}}));
+  std::vector<std::string> flags;
+  for (const std::string& line : lines("TieMods")) flags.push_back(line.substr(line.find("Flag=")));
+  EXPECT_EQ(flags, (std::vector<std::string>{"Flag=2049", "Flag=2048", "Flag=2049", "Flag=2048"}));
+}
+
+// A cue note is drawn at 65 percent; a note head of its own kind on an
+// older host is written without size.
+TEST_F(Marks, NoteheadOverrides) {
+  loadOk(Score({{"<note><cue/><pitch><step>C</step><octave>5</octave></pitch><voice>1</voice><type>quarter</type>"
+                 "</note>" + Quarter("<notehead>x</notehead>")}}));
+  const std::vector<std::string> mods = lines("NoteheadMods2002");
+  ASSERT_EQ(mods.size(), 2u);
+  EXPECT_NE(mods[0].find("Percent=65"), std::string::npos) << mods[0];
+  EXPECT_EQ(mods[0].find("Altnhead"), std::string::npos) << mods[0];
+  EXPECT_NE(mods[1].find("Percent=100"), std::string::npos) << mods[1];
+  EXPECT_NE(mods[1].find("Altnhead="), std::string::npos) << mods[1];
+}
+
+TEST_F(Marks, QuarterToneAccidentals) {
+  const auto note = [](const std::string& accidental) {
+    return Quarter("<accidental>" + accidental + "</accidental>");
+  };
+  loadOk(Score({{note("QUARTER-SHARP") + note("three-quarters-sharp") + note("sharp") + note("quarter-flat")}}));
+  std::vector<std::string> characters;
+  for (const std::string& line : lines("AccidentalMods"))
+    characters.push_back(line.substr(line.find("Altacc="), line.find(" Font") - line.find("Altacc=")));
+  // 0xFF00 with 181, 229 (the template's accidental font is the extras
+  // font), 66.
+  EXPECT_EQ(characters, (std::vector<std::string>{"Altacc=-75", "Altacc=-27", "Altacc=-190"}));
+}
+
+TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
+  doc.setVersion(2000);
+  loadOk(Score({{Quarter("<accidental>quarter-sharp</accidental>")}}));
+  EXPECT_TRUE(lines("AccidentalMods").empty());
+}
+
+}  // namespace
+}  // namespace trelmont

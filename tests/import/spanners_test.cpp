@@ -1,0 +1,458 @@
+// Spanners: slurs, measure-attached and note-attached shapes paired across
+// notes and measures and written as smart shapes. A score with one of each
+// kind goes through the whole run and is compared with a golden document
+// file; the rules that a small case shows best are tested on their own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/document_file.hpp"
+#include "import/catalogues.hpp"
+#include "import/import_fixture.hpp"
+#include "import/measure_fixture.hpp"
+#include "import/spanners.hpp"
+#include "records/frames.hpp"
+#include "records/shapes.hpp"
+#include "support/golden.hpp"
+#include "support/spanner_pairs.hpp"
+
+namespace trelmont {
+namespace {
+
+using importing::Run;
+
+class SpannerSteps : public importing::Steps {
+ public:
+  void InitializeCatalogues(Run& run) override {
+    importing::Steps::InitializeCatalogues(run);
+    if (onCatalogues) onCatalogues(run);
+  }
+  std::function<void(Run&)> onCatalogues;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class Spanners : public test::ImportTest {
+ public:
+  Outcome load(const std::string& path, int version = 2004) {
+    doc = host::newDocument({});
+    doc.setVersion(version);
+    if (playingLayers) {
+      // Layers that play and space their notes, as a new document of the
+      // host has them (the template's are cue layers).
+      host::Document layers;
+      host::readDocumentText("KestrinHostDocument 1\nversion " + std::to_string(version) +
+                                 "\nLayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+                                 "LayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n",
+                             layers);
+      for (const auto& [key, record] : layers.records(*host::findKind("LayerPrefs")))
+        doc.put(*host::findKind("LayerPrefs"), key, record);
+    }
+    auto spannerSteps = std::make_unique<SpannerSteps>();
+    spannerSteps->onCatalogues = onCatalogues;
+    auto c = std::make_unique<FromXml>(std::move(spannerSteps), test::FixedToday);
+    c->FileName(path);
+    c->SystemIdentifier(testing_support::kDtdDir);
+    Outcome o = run(*c);
+    last = std::move(c);
+    return o;
+  }
+  Outcome loadText(const std::string& text, int version = 2004) { return load(write("score.xml", text), version); }
+  std::function<void(importing::Run&)> onCatalogues;
+  bool playingLayers = false;
+  // The document file's lines of the smart shapes and their marks.
+  std::string shapes() const {
+    std::string out;
+    for (const std::string& line : Lines(documentFile()))
+      for (const char* kind : {"SmartShape", "SmartShapeMeasMark ", "SmartShapeEntMark ", "CenterShape ",
+                               "CustomLineDefinition "})
+        if (line.rfind(kind, 0) == 0) out += line + "\n";
+    return out;
+  }
+};
+
+std::string OnePart(const std::string& measures) {
+  return test::Partwise("", test::ScorePart("P1"), "<part id=\"P1\">" + measures + "</part>\n");
+}
+std::string Measure(int number, const std::string& body, bool first = false) {
+  return "<measure number=\"" + std::to_string(number) + "\">" +
+         (first ? "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                  "</attributes>"
+                : "") +
+         body + "</measure>";
+}
+std::string Note(const std::string& notations = "", const std::string& step = "C") {
+  return "<note><pitch><step>" + step + "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+         "<type>quarter</type>" + (notations.empty() ? "" : "<notations>" + notations + "</notations>") + "</note>";
+}
+std::string Direction(const std::string& type) {
+  return "<direction><direction-type>" + type + "</direction-type></direction>";
+}
+
+TEST_F(Spanners, GoldenScoreWithEveryKind) {
+  const Outcome o = load(test::kImportData + "/spanners.xml");
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << log.front();
+  // The two starts of slur 3: one warning for the whole import.
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  EXPECT_EQ(boxes->calls()[0].text,
+            "No matching end found for start of slur number 3 in measure 3, instrument 1\r\n"
+            "before new slur number 3 found in measure 3.\r\n"
+            "Older slur will be ignored.\r\n"
+            "May also occur later in the score.");
+
+  const std::string golden = test::kImportData + "/spanners.golden.txt";
+  const std::string actual = documentFile();
+  testing_support::UpdateGolden(golden, actual);
+  EXPECT_EQ(fileText(golden), actual);
+}
+
+// The imported score exported again keeps every spanner, and its numbered
+// starts and stops pair up: the slur whose stop comes first in the file
+// comes back opened by the note written first.
+TEST_F(Spanners, RoundTripKeepsEverySpanner) {
+  playingLayers = true;
+  auto roundTrip = [&](const std::string& text) {
+    const Outcome o = loadText(text);
+    EXPECT_FALSE(o.error) << o.error->description();
+    const std::optional<dom::Document> written = exportAgain();
+    return written ? *written : dom::Document::create();
+  };
+  const std::string source = fileText(test::kImportData + "/spanners.xml");
+  const dom::Document written = roundTrip(source);
+  // Every kind comes back: the three slurs, the wedge, the two dashed
+  // brackets, the dashes with their words, the octave shift, the trill line,
+  // the glissando and the slide.
+  const struct {
+    const char* path;
+    long count;
+  } kinds[] = {{"//slur[@type='start']", 3},
+               {"//slur[@type='stop']", 3},
+               {"//wedge[@type='crescendo']", 1},
+               {"//bracket[@type='start'][@line-type='dashed']", 2},
+               {"//direction[direction-type/words = 'cresc.']/direction-type/dashes[@type='start']", 1},
+               {"//octave-shift[@type='down'][@size='8']", 1},
+               {"//ornaments[trill-mark]/wavy-line[@type='start']", 1},
+               {"//ornaments/wavy-line[@type='stop']", 1},
+               {"//glissando[@type='start']", 1},
+               {"//slide[@type='start']", 1}};
+  for (const auto& k : kinds) EXPECT_EQ(written.selectNodes(k.path).length(), k.count) << k.path;
+  EXPECT_EQ(testing_support::spannerPairsError(written), "");
+}
+
+// Before 2002 the slur's curve is set here: the centre pieces of the slur
+// over measures 1 to 4 carry its control points, those of the octave shift
+// none.
+TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
+  const Outcome o = load(test::kImportData + "/spanners.xml", 2001);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string s = shapes();
+  EXPECT_NE(s.find("CenterShape 5 1 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+      << s;
+  EXPECT_NE(s.find("CenterShape 5 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+      << s;
+  EXPECT_NE(s.find("CenterShape 9 1\n"), std::string::npos) << s;
+  // Slur 2 runs under its notes: the height is negative.
+  EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
+}
+
+// A slur's direction: orientation first, then placement, then the stems
+// kept for its notes; before 2002 also its curve, low between neighbours.
+TEST_F(Spanners, SlurDirectionAndCurve) {
+  auto stemmed = [](const std::string& slur, const std::string& stem) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+           "<type>quarter</type><stem>" + stem + "</stem><notations>" + slur + "</notations></note>";
+  };
+  struct Case {
+    std::string notes, expected;
+  } cases[] = {
+      // both stems up: under the notes (type 0, not written), curving down
+      {stemmed("<slur type=\"start\"/>", "up") + stemmed("<slur type=\"stop\"/>", "up") + Note() + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[16,16] StartControlFlag=16896"},
+      // the orientation of the start wins over the placement of the stop
+      {Note("<slur type=\"start\" orientation=\"over\"/>") + Note("<slur type=\"stop\" placement=\"below\"/>") +
+           Note() + Note(),
+       "ShapeType=1 "},
+      // the stop's orientation when the start has none; two beats apart
+      {Note("<slur type=\"start\"/>") + Note() + Note("<slur type=\"stop\" orientation=\"under\"/>") + Note(),
+       "SmartShape 1 0 Flag=1610646017 StartInst=1 StartMeas=1 StartEntryEdu=1 StartControlX=[341,-341] "
+       "StartControlY=[-60,-60] StartControlFlag=16640"},
+      // no stems to go by: automatic, dotted
+      {Note("<slur type=\"start\" line-type=\"dotted\"/>") + Note("<slur type=\"stop\"/>") + Note() + Note(),
+       "ShapeType=16 "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = loadText(OnePart(Measure(1, c.notes, true)), 2001);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u) << c.notes;
+    EXPECT_NE(shapes[0].find(c.expected), std::string::npos) << c.notes << "\n" << shapes[0];
+  }
+}
+
+// A number beyond the pending tables skips that half; the user is told once
+// for the whole import, and the import goes on.
+TEST_F(Spanners, NumbersBeyondTheTablesAreSkippedWithOneWarning) {
+  const Outcome o = loadText(OnePart(Measure(
+      1,
+      Direction("<wedge type=\"crescendo\" number=\"7\"/>") + Note("<slur type=\"start\" number=\"7\"/>") +
+          Note("<slur type=\"start\"/>") + Direction("<wedge type=\"stop\" number=\"7\"/>") +
+          Note("<slur type=\"stop\" number=\"7\"/>") + Note("<slur type=\"stop\"/>"),
+      true)));
+  ASSERT_FALSE(o.error) << o.error->description();
+  ASSERT_EQ(boxes->calls().size(), 1u);
+  EXPECT_EQ(boxes->calls()[0].text,
+            "No matching end found for start of glissando number 7 in measure 1, instrument 1\r\n"
+            "May also occur later in the score.");
+  // Only slur 1 is written.
+  EXPECT_EQ(records("SmartShape").size(), 1u);
+}
+
+// A slur "continue" keeps the slur open; halves still open at the end of a
+// part are dropped, so nothing pairs across parts.
+TEST_F(Spanners, ContinueKeepsASlurOpenAndPartsDoNotPair) {
+  const std::string part1 = Measure(1,
+                                    Note("<slur type=\"start\"/>") + Note("<slur type=\"continue\"/>") +
+                                        Note("<slur type=\"stop\"/>") + Note("<slur type=\"start\" number=\"2\"/>") +
+                                        Direction("<wedge type=\"diminuendo\"/>"),
+                                    true);
+  const std::string part2 = Measure(1, Direction("<wedge type=\"stop\"/>") + Note("<slur type=\"stop\" number=\"2\"/>") +
+                                           Note() + Note() + Note(),
+                                    true);
+  const Outcome o = loadText(test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2"),
+                                            "<part id=\"P1\">" + part1 + "</part><part id=\"P2\">" + part2 + "</part>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_NE(shapes[0].find("StartEntryEdu=1 StopInst=1 StopMeas=1 StopEntryEdu=3"), std::string::npos) << shapes[0];
+  EXPECT_TRUE(boxes->calls().empty());
+}
+
+// A trill line without a stop of its own ends at the next note of its staff
+// that has no wavy line: nine tenths of the way there, or at the start of
+// the next measure when that note is in a later one.
+TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
+  const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
+  const Outcome o = loadText(OnePart(Measure(1, Note() + Note(trill) + Note() + Note(), true) +
+                                     Measure(2, Note() + Note() + Note() + Note(trill)) +
+                                     Measure(3, Note() + Note() + Note() + Note())));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_NE(shapes[0].find("ShapeType=14 Flag=33281 StartInst=1 StartMeas=1 StartEntryEdu=1024 StartEndPtY=36 "
+                           "StopInst=1 StopMeas=1 StopEntryEdu=1946 StopEndPtY=36"),
+            std::string::npos)
+      << shapes[0];
+  EXPECT_NE(shapes[1].find("StartMeas=2 StartEntryEdu=3072 StartEndPtY=36 StopInst=1 StopMeas=3 StopEndPtY=36"),
+            std::string::npos)
+      << shapes[1];
+}
+
+// Wedges, brackets and octave shifts: the shape type and opening each
+// case writes.
+TEST_F(Spanners, MeasureShapeKinds) {
+  struct Case {
+    std::string start, stop, expected;
+  } cases[] = {
+      // a diminuendo's opening comes from its start, a crescendo's from its stop
+      {"<wedge type=\"diminuendo\" spread=\"15\"/>", "<wedge type=\"stop\" spread=\"30\"/>",
+       "ShapeType=2 Flag=33281 StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=1 StopEntryEdu=2048 "
+       "StopEndPtY=-180 FullCtrlY=[36]"},
+      {"<wedge type=\"crescendo\" spread=\"30\"/>", "<wedge type=\"stop\" spread=\"8\"/>", "ShapeType=3 "},
+      {"<bracket type=\"start\" line-end=\"none\"/>", "<bracket type=\"stop\" line-end=\"down\"/>",
+       "ShapeType=12 "},
+      {"<bracket type=\"start\" line-type=\"dashed\" line-end=\"up\"/>",
+       "<bracket type=\"stop\" line-end=\"up\"/>", "ShapeType=23 "},
+      {"<octave-shift type=\"up\" size=\"15\"/>", "<octave-shift type=\"stop\" size=\"15\"/>", "ShapeType=20 "},
+      {"<octave-shift type=\"down\"/>", "<octave-shift type=\"stop\"/>", "ShapeType=5 "},
+      {"<dashes type=\"start\"/>", "<dashes type=\"stop\"/>", "ShapeType=10 "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o =
+        loadText(OnePart(Measure(1, Direction(c.start) + Note() + Note() + Direction(c.stop) + Note() + Note(), true)));
+    ASSERT_FALSE(o.error) << c.start << ": " << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u) << c.start;
+    EXPECT_NE(shapes[0].find(c.expected), std::string::npos) << c.start << "\n" << shapes[0];
+    if (c.start.find("crescendo") != std::string::npos) {
+      // 8 x 2.4 = 19 is too close to the document's opening (18) to be kept.
+      EXPECT_EQ(shapes[0].find("FullCtrl"), std::string::npos) << shapes[0];
+    }
+  }
+}
+
+// An octave shift of a size the host has no shape for writes nothing and
+// leaves the pitches alone.
+TEST_F(Spanners, OctaveShiftOfAnotherSizeWritesNothing) {
+  const Outcome o = loadText(OnePart(
+      Measure(1, Direction("<octave-shift type=\"down\" size=\"22\"/>") + Note() +
+                     Direction("<octave-shift type=\"stop\" size=\"22\"/>") + Note() + Note() + Note(),
+              true)));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(records("SmartShape").empty());
+  EXPECT_NE(documentFile().find("note Tcd=7 "), std::string::npos);
+}
+
+// Hammer-ons and pull-offs draw with custom lines that carry their text: the
+// first one made serves those without text, and a text met again reuses
+// its line.
+TEST_F(Spanners, HammerOnLinesAreMadeOnceAndShared) {
+  auto hammer = [](const std::string& type, const std::string& text) {
+    return "<technical><hammer-on type=\"" + type + "\">" + text + "</hammer-on></technical>";
+  };
+  const Outcome o = loadText(OnePart(
+      Measure(1, Note(hammer("start", "h")) + Note(hammer("stop", "")) + Note(hammer("start", "")) +
+                     Note(hammer("stop", "")), true) +
+      Measure(2, Note(hammer("start", "H")) + Note(hammer("stop", "")) + Note(hammer("start", "H")) +
+                     Note(hammer("stop", "")))));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 4u);
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_NE(shapes[i].find("ShapeType=26 Flag=1073776128 "), std::string::npos) << shapes[i];
+    EXPECT_NE(shapes[i].find(i < 2 ? "SsLineStyleID=1" : "SsLineStyleID=2"), std::string::npos) << shapes[i];
+  }
+  EXPECT_EQ(records("CustomLineDefinition").size(), 2u);
+}
+
+// A slide from the second note of a chord: the shape is anchored to the
+// chord's entry and to that note.
+TEST_F(Spanners, SlideFromAChordNote) {
+  const std::string chordNote =
+      "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+      "<type>quarter</type><notations><slide type=\"start\"/></notations></note>";
+  const Outcome o =
+      loadText(OnePart(Measure(1, Note() + chordNote + Note("<slide type=\"stop\"/>", "G") + Note() + Note(), true)));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_NE(shapes[0].find("ShapeType=26 Flag=1073775104 StartInst=1 StartMeas=1 StartEntryEdu=1 StopInst=1 "
+                           "StopMeas=1 StopEntryEdu=2 StartNote=2 StopNote=1"),
+            std::string::npos)
+      << shapes[0];
+}
+
+// A glissando or slide draws with the document's line of its kind unless
+// it asks for another line type that the document has a line of.
+TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
+  onCatalogues = [](importing::Run& run) {
+    importing::Catalogues& c = run.Definitions;
+    c.LineSettings = std::make_unique<Settings92>();
+    c.LineSettings->GlissandoStyle(7);
+    c.LineSettings->TabSlideStyle(9);
+    c.GlissandoLineName = "wavy";
+    c.TabSlideLineName = "solid";
+    c.DashedLine = 4;
+  };
+  auto pair = [](const std::string& kind, const std::string& lineType) {
+    return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
+                "/>") +
+           Note("<" + kind + " type=\"stop\"/>");
+  };
+  const Outcome o = loadText(OnePart(Measure(1, pair("glissando", "") + pair("glissando", "dotted"), true) +
+                                     Measure(2, pair("glissando", "dashed") + pair("slide", ""))));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 4u);
+  const char* expected[] = {"ShapeType=25 ", "SsLineStyleID=7", "ShapeType=25 ", "SsLineStyleID=7",
+                            "ShapeType=25 ", "SsLineStyleID=4", "ShapeType=26 ", "SsLineStyleID=9"};
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_NE(shapes[i].find(expected[2 * i]), std::string::npos) << shapes[i];
+    EXPECT_NE(shapes[i].find(expected[2 * i + 1]), std::string::npos) << shapes[i];
+  }
+}
+
+// ---- The procedures on their own -------------------------------------------
+
+class ShapeWriting : public test::MeasureTest {};
+
+TEST_F(ShapeWriting, CentrePiecesGoWhereTheMiddleMeasuresNeedThem) {
+  struct {
+    std::int16_t start, stop;
+    bool needed;
+  } cases[] = {{1, 1, false}, {1, 2, false}, {1, 3, false}, {4, 6, false}, {3, 5, true}, {1, 5, true}, {2, 4, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(importing::CenterShapeNeeded(c.start, c.stop), c.needed) << c.start << "-" << c.stop;
+}
+
+TEST_F(ShapeWriting, MeasureShapeMarksEveryMeasureItSpans) {
+  run.FinaleVersion = 2004;
+  importing::MeasureShapeData free;
+  importing::LoadSmartShapeMeasure(run, free);
+  EXPECT_EQ(Lines("SmartShape"), "");
+
+  importing::MeasureShapeData r;
+  r.ShapeType = 3;
+  r.StartMeas = 1;
+  r.StopMeas = 5;
+  r.StartInst = r.StopInst = 1;
+  importing::LoadSmartShapeMeasure(run, r);
+  EXPECT_EQ(Lines("SmartShape"), "SmartShape 1 0 ShapeType=3 Flag=33281 StartInst=1 StartMeas=1 StopInst=1 StopMeas=5\n");
+  EXPECT_EQ(Lines("SmartShapeMeasMark"),
+            "SmartShapeMeasMark 1 0 ShapeNum=1\n"
+            "SmartShapeMeasMark 2 0 ShapeNum=1 CenterShapeNum=1\n"
+            "SmartShapeMeasMark 3 0 ShapeNum=1 CenterShapeNum=2\n"
+            "SmartShapeMeasMark 4 0 ShapeNum=1 CenterShapeNum=3\n"
+            "SmartShapeMeasMark 5 0 ShapeNum=1\n");
+  EXPECT_EQ(Lines("CenterShape"), "CenterShape 1 1\nCenterShape 1 2\nCenterShape 1 3\n");
+  for (int m = 1; m <= 6; ++m)
+    EXPECT_EQ(Lines("MeasureSpec " + std::to_string(m) + " ").find("Auxflag=8192") != std::string::npos, m <= 5) << m;
+}
+
+// A note-attached shape reaching a measure the document lacks: the error
+// names the shape; what was written before stays.
+TEST_F(ShapeWriting, NoteheadShapeIntoAMissingMeasure) {
+  run.FinaleVersion = 2004;
+  importing::NoteheadShapeData r;
+  r.ShapeType = 25;
+  r.StartMeas = 19;
+  r.StopMeas = 21;
+  r.StartEntnum = 3;
+  r.StopEntnum = 4;
+  try {
+    importing::LoadSmartShapeNotehead(run, r, "glissando");
+    FAIL() << "no error";
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x80040624));
+    EXPECT_NE(e.description().find(" when loading glissando 1"), std::string::npos) << e.description();
+  }
+  EXPECT_NE(Lines("SmartShape"), "");
+  EXPECT_NE(Lines("SmartShapeEntMark").find("SmartShapeEntMark 4 0 ShapeNum=1"), std::string::npos);
+}
+
+TEST_F(ShapeWriting, Positions) {
+  Measures("<measure number=\"1\"><direction><direction-type>"
+           "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
+           "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
+           "</direction-type></direction></measure>");
+  const dom::NodeList w = run.Root.selectNodes("//words");
+  part->Divisions(4);
+  EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), -24);
+  EXPECT_EQ(importing::XPosition(w.item(1), 0, 0, *part), -14);
+  EXPECT_EQ(importing::XPosition(w.item(1), 0, 512, *part), -120);
+  EXPECT_EQ(importing::XPosition(w.item(2), 0, 0, *part), 300);
+  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 1324);
+  EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
+  part->Divisions(0);
+  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 300);
+  EXPECT_EQ(importing::YPosition(w.item(3), ""), 24);
+  EXPECT_EQ(importing::YPosition(w.item(4), ""), -72);
+  EXPECT_EQ(importing::YPosition(w.item(5), ""), 29);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "below"), -180);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "above"), 36);
+}
+
+}  // namespace
+}  // namespace trelmont

@@ -1,0 +1,210 @@
+// Part files from real use and from damaged input: each loads to a score
+// that passes the full check of our definitions, or fails with a clear
+// error of the converter; a part that a load made saves and reads back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "helpers.hpp"
+#include "support/score_validity.hpp"
+
+namespace vannoway::test {
+namespace {
+
+using testing_support::fullCheckError;
+
+class Mends : public ConverterTest {
+ protected:
+  testing_support::LocalDefinitions definitions_;
+};
+
+// Each fixture: its golden document, which validates in full; its golden
+// MuseData; and the same document again from what was written.
+class MendFixtures : public Mends, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MendFixtures, LoadSaveAndLoadAgain) {
+  const std::string name = GetParam();
+  MuseData first;
+  ASSERT_TRUE(first.Load(kFixtures + name + ".md"));
+  const dom::Document doc = *first.XML();
+  EXPECT_EQ(fullCheckError(doc), "");
+  expectGoldenDocument(name + ".xml", doc);
+  const std::string written = save(doc);
+  expectGolden(name + ".out.md", written);
+  MuseData second;
+  ASSERT_TRUE(second.Load(write("again.md", written)));
+  std::string before, after;
+  canonical(doc.documentElement().selectSingleNode("part"), 0, before);
+  canonical(second.XML()->documentElement().selectSingleNode("part"), 0, after);
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MendFixtures,
+                         ::testing::Values("continuo", "wedges_ties", "misplaced_suggestions", "control_characters"));
+
+// Damaged files fail with the converter's own error, which says what is
+// wrong and where; none leaves a broken score behind as a success.
+TEST_F(Mends, DamagedFilesAreClearErrors) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::uint32_t number;
+    std::string description;
+  };
+  std::vector<std::string> shortHeader = header();
+  shortHeader.resize(6);
+  const Case cases[] = {
+      {"empty", {}, codes::NoMusic, "MuseData file in.md ends before its music"},
+      {"ends inside the header", shortHeader, codes::NoMusic, "MuseData file in.md ends before its music"},
+      {"end right after the header", header() + std::vector<std::string>{"/END"}, codes::NoMeasure,
+       "MuseData file in.md holds no measure"},
+      {"only a comment block left open", header() + std::vector<std::string>{"&", "C4     4"}, codes::NoMeasure,
+       "MuseData file in.md holds no measure"},
+      {"group line without part numbers", header("Violin I", "score", {"score: "}) + std::vector<std::string>{"/END"},
+       codes::GroupLine, "MuseData line 12 not understood: 1 group tokens found instead of 5"},
+      {"pitch without octave", header() + std::vector<std::string>{"$  Q:4", "C4     4", "Cx     4"}, codes::NoOctave,
+       "MuseData line 15: the pitch \"Cx\" has no octave"},
+      {"chord tone without octave", header() + std::vector<std::string>{"C4     4", " E#    4"}, codes::NoOctave,
+       "MuseData line 14: the pitch \"E#\" has no octave"},
+      {"note whose octave is no digit", header() + std::vector<std::string>{"C#xy   4"}, codes::NoOctave,
+       "MuseData line 13: the pitch \"C#xy\" has no octave"},
+      {"figured bass with blank figures", header() + std::vector<std::string>{"f1     4          "}, 0x178D,
+       "No figures in figured bass record"},
+  };
+  for (const Case& c : cases) {
+    MuseData m;
+    const std::string p = write("in.md", c.lines);
+    const rt::Error e = raised([&] { m.Load(p); });
+    EXPECT_EQ(e.number(), code(c.number)) << c.what;
+    EXPECT_EQ(e.source(), kSource) << c.what;
+    EXPECT_EQ(e.description(), c.description) << c.what;
+  }
+}
+
+// Small bodies that once changed on the way back: each part reads back as it
+// was read.
+TEST_F(Mends, PartsReadBackAsTheyWereRead) {
+  const std::vector<std::string> bodies[] = {
+      // reserved characters and a backslash in a directive and in a dynamics text
+      {"$  Q:4 D:Allegro & \"vivo\" <x> \\7e", "*               G       s&f\"z", "C4     4        q"},
+      // a backup without duration
+      {"C4     4        q", "back", "D4     4        q"},
+      // dynamics letters of the notation field that name no mark
+      {"C4     4        q     u        m", "D4     4        q     u        pZm"},
+      // a voice the track table cannot number, and a letter
+      {"C4     4      0 q", "D4     4      x q"},
+  };
+  // An encoder that begins like a comment line (read from a line with a
+  // blank in front) must not be written as one.
+  std::vector<std::string> commentLikeEncoder = header();
+  commentLikeEncoder[3] = " @home";
+  for (const auto& body : bodies) {
+    MuseData first;
+    ASSERT_TRUE(first.Load(write("in.md", commentLikeEncoder + body + std::vector<std::string>{"/END"}))) << body[0];
+    EXPECT_EQ(fullCheckError(*first.XML()), "") << body[0];
+    MuseData second;
+    ASSERT_TRUE(second.Load(write("again.md", save(*first.XML())))) << body[0];
+    // As XML text, which shows entity references (the plain text leaves
+    // them out).
+    EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part | part-list//encoder"),
+              xmlOf(first.XML()->documentElement(), "part | part-list//encoder"))
+        << body[0];
+  }
+}
+
+// A file whose line 11 names the selected group but whose group lines do
+// not place it in that group adds nothing, as a file of another group; the
+// next file of the group makes a valid score on its own.
+TEST_F(Mends, FileThatNoGroupLinePlacesAddsNothing) {
+  MuseData m;
+  m.setGroupType("sound");
+  ASSERT_TRUE(m.Load(write("a.md", header("Violin", "sound", {"score: part 1 of 2"}) +
+                                       std::vector<std::string>{"C4     4", "/END"})));
+  EXPECT_EQ(m.XML()->documentElement().selectNodes("part | part-list").length(), 0);
+  ASSERT_TRUE(m.Load(write("b.md", header("Viola", "sound", {"sound: part 2 of 2"}) +
+                                       std::vector<std::string>{"D4     4", "/END"})));
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "part-list/score-part/@id | part/@id"), "id=\"P2\"id=\"P2\"");
+  EXPECT_EQ(fullCheckError(*m.XML()), "");
+}
+
+// A later file brings the work and movement numbers and the movement title
+// that the first lacked: they take their places in the header, not the end.
+TEST_F(Mends, LaterHeaderElementsKeepTheScoreOrder) {
+  std::vector<std::string> bare = header("Violin");
+  bare[4] = "";
+  bare[7] = "";
+  MuseData m;
+  ASSERT_TRUE(m.Load(write("a.md", bare + std::vector<std::string>{"C4     4", "/END"})));
+  ASSERT_TRUE(m.Load(write("b.md", header("Viola") + std::vector<std::string>{"D4     4", "/END"})));
+  std::string names;
+  for (dom::Node c = m.XML()->documentElement().firstChild(); c; c = c.nextSibling())
+    if (c.nodeType() == dom::NodeType::Element) names += c.nodeName() + " ";
+  EXPECT_EQ(names, "work movement-number movement-title part-list part part ");
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "work"),
+            "<work><work-number>12</work-number><work-title>Work Title</work-title></work>");
+  EXPECT_EQ(fullCheckError(*m.XML()), "");
+}
+
+}  // namespace
+}  // namespace vannoway::test
+
+namespace vannoway::test {
+namespace {
+
+// What the record format cannot carry back, as it shows in a part read
+// again: the text a part shows after the round trip and what it showed
+// before.
+struct PinnedLoss {
+  const char* file;
+  const char* why;
+  const char* after;
+  const char* before;
+};
+const PinnedLoss kPinnedLosses[] = {
+    {"song.md", "a comment of the header zone is written into the body", "    <!-- Header comment: encoded for testing-->\n",
+     ""},
+    {"marks.md", "positions that a print suggestion gives a direction's text are not written", "<words>Adagio ",
+     "<words default-x=\"5\" default-y=\"20\">Adagio "},
+    {"marks.md", "a fermata's placement has no code", "<fermata default-y=\"5\">",
+     "<fermata placement=\"above\" default-y=\"5\">"},
+    {"marks.md", "an octave shift without size is written with size 8", "<octave-shift type=\"stop\" size=\"8\">",
+     "<octave-shift type=\"stop\">"},
+};
+
+// Every part file among our fixtures: loaded, each part saved, loaded again,
+// gives the same part, less the losses that the record format pins.
+TEST_F(Mends, EveryFixtureRoundTrips) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".md" && name.find(".out.") == std::string::npos) names.push_back(name);
+  }
+  ASSERT_GE(names.size(), 11u);
+  for (const std::string& name : names) {
+    MuseData first;
+    ASSERT_TRUE(first.Load(kFixtures + name)) << name;
+    const dom::Document doc = *first.XML();
+    ASSERT_EQ(fullCheckError(doc), "") << name;
+    ASSERT_EQ(testing_support::importLoadError(doc), "") << name;
+    const int parts = static_cast<int>(doc.documentElement().selectNodes("part").length());
+    for (int n = 1; n <= parts; ++n) {
+      MuseData second;
+      ASSERT_TRUE(second.Load(write("again.md", save(doc, n)))) << name;
+      std::string before, after;
+      canonical(doc.documentElement().selectSingleNode("part[" + std::to_string(n) + "]"), 0, before);
+      canonical(second.XML()->documentElement().selectSingleNode("part"), 0, after);
+      for (const PinnedLoss& loss : kPinnedLosses) {
+        if (name != loss.file) continue;
+        const std::size_t at = after.find(loss.after);
+        ASSERT_NE(at, std::string::npos) << name << ": " << loss.why;
+        after.replace(at, std::string_view(loss.after).size(), loss.before);
+      }
+      EXPECT_EQ(after, before) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vannoway::test
