@@ -34,7 +34,7 @@ Document newDocument(const TemplateShape& shape) {
   for (int m = 1; m <= shape.measures; ++m) add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}});
+    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 
@@ -47,8 +47,8 @@ Document newDocument(const TemplateShape& shape) {
   add(doc, "FontInfo", k(3), {}, "Text", "Maestro");
   add(doc, "FontInfo", k(4), {}, "Text", "EngraverFontSet");
   add(doc, "DefaultFontPrefs", k(0), {{"Font", 3}, {"Size", 24}});
-  for (int pref : {8, 9, 10, 11, 19, 24, 27}) add(doc, "DefaultFontPrefs", k(pref), {{"Font", 1}, {"Size", 12}});
-  for (int layer = 0; layer < 4; ++layer) add(doc, "LayerPrefs", k(layer));
+  for (int pref : {8, 9, 10, 11, 19, 24, 27, 28}) add(doc, "DefaultFontPrefs", k(pref), {{"Font", 1}, {"Size", 12}});
+  for (int layer = 0; layer < 4; ++layer) add(doc, "LayerPrefs", k(layer), {{"Flag", 0x3000}});
   add(doc, "TupletPrefs", k(0), {{"Tupnum", 3}, {"Tupsymdur", 512}, {"Refnum", 2}, {"Refdur", 512}});
 
   // Document option records.
