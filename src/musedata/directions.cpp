@@ -253,16 +253,20 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     line += host.voiceColumns(direction);
     line += ' ';
 
+    // A direction-type without a letter (a bracket, a sideways octave
+    // shift) is left out: a record without a type ends the file for a
+    // reader, so the rest of the part would be lost.
     std::string size;
     dom::Node lastFirst;
     int walked = 0;
     for (dom::Node type = direction.firstChild(); type && walked < 2; type = type.nextSibling()) {
       if (type.nodeType() != dom::NodeType::Element || type.nodeName() != "direction-type") continue;
-      ++walked;
       const dom::Node first = firstChildElement(type);
+      const std::string letter = letterFor(first);
+      if (letter == " ") continue;
+      ++walked;
       lastFirst = first;
-      line += letterFor(first);
-      if (!first) continue;
+      line += letter;
       const std::string name = first.nodeName();
       if (name == "rehearsal" || name == "words" || name == "dynamics") {
         size = ConvertFontNumber(first);
@@ -275,6 +279,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
         size = fromDoc(first.getAttribute("size").value_or("8"));
       }
     }
+    if (walked == 0) return true;
     padTo(line, 18);
     // Column 19 holds "+" for a direction above the staff, as the reader
     // takes it; the direction's own placement decides, else its mark's.

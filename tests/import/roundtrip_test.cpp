@@ -58,9 +58,6 @@ std::vector<Trip> Trips() {
   // A document older than 2002 writes a hidden note as a cue note, and a
   // MuseData cue note keeps no duration.
   const std::string kHiddenCue = "the hidden whole note of measure 2 comes back from MuseData without duration";
-  // A direction of no MuseData letter (a bracket, say) is written as a "*"
-  // record without a type, at which the MuseData reader stops.
-  const std::string kLostMeasures = "the part read back from MuseData ends at a direction record without a type";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
@@ -82,14 +79,12 @@ std::vector<Trip> Trips() {
        {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"},
         {"md-notes", "a rest's display position is not kept in MuseData"}}},
       {"song", imp, {"song.xml"}, false,
-       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"},
-        {"md-notes", kLostMeasures}}},
+       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"}}},
       {"song_definitions", imp, {"song_definitions.xml"}},
       {"spanners", imp, {"spanners.xml"}, false,
-       {{"marks", "the trill mark and wavy line move to the note before"},
-        {"md-notes", kLostMeasures}}},
+       {{"marks", "the trill mark and wavy line move to the note before"}}},
       {"structure_24", imp, {"structure_24.xml"}, false,
-       {{"notes", kEmptyMeasures}, {"md-notes", "24 measures come back from MuseData as 21"}}},
+       {{"notes", kEmptyMeasures}}},
       {"trio", imp, {"trio.xml"}},
       {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
       {"three_parts", model, {"three_parts.xml"}, false,

@@ -106,8 +106,17 @@ TEST(DirectionRecords, WriteRecords) {
        "*               U   8"},
       {"<direction><direction-type><octave-shift type=\"stop\" size=\"15\"/></direction-type></direction>",
        "*               W   15"},
-      {"<direction><direction-type><octave-shift type=\"sideways\"/></direction-type></direction>",
-       "*                   8"},
+      // A direction-type without a letter is left out, and a record left
+      // without any type is not written: a reader would stop at it.
+      {"<direction><direction-type><octave-shift type=\"sideways\"/></direction-type></direction>", ""},
+      {"<direction><direction-type><bracket type=\"start\" line-end=\"down\"/></direction-type>"
+       "<direction-type><words justify=\"other\">x</words></direction-type><offset>4</offset></direction>", ""},
+      {"<direction><direction-type><bracket type=\"start\" line-end=\"down\"/></direction-type>"
+       "<direction-type><words>rit.</words></direction-type></direction>",
+       "*               D       rit."},
+      {"<direction><direction-type><octave-shift type=\"sideways\" size=\"15\"/></direction-type>"
+       "<direction-type><wedge type=\"crescendo\" spread=\"0\"/></direction-type></direction>",
+       "*               E   0"},
       {"<direction><direction-type><dashes type=\"continue\"/></direction-type><direction-type><pedal "
        "type=\"stop\"/></direction-type></direction>",
        "*               HQ"},
@@ -133,7 +142,11 @@ TEST(DirectionRecords, WriteRecords) {
   for (const auto& [xml, expected] : cases) {
     FakeHost host;
     EXPECT_TRUE(SaveDirection(host, fragment(host, xml)));
-    ASSERT_EQ(host.lines.size(), 1u);
+    if (expected.empty()) {
+      EXPECT_TRUE(host.lines.empty()) << xml;
+      continue;
+    }
+    ASSERT_EQ(host.lines.size(), 1u) << xml;
     EXPECT_EQ(host.lines[0], expected) << xml;
   }
 }
