@@ -12,20 +12,11 @@
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
 #include "runtime/numbers.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::exporting {
 
 namespace {
-
-bool IsNamed(const dom::Node& n, std::string_view name) {
-  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
-dom::Node Child(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsNamed(n, name)) return n;
-  return {};
-}
 
 std::int16_t LevelsOf(const std::string& type) {
   static constexpr std::string_view kTypes[] = {"eighth", "16th", "32nd", "64th", "128th", "256th"};
@@ -38,18 +29,18 @@ std::int16_t LevelsOf(const std::string& type) {
 // duration, a note by its `type`.
 std::string TypeOf(const dom::Node& element, bool& restLike) {
   restLike = false;
-  if (IsNamed(element, "forward")) {
+  if (model::isNamed(element, "forward")) {
     restLike = true;
-    const dom::Node duration = Child(element, "duration");
+    const dom::Node duration = model::childElement(element, "duration");
     if (!duration || !rt::isNumeric(duration.text())) return {};
     std::string type;
     std::int16_t dots = 0;
     ParseDuration(rt::toInt32(duration.text()), type, dots);
     return type;
   }
-  if (!IsNamed(element, "note")) return {};
-  restLike = static_cast<bool>(Child(element, "rest"));
-  const dom::Node type = Child(element, "type");
+  if (!model::isNamed(element, "note")) return {};
+  restLike = static_cast<bool>(model::childElement(element, "rest"));
+  const dom::Node type = model::childElement(element, "type");
   return type ? type.text() : std::string();
 }
 

@@ -9,6 +9,7 @@
 #include "export/run.hpp"
 #include "records/answers.hpp"
 #include "records/frames.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::exporting {
 
@@ -18,13 +19,9 @@ namespace {
 
 constexpr std::int16_t kLevels = 6;
 
-bool IsNamed(const dom::Node& n, std::string_view name) {
-  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
 dom::Node FirstChild(const dom::Node& parent, std::string_view a, std::string_view b = {}) {
   for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsNamed(n, a) || (!b.empty() && IsNamed(n, b))) return n;
+    if (model::isNamed(n, a) || (!b.empty() && model::isNamed(n, b))) return n;
   return {};
 }
 
@@ -41,7 +38,7 @@ const char* BeamType(std::int16_t level, std::int16_t prev, std::int16_t cur, st
 
 void AddBeams(Run& run, dom::Node note, std::int16_t prev, std::int16_t cur, std::int16_t next) {
   Guard("ToXml AddBeams error ", Code(0x8004034E), [&] {
-    if (!IsNamed(note, "note") || FirstChild(note, "rest") || FirstChild(note, "beam")) return;
+    if (!model::isNamed(note, "note") || FirstChild(note, "rest") || FirstChild(note, "beam")) return;
     bool single = cur == 0 || (prev == 0 && next == 0);
     if (!single) {
       const dom::Node ref = FirstChild(note, "notations", "lyric");

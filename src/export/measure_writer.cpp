@@ -17,6 +17,7 @@
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/shapes.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::exporting {
 
@@ -27,10 +28,6 @@ namespace {
 constexpr std::int32_t kMissingMeasure = Code(0x80040495);
 constexpr std::int32_t kWholeRest = 4096;
 constexpr std::int32_t kMeasureEnd = 0x7FFFFFFF;
-
-bool IsElement(const dom::Node& n, std::string_view name) {
-  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
 
 void AppendDuration(Run& run, dom::Node measure, std::string_view name, std::int32_t duration) {
   dom::Node e = NewElement(run.Score(), name);
@@ -53,7 +50,7 @@ void MarkVoice(XmlPart& part, std::int16_t voice) {
 // Inserts `notations` into `note` before its first `lyric` child.
 void PutNotations(dom::Node note, const dom::Node& notations) {
   for (dom::Node n = note.firstChild(); n; n = n.nextSibling())
-    if (IsElement(n, "lyric")) {
+    if (model::isNamed(n, "lyric")) {
       note.insertBefore(notations, n);
       return;
     }
@@ -120,10 +117,10 @@ class MeasureWriter {
       PlaceDirections();
       WholeRest();
       StyleCheck(s_.position);
-      if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+      if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
     }
     Items(s_.position, true);
-    if (s_.items.notations && IsElement(s_.lastNote, "note")) {
+    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) {
       PutNotations(s_.lastNote, s_.items.notations);
       RemoveDuplicateWavyLine(run_, s_.lastNote);
     }
@@ -143,9 +140,9 @@ class MeasureWriter {
     WholeRest();
     s_.firstNote = s_.lastNote;
     StyleCheck(s_.position);
-    if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
     Items(s_.position, true);
-    if (s_.items.notations && IsElement(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
     PlaceDirections();
   }
 
@@ -338,12 +335,12 @@ class MeasureWriter {
     if (s_.items.earlierNotations) {
       dom::Node target = s_.beams[s_.voice2Mode ? Voice2Notes : Voice1Notes].pending;
       if (!target) target = s_.lastNote;
-      if (IsElement(target, "note")) {
+      if (model::isNamed(target, "note")) {
         PutNotations(target, s_.items.earlierNotations);
         RemoveDuplicateWavyLine(run_, target);
       }
     }
-    if (s_.items.notations && IsElement(s_.lastNote, "note")) {
+    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) {
       PutNotations(s_.lastNote, s_.items.notations);
       RemoveDuplicateWavyLine(run_, s_.lastNote);
     }
@@ -399,7 +396,7 @@ class MeasureWriter {
 
     if (s_.measure) {
       for (dom::Node n = s_.measure.firstChild(); n; n = n.nextSibling())
-        if (IsElement(n, "barline") && n.getAttribute("location").value_or("") == "right") {
+        if (model::isNamed(n, "barline") && n.getAttribute("location").value_or("") == "right") {
           s_.measure.removeChild(n);
           s_.measure.appendChild(n);
           break;

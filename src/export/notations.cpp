@@ -17,6 +17,7 @@
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/lyrics.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::exporting {
 
@@ -26,16 +27,6 @@ constexpr std::int32_t kArticulations = 1 << 21;
 constexpr std::int32_t kLyrics = 1 << 20;
 constexpr std::int16_t kStaffExpressions = 0x0001;
 constexpr std::int16_t kEntryShapes = 0x0020;
-
-bool IsNamed(const dom::Node& n, std::string_view name) {
-  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
-dom::Node Child(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (IsNamed(n, name)) return n;
-  return {};
-}
 
 bool HasElementChild(const dom::Node& parent) {
   for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
@@ -69,7 +60,7 @@ void Tuplets(NoteContext& c, dom::Node notations) {
 void TrillContinues(NoteContext& c, dom::Node notations) {
   const auto s = static_cast<std::size_t>(c.staff - 1);
   if (c.staff < 1 || s >= c.run.TrillOpen.size() || !c.run.TrillOpen[s]) return;
-  dom::Node ornaments = Child(notations, "ornaments");
+  dom::Node ornaments = model::childElement(notations, "ornaments");
   if (!ornaments) ornaments = AppendElement(notations, "ornaments");
   AppendElement(ornaments, "wavy-line").setAttribute("type", "continue");
 }
@@ -83,7 +74,7 @@ void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
   if (flags & kArticulations) {
     LoadArticulation(c.run, notations, c.entry.Entnum(), rest ? std::string() : c.run.ResolvedStem, c.part,
                      c.staffNumber);
-    if (!rest) c.run.EntryArpeggiate = Child(notations, "arpeggiate");
+    if (!rest) c.run.EntryArpeggiate = model::childElement(notations, "arpeggiate");
   }
   if (c.entry.Xef() & kStaffExpressions)
     LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
@@ -155,7 +146,7 @@ void LoadNoteNotations(NoteContext& c) {
     notations.appendChild(c.run.EntryArpeggiate.cloneNode(true));
   }
   if (c.run.FinaleVersion >= 2003 && !c.part.PercussionStaff() && (flags & ef::NoteDetails))
-    if (dom::Node pitch = Child(c.element, "pitch"))
+    if (dom::Node pitch = model::childElement(c.element, "pitch"))
       LoadTab(c.run, notations, c.entry.Entnum(), c.note->NoteID(), static_cast<std::int16_t>(MidiNote(pitch)),
               c.part);
   Settle(c, notations);

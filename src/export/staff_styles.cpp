@@ -11,16 +11,13 @@
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/staff_spec.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::exporting {
 
 using answers::Code;
 
 namespace {
-
-bool IsNamed(const dom::Node& n, std::string_view name) {
-  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
 
 struct Tuning {
   const char* step;
@@ -139,7 +136,7 @@ void SwitchStaffStyle(Run& run, dom::Node measure, XmlPart& part, std::int16_t s
         if (details) {
           dom::Node ref;
           for (dom::Node n = attributes.firstChild(); n && !ref; n = n.nextSibling())
-            if (IsNamed(n, "transpose") || IsNamed(n, "directive") || IsNamed(n, "measure-style")) ref = n;
+            if (model::isNamed(n, "transpose") || model::isNamed(n, "directive") || model::isNamed(n, "measure-style")) ref = n;
           attributes.insertBefore(CreateStaffDetails(run, part, staff), ref);
         }
         if (notation) {

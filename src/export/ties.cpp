@@ -18,10 +18,6 @@ using answers::Code;
 
 namespace {
 
-bool IsElement(const dom::Node& n, std::string_view name) {
-  return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
 using model::childElement;
 
 enum class Found { Start, Stopped, Nothing };
@@ -32,7 +28,7 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
              dom::Node& start) {
   const std::string staffText = std::to_string(staff);
   for (dom::Node n = before ? before.previousSibling() : measure.lastChild(); n; n = n.previousSibling()) {
-    if (!IsElement(n, "note")) continue;
+    if (!model::isNamed(n, "note")) continue;
     if (staff > 0) {
       dom::Node s = childElement(n, "staff");
       if (!s || s.text() != staffText) continue;
@@ -41,7 +37,7 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
     if (!pitch || !childElement(n, "tie") || MidiNote(pitch) != key) continue;
     bool stopped = false;
     for (dom::Node t = n.firstChild(); t; t = t.nextSibling()) {
-      if (!IsElement(t, "tie")) continue;
+      if (!model::isNamed(t, "tie")) continue;
       const std::string type = t.getAttribute("type").value_or("");
       if (type == "start") {
         start = n;
@@ -66,7 +62,7 @@ dom::Node StartOfTie(const dom::Node& note, std::int16_t staff) {
     Found found = Search(measure, note, key, staff, start);
     if (found == Found::Nothing) {
       dom::Node previous = measure.previousSibling();
-      while (previous && !IsElement(previous, "measure")) previous = previous.previousSibling();
+      while (previous && !model::isNamed(previous, "measure")) previous = previous.previousSibling();
       if (previous) found = Search(previous, dom::Node(), key, staff, start);
     }
     return found == Found::Start ? start : dom::Node();

@@ -16,6 +16,7 @@
 #include "records/frames.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "model/element_access.hpp"
 
 namespace trelmont::importing {
 
@@ -39,10 +40,6 @@ std::string Placement(const dom::Node& element) { return element.getAttribute("p
 std::string NameOf(const dom::Node& element) {
   const std::string tag = element.tagName();
   return tag == "accidental-mark" ? element.text() : tag;
-}
-
-bool IsElement(const dom::Node& node, std::string_view tag) {
-  return node && node.nodeType() == dom::NodeType::Element && node.tagName() == tag;
 }
 
 // Writes one articulation of definition `number` on the entry; `adjust`
@@ -129,11 +126,11 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
         if (tag == "trill-mark") {
           dom::Node look = child.nextSibling();
           dom::Node accidental;
-          if (IsElement(look, "accidental-mark")) {
+          if (model::isNamed(look, "accidental-mark")) {
             accidental = look;
             look = look.nextSibling();
           }
-          if (IsElement(look, "wavy-line")) {
+          if (model::isNamed(look, "wavy-line")) {
             run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), placement, 0);
             i += accidental ? 2 : 1;
             return;

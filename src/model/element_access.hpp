@@ -12,6 +12,9 @@
 
 namespace trelmont::model {
 
+// The node is an element of that name (the null node is none).
+inline bool isNamed(const dom::Node& node, std::string_view name) { return node && node.isElement(name); }
+
 // The first child element of that name, or the null node.
 inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
   if (!parent) return {};
