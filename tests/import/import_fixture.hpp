@@ -172,6 +172,17 @@ class ImportTest : public HostTest {
       if (line.rfind(kind + " ", 0) == 0) out.push_back(line);
     return out;
   }
+  // Imports `text` through the whole run with the real steps; the converter
+  // stays in `last` for the checks.
+  Outcome load(const std::string& text) {
+    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    c->FileName(write("score.xml", text));
+    c->SystemIdentifier(testing_support::kDtdDir);
+    Outcome o = run(*c);
+    last = std::move(c);
+    return o;
+  }
+
   // Names of the recorded host calls.
   std::vector<std::string> callNames() const {
     std::vector<std::string> names;

@@ -17,14 +17,6 @@ namespace {
 
 class Marks : public test::ImportTest {
  public:
-  Outcome load(const std::string& text) {
-    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
-    c->FileName(write("score.xml", text));
-    c->SystemIdentifier(testing_support::kDtdDir);
-    Outcome o = run(*c);
-    last = std::move(c);
-    return o;
-  }
   void loadOk(const std::string& text) {
     const Outcome o = load(text);
     ASSERT_FALSE(o.error) << o.error->description();

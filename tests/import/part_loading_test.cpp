@@ -54,15 +54,6 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
 
 class PartLoading : public test::ImportTest {
  public:
-  // Imports `text` through the whole run.
-  Outcome load(const std::string& text) {
-    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
-    c->FileName(write("score.xml", text));
-    c->SystemIdentifier(testing_support::kDtdDir);
-    Outcome o = run(*c);
-    last = std::move(c);
-    return o;
-  }
   // The frame, entry and note lines of the document file.
   std::string frames() const {
     std::string out;

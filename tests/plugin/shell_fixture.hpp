@@ -38,10 +38,13 @@ struct ConverterLog {
   int released = 0;
 };
 
-class FakeImport : public ImportConverter {
+// What both fake converters share: each property set and the Invoke call
+// become a line of the log.
+template <class Interface>
+class RecordingConverter : public Interface {
  public:
-  explicit FakeImport(std::shared_ptr<ConverterLog> log) : log_(std::move(log)) { ++log_->created; }
-  ~FakeImport() override { ++log_->released; }
+  explicit RecordingConverter(std::shared_ptr<ConverterLog> log) : log_(std::move(log)) { ++log_->created; }
+  ~RecordingConverter() override { ++log_->released; }
   void hwnd(std::int32_t w) override { add("hwnd", std::to_string(w)); }
   std::string FileName() const override { return fileName_; }
   void FileName(const std::string& n) override {
@@ -50,44 +53,38 @@ class FakeImport : public ImportConverter {
   }
   void FileType(std::int32_t t) override { add("FileType", std::to_string(t)); }
   void SystemIdentifier(const std::string& s) override { add("SystemIdentifier", s); }
-  void MuseDataType(const std::string& s) override { add("MuseDataType", s); }
-  void XmlFileName(const std::string& s) override { add("XmlFileName", s); }
-  bool Invoke(std::int32_t a, std::int32_t b) override {
+
+ protected:
+  bool Invoked(std::int32_t a, std::int32_t b) {
     add("Invoke", std::to_string(a) + "," + std::to_string(b));
     if (log_->raise) throw *log_->raise;
     return log_->answer;
   }
+  void add(const std::string& name, const std::string& value) { log_->lines.push_back(name + "=" + value); }
 
  private:
-  void add(const std::string& name, const std::string& value) { log_->lines.push_back(name + "=" + value); }
   std::shared_ptr<ConverterLog> log_;
   std::string fileName_;
 };
 
-class FakeExport : public ExportConverter {
+class FakeImport : public RecordingConverter<ImportConverter> {
  public:
-  explicit FakeExport(std::shared_ptr<ConverterLog> log) : log_(std::move(log)) { ++log_->created; }
-  ~FakeExport() override { ++log_->released; }
-  void hwnd(std::int32_t w) override { add("hwnd", std::to_string(w)); }
-  std::string FileName() const override { return fileName_; }
-  void FileName(const std::string& n) override {
-    fileName_ = n;
-    add("FileName", n);
-  }
-  void FileType(std::int32_t t) override { add("FileType", std::to_string(t)); }
-  void SystemIdentifier(const std::string& s) override { add("SystemIdentifier", s); }
+  using RecordingConverter::RecordingConverter;
+  void MuseDataType(const std::string& s) override { add("MuseDataType", s); }
+  void XmlFileName(const std::string& s) override { add("XmlFileName", s); }
+  bool Invoke(std::int32_t a, std::int32_t b) override { return Invoked(a, b); }
+};
+
+class FakeExport : public RecordingConverter<ExportConverter> {
+ public:
+  using RecordingConverter::RecordingConverter;
   void MuseDataPartNumber(std::int32_t p) override { add("MuseDataPartNumber", std::to_string(p)); }
   void Output06c(bool o) override { add("Output06c", o ? "True" : "False"); }
+  // The export answers False in every case.
   bool Invoke(std::int32_t a, std::int32_t b) override {
-    add("Invoke", std::to_string(a) + "," + std::to_string(b));
-    if (log_->raise) throw *log_->raise;
+    Invoked(a, b);
     return false;
   }
-
- private:
-  void add(const std::string& name, const std::string& value) { log_->lines.push_back(name + "=" + value); }
-  std::shared_ptr<ConverterLog> log_;
-  std::string fileName_;
 };
 
 // The common file dialog: answers from a queue (nothing queued: Cancel) and
