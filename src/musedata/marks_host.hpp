@@ -60,6 +60,9 @@ class MarkHost {
   // The print ("P") and sound ("S") lines of the record being written.
   virtual std::string& printSuggestion() = 0;
   virtual std::string& soundSuggestion() = 0;
+  // A duration or offset of the part being written, in the divisions the
+  // file is written in.
+  virtual std::string scaledDuration(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
 };

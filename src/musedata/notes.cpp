@@ -362,7 +362,8 @@ std::string Quavrel::SaveVoice(const dom::Node& element) {
   });
 }
 
-std::string Quavrel::durationField(const std::string& duration) {
+std::string Quavrel::durationField(const std::string& text) {
+  const std::string duration = scaledDuration(text);
   if (duration.size() <= 3) return alignRight(duration, 3);
   if (!durationWarned_) {
     rt::msgBox("Duration of " + toDoc(duration) + " is too large to fit in 3-digit field.\r\n" +
@@ -425,6 +426,13 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       pitchPart += requiredText(pitch, "octave");
     } else if (hasChild(note, "rest")) {
       pitchPart += "rest ";
+    } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
+      // The format has no unpitched note: it goes where it is shown, or on
+      // the middle line without a place. Blank pitch columns would be a
+      // pitch without octave, which no reader takes.
+      const std::string step = trim(fromDoc(textOf(childElement(unpitched, "display-step"))));
+      const std::string octave = trim(fromDoc(textOf(childElement(unpitched, "display-octave"))));
+      pitchPart += step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
     }
     line += pitchPart;
     const dom::Node type = childElement(note, "type");
