@@ -141,15 +141,11 @@ bool Quavrel::ParseNoteRecord() {
     const char t = at(r, 15);
     track_ = isDigit(t) ? t - '0' : 0;
     growTieTables(track_);
-    // An empty entry is no pending tie, whatever the pitch columns hold.
-    std::string& pending = tieStarts_[static_cast<std::size_t>(track_)];
-    if (!pending.empty() && pending == pitchText_) {
-      appendElement(currentNote_, "tie").setAttribute("type", "stop");
-      pending.clear();
-    }
+    PendingTies& pending = tieStarts_[static_cast<std::size_t>(track_)];
+    if (pending.close(pitchText_)) appendElement(currentNote_, "tie").setAttribute("type", "stop");
     if (at(r, 9) == '-') {
       appendElement(currentNote_, "tie").setAttribute("type", "start");
-      pending = pitchText_;
+      pending.open(pitchText_);
     }
     required(currentMeasure_).appendChild(currentNote_);
     return ParseStage2Data(false, at(r, 1) == 'r' || (chord && at(r, 2) == 'r'));

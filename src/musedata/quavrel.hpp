@@ -177,7 +177,7 @@ class Quavrel : private MarkHost {
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;
 
-  std::vector<std::string> tieStarts_, tiedStarts_;  // indexed by track from 0
+  std::vector<PendingTies> tieStarts_, tiedStarts_;  // indexed by track from 0
   std::vector<bool> verseContinues_;                 // indexed by verse from 1
   MarkState marks_;  // kept per file, like the rest of the reader state
 

@@ -120,7 +120,7 @@ std::vector<Trip> Trips() {
       {"md-song_marks", md, {"song_marks.md"}, true,
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-wedges_ties", md, {"wedges_ties.md"}, true,
-       {{"md-notes", "the tie stop of a chord note is lost in MuseData"}}},
+       {}},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
   };
   return trips;

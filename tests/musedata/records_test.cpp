@@ -71,6 +71,27 @@ TEST_F(Records, DurationsCarryOverAndTiesMatchTrackAndPitchColumns) {
   EXPECT_EQ(xmlOf(notes.item(5), "tie"), "<tie type=\"stop\"/>");
 }
 
+// A tied chord: every tone's tie and tied mark stays open on the track
+// until its own pitch comes again.
+TEST_F(Records, EveryTiedToneOfAChordKeepsItsTie) {
+  const std::string field(15, ' ');  // columns 17 to 31, up to the notation field
+  const dom::Document doc = body({
+      "C4     4-     1 " + field + "-",
+      " E4    4-     1 " + field + "-",
+      " G4    4      1",
+      "measure",
+      "C4     4      1",
+      " E4    4      1",
+      " G4    4      1",
+  });
+  const dom::NodeList notes = doc.documentElement().selectNodes("//note");
+  ASSERT_EQ(notes.length(), 6);
+  for (int i : {3, 4})
+    EXPECT_EQ(xmlOf(notes.item(i), "tie|notations"), "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>")
+        << i;
+  EXPECT_EQ(xmlOf(notes.item(5), "tie|notations"), "");
+}
+
 TEST_F(Records, CueAndGraceRecordsRead) {
   struct Case {
     const char* record;
