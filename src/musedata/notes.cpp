@@ -398,8 +398,12 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     printSuggestion_.clear();
     soundSuggestion_.clear();
     const bool cue = hasChild(note, "cue");
+    // A cue record has no duration columns. A hidden cue note shows nothing,
+    // so all it holds is its time: it goes out as a hidden note record, which
+    // keeps that time (its type keeps the cue size).
+    const bool cueRecord = cue && !(note.getAttribute("print-object") == "no" && hasChild(note, "duration"));
     const dom::Node grace = cue ? dom::Node() : childElement(note, "grace");
-    std::string line = cue ? "c" : grace ? "g" : "";
+    std::string line = cueRecord ? "c" : grace ? "g" : "";
     if (grace) {
       std::string codes;
       for (const auto& [name, value] : grace.attributes()) {
@@ -433,7 +437,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     line += pitchPart;
     const dom::Node type = childElement(note, "type");
     const std::string typeText = textOf(type);
-    if (!cue && !grace) {
+    if (!cueRecord && !grace) {
       padTo(line, 5);
       line += durationField(requiredText(note, "duration"));
       bool tieStart = false;

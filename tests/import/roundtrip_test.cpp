@@ -54,9 +54,6 @@ std::vector<Trip> Trips() {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
                     exp = kData + "/export", md = kData + "/musedata";
-  // A document older than 2002 writes a hidden note as a cue note, and a
-  // MuseData cue note keeps no duration.
-  const std::string kHiddenCue = "the hidden whole note of measure 2 comes back from MuseData without duration";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
@@ -65,8 +62,8 @@ std::vector<Trip> Trips() {
        {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"},
         {"md-notes", "MuseData has no unpitched note (it comes back at its display place) and keeps no rest's "
                      "display position"}}},
-      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kHiddenCue}}},
-      {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kHiddenCue}}, dom + "/timewise-as-partwise.xml"},
+      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}},
+      {"timewise", dom, {"timewise.xml"}, false, {}, dom + "/timewise-as-partwise.xml"},
       {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},

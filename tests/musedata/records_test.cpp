@@ -163,6 +163,13 @@ TEST_F(Records, NotesWritten) {
       {"<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>16th</type></note>", "gG5    5        5"},
       {"<note><cue/><grace/><pitch><step>A</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>",
        "cA4    7        q"},
+      // A hidden cue note keeps its time as a hidden note record, in cue size;
+      // a shown one is a cue record.
+      {"<note print-object=\"no\"><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration>"
+       "<type>whole</type></note>",
+       "D5     4        9"},
+      {"<note><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>",
+       "cD5    9        9"},
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
        "<lyric number=\"2\"><syllabic>middle</syllabic><text>la</text><extend/></lyric>"
        "<lyric number=\"3\"><text>b&amp;c</text></lyric></note>",
