@@ -116,8 +116,7 @@ std::vector<Trip> Trips() {
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-song_marks", md, {"song_marks.md"}, true,
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
-      {"md-wedges_ties", md, {"wedges_ties.md"}, true,
-       {}},
+      {"md-wedges_ties", md, {"wedges_ties.md"}, true},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
   };
   return trips;
