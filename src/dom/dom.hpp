@@ -252,8 +252,8 @@ class Document : public Node {
   //   default attribute values of the DTD are supplied.
   // - `validateOnParse` and a DOCTYPE: the document is checked against its
   //   definitions. Elements and attributes that the definitions do not
-  //   declare are passed over with their content (checked is a copy without
-  //   them, or the document itself when it holds nothing undeclared);
+  //   declare are passed over with their content (set aside for the check
+  //   and put back where they stood: the loaded document holds them);
   //   everything declared is checked, the root included.
   // - Neither: nothing external is read; a reference to an undeclared entity
   //   (in a document whose DOCTYPE names an external DTD) stays an
