@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "dom/internal.hpp"
 #include "runtime/codepage.hpp"
