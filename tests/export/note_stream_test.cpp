@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "note_stream_fixture.hpp"
+#include "support/golden.hpp"
 #include "support/raises.hpp"
 
 namespace trelmont::test {
@@ -82,6 +83,7 @@ TEST_F(NoteStreamTest, PianoPartAsGolden) {
     lines += parts[i];
     if (parts[i] == '>' && i + 1 < parts.size() && parts[i + 1] == '<') lines += '\n';
   }
+  testing_support::UpdateGolden(std::string(KESTRIN_TEST_DATA) + "/export/piano.xml", lines);
   EXPECT_EQ(lines, Golden("piano.xml"));
 }
 
