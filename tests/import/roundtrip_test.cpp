@@ -71,7 +71,7 @@ std::vector<Trip> Trips() {
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
       {"newer-values", dom + "/other-programs", {"newer-values.xml"}, false,
-       {{"marks", "a wavy line on a single note is not written back"}, {"md-notes", kWholeMeasures}}},
+       {{"md-notes", kWholeMeasures}}},
       {"print-layout", dom + "/other-programs", {"print-layout.xml"}},
       {"slash-style", dom + "/other-programs", {"slash-style.xml"}},
       {"tied-let-ring", dom + "/other-programs", {"tied-let-ring.xml"}},
