@@ -63,7 +63,9 @@ std::vector<Trip> Trips() {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
       {"partwise-full", dom, {"partwise-full.xml"}, false,
-       {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"},
+       {{"notes", "a pitched note on a percussion part comes back unpitched, and a tie between two notes of one "
+                  "chord, whose second note has a duration of its own, cannot be held by the host: the chord is "
+                  "one grace entry and its tie ends at the next entry"},
         {"md-import", "the MuseData part written from it is refused by the MuseData reader"}}},
       {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kHiddenCue}}},
       {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kHiddenCue}}, dom + "/timewise-as-partwise.xml"},
