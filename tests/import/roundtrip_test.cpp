@@ -81,7 +81,8 @@ std::vector<Trip> Trips() {
        {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"},
         {"md-notes", "a rest's display position is not kept in MuseData"}}},
       {"song", imp, {"song.xml"}, false,
-       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"}}},
+       {{"marks", "a new document defines no chord suffixes (dominant, add9), and the trip's host (2000) keeps "
+                  "string numbers only from 2003 on"}}},
       {"song_definitions", imp, {"song_definitions.xml"}},
       {"spanners", imp, {"spanners.xml"}},
       {"structure_24", imp, {"structure_24.xml"}, false,
