@@ -35,7 +35,7 @@ Document newDocument(const TemplateShape& shape) {
     add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}, {"Meflag", kOrdinaryBarline}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
+    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}, {"TopLines", kFiveLines}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 

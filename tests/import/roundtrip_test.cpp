@@ -90,8 +90,8 @@ std::vector<Trip> Trips() {
       {"trio", imp, {"trio.xml"}},
       {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
       {"three_parts", model, {"three_parts.xml"}, false,
-       {{"notes", "percussion notes are placed by their MIDI note, not their display position; voice 1 on "
-                  "both staves comes back as two voices"}}},
+       {{"notes", "voice 1 on both staves comes back as two voices: the host's voices are the layers of one "
+                  "staff"}}},
       {"two_parts", model, {"two_parts.xml"}, false,
        {{"notes", "not a score: the parts have different measure counts and meters, and the shorter part "
                   "comes back as long as the longer"}}},
