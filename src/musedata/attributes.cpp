@@ -163,7 +163,7 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
       if (name == "key") {
         if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
       } else if (name == "divisions") {
-        code = "Q:" + fromDoc(e.text());
+        code = "Q:" + scaledDuration(fromDoc(e.text()));
       } else if (name == "time") {
         const std::optional<std::string> symbol = e.getAttribute("symbol");
         if (symbol == "common") code = "T:1/1";

@@ -5,12 +5,33 @@
 // the worker, through `MarkHost`, for everything the worker owns: the
 // document, the record being read, the note and measure being built, the
 // text codes, the voice columns, the pending suggestion lines and the output.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "runtime/collection.hpp"
 
 namespace vannoway {
+
+// The ties (or tied marks) still open on one track, by the pitch a later
+// note closes them with. A track holds several at once: every tied tone of
+// a chord keeps its own.
+struct PendingTies {
+  std::vector<std::string> pitches;
+
+  // True, and the tie closed, when one is open on `pitch`.
+  bool close(const std::string& pitch) {
+    const auto at = std::find(pitches.begin(), pitches.end(), pitch);
+    if (at == pitches.end()) return false;
+    pitches.erase(at);
+    return true;
+  }
+  void open(const std::string& pitch) {
+    if (!pitch.empty() && std::find(pitches.begin(), pitches.end(), pitch) == pitches.end()) pitches.push_back(pitch);
+  }
+  void clear() { pitches.clear(); }
+};
 
 // State that belongs to these units and lives in the worker.
 struct MarkState {
@@ -60,6 +81,9 @@ class MarkHost {
   // The print ("P") and sound ("S") lines of the record being written.
   virtual std::string& printSuggestion() = 0;
   virtual std::string& soundSuggestion() = 0;
+  // A duration or offset of the part being written, in the divisions the
+  // file is written in.
+  virtual std::string scaledDuration(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
 };

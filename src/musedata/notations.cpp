@@ -79,12 +79,11 @@ class FieldReader {
   FieldReader(MarkHost& host, NoteFieldState& state) : host_(host), state_(state), record_(host.record()) {}
 
   void read() {
-    if (!state_.tiedStart.empty() && state_.tiedStart == state_.pitchText) {
+    if (state_.tiedStart.close(state_.pitchText)) {
       startNotations();
       make("tied", "type", "stop");
       notations_.appendChild(element_);
       element_ = {};
-      state_.tiedStart.clear();
     }
     if (trim(cols(record_, kFirstColumn, kEndColumn - 1)).empty()) {
       if (notations_) state_.note.appendChild(notations_);
@@ -203,7 +202,7 @@ class FieldReader {
     switch (c) {
       case '-':
         make("tied", "type", "start");
-        state_.tiedStart = state_.pitchText;
+        state_.tiedStart.open(state_.pitchText);
         return put(Box::None);
       case '(': case ')': case '[': case ']': case '{': case '}': case 'z': case 'x': {
         const std::string_view opens = "([{z";

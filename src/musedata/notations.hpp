@@ -18,9 +18,9 @@ struct NoteFieldState {
   dom::Node& accidental;
   // The element before which a new `accidental` goes (null: none).
   dom::Node placeholder;
-  // The pending tied mark of the note's track: the pitch columns of the note
-  // that started it, or empty.
-  std::string& tiedStart;
+  // The pending tied marks of the note's track, by the pitch columns of the
+  // notes that started them.
+  PendingTies& tiedStart;
   // The pitch columns of this record.
   std::string pitchText;
 };

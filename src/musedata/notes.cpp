@@ -141,15 +141,11 @@ bool Quavrel::ParseNoteRecord() {
     const char t = at(r, 15);
     track_ = isDigit(t) ? t - '0' : 0;
     growTieTables(track_);
-    // An empty entry is no pending tie, whatever the pitch columns hold.
-    std::string& pending = tieStarts_[static_cast<std::size_t>(track_)];
-    if (!pending.empty() && pending == pitchText_) {
-      appendElement(currentNote_, "tie").setAttribute("type", "stop");
-      pending.clear();
-    }
+    PendingTies& pending = tieStarts_[static_cast<std::size_t>(track_)];
+    if (pending.close(pitchText_)) appendElement(currentNote_, "tie").setAttribute("type", "stop");
     if (at(r, 9) == '-') {
       appendElement(currentNote_, "tie").setAttribute("type", "start");
-      pending = pitchText_;
+      pending.open(pitchText_);
     }
     required(currentMeasure_).appendChild(currentNote_);
     return ParseStage2Data(false, at(r, 1) == 'r' || (chord && at(r, 2) == 'r'));
@@ -362,7 +358,8 @@ std::string Quavrel::SaveVoice(const dom::Node& element) {
   });
 }
 
-std::string Quavrel::durationField(const std::string& duration) {
+std::string Quavrel::durationField(const std::string& text) {
+  const std::string duration = scaledDuration(text);
   if (duration.size() <= 3) return alignRight(duration, 3);
   if (!durationWarned_) {
     rt::msgBox("Duration of " + toDoc(duration) + " is too large to fit in 3-digit field.\r\n" +
@@ -401,8 +398,12 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     printSuggestion_.clear();
     soundSuggestion_.clear();
     const bool cue = hasChild(note, "cue");
+    // A cue record has no duration columns. A hidden cue note shows nothing,
+    // so all it holds is its time: it goes out as a hidden note record, which
+    // keeps that time (its type keeps the cue size).
+    const bool cueRecord = cue && !(note.getAttribute("print-object") == "no" && hasChild(note, "duration"));
     const dom::Node grace = cue ? dom::Node() : childElement(note, "grace");
-    std::string line = cue ? "c" : grace ? "g" : "";
+    std::string line = cueRecord ? "c" : grace ? "g" : "";
     if (grace) {
       std::string codes;
       for (const auto& [name, value] : grace.attributes()) {
@@ -425,11 +426,18 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       pitchPart += requiredText(pitch, "octave");
     } else if (hasChild(note, "rest")) {
       pitchPart += "rest ";
+    } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
+      // The format has no unpitched note: it goes where it is shown, or on
+      // the middle line without a place. Blank pitch columns would be a
+      // pitch without octave, which no reader takes.
+      const std::string step = trim(fromDoc(textOf(childElement(unpitched, "display-step"))));
+      const std::string octave = trim(fromDoc(textOf(childElement(unpitched, "display-octave"))));
+      pitchPart += step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
     }
     line += pitchPart;
     const dom::Node type = childElement(note, "type");
     const std::string typeText = textOf(type);
-    if (!cue && !grace) {
+    if (!cueRecord && !grace) {
       padTo(line, 5);
       line += durationField(requiredText(note, "duration"));
       bool tieStart = false;

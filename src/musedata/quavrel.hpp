@@ -109,6 +109,10 @@ class Quavrel : private MarkHost {
   std::string SaveVoice(const dom::Node& element);
   std::string trackCode(const std::string& voiceText);
   std::string durationField(const std::string& duration);
+  // Durations, divisions and offsets of the part as written: divided by
+  // `durationScale_` (see `ChooseDurationScale`).
+  std::string scaledDuration(const std::string& text) const override;
+  void ChooseDurationScale(const dom::Node& part);
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.
@@ -173,7 +177,7 @@ class Quavrel : private MarkHost {
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;
 
-  std::vector<std::string> tieStarts_, tiedStarts_;  // indexed by track from 0
+  std::vector<PendingTies> tieStarts_, tiedStarts_;  // indexed by track from 0
   std::vector<bool> verseContinues_;                 // indexed by verse from 1
   MarkState marks_;  // kept per file, like the rest of the reader state
 
@@ -186,6 +190,7 @@ class Quavrel : private MarkHost {
   // Writer.
   std::string printSuggestion_, soundSuggestion_;
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
+  std::int64_t durationScale_ = 1;
 };
 
 }  // namespace vannoway

@@ -16,8 +16,8 @@ constexpr std::size_t kTableStep = 100;
 }
 
 Quavrel::Quavrel() {
-  tieStarts_.assign(11, std::string());
-  tiedStarts_.assign(11, std::string());
+  tieStarts_.assign(11, PendingTies());
+  tiedStarts_.assign(11, PendingTies());
   parts_.assign(2, dom::Node());
   scoreParts_.assign(2, dom::Node());
 }

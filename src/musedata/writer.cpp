@@ -9,6 +9,9 @@
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
 
+#include <numeric>
+#include <optional>
+
 namespace vannoway {
 
 void Quavrel::raiseSaving() {
@@ -53,6 +56,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
     const dom::Node part = partAt(partNumber);
     if (!part) Fail(codes::NoPart, "No part number " + std::to_string(partNumber) + " found");
     InitTracks(part);
+    ChooseDurationScale(part);
     std::int64_t k = 0;
     for (dom::Node c = part.firstChild(); c; c = c.nextSibling()) ++k;
     size_ = rt::checked32(k + 4);
@@ -118,6 +122,65 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
     raiseSaving();
     return true;
   });
+}
+
+namespace {
+
+// The value of a whole number of the score ("12", "-3"), or none.
+std::optional<std::int64_t> WholeNumber(const std::string& text) {
+  const std::string t = trim(text);
+  std::size_t i = t.size() > 1 && t[0] == '-' ? 1 : 0;
+  if (i == t.size() || t.size() - i > 15) return std::nullopt;
+  for (std::size_t j = i; j < t.size(); ++j)
+    if (t[j] < '0' || t[j] > '9') return std::nullopt;
+  return std::stoll(t);
+}
+
+}  // namespace
+
+// Durations have three columns. A part whose divisions make some duration
+// or offset wider (a whole note at 1024 divisions a quarter) is written in
+// fewer divisions: all of its divisions, durations and offsets are divided
+// by their greatest common divisor, which keeps every one of them exact.
+// A part that needs no scaling, or holds a number that is not whole, or a
+// duration before any divisions, is written as it stands.
+void Quavrel::ChooseDurationScale(const dom::Node& part) {
+  durationScale_ = 1;
+  std::int64_t divisor = 0;
+  bool wide = false, divisions = false;
+  // The divisions have a field of any width; the others three columns.
+  auto take = [&](const dom::Node& element, bool columns) {
+    const std::string text = element.text();
+    const std::optional<std::int64_t> value = WholeNumber(text);
+    if (!value) return false;
+    wide = wide || (columns && trim(text).size() > 3);
+    divisor = std::gcd(divisor, *value < 0 ? -*value : *value);
+    return true;
+  };
+  for (const dom::Node& measure : childElements(part))
+    for (const dom::Node& e : childElements(measure)) {
+      const std::string name = e.nodeName();
+      if (name == "attributes") {
+        const dom::Node d = childElement(e, "divisions");
+        if (d && !take(d, false)) return;
+        divisions = divisions || d;
+        continue;
+      }
+      dom::Node counted;
+      if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
+        counted = childElement(e, "duration");
+      else if (name == "direction")
+        counted = childElement(e, "offset");
+      if (!counted) continue;
+      if (!divisions || !take(counted, true)) return;
+    }
+  if (wide && divisor > 1) durationScale_ = divisor;
+}
+
+std::string Quavrel::scaledDuration(const std::string& text) const {
+  if (durationScale_ == 1) return text;
+  const std::optional<std::int64_t> value = WholeNumber(text);
+  return value ? std::to_string(*value / durationScale_) : text;
 }
 
 bool Quavrel::SaveComment(const dom::Node& comment) {

@@ -54,10 +54,6 @@ std::vector<Trip> Trips() {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
                     exp = kData + "/export", md = kData + "/musedata";
-  const std::string kWholeMeasures = "whole-measure rests and whole notes come back from MuseData as 999/1024 of a quarter";
-  // A document older than 2002 writes a hidden note as a cue note, and a
-  // MuseData cue note keeps no duration.
-  const std::string kHiddenCue = "the hidden whole note of measure 2 comes back from MuseData without duration";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
@@ -66,14 +62,14 @@ std::vector<Trip> Trips() {
        {{"notes", "a pitched note on a percussion part comes back unpitched, and a tie between two notes of one "
                   "chord, whose second note has a duration of its own, cannot be held by the host: the chord is "
                   "one grace entry and its tie ends at the next entry"},
-        {"md-import", "the MuseData part written from it is refused by the MuseData reader"}}},
-      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}, false, {{"md-notes", kHiddenCue}}},
-      {"timewise", dom, {"timewise.xml"}, false, {{"md-notes", kHiddenCue}}, dom + "/timewise-as-partwise.xml"},
+        {"md-notes", "MuseData has no unpitched note (it comes back at its display place) and keeps no rest's "
+                     "display position"}}},
+      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}},
+      {"timewise", dom, {"timewise.xml"}, false, {}, dom + "/timewise-as-partwise.xml"},
       {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
-      {"newer-values", dom + "/other-programs", {"newer-values.xml"}, false,
-       {{"md-notes", kWholeMeasures}}},
+      {"newer-values", dom + "/other-programs", {"newer-values.xml"}},
       {"print-layout", dom + "/other-programs", {"print-layout.xml"}},
       {"slash-style", dom + "/other-programs", {"slash-style.xml"}},
       {"tied-let-ring", dom + "/other-programs", {"tied-let-ring.xml"}},
@@ -100,7 +96,7 @@ std::vector<Trip> Trips() {
       {"export-chord", exp, {"chord.xml"}, false, kFragment},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export-five_staves", exp, {"five_staves.xml"}, false,
-       {{"notes", kEmptyMeasures}, {"md-notes", kWholeMeasures}}},
+       {{"notes", kEmptyMeasures}}},
       {"export-lyrics", exp, {"lyrics.xml"}, false, kFragment},
       {"export-measure_items", exp, {"measure_items.xml"}, false, kFragment},
       {"export-piano", exp, {"piano.xml"}, false, kFragment},
@@ -121,8 +117,7 @@ std::vector<Trip> Trips() {
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-song_marks", md, {"song_marks.md"}, true,
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
-      {"md-wedges_ties", md, {"wedges_ties.md"}, true,
-       {{"md-notes", "the tie stop of a chord note is lost in MuseData"}}},
+      {"md-wedges_ties", md, {"wedges_ties.md"}, true},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
   };
   return trips;

@@ -14,7 +14,7 @@ namespace {
 struct Note {
   FakeHost& host;
   dom::Node accidental;
-  std::string tied;
+  PendingTies tied;
   dom::Node note;
 
   // Reads `field` as the notation field (from column 32) of a new note.
@@ -119,12 +119,12 @@ TEST(NotationField, TiedStartMeetsTheSamePitchLater) {
   FakeHost host;
   Note n{host, {}, {}, {}};
   n.read("-", "C4  ");
-  EXPECT_EQ(n.tied, "C4  ");
+  EXPECT_EQ(n.tied.pitches, std::vector<std::string>{"C4  "});
   // Another pitch does not stop the tie.
   EXPECT_EQ(n.read(".", "D4  "), "<notations><articulations><staccato/></articulations></notations>");
   EXPECT_EQ(n.read(".", "C4  "),
             "<notations><tied type=\"stop\"/><articulations><staccato/></articulations></notations>");
-  EXPECT_EQ(n.tied, "");
+  EXPECT_TRUE(n.tied.pitches.empty());
   n.read("-", "C4  ");
   EXPECT_EQ(n.read("", "C4  "), "<notations><tied type=\"stop\"/></notations>");
 }
@@ -143,7 +143,7 @@ TEST(NotationField, CautionaryAndEditorialAccidentals) {
   dom::Node sharp = note.appendChild(host.document().createElement("accidental"));
   sharp.setText("sharp");
   dom::Node accidental = sharp;
-  std::string tied;
+  PendingTies tied;
   host.current = at("C4  ", 32, "+^");
   NoteFieldState marked{note, accidental, {}, tied, "C4  "};
   ParseNotations(host, marked);

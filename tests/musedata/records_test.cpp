@@ -71,6 +71,27 @@ TEST_F(Records, DurationsCarryOverAndTiesMatchTrackAndPitchColumns) {
   EXPECT_EQ(xmlOf(notes.item(5), "tie"), "<tie type=\"stop\"/>");
 }
 
+// A tied chord: every tone's tie and tied mark stays open on the track
+// until its own pitch comes again.
+TEST_F(Records, EveryTiedToneOfAChordKeepsItsTie) {
+  const std::string field(15, ' ');  // columns 17 to 31, up to the notation field
+  const dom::Document doc = body({
+      "C4     4-     1 " + field + "-",
+      " E4    4-     1 " + field + "-",
+      " G4    4      1",
+      "measure",
+      "C4     4      1",
+      " E4    4      1",
+      " G4    4      1",
+  });
+  const dom::NodeList notes = doc.documentElement().selectNodes("//note");
+  ASSERT_EQ(notes.length(), 6);
+  for (int i : {3, 4})
+    EXPECT_EQ(xmlOf(notes.item(i), "tie|notations"), "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>")
+        << i;
+  EXPECT_EQ(xmlOf(notes.item(5), "tie|notations"), "");
+}
+
 TEST_F(Records, CueAndGraceRecordsRead) {
   struct Case {
     const char* record;
@@ -131,11 +152,24 @@ TEST_F(Records, NotesWritten) {
        "rest   8        h  3"},
       // No pitch and no rest: blank pitch columns (it reads back as a chord tone).
       {"<note><duration>2</duration></note>", "       2"},
+      // An unpitched note goes where it is shown, else on the middle line:
+      // blank pitch columns would read back as a pitch without octave.
+      {"<note><unpitched><display-step>E</display-step><display-octave>4</display-octave></unpitched>"
+       "<duration>2</duration></note>",
+       "E4     2"},
+      {"<note><grace/><chord/><unpitched/><type>eighth</type></note>", "g B4   6        6"},
       {"<note><grace slash=\"yes\"/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type></note>",
        "gG5    0        6"},
       {"<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>16th</type></note>", "gG5    5        5"},
       {"<note><cue/><grace/><pitch><step>A</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>",
        "cA4    7        q"},
+      // A hidden cue note keeps its time as a hidden note record, in cue size;
+      // a shown one is a cue record.
+      {"<note print-object=\"no\"><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration>"
+       "<type>whole</type></note>",
+       "D5     4        9"},
+      {"<note><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>",
+       "cD5    9        9"},
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
        "<lyric number=\"2\"><syllabic>middle</syllabic><text>la</text><extend/></lyric>"
        "<lyric number=\"3\"><text>b&amp;c</text></lyric></note>",
@@ -253,6 +287,45 @@ TEST_F(Records, LongDurationsBecome999WithOneWarning) {
   ASSERT_EQ(boxes_->calls().size(), 1u);
   EXPECT_EQ(boxes_->calls()[0].text,
             "Duration of 1000 is too large to fit in 3-digit field.\r\nReplacing with 999. This may occur more than once.");
+}
+
+// A part whose durations do not fit three columns is written in fewer
+// divisions, every duration and offset divided alike, so that each comes back
+// exact; one that fits, or cannot be divided evenly, is written as it stands.
+TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
+  const std::string c4 = "<pitch><step>C</step><octave>4</octave></pitch>";
+  struct Case {
+    std::string measures;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // A whole note and a dotted quarter at 1024 a quarter: 512 divides all.
+      {"<measure><attributes><divisions>1024</divisions></attributes>"
+       "<direction><direction-type><words>dolce</words></direction-type><offset>-512</offset></direction>"
+       "<note>" + c4 + "<duration>4096</duration><type>whole</type></note>"
+       "<backup><duration>4096</duration></backup><forward><duration>2560</duration></forward>"
+       "<note>" + c4 + "<duration>1536</duration></note>"
+       "<figured-bass><figure><figure-number>6</figure-number></figure><duration>1024</duration></figured-bass>"
+       "</measure><measure><attributes><divisions>2048</divisions></attributes>"
+       "<note><rest/><duration>8192</duration></note></measure>",
+       {"$   Q:2", "*    -1         D       dolce", "C4     8        w", "back   8", "irest  5", "C4     3",
+        "f1     2        6", "measure", "$   Q:4", "rest  16"}},
+      // Every duration fits: the divisions stay, however wide.
+      {"<measure><attributes><divisions>1024</divisions></attributes><note>" + c4 + "<duration>256</duration></note>"
+       "</measure>",
+       {"$   Q:1024", "C4   256"}},
+      // Nothing but 1 divides them all: the 999 rule.
+      {"<measure><attributes><divisions>1000</divisions></attributes><note>" + c4 + "<duration>1001</duration></note>"
+       "</measure>",
+       {"$   Q:1000", "C4   999"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> body = written(c.measures);
+    std::vector<std::string> shown;
+    for (const std::string& line : body)
+      if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) shown.push_back(line);
+    EXPECT_EQ(shown, c.lines) << c.measures;
+  }
 }
 
 TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
