@@ -151,10 +151,16 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
 Record Document::newRecord(const KindSpec& kind, const Key& key) const {
   Record r = blank(kind);
-  if (kind.name != "MeasureSpec" || defaults_[kind.index]) return r;
+  if (defaults_[kind.index]) return r;
+  // A new staff is an ordinary five-line staff.
+  if (kind.name == "StaffSpec") r.nums[kind.field("TopLines")->slot] = kFiveLines;
+  if (kind.name != "MeasureSpec") return r;
   // The host makes a new measure in the key and time of the measure before
   // it (common time when there is none), as adding measures at the end of a
-  // score does: a measure is never 0 beats long.
+  // score does: a measure is never 0 beats long. Its barline is the ordinary
+  // one whatever the measure before ends with (a flag word of 0 would be
+  // barline "none").
+  r.nums[kind.field("Meflag")->slot] = kOrdinaryBarline;
   const auto& t = tables_[kind.index];
   auto before = t.lower_bound(key);
   const Record* previous = before == t.begin() ? nullptr : &std::prev(before)->second;

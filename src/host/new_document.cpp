@@ -30,11 +30,12 @@ Document newDocument(const TemplateShape& shape) {
     rt::raiseRuntime(rt::err::InvalidCall, "document template shape");
   Document doc;
 
-  // Measures in common time (a quarter is 1024 EDU).
-  for (int m = 1; m <= shape.measures; ++m) add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}});
+  // Measures in common time (a quarter is 1024 EDU) with ordinary barlines.
+  for (int m = 1; m <= shape.measures; ++m)
+    add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}, {"Meflag", kOrdinaryBarline}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
+    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}, {"TopLines", kFiveLines}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 

@@ -347,7 +347,10 @@ TEST_F(DocumentFileTest, TheTemplateCountsAsEmptyAndHoldsWhatTheImportReads) {
   const Document doc = newDocument({20, 2});
   EXPECT_TRUE(doc.records(*findKind("Gfhold")).empty());
   EXPECT_TRUE(doc.records(*findKind("Header")).empty());  // never saved
-  EXPECT_EQ(doc.records(*findKind("MeasureSpec")).size(), 20u);
+  const KindSpec& measure = *findKind("MeasureSpec");
+  EXPECT_EQ(doc.records(measure).size(), 20u);
+  for (const auto& [key, r] : doc.records(measure))  // ordinary barlines, not "none"
+    EXPECT_EQ(r.num(*measure.field("Meflag")), 0x10) << key.v[0];
   EXPECT_EQ(doc.records(*findKind("InstrumentUsed")).size(), 2u);
   for (int pref : {0, 8, 9, 10, 11, 19, 24, 27})
     EXPECT_NE(doc.find(*findKind("DefaultFontPrefs"), Key{{pref, 0, 0}}), nullptr) << pref;
