@@ -421,6 +421,7 @@ void DocumentModule::raiseOnCall(const std::string& name, int onCall, std::int32
 
 std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
   const int count = ++counts_[std::string(name)];
+  const int total = ++totalCalls_;
   auto it = functions_.find(name);
 
   RecordedCall* rec = nullptr;
@@ -458,16 +459,22 @@ std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
   }
 
   CallContext ctx;
-  if (auto f = faults_.find(name); f != faults_.end()) {
-    for (const Fault& fault : f->second) {
-      if (fault.onCall != 0 && fault.onCall != count) continue;
-      switch (fault.action) {
-        case Fault::Action::Answer0: return finish(0);
-        case Fault::Action::Raise:
-          raising();
-          rt::raise(fault.number, fault.source, fault.description);
-        case Fault::Action::KeysThen0: ctx.keysOnly = true; break;
-        case Fault::Action::FieldsThen0: ctx.fieldsThenFail = fault.fields; break;
+  // The faults of the function by its own count, then those of every
+  // function by the count of all calls.
+  if (!faults_.empty()) {
+    for (const auto& [key, n] : {std::pair{name, count}, std::pair{kAnyFunction, total}}) {
+      auto f = faults_.find(key);
+      if (f == faults_.end()) continue;
+      for (const Fault& fault : f->second) {
+        if (fault.onCall != 0 && fault.onCall != n) continue;
+        switch (fault.action) {
+          case Fault::Action::Answer0: return finish(0);
+          case Fault::Action::Raise:
+            raising();
+            rt::raise(fault.number, fault.source, fault.description);
+          case Fault::Action::KeysThen0: ctx.keysOnly = true; break;
+          case Fault::Action::FieldsThen0: ctx.fieldsThenFail = fault.fields; break;
+        }
       }
     }
   }

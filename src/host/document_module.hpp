@@ -69,10 +69,18 @@ class DocumentModule : public Module {
   void clearCalls() { calls_.clear(); }
   // How often a function has been called since construction or resetCounts.
   int callCount(std::string_view name) const;
-  void resetCounts() { counts_.clear(); }
+  // How many calls of any function, over the same time.
+  int callCount() const { return totalCalls_; }
+  void resetCounts() {
+    counts_.clear();
+    totalCalls_ = 0;
+  }
 
   // Faults hit the onCall-th call of the function (counted from 1), or every
-  // call when onCall is 0.
+  // call when onCall is 0. Under the name kAnyFunction a fault counts the
+  // calls of all functions together: failCall(kAnyFunction, k) fails the
+  // k-th host call, whatever it is.
+  static constexpr std::string_view kAnyFunction = "*";
   void failCall(const std::string& name, int onCall = 0);
   void failCreateAfterKeys(const std::string& name, int onCall = 0);
   void failLoadAfterFields(const std::string& name, int fields, int onCall = 0);
@@ -98,6 +106,7 @@ class DocumentModule : public Module {
   std::map<std::string, Entry, std::less<>> functions_;
   std::map<std::string, std::vector<Fault>, std::less<>> faults_;
   std::map<std::string, int, std::less<>> counts_;
+  int totalCalls_ = 0;
   std::vector<RecordedCall> calls_;
   bool recording_ = false;
 };

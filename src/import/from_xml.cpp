@@ -203,7 +203,12 @@ void FromXml::RunSteps(Run& run, bool& result) {
   run.ProgressJob.EndEdit(false);
   importing::ApplyNoteSpacing(run);
   FxUpdateLayout(0, false);
-  endEditBlock(run);
+  // Ending the block is the run's last step, not a tidy-up: a host that
+  // fails it has failed the import, and the user is told so.
+  if (run.EditBlockOpen) {
+    run.EditBlockOpen = false;
+    FxEndFinaleEdit();
+  }
 }
 
 }  // namespace trelmont
