@@ -7,8 +7,9 @@
 //
 // Export: the document must be byte for byte what it was (the edit block
 // was cancelled), no frame or metrics handle may stay open, and the output
-// folder must hold the whole output after a success and nothing at all after
-// a failure (no partial file, no temporary file).
+// folder must hold the whole output after a success and after a failure what
+// it held before: nothing, or the older file the person agreed to replace
+// (no partial file, no temporary file).
 //
 // Import: after a failure the block is ended and the job ended (what was
 // written stays), no frame or handle stays open, the document is one the
@@ -144,19 +145,21 @@ class FaultSweep : public ShellTest {
       module.raiseOnCall(kAny, k);
     else
       module.failCall(kAny, k);
-    boxes->clear();
+    boxes = std::make_shared<rt::RecordingMessageBoxes>();
+    rt::setMessageBoxService(boxes);
     freshProgress();
   }
 
   // The error message of a failed run: exactly one error box, the last box
-  // shown, with the plug-in's heading and a message the user can read (not
-  // the internal description, not the host's own text). Empty when the run
-  // showed none.
+  // shown, with the plug-in's heading and a message of the plug-in's own
+  // (an error of another source shows only an operation code; the host's
+  // own text never stands alone). Empty when the run showed none.
   std::string errorShown(const std::string& context) {
     std::string error;
     const auto& shown = boxes->calls();
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (!(shown[i].buttons & rt::mb::Critical)) continue;
+      const int icon = shown[i].buttons & 0x70;  // Critical, Question, Exclamation, Information
+      if (icon != rt::mb::Critical) continue;
       EXPECT_TRUE(error.empty()) << context << ": a second error box";
       EXPECT_EQ(i + 1, shown.size()) << context << ": a box after the error";
       error = shown[i].text;
@@ -168,7 +171,7 @@ class FaultSweep : public ShellTest {
     EXPECT_NE(cut, std::string::npos) << context << ": an error of another source reached the shell: " << error;
     if (cut != std::string::npos) {
       const std::string message = error.substr(cut + 2);
-      EXPECT_EQ(message.find("Host call failed"), std::string::npos) << context << ": " << message;
+      EXPECT_NE(message, "Host call failed") << context;
     }
     return error;
   }
@@ -192,7 +195,10 @@ struct ExportCase {
   std::int32_t fileType;
   bool v06c;
   Mode mode;
+  bool replacing = false;  // the output file exists and the person agrees to replace it
 };
+
+const std::string kOlder = "an older file\r\n";
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
 
@@ -223,9 +229,17 @@ class ExportSweep : public FaultSweep, public ::testing::WithParamInterface<Expo
   std::string out;
 };
 
-TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndNoFile) {
+TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndTheFolderAsTheyWere) {
   const ExportCase& c = GetParam();
   const std::string before = host::documentText(doc);
+  const std::string outName = fsys::path(out).filename().string();
+  // An existing output file, which the person agrees to replace.
+  auto older = [&] {
+    if (!c.replacing) return;
+    std::ofstream(out, std::ios::binary) << kOlder;
+    boxes->queueAnswer(rt::mb::Yes);
+  };
+  older();
   const std::vector<std::string> names = cleanCalls([&] { EXPECT_FALSE(invoke(1)); });
   ASSERT_TRUE(errorShown("clean").empty());
   ASSERT_TRUE(fsys::exists(out));
@@ -240,6 +254,7 @@ TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndNoFile) {
     const std::string& name = names[k - 1];
     const std::string context = "call " + std::to_string(k) + " " + name;
     arm(c.mode, static_cast<int>(k));
+    older();
     const HostState calm = hostState();
     invoke(1);
     module.clearFaults();
@@ -247,17 +262,19 @@ TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndNoFile) {
     const std::set<std::string> files = filesIn(outDir);
 
     EXPECT_EQ(host::documentText(doc), before) << context << ": the document changed";
+    // Only the output, if anything: never a temporary file.
+    EXPECT_TRUE(files.empty() || files == std::set<std::string>{outName}) << context << ": " << *files.begin();
+    const std::string content = files.empty() ? std::string() : readFile(out);
+    const std::string untouched = c.replacing ? kOlder : std::string();
     if (!error.empty()) {
       ++failed;
-      EXPECT_TRUE(files.empty()) << context << ": " << *files.begin() << " after an error";
+      EXPECT_EQ(content, untouched) << context << ": the output after an error";
     } else {
-      // No error: the run went through or was cancelled (the progress call
-      // answering 0 is the host asking to stop); either leaves a whole file
-      // or none, and nothing else.
-      EXPECT_TRUE(files.empty() || files == std::set<std::string>{fsys::path(out).filename().string()})
-          << context << ": " << *files.begin();
-      EXPECT_FALSE(files.empty() && !name.starts_with("FxMassEditProgress") && !name.starts_with("NextGfhold"))
-          << context << ": no error and no file";
+      // No error: the run went through and wrote its whole file, or was
+      // cancelled (the progress call answering 0 is the host asking to stop,
+      // a document found empty is refused) and wrote nothing.
+      const bool stopped = name.starts_with("FxMassEditProgress") || name.starts_with("NextGfhold");
+      EXPECT_EQ(content == untouched, stopped) << context << ": no error, and the output " << content.size();
       // The job and the block are closed after the file is whole: a host
       // that fails to close them has changed nothing written.
       const bool closing = k + 2 > n && (name == "FxEndMassEdit" || name == "FxCancelFinaleEdit");
@@ -288,6 +305,7 @@ TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndNoFile) {
   // The same export, clean again, writes the same file.
   module.clearFaults();
   boxes->clear();
+  older();
   EXPECT_FALSE(invoke(1));
   EXPECT_TRUE(errorShown("again").empty());
   EXPECT_EQ(readFile(out), written);
@@ -296,6 +314,7 @@ TEST_P(ExportSweep, EveryFailedHostCallLeavesTheDocumentAndNoFile) {
 INSTANTIATE_TEST_SUITE_P(Forms, ExportSweep,
                          ::testing::Values(ExportCase{"ScoreAnswers0", kQuavrelFile, false, Mode::Answer0},
                                            ExportCase{"ScoreRaises", kQuavrelFile, false, Mode::Raise},
+                                           ExportCase{"ScoreReplacingRaises", kQuavrelFile, false, Mode::Raise, true},
                                            ExportCase{"Version06cRaises", kQuavrelFile, true, Mode::Raise},
                                            ExportCase{"MuseDataAnswers0", kMuseDataFile, false, Mode::Answer0},
                                            ExportCase{"MuseDataRaises", kMuseDataFile, false, Mode::Raise}),
