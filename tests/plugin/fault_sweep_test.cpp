@@ -23,7 +23,7 @@
 // we read once (parts, groups, clefs, keys, times, notes, chords, beams,
 // tuplets, lyrics, directions, spanners, harmonies, barlines, percussion),
 // so every writer and loader is reached with a few hundred host calls and a
-// sweep stays near half a minute under the sanitizers. The MuseData group is
+// sweep takes seconds, not minutes, under the sanitizers. The MuseData group is
 // the examples' duet, with its converted score kept.
 #include <gtest/gtest.h>
 
