@@ -43,12 +43,18 @@ endfunction()
 
 # A unit-test executable registered with CTest.
 function(kestrin_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main kestrin_options)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KESTRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C")
+  # ENVIRONMENT: one more NAME=value for the test's runs.
+  set(more "")
+  if(T_ENVIRONMENT)
+    string(REPLACE "=" "=set:" change "${T_ENVIRONMENT}")
+    set(more ENVIRONMENT_MODIFICATION "${change}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C" ${more})
 endfunction()
 
 # A test that checks score documents with support/score_validity.hpp: it needs

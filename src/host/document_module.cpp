@@ -381,7 +381,9 @@ void DocumentModule::defineRecordFunctions() {
 }
 
 void DocumentModule::define(std::string name, Signature signature, Function fn) {
-  functions_.insert_or_assign(std::move(name), Entry{std::move(signature), std::move(fn)});
+  auto [it, made] = functions_.try_emplace(std::move(name));
+  it->second.signature = std::move(signature);
+  it->second.fn = std::move(fn);
 }
 
 void DocumentModule::define(std::string name, Signature signature, std::function<std::int32_t(std::span<Arg>)> fn) {
@@ -397,12 +399,21 @@ const Signature* DocumentModule::signature(std::string_view name) const {
 std::vector<std::string> DocumentModule::functionNames() const {
   std::vector<std::string> names;
   for (const auto& [name, e] : functions_) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
 int DocumentModule::callCount(std::string_view name) const {
-  auto it = counts_.find(name);
-  return it == counts_.end() ? 0 : it->second;
+  int n = 0;
+  if (auto it = functions_.find(name); it != functions_.end()) n += it->second.calls;
+  if (auto it = missingCalls_.find(name); it != missingCalls_.end()) n += it->second;
+  return n;
+}
+
+void DocumentModule::resetCounts() {
+  for (auto& [name, e] : functions_) e.calls = 0;
+  missingCalls_.clear();
+  totalCalls_ = 0;
 }
 
 void DocumentModule::failCall(const std::string& name, int onCall) {
@@ -420,8 +431,18 @@ void DocumentModule::raiseOnCall(const std::string& name, int onCall, std::int32
 }
 
 std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
-  const int count = ++counts_[std::string(name)];
+  const int total = ++totalCalls_;
   auto it = functions_.find(name);
+  // How often the name has been called, this call included (functions are
+  // never taken away, so calls made while it was missing came before).
+  int count = 0;
+  if (it == functions_.end()) {
+    count = ++missingCalls_[std::string(name)];
+  } else {
+    count = ++it->second.calls;
+    if (!missingCalls_.empty())
+      if (auto m = missingCalls_.find(name); m != missingCalls_.end()) count += m->second;
+  }
 
   RecordedCall* rec = nullptr;
   if (recording_) {
@@ -458,16 +479,22 @@ std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
   }
 
   CallContext ctx;
-  if (auto f = faults_.find(name); f != faults_.end()) {
-    for (const Fault& fault : f->second) {
-      if (fault.onCall != 0 && fault.onCall != count) continue;
-      switch (fault.action) {
-        case Fault::Action::Answer0: return finish(0);
-        case Fault::Action::Raise:
-          raising();
-          rt::raise(fault.number, fault.source, fault.description);
-        case Fault::Action::KeysThen0: ctx.keysOnly = true; break;
-        case Fault::Action::FieldsThen0: ctx.fieldsThenFail = fault.fields; break;
+  // The faults of the function by its own count, then those of every
+  // function by the count of all calls.
+  if (!faults_.empty()) {
+    for (const auto& [key, n] : {std::pair{name, count}, std::pair{kAnyFunction, total}}) {
+      auto f = faults_.find(key);
+      if (f == faults_.end()) continue;
+      for (const Fault& fault : f->second) {
+        if (fault.onCall != 0 && fault.onCall != n) continue;
+        switch (fault.action) {
+          case Fault::Action::Answer0: return finish(0);
+          case Fault::Action::Raise:
+            raising();
+            rt::raise(fault.number, fault.source, fault.description);
+          case Fault::Action::KeysThen0: ctx.keysOnly = true; break;
+          case Fault::Action::FieldsThen0: ctx.fieldsThenFail = fault.fields; break;
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/document.hpp"
@@ -69,10 +70,15 @@ class DocumentModule : public Module {
   void clearCalls() { calls_.clear(); }
   // How often a function has been called since construction or resetCounts.
   int callCount(std::string_view name) const;
-  void resetCounts() { counts_.clear(); }
+  // How many calls of any function, over the same time.
+  int callCount() const { return totalCalls_; }
+  void resetCounts();
 
   // Faults hit the onCall-th call of the function (counted from 1), or every
-  // call when onCall is 0.
+  // call when onCall is 0. Under the name kAnyFunction a fault counts the
+  // calls of all functions together: failCall(kAnyFunction, k) fails the
+  // k-th host call, whatever it is.
+  static constexpr std::string_view kAnyFunction = "*";
   void failCall(const std::string& name, int onCall = 0);
   void failCreateAfterKeys(const std::string& name, int onCall = 0);
   void failLoadAfterFields(const std::string& name, int fields, int onCall = 0);
@@ -84,6 +90,12 @@ class DocumentModule : public Module {
   struct Entry {
     Signature signature;
     Function fn;
+    int calls = 0;  // since construction or resetCounts, kept when redefined
+  };
+  // Names are looked up as the caller gives them, without building a string.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   struct Fault {
     enum class Action { Answer0, KeysThen0, FieldsThen0, Raise } action;
@@ -95,9 +107,10 @@ class DocumentModule : public Module {
   void defineRecordFunctions();
 
   Document* doc_;
-  std::map<std::string, Entry, std::less<>> functions_;
+  std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> functions_;
   std::map<std::string, std::vector<Fault>, std::less<>> faults_;
-  std::map<std::string, int, std::less<>> counts_;
+  std::map<std::string, int, std::less<>> missingCalls_;  // calls of names the module lacks
+  int totalCalls_ = 0;
   std::vector<RecordedCall> calls_;
   bool recording_ = false;
 };

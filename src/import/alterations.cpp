@@ -11,6 +11,7 @@
 #include "common/music_font.hpp"
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
 #include "records/fonts.hpp"
@@ -130,7 +131,7 @@ std::int16_t GetAccidentalChar(Run& run, const std::string& accidental) {
 void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& element) {
   Guard("FromXml LoadAcciAlterations error ", Code(0x80040738), [&] {
     if (run.FinaleVersion < 2001 || !element) return;
-    const dom::Node accidental = element.selectSingleNode(".//accidental");
+    const dom::Node accidental = model::firstDescendant(element, "accidental");
     if (!accidental) return;
     const std::int16_t character = GetAccidentalChar(run, Trimmed(accidental.text()));
     if (character <= 0) return;

@@ -10,6 +10,7 @@
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/articulations.hpp"
 #include "records/chords.hpp"
@@ -90,7 +91,7 @@ void InitializeHarmonies(Run& run) {
     Catalogues& c = run.Definitions;
     c.Harmonies.reset();
     c.HarmonyNames.reset();
-    if (!run.Root || !run.Root.selectSingleNode("//harmony")) return;
+    if (!run.Root || !model::firstDescendant(run.Root, "harmony")) return;
     c.Harmonies = std::make_unique<XmlHarmonies>();
     c.HarmonyNames = std::make_unique<NameIndex>();
     const auto keep = [&](const std::shared_ptr<XmlHarmony>& entry) {
@@ -120,7 +121,8 @@ void InitializeStaffStyles(Run& run) {
   Guard("FromXml InitializeStaffStyles error ", Code(0x8004074E), [&] {
     Catalogues& c = run.Definitions;
     c.StaffStyles.reset();
-    if (!run.Root || !run.Root.selectSingleNode("//measure-style | //transpose")) return;
+    if (!run.Root || (!model::firstDescendant(run.Root, "measure-style") && !model::firstDescendant(run.Root, "transpose")))
+      return;
     c.StaffStyles = std::make_unique<XmlStaffStyles>();
     StaffStyle style;
     style.FinaleVersion(run.FinaleVersion);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
@@ -80,8 +81,8 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
   }
   bool startsGroup = !isGrace;
   const dom::Node element = event.Element();
-  const dom::NodeList beams = element.selectNodes("beam");
-  const std::int16_t count = rt::checked16(beams.length());
+  const std::vector<dom::Node> beams = childElements(element, "beam");
+  const std::int16_t count = rt::checked16(static_cast<std::int64_t>(beams.size()));
   if (count == 0) {
     if (entry.Dura() < 1024 && isRest) {
       startsGroup = false;  // a short rest inside a beamed group
@@ -92,7 +93,7 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
   } else {
     bool firstContinues = false;
     for (std::int16_t i = 1; i <= count; ++i) {
-      const std::string t = Lower(beams.item(i - 1).text());
+      const std::string t = Lower(beams[static_cast<std::size_t>(i - 1)].text());
       if (t == "end" || t == "continue" || t == "backward hook") {
         startsGroup = false;
         if (t == "continue" && i == 1) firstContinues = true;
@@ -183,7 +184,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
       [&] {
         const dom::Node element = event->Element();
         const bool isRest = !event->NewNote();
-        if (isRest) entry->NumNotes(element.selectSingleNode("rest/display-step") ? 1 : 0);
+        if (isRest) entry->NumNotes(findPath(element, {"rest", "display-step"}) ? 1 : 0);
         entry->Dura(event->Duration());
         std::int32_t ef = Bits(0x80000000);
         if (isRest && entry->NumNotes() == 0) ef = Bits(0x81000000);
@@ -275,10 +276,15 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
     const std::string stem = stemElement ? stemElement.text() : defaultStem;
     const bool beamed = hasChild(element, "beam");
 
+    auto startingTieWith = [](std::string_view attribute) {
+      return [attribute](const dom::Node& tied) {
+        return attributeIs(tied, "type", "start") && tied.hasAttribute(attribute);
+      };
+    };
     const std::string orientation =
-        Attribute(element.selectSingleNode("notations/tied[@type='start'][@orientation]"), "orientation");
+        Attribute(findPath(element, {"notations", "tied"}, startingTieWith("orientation")), "orientation");
     const std::string placement =
-        Attribute(element.selectSingleNode("notations/tied[@type='start'][@placement]"), "placement");
+        Attribute(findPath(element, {"notations", "tied"}, startingTieWith("placement")), "placement");
     if (!orientation.empty() || !placement.empty())
       run.Later->LoadTieAlteration(run, *entry, note.get(), orientation, placement);
 
@@ -291,14 +297,18 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
           t.Closed = false;
           t.Entry = 0;
         } else {
-          LoadTuplet(run, *entry, timeModification, event, element.selectSingleNode("notations/tuplet[@type='start']"),
+          LoadTuplet(run, *entry, timeModification, event,
+                     findPath(element, {"notations", "tuplet"},
+                              [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); }),
                      stem, beamed);
         }
       }
     }
 
-    const bool small = hasChild(element, "cue") ? !element.selectSingleNode("type[@size='full']")
-                                                : bool(element.selectSingleNode("type[@size='cue']"));
+    auto typeOfSize = [&](std::string_view size) {
+      return bool(findPath(element, {"type"}, [size](const dom::Node& type) { return attributeIs(type, "size", size); }));
+    };
+    const bool small = hasChild(element, "cue") ? !typeOfSize("full") : typeOfSize("cue");
     const std::string instrumentId = Attribute(childElement(element, "instrument"), "id");
     const dom::Node notehead = childElement(element, "notehead");
     if (notehead || small) run.Later->LoadNoteAlterations(run, *entry, note.get(), small, part, notehead, instrumentId);
@@ -314,9 +324,9 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       }
     }
 
-    for (const dom::Node& notations : element.selectNodes("notations"))
+    for (const dom::Node& notations : childElements(element, "notations"))
       run.Later->LoadNotations(run, *entry, notations, part, staff, stem, noteNumber);
-    for (const dom::Node& lyric : element.selectNodes("lyric")) run.Later->LoadLyric(run, *entry, lyric, part);
+    for (const dom::Node& lyric : childElements(element, "lyric")) run.Later->LoadLyric(run, *entry, lyric, part);
   });
 }
 

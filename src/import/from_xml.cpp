@@ -18,6 +18,7 @@
 #include "import/procedures.hpp"
 #include "import/steps.hpp"
 #include "model/document_defaults.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/msgbox.hpp"
@@ -140,13 +141,20 @@ void FromXml::RunSteps(Run& run, bool& result) {
   importing::InitializeParts(run);
   result = true;
 
-  if (dom::Node supports = run.Root.selectSingleNode(".//identification/encoding/supports[@element='beam']"))
+  dom::Node supports;
+  for (const dom::Node& identification : run.Root.getElementsByTagName("identification")) {
+    supports = model::findPath(identification, {"encoding", "supports"},
+                               [](const dom::Node& s) { return model::attributeIs(s, "element", "beam"); });
+    if (supports) break;
+  }
+  if (supports)
     run.UseBeams = supports.getAttribute("type").value_or("") == "yes";
   else if (run.Software.find("Finale") != std::string::npos)
     run.UseBeams = true;
   else
-    run.UseBeams = static_cast<bool>(run.Root.selectSingleNode("//beam"));
-  run.NoAccidentals = !run.Root.selectSingleNode("//accidental") && run.Software.find("Sibelius") != std::string::npos;
+    run.UseBeams = static_cast<bool>(model::firstDescendant(run.Root, "beam"));
+  run.NoAccidentals =
+      run.Software.find("Sibelius") != std::string::npos && !model::firstDescendant(run.Root, "accidental");
 
   for (std::int16_t p = 1; p <= run.Parts && run.FirstPart == 0; ++p)
     if (run.Part(p).Part()) run.FirstPart = p;
@@ -203,7 +211,12 @@ void FromXml::RunSteps(Run& run, bool& result) {
   run.ProgressJob.EndEdit(false);
   importing::ApplyNoteSpacing(run);
   FxUpdateLayout(0, false);
-  endEditBlock(run);
+  // Ending the block is the run's last step, not a tidy-up: a host that
+  // fails it has failed the import, and the user is told so.
+  if (run.EditBlockOpen) {
+    run.EditBlockOpen = false;
+    FxEndFinaleEdit();
+  }
 }
 
 }  // namespace trelmont

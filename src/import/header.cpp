@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "import/procedures.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/header.hpp"
 #include "runtime/numbers.hpp"
@@ -89,28 +90,42 @@ std::optional<CalendarDate> EncodingDate(const std::string& text) {
 void InitializeHeader(Run& run) {
   Guard("FromXml InitializeHeader error ", Code(0x8004056A), [&] {
     run.Software.clear();
-    for (dom::Node software : run.Root.selectNodes(".//identification/encoding/software")) {
-      const std::string text = Trimmed(software.text());
-      if (run.Software.empty())
-        run.Software = text;
-      else
-        run.Software += " " + text;
+    // One walk finds every identification; each header field is then a short
+    // path below them, taken in document order.
+    const dom::NodeList identifications = run.Root.getElementsByTagName("identification");
+    auto firstBelow = [&](std::initializer_list<std::string_view> path, auto accept) {
+      for (const dom::Node& identification : identifications)
+        if (dom::Node found = model::findPath(identification, path, accept)) return found;
+      return dom::Node();
+    };
+    const model::AnyElement any;
+    for (const dom::Node& identification : identifications) {
+      for (const dom::Node& encoding : model::childElements(identification, "encoding")) {
+        for (const dom::Node& software : model::childElements(encoding, "software")) {
+          const std::string text = Trimmed(software.text());
+          if (run.Software.empty())
+            run.Software = text;
+          else
+            run.Software += " " + text;
+        }
+      }
     }
     if (run.Software.find("Sibelius") != std::string::npos && run.Software.find("Kestrin") == std::string::npos)
       RaiseOwn(Code(0x800407CD), LoadResString(229));
 
-    std::string title = TextOf(run.Root.selectSingleNode("movement-title"));
-    if (title.empty()) title = TextOf(run.Root.selectSingleNode("work/work-title"));
-    dom::Node creator = run.Root.selectSingleNode(".//identification/creator[@type='composer']");
-    if (!creator) creator = run.Root.selectSingleNode(".//identification/creator");
+    std::string title = TextOf(model::childElement(run.Root, "movement-title"));
+    if (title.empty()) title = TextOf(model::findPath(run.Root, {"work", "work-title"}));
+    dom::Node creator =
+        firstBelow({"creator"}, [](const dom::Node& c) { return model::attributeIs(c, "type", "composer"); });
+    if (!creator) creator = firstBelow({"creator"}, any);
     const std::string composer = TextOf(creator);
-    const std::string rights = TextOf(run.Root.selectSingleNode(".//identification/rights"));
+    const std::string rights = TextOf(firstBelow({"rights"}, any));
     if ((title.empty() && composer.empty() && rights.empty()) || run.FinaleVersion < 2001) return;
 
     const std::int32_t version = run.FinaleVersion;
     const VersionWords words = WordsOf(version);
     const CalendarDate created =
-        EncodingDate(TextOf(run.Root.selectSingleNode(".//identification/encoding/encoding-date"))).value_or(run.Today);
+        EncodingDate(TextOf(firstBelow({"encoding", "encoding-date"}, any))).value_or(run.Today);
     Header h;
     h.HeaderType("ENIGMA BINARY FILE");
     h.Copyright("Finale(R) " + std::to_string(version) + " Copyright (c) 1987-" + std::to_string(version - 1) +

@@ -16,6 +16,10 @@ namespace trelmont::importing::loading {
 using model::childElement;
 using model::childText;
 using model::countChildren;
+using model::attributeIs;
+using model::childElements;
+using model::findPath;
+using model::firstDescendant;
 using model::hasChild;
 
 // A 32-bit flag word from its unsigned form (bit 31 included).

@@ -10,12 +10,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
@@ -110,10 +112,21 @@ constexpr const char* KindWord(Kind kind) {
   return kind == Kind::Chorus ? "chorus" : kind == Kind::Section ? "section" : "verse";
 }
 
-// The lyrics of the part's own element (none for a part without one).
-dom::NodeList PartLyrics(Run& run, std::int16_t part) {
+// The lyrics of the notes of the part's own element, in document order
+// (none for a part without one).
+std::vector<dom::Node> PartLyrics(Run& run, std::int16_t part) {
+  std::vector<dom::Node> lyrics;
   const dom::Node element = run.Part(part).Part();
-  return element ? element.selectNodes("measure/note/lyric") : dom::NodeList();
+  if (!element) return lyrics;
+  for (dom::Node measure = element.firstChild(); measure; measure = measure.nextSibling()) {
+    if (!measure.isElement("measure")) continue;
+    for (dom::Node note = measure.firstChild(); note; note = note.nextSibling()) {
+      if (!note.isElement("note")) continue;
+      for (dom::Node lyric = note.firstChild(); lyric; lyric = lyric.nextSibling())
+        if (lyric.isElement("lyric")) lyrics.push_back(lyric);
+    }
+  }
+  return lyrics;
 }
 
 }  // namespace
@@ -147,22 +160,22 @@ void GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t&
 
 std::string GetLyricText(const dom::Node& lyric) {
   return Guard("FromXml GetLyricText error ", Code(0x80040431), [&] {
-    const dom::NodeList texts = lyric.selectNodes("text");
+    const std::vector<dom::Node> texts = model::childElements(lyric, "text");
     bool any = false;
     for (const dom::Node& t : texts) any = any || !TrimSpaces(t.text()).empty();
     if (!any) return std::string();
 
     std::string out;
-    const long n = texts.length();
+    const std::size_t n = texts.size();
     bool styled = false;
     std::string syllabic;
-    for (long i = 0; i < n; ++i) {
-      const dom::Node t = texts.item(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      const dom::Node& t = texts[i];
       const bool bold = t.getAttribute("font-weight") == "bold";
       const bool italic = t.getAttribute("font-style") == "italic";
       styled = bold || italic;
       const dom::Node before = t.previousSibling();
-      syllabic = before && before.nodeName() == "syllabic" ? before.text() : std::string();
+      syllabic = model::isNamed(before, "syllabic") ? before.text() : std::string();
       if (italic) out += "^efx(italic)";
       if (bold) out += "^efx(bold)";
       out += HostSyllable(TrimSpaces(t.text()));
@@ -207,7 +220,7 @@ void InitializeLyrics(Run& run) {
   Guard("FromXml InitializeLyrics error ", Code(0x80040430), [&] {
     const std::int16_t parts = run.Parts;
     for (const Kind kind : kKinds) Table(run, kind).Reset(parts, 1);
-    if (!run.Root || !run.Root.selectSingleNode("part/measure/note/lyric")) return;
+    if (!run.Root || !model::findPath(run.Root, {"part", "measure", "note", "lyric"})) return;
 
     struct KindState {
       std::string fontCommands;
@@ -318,7 +331,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     std::string word;
     std::int16_t number = 1;
     GetLyricAttributes(lyric, word, number);
-    const bool extend = static_cast<bool>(lyric.selectSingleNode("extend"));
+    const bool extend = model::hasChild(lyric, "extend");
     const Kind kind = KindOf(word);
     LyricTableEntry& slot = Table(run, kind).At(part.Number(), number);
     slot.Syll = rt::checked16(slot.Syll + 1);

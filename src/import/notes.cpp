@@ -83,8 +83,12 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     note.Alteration(alteration);
 
     std::int32_t flag = Bits(0x80000000);
-    if (element.selectSingleNode("tie[@type='start'] | notations/tied[@type='start']")) flag = Bits(0xC0000000);
-    const bool tieStop = bool(element.selectSingleNode("tie[@type='stop'] | notations/tied[@type='stop']"));
+    auto tiedAs = [&](std::string_view type) {
+      auto typed = [type](const dom::Node& tie) { return attributeIs(tie, "type", type); };
+      return findPath(element, {"tie"}, typed) || findPath(element, {"notations", "tied"}, typed);
+    };
+    if (tiedAs("start")) flag = Bits(0xC0000000);
+    const bool tieStop = tiedAs("stop");
     if (tieStop) flag |= 0x20000000;
 
     if (dom::Node accidental = childElement(element, "accidental")) {

@@ -8,6 +8,7 @@
 #include "common/finale_com.hpp"
 #include "import/procedures.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/finale_channels.hpp"
 #include "records/answers.hpp"
 #include "records/playback.hpp"
@@ -116,7 +117,11 @@ void WritePatches(const FinaleChannels& channels) {
 
 void InitializeOrchestra(Run& run) {
   Guard("FromXml InitializeOrchestra error ", Code(0x80040639), [&] {
-    if (run.FinaleVersion == 2000 || !run.Root.selectSingleNode("part-list//midi-instrument")) return;
+    if (run.FinaleVersion == 2000) return;
+    bool anyMidi = false;
+    for (const dom::Node& list : model::childElements(run.Root, "part-list"))
+      anyMidi = anyMidi || model::firstDescendant(list, "midi-instrument");
+    if (!anyMidi) return;
     FinaleChannels channels;
     channels.Initialize();
     const std::int16_t defaultEntry = NewEntry(std::string(kDefaultName), 1);

@@ -54,6 +54,25 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
   }
 }
 
+// A chord note after the first carries something of its own that the entry
+// details load (a size, a notehead, a note-attached shape or mark, a shaped
+// tie): one walk over the note's children and their notations.
+bool MarksOfItsOwn(const dom::Node& note) {
+  for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("cue") || c.isElement("notehead") || (c.isElement("type") && c.hasAttribute("size"))) return true;
+    if (!c.isElement("notations")) continue;
+    for (dom::Node n = c.firstChild(); n; n = n.nextSibling()) {
+      if (n.isElement("slur") || n.isElement("glissando") || n.isElement("slide")) return true;
+      if (n.isElement("tied") && model::attributeIs(n, "type", "start") && n.hasAttribute("orientation")) return true;
+      if (!n.isElement("technical")) continue;
+      for (dom::Node t = n.firstChild(); t; t = t.nextSibling())
+        if (t.isElement("hammer-on") || t.isElement("pull-off") || t.isElement("string") || t.isElement("fingering"))
+          return true;
+    }
+  }
+  return false;
+}
+
 // The state of one call of LoadMeasure.
 class MeasureLoad {
  public:
@@ -297,10 +316,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     currentNote_->NoteID(entry.NumNotes());
     const dom::Node element = event.Element();
     if (run_.StealTimeFollowing > 0 ||
-        element.selectSingleNode("cue | notehead | type[@size] | notations/slur | notations/glissando | "
-                                 "notations/slide | notations/technical/hammer-on | notations/technical/pull-off | "
-                                 "notations/technical/string | notations/technical/fingering | "
-                                 "notations/tied[@type='start'][@orientation]")) {
+        MarksOfItsOwn(element)) {
       auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];
       if (!hold) {
         hold = std::make_unique<Gfhold>();
@@ -317,7 +333,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   const dom::Node element = event.Element();
   const std::int16_t staff = event.Staff();
   if (tag == "note") {
-    if (run_.Later->TrillLineOpen(run_, staff) && !element.selectSingleNode("notations/ornaments/wavy-line"))
+    if (run_.Later->TrillLineOpen(run_, staff) && !findPath(element, {"notations", "ornaments", "wavy-line"}))
       run_.Later->LoadShapeDataMeasure(run_, dom::Node(), dom::Node(), part_, staff, event.Start(), "", 0);
   } else if (tag == "attributes") {
     Attributes(event);

@@ -3,9 +3,12 @@
 // walk over the element's own children (no XPath per note), texts compared
 // exactly as the score holds them.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "runtime/numbers.hpp"
@@ -34,6 +37,58 @@ inline std::int32_t countChildren(const dom::Node& parent, std::string_view name
     if (c.isElement(name)) ++n;
   }
   return n;
+}
+
+// The child elements of that name in document order (a copy: the caller may
+// edit the tree while it goes through them).
+inline std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view name) {
+  std::vector<dom::Node> out;
+  if (!parent) return out;
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement(name)) out.push_back(c);
+  }
+  return out;
+}
+
+// Takes every element a path reaches.
+struct AnyElement {
+  bool operator()(const dom::Node&) const { return true; }
+};
+
+// The first element in document order at the end of a path of child names
+// that `accept` takes, every branch of the path tried (`{"notations", "tied"}`
+// looks in each `notations` child): what the short relative XPath
+// `notations/tied[...]` selects first, found by a walk. The null node when
+// none is.
+template <class Accept>
+dom::Node findPathFrom(const dom::Node& parent, std::span<const std::string_view> path, const Accept& accept) {
+  if (!parent || path.empty()) return {};
+  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+    if (!c.isElement(path.front())) continue;
+    if (path.size() == 1) {
+      if (accept(c)) return c;
+    } else if (dom::Node found = findPathFrom(c, path.subspan(1), accept)) {
+      return found;
+    }
+  }
+  return {};
+}
+
+template <class Accept = AnyElement>
+dom::Node findPath(const dom::Node& parent, std::initializer_list<std::string_view> path, const Accept& accept = {}) {
+  return findPathFrom(parent, std::span<const std::string_view>(path.begin(), path.size()), accept);
+}
+
+// The attribute has exactly this value (absent is no value).
+inline bool attributeIs(const dom::Node& element, std::string_view name, std::string_view value) {
+  const std::optional<std::string> v = element.getAttribute(name);
+  return v && *v == value;
+}
+
+// The first descendant element of that name in document order (`.//name`),
+// or the null node.
+inline dom::Node firstDescendant(const dom::Node& node, std::string_view name) {
+  return node ? node.getElementsByTagName(name).item(0) : dom::Node();
 }
 
 // Leading and trailing white space removed.

@@ -150,16 +150,27 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
                                  ", slot = " + std::to_string(slot) + ", meas = " + std::to_string(meas) +
                                  ", layer = " + std::to_string(layer) + ", mirror OK = " + std::to_string(mirror));
     }
-    std::int16_t hostMirror = 0;
-    if (!ReadHeader(hostMirror)) Fail(Code(0x800402F4), "COM GetTgf call failed");
-    IsMirror_ = hostMirror != 0;
-    if (NumEntries_ > 0) {
-      entries_.assign(static_cast<std::size_t>(NumEntries_), nullptr);
-      for (int i = 1; i <= NumEntries_; ++i) {
-        auto e = std::make_shared<Entry>();
-        entries_[static_cast<std::size_t>(i - 1)] = e;
-        e->Load(handle_, static_cast<std::int16_t>(i));
+    try {
+      std::int16_t hostMirror = 0;
+      if (!ReadHeader(hostMirror)) Fail(Code(0x800402F4), "COM GetTgf call failed");
+      IsMirror_ = hostMirror != 0;
+      if (NumEntries_ > 0) {
+        entries_.assign(static_cast<std::size_t>(NumEntries_), nullptr);
+        for (int i = 1; i <= NumEntries_; ++i) {
+          auto e = std::make_shared<Entry>();
+          entries_[static_cast<std::size_t>(i - 1)] = e;
+          e->Load(handle_, static_cast<std::int16_t>(i));
+        }
       }
+    } catch (...) {
+      // The frame is not loaded, so no Free will ever reach it: the host's
+      // copy is freed here, or every failed load would leave a frame open.
+      try {
+        handle_ = CallHost("FxFreeTgf", host::val32(handle_));
+      } catch (...) {
+        // The failure being raised is the one to report.
+      }
+      throw;
     }
     loaded_ = true;
     freed_ = false;

@@ -6,10 +6,14 @@
 // character that the code page lacks comes back as its replacement); a block
 // of 16-bit words goes by its first element.
 #include <cstdint>
-#include <memory>
+#include <list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/module.hpp"
 
 namespace trelmont::records {
 
@@ -20,7 +24,8 @@ class HostCall {
   // `fields` says how `field` passes: by reference to the load and next
   // functions, by value to the save function.
   HostCall(std::string function, Pass fields);
-  ~HostCall();
+  // The function named by an operation and a record ("Load" + "MeasureSpec").
+  HostCall(std::string_view operation, std::string_view record, Pass fields);
   HostCall(const HostCall&) = delete;
   HostCall& operator=(const HostCall&) = delete;
 
@@ -42,8 +47,13 @@ class HostCall {
   bool run();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::string function_;
+  Pass fields_;
+  std::vector<host::Arg> args_;
+  // The 8-bit temporaries of the text fields (a list keeps their addresses and
+  // costs nothing without texts) and the fields they go back into.
+  std::list<std::string> ansi_;
+  std::vector<std::pair<std::string*, std::string*>> texts_;
 };
 
 }  // namespace trelmont::records

@@ -177,7 +177,7 @@ class Record<Data, std::tuple<K...>> : public Data {
       // The log texts show the arguments as passed, not the keys the host
       // assigns, unless the class says otherwise.
       std::string asPassed = this->keysText(s.showCreate);
-      HostCall create(std::string("Create").append(s.record), Pass::Ref);
+      HostCall create("Create", s.record, Pass::Ref);
       this->passKeys(create, Pass::Ref);
       passFields(static_cast<Data&>(*this), create, Fill::CreateExtras, newerForm());
       passCreateExtra(create);
@@ -211,7 +211,7 @@ class Record<Data, std::tuple<K...>> : public Data {
     const ClassInfo& s = info();
     Guard(Label("Save", s.className), s.handlers.save, [&] {
       beforeSave();
-      HostCall save(std::string("Save").append(s.record), Pass::Value);
+      HostCall save("Save", s.record, Pass::Value);
       this->passKeys(save, Pass::Value);
       passFields(static_cast<Data&>(*this), save, Fill::Fields, newerForm());
       if (!save.run()) {
@@ -232,7 +232,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   void Delete() {
     const ClassInfo& s = info();
     Guard(Label("Delete", s.className), s.handlers.remove, [&] {
-      HostCall remove(std::string("Delete").append(s.record), Pass::Value);
+      HostCall remove("Delete", s.record, Pass::Value);
       this->passKeys(remove, Pass::Value);
       if (!remove.run()) {
         Fail(s.sites.deleteFailed, SiteText(s.deleteLead, s.textName, this->keysText(s.showRemove)));
@@ -246,7 +246,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   // the host to fill. The older form leaves the newer form's fields at 0.
   bool loadFields(std::string_view operation, Pass keys) {
     const bool newer = newerForm();
-    HostCall call(std::string(operation).append(info().record), Pass::Ref);
+    HostCall call(operation, info().record, Pass::Ref);
     this->passKeys(call, keys);
     beforeLoadCall();
     passFields(static_cast<Data&>(*this), call, Fill::Fields, newer);

@@ -18,7 +18,7 @@ void PassListRecord<Data>::Create(std::int16_t cmper, std::int16_t inci) {
   Guard(Label("Create", s.className), s.handlers.create, [&] {
     this->setKeys(cmper, inci);
     const std::string asPassed = this->keysText(s.showCreate);
-    HostCall create(std::string("Create").append(s.record), Pass::Ref);
+    HostCall create("Create", s.record, Pass::Ref);
     this->passKeys(create, Pass::Ref);
     if (!create.run()) {
       const std::string text = SiteText(s.createLead, s.textName, asPassed);

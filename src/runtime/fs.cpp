@@ -179,10 +179,16 @@ void LineWriter::close() {
     ::unlink(temp_.c_str());
     raiseRuntime(err::PathFileAccess);
   }
-  // A new file gets the usual permissions rather than mkstemp's private ones.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp_.c_str(), 0666 & ~mask);
+  // A replaced file keeps its permissions (a private score stays private); a
+  // new one gets the usual ones rather than mkstemp's private ones.
+  struct stat existing {};
+  if (::stat(path_.c_str(), &existing) == 0) {
+    ::chmod(temp_.c_str(), existing.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp_.c_str(), 0666 & ~mask);
+  }
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
     const int e = errno;
     ::unlink(temp_.c_str());

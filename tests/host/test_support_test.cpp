@@ -104,5 +104,37 @@ TEST_F(SupportTest, ACallCanRaiseAForeignError) {
   EXPECT_EQ(call(m, "SaveMeasureSpec", join({val16(2), val16(0)}, f.vals())), 1);
 }
 
+// The sweeps fail the k-th host call whatever its name: the count runs over
+// every function, and a named fault keeps its own count beside it.
+TEST_F(SupportTest, TheKthCallOfAnyFunctionFailsOrRaises) {
+  Fields16 f(11);
+  std::string font;
+  std::int16_t cs = 0, pf = 0;
+  auto load = [&] { return call(m, "LoadMeasureSpec", join({val16(1), val16(0)}, f.refs())); };
+  auto save = [&] { return call(m, "SaveMeasureSpec", join({val16(1), val16(0)}, f.vals())); };
+  m.failCall(std::string(DocumentModule::kAnyFunction), 3);
+  m.failCall("LoadMeasureSpec", 1);
+  std::vector<std::int32_t> answers = {load(), save(), save(), load()};
+  EXPECT_EQ(answers, (std::vector<std::int32_t>{0, 1, 0, 1}));
+  EXPECT_EQ(m.callCount(), 4);
+  EXPECT_EQ(m.callCount("SaveMeasureSpec"), 2);
+
+  m.clearFaults();
+  m.resetCounts();
+  m.raiseOnCall(std::string(DocumentModule::kAnyFunction), 2);
+  EXPECT_EQ(load(), 1);
+  bool raised = false;
+  try {
+    call(m, "LoadFontInfo", {val16(1), val16(0), ref16(cs), ref16(pf), textRef(font)});
+  } catch (const rt::Error& e) {
+    raised = true;
+    EXPECT_EQ(e.number(), kMissingFunctionError);
+    EXPECT_EQ(e.source(), "KestrinHost");
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(m.callCount(), 3);
+}
+
 }  // namespace
 }  // namespace host

@@ -175,6 +175,19 @@ TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
   }
 }
 
+// The host failing to end the block at the end of a whole import is a
+// failure of the import, reported as one, and the block is not ended twice.
+TEST_F(ImportTest, AHostThatCannotEndTheBlockFailsTheImport) {
+  module.raiseOnCall("FxEndFinaleEdit", 1);
+  auto c = converter(kImportData + "/trio.xml");
+  const Outcome o = run(*c);
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), Code(0x800407C2));
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file");
+  EXPECT_EQ(count("FxEndFinaleEdit"), 1);
+  EXPECT_THAT(progress->ends, ElementsAre(false));
+}
+
 TEST_F(ImportTest, NoPartMatchingTheListFailsAfterTheHeaderWithTheBlockEnded) {
   const Outcome o = importText(Partwise("<movement-title>Lost</movement-title>", ScorePart("P1"), PartOf("Q1")));
   ASSERT_TRUE(o.error);

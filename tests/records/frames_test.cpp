@@ -106,6 +106,29 @@ TEST_F(Frames, AFrameMustBeFreedBeforeItLoadsAgainOrIsReleased) {
   EXPECT_EQ(Calls("FxFreeTgf"), 2);
 }
 
+// A load that fails after the host opened the frame (its header, an entry
+// or a note cannot be read) frees the host's frame again: the object is not
+// loaded, so nothing else could ever free it. The object can load again.
+TEST_F(Frames, AFailedLoadLeavesNoFrameOpen) {
+  Write(1, {{.dura = 1024, .ef = host::kEfNote, .tcds = {-2, 2}}});
+  for (const char* failing : {"GetTgf", "GetEntry", "GetNote"}) {
+    SCOPED_TRACE(failing);
+    module.clearFaults();
+    module.failCall(failing, 1);
+    module.resetCounts();
+    Tgf t;
+    EXPECT_EQ(Raised([&] { t.Load(0, 1, 1, 0, false); }).source(), "RarureRodoDi");
+    EXPECT_EQ(services.workspace().LiveFrames(), 0u);
+    EXPECT_EQ(module.callCount("FxFreeTgf"), 1);
+    // Not loaded: Free refuses it, and a new load works.
+    EXPECT_NE(Raised([&] { t.Free(); }).number(), 0);
+    t.Load(0, 1, 1, 0, false);
+    EXPECT_EQ(t.NumEntries(), 1);
+    t.Free();
+    EXPECT_EQ(services.workspace().LiveFrames(), 0u);
+  }
+}
+
 TEST_F(Frames, OnlyWhatALetChangedIsWrittenBack) {
   Write(1, {{.tcds = {0, 4}}, {.tcds = {1}}});
   Tgf t;

@@ -83,6 +83,24 @@ TEST_F(TempDir, WriterWritesCrLfInTheCodePageOnlyWhenClosed) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// The rename replaces the file, so the writer carries the permissions over:
+// a private score stays private; a new file gets the usual ones.
+TEST_F(TempDir, AReplacedFileKeepsItsPermissions) {
+  auto modeOf = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  fs::WriteAllBytes(path("private.xml"), "old");
+  ASSERT_EQ(::chmod(path("private.xml").c_str(), 0600), 0);
+  fs::WriteAllBytes(path("private.xml"), "new");
+  EXPECT_EQ(modeOf(path("private.xml")), 0600u);
+  const mode_t mask = ::umask(022);
+  fs::WriteAllBytes(path("fresh.xml"), "new");
+  ::umask(mask);
+  EXPECT_EQ(modeOf(path("fresh.xml")), 0644u);
+}
+
 TEST_F(TempDir, FailuresAreRuntimeErrors) {
   EXPECT_EQ(errorOf([&] { fs::LineReader r(path("missing.txt")); }), rt::err::FileNotFound);
   EXPECT_EQ(errorOf([&] { fs::LineReader r(path("no/such/file.txt")); }), rt::err::PathNotFound);

@@ -120,5 +120,53 @@ has unsaved.xml "<score-partwise" "unsaved document, go on"
 # The remembered settings live in the user's configuration folder.
 has "$XDG_CONFIG_HOME/kestrin/settings" "ExOD" settings
 
+# A run killed while it writes an output leaves that output as it was: an
+# existing file keeps its content, a new one does not appear. The file-size
+# limit kills the process (SIGXFSZ, exit 153) once a file passes 1 KiB, so
+# each output below, larger than that, is cut in the middle of its writing;
+# the writer's hidden temporary file, the only thing left, shows that the
+# kill met the output itself.
+# killed NAME TARGET COMMAND...: runs the command under the limit.
+killed() {
+  local name=$1 target=$2
+  shift 2
+  local before=absent
+  [ -e "$target" ] && before=$(cat "$target")
+  # (the shell's own report of the kill is not wanted in the output)
+  { ( ulimit -f 1; exec "$@" ) >out 2>err </dev/null; } 2>/dev/null
+  local got=$? after=absent
+  [ -e "$target" ] && after=$(cat "$target")
+  local dir base
+  dir=$(dirname "$target") base=$(basename "$target")
+  if [ "$got" -ne 153 ]; then
+    echo "FAIL $name: exit $got, expected to be killed while writing"; sed 's/^/  err: /' err
+    failures=$((failures + 1))
+  elif [ "$after" != "$before" ]; then
+    echo "FAIL $name: $target changed"; failures=$((failures + 1))
+  elif ! ls -a "$dir" | grep -q "^\.$base\.......$"; then
+    echo "FAIL $name: the kill did not meet the writing of $target"; ls -a "$dir"; failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+  rm -f "$dir/.$base".??????
+}
+expect 0 "a larger document" "$kestrin" --quiet import "$data/../import/loading.xml" -o large.doc
+echo "an older score" > kept-score.xml
+echo "an older part" > kept-part.msd
+cp minuet.doc kept.doc
+for target in kept-score.xml new-score.xml; do
+  killed "score file $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
+  killed "0.6c file $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force --v06c
+done
+for target in kept-part.msd new-part.msd; do
+  killed "MuseData part $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
+done
+for target in kept.doc new.doc; do
+  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target"
+done
+killed "kept score of a MuseData import" duet-kept.xml "$kestrin" --quiet import "$examples/duet/violin.msd" \
+  "$examples/duet/cello.msd" --group score -o duet-killed.doc --keep duet-kept.xml
+absent duet-killed.doc "kept score of a MuseData import"
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
