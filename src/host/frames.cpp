@@ -4,19 +4,21 @@
 
 namespace host {
 
-std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
-                                        const FrameContext& context) {
-  std::vector<DerivedEntry> out;
-  out.reserve(entries.size());
+namespace {
+
+// Elldur and Actdur of each entry in turn, handed to `take` with the entry's
+// index; the clef is left to the caller.
+template <class Take>
+void RunningSums(std::span<const EntryData> entries, const FrameContext& context, Take take) {
   std::int64_t position = 0;
   // The open tuplet: its notated total, its actual total and the notated time
   // of its entries so far.
   std::int64_t tupNotated = 0, tupActual = 0, tupElapsed = 0;
-  for (const EntryData& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryData& e = entries[i];
     DerivedEntry d;
     d.Elldur = static_cast<std::int32_t>(
         std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
-    d.Clef = context.ClefAt(inst, meas, d.Elldur);
     if (e.Ef & kEfGrace) {
       d.Actdur = 0;
     } else {
@@ -44,9 +46,29 @@ std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, s
       }
     }
     position += d.Actdur;
-    out.push_back(d);
+    take(i, d);
   }
+}
+
+}  // namespace
+
+std::vector<DerivedEntry> DeriveEntries(std::span<const EntryData> entries, std::int16_t inst, std::int16_t meas,
+                                        const FrameContext& context) {
+  std::vector<DerivedEntry> out;
+  out.reserve(entries.size());
+  RunningSums(entries, context, [&](std::size_t, DerivedEntry d) {
+    d.Clef = context.ClefAt(inst, meas, d.Elldur);
+    out.push_back(d);
+  });
   return out;
+}
+
+DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst, std::int16_t meas,
+                             const FrameContext& context) {
+  DerivedEntry last;
+  RunningSums(upTo, context, [&](std::size_t, const DerivedEntry& d) { last = d; });
+  if (!upTo.empty()) last.Clef = context.ClefAt(inst, meas, last.Elldur);
+  return last;
 }
 
 const FrameData* FrameStore::Find(std::int16_t number) const {
@@ -191,8 +213,8 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
                              DerivedEntry& out) const {
   const Working* w = Find(handle);
   if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
-  const std::vector<EntryData> upTo(w->data.Entries.begin(), w->data.Entries.begin() + index);
-  out = DeriveEntries(upTo, w->header.Inst, w->header.Meas, context).back();
+  out = DeriveLastEntry(std::span<const EntryData>(w->data.Entries).first(static_cast<std::size_t>(index)),
+                        w->header.Inst, w->header.Meas, context);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -103,8 +104,11 @@ class FrameContext {
 // The running sums of a frame's entries: Elldur, Actdur (grace entries take
 // no time; the entries of a tuplet share its actual time, the rounding
 // spread so that the tuplet's entries add up exactly) and the clef.
-std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+std::vector<DerivedEntry> DeriveEntries(std::span<const EntryData> entries, std::int16_t inst, std::int16_t meas,
                                         const FrameContext& context);
+// The same for the last of `upTo` alone (the clef looked up for it only).
+DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst, std::int16_t meas,
+                             const FrameContext& context);
 
 // The saved frames of a document and its entry-number counter; the document
 // (host::Document) holds one.
