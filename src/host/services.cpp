@@ -166,6 +166,8 @@ std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t
   return 0;
 }
 
+std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(); }
+
 std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
   const KindSpec& k = recordKind("Tuplet");
   const Record* r = module_.document().find(k, key2(entnum, 0));
