@@ -1,6 +1,7 @@
 #include "host/document.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "runtime/error.hpp"
@@ -22,7 +23,14 @@ std::int32_t keyMax(const KindSpec& kind, int i) {
 }  // namespace
 
 Document::Document()
-    : tables_(recordKinds().size()), defaults_(recordKinds().size()) {}
+    : tables_(recordKinds().size()), defaults_(recordKinds().size()) {
+  recordsChanged();
+}
+
+void Document::recordsChanged() {
+  static std::atomic<std::uint64_t> stamps{0};
+  recordsStamp_ = ++stamps;
+}
 
 void Document::adopt(Document&& other) {
   version_ = other.version_;
@@ -32,6 +40,8 @@ void Document::adopt(Document&& other) {
   texts_ = std::move(other.texts_);
   journal_.clear();
   marks_.clear();
+  recordsChanged();
+  other.recordsChanged();
 }
 
 void Document::setVersion(int year) {
@@ -69,12 +79,14 @@ void Document::record(const KindSpec& kind, const Key& key) {
 void Document::put(const KindSpec& kind, const Key& key, Record rec) {
   record(kind, key);
   tables_[kind.index].insert_or_assign(key, std::move(rec));
+  recordsChanged();
 }
 
 bool Document::erase(const KindSpec& kind, const Key& key) {
   if (!find(kind, key)) return false;
   record(kind, key);
   tables_[kind.index].erase(key);
+  recordsChanged();
   return true;
 }
 
@@ -282,6 +294,7 @@ void Document::cancelEdit() {
       case Undo::What::Record:
         if (it->before) tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
         else tables_[it->kind].erase(it->key);
+        recordsChanged();
         break;
       case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;

@@ -81,6 +81,10 @@ class Document {
   // The first record strictly after `key`, whether or not `key` exists.
   const std::pair<const Key, Record>* next(const KindSpec& kind, const Key& key) const;
   std::size_t size() const;  // records of every kind
+  // Renewed by every change of a record (a value no document had before;
+  // a copy shares it until either changes), so what was worked out from the
+  // records can be kept while it stands.
+  std::uint64_t recordsStamp() const { return recordsStamp_; }
 
   // ---- Writing (each change is undone by cancelling an edit block) ---------
   void put(const KindSpec& kind, const Key& key, Record record);
@@ -143,8 +147,10 @@ class Document {
     std::optional<std::string> textBefore;
   };
   void record(const KindSpec& kind, const Key& key);
+  void recordsChanged();
 
   int version_ = 2000;
+  std::uint64_t recordsStamp_ = 0;
   std::vector<RecordMap> tables_;
   FrameStore frames_;
   TextStore texts_;

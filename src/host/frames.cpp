@@ -4,49 +4,59 @@
 
 namespace host {
 
-std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+DerivedEntry RunningSum::step(const EntryData& e, const FrameContext& context) {
+  DerivedEntry d;
+  d.Elldur = static_cast<std::int32_t>(std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
+  if (e.Ef & kEfGrace) {
+    d.Actdur = 0;
+  } else {
+    if (e.Ef & kEfTupletStart) {
+      if (auto t = context.TupletAt(e.Entnum)) {
+        const std::int64_t notated = std::int64_t{t->Tupnum} * t->Tupsymdur;
+        const std::int64_t actual = std::int64_t{t->Refnum} * t->Refdur;
+        if (notated > 0 && actual > 0) {
+          tupNotated = notated;
+          tupActual = actual;
+          tupElapsed = 0;
+        }
+      }
+    }
+    if (tupNotated > 0) {
+      // The actual time at each point of the tuplet, rounded down; each
+      // entry takes the difference, so the tuplet adds up to its total.
+      const std::int64_t before = tupElapsed * tupActual / tupNotated;
+      tupElapsed += e.Dura;
+      const std::int64_t after = tupElapsed * tupActual / tupNotated;
+      d.Actdur = static_cast<std::int32_t>(after - before);
+      if (tupElapsed >= tupNotated) tupNotated = 0;
+    } else {
+      d.Actdur = e.Dura;
+    }
+  }
+  position += d.Actdur;
+  return d;
+}
+
+std::vector<DerivedEntry> DeriveEntries(std::span<const EntryData> entries, std::int16_t inst, std::int16_t meas,
                                         const FrameContext& context) {
   std::vector<DerivedEntry> out;
   out.reserve(entries.size());
-  std::int64_t position = 0;
-  // The open tuplet: its notated total, its actual total and the notated time
-  // of its entries so far.
-  std::int64_t tupNotated = 0, tupActual = 0, tupElapsed = 0;
+  RunningSum sum;
   for (const EntryData& e : entries) {
-    DerivedEntry d;
-    d.Elldur = static_cast<std::int32_t>(
-        std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
+    DerivedEntry d = sum.step(e, context);
     d.Clef = context.ClefAt(inst, meas, d.Elldur);
-    if (e.Ef & kEfGrace) {
-      d.Actdur = 0;
-    } else {
-      if (e.Ef & kEfTupletStart) {
-        if (auto t = context.TupletAt(e.Entnum)) {
-          const std::int64_t notated = std::int64_t{t->Tupnum} * t->Tupsymdur;
-          const std::int64_t actual = std::int64_t{t->Refnum} * t->Refdur;
-          if (notated > 0 && actual > 0) {
-            tupNotated = notated;
-            tupActual = actual;
-            tupElapsed = 0;
-          }
-        }
-      }
-      if (tupNotated > 0) {
-        // The actual time at each point of the tuplet, rounded down; each
-        // entry takes the difference, so the tuplet adds up to its total.
-        const std::int64_t before = tupElapsed * tupActual / tupNotated;
-        tupElapsed += e.Dura;
-        const std::int64_t after = tupElapsed * tupActual / tupNotated;
-        d.Actdur = static_cast<std::int32_t>(after - before);
-        if (tupElapsed >= tupNotated) tupNotated = 0;
-      } else {
-        d.Actdur = e.Dura;
-      }
-    }
-    position += d.Actdur;
     out.push_back(d);
   }
   return out;
+}
+
+DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst, std::int16_t meas,
+                             const FrameContext& context) {
+  DerivedEntry last;
+  RunningSum sum;
+  for (const EntryData& e : upTo) last = sum.step(e, context);
+  if (!upTo.empty()) last.Clef = context.ClefAt(inst, meas, last.Elldur);
+  return last;
 }
 
 const FrameData* FrameStore::Find(std::int16_t number) const {
@@ -74,7 +84,9 @@ void FrameStore::Restore(std::int16_t number, std::optional<FrameData> data) {
 
 FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) {
   auto it = frames_.find(handle);
-  return it == frames_.end() ? nullptr : &it->second;
+  if (it == frames_.end()) return nullptr;
+  it->second.sums.clear();  // the caller may change the entries
+  return &it->second;
 }
 
 const FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) const {
@@ -191,8 +203,27 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
                              DerivedEntry& out) const {
   const Working* w = Find(handle);
   if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
-  const std::vector<EntryData> upTo(w->data.Entries.begin(), w->data.Entries.begin() + index);
-  out = DeriveEntries(upTo, w->header.Inst, w->header.Meas, context).back();
+  const auto n = static_cast<std::size_t>(index);
+  const std::uint64_t stamp = context.RecordsStamp();
+  if (stamp == 0) {
+    out = DeriveLastEntry(std::span<const EntryData>(w->data.Entries).first(n), w->header.Inst, w->header.Meas,
+                          context);
+    return true;
+  }
+  if (w->sumsStamp != stamp) {
+    w->sums.clear();
+    w->sumsStamp = stamp;
+  }
+  // Go on from the sums before the entry, as far as they are known.
+  if (w->sums.size() > n - 1) w->sums.resize(n - 1);
+  RunningSum sum = w->sums.empty() ? RunningSum{} : w->sums.back();
+  DerivedEntry d;
+  for (std::size_t i = w->sums.size(); i < n; ++i) {
+    d = sum.step(w->data.Entries[i], context);
+    w->sums.push_back(sum);
+  }
+  d.Clef = context.ClefAt(w->header.Inst, w->header.Meas, d.Elldur);
+  out = d;
   return true;
 }
 
@@ -211,8 +242,10 @@ EntryData* FrameWorkspace::EntryOf(std::int32_t exentry) {
 
 bool FrameWorkspace::SetEntry(std::int32_t exentry, std::int16_t dura, std::int16_t orgposi, std::int32_t ef,
                               std::int16_t xef, std::int16_t numNotes) {
-  EntryData* e = EntryOf(exentry);
+  const Working* owner = nullptr;
+  EntryData* e = const_cast<EntryData*>(EntryOf(exentry, &owner));
   if (!e || numNotes < 0 || numNotes > kMaxNotes) return false;
+  owner->sums.clear();
   e->Dura = dura;
   e->Orgposi = orgposi;
   e->Ef = ef;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -92,6 +93,9 @@ class FrameContext {
   virtual bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) = 0;
   virtual std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const = 0;
   virtual std::optional<TupletRatio> TupletAt(std::int32_t entnum) const = 0;
+  // Changes whenever a record that TupletAt reads may have changed; 0: keep
+  // nothing worked out from them.
+  virtual std::uint64_t RecordsStamp() const { return 0; }
   // The saved frames of the document (a FrameStore's rules).
   virtual const FrameData* SavedFrame(std::int16_t number) const = 0;
   virtual std::int16_t StoreFrame(std::int16_t number, const FrameData& data) = 0;
@@ -100,11 +104,24 @@ class FrameContext {
   virtual std::int32_t NewEntnum() = 0;
 };
 
+// Elldur and Actdur of the entries of a frame, one entry after the other.
+struct RunningSum {
+  std::int64_t position = 0;
+  // The open tuplet: its notated total, its actual total and the notated
+  // time of its entries so far.
+  std::int64_t tupNotated = 0, tupActual = 0, tupElapsed = 0;
+  // The next entry's Elldur and Actdur (Clef left 0); the sums move past it.
+  DerivedEntry step(const EntryData& e, const FrameContext& context);
+};
+
 // The running sums of a frame's entries: Elldur, Actdur (grace entries take
 // no time; the entries of a tuplet share its actual time, the rounding
 // spread so that the tuplet's entries add up exactly) and the clef.
-std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+std::vector<DerivedEntry> DeriveEntries(std::span<const EntryData> entries, std::int16_t inst, std::int16_t meas,
                                         const FrameContext& context);
+// The same for the last of `upTo` alone (the clef looked up for it only).
+DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst, std::int16_t meas,
+                             const FrameContext& context);
 
 // The saved frames of a document and its entry-number counter; the document
 // (host::Document) holds one.
@@ -172,6 +189,11 @@ class FrameWorkspace {
     FrameHeader header;
     FrameData data;
     std::vector<std::int32_t> tokens;  // Exentry of each entry
+    // The running sums after each of the first entries, worked out against
+    // the records as `sumsStamp` says; a change of the entries drops them.
+    // A frame's entries are read one after the other, so each read adds one.
+    mutable std::vector<RunningSum> sums;
+    mutable std::uint64_t sumsStamp = 0;
   };
   struct Place {
     std::int32_t handle;

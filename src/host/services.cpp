@@ -166,6 +166,8 @@ std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t
   return 0;
 }
 
+std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(); }
+
 std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
   const KindSpec& k = recordKind("Tuplet");
   const Record* r = module_.document().find(k, key2(entnum, 0));
@@ -351,8 +353,8 @@ std::optional<EntryMetricsData> Services::entryMetrics(std::int16_t inst, std::i
     if (!f) continue;
     for (std::size_t i = 0; i < f->Entries.size(); ++i) {
       if (f->Entries[i].Entnum != entnum) continue;
-      const std::vector<EntryData> upTo(f->Entries.begin(), f->Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer,
+      const std::span<const EntryData> upTo = std::span<const EntryData>(f->Entries).first(i + 1);
+      return ComputeEntryMetrics(f->Entries[i], DeriveLastEntry(upTo, inst, meas, *this), layer,
                                  KeyAt(inst, meas).tonic);
     }
   }

@@ -118,6 +118,7 @@ class Services : private FrameContext {
   bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) override;
   std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const override;
   std::optional<TupletRatio> TupletAt(std::int32_t entnum) const override;
+  std::uint64_t RecordsStamp() const override;
   const FrameData* SavedFrame(std::int16_t number) const override;
   std::int16_t StoreFrame(std::int16_t number, const FrameData& data) override;
   void RestoreFrame(std::int16_t number, std::optional<FrameData> data) override;

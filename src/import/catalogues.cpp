@@ -121,8 +121,8 @@ void InitializeStaffStyles(Run& run) {
   Guard("FromXml InitializeStaffStyles error ", Code(0x8004074E), [&] {
     Catalogues& c = run.Definitions;
     c.StaffStyles.reset();
-    if (!run.Root || (!model::firstDescendant(run.Root, "measure-style") && !model::firstDescendant(run.Root, "transpose")))
-      return;
+    if (!run.Root) return;
+    if (!model::firstDescendant(run.Root, "measure-style") && !model::firstDescendant(run.Root, "transpose")) return;
     c.StaffStyles = std::make_unique<XmlStaffStyles>();
     StaffStyle style;
     style.FinaleVersion(run.FinaleVersion);

@@ -306,7 +306,8 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
     }
 
     auto typeOfSize = [&](std::string_view size) {
-      return bool(findPath(element, {"type"}, [size](const dom::Node& type) { return attributeIs(type, "size", size); }));
+      auto sized = [size](const dom::Node& type) { return attributeIs(type, "size", size); };
+      return bool(findPath(element, {"type"}, sized));
     };
     const bool small = hasChild(element, "cue") ? !typeOfSize("full") : typeOfSize("cue");
     const std::string instrumentId = Attribute(childElement(element, "instrument"), "id");

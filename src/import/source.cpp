@@ -145,7 +145,12 @@ void InitializeFromXml(Run& run) {
 
     dom::Document doc = CreateDocument();
     Prepare(doc, false);
-    if (!doc.load(s.FileName)) RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+    // The first reading only finds the DOCTYPE and gives the text back for the
+    // second: white space set aside would only be put back again.
+    doc.preserveWhiteSpace = true;
+    const bool read = doc.load(s.FileName);
+    doc.preserveWhiteSpace = false;
+    if (!read) RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
 
     std::string current, replacement;
     GetXmlDocType(doc, s.SystemIdentifier, false, current, replacement);

@@ -220,7 +220,8 @@ void XmlPart::ComputeStaves() {
   Guard("XmlPart ComputeStaves error ", answers::Code(0x800402D7), [&] {
     std::int16_t count = 1;
     if (part_) {
-      for (dom::Node staves : part_.selectNodes(".//staves")) count = std::max(count, rt::toInt16(staves.text()));
+      for (dom::Node staves : part_.getElementsByTagName("staves"))
+        count = std::max(count, rt::toInt16(staves.text()));
     }
     Redimension(count);
   });

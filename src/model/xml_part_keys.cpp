@@ -218,9 +218,9 @@ void XmlPart::SetOctave() {
 bool XmlPart::NonTransposing() {
   return Guard("XmlPart NonTransposing error ", answers::Code(0x800402DE), [&] {
     if (!part_) return false;
-    if (part_.selectSingleNode("measure/attributes/transpose")) return false;
+    if (model::findPath(part_, {"measure", "attributes", "transpose"})) return false;
     // A percussion clef is known by its sign, whatever else the clef holds.
-    for (dom::Node clef : part_.selectNodes(".//clef")) {
+    for (dom::Node clef : part_.getElementsByTagName("clef")) {
       if (lowered(model::trimmed(model::childElement(clef, "sign").text())) == "percussion") return false;
     }
     return true;

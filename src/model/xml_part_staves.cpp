@@ -52,7 +52,7 @@ void XmlPart::InitializeStaffSpecs() {
     DefaultFontPrefs accidentals;
     accidentals.Load(19);
 
-    noTime_ = !part_ || !part_.selectSingleNode(".//beats");
+    noTime_ = !part_ || !model::firstDescendant(part_, "beats");
     if (noTime_) {
       XmlBeats(4);
       XmlBeatType(4);
@@ -62,7 +62,7 @@ void XmlPart::InitializeStaffSpecs() {
       abbreviateTime_ = false;
     }
 
-    const dom::Node transpose = part_ ? part_.selectSingleNode("measure[1]/attributes/transpose") : dom::Node();
+    const dom::Node transpose = model::findPath(model::childElement(part_, "measure"), {"attributes", "transpose"});
     for (std::int16_t s = 1; s <= staves; ++s) {
       StaffState& state = *staffAt(s);
       if (!state.spec) {
@@ -93,10 +93,10 @@ void XmlPart::InitializeStaffSpecs() {
 
     if (staves == 1) {
       bool percussion = false;
-      if (scorePart_ && scorePart_.selectSingleNode(".//midi-unpitched")) {
+      if (model::firstDescendant(scorePart_, "midi-unpitched")) {
         percussion = true;
-      } else if (part_ && !part_.selectSingleNode(".//pitch")) {
-        const dom::NodeList signs = part_.selectNodes(".//sign");
+      } else if (part_ && !model::firstDescendant(part_, "pitch")) {
+        const dom::NodeList signs = part_.getElementsByTagName("sign");
         percussion = signs.length() > 0;
         for (const dom::Node& sign : signs)
           if (Lower(model::trimmed(sign.text())) != "percussion") percussion = false;

@@ -41,14 +41,18 @@ void Note::Save(std::int32_t exentry, std::int16_t index) {
 
 // ---- Entry ---------------------------------------------------------------------
 
-Entry::Entry() {
-  for (auto& n : notes_) n = std::make_shared<Note>();
+Entry::Entry() = default;
+
+const std::shared_ptr<Note>& Entry::NoteObject(int index) const {
+  std::shared_ptr<Note>& n = notes_[static_cast<std::size_t>(index - 1)];
+  if (!n) n = std::make_shared<Note>();
+  return n;
 }
 
 std::shared_ptr<Note> Entry::Notes(std::int16_t index) const {
   return GuardAlways("Entry Notes property get error ", Code(0x800402EB), [&]() -> std::shared_ptr<Note> {
     if (index < 1 || index > Note::kCount) return nullptr;
-    return notes_[static_cast<std::size_t>(index - 1)];
+    return NoteObject(index);
   });
 }
 
@@ -63,7 +67,7 @@ void Entry::Load(std::int32_t tgf, std::int16_t index) {
     // Objects above NumNotes keep what they held.
     for (int i = 1; i <= NumNotes_; ++i) {
       if (i > Note::kCount) rt::raiseRuntime(rt::err::Subscript);
-      notes_[static_cast<std::size_t>(i - 1)]->Load(Exentry_, static_cast<std::int16_t>(i));
+      NoteObject(i)->Load(Exentry_, static_cast<std::int16_t>(i));
     }
     modified_ = false;
   });
@@ -88,7 +92,7 @@ void Entry::Save() {
       Fail(Code(0x800402F1), "COM SetEntry call failed");
     }
     for (int i = 1; i <= NumNotes_; ++i) {
-      notes_[static_cast<std::size_t>(i - 1)]->Save(Exentry_, static_cast<std::int16_t>(i));
+      NoteObject(i)->Save(Exentry_, static_cast<std::int16_t>(i));
     }
     modified_ = false;
   });
@@ -210,12 +214,12 @@ void Tgf::Clear() {
 void Tgf::InsertEntry(std::int16_t offset, std::int16_t number) {
   GuardAlways("TGF InsertEntry error ", Code(0x8004043A), [&] {
     for (int i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
-    const std::string where = "offset = " + std::to_string(offset) + ", number = " + std::to_string(number);
+    auto where = [&] { return "offset = " + std::to_string(offset) + ", number = " + std::to_string(number); };
     if (!Succeeded(CallHost("FxInsertExentry", host::val32(handle_), host::val16(offset), host::val16(number)))) {
-      Fail(Code(0x80040318), "COM InsertExentry call failed for " + where);
+      Fail(Code(0x80040318), "COM InsertExentry call failed for " + where());
     }
     std::int16_t hostMirror = 0;
-    if (!ReadHeader(hostMirror)) Fail(Code(0x80040319), "COM GetTgf call failed for " + where);
+    if (!ReadHeader(hostMirror)) Fail(Code(0x80040319), "COM GetTgf call failed for " + where());
     IsMirror_ = hostMirror != 0;
     if (NumEntries_ > 0) {
       entries_.resize(static_cast<std::size_t>(NumEntries_));

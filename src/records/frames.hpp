@@ -89,7 +89,10 @@ class Entry {
   std::int32_t Elldur_ = 0;
   std::int32_t Actdur_ = 0;
   std::int16_t Clef_ = 0;
-  std::array<std::shared_ptr<Note>, Note::kCount> notes_;
+  // Made at their first use: most entries hold one note or a few, and a
+  // frame's entries are made again at every load.
+  const std::shared_ptr<Note>& NoteObject(int index) const;
+  mutable std::array<std::shared_ptr<Note>, Note::kCount> notes_;
   bool modified_ = false;
 };
 

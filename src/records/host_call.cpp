@@ -1,5 +1,9 @@
 #include "records/host_call.hpp"
 
+#include <list>
+#include <utility>
+#include <vector>
+
 #include "host/current.hpp"
 #include "runtime/codepage.hpp"
 
@@ -11,43 +15,63 @@ namespace {
 constexpr std::size_t kUsualArguments = 32;
 }  // namespace
 
-HostCall::HostCall(std::string function, Pass fields) : function_(std::move(function)), fields_(fields) {
-  args_.reserve(kUsualArguments);
+struct HostCall::Impl {
+  std::string function;
+  Pass fields;
+  std::vector<host::Arg> args;
+  // The 8-bit temporaries of the text fields (a list keeps their addresses
+  // and costs nothing without texts) and the fields they go back into.
+  std::list<std::string> ansi;
+  std::vector<std::pair<std::string*, std::string*>> texts;
+};
+
+HostCall::HostCall(std::string function, Pass fields) : impl_(std::make_unique<Impl>()) {
+  impl_->function = std::move(function);
+  impl_->fields = fields;
+  impl_->args.reserve(kUsualArguments);
 }
 
-HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields) : fields_(fields) {
-  function_.reserve(operation.size() + record.size());
-  function_.append(operation).append(record);
-  args_.reserve(kUsualArguments);
+HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->function.reserve(operation.size() + record.size());
+  impl_->function.append(operation).append(record);
+  impl_->fields = fields;
+  impl_->args.reserve(kUsualArguments);
 }
 
-void HostCall::key(std::int16_t& k, Pass pass) { args_.push_back(pass == Pass::Ref ? host::ref16(k) : host::val16(k)); }
-void HostCall::key(std::int32_t& k, Pass pass) { args_.push_back(pass == Pass::Ref ? host::ref32(k) : host::val32(k)); }
-void HostCall::value(std::int16_t v) { args_.push_back(host::val16(v)); }
-void HostCall::value(std::int32_t v) { args_.push_back(host::val32(v)); }
-void HostCall::field(std::int16_t& f) { key(f, fields_); }
-void HostCall::field(std::int32_t& f) { key(f, fields_); }
-void HostCall::ref(std::int16_t& f) { args_.push_back(host::ref16(f)); }
-void HostCall::ref(std::int32_t& f) { args_.push_back(host::ref32(f)); }
+HostCall::~HostCall() = default;
+
+void HostCall::key(std::int16_t& k, Pass pass) {
+  impl_->args.push_back(pass == Pass::Ref ? host::ref16(k) : host::val16(k));
+}
+void HostCall::key(std::int32_t& k, Pass pass) {
+  impl_->args.push_back(pass == Pass::Ref ? host::ref32(k) : host::val32(k));
+}
+void HostCall::value(std::int16_t v) { impl_->args.push_back(host::val16(v)); }
+void HostCall::value(std::int32_t v) { impl_->args.push_back(host::val32(v)); }
+void HostCall::field(std::int16_t& f) { key(f, impl_->fields); }
+void HostCall::field(std::int32_t& f) { key(f, impl_->fields); }
+void HostCall::ref(std::int16_t& f) { impl_->args.push_back(host::ref16(f)); }
+void HostCall::ref(std::int32_t& f) { impl_->args.push_back(host::ref32(f)); }
 
 void HostCall::field(std::string& utf8) {
-  std::string& temp = ansi_.emplace_back(rt::toAnsi(utf8));
-  texts_.emplace_back(&utf8, &temp);
-  args_.push_back(fields_ == Pass::Ref ? host::textRef(temp) : host::text(temp));
+  std::string& temp = impl_->ansi.emplace_back(rt::toAnsi(utf8));
+  impl_->texts.emplace_back(&utf8, &temp);
+  impl_->args.push_back(impl_->fields == Pass::Ref ? host::textRef(temp) : host::text(temp));
 }
 
-void HostCall::block(std::span<std::int16_t> words) { args_.push_back(host::block(words)); }
+void HostCall::block(std::span<std::int16_t> words) { impl_->args.push_back(host::block(words)); }
 
 bool HostCall::run() {
   // Whatever the call does, the text fields take back what the temporaries
   // hold: the host's text after a load, the text as the code page carries it
   // after a save.
   auto textsBack = [this] {
-    for (auto& [field, temp] : texts_) *field = rt::fromAnsi(*temp);
+    for (auto& [field, temp] : impl_->texts) *field = rt::fromAnsi(*temp);
   };
   std::int32_t answer = 0;
   try {
-    answer = host::CurrentModule().call(function_, args_);
+    answer = host::CurrentModule().call(impl_->function, impl_->args);
   } catch (...) {
     textsBack();
     throw;

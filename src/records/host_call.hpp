@@ -6,14 +6,10 @@
 // character that the code page lacks comes back as its replacement); a block
 // of 16-bit words goes by its first element.
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
-
-#include "host/module.hpp"
 
 namespace trelmont::records {
 
@@ -26,6 +22,7 @@ class HostCall {
   HostCall(std::string function, Pass fields);
   // The function named by an operation and a record ("Load" + "MeasureSpec").
   HostCall(std::string_view operation, std::string_view record, Pass fields);
+  ~HostCall();
   HostCall(const HostCall&) = delete;
   HostCall& operator=(const HostCall&) = delete;
 
@@ -47,13 +44,8 @@ class HostCall {
   bool run();
 
  private:
-  std::string function_;
-  Pass fields_;
-  std::vector<host::Arg> args_;
-  // The 8-bit temporaries of the text fields (a list keeps their addresses and
-  // costs nothing without texts) and the fields they go back into.
-  std::list<std::string> ansi_;
-  std::vector<std::pair<std::string*, std::string*>> texts_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace trelmont::records

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/new_document.hpp"
 #include "host_test_util.hpp"
 
@@ -163,6 +165,21 @@ TEST_F(Host, DerivedValuesWithTupletGraceNoteAndClefList) {
     EXPECT_EQ(e.actdur, want[i - 1][1]) << i;
     EXPECT_EQ(e.clef, want[i - 1][2]) << i;
   }
+  // Read after read the sums go on from the entry before; a change of an
+  // entry or of the records behind them is seen by a later read, also of a
+  // later entry alone.
+  auto positions = [&] {
+    std::vector<std::int32_t> out;
+    for (std::int16_t i = 1; i <= 6; ++i) out.push_back(entry(h, i).elldur);
+    return out;
+  };
+  const std::int32_t first = entry(h, 1).ex;
+  EXPECT_EQ(positions(), (std::vector<std::int32_t>{0, 1024, 1024, 1365, 1706, 2048}));
+  ASSERT_EQ(call(module, "SetEntry", {val32(first), val16(512), val16(0), val32(kEfNote), val16(0), val16(1)}), 1);
+  EXPECT_EQ(entry(h, 6).elldur, 1536);
+  ASSERT_TRUE(doc.erase(kind("Tuplet"), t));
+  EXPECT_EQ(entry(h, 6).elldur, 2048);
+  EXPECT_EQ(positions(), (std::vector<std::int32_t>{0, 512, 512, 1024, 1536, 2048}));
   call(module, "FxFreeTgf", {val32(h)});
 }
 
