@@ -236,6 +236,16 @@ class Document : public Node {
   // be written; never leaves half a file.
   void save(const std::string& path) const;
 
+  // The document's text as `xml()` gives it, with a line feed between every
+  // two adjacent tags: the very text that putting a line end into each "><",
+  // loading the result and writing it again would give, made in one pass
+  // without a second tree. Answers nothing when the document holds what such
+  // a load might not give back the same (comments, processing instructions,
+  // CDATA, entity references but the five predefined ones, namespace prefixes
+  // but "xml", declarations inside the DOCTYPE, anything but one element at
+  // the top): there the caller takes the long way.
+  std::optional<std::string> xmlBrokenAtTags() const;
+
   Node documentElement() const;
   Node doctype() const;  // null when the document has none; its xml() is the DOCTYPE text
 
