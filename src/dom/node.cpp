@@ -38,6 +38,16 @@ std::string qualifiedName(xmlNodePtr n) {
   return name;
 }
 
+// Whether an element's or attribute's qualified name is `name`, compared in
+// place.
+bool hasName(xmlNodePtr n, std::string_view name) {
+  const std::string_view local(reinterpret_cast<const char*>(n->name));
+  if (!n->ns || !n->ns->prefix) return name == local;
+  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+}
+
 bool isContainer(xmlNodePtr n) {
   switch (n->type) {
     case XML_ELEMENT_NODE:
@@ -144,7 +154,7 @@ void collectByName(xmlNodePtr from, std::string_view name, std::vector<xmlNodePt
   bool all = name == "*";
   xmlNodePtr n = from->children;
   while (n) {
-    if (n->type == XML_ELEMENT_NODE && (all || qualifiedName(n) == name)) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && (all || hasName(n, name))) out.push_back(n);
     if (n->type == XML_ELEMENT_NODE && n->children) {
       n = n->children;
       continue;
@@ -227,12 +237,7 @@ void* Node::raw() const {
 
 bool Node::isElement(std::string_view name) const {
   xmlNodePtr n = Access::node(*this);
-  if (n->type != XML_ELEMENT_NODE) return false;
-  const std::string_view local(reinterpret_cast<const char*>(n->name));
-  if (!n->ns || !n->ns->prefix) return name == local;
-  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
-  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
-         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+  return n->type == XML_ELEMENT_NODE && detail::hasName(n, name);
 }
 
 NodeType Node::nodeType() const {
