@@ -22,6 +22,7 @@
 // the document state dies with its last handle. Adjacent text nodes are never
 // merged.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ class Node {
   std::vector<std::pair<std::string, std::string>> attributes() const;
   // Descendant elements of that name ("*" for all), document order.
   NodeList getElementsByTagName(std::string_view name) const;
+  // The same for several names in one walk: one list per name, in order.
+  std::vector<NodeList> getElementsByTagNames(std::initializer_list<std::string_view> names) const;
 
   // The libxml2 node (for the stand-in's own code and tests); for a document,
   // its current libxml2 document.

@@ -80,15 +80,13 @@ struct PartDurations {
             if (d.isElement("divisions")) divisions.push_back(d);
       }
     }
-    const dom::NodeList found = part.getElementsByTagName("duration");
-    for (long i = 0, n = found.length(); i < n; ++i)
-      if (insideMeasure(part, found.item(i))) durations.push_back(found.item(i));
-    const dom::NodeList sound = part.getElementsByTagName("sound");
-    for (long i = 0, n = sound.length(); i < n; ++i)
-      if (sound.item(i).getAttribute("divisions")) sounds.push_back(sound.item(i));
-    const dom::NodeList offset = part.getElementsByTagName("offset");
-    for (long i = 0, n = offset.length(); i < n; ++i)
-      if (offset.item(i).parentNode().isElement("direction")) offsets.push_back(offset.item(i));
+    const std::vector<dom::NodeList> found = part.getElementsByTagNames({"duration", "sound", "offset"});
+    for (const dom::Node& d : found[0])
+      if (insideMeasure(part, d)) durations.push_back(d);
+    for (const dom::Node& sound : found[1])
+      if (sound.getAttribute("divisions")) sounds.push_back(sound);
+    for (const dom::Node& offset : found[2])
+      if (offset.parentNode().isElement("direction")) offsets.push_back(offset);
   }
 
   // Whether `node` stands, at any depth, in a measure of the part.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -168,6 +169,9 @@ struct Run {
   };
   std::int32_t LinkedShapesEntry = 0;
   std::vector<LinkedShape> LinkedShapes;
+  // The keys (entry, number) of the syllables of each lyric kind (verse,
+  // section, chorus), read once a run at the first entry that has lyrics.
+  std::array<std::optional<std::unordered_set<std::int64_t>>, 3> SyllableKeys;
 };
 
 }  // namespace trelmont::exporting

@@ -339,6 +339,17 @@ TEST(DomNodeList, ChildNodesIsASnapshot) {
   EXPECT_EQ(names(a.getElementsByTagName("*")), "b,c,x");
 }
 
+TEST(DomNodeList, ElementsOfSeveralNamesInOneWalk) {
+  Document d = parsed(R"(<a><b id="1"><c id="2"><b id="3"/></c></b><p:c xmlns:p="u" id="4"/><c id="5"/></a>)");
+  const std::vector<dom::NodeList> lists = d.documentElement().getElementsByTagNames({"b", "c", "p:c", "a", "*"});
+  ASSERT_EQ(lists.size(), 5u);
+  EXPECT_EQ(names(lists[0]), "b#1,b#3");
+  EXPECT_EQ(names(lists[1]), "c#2,c#5");
+  EXPECT_EQ(names(lists[2]), "p:c#4");
+  EXPECT_EQ(lists[3].length(), 0);  // descendants only
+  EXPECT_EQ(names(lists[4]), names(d.documentElement().getElementsByTagName("*")));
+}
+
 TEST(DomElement, AttributesAbsentEmptyAndSet) {
   Document d = parsed(R"(<a x="1" empty="" xml:lang="de" q="&lt;&amp;"/>)");
   Node a = d.documentElement();
