@@ -53,11 +53,9 @@ struct Scaled {
   std::int64_t denominator;
 };
 
-void Replace(dom::Node element, std::int64_t value) {
-  dom::Node copy = element.cloneNode(false);
-  copy.setText(std::to_string(value));
-  element.parentNode().replaceChild(copy, element);
-}
+// The element's text becomes the value (in place: a copy put in its stead
+// would write the same and leave the old element for the document to hold).
+void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_string(value)); }
 
 // The elements of the part that the conversion reads and rewrites, gathered
 // in one walk each over the part, in document order.
