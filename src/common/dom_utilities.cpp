@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "common/errors.hpp"
 #include "runtime/codepage.hpp"
@@ -28,6 +29,17 @@ void AddNewLines(dom::Document& doc) {
                                                       std::to_string(pe.linepos) + ": " + pe.srcText);
     }
   });
+}
+
+void SaveWithNewLines(dom::Document& doc, const std::string& path) {
+  std::optional<std::string> text;
+  Guard("AddNewLines error ", static_cast<std::int32_t>(0x8004031E), [&] { text = doc.xmlBrokenAtTags(); });
+  if (text) {
+    rt::fs::WriteAllBytes(path, *text);
+    return;
+  }
+  AddNewLines(doc);
+  doc.save(path);
 }
 
 int AnsiCodePageOfLocale(std::int32_t locale) {

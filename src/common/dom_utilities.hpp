@@ -14,6 +14,12 @@ namespace trelmont {
 // that no longer parses is logged and raised as 0x8004031F.
 void AddNewLines(dom::Document& doc);
 
+// Writes `doc` to `path` as AddNewLines followed by saving would, byte for
+// byte, in one pass and without reloading wherever the document allows it;
+// otherwise it takes that way, with its errors. The document itself is left
+// as it was in the one pass.
+void SaveWithNewLines(dom::Document& doc, const std::string& path);
+
 // Appends `text` to `node`: one text node with the whole text for locale 0;
 // otherwise the text is read again in the ANSI code page of `locale` (host
 // texts reach us decoded in the system's code page, so a Cyrillic font's

@@ -1,7 +1,9 @@
 // Documents: creation, loading with the parse result, validation, saving and
 // XSLT transformation.
 #include <libxml/parser.h>
+#include <libxml/encoding.h>
 #include <libxml/valid.h>
+#include <libxml/xmlIO.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
@@ -476,14 +478,16 @@ void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts) {
   ghosts = std::move(freshGhosts);
 }
 
-std::string serialiseDocument(DocState& state, xmlDocPtr d) {
-  // The set-aside white space goes back where it stood for the time of the
-  // dump, wherever its neighbours are still in place.
-  // It goes back only between the very neighbours it had, so it can never
-  // join text that an edit put there.
-  std::vector<xmlNodePtr> relinked;
-  if (d == state.doc) {
-    relinked.reserve(state.ghosts.size());
+namespace {
+
+// The white space a load set aside goes back where it stood for the time of
+// a dump, wherever its neighbours are still in place: only between the very
+// neighbours it had, so it can never join text that an edit put there.
+class GhostsInPlace {
+ public:
+  GhostsInPlace(DocState& state, xmlDocPtr d) {
+    if (d != state.doc) return;
+    relinked_.reserve(state.ghosts.size());
     for (const Ghost& g : state.ghosts) {
       if (g.anchor) {
         if (g.anchor->parent != g.parent || g.anchor->prev != g.before) continue;
@@ -508,22 +512,184 @@ std::string serialiseDocument(DocState& state, xmlDocPtr d) {
           g.parent->children = g.text;
         g.parent->last = g.text;
       }
-      relinked.push_back(g.text);
+      relinked_.push_back(g.text);
     }
   }
-  struct Unlink {
-    std::vector<xmlNodePtr>& nodes;
-    ~Unlink() {
-      for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) xmlUnlinkNode(*it);
-    }
-  } unlink{relinked};
+  ~GhostsInPlace() {
+    for (auto it = relinked_.rbegin(); it != relinked_.rend(); ++it) xmlUnlinkNode(*it);
+  }
+  GhostsInPlace(const GhostsInPlace&) = delete;
+  GhostsInPlace& operator=(const GhostsInPlace&) = delete;
 
-  // Every document is written as XML 1.0, standalone "no", in UTF-8.
+ private:
+  std::vector<xmlNodePtr> relinked_;
+};
+
+// Every document is written as XML 1.0, standalone "no", in UTF-8.
+void setDeclaration(xmlDocPtr d) {
   if (!d->version || xmlStrcmp(d->version, reinterpret_cast<const xmlChar*>("1.0")) != 0) {
     xmlFree(const_cast<xmlChar*>(d->version));
     d->version = xmlStrdup(reinterpret_cast<const xmlChar*>("1.0"));
   }
   d->standalone = 0;
+}
+
+// The text of the five entities every parser knows; null for other names.
+const char* predefinedText(const xmlChar* name) {
+  static constexpr std::pair<const char*, const char*> kPredefined[] = {
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"apos", "'"}, {"quot", "\""}};
+  for (const auto& [n, text] : kPredefined)
+    if (xmlStrEqual(name, reinterpret_cast<const xmlChar*>(n))) return text;
+  return nullptr;
+}
+
+// A text node that libxml2 writes without escaping (it names such nodes so).
+bool unescaped(xmlNodePtr text) { return xmlStrEqual(text->name, reinterpret_cast<const xmlChar*>("textnoenc")); }
+
+bool hasColon(const xmlChar* name) { return name && xmlStrchr(name, ':') != nullptr; }
+
+// Whether an element's name and attributes are written as a load of the text
+// would hold them: no namespaces but the "xml" prefix (a load would turn an
+// "xmlns" attribute into a declaration and write it first), attribute values
+// of plain text.
+bool plainElement(xmlNodePtr el) {
+  if (el->ns || el->nsDef || hasColon(el->name)) return false;
+  for (xmlAttrPtr a = el->properties; a; a = a->next) {
+    if (a->ns) {
+      if (!a->ns->prefix || !xmlStrEqual(a->ns->prefix, reinterpret_cast<const xmlChar*>("xml")) ||
+          !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+        return false;
+    } else if (hasColon(a->name) || xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>("xmlns"))) {
+      return false;
+    }
+    for (xmlNodePtr c = a->children; c; c = c->next)
+      if (c->type != XML_TEXT_NODE || unescaped(c)) return false;
+  }
+  return true;
+}
+
+// Whether the tree under `root` (the root included) comes back the same from
+// a load of its text; the references to predefined entities, which a load
+// turns into text, go to `references`.
+bool reloadsAsIs(xmlNodePtr root, std::vector<xmlNodePtr>& references) {
+  xmlNodePtr n = root;
+  while (n) {
+    switch (n->type) {
+      case XML_ELEMENT_NODE:
+        if (!plainElement(n)) return false;
+        break;
+      case XML_TEXT_NODE:
+        if (unescaped(n)) return false;
+        break;
+      case XML_ENTITY_REF_NODE:
+        if (!predefinedText(n->name)) return false;
+        references.push_back(n);
+        break;
+      default:
+        return false;
+    }
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    if (n == root) break;
+    n = n->next;
+  }
+  return true;
+}
+
+// For the time of a dump, each reference to a predefined entity stands
+// aside for a text node of its character: a load of the text would read the
+// reference as that character and write it as text.
+class ReferencesAsText {
+ public:
+  ReferencesAsText(xmlDocPtr d, const std::vector<xmlNodePtr>& references) {
+    swapped_.reserve(references.size());
+    for (xmlNodePtr r : references) {
+      xmlNodePtr t = xmlNewDocText(d, reinterpret_cast<const xmlChar*>(predefinedText(r->name)));
+      if (!t) throw std::bad_alloc();
+      t->parent = r->parent;
+      t->prev = r->prev;
+      t->next = r->next;
+      if (r->prev)
+        r->prev->next = t;
+      else
+        r->parent->children = t;
+      if (r->next)
+        r->next->prev = t;
+      else
+        r->parent->last = t;
+      swapped_.emplace_back(r, t);
+    }
+  }
+  ~ReferencesAsText() {
+    for (auto it = swapped_.rbegin(); it != swapped_.rend(); ++it) {
+      auto [r, t] = *it;
+      if (t->prev)
+        t->prev->next = r;
+      else
+        r->parent->children = r;
+      if (t->next)
+        t->next->prev = r;
+      else
+        r->parent->last = r;
+      r->prev = t->prev;
+      r->next = t->next;
+      t->parent = t->prev = t->next = nullptr;
+      xmlFreeNode(t);
+    }
+  }
+  ReferencesAsText(const ReferencesAsText&) = delete;
+  ReferencesAsText& operator=(const ReferencesAsText&) = delete;
+
+ private:
+  std::vector<std::pair<xmlNodePtr, xmlNodePtr>> swapped_;
+};
+
+// Receives the written text and puts a line feed between every ">" and "<"
+// that meet; line ends become what a parser makes of them (CR LF and CR:
+// LF). Together these are what breaking the text with CR LF and loading it
+// again would give.
+struct BreakingSink {
+  std::string out;
+  char previous = 0;
+  bool failed = false;
+
+  static int write(void* self, const char* buffer, int length) {
+    auto& s = *static_cast<BreakingSink*>(self);
+    try {
+      int from = 0;
+      for (int i = 0; i < length; ++i) {
+        const char c = buffer[i];
+        if (c == '<' && s.previous == '>') {
+          s.out.append(buffer + from, static_cast<std::size_t>(i - from));
+          s.out += '\n';
+          from = i;
+        } else if (c == '\r') {
+          s.out.append(buffer + from, static_cast<std::size_t>(i - from));
+          s.out += '\n';
+          from = i + 1;
+        } else if (c == '\n' && s.previous == '\r') {
+          s.out.append(buffer + from, static_cast<std::size_t>(i - from));
+          from = i + 1;
+        }
+        s.previous = c;
+      }
+      s.out.append(buffer + from, static_cast<std::size_t>(length - from));
+    } catch (...) {
+      s.failed = true;
+      return -1;
+    }
+    return length;
+  }
+};
+
+}  // namespace
+
+std::string serialiseDocument(DocState& state, xmlDocPtr d) {
+  GhostsInPlace ghosts(state, d);
+  setDeclaration(d);
   xmlChar* mem = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(d, &mem, &size, "UTF-8", 0);
@@ -531,6 +697,30 @@ std::string serialiseDocument(DocState& state, xmlDocPtr d) {
   std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
   xmlFree(mem);
   return out;
+}
+
+std::optional<std::string> serialiseBrokenAtTags(DocState& state) {
+  xmlDocPtr d = state.doc;
+  std::vector<xmlNodePtr> references;
+  int elements = 0;
+  for (xmlNodePtr c = d->children; c; c = c->next) {
+    if (c->type == XML_DTD_NODE && !c->children) continue;
+    if (c->type != XML_ELEMENT_NODE || ++elements > 1 || !reloadsAsIs(c, references)) return std::nullopt;
+  }
+  if (elements != 1) return std::nullopt;
+
+  GhostsInPlace ghosts(state, d);
+  ReferencesAsText asText(d, references);
+  setDeclaration(d);
+  // The writer is set up as the one of `serialiseDocument`, so that the two
+  // texts differ only by the breaks.
+  xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+  BreakingSink sink;
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&BreakingSink::write, nullptr, &sink, utf8);
+  if (!buffer) throw std::bad_alloc();
+  const int written = xmlSaveFormatFileTo(buffer, d, "UTF-8", 0);  // closes the buffer
+  if (sink.failed || written < 0) throw std::bad_alloc();
+  return std::move(sink.out);
 }
 
 }  // namespace detail
@@ -589,6 +779,8 @@ const ParseError& Document::parseError() const { return doc_->parseError; }
 void Document::save(const std::string& path) const {
   rt::fs::WriteAllBytes(path, detail::serialiseDocument(*doc_, doc_->doc));
 }
+
+std::optional<std::string> Document::xmlBrokenAtTags() const { return detail::serialiseBrokenAtTags(*doc_); }
 
 Node Document::documentElement() const { return Access::wrap(doc_, xmlDocGetRootElement(doc_->doc)); }
 

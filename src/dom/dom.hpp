@@ -22,6 +22,7 @@
 // the document state dies with its last handle. Adjacent text nodes are never
 // merged.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,8 @@ class Node {
   std::vector<std::pair<std::string, std::string>> attributes() const;
   // Descendant elements of that name ("*" for all), document order.
   NodeList getElementsByTagName(std::string_view name) const;
+  // The same for several names in one walk: one list per name, in order.
+  std::vector<NodeList> getElementsByTagNames(std::initializer_list<std::string_view> names) const;
 
   // The libxml2 node (for the stand-in's own code and tests); for a document,
   // its current libxml2 document.
@@ -269,6 +272,16 @@ class Document : public Node {
   // held, empty elements as <x/>. Raises a runtime error when the file cannot
   // be written; never leaves half a file.
   void save(const std::string& path) const;
+
+  // The document's text as `xml()` gives it, with a line feed between every
+  // two adjacent tags: the very text that putting a line end into each "><",
+  // loading the result and writing it again would give, made in one pass
+  // without a second tree. Answers nothing when the document holds what such
+  // a load might not give back the same (comments, processing instructions,
+  // CDATA, entity references but the five predefined ones, namespace prefixes
+  // but "xml", declarations inside the DOCTYPE, anything but one element at
+  // the top): there the caller takes the long way.
+  std::optional<std::string> xmlBrokenAtTags() const;
 
   Node documentElement() const;
   Node doctype() const;  // null when the document has none; its xml() is the DOCTYPE text

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ bool insideDtdFolder(const std::string& path, std::string& resolved);
 // written with the white space its load set aside, back in its places.
 std::string serialiseDocument(DocState& state, xmlDocPtr doc);
 std::string serialiseNode(DocState& state, xmlNodePtr node);
+// The document's text with a line feed between adjacent tags, or nothing
+// when a load of that text might not give the same tree back.
+std::optional<std::string> serialiseBrokenAtTags(DocState& state);
 
 // Takes every whitespace-only text node below `node` out of the tree; they go
 // to `keep` when given, else they are freed.

@@ -628,6 +628,31 @@ NodeList Node::getElementsByTagName(std::string_view name) const {
   return Access::list(doc_, std::move(v));
 }
 
+std::vector<NodeList> Node::getElementsByTagNames(std::initializer_list<std::string_view> names) const {
+  std::vector<std::vector<xmlNodePtr>> found(names.size());
+  xmlNodePtr from = Access::node(*this);
+  for (xmlNodePtr n = from->children; n;) {
+    if (n->type == XML_ELEMENT_NODE) {
+      std::size_t k = 0;
+      for (std::string_view name : names) {
+        if (name == "*" || detail::qualifiedNameIs(n, name)) found[k].push_back(n);
+        ++k;
+      }
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n && n != from && !n->next) n = n->parent;
+    if (!n || n == from) break;
+    n = n->next;
+  }
+  std::vector<NodeList> lists;
+  lists.reserve(found.size());
+  for (auto& v : found) lists.push_back(Access::list(doc_, std::move(v)));
+  return lists;
+}
+
 long NodeList::length() const { return state_ ? static_cast<long>(state_->nodes.size()) : 0; }
 
 Node NodeList::item(long index) const {

@@ -6,6 +6,7 @@
 // add up to.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/durations.hpp"
@@ -36,6 +37,14 @@ std::int32_t Written(const dom::Node& note) {
   return GetSymbolicDuration(childElement(note, "type").text(), rt::checked16(model::countChildren(note, "dot")));
 }
 
+// The first `name` child of any `middle` child, in document order.
+dom::Node Grandchild(const dom::Node& parent, std::string_view middle, std::string_view name) {
+  for (dom::Node m = parent.firstChild(); m; m = m.nextSibling())
+    if (m.isElement(middle))
+      if (dom::Node found = childElement(m, name)) return found;
+  return {};
+}
+
 // One duration to rescale: its element, and the value it gets as a ratio
 // numerator / denominator (whole when the denominator divides it).
 struct Scaled {
@@ -44,33 +53,69 @@ struct Scaled {
   std::int64_t denominator;
 };
 
-void Replace(dom::Node element, std::int64_t value) {
-  dom::Node copy = element.cloneNode(false);
-  copy.setText(std::to_string(value));
-  element.parentNode().replaceChild(copy, element);
-}
+// The element's text becomes the value (in place: a copy put in its stead
+// would write the same and leave the old element for the document to hold).
+void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_string(value)); }
+
+// The elements of the part that the conversion reads and rewrites, gathered
+// in one walk each over the part, in document order.
+struct PartDurations {
+  std::vector<dom::Node> plainNotes;   // measure/note without time-modification
+  std::vector<dom::Node> tupletNotes;  // measure/note with time-modification
+  std::vector<dom::Node> durations;    // any duration inside a measure
+  std::vector<dom::Node> divisions;    // measure/attributes/divisions
+  std::vector<dom::Node> sounds;       // any sound with divisions
+  std::vector<dom::Node> offsets;      // the offset children of any direction
+
+  explicit PartDurations(const dom::Node& part) {
+    for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
+      if (!measure.isElement("measure")) continue;
+      for (dom::Node child = measure.firstChild(); child; child = child.nextSibling()) {
+        if (child.isElement("note"))
+          (childElement(child, "time-modification") ? tupletNotes : plainNotes).push_back(child);
+        else if (child.isElement("attributes"))
+          for (dom::Node d = child.firstChild(); d; d = d.nextSibling())
+            if (d.isElement("divisions")) divisions.push_back(d);
+      }
+    }
+    const std::vector<dom::NodeList> found = part.getElementsByTagNames({"duration", "sound", "offset"});
+    for (const dom::Node& d : found[0])
+      if (insideMeasure(part, d)) durations.push_back(d);
+    for (const dom::Node& sound : found[1])
+      if (sound.getAttribute("divisions")) sounds.push_back(sound);
+    for (const dom::Node& offset : found[2])
+      if (offset.parentNode().isElement("direction")) offsets.push_back(offset);
+  }
+
+  // Whether `node` stands, at any depth, in a measure of the part.
+  static bool insideMeasure(const dom::Node& part, dom::Node node) {
+    for (dom::Node up = node.parentNode(); up; node = up, up = up.parentNode())
+      if (up == part) return node.isElement("measure");
+    return false;
+  }
+};
 
 }  // namespace
 
 void ConvertDurations(XmlPart& part) {
   Guard("ToXml ConvertDurations error ", Code(0x80040458), [&] {
-    const dom::Node root = part.Part();
+    const PartDurations found(part.Part());
     std::int32_t shortest = 1024;
     std::int32_t multiple = 1;
 
-    for (dom::Node note : root.selectNodes("measure/note[not(time-modification)]"))
+    for (const dom::Node& note : found.plainNotes)
       if (dom::Node duration = childElement(note, "duration"))
         if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
-    for (dom::Node note : root.selectNodes("measure/note[time-modification]")) {
+    for (const dom::Node& note : found.tupletNotes) {
       if (childElement(note, "type")) {
         const std::int32_t value = Written(note);
         if (value < shortest) shortest = value;
       } else if (dom::Node duration = childElement(note, "duration")) {
         if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
       }
-      const std::int32_t actual = Number(note.selectSingleNode("time-modification/actual-notes"));
+      const std::int32_t actual = Number(Grandchild(note, "time-modification", "actual-notes"));
       if (actual != 0) multiple = LeastCommonMultiple(multiple, actual);
-      std::int32_t normal = Number(note.selectSingleNode("time-modification/normal-notes"));
+      std::int32_t normal = Number(Grandchild(note, "time-modification", "normal-notes"));
       if (normal != 0) {
         while (normal % 2 == 0) normal /= 2;
         multiple = LeastCommonMultiple(multiple, normal);
@@ -78,14 +123,13 @@ void ConvertDurations(XmlPart& part) {
     }
 
     if (shortest % 2 != 0 || shortest % 5 == 0 || multiple >= shortest) return;
-    const dom::NodeList offsets = root.selectNodes(".//direction/offset");
-    if (shortest > 128 && multiple < 8 && offsets.length() > 0) shortest = 128;
+    if (shortest > 128 && multiple < 8 && !found.offsets.empty()) shortest = 128;
     if (1024LL * multiple % shortest != 0) return;
     const auto divisions = static_cast<std::int32_t>(1024LL * multiple / shortest);
 
     // Every duration first: the part is rescaled only when all come out whole.
     std::vector<Scaled> durations;
-    for (dom::Node duration : root.selectNodes("measure//duration")) {
+    for (const dom::Node& duration : found.durations) {
       const dom::Node parent = duration.parentNode();
       const dom::Node modification = childElement(parent, "time-modification");
       if (!modification || !childElement(parent, "type")) {
@@ -103,8 +147,8 @@ void ConvertDurations(XmlPart& part) {
     for (const Scaled& d : durations)
       if (d.numerator % d.denominator != 0) return;
 
-    for (dom::Node element : root.selectNodes("measure/attributes/divisions")) Replace(element, divisions);
-    for (dom::Node sound : root.selectNodes(".//sound[@divisions]")) {
+    for (const dom::Node& element : found.divisions) Replace(element, divisions);
+    for (const dom::Node& sound : found.sounds) {
       dom::Node copy = sound.cloneNode(true);
       copy.setAttribute("divisions", std::to_string(divisions));
       sound.parentNode().replaceChild(copy, sound);
@@ -112,7 +156,7 @@ void ConvertDurations(XmlPart& part) {
     for (const Scaled& d : durations) Replace(d.element, d.numerator / d.denominator);
     // Offsets only place a direction: they are rounded, and one that comes
     // out 0 goes.
-    for (dom::Node offset : offsets) {
+    for (const dom::Node& offset : found.offsets) {
       if (!rt::isNumeric(offset.text())) continue;
       const std::int32_t value = rt::toInt32(static_cast<double>(Number(offset)) / shortest * multiple);
       if (value != 0)

@@ -142,11 +142,13 @@ void WriteOutput(Run& run) {
   }
   if (run.settings.Output06c) {
     run.ScoreDocument = TransformTo06c(run);
-  } else {
-    AddNewLines(run.Score());
+    run.ScoreRoot = run.Score().documentElement();
+    run.Score().save(run.settings.FileName);
+    return;
   }
+  // The line breaks are written with the text, without reloading the score.
+  SaveWithNewLines(run.Score(), run.settings.FileName);
   run.ScoreRoot = run.Score().documentElement();
-  run.Score().save(run.settings.FileName);
 }
 
 }  // namespace trelmont::exporting

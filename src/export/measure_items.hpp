@@ -55,7 +55,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
 // pull-offs that the entry's shapes give note `noteIndex` (1-based).
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
                     std::int16_t measure);
-dom::Node FindGlissSlideShape(Run& run, SmartShape& shape);
+dom::Node FindGlissSlideShape(Run& run, const SmartShape& shape);
 // Ends the octave shift and trill line of `staff` whose stop measure lies
 // before `measure` (their stop was never placed).
 void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff);

@@ -4,8 +4,11 @@
 // a trill's continuation, articulations and expressions (or the chord's
 // copied arpeggio), and the tablature string and fret. A `notations` that
 // ends up empty is not written.
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "export/elements.hpp"
 #include "export/measure_items.hpp"
@@ -16,6 +19,7 @@
 #include "model/answered.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
+#include "records/host_call.hpp"
 #include "records/lyrics.hpp"
 #include "model/element_access.hpp"
 
@@ -80,11 +84,43 @@ void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
     LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
 }
 
-template <class Record>
-void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t absent, std::int32_t noSyllable,
-                  dom::Node& anchor) {
+std::int64_t SyllableKey(std::int32_t entnum, std::int16_t inci) {
+  return static_cast<std::int64_t>(entnum) * 65536 + static_cast<std::uint16_t>(inci);
+}
+
+// The keys of every syllable of one kind, from one walk over the host's
+// records of that kind with its next function. An entry's syllables are read
+// up to the first number that has none, and loading that one costs a raised
+// answer per entry and kind; the walk meets its end once a run, with a plain
+// answer of the host.
+template <class Record, class Data>
+const std::unordered_set<std::int64_t>& SyllableKeys(Run& run, std::size_t slot) {
+  static_assert(Data::kNewForm == 0, "syllable records have one form");
+  std::optional<std::unordered_set<std::int64_t>>& keys = run.SyllableKeys[slot];
+  if (keys) return *keys;
+  std::unordered_set<std::int64_t> found;
+  std::int32_t entnum = std::numeric_limits<std::int32_t>::min();
+  std::int16_t inci = std::numeric_limits<std::int16_t>::min();
+  for (;;) {
+    Data fields;
+    records::HostCall next(std::string("Next").append(Record::kInfo.record), records::Pass::Ref);
+    next.key(entnum, records::Pass::Ref);
+    next.key(inci, records::Pass::Ref);
+    passFields(fields, next, records::Fill::Fields, false);
+    if (!next.run()) break;
+    found.insert(SyllableKey(entnum, inci));
+  }
+  keys = std::move(found);
+  return *keys;
+}
+
+template <class Record, class Data>
+void LyricsOfKind(NoteContext& c, std::string_view kind, std::size_t slot, std::int32_t absent,
+                  std::int32_t noSyllable, dom::Node& anchor) {
   if (!c.run.OnlyLyricType.empty() && c.run.OnlyLyricType != kind) return;
+  const std::unordered_set<std::int64_t>& keys = SyllableKeys<Record, Data>(c.run, slot);
   for (std::int16_t i = 0;; ++i) {
+    if (!keys.contains(SyllableKey(c.entry.Entnum(), i))) return;  // what the host would answer
     Record record;
     bool read = true;
     if (!model::Answered({absent}, [&] {
@@ -104,9 +140,13 @@ void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t absent, st
 
 void Lyrics(NoteContext& c) {
   dom::Node anchor;
-  LyricsOfKind<VerseLyric>(c, "verse", answers::VerseLyricAbsent, answers::VerseLyricNoSyllable, anchor);
-  LyricsOfKind<SectionLyric>(c, "section", answers::SectionLyricAbsent, answers::SectionLyricNoSyllable, anchor);
-  LyricsOfKind<ChorusLyric>(c, "chorus", answers::ChorusLyricAbsent, answers::ChorusLyricNoSyllable, anchor);
+  namespace data = records::data;
+  LyricsOfKind<VerseLyric, data::VerseLyric>(c, "verse", 0, answers::VerseLyricAbsent, answers::VerseLyricNoSyllable,
+                                             anchor);
+  LyricsOfKind<SectionLyric, data::SectionLyric>(c, "section", 1, answers::SectionLyricAbsent,
+                                                 answers::SectionLyricNoSyllable, anchor);
+  LyricsOfKind<ChorusLyric, data::ChorusLyric>(c, "chorus", 2, answers::ChorusLyricAbsent,
+                                               answers::ChorusLyricNoSyllable, anchor);
 }
 
 void Settle(NoteContext& c, dom::Node notations) {

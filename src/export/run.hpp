@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -25,6 +26,7 @@
 #include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
+#include "records/shapes.hpp"
 
 namespace trelmont::exporting {
 
@@ -158,6 +160,18 @@ struct Run {
   dom::Node TimeModificationTemplate;
   // The `arpeggiate` of the entry's first note, copied to its other notes.
   dom::Node EntryArpeggiate;
+  // The smart shapes linked to the entry being written, read at its first
+  // note and looked at again by its other notes (null: the link names no
+  // shape the host has).
+  struct LinkedShape {
+    std::int16_t shapeNum = 0;
+    std::optional<SmartShape> shape;
+  };
+  std::int32_t LinkedShapesEntry = 0;
+  std::vector<LinkedShape> LinkedShapes;
+  // The keys (entry, number) of the syllables of each lyric kind (verse,
+  // section, chorus), read once a run at the first entry that has lyrics.
+  std::array<std::optional<std::unordered_set<std::int64_t>>, 3> SyllableKeys;
 };
 
 }  // namespace trelmont::exporting

@@ -301,7 +301,7 @@ void RemoveDuplicateWavyLine(Run&, dom::Node note) {
   });
 }
 
-dom::Node FindGlissSlideShape(Run& run, SmartShape& shape) {
+dom::Node FindGlissSlideShape(Run& run, const SmartShape& shape) {
   return Guard("ToXml FindGlissSlideShape error ", Code(0x800406DB), [&]() -> dom::Node {
     const std::int16_t type = shape.ShapeType();
     if (type != 25 && type != 26) return {};
@@ -379,16 +379,29 @@ void PlaceEntryShape(Run& run, dom::Node parent, dom::Node element, Run::Spanner
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
                     std::int16_t measure) {
   Guard("ToXml LoadEntryShape error ", Code(0x800403EB), [&] {
-    EntryShape link;
-    SmartShape shape;
-    shape.FinaleVersion(run.FinaleVersion);
+    // The links and their shapes are the same for every note of the entry:
+    // they are read at its first note only.
+    if (noteIndex == 1 || run.LinkedShapesEntry != entnum) {
+      run.LinkedShapesEntry = 0;
+      run.LinkedShapes.clear();
+      EntryShape link;
+      for (std::int16_t i = 0; model::Answered({answers::EntryShapeAbsent}, [&] { link.Load(entnum, i); }); ++i) {
+        Run::LinkedShape& linked = run.LinkedShapes.emplace_back();
+        linked.shapeNum = link.ShapeNum();
+        SmartShape shape;
+        shape.FinaleVersion(run.FinaleVersion);
+        if (model::Answered({answers::SmartShapeAbsent, answers::SmartShape2004Absent},
+                            [&] { shape.Load(link.ShapeNum(), 0); }))
+          linked.shape = shape;
+      }
+      run.LinkedShapesEntry = entnum;
+    }
     std::int16_t previous = -1;
-    for (std::int16_t i = 0; model::Answered({answers::EntryShapeAbsent}, [&] { link.Load(entnum, i); }); ++i) {
-      const bool repeat = link.ShapeNum() == previous;
-      previous = link.ShapeNum();
-      if (!model::Answered({answers::SmartShapeAbsent, answers::SmartShape2004Absent},
-                           [&] { shape.Load(link.ShapeNum(), 0); }))
-        continue;
+    for (const Run::LinkedShape& linked : run.LinkedShapes) {
+      const bool repeat = linked.shapeNum == previous;
+      previous = linked.shapeNum;
+      if (!linked.shape) continue;
+      const SmartShape& shape = *linked.shape;
       if (!(shape.Flag() & 0x40000000) || repeat) continue;
       const std::int16_t type = shape.ShapeType();
       const bool starts = shape.StartMeas() == measure && shape.StartEntryEdu() == entnum;

@@ -39,26 +39,37 @@ Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t st
   Tally t;
   t.byVoice.assign(static_cast<std::size_t>(maxVoices), 0);
   t.onStaff.assign(static_cast<std::size_t>(maxVoices), std::vector<std::int32_t>(static_cast<std::size_t>(staves), 0));
+  // The distinct voices and staves of one event; a number counts once however
+  // often the event names it. `seen` holds the event that last named each
+  // number, so no event looks at another's list.
   std::vector<std::int32_t> voices;
   std::vector<std::int32_t> staffs;
+  std::vector<std::int64_t> voiceSeen(static_cast<std::size_t>(maxVoices) + 1, -1);
+  std::vector<std::int64_t> staffSeen(static_cast<std::size_t>(staves) + 1, -1);
+  std::int64_t event = 0;
   for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
-    if (measure.nodeType() != dom::NodeType::Element || measure.nodeName() != "measure") continue;
+    if (!measure.isElement("measure")) continue;
     for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
-      if (e.nodeType() != dom::NodeType::Element) continue;
-      const std::string name = e.nodeName();
-      const bool isNote = name == "note";
-      if (!isNote && name != "forward") continue;
+      const bool isNote = e.isElement("note");
+      if (!isNote && !e.isElement("forward")) continue;
+      ++event;
       voices.clear();
       staffs.clear();
       bool hasVoice = false;
       for (dom::Node c = e.firstChild(); c; c = c.nextSibling()) {
-        if (c.nodeType() != dom::NodeType::Element) continue;
-        const std::string child = c.nodeName();
-        if (child == "voice") {
+        if (c.isElement("voice")) {
           hasVoice = true;
-          if (std::int32_t v = model::exactPositive(c.text(), maxVoices)) voices.push_back(v);
-        } else if (child == "staff") {
-          if (std::int32_t s = model::exactPositive(c.text(), staves)) staffs.push_back(s);
+          const std::int32_t v = model::exactPositive(c.text(), maxVoices);
+          if (v && voiceSeen[static_cast<std::size_t>(v)] != event) {
+            voiceSeen[static_cast<std::size_t>(v)] = event;
+            voices.push_back(v);
+          }
+        } else if (c.isElement("staff")) {
+          const std::int32_t st = model::exactPositive(c.text(), staves);
+          if (st && staffSeen[static_cast<std::size_t>(st)] != event) {
+            staffSeen[static_cast<std::size_t>(st)] = event;
+            staffs.push_back(st);
+          }
         }
       }
       if (isNote) {
@@ -66,18 +77,10 @@ Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t st
         if (!hasVoice) ++t.unvoicedNotes;
       }
       if (hasVoice) ++t.voicedEvents;
-      for (std::size_t i = 0; i < voices.size(); ++i) {
-        const std::int32_t v = voices[i];
-        bool seen = false;
-        for (std::size_t j = 0; j < i; ++j) seen = seen || voices[j] == v;
-        if (seen) continue;
+      for (const std::int32_t v : voices) {
         ++t.byVoice[static_cast<std::size_t>(v - 1)];
         auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
-        for (std::size_t k = 0; k < staffs.size(); ++k) {
-          bool dup = false;
-          for (std::size_t j = 0; j < k; ++j) dup = dup || staffs[j] == staffs[k];
-          if (!dup) ++row[static_cast<std::size_t>(staffs[k] - 1)];
-        }
+        for (const std::int32_t st : staffs) ++row[static_cast<std::size_t>(st - 1)];
       }
     }
   }
@@ -173,7 +176,7 @@ void XmlPart::OptimizeVoices() {
     }
     // All `voice` elements are read before any changes, so a voice that moves
     // down to a lower number is never renumbered twice.
-    for (dom::Node voice : part_.selectNodes(".//voice")) {
+    for (dom::Node voice : part_.getElementsByTagName("voice")) {
       const std::int32_t v = model::exactPositive(voice.text(), maxVoices_);
       if (v == 0 || renumbered[static_cast<std::size_t>(v)].empty()) continue;
       if (renumbered[static_cast<std::size_t>(v)] != voice.text()) voice.setText(renumbered[static_cast<std::size_t>(v)]);

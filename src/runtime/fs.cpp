@@ -103,7 +103,7 @@ std::string ReadAllBytes(const std::string& path) {
 
 void WriteAllBytes(const std::string& path, std::string_view bytes) {
   LineWriter w(path, 1252, true);
-  w.write(fromAnsi(bytes, 1252));
+  w.writeBytes(bytes);
   w.close();
 }
 
@@ -161,6 +161,11 @@ LineWriter::~LineWriter() {
 void LineWriter::write(std::string_view utf8) {
   if (!file_) raiseRuntime(err::BadFileName);
   const std::string bytes = toAnsi(utf8, codePage_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raiseRuntime(err::PathFileAccess);
+}
+
+void LineWriter::writeBytes(std::string_view bytes) {
+  if (!file_) raiseRuntime(err::BadFileName);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raiseRuntime(err::PathFileAccess);
 }
 

@@ -53,6 +53,8 @@ class LineWriter {
   LineWriter& operator=(const LineWriter&) = delete;
 
   void write(std::string_view utf8);
+  // Bytes as they are, without the code page.
+  void writeBytes(std::string_view bytes);
   void writeLine(std::string_view utf8);
   void close();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/fs.hpp"
+#include "support/scratch.hpp"
 
 #include "common/errors.hpp"
 
@@ -62,6 +63,48 @@ TEST_F(DomUtilities, AddNewLinesReportsATextThatNoLongerParses) {
                            std::to_string(pe.linepos) + ": <!--x--y-->");
   EXPECT_FALSE(pe.reason.empty());
   EXPECT_EQ(d.documentElement().tagName(), "a");  // the document keeps its content
+}
+
+TEST_F(DomUtilities, SaveWithNewLinesWritesWhatAddNewLinesAndSavingWrite) {
+  testing_support::ScratchDir dir("dom-utilities");
+  // One score the one pass writes, one with an entity the reload would read
+  // differently, one whose text no longer parses.
+  auto score = [] {
+    dom::Document d = parsed("<!DOCTYPE s PUBLIC \"-//X//Y\" \"s.dtd\">\r\n<s>\r\n  <p/>\r\n</s>");
+    dom::Node w = d.documentElement().appendChild(d.createElement("words"));
+    w.appendChild(d.createTextNode("a"));
+    w.appendChild(d.createEntityReference("apos"));
+    w.appendChild(d.createElement("b"));
+    return d;
+  };
+  for (const std::string extra : {"", "entity", "comment"}) {
+    SCOPED_TRACE(extra);
+    dom::Document longWay = score();
+    dom::Document onePass = score();
+    for (dom::Document* d : {&longWay, &onePass}) {
+      if (extra == "entity") d->documentElement().appendChild(d->createEntityReference("nbsp"));
+      if (extra == "comment") d->documentElement().appendChild(d->createComment("x--y"));
+    }
+    if (extra == "comment") {
+      EXPECT_THROW(AddNewLines(longWay), rt::Error);
+      const std::vector<std::string> longWayLog = lines_;
+      try {
+        SaveWithNewLines(onePass, dir.file("broken.xml"));
+        FAIL();
+      } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x8004031F));
+      }
+      ASSERT_EQ(lines_.size(), 2u);
+      EXPECT_EQ(lines_[1], longWayLog[0]);
+      EXPECT_FALSE(rt::fs::FileExists(dir.file("broken.xml")));
+      continue;
+    }
+    AddNewLines(longWay);
+    longWay.save(dir.file("long.xml"));
+    SaveWithNewLines(onePass, dir.file("one.xml"));
+    EXPECT_EQ(rt::fs::ReadAllBytes(dir.file("one.xml")), rt::fs::ReadAllBytes(dir.file("long.xml")));
+    EXPECT_TRUE(lines_.empty());
+  }
 }
 
 std::vector<std::string> texts(const dom::Node& n) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -373,6 +374,17 @@ TEST(DomNodeList, ChildNodesIsASnapshot) {
   EXPECT_EQ(kids.length(), 2);
   EXPECT_EQ(a.childNodes().length(), 3);
   EXPECT_EQ(names(a.getElementsByTagName("*")), "b,c,x");
+}
+
+TEST(DomNodeList, ElementsOfSeveralNamesInOneWalk) {
+  Document d = parsed(R"(<a><b id="1"><c id="2"><b id="3"/></c></b><p:c xmlns:p="u" id="4"/><c id="5"/></a>)");
+  const std::vector<dom::NodeList> lists = d.documentElement().getElementsByTagNames({"b", "c", "p:c", "a", "*"});
+  ASSERT_EQ(lists.size(), 5u);
+  EXPECT_EQ(names(lists[0]), "b#1,b#3");
+  EXPECT_EQ(names(lists[1]), "c#2,c#5");
+  EXPECT_EQ(names(lists[2]), "p:c#4");
+  EXPECT_EQ(lists[3].length(), 0);  // descendants only
+  EXPECT_EQ(names(lists[4]), names(d.documentElement().getElementsByTagName("*")));
 }
 
 TEST(DomElement, AttributesAbsentEmptyAndSet) {
@@ -756,6 +768,90 @@ TEST_F(TempDir, SaveAndXmlRoundTrip) {
   Document built = fresh();
   built.appendChild(built.createElement("x"));
   EXPECT_EQ(built.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<x/>\n");
+}
+
+// What breaking every "><" of a document's text with CR LF, loading the
+// result and writing it again gives: the long way the one-pass text must match.
+std::string reloadedBrokenAtTags(const Document& d) {
+  const std::string text = d.xml();
+  std::string broken;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    broken += text[i];
+    if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') broken += "\r\n";
+  }
+  Document again = fresh();
+  EXPECT_TRUE(again.loadXML(broken)) << again.parseError().reason;
+  return again.xml();
+}
+
+TEST(DomSave, TextBrokenAtTagsIsWhatAReloadGives) {
+  const std::vector<std::pair<const char*, std::function<Document()>>> cases = {
+      {"loaded with its layout, then edited",
+       [] {
+         Document d = parsed(
+             "<?xml version=\"1.0\"?>\r\n<!DOCTYPE score-partwise PUBLIC \"-//X//Y\" \"partwise.dtd\">\r\n"
+             "<score-partwise>\r\n  <part id=\"P1\">\r\n    <measure/>\r\n  </part>\r\n</score-partwise>\r\n");
+         Node part = d.documentElement().firstChild();
+         part.appendChild(d.createElement("measure")).setAttribute("number", "2");
+         d.documentElement().appendChild(d.createElement("part"));
+         return d;
+       }},
+      {"texts, references and attributes built by hand",
+       [] {
+         Document d = fresh();
+         Node root = d.appendChild(d.createElement("score"));
+         root.appendChild(d.createElement("empty")).appendChild(d.createTextNode(""));
+         root.appendChild(d.createElement("blank")).appendChild(d.createTextNode(" \t "));
+         Node words = root.appendChild(d.createElement("words"));
+         words.setAttribute("xml:lang", "de");
+         words.setAttribute("a", "\"'<>&\t\n\r x");
+         for (const char* entity : {"apos", "amp"}) words.appendChild(d.createEntityReference(entity));
+         words.appendChild(d.createTextNode("Caf\xC3\xA9 ><]]>\r\n"));
+         for (const char* entity : {"quot", "lt", "gt"}) words.appendChild(d.createEntityReference(entity));
+         words.appendChild(d.createTextNode("end"));
+         root.appendChild(d.createElement("only")).appendChild(d.createEntityReference("quot"));
+         Node mixed = root.appendChild(d.createElement("mixed"));
+         mixed.appendChild(d.createTextNode("a"));
+         mixed.appendChild(d.createElement("b"));
+         mixed.appendChild(d.createTextNode(" "));
+         mixed.appendChild(d.createElement("c"));
+         return d;
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    Document d = make();
+    const std::string before = d.xml();
+    const std::optional<std::string> text = d.xmlBrokenAtTags();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, reloadedBrokenAtTags(d));
+    EXPECT_NE(*text, before);
+    EXPECT_EQ(d.xml(), before);  // the tree is as it was
+  }
+}
+
+TEST(DomSave, TextBrokenAtTagsLeavesWhatAReloadMightChangeToTheLongWay) {
+  const std::vector<std::pair<const char*, std::function<void(Document&, Node&)>>> cases = {
+      {"comment", [](Document& d, Node& r) { r.appendChild(d.createComment("x")); }},
+      {"instruction", [](Document& d, Node& r) { r.appendChild(d.createProcessingInstruction("p", "x")); }},
+      {"other entity", [](Document& d, Node& r) { r.appendChild(d.createEntityReference("nbsp")); }},
+      {"xmlns attribute", [](Document&, Node& r) { r.setAttribute("xmlns", "urn:x"); }},
+      {"prefixed attribute", [](Document&, Node& r) { r.setAttribute("x:y", "1"); }},
+      {"prefixed element", [](Document& d, Node& r) { r.appendChild(d.createElement("x:y")); }},
+      {"instruction at the top", [](Document& d, Node&) { d.appendChild(d.createProcessingInstruction("p", "x")); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    Document d = parsed("<a><b/></a>");
+    Node root = d.documentElement();
+    edit(d, root);
+    EXPECT_FALSE(d.xmlBrokenAtTags().has_value());
+  }
+  for (const char* text : {"<a><![CDATA[x]]></a>", "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parsed(text).xmlBrokenAtTags().has_value());
+  }
+  EXPECT_FALSE(fresh().xmlBrokenAtTags().has_value());  // no element
 }
 
 TEST_F(TempDir, SaveIntoMissingFolderRaisesAndWritesNothing) {

@@ -31,6 +31,12 @@ class VoicesTest : public ModelTest {
     }
     return text;
   }
+  static std::string repeated(int count, const std::string& marks) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>" + marks + "</note>";
+    return text;
+  }
   // Staff and layer of voices 1..n ("s/l", "-" for a voice not in use).
   std::string map(int n) {
     std::string text;
@@ -81,6 +87,10 @@ TEST_F(VoicesTest, EachVoiceTakesTheNextLayerOfItsStaff) {
       {"84 percent", notes(16, "1", "1") + notes(3, "1", "2"), 2, false, 1, "-"},
       {"a tie goes to the lower staff, and fails", notes(10, "1", "1") + notes(10, "1", "2"), 2, false, 1, "-"},
       {"a voice number left out", notes(1, "1") + notes(1, "3"), 1, true, 3, "1/0 - 1/1"},
+      // Counted twice, voice 1 would stand at 17 of 23 on staff 1.
+      {"a voice and a staff named twice count once",
+       notes(17, "1", "1") + repeated(3, "<voice>1</voice><voice>1</voice><staff>2</staff><staff>2</staff>"), 2, true,
+       1, "1/0"},
       {"voices by staff", notes(2, "1", "1") + notes(2, "5", "2") + notes(2, "2", "1") + notes(2, "6", "2"), 2, true, 6,
        "1/0 1/1 - - 2/0 2/1"},
   };
