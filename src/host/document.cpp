@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/new_document.hpp"
 #include "runtime/error.hpp"
 
 namespace host {
@@ -138,6 +139,11 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
   put(kind, key, newRecord(kind, key));
   if (newStaff) {
+    if (!defaults_[kind.index]) {
+      Record staff = *find(kind, key);
+      setNewStaffDefaults(staff);
+      put(kind, key, std::move(staff));
+    }
     // A new staff takes the next slot of the score's staff list.
     const KindSpec* used = findKind("InstrumentUsed");
     if (auto slot = create(*used, Key{{0, -1, 0}})) {

@@ -25,6 +25,13 @@ Key k(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) { return Key{{a, b
 
 }  // namespace
 
+void setNewStaffDefaults(Record& r) {
+  const KindSpec& staff = *findKind("StaffSpec");
+  r.nums[staff.field("AltFlag")->slot] = 0x0200;
+  r.nums[staff.field("BotLines")->slot] = 5;  // with TopLines 0: a count of lines
+  r.nums[staff.field("MoreFlags")->slot] = 0x041E;
+}
+
 Document newDocument(const TemplateShape& shape) {
   if (shape.measures < 1 || shape.measures > 32767 || shape.staves < 1 || shape.staves > 32767)
     rt::raiseRuntime(rt::err::InvalidCall, "document template shape");
@@ -34,7 +41,11 @@ Document newDocument(const TemplateShape& shape) {
   for (int m = 1; m <= shape.measures; ++m) add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
+    const KindSpec& staff = *findKind("StaffSpec");
+    Record r = doc.blank(staff);
+    setNewStaffDefaults(r);
+    r.nums[staff.field("StaffID")->slot] = s;
+    doc.put(staff, k(s), std::move(r));
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 

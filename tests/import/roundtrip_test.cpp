@@ -53,7 +53,8 @@ std::vector<Trip> Trips() {
   const std::map<std::string, std::string> kFragment = {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
-                    exp = kData + "/export", md = kData + "/musedata";
+                    exp = kData + "/export", md = kData + "/musedata",
+                    real = kData + "/import/realistic";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
@@ -102,6 +103,16 @@ std::vector<Trip> Trips() {
       {"export-slash", exp, {"slash.xml"}, false, kFragment},
       {"export-tablature", exp, {"tablature.xml"}, false, kFragment},
       {"minuet", kExamples, {"minuet.xml"}},
+      // Scores as other programs write them, with what real files carry.
+      {"sonatina", real, {"sonatina.xml"}},
+      {"evening_song", real, {"evening_song.xml"}, false,
+       {{"marks", "a lyric without a syllable (the stop of an extend line) has nothing the host can hold"}}},
+      // A triplet inside a triplet comes back as tuplets one after another,
+      // each note under its own ratio; the outer bracket then ends on its
+      // first note.
+      {"nocturne", real, {"nocturne.xml"}, false,
+       {{"marks", "the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner "
+                  "one starts"}}},
       {"md-continuo", md, {"continuo.md"}, true,
        {{"notes", "the part's durations are twice its note types at Q:2; the import keeps the types"}}},
       {"md-control_characters", md, {"control_characters.md"}, true},
