@@ -129,6 +129,7 @@ std::vector<Trip> Trips() {
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-wedges_ties", md, {"wedges_ties.md"}, true},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
+      {"md-evening_voice", real, {"evening_voice.md"}, true},
   };
   return trips;
 }

@@ -146,6 +146,9 @@ inline std::string HarmonyText(const dom::Node& harmony) {
 inline std::string NoteMarks(const dom::Node& note) {
   std::string t;
   for (const dom::Node& lyric : note.selectNodes("lyric")) {
+    // A lyric with neither syllable nor extend line says nothing (the
+    // MuseData reader writes one for an empty verse).
+    if (!lyric.selectSingleNode("text") && !lyric.selectSingleNode("extend")) continue;
     t += " lyric " + lyric.getAttribute("number").value_or("1");
     const std::string name = lyric.getAttribute("name").value_or("");
     if (name == "chorus" || name == "section") t += " " + name;
