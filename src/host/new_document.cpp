@@ -86,6 +86,11 @@ Document newDocument(const TemplateShape& shape) {
   add(doc, "ChorusBaseline", k(1), {{"Offset", -168}});
   add(doc, "SectionBaseline", k(1), {{"Offset", -168}});
   add(doc, "MidiPatch", k(0));
+  // One measure-number region over the whole score, counting from 1, as a
+  // new document has: the import renumbers from it (a pickup, implicit
+  // measures) and the export reads the numbers back.
+  add(doc, "MeasNumberRegion", k(1),
+      {{"StartMeas", 1}, {"EndMeas", shape.measures + 1}, {"Base", 10}, {"Flag", 0x1000}});
   return doc;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +234,28 @@ TEST_P(RoundTrip, KeepsTheScore) {
       EXPECT_FALSE(complaint.empty()) << trip.name << ": " << check << " now passes; known difference ("
                                       << known->second << ") is stale";
   }
+}
+
+// Measure numbers come back as the score gave them: the pickup as an
+// implicit 0, the counted measures from 1, an implicit measure inside the
+// score as an implicit number of the export's own ("8a" is a text the host
+// does not keep) and the count going on after it.
+class MeasureNumbers : public test::ImportTest {};
+
+TEST_F(MeasureNumbers, APickupAndAnImplicitMeasureKeepTheNumbering) {
+  doc = host::newDocument();
+  auto importer = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  importer->FileName(kData + "/import/realistic/sonatina.xml");
+  importer->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome imported = run(*importer);
+  ASSERT_FALSE(imported.error) << imported.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string numbers;
+  for (const dom::Node& measure : written->documentElement().selectNodes("part/measure"))
+    numbers += measure.getAttribute("number").value_or("?") +
+               (measure.getAttribute("implicit") == std::optional<std::string>("yes") ? "* " : " ");
+  EXPECT_EQ(numbers, "0* 1 2 3 4 5 6 7 8 X1* 9 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(Trips()),
