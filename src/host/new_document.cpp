@@ -25,13 +25,6 @@ Key k(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) { return Key{{a, b
 
 }  // namespace
 
-void setNewStaffDefaults(Record& r) {
-  const KindSpec& staff = *findKind("StaffSpec");
-  r.nums[staff.field("AltFlag")->slot] = 0x0200;
-  r.nums[staff.field("BotLines")->slot] = 5;  // with TopLines 0: a count of lines
-  r.nums[staff.field("MoreFlags")->slot] = 0x041E;
-}
-
 Document newDocument(const TemplateShape& shape) {
   if (shape.measures < 1 || shape.measures > 32767 || shape.staves < 1 || shape.staves > 32767)
     rt::raiseRuntime(rt::err::InvalidCall, "document template shape");
@@ -41,11 +34,7 @@ Document newDocument(const TemplateShape& shape) {
   for (int m = 1; m <= shape.measures; ++m) add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    const KindSpec& staff = *findKind("StaffSpec");
-    Record r = doc.blank(staff);
-    setNewStaffDefaults(r);
-    r.nums[staff.field("StaffID")->slot] = s;
-    doc.put(staff, k(s), std::move(r));
+    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 
@@ -91,7 +80,21 @@ Document newDocument(const TemplateShape& shape) {
   // measures) and the export reads the numbers back.
   add(doc, "MeasNumberRegion", k(1),
       {{"StartMeas", 1}, {"EndMeas", shape.measures + 1}, {"Base", 10}, {"Flag", 0x1000}});
+  // Every staff as the host makes one (lines, layers and items shown).
+  const KindSpec& staffKind = *findKind("StaffSpec");
+  for (int s = 1; s <= shape.staves; ++s) {
+    Record r = *doc.find(staffKind, k(s));
+    setNewStaffDefaults(r);
+    doc.put(staffKind, k(s), std::move(r));
+  }
   return doc;
+}
+
+void setNewStaffDefaults(Record& r) {
+  const KindSpec& staff = *findKind("StaffSpec");
+  r.nums[staff.field("AltFlag")->slot] = 0x0200;
+  r.nums[staff.field("BotLines")->slot] = 5;  // with TopLines 0: a count of lines
+  r.nums[staff.field("MoreFlags")->slot] = 0x041E;
 }
 
 }  // namespace host
