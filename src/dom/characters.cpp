@@ -41,6 +41,16 @@ bool isXmlCharacter(char32_t c) {
 }
 
 std::string xmlCharactersOnly(std::string_view utf8) {
+  // Printable ASCII, tabs and line ends (nearly every text) pass as they are.
+  bool plain = true;
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 || (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "dom/internal.hpp"
 #include "runtime/codepage.hpp"
@@ -115,79 +114,81 @@ bool declaredNamespace(const Declarations& decls, xmlNodePtr el, xmlNsPtr ns) {
                     : decls.attribute(el, reinterpret_cast<const xmlChar*>("xmlns"), nullptr);
 }
 
-// Whether anything under `el` (its own attributes and namespace declarations
-// included) is left undeclared by the definitions. Read only.
-bool holdsUndeclared(xmlNodePtr el, const Declarations& decls) {
-  for (xmlAttrPtr a = el->properties; a; a = a->next)
-    if (!decls.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) return true;
-  for (xmlNsPtr ns = el->nsDef; ns; ns = ns->next)
-    if (!declaredNamespace(decls, el, ns)) return true;
-  for (xmlNodePtr c = el->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && (!decls.element(c) || holdsUndeclared(c, decls))) return true;
-  return false;
-}
-
-// The validating load checks a copy of the document from which everything
-// that the definitions do not declare has been taken out: undeclared
-// elements with their content, undeclared attributes and namespace
-// declarations. The root always stays, so a wrong root is still reported.
-// Real scores carry vocabulary of the format that this system does not know;
-// they pass, while everything the definitions do declare is checked.
-class PrunedCopy {
+// The validating load checks the document with everything that the
+// definitions do not declare taken out: undeclared elements with their
+// content, undeclared attributes and namespace declarations. The root always
+// stays, so a wrong root is still reported. Real scores carry vocabulary of
+// the format that this system does not know; they pass, while everything the
+// definitions do declare is checked.
+// What is taken out is only unlinked, for the time of the check, and linked
+// back where it stood when the check is done (in the reverse order, so every
+// neighbour it is linked to is back in place): no copy of the document is
+// built or freed, and the check meets the very nodes its errors name.
+class SetAside {
  public:
-  PrunedCopy(xmlDocPtr original, const Declarations& decls) : decls_(decls) {
-    copy_ = xmlCopyDoc(original, 1);
-    if (!copy_) throw std::bad_alloc();
-    map(asNode(original), asNode(copy_));
-    // The external subset is lent, not copied: the copy must not load it again.
-    copy_->extSubset = original->extSubset;
-    if (xmlNodePtr root = xmlDocGetRootElement(copy_)) prune(root);
+  SetAside(xmlDocPtr d, const Declarations& decls) : doc_(d), decls_(decls) {
+    if (xmlNodePtr root = xmlDocGetRootElement(d)) prune(root);
+    if (taken_.empty()) return;
+    // A check of a document with parts taken out must not meet them through
+    // the tables of identifiers and references that the parse made: the
+    // identifiers that the parts taken out carry leave the table for the
+    // time of the check, and the references are gathered again by the check
+    // from what it meets.
+    if (doc_->ids)
+      for (const Taken& t : taken_) {
+        if (t.kind == Kind::Attribute) unregister(reinterpret_cast<xmlAttrPtr>(t.item));
+        else if (t.kind == Kind::Node) unregisterBelow(static_cast<xmlNodePtr>(t.item));
+      }
+    parseRefs_ = doc_->refs;
+    doc_->refs = nullptr;
   }
-  ~PrunedCopy() {
-    copy_->extSubset = nullptr;
-    xmlFreeDoc(copy_);
-    for (xmlNsPtr ns : removedNs_) xmlFreeNs(ns);
+  ~SetAside() {
+    for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) restore(*it);
+    for (xmlAttrPtr a : ids_) {
+      xmlChar* value = xmlNodeListGetString(doc_, a->children, 1);
+      if (value) xmlAddID(nullptr, doc_, value, a);
+      xmlFree(value);
+    }
+    if (parseRefs_) xmlFreeRefTable(static_cast<xmlRefTablePtr>(parseRefs_));
   }
-  PrunedCopy(const PrunedCopy&) = delete;
-  PrunedCopy& operator=(const PrunedCopy&) = delete;
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
 
-  xmlDocPtr doc() const { return copy_; }
-  xmlNodePtr original(xmlNodePtr copied) const {
-    auto it = origin_.find(copied);
-    return it == origin_.end() ? nullptr : it->second;
-  }
+  bool pruned() const { return !taken_.empty(); }
 
  private:
-  void map(xmlNodePtr orig, xmlNodePtr copy) {
-    xmlNodePtr o = orig->children;
-    xmlNodePtr c = copy->children;
-    for (; o && c; o = o->next, c = c->next) {
-      if (o->type != c->type) return;  // the copy does not mirror this level
-      if (o->type == XML_ELEMENT_NODE) {
-        origin_[c] = o;
-        map(o, c);
-      }
-    }
-  }
+  enum class Kind { Node, Attribute, Namespace };
+  // What was taken out of `parent`, and what stood before it then (null:
+  // it was the first).
+  struct Taken {
+    Kind kind;
+    xmlNodePtr parent;
+    void* item;
+    void* before;
+  };
 
   void prune(xmlNodePtr el) {
     for (xmlAttrPtr a = el->properties; a;) {
       xmlAttrPtr next = a->next;
-      if (!decls_.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) xmlRemoveProp(a);
+      if (!decls_.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) {
+        taken_.push_back({Kind::Attribute, el, a, a->prev});
+        if (a->prev) a->prev->next = a->next;
+        else el->properties = a->next;
+        if (a->next) a->next->prev = a->prev;
+      }
       a = next;
     }
-    // Namespace declarations stay allocated until the copy is gone: nodes
-    // of the copy may still point at them.
-    xmlNsPtr* link = &el->nsDef;
-    while (*link) {
-      xmlNsPtr ns = *link;
+    xmlNsPtr before = nullptr;
+    for (xmlNsPtr ns = el->nsDef; ns;) {
+      xmlNsPtr next = ns->next;
       if (declaredNamespace(decls_, el, ns)) {
-        link = &ns->next;
+        before = ns;
       } else {
-        *link = ns->next;
-        ns->next = nullptr;
-        removedNs_.push_back(ns);
+        taken_.push_back({Kind::Namespace, el, ns, before});
+        if (before) before->next = next;
+        else el->nsDef = next;
       }
+      ns = next;
     }
     bool pruned = false;
     for (xmlNodePtr c = el->children; c;) {
@@ -196,8 +197,7 @@ class PrunedCopy {
         if (decls_.element(c)) {
           prune(c);
         } else {
-          xmlUnlinkNode(c);
-          xmlFreeNode(c);
+          takeChild(el, c);
           pruned = true;
         }
       }
@@ -209,19 +209,80 @@ class PrunedCopy {
     if (pruned) {
       for (xmlNodePtr c = el->children; c;) {
         xmlNodePtr next = c->next;
-        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-          xmlUnlinkNode(c);
-          xmlFreeNode(c);
-        }
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) takeChild(el, c);
         c = next;
       }
     }
   }
 
+  void takeChild(xmlNodePtr el, xmlNodePtr c) {
+    taken_.push_back({Kind::Node, el, c, c->prev});
+    if (c->prev) c->prev->next = c->next;
+    else el->children = c->next;
+    if (c->next) c->next->prev = c->prev;
+    else el->last = c->prev;
+  }
+
+  void restore(const Taken& t) {
+    switch (t.kind) {
+      case Kind::Node: {
+        auto* c = static_cast<xmlNodePtr>(t.item);
+        auto* prev = static_cast<xmlNodePtr>(t.before);
+        xmlNodePtr next = prev ? prev->next : t.parent->children;
+        c->prev = prev;
+        c->next = next;
+        if (prev) prev->next = c;
+        else t.parent->children = c;
+        if (next) next->prev = c;
+        else t.parent->last = c;
+        break;
+      }
+      case Kind::Attribute: {
+        auto* a = static_cast<xmlAttrPtr>(t.item);
+        auto* prev = static_cast<xmlAttrPtr>(t.before);
+        xmlAttrPtr next = prev ? prev->next : t.parent->properties;
+        a->prev = prev;
+        a->next = next;
+        if (prev) prev->next = a;
+        else t.parent->properties = a;
+        if (next) next->prev = a;
+        break;
+      }
+      case Kind::Namespace: {
+        auto* ns = static_cast<xmlNsPtr>(t.item);
+        auto* prev = static_cast<xmlNsPtr>(t.before);
+        ns->next = prev ? prev->next : t.parent->nsDef;
+        if (prev) prev->next = ns;
+        else t.parent->nsDef = ns;
+        break;
+      }
+    }
+  }
+
+  void unregister(xmlAttrPtr a) {
+    if (a->atype == XML_ATTRIBUTE_ID && xmlRemoveID(doc_, a) == 0) ids_.push_back(a);
+  }
+  void unregisterBelow(xmlNodePtr top) {
+    // Parent links lead back up, so the walk needs no stack.
+    xmlNodePtr n = top;
+    while (n) {
+      if (n->type == XML_ELEMENT_NODE) {
+        for (xmlAttrPtr a = n->properties; a; a = a->next) unregister(a);
+        if (n->children) {
+          n = n->children;
+          continue;
+        }
+      }
+      while (n != top && !n->next) n = n->parent;
+      n = n == top ? nullptr : n->next;
+    }
+  }
+
+  xmlDocPtr doc_;
   const Declarations& decls_;
-  xmlDocPtr copy_ = nullptr;
-  std::unordered_map<xmlNodePtr, xmlNodePtr> origin_;
-  std::vector<xmlNsPtr> removedNs_;
+  std::vector<Taken> taken_;
+  std::vector<xmlAttrPtr> ids_;  // identifiers taken out of the table
+  void* parseRefs_ = nullptr;
 };
 
 // Column (1-based) of an element's start tag on its line, 1 when not found.
@@ -236,24 +297,23 @@ long tagColumn(const std::string& lineText, xmlNodePtr el) {
 
 // Validates a parsed document against its definitions; answers the first
 // violation (code 0 when valid).
-// A document in which the definitions declare everything is validated as it
-// stands; only one that holds undeclared vocabulary pays for the pruned copy.
 ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url) {
   ParseError pe;
   Declarations decls(d);
-  xmlNodePtr root = xmlDocGetRootElement(d);
-  std::optional<PrunedCopy> copy;
-  if (root && holdsUndeclared(root, decls)) copy.emplace(d, decls);
   ErrorCapture capture;
-  xmlValidCtxtPtr v = xmlNewValidCtxt();
-  if (!v) throw std::bad_alloc();
-  int ok = xmlValidateDocument(v, copy ? copy->doc() : d);
-  xmlFreeValidCtxt(v);
-  if (!copy && d->refs) {
-    // The check's table of references points at attributes that later edits
-    // may free; a load without validation has none either.
-    xmlFreeRefTable(static_cast<xmlRefTablePtr>(d->refs));
-    d->refs = nullptr;
+  int ok = 0;
+  {
+    SetAside aside(d, decls);
+    xmlValidCtxtPtr v = xmlNewValidCtxt();
+    if (!v) throw std::bad_alloc();
+    ok = xmlValidateDocument(v, d);
+    xmlFreeValidCtxt(v);
+    if (d->refs) {
+      // The check's table of references points at attributes that later
+      // edits may free; a load without validation has none either.
+      xmlFreeRefTable(static_cast<xmlRefTablePtr>(d->refs));
+      d->refs = nullptr;
+    }
   }
   const ErrorCapture::Entry* e = capture.first();
   if (ok && !e) return pe;
@@ -265,7 +325,7 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
   }
   pe.reason = e->message;
   xmlNodePtr orig = nullptr;
-  if (e->node) orig = copy ? copy->original(e->node) : (e->node->type == XML_ELEMENT_NODE ? e->node : nullptr);
+  if (e->node && e->node->type == XML_ELEMENT_NODE) orig = e->node;
   if (orig) {
     pe.line = xmlGetLineNo(orig);
     pe.srcText = lineOf(source, pe.line);

@@ -92,6 +92,15 @@ class Node {
   Node previousSibling() const;
   // A snapshot of the children, taken now (later edits do not show in it).
   NodeList childNodes() const;
+  // A walk over the children as they stand, for reading: one handle serves
+  // the whole walk and is re-pointed at each child, so a step costs no
+  // reference count. Copy the node to keep it past its step. Edits under
+  // this node during the walk may end it early; walk `childNodes()` to edit.
+  class Children;
+  Children children() const;
+  // The first child element whose nodeName is `name` ("*": any element;
+  // null when none), found without a handle for the children passed over.
+  Node childElement(std::string_view name) const;
   bool hasChildNodes() const;
   Document ownerDocument() const;
 
@@ -132,6 +141,31 @@ class Node {
   Node(std::shared_ptr<detail::DocState> doc, void* raw) : doc_(std::move(doc)), raw_(raw) {}
   std::shared_ptr<detail::DocState> doc_;
   void* raw_ = nullptr;
+};
+
+class Node::Children {
+ public:
+  class iterator {
+   public:
+    const Node& operator*() const { return node_; }
+    const Node* operator->() const { return &node_; }
+    iterator& operator++();
+    bool operator==(const iterator& o) const { return node_.raw_ == o.node_.raw_; }
+    bool operator!=(const iterator& o) const { return node_.raw_ != o.node_.raw_; }
+
+   private:
+    friend class Node::Children;
+    iterator() = default;
+    explicit iterator(Node first) : node_(std::move(first)) {}
+    Node node_;
+  };
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  friend class Node;
+  explicit Children(Node first) : first_(std::move(first)) {}
+  Node first_;
 };
 
 // A list of nodes with the DOM's stateful cursor: copies of a list share the
@@ -218,8 +252,8 @@ class Document : public Node {
   //   default attribute values of the DTD are supplied.
   // - `validateOnParse` and a DOCTYPE: the document is checked against its
   //   definitions. Elements and attributes that the definitions do not
-  //   declare are passed over with their content (checked is a copy without
-  //   them, or the document itself when it holds nothing undeclared);
+  //   declare are passed over with their content (set aside for the check
+  //   and put back where they stood: the loaded document holds them);
   //   everything declared is checked, the root included.
   // - Neither: nothing external is read; a reference to an undeclared entity
   //   (in a document whose DOCTYPE names an external DTD) stays an

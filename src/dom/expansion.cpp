@@ -121,6 +121,12 @@ xmlNodePtr overExpanded(xmlDocPtr doc, std::size_t bound) {
 }
 
 void appendContent(xmlNodePtr first, std::string& out) {
+  // Most reads are of plain text (one text node): that needs no list.
+  while (first && (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE)) {
+    if (first->content) out.append(reinterpret_cast<const char*>(first->content));
+    first = first->next;
+  }
+  if (!first) return;
   // The lists still to read, innermost last: a node's children, or the
   // content of an entity in place of its reference.
   std::vector<xmlNodePtr> pending{first};

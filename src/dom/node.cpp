@@ -31,6 +31,29 @@ std::string take(xmlChar* s) {
   return r;
 }
 
+// Whether a libxml2 name (NUL-terminated) is `name`, compared in place.
+bool sameName(const xmlChar* s, std::string_view name) {
+  if (!s) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (s[i] == 0 || s[i] != static_cast<xmlChar>(name[i])) return false;
+  return s[name.size()] == 0;
+}
+
+// Whether an element or attribute's qualified name ("prefix:name") is `name`,
+// without building it. A name without a colon is compared first, and the
+// namespace (on another cache line of the node) read only when it matches:
+// searches over large trees mostly meet other names.
+bool qualifiedNameIs(xmlNodePtr n, std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return sameName(n->name, name) && !(n->ns && n->ns->prefix);
+  if (!n->ns || !n->ns->prefix) return sameName(n->name, name);
+  return sameName(n->ns->prefix, name.substr(0, colon)) && sameName(n->name, name.substr(colon + 1));
+}
+
+bool isElementNamed(xmlNodePtr n, std::string_view name) {
+  return n->type == XML_ELEMENT_NODE && qualifiedNameIs(n, name);
+}
+
 std::string qualifiedName(xmlNodePtr n) {
   std::string name = str(n->name);
   if ((n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns && n->ns->prefix)
@@ -103,7 +126,7 @@ void replaceChildrenByText(DocState& s, xmlNodePtr n, std::string_view value) {
 xmlAttrPtr findAttribute(xmlNodePtr el, std::string_view name) {
   if (el->type != XML_ELEMENT_NODE) return nullptr;
   for (xmlAttrPtr a = el->properties; a; a = a->next)
-    if (qualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name) return a;
+    if (qualifiedNameIs(reinterpret_cast<xmlNodePtr>(a), name)) return a;
   return nullptr;
 }
 
@@ -144,7 +167,7 @@ void collectByName(xmlNodePtr from, std::string_view name, std::vector<xmlNodePt
   bool all = name == "*";
   xmlNodePtr n = from->children;
   while (n) {
-    if (n->type == XML_ELEMENT_NODE && (all || qualifiedName(n) == name)) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && (all || qualifiedNameIs(n, name))) out.push_back(n);
     if (n->type == XML_ELEMENT_NODE && n->children) {
       n = n->children;
       continue;
@@ -225,15 +248,7 @@ void* Node::raw() const {
   return Access::node(*this);
 }
 
-bool Node::isElement(std::string_view name) const {
-  xmlNodePtr n = Access::node(*this);
-  if (n->type != XML_ELEMENT_NODE) return false;
-  const std::string_view local(reinterpret_cast<const char*>(n->name));
-  if (!n->ns || !n->ns->prefix) return name == local;
-  const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
-  return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
-         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
-}
+bool Node::isElement(std::string_view name) const { return detail::isElementNamed(Access::node(*this), name); }
 
 NodeType Node::nodeType() const {
   xmlNodePtr n = Access::node(*this);
@@ -371,6 +386,29 @@ NodeList Node::childNodes() const {
   if (n->type != XML_DTD_NODE && n->type != XML_ENTITY_REF_NODE)
     for (xmlNodePtr c = n->children; c; c = c->next) v.push_back(c);
   return Access::list(doc_, std::move(v));
+}
+
+Node::Children Node::children() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Children(Node());
+  return Children(Access::wrap(doc_, n->children));
+}
+
+Node::Children::iterator& Node::Children::iterator::operator++() {
+  // A child is never the document node, so its handle is the node itself.
+  auto* n = static_cast<xmlNodePtr>(node_.raw_);
+  node_.raw_ = n->type == XML_ATTRIBUTE_NODE ? nullptr : n->next;
+  if (!node_.raw_) node_.doc_.reset();
+  return *this;
+}
+
+Node Node::childElement(std::string_view name) const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Node();
+  const bool any = name == "*";
+  for (xmlNodePtr c = n->children; c; c = c->next)
+    if (any ? c->type == XML_ELEMENT_NODE : detail::isElementNamed(c, name)) return Access::wrap(doc_, c);
+  return Node();
 }
 
 bool Node::hasChildNodes() const {

@@ -197,12 +197,14 @@ class EntryWriter {
 
     if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
 
-    // Ties: a tie's end is written only where its start is found.
+    // Ties: a tie's end is written only where its start is found. A cue
+    // note holds no tie; an unpitched note does (a tied roll, a cymbal let
+    // ring), its start found by display position.
     const std::int16_t writtenStaff = StaffOf(note);
-    bool tieEnd = (nflags & nf::TieEnd) && !cue && !unpitched;
+    bool tieEnd = (nflags & nf::TieEnd) && !cue;
     if (tieEnd && !StartOfTie(element, several_ ? writtenStaff : std::int16_t{0})) tieEnd = false;
     if (tieEnd) AppendElement(element, "tie").setAttribute("type", "stop");
-    const bool tieStart = (nflags & nf::TieStart) && !cue && !unpitched;
+    const bool tieStart = (nflags & nf::TieStart) && !cue;
     if (tieStart) AppendElement(element, "tie").setAttribute("type", "start");
 
     // Instrument.

@@ -96,7 +96,11 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, Xml
             if (offset <= -kDeadZone || offset >= kDeadZone) InsertOffset(run, element, offset);
           }
         } else if (name == "notations") {
-          const bool earlier = !flush && item->Edu() < position - kLookahead;
+          // A trill line ends just before the note it stops at (the import
+          // ends it nine tenths of the way there), so its stop marks the
+          // entry due here even when it came due inside the entry before.
+          const bool lineStop = item->ItemType() == "Sx" && item->Inci() > 0;
+          const bool earlier = !flush && !lineStop && item->Edu() < position - kLookahead;
           dom::Node& target = earlier ? out.earlierNotations : out.notations;
           if (!target) {
             target = element;

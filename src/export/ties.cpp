@@ -22,9 +22,19 @@ using model::childElement;
 
 enum class Found { Start, Stopped, Nothing };
 
+// What a tie joins: the MIDI key of a pitched note, the display position of
+// an unpitched one (a percussion note has no key in the score); "" for
+// neither.
+std::string TieKey(const dom::Node& note) {
+  if (dom::Node pitch = childElement(note, "pitch")) return "p" + std::to_string(MidiNote(pitch));
+  if (dom::Node unpitched = childElement(note, "unpitched"))
+    return "u" + model::childText(unpitched, "display-step") + model::childText(unpitched, "display-octave");
+  return {};
+}
+
 // Walks the notes of `measure` backwards from `before` (from its end when
 // `before` is null) for a tied note of `key` on `staff` (0: any staff).
-Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key, std::int16_t staff,
+Found Search(const dom::Node& measure, const dom::Node& before, const std::string& key, std::int16_t staff,
              dom::Node& start) {
   const std::string staffText = std::to_string(staff);
   for (dom::Node n = before ? before.previousSibling() : measure.lastChild(); n; n = n.previousSibling()) {
@@ -33,8 +43,7 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
       dom::Node s = childElement(n, "staff");
       if (!s || s.text() != staffText) continue;
     }
-    dom::Node pitch = childElement(n, "pitch");
-    if (!pitch || !childElement(n, "tie") || MidiNote(pitch) != key) continue;
+    if (!childElement(n, "tie") || TieKey(n) != key) continue;
     bool stopped = false;
     for (dom::Node t = n.firstChild(); t; t = t.nextSibling()) {
       if (!model::isNamed(t, "tie")) continue;
@@ -54,9 +63,8 @@ Found Search(const dom::Node& measure, const dom::Node& before, std::uint8_t key
 
 dom::Node StartOfTie(const dom::Node& note, std::int16_t staff) {
   return Guard("ToXml StartOfTie error ", Code(0x8004034F), [&]() -> dom::Node {
-    dom::Node pitch = childElement(note, "pitch");
-    if (!pitch) return {};
-    const std::uint8_t key = MidiNote(pitch);
+    const std::string key = TieKey(note);
+    if (key.empty()) return {};
     dom::Node measure = note.parentNode();
     dom::Node start;
     Found found = Search(measure, note, key, staff, start);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "host/new_document.hpp"
 #include "runtime/error.hpp"
 
 namespace host {
@@ -139,11 +138,6 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
   put(kind, key, newRecord(kind, key));
   if (newStaff) {
-    if (!defaults_[kind.index]) {
-      Record staff = *find(kind, key);
-      setNewStaffDefaults(staff);
-      put(kind, key, std::move(staff));
-    }
     // A new staff takes the next slot of the score's staff list.
     const KindSpec* used = findKind("InstrumentUsed");
     if (auto slot = create(*used, Key{{0, -1, 0}})) {
@@ -157,10 +151,21 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
 Record Document::newRecord(const KindSpec& kind, const Key& key) const {
   Record r = blank(kind);
-  if (kind.name != "MeasureSpec" || defaults_[kind.index]) return r;
+  if (defaults_[kind.index]) return r;
+  // A new staff is an ordinary five-line staff that shows every layer and
+  // its stems, beams, dots, rests and ties.
+  if (kind.name == "StaffSpec") {
+    r.nums[kind.field("TopLines")->slot] = kFiveLines;
+    r.nums[kind.field("AltFlag")->slot] = kEveryLayerShown;
+    r.nums[kind.field("MoreFlags")->slot] = kItemsShown;
+  }
+  if (kind.name != "MeasureSpec") return r;
   // The host makes a new measure in the key and time of the measure before
   // it (common time when there is none), as adding measures at the end of a
-  // score does: a measure is never 0 beats long.
+  // score does: a measure is never 0 beats long. Its barline is the ordinary
+  // one whatever the measure before ends with (a flag word of 0 would be
+  // barline "none").
+  r.nums[kind.field("Meflag")->slot] = kOrdinaryBarline;
   const auto& t = tables_[kind.index];
   auto before = t.lower_bound(key);
   const Record* previous = before == t.begin() ? nullptr : &std::prev(before)->second;

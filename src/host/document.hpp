@@ -40,6 +40,18 @@ struct Record {
 
 using RecordMap = std::map<Key, Record>;
 
+// The measure flag word of a measure with an ordinary barline (the barline
+// type in bits 0xF0; 0 is barline "none").
+inline constexpr std::int32_t kOrdinaryBarline = 0x10;
+// The staff-line word (`TopLines`) of an ordinary five-line staff; 0 with
+// no `BotLines` would be a staff of no lines.
+inline constexpr std::int32_t kFiveLines = 2;
+// A staff's `AltFlag` with every layer shown, and its `MoreFlags` with
+// stems, beams, augmentation dots, rests and ties shown (a staff without
+// them exports its rests and later layers as not printed).
+inline constexpr std::int32_t kEveryLayerShown = 0x0200;
+inline constexpr std::int32_t kItemsShown = 0x041E;
+
 // The kinds of lyric text, in the order of their numbers.
 inline constexpr int kLyricKinds = 3;  // verse, chorus, section
 

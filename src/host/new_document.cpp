@@ -30,11 +30,13 @@ Document newDocument(const TemplateShape& shape) {
     rt::raiseRuntime(rt::err::InvalidCall, "document template shape");
   Document doc;
 
-  // Measures in common time (a quarter is 1024 EDU).
-  for (int m = 1; m <= shape.measures; ++m) add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}});
+  // Measures in common time (a quarter is 1024 EDU) with ordinary barlines.
+  for (int m = 1; m <= shape.measures; ++m)
+    add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}, {"Meflag", kOrdinaryBarline}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}});
+    add(doc, "StaffSpec", k(s),
+        {{"StaffID", s}, {"AltFlag", kEveryLayerShown}, {"TopLines", kFiveLines}, {"MoreFlags", kItemsShown}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 
@@ -80,21 +82,7 @@ Document newDocument(const TemplateShape& shape) {
   // measures) and the export reads the numbers back.
   add(doc, "MeasNumberRegion", k(1),
       {{"StartMeas", 1}, {"EndMeas", shape.measures + 1}, {"Base", 10}, {"Flag", 0x1000}});
-  // Every staff as the host makes one (lines, layers and items shown).
-  const KindSpec& staffKind = *findKind("StaffSpec");
-  for (int s = 1; s <= shape.staves; ++s) {
-    Record r = *doc.find(staffKind, k(s));
-    setNewStaffDefaults(r);
-    doc.put(staffKind, k(s), std::move(r));
-  }
   return doc;
-}
-
-void setNewStaffDefaults(Record& r) {
-  const KindSpec& staff = *findKind("StaffSpec");
-  r.nums[staff.field("AltFlag")->slot] = 0x0200;
-  r.nums[staff.field("BotLines")->slot] = 5;  // with TopLines 0: a count of lines
-  r.nums[staff.field("MoreFlags")->slot] = 0x041E;
 }
 
 }  // namespace host

@@ -16,9 +16,4 @@ struct TemplateShape {
 
 Document newDocument(const TemplateShape& shape = {});
 
-// What the host gives every staff it makes, in the template and later: five
-// staff lines, every layer shown, and stems, beams, augmentation dots, rests
-// and ties shown. `r` is a `StaffSpec` record.
-void setNewStaffDefaults(Record& r);
-
 }  // namespace host

@@ -13,6 +13,7 @@ void Handoffs::BeginPart(Run& run, XmlPart& part, std::int16_t partIndex) {
   CarryLyricPositions(run, partIndex);
 }
 void Handoffs::EndPart(Run& run, XmlPart& part) {
+  EndOpenTrillLines(run, part);
   EndPartSpanners(run);
   importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF);
 }

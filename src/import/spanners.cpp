@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/finale_com.hpp"
 #include "common/format.hpp"
 #include "import/run.hpp"
+#include "model/xml_part.hpp"
 #include "model/custom_lines.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
@@ -48,6 +50,19 @@ void EndPartSpanners(Run& run) {
 }
 
 bool TrillLineOpen(Run& run, std::int16_t staff) { return TrillRecord(run, staff).ShapeType != 0; }
+
+void EndOpenTrillLines(Run& run, XmlPart& part) {
+  const std::int16_t measure = part.Measure();
+  if (measure < 1) return;
+  for (std::size_t i = 0; i < run.PendingTrills.size(); ++i) {
+    // Free records are -1 or 0; a started line has its shape type.
+    if (run.PendingTrills[i].ShapeType <= 0) continue;
+    const auto staff = static_cast<std::int16_t>(i + 1);
+    const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
+    LoadShapeDataMeasure(run, dom::Node(), dom::Node(), part, staff, FxGetMeasureDuration(instrument, measure), "",
+                         0);
+  }
+}
 
 namespace {
 

@@ -52,6 +52,11 @@ MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
 // at the end every half still open is dropped without a word.
 void BeginPartSpanners(Run& run, std::int16_t staves);
 void EndPartSpanners(Run& run);
+// At the end of a part, before `EndPartSpanners`: a trill line still open
+// (one on the part's last notes, with no note after it to end it) ends
+// towards the end of the part's last measure, as a plain note there would
+// end it, instead of being dropped.
+void EndOpenTrillLines(Run& run, XmlPart& part);
 // A staff's trill record holds something a note without its own wavy line
 // ends (free records count: ending them writes nothing).
 bool TrillLineOpen(Run& run, std::int16_t staff);

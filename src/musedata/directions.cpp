@@ -37,11 +37,7 @@ bool isTextElement(const dom::Node& e) {
   return n == "words" || n == "dynamics" || n == "rehearsal";
 }
 
-dom::Node firstChildElement(const dom::Node& parent) {
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element) return c;
-  return {};
-}
+dom::Node firstChildElement(const dom::Node& parent) { return parent.childElement("*"); }
 
 // The letter that stands for the first child of a direction-type.
 std::string letterFor(const dom::Node& e) {

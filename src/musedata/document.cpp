@@ -116,7 +116,7 @@ std::string GetText(const dom::Node& element) {
   if (!element) return {};
   return Guard("MuseData GetText error ", codes::GetText, [&] {
     std::string out;
-    for (dom::Node child = element.firstChild(); child; child = child.nextSibling()) {
+    for (const dom::Node& child : element.children()) {
       const dom::NodeType type = child.nodeType();
       if (type == dom::NodeType::Text || type == dom::NodeType::CData) {
         for (char c : fromDoc(child.nodeValue())) {
@@ -146,16 +146,13 @@ std::string GetText(const dom::Node& element) {
 }
 
 dom::Node childElement(const dom::Node& parent, std::string_view name) {
-  if (!parent) return {};
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.isElement(name)) return c;
-  return {};
+  return parent ? parent.childElement(name) : dom::Node();
 }
 
 std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view name) {
   std::vector<dom::Node> r;
   if (!parent) return r;
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
+  for (const dom::Node& c : parent.children())
     if (c.isElement(name)) r.push_back(c);
   return r;
 }
@@ -163,7 +160,7 @@ std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view n
 std::vector<dom::Node> childElements(const dom::Node& parent) {
   std::vector<dom::Node> r;
   if (!parent) return r;
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
+  for (const dom::Node& c : parent.children())
     if (c.nodeType() == dom::NodeType::Element) r.push_back(c);
   return r;
 }

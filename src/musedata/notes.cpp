@@ -349,13 +349,17 @@ std::string Quavrel::trackCode(const std::string& voiceText) {
 }
 
 std::string Quavrel::SaveVoice(const dom::Node& element) {
+  return SaveVoice(childElement(element, "footnote"), childElement(element, "level"), childElement(element, "voice"));
+}
+
+std::string Quavrel::SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice) {
   return Guard("MuseData SaveVoice error ", codes::SaveVoice, [&] {
     std::string out;
-    for (const char* name : {"footnote", "level"}) {
-      const std::string t = trimLeft(fromDoc(textOf(childElement(element, name))));
+    for (const dom::Node* e : {&footnote, &level}) {
+      const std::string t = trimLeft(fromDoc(textOf(*e)));
       out += t.empty() ? ' ' : t[0];
     }
-    out += trackCode(fromDoc(textOf(childElement(element, "voice"))));
+    out += trackCode(fromDoc(textOf(voice)));
     return out;
   });
 }
@@ -405,16 +409,59 @@ void Quavrel::writeSuggestions() {
   if (!soundSuggestion_.empty()) writeLine(soundSuggestion_);
 }
 
+namespace {
+
+// The children a note record is made of, gathered in one walk over the
+// note: the first of each kind (as a lookup by name finds it), and every
+// tie, dot, beam, notations and lyric in order.
+struct NoteChildren {
+  dom::Node cue, grace, chord, pitch, rest, type, duration, accidental, timeModification, stem, staff;
+  dom::Node footnote, level, voice;
+  std::vector<dom::Node> ties, beams, notations, lyrics;
+  std::size_t dots = 0;
+
+  explicit NoteChildren(const dom::Node& note) {
+    const auto first = [](dom::Node& slot, const dom::Node& e) {
+      if (!slot) slot = e;
+    };
+    for (const dom::Node& e : note.children()) {
+      if (e.nodeType() != dom::NodeType::Element) continue;
+      if (e.isElement("beam")) beams.push_back(e);
+      else if (e.isElement("lyric")) lyrics.push_back(e);
+      else if (e.isElement("notations")) notations.push_back(e);
+      else if (e.isElement("pitch")) first(pitch, e);
+      else if (e.isElement("duration")) first(duration, e);
+      else if (e.isElement("voice")) first(voice, e);
+      else if (e.isElement("type")) first(type, e);
+      else if (e.isElement("stem")) first(stem, e);
+      else if (e.isElement("staff")) first(staff, e);
+      else if (e.isElement("chord")) first(chord, e);
+      else if (e.isElement("dot")) ++dots;
+      else if (e.isElement("tie")) ties.push_back(e);
+      else if (e.isElement("accidental")) first(accidental, e);
+      else if (e.isElement("time-modification")) first(timeModification, e);
+      else if (e.isElement("rest")) first(rest, e);
+      else if (e.isElement("cue")) first(cue, e);
+      else if (e.isElement("grace")) first(grace, e);
+      else if (e.isElement("footnote")) first(footnote, e);
+      else if (e.isElement("level")) first(level, e);
+    }
+  }
+};
+
+}  // namespace
+
 bool Quavrel::SaveNote(const dom::Node& note) {
   return Guard("MuseData SaveNote error ", codes::SaveNote, [&] {
     printSuggestion_.clear();
     soundSuggestion_.clear();
-    const bool cue = hasChild(note, "cue");
+    const NoteChildren kids(note);
+    const bool cue = static_cast<bool>(kids.cue);
     // A cue record has no duration columns. A hidden cue note shows nothing,
     // so all it holds is its time: it goes out as a hidden note record, which
     // keeps that time (its type keeps the cue size).
-    const bool cueRecord = cue && !(note.getAttribute("print-object") == "no" && hasChild(note, "duration"));
-    const dom::Node grace = cue ? dom::Node() : childElement(note, "grace");
+    const bool cueRecord = cue && !(note.getAttribute("print-object") == "no" && kids.duration);
+    const dom::Node grace = cue ? dom::Node() : kids.grace;
     std::string line = cueRecord ? "c" : grace ? "g" : "";
     if (grace) {
       std::string codes;
@@ -427,8 +474,8 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       if (!codes.empty()) AddSuggestionGroup(soundSuggestion_, 'S', 1, codes);
     }
     std::string pitchPart;
-    if (hasChild(note, "chord")) pitchPart += ' ';
-    if (const dom::Node pitch = childElement(note, "pitch")) {
+    if (kids.chord) pitchPart += ' ';
+    if (const dom::Node& pitch = kids.pitch) {
       pitchPart += requiredText(pitch, "step");
       const std::string alter = textOf(childElement(pitch, "alter"));
       if (alter == "-1") pitchPart += "f";
@@ -436,7 +483,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       else if (alter == "-2") pitchPart += "ff";
       else if (alter == "2" || alter == "+2") pitchPart += "##";
       pitchPart += requiredText(pitch, "octave");
-    } else if (hasChild(note, "rest")) {
+    } else if (kids.rest) {
       pitchPart += "rest ";
     } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
       // The format has no unpitched note: it goes where it is shown, or on
@@ -447,13 +494,13 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       pitchPart += step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
     }
     line += pitchPart;
-    const dom::Node type = childElement(note, "type");
+    const dom::Node& type = kids.type;
     const std::string typeText = textOf(type);
     if (!cueRecord && !grace) {
       padTo(line, 5);
-      line += durationField(requiredText(note, "duration"));
+      line += durationField(fromDoc(required(kids.duration).text()));
       bool tieStart = false;
-      for (const dom::Node& tie : childElements(note, "tie"))
+      for (const dom::Node& tie : kids.ties)
         if (tie.getAttribute("type") == "start") tieStart = true;
       if (tieStart) line += '-';
     } else {
@@ -465,7 +512,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       line += ' ';
     }
     padTo(line, 12);
-    line += SaveVoice(note);
+    line += SaveVoice(kids.footnote, kids.level, kids.voice);
     line += ' ';
 
     char typeCode = ' ';
@@ -476,11 +523,11 @@ bool Quavrel::SaveNote(const dom::Node& note) {
         if (typeText == t.text) typeCode = useCue ? t.cue : t.full;
     }
     line += typeCode;
-    const std::size_t dots = childElements(note, "dot").size();
+    const std::size_t dots = kids.dots;
     line += dots == 0 ? ' ' : dots == 1 ? '.' : ':';
-    const dom::Node accidental = childElement(note, "accidental");
+    const dom::Node& accidental = kids.accidental;
     line += accidental ? codeOfText(kAccidentals, textOf(accidental)) : ' ';
-    if (const dom::Node tm = childElement(note, "time-modification")) {
+    if (const dom::Node& tm = kids.timeModification) {
       const std::string actual = ConvertToDigit(requiredText(tm, "actual-notes"));
       const std::string normal = ConvertToDigit(requiredText(tm, "normal-notes"));
       if (actual.empty()) line += "   ";
@@ -490,13 +537,13 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     } else {
       line += "   ";
     }
-    const std::string stem = textOf(childElement(note, "stem"));
+    const std::string stem = textOf(kids.stem);
     line += stem == "up" || stem == "double" ? 'u' : stem == "down" ? 'd' : ' ';
-    const std::string staff = fromDoc(textOf(childElement(note, "staff")));
+    const std::string staff = fromDoc(textOf(kids.staff));
     line += staff.empty() ? ' ' : staff[0];
     line += ' ';
     std::string beams(6, ' ');
-    const std::vector<dom::Node> beamElements = childElements(note, "beam");
+    const std::vector<dom::Node>& beamElements = kids.beams;
     std::size_t repeaters = 0;
     for (const dom::Node& beam : beamElements) {
       const std::int32_t n = rt::toInt32(beam.getAttribute("number").value_or(std::string()));
@@ -507,9 +554,9 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     line += beams;
     if (repeaters > 0) AddSuggestionGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? 26 : 27, "a");
 
-    line += SaveNotations(childElements(note, "notations"), accidental && accidental.getAttribute("cautionary") == "yes",
+    line += SaveNotations(kids.notations, accidental && accidental.getAttribute("cautionary") == "yes",
                           accidental && accidental.getAttribute("editorial") == "yes");
-    line += SaveLyrics(childElements(note, "lyric"));
+    line += SaveLyrics(kids.lyrics);
 
     std::string printCodes;
     std::optional<std::string> printObject, printDot;

@@ -107,6 +107,7 @@ class Quavrel : private MarkHost {
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   void InitTracks(const dom::Node& part);
   std::string SaveVoice(const dom::Node& element);
+  std::string SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice);
   std::string trackCode(const std::string& voiceText);
   std::string durationField(const std::string& duration);
   // Durations, divisions and offsets of the part as written: divided by

@@ -54,12 +54,7 @@ std::optional<Item> splitItem(const std::string& text) {
   return item;
 }
 
-dom::Node firstChildElement(const dom::Node& parent) {
-  if (!parent) return {};
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element) return c;
-  return {};
-}
+dom::Node firstChildElement(const dom::Node& parent) { return parent ? parent.childElement("*") : dom::Node(); }
 
 dom::Node childElement(const dom::Node& parent, int position) {
   if (!parent) return {};

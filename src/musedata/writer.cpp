@@ -23,8 +23,8 @@ void Quavrel::writeLine(const std::string& line) { out_->writeLine(toDoc(line));
 dom::Node Quavrel::partAt(std::int32_t n) const {
   if (n < 1) return {};
   std::int32_t k = 0;
-  for (dom::Node c = root_.firstChild(); c; c = c.nextSibling())
-    if (c.nodeType() == dom::NodeType::Element && c.nodeName() == "part" && ++k == n) return c;
+  for (const dom::Node& c : root_.children())
+    if (c.isElement("part") && ++k == n) return c;
   return {};
 }
 
@@ -58,19 +58,19 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
     InitTracks(part);
     ChooseDurationScale(part);
     std::int64_t k = 0;
-    for (dom::Node c = part.firstChild(); c; c = c.nextSibling()) ++k;
+    for ([[maybe_unused]] const dom::Node& c : part.children()) ++k;
     size_ = rt::checked32(k + 4);
     current_ = 3;
     raiseSaving();
     if (cancel_) return false;
     bool firstMeasure = true;
     dom::Node pendingRight;
-    for (dom::Node child = part.firstChild(); child; child = child.nextSibling()) {
+    for (const dom::Node& child : part.children()) {
       const dom::NodeType type = child.nodeType();
       if (type == dom::NodeType::Element) {
         currentMeasure_ = child;
         bool firstChild = true;
-        for (dom::Node e = child.firstChild(); e; e = e.nextSibling()) {
+        for (const dom::Node& e : child.children()) {
           const dom::NodeType t = e.nodeType();
           if (t == dom::NodeType::Comment) {
             if (!SaveComment(e)) return false;

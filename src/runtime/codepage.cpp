@@ -60,10 +60,19 @@ struct SingleByteTable {
 
 struct CodePage {
   bool singleByte = false;
+  // Bytes below 0x80 are the ASCII characters of the same value (so a text
+  // of them only is the same in the code page and in UTF-8).
+  bool asciiSame = true;
   SingleByteTable table;
   std::unique_ptr<IconvHandle> toCp;    // UTF-8 -> code page
   std::unique_ptr<IconvHandle> fromCp;  // code page -> UTF-8
 };
+
+bool allAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 const CodePage& codePage(int cp) {
   static std::map<int, std::unique_ptr<CodePage>> cache;
@@ -86,6 +95,7 @@ const CodePage& codePage(int cp) {
         if (cps.size() == 1) c = cps[0];
       }
       page->table.decode[static_cast<std::size_t>(b)] = c;
+      if (b < 0x80 && c != static_cast<char32_t>(b)) page->asciiSame = false;
       page->table.encode.emplace(c, static_cast<unsigned char>(b));
     }
   }
@@ -171,6 +181,7 @@ std::string codePointsToUtf8(std::u32string_view cps) {
 
 std::string toAnsi(std::string_view utf8, int cp) {
   const CodePage& page = codePage(cp);
+  if (page.asciiSame && allAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   if (page.singleByte) {
@@ -195,6 +206,7 @@ std::string toAnsi(std::string_view utf8, int cp) {
 
 std::string fromAnsi(std::string_view bytes, int cp) {
   const CodePage& page = codePage(cp);
+  if (page.asciiSame && allAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   if (page.singleByte) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "runtime/error.hpp"
@@ -229,6 +230,43 @@ TEST(DomNavigate, IsElementMatchesTheQualifiedName) {
                {plain.nextSibling(), "#text", false},              {a.lastChild(), "#comment", false},
                {d, "#document", false}};
   for (const Case& c : cases) EXPECT_EQ(c.node.isElement(c.name), c.expected) << c.node.nodeName() << " vs " << c.name;
+}
+
+// The walk over children meets what childNodes lists, in order; the node it
+// yields is one handle re-pointed at each step, so a copy is what keeps a
+// child. childElement finds the first child element by its qualified name.
+TEST(DomNavigate, ChildrenWalkAndChildElement) {
+  Document d = parsed("<a xmlns:x=\"urn:x\"><!--c--><x:b n=\"1\"/>t<b n=\"2\"/><b n=\"3\"/></a>");
+  Node a = d.documentElement();
+  std::string walked;
+  std::vector<Node> kept;
+  for (const Node& c : a.children()) {
+    walked += c.nodeName() + ",";
+    kept.push_back(c);
+  }
+  EXPECT_EQ(walked, "#comment,x:b,#text,b,b,");
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_EQ(kept[3].getAttribute("n"), "2");
+  EXPECT_TRUE(kept[4] == a.lastChild());
+
+  EXPECT_EQ(a.childElement("b").getAttribute("n"), "2");
+  EXPECT_EQ(a.childElement("x:b").getAttribute("n"), "1");
+  EXPECT_EQ(a.childElement("*").getAttribute("n"), "1");
+  EXPECT_FALSE(a.childElement("c"));
+  EXPECT_FALSE(a.childElement("#comment"));
+  EXPECT_FALSE(a.childElement("bb"));
+  EXPECT_TRUE(d.childElement("a") == a);
+
+  // Nodes without children walk nothing; a document walks its top level.
+  Node text = kept[2];
+  EXPECT_TRUE(text.children().begin() == text.children().end());
+  EXPECT_FALSE(text.childElement("*"));
+  std::string top;
+  for (const Node& c : d.children()) top += c.nodeName();
+  EXPECT_EQ(top, "a");
+  Node none;
+  EXPECT_THROW((void)none.children(), rt::Error);
+  EXPECT_THROW((void)none.childElement("a"), rt::Error);
 }
 
 TEST(DomNavigate, NullNodeRaisesObjectNotSet) {

@@ -130,6 +130,45 @@ TEST_F(Folders, UndeclaredVocabularyIsPassedOverAndKept) {
   EXPECT_EQ(bad.parseError().errorCode, dom::code::kInvalid);
 }
 
+// What a validating load passes over is only set aside for the check: the
+// loaded document is the same as one read without the check, attribute,
+// namespace and child order included, and even where several undeclared
+// pieces stand next to each other.
+TEST_F(Folders, PassedOverVocabularyStaysWhereItStood) {
+  const std::string text = doctype(dtdPath()) +
+                           "<song a1=\"1\" xmlns:p=\"urn:p\" xml:lang=\"en\" a2=\"2\" xmlns:q=\"urn:q\" a3=\"3\">\n"
+                           "  <x1/><title p:k=\"v\">T</title>\n  <x2><x3/></x2>\n  <x4/>\n"
+                           "  <verse number=\"1\" c=\"c\">a<x5/> <line>l</line><x6/></verse>\n  <x7>tail</x7>\n</song>";
+  Document checked = validating();
+  ASSERT_TRUE(checked.loadXML(text)) << checked.parseError().reason;
+  Document plain = Document::create();
+  plain.resolveExternals = true;  // the same defaults, no check
+  ASSERT_TRUE(plain.loadXML(text)) << plain.parseError().reason;
+  EXPECT_EQ(checked.xml(), plain.xml());
+  EXPECT_NE(checked.xml().find("<x7>tail</x7>"), std::string::npos);
+  // The document can be checked again as it stands after the load.
+  Document again = validating();
+  ASSERT_TRUE(again.loadXML(checked.xml())) << again.parseError().reason;
+  EXPECT_EQ(again.xml(), checked.xml());
+}
+
+// Identifiers carried by passed-over elements take no part in the check (a
+// declared reference to one is refused) and are found after the load.
+TEST_F(Folders, IdentifiersOfPassedOverElements) {
+  const std::string subset = "<!DOCTYPE song SYSTEM \"" + dtdPath() +
+                             "\" [<!ATTLIST verse ref IDREF #IMPLIED key ID #IMPLIED>]>\n";
+  Document d = validating();
+  ASSERT_TRUE(d.loadXML(subset + "<song><title>T</title><credit xml:id=\"c1\"/><verse key=\"v1\" ref=\"v1\"/></song>"))
+      << d.parseError().reason;
+  EXPECT_EQ(d.selectSingleNode("id('c1')").nodeName(), "credit");
+  EXPECT_EQ(d.selectSingleNode("id('v1')").nodeName(), "verse");
+
+  Document bad = validating();
+  EXPECT_FALSE(bad.loadXML(subset + "<song><title>T</title><credit xml:id=\"c1\"/><verse ref=\"c1\"/></song>"));
+  EXPECT_EQ(bad.parseError().errorCode, dom::code::kInvalid);
+  EXPECT_NE(bad.parseError().reason.find("c1"), std::string::npos) << bad.parseError().reason;
+}
+
 TEST_F(Folders, DocumentWithoutDoctypeIsNotValidated) {
   Document d = validating();
   EXPECT_TRUE(d.loadXML("<anything><at-all/></anything>"));

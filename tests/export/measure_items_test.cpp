@@ -482,15 +482,16 @@ TEST_F(DirectTest, TextNotations) {
 
 // Trill lines mark the notes they span: the start goes to the note at the
 // start's position (not the one before it), a start that falls inside a
-// note marks that note, and the stop marks the note where the line ends (at
-// the measure's end, its last note).
+// note marks that note, and the stop marks the note where the line ends: a
+// line that ends inside a note (nine tenths of the way to the next, as the
+// import ends one) stops at the next note; at the measure's end, its last.
 TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
   NewDocument(2, 1, 2003);
   Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
       "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\nMeasureSpec 2 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
       "SmartShapeMeasMark 1 0 ShapeNum=1\nSmartShapeMeasMark 2 0 ShapeNum=2\n"
       "SmartShape 1 0 ShapeType=14 StartInst=1 StartMeas=1 StartEntryEdu=1024 StopInst=1 StopMeas=1 "
-      "StopEntryEdu=3072\n"
+      "StopEntryEdu=2970\n"
       "SmartShape 2 0 ShapeType=17 StartInst=1 StartMeas=2 StartEntryEdu=1100 StopInst=1 StopMeas=2 "
       "StopEntryEdu=4096\n"
       "Gfhold 1 1 Frame=[1]\nGfhold 1 2 Frame=[2]\n"

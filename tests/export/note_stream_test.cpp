@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "note_stream_fixture.hpp"
+#include "support/golden.hpp"
 #include "support/raises.hpp"
 
 namespace trelmont::test {
@@ -82,6 +83,7 @@ TEST_F(NoteStreamTest, PianoPartAsGolden) {
     lines += parts[i];
     if (parts[i] == '>' && i + 1 < parts.size() && parts[i + 1] == '<') lines += '\n';
   }
+  testing_support::UpdateGolden(std::string(KESTRIN_TEST_DATA) + "/export/piano.xml", lines);
   EXPECT_EQ(lines, Golden("piano.xml"));
 }
 
@@ -261,6 +263,11 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
        "  entry 1 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieStart) + "\n" +
            "  entry 2 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieEnd) + "\n",
        "note[2]", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration><tie type=\"stop\"/><voice>1</voice><type>half</type><stem>up</stem><staff>1</staff></note>"},
+      // A percussion staff ties its unpitched notes by display position.
+      {"tied percussion notes", 2003, "StaffSpec 1 0 StaffID=1 Flag=8192 TopLines=2 AltFlag=512 MoreFlags=1054\n",
+       "  entry 1 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieStart) + "\n" +
+           "  entry 2 Dura=2048 Ef=" + note + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" + std::to_string(kTieEnd) + "\n",
+       "note[2]/notations", "<notations><tied type=\"stop\"/></notations>"},
       // A tie start with its orientation.
       {"tie under", 2003, "TieMods 1 0 NoteID=1 Flag=2049\n",
        "  entry 1 Dura=2048 Ef=" + std::to_string(kNote | 0x1000) + " NumNotes=1\n    note Tcd=0 NoteID=1 Flag=" +

@@ -109,7 +109,7 @@ TEST_F(ExportTest, OneTagALine) {
   ASSERT_FALSE(run(*x));
   const std::string text = fileText(out);
   EXPECT_EQ(text.find("><"), std::string::npos);
-  EXPECT_NE(text.find("<barline location=\"right\">\n<bar-style>none</bar-style>\n</barline>"), std::string::npos);
+  EXPECT_NE(text.find("<barline location=\"right\">\n<bar-style>light-heavy</bar-style>\n</barline>"), std::string::npos);
 }
 
 TEST_F(ExportTest, UnsavedDocumentDeclinedEndsQuietly) {

@@ -347,7 +347,10 @@ TEST_F(DocumentFileTest, TheTemplateCountsAsEmptyAndHoldsWhatTheImportReads) {
   const Document doc = newDocument({20, 2});
   EXPECT_TRUE(doc.records(*findKind("Gfhold")).empty());
   EXPECT_TRUE(doc.records(*findKind("Header")).empty());  // never saved
-  EXPECT_EQ(doc.records(*findKind("MeasureSpec")).size(), 20u);
+  const KindSpec& measure = *findKind("MeasureSpec");
+  EXPECT_EQ(doc.records(measure).size(), 20u);
+  for (const auto& [key, r] : doc.records(measure))  // ordinary barlines, not "none"
+    EXPECT_EQ(r.num(*measure.field("Meflag")), 0x10) << key.v[0];
   EXPECT_EQ(doc.records(*findKind("InstrumentUsed")).size(), 2u);
   for (int pref : {0, 8, 9, 10, 11, 19, 24, 27})
     EXPECT_NE(doc.find(*findKind("DefaultFontPrefs"), Key{{pref, 0, 0}}), nullptr) << pref;
@@ -368,8 +371,7 @@ TEST_F(DocumentFileTest, NewStavesHaveFiveLinesAndShowTheirNotes) {
   for (const Key& key : {Key{{1, 0, 0}}, *added}) {
     const Record* r = doc.find(staff, key);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->nums[staff.field("TopLines")->slot], 0);
-    EXPECT_EQ(r->nums[staff.field("BotLines")->slot], 5);
+    EXPECT_EQ(r->nums[staff.field("TopLines")->slot], kFiveLines);
     EXPECT_EQ(r->nums[staff.field("AltFlag")->slot], 0x0200);
     EXPECT_EQ(r->nums[staff.field("MoreFlags")->slot], 0x041E);
   }

@@ -117,7 +117,9 @@ TEST_F(StoreTest, NewRecordsHoldTheKindsDefaults) {
 }
 
 // A measure the host makes carries on the key and time of the measure before
-// it, or common time in an empty score; never a measure of 0 beats.
+// it, or common time in an empty score; never a measure of 0 beats. Its
+// barline is the ordinary one (flag word 0x10), not the barline of the
+// measure before and not "none".
 TEST_F(StoreTest, ANewMeasureTakesTheKeyAndTimeBeforeIt) {
   const KindSpec& spec = kind("MeasureSpec");
   auto field = [&](std::int16_t measure, std::string_view name) {
@@ -126,14 +128,17 @@ TEST_F(StoreTest, ANewMeasureTakesTheKeyAndTimeBeforeIt) {
   created("CreateMeasureSpec", -1, 0);
   EXPECT_EQ(field(1, "Beats"), 4);
   EXPECT_EQ(field(1, "DivBeat"), 1024);
+  EXPECT_EQ(field(1, "Meflag"), 0x10);
   Record three = *doc.find(spec, Key{{1, 0, 0}});
   three.nums[spec.field("Beats")->slot] = 3;
   three.nums[spec.field("Key")->slot] = 254;
+  three.nums[spec.field("Meflag")->slot] = 0x0054;  // final bar with a backward repeat
   doc.put(spec, Key{{1, 0, 0}}, three);
   created("CreateMeasureSpec", -1, 0);
   EXPECT_EQ(field(2, "Beats"), 3);
   EXPECT_EQ(field(2, "Key"), 254);
   EXPECT_EQ(field(2, "DivBeat"), 1024);
+  EXPECT_EQ(field(2, "Meflag"), 0x10);
 }
 
 TEST_F(StoreTest, LoadAndSaveOfAnAbsentRecordAnswerZero) {

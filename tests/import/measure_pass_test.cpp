@@ -38,11 +38,11 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
                         {5, "<attributes><time><senza-misura/></time></attributes>"}}));
   Pass();
   EXPECT_EQ(Lines("MeasureSpec"),
-            "MeasureSpec 1 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024\n"
-            "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 4 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 DispBeats=3 DispDivbeat=1024\n");
+            "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16 DispBeats=4 DispDivbeat=1024\n"
+            "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 4 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
+            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n");
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_EQ(run.TimeChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_TRUE(log.empty());
@@ -115,7 +115,7 @@ TEST_F(MeasurePass, OldLocksStayUnlessTheScoreLocksASystem) {
   Measures(Numbered(24, {{1, kNewSystem}}));
   Pass();
   EXPECT_EQ(Lines("MeasureSpec 1 "),
-            "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=-32768 DispBeats=4 DispDivbeat=1024\n");
+            "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=-32752 DispBeats=4 DispDivbeat=1024\n");
 }
 
 TEST_F(MeasurePass, PageBreaksBeforeAndFrom2001) {
@@ -126,8 +126,8 @@ TEST_F(MeasurePass, PageBreaksBeforeAndFrom2001) {
     Pass();
     // The system 9-11 is locked at the break in 12, so 9 forces no system.
     EXPECT_EQ(Lines("MeasureSpec 9 "), version == 2000
-                                           ? "MeasureSpec 9 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024\n"
-                                           : "MeasureSpec 9 0 Beats=4 DivBeat=1024 DispBeats=4 DispDivbeat=1024 "
+                                           ? "MeasureSpec 9 0 Beats=4 DivBeat=1024 Meflag=16 DispBeats=4 DispDivbeat=1024\n"
+                                           : "MeasureSpec 9 0 Beats=4 DivBeat=1024 Meflag=16 DispBeats=4 DispDivbeat=1024 "
                                              "Newflag=2048\n");
   }
 }
@@ -225,49 +225,52 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
   };
   auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
   const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+  // The template's measures have the ordinary barline, which repeats and
+  // endings leave as it is and a bar style replaces.
+  const int plain = 0x0010;
   const std::vector<Case> cases = {
       {"forward then backward",
        {{9, forward}, {12, right("<repeat direction=\"backward\"/>")}},
        "BackwardRepeat 12 0 Actuate=2 Target=9 Flag=2048\n",
        9,
-       0x0008},
+       plain | 0x0008},
       {"three times",
        {{9, forward}, {12, right("<repeat direction=\"backward\" times=\"3\"/>")}},
        "BackwardRepeat 12 0 Actuate=3 Target=9 Flag=2048\n",
        12,
-       0x0004},
+       plain | 0x0004},
       {"once",
        {{9, forward}, {12, right("<repeat direction=\"backward\" times=\"1\"/>")}},
        "BackwardRepeat 12 0 Actuate=2 Target=9 Flag=2048\n",
        12,
-       0x0004},
+       plain | 0x0004},
       {"no forward repeat before",
        {{12, right("<repeat direction=\"backward\"/>")}},
        "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n",
        12,
-       0x0004},
+       plain | 0x0004},
       {"backward with a double bar",
        {{12, right("<bar-style>light-light</bar-style><repeat direction=\"backward\"/>")}},
        "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n",
        12,
-       0x0004},
+       plain | 0x0004},
       {"backward with an ending stop",
        {{12, right("<ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\"/>")}},
        "BackwardRepeat 12 0 Target=1\n",
        12,
-       0x0006},
+       plain | 0x0006},
       {"only an ending stop",
        {{12, right("<ending number=\"1\" type=\"stop\"/>")}},
        "BackwardRepeat 12 0 Target=1\n",
        12,
-       0x0002},
+       plain | 0x0002},
       {"backward on the left, forward on the right",
        {{9, "<barline location=\"left\"><repeat direction=\"backward\"/></barline>" +
                 right("<repeat direction=\"forward\"/>")},
         {12, right("<repeat direction=\"backward\"/>")}},
        "BackwardRepeat 12 0 Actuate=2 Target=10 Flag=2048\n",
        9,
-       0},
+       plain},
       {"dotted", {{12, right("<bar-style>dotted</bar-style>")}}, "", 12, 0x0030},
       {"double", {{12, right("<bar-style>light-light</bar-style>")}}, "", 12, 0x2020},
       {"heavy", {{12, right("<bar-style>heavy</bar-style>")}}, "", 12, 0x0040},
@@ -473,7 +476,7 @@ TEST_F(MeasurePass, CancelKeepsTheMeasuresWritten) {
   EXPECT_TRUE(log.empty());
   EXPECT_NE(Lines("MeasureSpec 7 ").find("Key=1"), std::string::npos);
   // Measure 8 was not reached; nothing was deleted.
-  EXPECT_EQ(Lines("MeasureSpec 8 "), "MeasureSpec 8 0 Beats=4 DivBeat=1024\n");
+  EXPECT_EQ(Lines("MeasureSpec 8 "), "MeasureSpec 8 0 Beats=4 DivBeat=1024 Meflag=16\n");
   EXPECT_NE(Lines("MeasureSpec 20 "), "");
 }
 

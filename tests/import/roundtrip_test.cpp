@@ -61,7 +61,9 @@ std::vector<Trip> Trips() {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
       {"partwise-full", dom, {"partwise-full.xml"}, false,
-       {{"notes", "a tied grace note on a percussion part comes back unpitched and untied"},
+       {{"notes", "a pitched note on a percussion part comes back unpitched, and a tie between two notes of one "
+                  "chord, whose second note has a duration of its own, cannot be held by the host: the chord is "
+                  "one grace entry and its tie ends at the next entry"},
         {"md-notes", "MuseData has no unpitched note (it comes back at its display place) and keeps no rest's "
                      "display position"}}},
       {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}},
@@ -69,8 +71,7 @@ std::vector<Trip> Trips() {
       {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
       {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
        {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
-      {"newer-values", dom + "/other-programs", {"newer-values.xml"}, false,
-       {{"marks", "a wavy line on a single note is not written back"}}},
+      {"newer-values", dom + "/other-programs", {"newer-values.xml"}},
       {"print-layout", dom + "/other-programs", {"print-layout.xml"}},
       {"slash-style", dom + "/other-programs", {"slash-style.xml"}},
       {"tied-let-ring", dom + "/other-programs", {"tied-let-ring.xml"}},
@@ -78,17 +79,17 @@ std::vector<Trip> Trips() {
        {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"},
         {"md-notes", "a rest's display position is not kept in MuseData"}}},
       {"song", imp, {"song.xml"}, false,
-       {{"marks", "a new document defines no chord suffixes (dominant, add9) and no string marks come back"}}},
+       {{"marks", "a new document defines no chord suffixes (dominant, add9), and the trip's host (2000) keeps "
+                  "string numbers only from 2003 on"}}},
       {"song_definitions", imp, {"song_definitions.xml"}},
-      {"spanners", imp, {"spanners.xml"}, false,
-       {{"marks", "the trill mark and wavy line move to the note before"}}},
+      {"spanners", imp, {"spanners.xml"}},
       {"structure_24", imp, {"structure_24.xml"}, false,
        {{"notes", kEmptyMeasures}}},
       {"trio", imp, {"trio.xml"}},
       {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
       {"three_parts", model, {"three_parts.xml"}, false,
-       {{"notes", "percussion notes are placed by their MIDI note, not their display position; voice 1 on "
-                  "both staves comes back as two voices"}}},
+       {{"notes", "voice 1 on both staves comes back as two voices: the host's voices are the layers of one "
+                  "staff"}}},
       {"two_parts", model, {"two_parts.xml"}, false,
        {{"notes", "not a score: the parts have different measure counts and meters, and the shorter part "
                   "comes back as long as the longer"}}},

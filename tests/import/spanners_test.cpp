@@ -242,15 +242,20 @@ TEST_F(Spanners, ContinueKeepsASlurOpenAndPartsDoNotPair) {
 
 // A trill line without a stop of its own ends at the next note of its staff
 // that has no wavy line: nine tenths of the way there, or at the start of
-// the next measure when that note is in a later one.
+// the next measure when that note is in a later one; on the part's last
+// note, nine tenths of the way to the end of the measure.
 TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
   const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
   const Outcome o = loadText(OnePart(Measure(1, Note() + Note(trill) + Note() + Note(), true) +
                                      Measure(2, Note() + Note() + Note() + Note(trill)) +
-                                     Measure(3, Note() + Note() + Note() + Note())));
+                                     Measure(3, Note() + Note() + Note() + Note(trill))));
   ASSERT_FALSE(o.error) << o.error->description();
   const std::vector<std::string> shapes = records("SmartShape");
-  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_NE(shapes[2].find("ShapeType=14 Flag=33281 StartInst=1 StartMeas=3 StartEntryEdu=3072 StartEndPtY=36 "
+                           "StopInst=1 StopMeas=3 StopEntryEdu=3994 StopEndPtY=36"),
+            std::string::npos)
+      << shapes[2];
   EXPECT_NE(shapes[0].find("ShapeType=14 Flag=33281 StartInst=1 StartMeas=1 StartEntryEdu=1024 StartEndPtY=36 "
                            "StopInst=1 StopMeas=1 StopEntryEdu=1946 StopEndPtY=36"),
             std::string::npos)

@@ -68,7 +68,7 @@ TEST_F(TextRepeats, StylesByWhatTheDirectionShows) {
     EXPECT_EQ(entry.Repnum, 1);
     EXPECT_EQ(Lines("TextRepeatStyle"), "TextRepeatStyle 1 0 " + c.style + "\n");
     EXPECT_EQ(Lines("TextRepeatStyleText"), "TextRepeatStyleText 1 0 Text=\"" + c.text + "\"\n");
-    EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=1\n");
+    EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=17\n");
   }
   EXPECT_TRUE(log.empty());
 }
@@ -112,7 +112,7 @@ TEST_F(TextRepeats, NothingIsWrittenWithoutADirectionOrAText) {
     LoadTextRepeat(run, entry, 0);
     EXPECT_EQ(entry.Repnum, 9);
     EXPECT_EQ(Lines("TextRepeat"), "");
-    EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024\n");
+    EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=16\n");
   }
 }
 

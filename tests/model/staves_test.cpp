@@ -119,6 +119,26 @@ TEST_F(StavesTest, ThreePartsOnImport) {
   EXPECT_EQ(guitar.StartStaff(), 4);
 }
 
+// The staves of a new document, and a staff the host makes later, are
+// ordinary five-line staves: unpitched notes and stems are placed from the
+// staff's reference line, which a staff of no lines moves ten steps down.
+TEST_F(StavesTest, NewStavesHaveFiveLines) {
+  doc.adopt(host::newDocument({.measures = 2, .staves = 1}));
+  doc.setVersion(2004);
+  StaffSpec made;
+  made.FinaleVersion(2004);
+  made.Create(0, 0);
+  made.Save();
+  ASSERT_EQ(made.Cmper(), 2);
+  for (std::int16_t staff : {1, 2}) {
+    SCOPED_TRACE(staff);
+    auto part = Export(staff, 1, {staff});
+    EXPECT_EQ(part->StaffLines(1), 5);
+    EXPECT_EQ(part->StaffLinePitch(1), "C");  // the treble clef's reference position, C4
+    EXPECT_EQ(part->StaffLineOctave(1), 4);
+  }
+}
+
 TEST_F(StavesTest, TheSameStavesReadTheExportsWay) {
   Import(score);
   // Slash notation on measures 5 to 8 of the piano's upper staff.

@@ -51,4 +51,18 @@ TEST(CodePage, OtherCodePagesThroughTheSameDoor) {
   EXPECT_FALSE(rt::codePageSupported(12345));
 }
 
+// Text of ASCII only is passed through unconverted where the code page
+// keeps ASCII where it is; one that does not (EBCDIC) still converts it.
+TEST(CodePage, AsciiTextPassesOnlyWhereTheCodePageKeepsAscii) {
+  const std::string ascii = "A 1\t~\r\n";
+  for (int cp : {1252, 1251, 932, 65001}) {
+    EXPECT_EQ(rt::toAnsi(ascii, cp), ascii) << cp;
+    EXPECT_EQ(rt::fromAnsi(ascii, cp), ascii) << cp;
+  }
+  ASSERT_TRUE(rt::codePageSupported(500));
+  EXPECT_EQ(rt::toAnsi("A1", 500), "\xC1\xF1");
+  EXPECT_EQ(rt::fromAnsi("\xC1\xF1", 500), "A1");
+  EXPECT_EQ(rt::fromAnsi("A", 500), "\xC2\xA0");  // byte 0x41 is a no-break space in EBCDIC
+}
+
 }  // namespace

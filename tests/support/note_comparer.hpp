@@ -162,9 +162,14 @@ inline std::string NoteMarks(const dom::Node& note) {
     if (lyric.selectSingleNode("extend")) t += " extend";
   }
   std::vector<std::string> names;
+  // A trill line on one note is its start alone (the import ends it before
+  // the next note) or its start and stop on the note: one wavy line.
+  const bool oneNoteTrill = note.selectSingleNode("notations/ornaments/wavy-line[@type='start']") &&
+                            note.selectSingleNode("notations/ornaments/wavy-line[@type='stop']");
   for (const dom::Node& n : note.selectNodes("notations/articulations/* | notations/ornaments/* | "
                                              "notations/technical/*")) {
     std::string name = n.nodeName();
+    if (oneNoteTrill && name == "wavy-line" && n.getAttribute("type") == "stop") continue;
     // The host keeps a delayed turn as a turn placed later, and writes the
     // fret of a string mark from the tablature, which the import passes by.
     if (name == "fret") continue;
