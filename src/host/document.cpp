@@ -164,8 +164,13 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 Record Document::newRecord(const KindSpec& kind, const Key& key) const {
   Record r = blank(kind);
   if (defaults_[kind.index]) return r;
-  // A new staff is an ordinary five-line staff.
-  if (kind.name == "StaffSpec") r.nums[kind.field("TopLines")->slot] = kFiveLines;
+  // A new staff is an ordinary five-line staff that shows every layer and
+  // its stems, beams, dots, rests and ties.
+  if (kind.name == "StaffSpec") {
+    r.nums[kind.field("TopLines")->slot] = kFiveLines;
+    r.nums[kind.field("AltFlag")->slot] = kEveryLayerShown;
+    r.nums[kind.field("MoreFlags")->slot] = kItemsShown;
+  }
   if (kind.name != "MeasureSpec") return r;
   // The host makes a new measure in the key and time of the measure before
   // it (common time when there is none), as adding measures at the end of a

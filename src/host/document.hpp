@@ -46,6 +46,11 @@ inline constexpr std::int32_t kOrdinaryBarline = 0x10;
 // The staff-line word (`TopLines`) of an ordinary five-line staff; 0 with
 // no `BotLines` would be a staff of no lines.
 inline constexpr std::int32_t kFiveLines = 2;
+// A staff's `AltFlag` with every layer shown, and its `MoreFlags` with
+// stems, beams, augmentation dots, rests and ties shown (a staff without
+// them exports its rests and later layers as not printed).
+inline constexpr std::int32_t kEveryLayerShown = 0x0200;
+inline constexpr std::int32_t kItemsShown = 0x041E;
 
 // The kinds of lyric text, in the order of their numbers.
 inline constexpr int kLyricKinds = 3;  // verse, chorus, section

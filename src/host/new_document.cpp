@@ -35,7 +35,8 @@ Document newDocument(const TemplateShape& shape) {
     add(doc, "MeasureSpec", k(m), {{"Beats", 4}, {"DivBeat", 1024}, {"Meflag", kOrdinaryBarline}});
   // Staves, each in its slot of the score's staff list.
   for (int s = 1; s <= shape.staves; ++s) {
-    add(doc, "StaffSpec", k(s), {{"StaffID", s}, {"AltFlag", 0x200}, {"TopLines", kFiveLines}});
+    add(doc, "StaffSpec", k(s),
+        {{"StaffID", s}, {"AltFlag", kEveryLayerShown}, {"TopLines", kFiveLines}, {"MoreFlags", kItemsShown}});
     add(doc, "InstrumentUsed", k(0, s - 1), {{"Inst", s}});
   }
 
@@ -76,6 +77,11 @@ Document newDocument(const TemplateShape& shape) {
   add(doc, "ChorusBaseline", k(1), {{"Offset", -168}});
   add(doc, "SectionBaseline", k(1), {{"Offset", -168}});
   add(doc, "MidiPatch", k(0));
+  // One measure-number region over the whole score, counting from 1, as a
+  // new document has: the import renumbers from it (a pickup, implicit
+  // measures) and the export reads the numbers back.
+  add(doc, "MeasNumberRegion", k(1),
+      {{"StartMeas", 1}, {"EndMeas", shape.measures + 1}, {"Base", 10}, {"Flag", 0x1000}});
   return doc;
 }
 

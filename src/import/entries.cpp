@@ -46,24 +46,47 @@ std::int32_t CrossStaffStemBits(const std::string& direction, const std::string&
   return 0;
 }
 
+// Writes the last entry of the tuplet that starts at `entnum`: the position
+// of that entry in its frame, counted from 0.
+void SetTupletEnd(std::int32_t entnum, std::int16_t last, bool halve) {
+  Tuplet tuplet;
+  tuplet.Load(entnum, 0);
+  tuplet.EndEnt(last);
+  if (halve) {
+    tuplet.Refdur(static_cast<std::int16_t>(tuplet.Refdur() / 2));
+    tuplet.Tupsymdur(static_cast<std::int16_t>(tuplet.Tupsymdur() / 2));
+  }
+  tuplet.Save();
+}
+
 // The tuplet that is open on the event's staff and layer goes on (or ends)
-// with this entry.
-void ContinueTuplet(Run& run, const Entry& entry, const XmlEvent& event, const dom::Node& timeModification,
-                    bool isGrace, std::int16_t& xef) {
+// with this entry, the `entryNumber`th of its frame.
+void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, const XmlEvent& event,
+                    const dom::Node& timeModification, bool isGrace, std::int16_t& xef) {
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
   if (!timeModification) {
-    if (t.Total >= 1 && (!isGrace || t.Grace)) {
-      if (t.Elapsed * 2 == t.Total) HalveTuplet(t.Entry);
-      t = Run::TupletState{};
-    }
+    if (t.Total >= 1 && (!isGrace || t.Grace)) EndTuplet(run, event.Staff(), event.Layer());
     return;
   }
   if (t.Total < 1) return;
+  // A note of another ratio is a tuplet inside the open one (the format
+  // writes a nested tuplet's notes with the product of both ratios). The
+  // host keeps one tuplet at a time: the open one ends before this note,
+  // which starts its own with its own ratio, so every note keeps its time.
+  const std::string actual = childText(timeModification, "actual-notes");
+  const std::string normal = childText(timeModification, "normal-notes");
+  if (rt::isNumeric(actual) && rt::isNumeric(normal) &&
+      std::int64_t{rt::toInt16(actual)} * t.Normal != std::int64_t{t.Actual} * rt::toInt16(normal)) {
+    if (!isGrace || t.Grace) EndTuplet(run, event.Staff(), event.Layer());
+    return;
+  }
   if (!isGrace || t.Grace) {
     t.Elapsed += entry.Dura();
+    t.Last = rt::checked16(entryNumber - 1);
     xef = static_cast<std::int16_t>(xef | 0x0008);
   }
   if (t.Elapsed >= t.Total) {
+    SetTupletEnd(t.Entry, t.Last, false);
     t.Total = 0;
     t.Elapsed = 0;
     t.Closed = true;
@@ -235,7 +258,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           }
         }
 
-        ContinueTuplet(run, *entry, *event, childElement(element, "time-modification"), isGrace, xef);
+        ContinueTuplet(run, *entry, entryNumber, *event, childElement(element, "time-modification"), isGrace, xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
         if (startsGroup) ef |= 0x0800;
         Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
@@ -297,7 +320,7 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
           t.Closed = false;
           t.Entry = 0;
         } else {
-          LoadTuplet(run, *entry, timeModification, event,
+          LoadTuplet(run, *entry, entryNumber, timeModification, event,
                      findPath(element, {"notations", "tuplet"},
                               [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); }),
                      stem, beamed);
@@ -365,8 +388,8 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
   });
 }
 
-void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEvent& event,
-                const dom::Node& tupletStart, const std::string& stem, bool beamed) {
+void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification,
+                XmlEvent& event, const dom::Node& tupletStart, const std::string& stem, bool beamed) {
   Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
     const std::string placement = Attribute(tupletStart, "placement");
     const std::string bracket = Attribute(tupletStart, "bracket");
@@ -383,12 +406,19 @@ void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEv
                    : entry.Dura();
     tuplet.Tupsymdur(unit);
     tuplet.Refdur(unit);
+    // Its last entry so far is this one; the entries that join it move the
+    // end on (the export writes the tuplet's stop there).
+    const std::int16_t position = rt::checked16(entryNumber - 1);
+    tuplet.EndEnt(position);
 
     Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
     t.Total = std::int32_t{unit} * tuplet.Tupnum();
     t.Elapsed = entry.Dura();
     t.Entry = tuplet.Entnum();
     t.Grace = (entry.Ef() & 0x00800000) != 0;
+    t.Actual = tuplet.Tupnum();
+    t.Normal = tuplet.Refnum();
+    t.Last = position;
 
     const Settings56& d = *run.TupletSettings;
     const bool noteheadSide = (placement == "above" && stem == "down") ||
@@ -435,12 +465,10 @@ void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEv
   });
 }
 
-void HalveTuplet(std::int32_t entnum) {
-  Tuplet tuplet;
-  tuplet.Load(entnum, 0);
-  tuplet.Refdur(static_cast<std::int16_t>(tuplet.Refdur() / 2));
-  tuplet.Tupsymdur(static_cast<std::int16_t>(tuplet.Tupsymdur() / 2));
-  tuplet.Save();
+void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer) {
+  Run::TupletState& t = TupletOf(run, staff, layer);
+  SetTupletEnd(t.Entry, t.Last, t.Elapsed * 2 == t.Total);
+  t = Run::TupletState{};
 }
 
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level) {

@@ -46,12 +46,14 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
 std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part);
 void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std::int16_t endOffset,
                          std::int16_t keyOffset, std::int16_t velocity);
-// The tuplet that begins at `entry`.
-void LoadTuplet(Run& run, Entry& entry, const dom::Node& timeModification, XmlEvent& event,
-                const dom::Node& tupletStart, const std::string& stem, bool beamed);
-// Halves the note values of the tuplet record of entry `entnum` (a tuplet
-// whose entries filled exactly half of what its first note promised).
-void HalveTuplet(std::int32_t entnum);
+// The tuplet that begins at `entry`, the `entryNumber`th of its frame.
+void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification,
+                XmlEvent& event, const dom::Node& tupletStart, const std::string& stem, bool beamed);
+// Ends the tuplet open on the staff and layer (no entry of the frame joins
+// it any more): its record learns its last entry, and its note values are
+// halved when its entries filled exactly half of what its first note
+// promised. No tuplet is open there afterwards.
+void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer);
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);
 

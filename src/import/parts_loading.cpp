@@ -175,8 +175,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
         frame->Free();
         frame.reset();
       }
-      const Run::TupletState& t = TupletOf(run_, s, layer);
-      if (t.Total > 0 && t.Elapsed * 2 == t.Total) HalveTuplet(t.Entry);
+      if (TupletOf(run_, s, layer).Total > 0) EndTuplet(run_, s, layer);
     }
   }
 }

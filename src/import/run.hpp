@@ -138,6 +138,9 @@ struct Run {
     std::int32_t Entry = 0;    // entry number of its first entry
     bool Closed = false;       // the current entry completed it
     bool Grace = false;        // it began on a grace note
+    std::int32_t Actual = 0;   // its ratio as read (actual and normal notes)
+    std::int32_t Normal = 0;
+    std::int16_t Last = 0;     // position in the frame of its last entry so far
   };
   std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
   // Beams and stems: the open beam group (its first entry's position, display

@@ -1,6 +1,8 @@
 // Note, chord-tone, rest, cue and grace records; the lyric field and the
 // footnote, level and track columns.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "musedata/codes.hpp"
 #include "musedata/columns.hpp"
@@ -376,17 +378,27 @@ std::string Quavrel::durationField(const std::string& text) {
 
 std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
   return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
-    std::string field;
-    bool first = true;
+    // Each syllable stands in the place of its verse: a verse without a
+    // syllable on this note (a melisma in verse 1 under a syllable of verse
+    // 2) stays empty, so the syllable is not read back as an earlier
+    // verse's. A number that is not a verse after the ones placed (absent,
+    // not a whole number, out of order) takes the next place.
+    std::vector<std::string> verses;
     for (const dom::Node& lyric : lyrics) {
       std::string syllable = GetText(childElement(lyric, "text"));
       const std::string syllabic = textOf(childElement(lyric, "syllabic"));
       if (syllabic == "begin" || syllabic == "middle") syllable += '-';
       if (hasChild(lyric, "extend")) syllable += '_';
-      if (!first) field += '|';
-      field += syllable;
-      first = false;
+      const std::string number = lyric.getAttribute("number").value_or("");
+      if (!number.empty() && number.size() <= 2 &&
+          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t verse = static_cast<std::size_t>(std::stoi(number));
+        if (verse > verses.size() + 1) verses.resize(verse - 1);
+      }
+      verses.push_back(std::move(syllable));
     }
+    std::string field;
+    for (std::size_t v = 0; v < verses.size(); ++v) field += (v ? "|" : "") + verses[v];
     if (field.size() >= 38) field.resize(37);
     return field;
   });

@@ -359,6 +359,25 @@ TEST_F(DocumentFileTest, TheTemplateCountsAsEmptyAndHoldsWhatTheImportReads) {
   EXPECT_NE(doc.find(*findKind("MidiPatch"), Key{}), nullptr);
 }
 
+// Every staff the host makes, in the template or when the import adds one,
+// has five lines, every layer shown, and its stems, beams, dots, rests and
+// ties shown: an imported score exports with its staves and rests visible.
+TEST_F(DocumentFileTest, NewStavesHaveFiveLinesAndShowTheirNotes) {
+  Document doc = newDocument({4, 1});
+  const KindSpec& staff = *findKind("StaffSpec");
+  const auto added = doc.create(staff, Key{{-1, 0, 0}});
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->v[0], 2);
+  for (const Key& key : {Key{{1, 0, 0}}, *added}) {
+    const Record* r = doc.find(staff, key);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->nums[staff.field("TopLines")->slot], kFiveLines);
+    EXPECT_EQ(r->nums[staff.field("AltFlag")->slot], 0x0200);
+    EXPECT_EQ(r->nums[staff.field("MoreFlags")->slot], 0x041E);
+  }
+  EXPECT_EQ(doc.find(staff, Key{{1, 0, 0}})->nums[staff.field("StaffID")->slot], 1);
+}
+
 // Font 0 is the default text font; the numbered fonts are the same with or
 // without it, so lookups that start at font 1 answer alike in both.
 TEST_F(DocumentFileTest, TheTemplatesFontTable) {

@@ -371,11 +371,17 @@ TEST_F(MeasurePass, RegionsRebuiltAroundImplicitMeasures) {
        "MeasNumberRegion 2 0 StartMeas=5 EndMeas=8 Base=10 Offset=9\n"},
       {"two regions stay", one + "MeasNumberRegion 2 0 StartMeas=4 EndMeas=9 Base=10\n",
        m("number=\"0\" implicit=\"yes\"") + Numbered(5), one + "MeasNumberRegion 2 0 StartMeas=4 EndMeas=9 Base=10\n"},
+      // A new document's own region: a pickup keeps its number 0.
+      {"the new document's region", "-", m("number=\"0\" implicit=\"yes\"") + Numbered(5),
+       "MeasNumberRegion 1 0 StartMeas=2 EndMeas=21 Base=10 Flag=4096\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseTemplate(20, 2004);
-    Add(c.existing);
+    if (c.existing != "-") {
+      doc.erase(*host::findKind("MeasNumberRegion"), host::Key{{1, 0, 0}});
+      Add(c.existing);
+    }
     Measures(c.measures);
     Pass();
     EXPECT_EQ(Lines("MeasNumberRegion"), c.regions);

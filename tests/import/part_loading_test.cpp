@@ -382,7 +382,59 @@ TEST_F(PartLoading, TupletShapesFromTheStartElement) {
     const std::vector<std::string> tuplets = records("Tuplet");
     ASSERT_EQ(tuplets.size(), 1u);
     EXPECT_EQ(tuplets[0].substr(tuplets[0].find("Tupnum")),
-              "Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 " + c.expected);
+              "Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2 " + c.expected);
+  }
+}
+
+// Each tuplet record names its last entry (its position in the frame from
+// 0), where the export writes the tuplet's stop, however the tuplet ends. A
+// tuplet inside a tuplet, whose notes the format writes with the product of
+// both ratios, becomes tuplets one after the other, each note under its own
+// ratio, so no note changes its time.
+TEST_F(PartLoading, TupletsKnowTheirLastEntry) {
+  const auto tm = [](int actual, int normal) {
+    return "<time-modification><actual-notes>" + std::to_string(actual) + "</actual-notes><normal-notes>" +
+           std::to_string(normal) + "</normal-notes></time-modification>";
+  };
+  struct Case {
+    std::string name;
+    std::string notes;                  // a 2/4 measure, 36 divisions a quarter
+    std::vector<std::string> expected;  // the Tuplet records after the key (EndEnt 0 is not listed)
+  };
+  const std::string start = "<notations><tuplet type=\"start\"/></notations>";
+  const Case cases[] = {
+      {"after two plain notes",
+       Note(Pitch("C", 5), 18, "eighth", "") + Note(Pitch("D", 5), 18, "eighth", "") +
+           Note(Pitch("E", 5), 12, "eighth", tm(3, 2) + start) + Note(Pitch("F", 5), 12, "eighth", tm(3, 2)) +
+           Note(Pitch("G", 5), 12, "eighth", tm(3, 2)),
+       {"Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4"}},
+      {"ended by a plain note, halved",
+       Note(Pitch("C", 5), 24, "quarter", tm(3, 2) + start) + Note(Pitch("D", 5), 12, "eighth", tm(3, 2)) +
+           Note(Pitch("E", 5), 36, "quarter", ""),
+       {"Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"}},
+      {"open at the end of the measure",
+       Note(Pitch("C", 5), 36, "quarter", "") + Note(Pitch("D", 5), 24, "quarter", tm(3, 2) + start) +
+           Note(Pitch("E", 5), 12, "eighth", tm(3, 2)),
+       {"Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2"}},
+      {"nested",
+       Note(Pitch("G", 4), 24, "quarter", tm(3, 2) + start) + Note(Pitch("A", 4), 8, "eighth", tm(9, 4) + start) +
+           Note(Pitch("B", 4), 8, "eighth", tm(9, 4)) + Note(Pitch("C", 5), 8, "eighth", tm(9, 4)) +
+           Note(Pitch("D", 5), 24, "quarter", tm(3, 2)),
+       {"Tupnum=3 Tupsymdur=1024 Refnum=2 Refdur=1024", "Tupnum=9 Tupsymdur=512 Refnum=4 Refdur=512 EndEnt=3",
+        "Tupnum=3 Tupsymdur=1024 Refnum=2 Refdur=1024 EndEnt=4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", c.notes, "", 36));
+    ASSERT_FALSE(o.error) << o.error->description();
+    std::vector<std::string> tuplets;
+    for (const std::string& t : records("Tuplet")) {
+      const std::string fields = t.substr(t.find("Tupnum"));
+      tuplets.push_back(fields.substr(0, fields.find(" TupOff") == std::string::npos ? fields.find(" Flag")
+                                                                                      : fields.find(" TupOff")));
+    }
+    EXPECT_EQ(tuplets, c.expected);
   }
 }
 

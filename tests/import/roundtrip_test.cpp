@@ -16,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,8 @@ std::vector<Trip> Trips() {
   const std::map<std::string, std::string> kFragment = {
       {"import", "a golden of the export's part writer: no score around the parts"}};
   const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
-                    exp = kData + "/export", md = kData + "/musedata";
+                    exp = kData + "/export", md = kData + "/musedata",
+                    real = kData + "/import/realistic";
   const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
   std::vector<Trip> trips = {
       // Every element once, not music: a cue-size grace note tied into a
@@ -103,6 +105,16 @@ std::vector<Trip> Trips() {
       {"export-slash", exp, {"slash.xml"}, false, kFragment},
       {"export-tablature", exp, {"tablature.xml"}, false, kFragment},
       {"minuet", kExamples, {"minuet.xml"}},
+      // Scores as other programs write them, with what real files carry.
+      {"sonatina", real, {"sonatina.xml"}},
+      {"evening_song", real, {"evening_song.xml"}, false,
+       {{"marks", "a lyric without a syllable (the stop of an extend line) has nothing the host can hold"}}},
+      // A triplet inside a triplet comes back as tuplets one after another,
+      // each note under its own ratio; the outer bracket then ends on its
+      // first note.
+      {"nocturne", real, {"nocturne.xml"}, false,
+       {{"marks", "the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner "
+                  "one starts"}}},
       {"md-continuo", md, {"continuo.md"}, true,
        {{"notes", "the part's durations are twice its note types at Q:2; the import keeps the types"}}},
       {"md-control_characters", md, {"control_characters.md"}, true},
@@ -119,6 +131,7 @@ std::vector<Trip> Trips() {
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-wedges_ties", md, {"wedges_ties.md"}, true},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
+      {"md-evening_voice", real, {"evening_voice.md"}, true},
   };
   return trips;
 }
@@ -222,6 +235,28 @@ TEST_P(RoundTrip, KeepsTheScore) {
       EXPECT_FALSE(complaint.empty()) << trip.name << ": " << check << " now passes; known difference ("
                                       << known->second << ") is stale";
   }
+}
+
+// Measure numbers come back as the score gave them: the pickup as an
+// implicit 0, the counted measures from 1, an implicit measure inside the
+// score as an implicit number of the export's own ("8a" is a text the host
+// does not keep) and the count going on after it.
+class MeasureNumbers : public test::ImportTest {};
+
+TEST_F(MeasureNumbers, APickupAndAnImplicitMeasureKeepTheNumbering) {
+  doc = host::newDocument();
+  auto importer = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+  importer->FileName(kData + "/import/realistic/sonatina.xml");
+  importer->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome imported = run(*importer);
+  ASSERT_FALSE(imported.error) << imported.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string numbers;
+  for (const dom::Node& measure : written->documentElement().selectNodes("part/measure"))
+    numbers += measure.getAttribute("number").value_or("?") +
+               (measure.getAttribute("implicit") == std::optional<std::string>("yes") ? "* " : " ");
+  EXPECT_EQ(numbers, "0* 1 2 3 4 5 6 7 8 X1* 9 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(Trips()),

@@ -170,10 +170,17 @@ TEST_F(Records, NotesWritten) {
        "D5     4        9"},
       {"<note><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>",
        "cD5    9        9"},
+      // Syllables stand in their verses' places: verse 1 has none here (a
+      // melisma), so the field starts empty.
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
        "<lyric number=\"2\"><syllabic>middle</syllabic><text>la</text><extend/></lyric>"
        "<lyric number=\"3\"><text>b&amp;c</text></lyric></note>",
-       "C4     4        q                          la-_|b&c"},
+       "C4     4        q                          |la-_|b&c"},
+      // Numbers out of order or not whole take the next place.
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"3\"><text>a</text></lyric><lyric number=\"1\"><text>b</text></lyric>"
+       "<lyric number=\"x\"><text>c</text></lyric></note>",
+       "C4     4        q                          ||a|b|c"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> body = written(std::string("<measure number=\"1\">") + c.note + "</measure>");

@@ -9,7 +9,11 @@
 // What a trip through the host may change is not a difference: the numbers
 // of parts and measures, the names of voices (compared as a renaming, the
 // same in the whole part), and a duration by less than the host's unit (a
-// 1024th of a quarter: triplets come back as 341 and 342 of them).
+// 1024th of a quarter: triplets come back as 341 and 342 of them). Nor is
+// what the format says in two ways: a rest that is not printed is time
+// passing, as a `forward` is (neither counts as a note), and a chord's
+// arpeggio may stand on its first note alone or on every note (it is read
+// from the first).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -136,11 +140,15 @@ inline std::string HarmonyText(const dom::Node& harmony) {
   return t;
 }
 
-// Lyrics in order; articulations, ornaments, technical marks, fermatas and
-// arpeggios by name (with what tells them apart), sorted.
+// Lyrics in order; articulations, ornaments, technical marks, fermatas,
+// arpeggios and tuplet starts and stops by name (with what tells them
+// apart), sorted.
 inline std::string NoteMarks(const dom::Node& note) {
   std::string t;
   for (const dom::Node& lyric : note.selectNodes("lyric")) {
+    // A lyric with neither syllable nor extend line says nothing (the
+    // MuseData reader writes one for an empty verse).
+    if (!lyric.selectSingleNode("text") && !lyric.selectSingleNode("extend")) continue;
     t += " lyric " + lyric.getAttribute("number").value_or("1");
     const std::string name = lyric.getAttribute("name").value_or("");
     if (name == "chorus" || name == "section") t += " " + name;
@@ -171,8 +179,11 @@ inline std::string NoteMarks(const dom::Node& note) {
   }
   for (const dom::Node& n : note.selectNodes("notations/fermata"))
     names.push_back("fermata-" + n.getAttribute("type").value_or("upright"));
-  for (const dom::Node& n : note.selectNodes("notations/arpeggiate"))
-    names.push_back("arpeggiate-" + n.getAttribute("direction").value_or(""));
+  if (!child(note, "chord"))
+    for (const dom::Node& n : note.selectNodes("notations/arpeggiate"))
+      names.push_back("arpeggiate-" + n.getAttribute("direction").value_or(""));
+  for (const dom::Node& n : note.selectNodes("notations/tuplet"))
+    names.push_back("tuplet-" + n.getAttribute("type").value_or(""));
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) t += " " + name;
   return t;
@@ -203,6 +214,7 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
           continue;
         }
         if (n.nodeName() != "note") continue;
+        if (n.getAttribute("print-object") == "no" && detail::child(n, "rest")) continue;
         ScoreNote s;
         s.part = part.getAttribute("id").value_or("");
         s.measure = measureIndex;
