@@ -225,31 +225,29 @@ class SetAside {
     else el->last = c->prev;
   }
 
+  // Puts `item` back into a doubly linked sibling list after `prev` (first
+  // when there is none); `last` is the list's tail pointer, if it keeps one.
+  template <class T>
+  static void linkAfter(T* item, T* prev, T*& first, T** last) {
+    T* next = prev ? prev->next : first;
+    item->prev = prev;
+    item->next = next;
+    if (prev) prev->next = item;
+    else first = item;
+    if (next) next->prev = item;
+    else if (last) *last = item;
+  }
+
   void restore(const Taken& t) {
     switch (t.kind) {
-      case Kind::Node: {
-        auto* c = static_cast<xmlNodePtr>(t.item);
-        auto* prev = static_cast<xmlNodePtr>(t.before);
-        xmlNodePtr next = prev ? prev->next : t.parent->children;
-        c->prev = prev;
-        c->next = next;
-        if (prev) prev->next = c;
-        else t.parent->children = c;
-        if (next) next->prev = c;
-        else t.parent->last = c;
+      case Kind::Node:
+        linkAfter(static_cast<xmlNodePtr>(t.item), static_cast<xmlNodePtr>(t.before), t.parent->children,
+                  &t.parent->last);
         break;
-      }
-      case Kind::Attribute: {
-        auto* a = static_cast<xmlAttrPtr>(t.item);
-        auto* prev = static_cast<xmlAttrPtr>(t.before);
-        xmlAttrPtr next = prev ? prev->next : t.parent->properties;
-        a->prev = prev;
-        a->next = next;
-        if (prev) prev->next = a;
-        else t.parent->properties = a;
-        if (next) next->prev = a;
+      case Kind::Attribute:
+        linkAfter(static_cast<xmlAttrPtr>(t.item), static_cast<xmlAttrPtr>(t.before), t.parent->properties,
+                  static_cast<xmlAttrPtr*>(nullptr));
         break;
-      }
       case Kind::Namespace: {
         auto* ns = static_cast<xmlNsPtr>(t.item);
         auto* prev = static_cast<xmlNsPtr>(t.before);
