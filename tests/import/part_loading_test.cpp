@@ -386,6 +386,27 @@ TEST_F(PartLoading, TupletShapesFromTheStartElement) {
   }
 }
 
+// A time modification with no notes on a side writes no tuplet: the entries
+// keep their own durations, and the document exports again (a Tuplet record
+// of 0 notes made the export divide by zero).
+TEST_F(PartLoading, ARatioWithoutNotesIsNoTuplet) {
+  for (const auto& [actual, normal] : std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {3, 0}, {-3, 2}}) {
+    SCOPED_TRACE(std::to_string(actual) + ":" + std::to_string(normal));
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string tm = "<time-modification><actual-notes>" + std::to_string(actual) +
+                           "</actual-notes><normal-notes>" + std::to_string(normal) +
+                           "</normal-notes></time-modification><notations><tuplet type=\"start\"/></notations>";
+    const std::string notes = Note(Pitch("C", 5), 2, "eighth", tm) + Note(Pitch("C", 5), 14, "half", "<dot/><dot/>");
+    const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 4));
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(records("Tuplet").empty());
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->documentElement().selectSingleNode("//time-modification"));
+  }
+}
+
 // A part whose key and time differ from the measure records gets staves of
 // their own key and time and one per-staff record in every such measure; the
 // first part with notes settles each measure's length.
