@@ -4,21 +4,19 @@
 
 namespace host {
 
-namespace {
-
-// The timing of entries[0, count): each entry's Elldur and Actdur, handed to
-// `emit` in order (the clef is left to the caller).
-template <class Emit>
-void TimeEntries(const std::vector<EntryData>& entries, std::size_t count, const FrameContext& context, Emit emit) {
+std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
+                                        const FrameContext& context) {
+  std::vector<DerivedEntry> out;
+  out.reserve(entries.size());
   std::int64_t position = 0;
   // The open tuplet: its notated total, its actual total and the notated time
   // of its entries so far.
   std::int64_t tupNotated = 0, tupActual = 0, tupElapsed = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const EntryData& e = entries[i];
+  for (const EntryData& e : entries) {
     DerivedEntry d;
     d.Elldur = static_cast<std::int32_t>(
         std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
+    d.Clef = context.ClefAt(inst, meas, d.Elldur);
     if (e.Ef & kEfGrace) {
       d.Actdur = 0;
     } else {
@@ -46,31 +44,9 @@ void TimeEntries(const std::vector<EntryData>& entries, std::size_t count, const
       }
     }
     position += d.Actdur;
-    emit(d);
-  }
-}
-
-}  // namespace
-
-std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
-                                        const FrameContext& context) {
-  std::vector<DerivedEntry> out;
-  out.reserve(entries.size());
-  TimeEntries(entries, entries.size(), context, [&](DerivedEntry d) {
-    d.Clef = context.ClefAt(inst, meas, d.Elldur);
     out.push_back(d);
-  });
+  }
   return out;
-}
-
-// Reading a frame entry by entry asks for every entry in turn; the clef
-// lookup is the costly part, so it is made for the one entry asked for.
-DerivedEntry DeriveEntry(const std::vector<EntryData>& entries, std::size_t index, std::int16_t inst,
-                         std::int16_t meas, const FrameContext& context) {
-  DerivedEntry last;
-  TimeEntries(entries, index + 1, context, [&](const DerivedEntry& d) { last = d; });
-  last.Clef = context.ClefAt(inst, meas, last.Elldur);
-  return last;
 }
 
 const FrameData* FrameStore::Find(std::int16_t number) const {
@@ -215,7 +191,8 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
                              DerivedEntry& out) const {
   const Working* w = Find(handle);
   if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
-  out = DeriveEntry(w->data.Entries, static_cast<std::size_t>(index) - 1, w->header.Inst, w->header.Meas, context);
+  const std::vector<EntryData> upTo(w->data.Entries.begin(), w->data.Entries.begin() + index);
+  out = DeriveEntries(upTo, w->header.Inst, w->header.Meas, context).back();
   return true;
 }
 

@@ -105,10 +105,6 @@ class FrameContext {
 // spread so that the tuplet's entries add up exactly) and the clef.
 std::vector<DerivedEntry> DeriveEntries(const std::vector<EntryData>& entries, std::int16_t inst, std::int16_t meas,
                                         const FrameContext& context);
-// The same for the entry at `index` (0-based, below the size) alone: the
-// clef is looked up for that entry only, the entries before give the sums.
-DerivedEntry DeriveEntry(const std::vector<EntryData>& entries, std::size_t index, std::int16_t inst,
-                         std::int16_t meas, const FrameContext& context);
 
 // The saved frames of a document and its entry-number counter; the document
 // (host::Document) holds one.

@@ -351,7 +351,8 @@ std::optional<EntryMetricsData> Services::entryMetrics(std::int16_t inst, std::i
     if (!f) continue;
     for (std::size_t i = 0; i < f->Entries.size(); ++i) {
       if (f->Entries[i].Entnum != entnum) continue;
-      return ComputeEntryMetrics(f->Entries[i], DeriveEntry(f->Entries, i, inst, meas, *this), layer,
+      const std::vector<EntryData> upTo(f->Entries.begin(), f->Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return ComputeEntryMetrics(f->Entries[i], DeriveEntries(upTo, inst, meas, *this).back(), layer,
                                  KeyAt(inst, meas).tonic);
     }
   }
