@@ -3,6 +3,10 @@
 // import answered true, the export of what it wrote: as a score, and its
 // first part as MuseData. Shared by the import targets.
 //
+// What an import wrote without an error, the export must write: an error of
+// the export then is a finding, unless the document holds no music (the
+// plug-in refuses to export such a document before the converter runs).
+//
 // Every input gets a fresh document, module and services, so nothing that a
 // failed run leaves behind (loaded frames, an open job) reaches the next.
 // The host's version is 2000 plus the input's length modulo 6, so both
@@ -24,6 +28,7 @@
 #include "host/services.hpp"
 #include "import/from_xml.hpp"
 #include "import/steps.hpp"
+#include "model/document_defaults.hpp"
 #include "runtime/error.hpp"
 #include "runtime/win32.hpp"
 
@@ -69,6 +74,11 @@ inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
   }
   rt::win32::desktop().sentMessages.clear();
   if (imported) {
+    bool empty = true;
+    try {
+      empty = trelmont::EmptyFile();
+    } catch (const rt::Error&) {
+    }
     for (const std::int32_t type : {trelmont::mftQuavrel, trelmont::mftMuseData}) {
       try {
         trelmont::ToXml exporter;
@@ -78,6 +88,7 @@ inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
         exporter.SystemIdentifier(KESTRIN_DTD_DIR);
         exporter.Invoke(0, 0);
       } catch (const rt::Error&) {
+        if (!empty) __builtin_trap();
       }
     }
   }
