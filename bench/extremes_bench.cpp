@@ -1,14 +1,27 @@
 // Inputs far beyond real files, timed: MuseData parts of 100,000 measures and
-// of one measure holding 100,000 notes, and documents whose text is mostly
-// entity references. Each should scale linearly (the reported complexity).
+// of one measure holding 100,000 notes, scores of the same two shapes
+// imported into a new document and the document exported again, and
+// documents whose text is mostly entity references. Each should scale
+// linearly (the reported complexity).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "common/errors.hpp"
 #include "dom/dom.hpp"
+#include "export/to_xml.hpp"
+#include "host/current.hpp"
+#include "host/document.hpp"
+#include "host/document_module.hpp"
+#include "host/new_document.hpp"
+#include "host/services.hpp"
+#include "import/from_xml.hpp"
 #include "musedata/musedata.hpp"
+#include "runtime/error.hpp"
 #include "runtime/fs.hpp"
+#include "runtime/msgbox.hpp"
 
 namespace {
 
@@ -97,5 +110,132 @@ void NestedElements(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(NestedElements)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// ---- the converters on scores of the same shapes ---------------------------
+
+const std::string kDtdDir = KESTRIN_DTD_DIR;
+
+const std::string kScoreHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
+    "\"http://www.velorin.example/dtds/partwise.dtd\">\n"
+    "<score-partwise version=\"1.0\"><part-list><score-part id=\"P1\"><part-name>Violin</part-name>"
+    "</score-part></part-list>\n<part id=\"P1\">\n";
+const std::string kAttributes =
+    "<attributes><divisions>4</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>\n";
+
+std::string Note(const char* duration, const char* type) {
+  return std::string("<note><pitch><step>C</step><octave>5</octave></pitch><duration>") + duration +
+         "</duration><voice>1</voice><type>" + type + "</type><stem>down</stem></note>\n";
+}
+
+// n measures of one whole note each.
+std::string manyMeasuresScore(int n) {
+  const std::string path = scratch("extremes_measures_" + std::to_string(n) + ".xml");
+  if (rt::fs::FileExists(path)) return path;
+  std::string s = kScoreHead;
+  const std::string whole = Note("16", "whole");
+  for (int m = 1; m <= n; ++m)
+    s += "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") + whole + "</measure>\n";
+  rt::fs::WriteAllBytes(path, s + "</part>\n</score-partwise>\n");
+  return path;
+}
+
+// One measure of n sixteenth notes.
+std::string longMeasureScore(int n) {
+  const std::string path = scratch("extremes_notes_" + std::to_string(n) + ".xml");
+  if (rt::fs::FileExists(path)) return path;
+  std::string s = kScoreHead + "<measure number=\"1\">" + kAttributes;
+  const std::string sixteenth = Note("1", "16th");
+  for (int i = 0; i < n; ++i) s += sixteenth;
+  rt::fs::WriteAllBytes(path, s + "</measure>\n</part>\n</score-partwise>\n");
+  return path;
+}
+
+// The module and services around one document, in force while alive.
+struct Host {
+  explicit Host(host::Document& d) : module(d), services(module) {
+    static const bool quiet = [] {
+      rt::setMessageBoxService(std::make_shared<rt::RecordingMessageBoxes>());
+      trelmont::Errors().LogFilePath = scratch("extremes_bench.log");
+      return true;
+    }();
+    (void)quiet;
+    services.settings.IniFileName = scratch("extremes_bench.ini");
+    host::SetCurrentModule(&module);
+  }
+  ~Host() { host::SetCurrentModule(nullptr); }
+  host::DocumentModule module;
+  host::Services services;
+};
+
+// Imports `path` into a new document; false (with the reason given to the
+// state) when the import fails.
+bool ImportScore(const std::string& path, host::Document& doc, benchmark::State& state) {
+  doc = host::newDocument();
+  doc.setVersion(2004);
+  Host h(doc);
+  try {
+    trelmont::FromXml converter;
+    converter.FileName(path);
+    converter.SystemIdentifier(kDtdDir);
+    if (converter.Invoke(0, 0)) return true;
+    state.SkipWithError("the import answered false");
+  } catch (const rt::Error& e) {
+    state.SkipWithError(e.description().c_str());
+  }
+  return false;
+}
+
+void ImportScoreBench(benchmark::State& state, std::string (*make)(int)) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = make(n);
+  for (auto _ : state) {
+    host::Document doc;
+    if (!ImportScore(path, doc, state)) break;
+    state.PauseTiming();
+    doc = host::Document();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(n);
+}
+
+void ExportScoreBench(benchmark::State& state, std::string (*make)(int)) {
+  const int n = static_cast<int>(state.range(0));
+  host::Document doc;
+  if (!ImportScore(make(n), doc, state)) return;
+  const std::string out = scratch("extremes_export.xml");
+  Host h(doc);
+  for (auto _ : state) {
+    try {
+      trelmont::ToXml converter;
+      converter.FileName(out);
+      converter.SystemIdentifier(kDtdDir);
+      converter.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      state.SkipWithError(e.description().c_str());
+      break;
+    }
+  }
+  state.SetComplexityN(n);
+}
+
+void ImportManyMeasures(benchmark::State& state) { ImportScoreBench(state, manyMeasuresScore); }
+void ImportOneLongMeasure(benchmark::State& state) { ImportScoreBench(state, longMeasureScore); }
+void ExportManyMeasures(benchmark::State& state) { ExportScoreBench(state, manyMeasuresScore); }
+void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, longMeasureScore); }
+
+// Smaller than the MuseData sizes: a host document holds at most 32,767
+// measures, and one long measure costs more than linear in the host's frames
+// and the import's reloads (docs/TESTING.md has the figures).
+BENCHMARK(ImportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportOneLongMeasure)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ExportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ExportOneLongMeasure)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
 
 }  // namespace

@@ -18,7 +18,7 @@ shift 2
 data="$root/tests/data"
 fuzz="$root/fuzz"
 
-targets="${FUZZ_TARGETS:-fuzz_musedata_part fuzz_musedata_group fuzz_document_file fuzz_caret_text fuzz_dom_load fuzz_score_read}"
+targets="${FUZZ_TARGETS:-fuzz_musedata_part fuzz_musedata_group fuzz_document_file fuzz_caret_text fuzz_dom_load fuzz_score_read fuzz_import fuzz_import_musedata}"
 
 # Gathers a target's seeds afresh (so that several runs of different targets
 # can share the build folder).
@@ -28,7 +28,7 @@ gather() {
   mkdir -p "$dir"
   case "$1" in
     fuzz_musedata_part) cp "$data"/musedata/*.md "$dir/" ;;
-    fuzz_musedata_group)
+    fuzz_musedata_group | fuzz_import_musedata)
       for group in score sound; do
         {
           printf '%s\036' "$group"
@@ -46,13 +46,21 @@ gather() {
     fuzz_document_file) cp "$data"/host/*.txt "$dir/" ;;
     fuzz_caret_text) cp "$fuzz"/seeds/caret_text/* "$dir/" ;;
     fuzz_dom_load | fuzz_score_read) cp "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/* "$dir/" ;;
+    fuzz_import)
+      # Several folders hold a score of the same name: each keeps its folder's.
+      for f in "$data"/import/*.xml "$data"/dom/*.xml "$data"/dom/other-programs/*.xml "$data"/model/*.xml \
+          "$data"/musedata/*.xml "$root"/examples/*.xml; do
+        cp "$f" "$dir/$(basename "$(dirname "$f")")-$(basename "$f")"
+      done
+      ;;
     *) echo "unknown fuzz target $1" >&2; exit 2 ;;
   esac
 }
 
 declare -A dict=(
   [fuzz_musedata_part]=musedata [fuzz_musedata_group]=musedata [fuzz_document_file]=document
-  [fuzz_caret_text]=caret [fuzz_dom_load]=score [fuzz_score_read]=score)
+  [fuzz_caret_text]=caret [fuzz_dom_load]=score [fuzz_score_read]=score
+  [fuzz_import]=score [fuzz_import_musedata]=musedata)
 
 mkdir -p "$build/fuzz-artifacts"
 failed=()

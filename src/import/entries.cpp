@@ -395,10 +395,16 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     const std::string bracket = Attribute(tupletStart, "bracket");
     const std::string showNumber = Attribute(tupletStart, "show-number");
 
+    const std::int16_t actual = rt::toInt16(childText(timeModification, "actual-notes"));
+    const std::int16_t normal = rt::toInt16(childText(timeModification, "normal-notes"));
+    // A ratio with no notes on a side is no tuplet: the host times the entries
+    // as if it were absent, and the export could not write it back.
+    if (actual <= 0 || normal <= 0) return;
+
     Tuplet tuplet;
     tuplet.Create(entry.Entnum(), -1);
-    tuplet.Tupnum(rt::toInt16(childText(timeModification, "actual-notes")));
-    tuplet.Refnum(rt::toInt16(childText(timeModification, "normal-notes")));
+    tuplet.Tupnum(actual);
+    tuplet.Refnum(normal);
     const dom::Node normalType = childElement(timeModification, "normal-type");
     const std::int16_t unit =
         normalType ? GetSymbolicDuration(normalType.text(),

@@ -438,6 +438,55 @@ TEST_F(PartLoading, TupletsKnowTheirLastEntry) {
   }
 }
 
+// A time modification with no notes on a side writes no tuplet: the entries
+// keep their own durations, and the document exports again (a Tuplet record
+// of 0 notes made the export divide by zero).
+TEST_F(PartLoading, ARatioWithoutNotesIsNoTuplet) {
+  for (const auto& [actual, normal] : std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {3, 0}, {-3, 2}}) {
+    SCOPED_TRACE(std::to_string(actual) + ":" + std::to_string(normal));
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string tm = "<time-modification><actual-notes>" + std::to_string(actual) +
+                           "</actual-notes><normal-notes>" + std::to_string(normal) +
+                           "</normal-notes></time-modification><notations><tuplet type=\"start\"/></notations>";
+    const std::string notes = Note(Pitch("C", 5), 2, "eighth", tm) + Note(Pitch("C", 5), 14, "half", "<dot/><dot/>");
+    const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>", notes, "", 4));
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(records("Tuplet").empty());
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->documentElement().selectSingleNode("//time-modification"));
+  }
+}
+
+// A later part longer than the structure part: its last measure, shorter
+// than its time, is given the part's time to show beside the length it
+// takes, and the document exports again (it was left showing a time of 0
+// beats of 0, which the export refused).
+TEST_F(PartLoading, AShortMeasurePastTheStructurePartShowsThePartsTime) {
+  const std::string attributes = "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+                                 "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>";
+  const std::string score = test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      "<part id=\"P1\"><measure number=\"1\">" + attributes + Note(Pitch("C", 5), 8, "whole") +
+          "</measure></part>\n<part id=\"P2\"><measure number=\"1\">" + attributes +
+          Note(Pitch("C", 5), 8, "whole") + "</measure><measure number=\"2\">" + Note(Pitch("D", 5), 2, "quarter") +
+          "</measure></part>\n");
+  for (const int measures : {1, 20}) {  // the second measure made bare, or one of the document's kept
+    SCOPED_TRACE(measures);
+    doc = host::newDocument({measures, 6});
+    doc.setVersion(2004);
+    const Outcome o = load(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> specs = records("MeasureSpec");
+    ASSERT_EQ(specs.size(), 2u);
+    EXPECT_NE(specs[1].find("Beats=1 DivBeat=1024 DispBeats=4 DispDivbeat=1024"), std::string::npos) << specs[1];
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->documentElement().selectNodes("part[2]/measure").length(), 2);
+  }
+}
+
 // A part whose key and time differ from the measure records gets staves of
 // their own key and time and one per-staff record in every such measure; the
 // first part with notes settles each measure's length.

@@ -172,6 +172,92 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
   }
 }
 
+// Sources far beyond real files end with the file's message and leave the
+// document as it was: nesting deeper than the reader takes, and entities
+// that would expand to gigabytes (in the text and in an attribute). Nesting
+// that the reader takes, in an element the import does not know, imports.
+TEST_F(ImportTest, ExtremeSourcesEndWithTheFilesMessage) {
+  const auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<extra>";
+      close += "</extra>";
+    }
+    return open + "x" + close;
+  };
+  std::string bomb = " [<!ENTITY e0 \"lol\">";
+  for (int i = 1; i <= 10; ++i) {
+    bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&e" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]>\n";
+  const std::string measure = "<measure number=\"1\">";
+  const auto withInMeasure = [&](const std::string& inside) {
+    std::string body = Body();
+    body.insert(body.find(measure) + measure.size(), inside);
+    return body;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string reason;  // empty: the score imports
+  };
+  const std::vector<Case> cases = {
+      {"10,000 nested elements", kPublicDocType + ">\n" + withInMeasure(nested(10000)), "Error in XML file: "},
+      {"entity bomb in the text", kPublicDocType + bomb + Body("&e10;"), "Error in XML file: "},
+      {"entity bomb in an attribute",
+       kPublicDocType + bomb + withInMeasure("<direction><direction-type><words font-family=\"&e10;\">w</words>"
+                                             "</direction-type></direction>"),
+       "Error in XML file: "},
+      {"200 nested unknown elements", kPublicDocType + ">\n" + withInMeasure(nested(200)), ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string before = documentFile();
+    const Outcome o = load("<?xml version=\"1.0\"?>\n" + k.text);
+    if (k.reason.empty()) {
+      ASSERT_FALSE(o.error) << o.error->description();
+      EXPECT_TRUE(o.answer);
+      EXPECT_THAT(documentFile(), HasSubstr("Title=\"Song\""));
+      continue;
+    }
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->number(), kParseFailed);
+    EXPECT_THAT(o.error->description(), StartsWith(k.reason));
+    EXPECT_EQ(documentFile(), before);
+  }
+}
+
+// A MuseData part whose title and lyric lines are a megabyte each goes
+// through the converter and every step: the title is kept whole, the lyric
+// is cut to what the host's block holds (one log line), and the run ends
+// with a result.
+TEST_F(ImportTest, MuseDataLinesOfAMegabyteImport) {
+  const std::string mega(1 << 20, 'x');
+  std::string text;
+  for (const std::string& line :
+       {std::string("Rights"), std::string(), std::string(), std::string("03/15/96 X"), std::string("WK#:1 MV#:1"),
+        std::string("Source"), std::string("Work"), mega, std::string("Violin"), std::string(),
+        std::string("Group memberships: score"), std::string("score: part 1 of 1"),
+        std::string("$  K:0 Q:4 T:4/4 C:4"), "C4     4        q     u" + std::string(20, ' ') + mega,
+        std::string("/END")})
+    text += line + "\r\n";
+  doc.setVersion(2004);
+  auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), FixedToday);
+  c->FileName(write("mega.md", text));
+  c->FileType(1);
+  c->SystemIdentifier(testing_support::kDtdDir);
+  const Outcome o = run(*c);
+  ASSERT_FALSE(o.error) << o.error->description().substr(0, 300);
+  EXPECT_TRUE(o.answer);
+  EXPECT_EQ(c->LastRun()->Parts, 1);
+  EXPECT_THAT(documentFile(), HasSubstr(std::string(1000, 'x')));
+  EXPECT_THAT(log, ::testing::ElementsAre(HasSubstr("longer than 32000 characters and is cut")));
+}
+
 TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
   dom::setCreationFailure(429);
   const Outcome o = importText(Body());
