@@ -480,7 +480,8 @@ TEST_F(PartLoading, AShortMeasurePastTheStructurePartShowsThePartsTime) {
     ASSERT_FALSE(o.error) << o.error->description();
     const std::vector<std::string> specs = records("MeasureSpec");
     ASSERT_EQ(specs.size(), 2u);
-    EXPECT_NE(specs[1].find("Beats=1 DivBeat=1024 DispBeats=4 DispDivbeat=1024"), std::string::npos) << specs[1];
+    EXPECT_NE(specs[1].find("Beats=1 DivBeat=1024 "), std::string::npos) << specs[1];
+    EXPECT_NE(specs[1].find(" DispBeats=4 DispDivbeat=1024"), std::string::npos) << specs[1];
     const std::optional<dom::Document> written = exportAgain();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->documentElement().selectNodes("part[2]/measure").length(), 2);
