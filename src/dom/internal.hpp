@@ -72,6 +72,10 @@ struct DocState {
   std::vector<xmlDocPtr> retired;
   Orphans orphans;
   ParseError parseError;
+  // Every element name of `doc` is an entry of its dictionary (a parsed
+  // tree, and what the service adds to one: it names new and copied nodes
+  // from the dictionary), so a name the dictionary lacks names no element.
+  bool namesInDictionary = false;
 
   DocState();
   ~DocState();
@@ -79,7 +83,8 @@ struct DocState {
   DocState& operator=(const DocState&) = delete;
 
   // Makes `fresh` the document's content; the former tree stays alive.
-  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {});
+  // `parsed`: the tree is the parser's, its names all from its dictionary.
+  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {}, bool parsed = false);
   // `node` now stands under no parent: the state frees it.
   void adopt(xmlNodePtr node) { orphans.add(node); }
   // `node` now has a parent, which frees it.
@@ -145,6 +150,8 @@ xmlNodePtr overExpanded(xmlDocPtr doc, std::size_t bound);
 void appendContent(xmlNodePtr first, std::string& out);
 std::string contentOf(xmlNodePtr first);
 
+class Vocabulary;
+
 // Per-load context seen by the external entity loader.
 struct LoadContext {
   bool hasBase = false;          // the document came from a file
@@ -156,7 +163,18 @@ struct LoadContext {
   std::size_t defaultsBound = 0;
   std::size_t defaults = 0;
   bool overDefaults = false;
-  startElementNsSAX2Func addElement = nullptr;  // the parser's own
+  startElementNsSAX2Func addElement = nullptr;  // the next element start (the parser's own, or `noteElement`)
+  // What the parse met, so that the passes after it can be left out where
+  // they would find nothing (document.cpp): text of white space only, and
+  // an element, attribute or namespace declaration that the definitions do
+  // not declare (or one whose name the check cannot tell apart).
+  Vocabulary* vocabulary = nullptr;  // checked while parsing when set
+  bool undeclared = false;
+  bool blankText = false;
+  xmlNodePtr textNode = nullptr;  // the text node the last piece of text went into
+  bool textBlank = false;         // ... and whether it is white space only so far
+  startElementNsSAX2Func parserStartElement = nullptr;
+  charactersSAXFunc parserCharacters = nullptr;
 };
 // The parser's element start, counting the default attribute values it adds
 // and stopping the parser once they pass `defaultsBound`.

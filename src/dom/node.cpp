@@ -163,14 +163,35 @@ void checkInsertion(xmlNodePtr parent, xmlNodePtr child) {
   }
 }
 
-void collectByName(xmlNodePtr from, std::string_view name, std::vector<xmlNodePtr>& out) {
-  bool all = name == "*";
+// Whether no element of the document can be named `name`, known without a
+// walk: in a parsed tree every element name is an entry of the document's
+// dictionary, so a name the dictionary lacks names none of them. Searches of
+// a whole score for what it does not hold (harmonies, measure styles) cost
+// nothing then. Prefixed names and "*" are always looked for.
+bool nameAbsent(const DocState& s, xmlNodePtr from, std::string_view name) {
+  xmlDocPtr d = from->doc;
+  if (!s.namesInDictionary || d != s.doc || !d->dict || name == "*" || name.find(':') != std::string_view::npos ||
+      name.size() > 1024)
+    return false;
+  return xmlDictExists(d->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size())) ==
+         nullptr;
+}
+
+// Calls `found` with each descendant element of `from` named `name` ("*":
+// every element) in document order, until it answers false. The walk
+// follows the parent links, so it needs no stack however deep the tree.
+template <class Found>
+void forEachNamed(const DocState& s, xmlNodePtr from, std::string_view name, Found found) {
+  if (nameAbsent(s, from, name)) return;
+  const bool all = name == "*";
   xmlNodePtr n = from->children;
   while (n) {
-    if (n->type == XML_ELEMENT_NODE && (all || qualifiedNameIs(n, name))) out.push_back(n);
-    if (n->type == XML_ELEMENT_NODE && n->children) {
-      n = n->children;
-      continue;
+    if (n->type == XML_ELEMENT_NODE) {
+      if ((all || qualifiedNameIs(n, name)) && !found(n)) return;
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
     }
     while (n && n != from && !n->next) n = n->parent;
     if (!n || n == from) break;
@@ -624,14 +645,28 @@ std::vector<std::pair<std::string, std::string>> Node::attributes() const {
 
 NodeList Node::getElementsByTagName(std::string_view name) const {
   std::vector<xmlNodePtr> v;
-  detail::collectByName(Access::node(*this), name, v);
+  detail::forEachNamed(*doc_, Access::node(*this), name, [&](xmlNodePtr n) {
+    v.push_back(n);
+    return true;
+  });
   return Access::list(doc_, std::move(v));
+}
+
+Node Node::descendantElement(std::string_view name) const {
+  xmlNodePtr first = nullptr;
+  detail::forEachNamed(*doc_, Access::node(*this), name, [&](xmlNodePtr n) {
+    first = n;
+    return false;
+  });
+  return Access::wrap(doc_, first);
 }
 
 std::vector<NodeList> Node::getElementsByTagNames(std::initializer_list<std::string_view> names) const {
   std::vector<std::vector<xmlNodePtr>> found(names.size());
   xmlNodePtr from = Access::node(*this);
-  for (xmlNodePtr n = from->children; n;) {
+  bool anyPresent = false;
+  for (std::string_view name : names) anyPresent = anyPresent || !detail::nameAbsent(*doc_, from, name);
+  for (xmlNodePtr n = anyPresent ? from->children : nullptr; n;) {
     if (n->type == XML_ELEMENT_NODE) {
       std::size_t k = 0;
       for (std::string_view name : names) {
