@@ -80,6 +80,7 @@ struct Settings {
 struct Outcome {
   xmlDocPtr doc = nullptr;
   Ghosts ghosts;
+  std::unique_ptr<ElementNames> names = std::make_unique<ElementNames>();
   ParseError error;
 };
 
@@ -360,6 +361,7 @@ void noteElement(void* parserContext, const xmlChar* localname, const xmlChar* p
                  const xmlChar** attributes) {
   LoadContext* lc = currentLoad();
   if (!lc || !lc->parserStartElement) return;
+  if (lc->elementNames) lc->elementNames->add(localname);
   if (lc->vocabulary && !lc->undeclared)
     lc->undeclared = !lc->vocabulary->declares(static_cast<xmlParserCtxtPtr>(parserContext), localname, prefix, uri,
                                                namespaceCount, namespaces, attributeCount, attributes);
@@ -485,6 +487,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   lc.defaultsBound = expansionBound(bytes.size());
   Vocabulary vocabulary;
   if (s.validate) lc.vocabulary = &vocabulary;
+  lc.elementNames = out.names.get();
   lc.parserStartElement = ctxt->sax->startElementNs;
   lc.addElement = noteElement;
   ctxt->sax->startElementNs = countDefaults;
@@ -508,7 +511,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   auto fail = [&](ParseError pe) {
     if (d) xmlFreeDoc(d);
     out.error = std::move(pe);
-    return out;
+    return std::move(out);
   };
 
   if (loadDtd && !lc.refused.empty()) {
@@ -581,6 +584,8 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     return fail(pe);
   }
   if (!s.preserveWhiteSpace && (entities || lc.blankText)) dropWhitespace(asNode(d), &out.ghosts);
+  // Elements copied from entities are not the parser's own: no names are known.
+  if (entities) out.names.reset();
   out.doc = d;
   return out;
 }
@@ -607,12 +612,14 @@ DocState::~DocState() {
   xmlFreeDoc(doc);
 }
 
-void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts, bool parsed) {
+void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts, std::unique_ptr<ElementNames> names) {
   retired.push_back(doc);
   retiredGhosts.insert(retiredGhosts.end(), ghosts.begin(), ghosts.end());
   doc = fresh;
   ghosts = std::move(freshGhosts);
-  namesInDictionary = parsed && fresh->dict;
+  namesInDictionary = names && fresh->dict;
+  elementNames = names ? std::move(*names) : ElementNames();
+  treeEdited = false;
 }
 
 namespace {
@@ -895,7 +902,7 @@ bool Document::load(const std::string& path) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts), true);
+  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
   doc_->parseError = ParseError();
   return true;
 }
@@ -906,7 +913,7 @@ bool Document::loadXML(std::string_view text) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts), true);
+  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
   doc_->parseError = ParseError();
   return true;
 }
@@ -934,6 +941,7 @@ Node Document::createElement(std::string_view name) {
   if (xmlValidateName(xc(n), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid element name '" + n + "'");
   xmlNodePtr p = xmlNewDocNode(doc_->doc, nullptr, xc(n), nullptr);
   if (!p) throw std::bad_alloc();
+  if (doc_->namesInDictionary) doc_->elementNames.add(p->name);  // counted, though not in the tree yet
   doc_->adopt(p);
   return Access::wrap(doc_, p);
 }

@@ -5,10 +5,12 @@
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -65,6 +67,36 @@ class Orphans {
   std::vector<xmlNodePtr> nodes_;
 };
 
+// The names that the elements of a parsed tree carry, as the addresses of
+// their entries in the document's dictionary (the parser names every element
+// from there, and so does the service for the elements it makes or copies),
+// with the number of elements the parse made of each. A name the tree's
+// elements do not carry needs no walk to be looked for, and a walk of the
+// whole tree that has found all elements of a name can stop.
+class ElementNames {
+ public:
+  void add(const xmlChar* name) {
+    const std::size_t slot = (reinterpret_cast<std::uintptr_t>(name) >> 4) % kRecent;
+    Recent& r = recent_[slot];
+    if (r.name != name) r = {name, &counts_[name]};
+    ++*r.count;
+  }
+  bool contains(const xmlChar* name) const { return counts_.count(name) != 0; }
+  std::size_t count(const xmlChar* name) const {
+    auto it = counts_.find(name);
+    return it == counts_.end() ? 0 : it->second;
+  }
+
+ private:
+  struct Recent {
+    const xmlChar* name = nullptr;
+    std::size_t* count = nullptr;
+  };
+  static constexpr std::size_t kRecent = 61;
+  std::array<Recent, kRecent> recent_{};
+  std::unordered_map<const xmlChar*, std::size_t> counts_;  // nodes of the map stay where they are
+};
+
 struct DocState {
   xmlDocPtr doc = nullptr;
   Ghosts ghosts;  // of `doc`; those of retired trees are only kept to be freed
@@ -72,10 +104,12 @@ struct DocState {
   std::vector<xmlDocPtr> retired;
   Orphans orphans;
   ParseError parseError;
-  // Every element name of `doc` is an entry of its dictionary (a parsed
-  // tree, and what the service adds to one: it names new and copied nodes
-  // from the dictionary), so a name the dictionary lacks names no element.
+  // Every element name of `doc` is an entry of its dictionary, and
+  // `elementNames` holds those its elements carry (a parsed tree); its
+  // counts are those of the tree while `treeEdited` is false.
   bool namesInDictionary = false;
+  ElementNames elementNames;
+  bool treeEdited = false;
 
   DocState();
   ~DocState();
@@ -83,8 +117,9 @@ struct DocState {
   DocState& operator=(const DocState&) = delete;
 
   // Makes `fresh` the document's content; the former tree stays alive.
-  // `parsed`: the tree is the parser's, its names all from its dictionary.
-  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {}, bool parsed = false);
+  // `names`: the tree is the parser's, its element names all from its
+  // dictionary, these among them.
+  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {}, std::unique_ptr<ElementNames> names = nullptr);
   // `node` now stands under no parent: the state frees it.
   void adopt(xmlNodePtr node) { orphans.add(node); }
   // `node` now has a parent, which frees it.
@@ -169,6 +204,7 @@ struct LoadContext {
   // an element, attribute or namespace declaration that the definitions do
   // not declare (or one whose name the check cannot tell apart).
   Vocabulary* vocabulary = nullptr;  // checked while parsing when set
+  ElementNames* elementNames = nullptr;  // the names of the elements parsed
   bool undeclared = false;
   bool blankText = false;
   xmlNodePtr textNode = nullptr;  // the text node the last piece of text went into

@@ -449,6 +449,40 @@ TEST(DomNodeList, FirstDescendantIsTheFirstOfTheList) {
   EXPECT_FALSE(root.descendantElement("none"));
 }
 
+// A search of a whole parsed tree stops once it has every element of the
+// name the parse made: edits, a root of the same name and elements copied
+// from entities must not make it stop short.
+TEST(DomNodeList, SearchesOfTheWholeTreeFindEverything) {
+  Document d = parsed(R"(<a><b id="1"/><a id="2"><b id="3"/></a><c/></a>)");
+  Node root = d.documentElement();
+  EXPECT_EQ(names(root.getElementsByTagName("a")), "a#2");
+  EXPECT_EQ(names(d.getElementsByTagName("a")), "a,a#2");
+  EXPECT_EQ(names(d.getElementsByTagName("b")), "b#1,b#3");
+  Node made = d.createElement("b");
+  made.setAttribute("id", "4");
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#1,b#3");
+  root.selectSingleNode("c").appendChild(made);
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#1,b#3,b#4");
+  Node copy = made.cloneNode(true);
+  copy.setAttribute("id", "5");
+  root.appendChild(copy);
+  EXPECT_EQ(names(d.getElementsByTagName("b")), "b#1,b#3,b#4,b#5");
+  root.removeChild(root.firstChild());
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#3,b#4,b#5");
+  // A reload counts afresh.
+  ASSERT_TRUE(d.loadXML("<a><b/><c><b/></c></a>"));
+  EXPECT_EQ(d.documentElement().getElementsByTagName("b").length(), 2);
+  d.documentElement().selectSingleNode("c").setText("t");
+  EXPECT_EQ(d.documentElement().getElementsByTagName("b").length(), 1);
+
+  Document expanded = fresh();
+  expanded.resolveExternals = true;
+  ASSERT_TRUE(expanded.loadXML(R"(<!DOCTYPE a [<!ENTITY e "<b/>">]><a>&e;&e;<b/></a>)"))
+      << expanded.parseError().reason;
+  EXPECT_EQ(expanded.documentElement().getElementsByTagName("b").length(), 3);
+  EXPECT_TRUE(expanded.documentElement().descendantElement("b"));
+}
+
 TEST(DomElement, AttributesAbsentEmptyAndSet) {
   Document d = parsed(R"(<a x="1" empty="" xml:lang="de" q="&lt;&amp;"/>)");
   Node a = d.documentElement();
