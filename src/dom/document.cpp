@@ -620,6 +620,7 @@ void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts, std::unique_p
   namesInDictionary = names && fresh->dict;
   elementNames = names ? std::move(*names) : ElementNames();
   treeEdited = false;
+  sourceBytes = 0;
 }
 
 namespace {
@@ -834,13 +835,30 @@ struct BreakingSink {
 std::string serialiseDocument(DocState& state, xmlDocPtr d) {
   GhostsInPlace ghosts(state, d);
   setDeclaration(d);
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(d, &mem, &size, "UTF-8", 0);
-  if (!mem) throw std::bad_alloc();
-  std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
-  xmlFree(mem);
-  return out;
+  // The writer hands its text over piece by piece into one string made the
+  // size of the text the document was read from: no buffer of the whole text
+  // is grown, copied and copied again.
+  struct Sink {
+    std::string out;
+    bool failed = false;
+    static int write(void* self, const char* buffer, int length) {
+      auto& s = *static_cast<Sink*>(self);
+      try {
+        s.out.append(buffer, static_cast<std::size_t>(length));
+      } catch (...) {
+        s.failed = true;
+        return -1;
+      }
+      return length;
+    }
+  } sink;
+  if (d == state.doc) sink.out.reserve(state.sourceBytes + 256);
+  xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&Sink::write, nullptr, &sink, utf8);
+  if (!buffer) throw std::bad_alloc();
+  const int written = xmlSaveFormatFileTo(buffer, d, "UTF-8", 0);  // closes the buffer
+  if (sink.failed || written < 0) throw std::bad_alloc();
+  return std::move(sink.out);
 }
 
 std::optional<std::string> serialiseBrokenAtTags(DocState& state) {
@@ -903,6 +921,7 @@ bool Document::load(const std::string& path) {
     return false;
   }
   doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
+  doc_->sourceBytes = bytes.size();
   doc_->parseError = ParseError();
   return true;
 }
@@ -914,6 +933,7 @@ bool Document::loadXML(std::string_view text) {
     return false;
   }
   doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
+  doc_->sourceBytes = text.size();
   doc_->parseError = ParseError();
   return true;
 }

@@ -5,12 +5,10 @@
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -75,26 +73,57 @@ class Orphans {
 // whole tree that has found all elements of a name can stop.
 class ElementNames {
  public:
-  void add(const xmlChar* name) {
-    const std::size_t slot = (reinterpret_cast<std::uintptr_t>(name) >> 4) % kRecent;
-    Recent& r = recent_[slot];
-    if (r.name != name) r = {name, &counts_[name]};
-    ++*r.count;
-  }
-  bool contains(const xmlChar* name) const { return counts_.count(name) != 0; }
+  void add(const xmlChar* name) { ++slot(name).count; }
+  bool contains(const xmlChar* name) const { return find(name) != nullptr; }
   std::size_t count(const xmlChar* name) const {
-    auto it = counts_.find(name);
-    return it == counts_.end() ? 0 : it->second;
+    const Entry* e = find(name);
+    return e ? e->count : 0;
   }
 
  private:
-  struct Recent {
+  // Open addressing over the addresses: the parser adds one name per
+  // element, so a look-up must cost little more than a hash.
+  struct Entry {
     const xmlChar* name = nullptr;
-    std::size_t* count = nullptr;
+    std::size_t count = 0;
   };
-  static constexpr std::size_t kRecent = 61;
-  std::array<Recent, kRecent> recent_{};
-  std::unordered_map<const xmlChar*, std::size_t> counts_;  // nodes of the map stay where they are
+  static std::size_t hash(const xmlChar* name) {
+    auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    v ^= v >> 17;
+    v *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(v >> 29);
+  }
+  Entry& slot(const xmlChar* name) {
+    if (2 * (used_ + 1) > table_.size()) grow();
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      Entry& e = table_[i];
+      if (e.name == name) return e;
+      if (!e.name) {
+        e.name = name;
+        ++used_;
+        return e;
+      }
+    }
+  }
+  const Entry* find(const xmlChar* name) const {
+    if (table_.empty()) return nullptr;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      const Entry& e = table_[i];
+      if (e.name == name) return &e;
+      if (!e.name) return nullptr;
+    }
+  }
+  void grow() {
+    std::vector<Entry> old = std::move(table_);
+    table_.assign(old.empty() ? 64 : 2 * old.size(), Entry{});
+    used_ = 0;
+    for (const Entry& e : old)
+      if (e.name) slot(e.name).count = e.count;
+  }
+  std::vector<Entry> table_;
+  std::size_t used_ = 0;
 };
 
 struct DocState {
@@ -110,6 +139,7 @@ struct DocState {
   bool namesInDictionary = false;
   ElementNames elementNames;
   bool treeEdited = false;
+  std::size_t sourceBytes = 0;  // of the text `doc` was read from (0: not read)
 
   DocState();
   ~DocState();
