@@ -219,6 +219,9 @@ void forEachNamed(const DocState& s, xmlNodePtr from, std::string_view name, Fou
     if (n->type == XML_ELEMENT_NODE) {
       if (named(n) && (!found(n) || (left > 0 && --left == 0))) return;
       if (n->children) {
+        // The sibling is needed once the children are done: asked for now,
+        // it is less often waited for in a tree larger than the caches.
+        if (n->next) __builtin_prefetch(n->next);
         n = n->children;
         continue;
       }
