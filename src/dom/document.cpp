@@ -9,6 +9,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -79,6 +80,7 @@ struct Settings {
 struct Outcome {
   xmlDocPtr doc = nullptr;
   Ghosts ghosts;
+  std::unique_ptr<ElementNames> names = std::make_unique<ElementNames>();
   ParseError error;
 };
 
@@ -87,23 +89,28 @@ class Declarations {
  public:
   explicit Declarations(xmlDocPtr d) : internal_(d->intSubset), external_(d->extSubset) {}
 
-  bool element(xmlNodePtr el) const {
-    const xmlChar* prefix = el->ns ? el->ns->prefix : nullptr;
+  bool element(const xmlChar* name, const xmlChar* prefix) const {
     for (xmlDtdPtr dtd : {internal_, external_})
-      if (dtd && xmlGetDtdQElementDesc(dtd, el->name, prefix)) return true;
+      if (dtd && xmlGetDtdQElementDesc(dtd, name, prefix)) return true;
     return false;
   }
-  bool attribute(xmlNodePtr el, const xmlChar* name, const xmlChar* prefix) const {
+  bool element(xmlNodePtr el) const { return element(el->name, el->ns ? el->ns->prefix : nullptr); }
+  bool attribute(const xmlChar* elementName, const xmlChar* elementPrefix, const xmlChar* name,
+                 const xmlChar* prefix) const {
     // Only a prefixed element needs its qualified name built.
     std::string elem;
-    const xmlChar* e = el->name;
-    if (el->ns && el->ns->prefix) {
-      elem = std::string(reinterpret_cast<const char*>(el->ns->prefix)) + ":" + reinterpret_cast<const char*>(el->name);
+    const xmlChar* e = elementName;
+    if (elementPrefix) {
+      elem = std::string(reinterpret_cast<const char*>(elementPrefix)) + ":" +
+             reinterpret_cast<const char*>(elementName);
       e = reinterpret_cast<const xmlChar*>(elem.c_str());
     }
     for (xmlDtdPtr dtd : {internal_, external_})
       if (dtd && xmlGetDtdQAttrDesc(dtd, e, name, prefix)) return true;
     return false;
+  }
+  bool attribute(xmlNodePtr el, const xmlChar* name, const xmlChar* prefix) const {
+    return attribute(el->name, el->ns ? el->ns->prefix : nullptr, name, prefix);
   }
 
  private:
@@ -285,6 +292,119 @@ class SetAside {
   void* parseRefs_ = nullptr;
 };
 
+}  // namespace
+
+// The definitions' answers for the names met while parsing, so that the
+// validating load knows whether anything would be set aside before it walks
+// the tree for it. Answers are kept by the addresses of the names: the
+// parser hands out each name from its dictionary, at one address, so there
+// is one look-up in the definitions per name rather than per element.
+class Vocabulary {
+ public:
+  // Whether everything an element start brings (the element, unless it is
+  // the root, its attributes and namespace declarations) is declared, as
+  // the set-aside walk would find it in the tree.
+  bool declares(xmlParserCtxtPtr ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                int namespaceCount, const xmlChar** namespaces, int attributeCount, const xmlChar** attributes) {
+    xmlDocPtr d = ctxt->myDoc;
+    if (!d) return false;
+    if (!decls_) decls_.emplace(d);
+    // A prefix without a namespace gives the tree a name of another form.
+    if (prefix && !uri) return false;
+    if (ctxt->node && !known(localname, prefix, nullptr, nullptr, [&] { return decls_->element(localname, prefix); }))
+      return false;
+    for (int i = 0; i < attributeCount; ++i) {
+      const xmlChar* const* a = attributes + 5 * i;
+      if (a[1] && !a[2]) return false;
+      if (!known(localname, prefix, a[0], a[1], [&] { return decls_->attribute(localname, prefix, a[0], a[1]); }))
+        return false;
+    }
+    static const xmlChar* const kXmlns = reinterpret_cast<const xmlChar*>("xmlns");
+    for (int i = 0; i < namespaceCount; ++i) {
+      const xmlChar* nsPrefix = namespaces[2 * i];
+      const bool declared =
+          nsPrefix ? known(localname, prefix, nsPrefix, kXmlns,
+                           [&] { return decls_->attribute(localname, prefix, nsPrefix, kXmlns); })
+                   : known(localname, prefix, kXmlns, nullptr,
+                           [&] { return decls_->attribute(localname, prefix, kXmlns, nullptr); });
+      if (!declared) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Slot {
+    const xmlChar* key[4] = {};
+    bool used = false;
+    bool declared = false;
+  };
+  template <class Ask>
+  bool known(const xmlChar* a, const xmlChar* b, const xmlChar* c, const xmlChar* d, Ask ask) {
+    const auto h = [](const xmlChar* p) { return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(p)); };
+    const std::size_t at = ((h(a) >> 3) ^ (h(b) >> 5) ^ (h(c) >> 2) ^ (h(d) >> 7) ^ (h(c) >> 11)) % kSlots;
+    Slot& slot = slots_[at];
+    if (slot.used && slot.key[0] == a && slot.key[1] == b && slot.key[2] == c && slot.key[3] == d)
+      return slot.declared;
+    slot = Slot{{a, b, c, d}, true, ask()};
+    return slot.declared;
+  }
+  static constexpr std::size_t kSlots = 509;
+  std::optional<Declarations> decls_;
+  std::array<Slot, kSlots> slots_{};
+};
+
+namespace {
+
+// The element start between the default counting and the parser's own.
+void noteElement(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                 int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                 const xmlChar** attributes) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserStartElement) return;
+  if (lc->elementNames) lc->elementNames->add(localname);
+  if (lc->vocabulary && !lc->undeclared)
+    lc->undeclared = !lc->vocabulary->declares(static_cast<xmlParserCtxtPtr>(parserContext), localname, prefix, uri,
+                                               namespaceCount, namespaces, attributeCount, attributes);
+  lc->parserStartElement(parserContext, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                         defaultedCount, attributes);
+}
+
+// Text as the parser hands it over, noting a text node of white space only:
+// the parser puts each piece into the last child of the open element,
+// adding to the text node there or starting a new one, so a node's pieces
+// come one after the other.
+void noteCharacters(void* parserContext, const xmlChar* text, int length) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserCharacters) return;
+  lc->parserCharacters(parserContext, text, length);
+  if (lc->blankText) return;
+  bool blank = true;
+  for (int i = 0; i < length && blank; ++i)
+    blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  xmlNodePtr holder = ctxt->node ? ctxt->node->last : nullptr;
+  if (!holder || holder->type != XML_TEXT_NODE) {
+    lc->blankText = blank;  // where the piece went is not known: look for it
+    return;
+  }
+  if (holder != lc->textNode) {
+    lc->blankText = lc->textNode && lc->textBlank;
+    lc->textNode = holder;
+    lc->textBlank = blank;
+  } else {
+    lc->textBlank = lc->textBlank && blank;
+  }
+}
+
+// Whether the definitions declare any general entity: without one, no
+// entity's text enters the tree and every reference node stands for its
+// own characters of the text.
+bool hasGeneralEntities(xmlDocPtr d) {
+  for (xmlDtdPtr dtd : {d->intSubset, d->extSubset})
+    if (dtd && dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) return true;
+  return false;
+}
+
 // Column (1-based) of an element's start tag on its line, 1 when not found.
 long tagColumn(const std::string& lineText, xmlNodePtr el) {
   if (!el) return 1;
@@ -297,13 +417,15 @@ long tagColumn(const std::string& lineText, xmlNodePtr el) {
 
 // Validates a parsed document against its definitions; answers the first
 // violation (code 0 when valid).
-ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url) {
+// `setAside`: the document may hold what the definitions do not declare.
+ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url, bool setAside) {
   ParseError pe;
   Declarations decls(d);
   ErrorCapture capture;
   int ok = 0;
   {
-    SetAside aside(d, decls);
+    std::optional<SetAside> aside;
+    if (setAside) aside.emplace(d, decls);
     xmlValidCtxtPtr v = xmlNewValidCtxt();
     if (!v) throw std::bad_alloc();
     ok = xmlValidateDocument(v, d);
@@ -363,8 +485,20 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
   lc.defaultsBound = expansionBound(bytes.size());
-  lc.addElement = ctxt->sax->startElementNs;
+  Vocabulary vocabulary;
+  if (s.validate) lc.vocabulary = &vocabulary;
+  lc.elementNames = out.names.get();
+  lc.parserStartElement = ctxt->sax->startElementNs;
+  lc.addElement = noteElement;
   ctxt->sax->startElementNs = countDefaults;
+  if (!s.preserveWhiteSpace && ctxt->sax->characters) {
+    lc.parserCharacters = ctxt->sax->characters;
+    if (ctxt->sax->ignorableWhitespace == ctxt->sax->characters) ctxt->sax->ignorableWhitespace = noteCharacters;
+    ctxt->sax->characters = noteCharacters;
+  } else {
+    // Nothing is noted: the passes after the parse look for themselves.
+    lc.blankText = true;
+  }
   ErrorCapture capture;
   // The file's location as a URI, so that relative identifiers resolve
   // against it whatever characters its path holds.
@@ -377,7 +511,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   auto fail = [&](ParseError pe) {
     if (d) xmlFreeDoc(d);
     out.error = std::move(pe);
-    return out;
+    return std::move(out);
   };
 
   if (loadDtd && !lc.refused.empty()) {
@@ -413,6 +547,8 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     }
     return fail(pe);
   }
+  if (lc.textNode && lc.textBlank) lc.blankText = true;
+  const bool entities = hasGeneralEntities(d);
   if (s.validate && d->intSubset) {
     if (const auto* e = capture.undeclaredEntity()) {
       ParseError pe;
@@ -424,10 +560,15 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
       pe.srcText = lineOf(bytes, e->line);
       return fail(pe);
     }
-    ParseError pe = validate(d, bytes, url);
+    ParseError pe = validate(d, bytes, url, entities || lc.undeclared);
     if (pe.errorCode != 0) return fail(pe);
   }
-  if (xmlNodePtr over = overExpanded(d, expansionBound(bytes.size()))) {
+  // Without general entities every node and character read comes from the
+  // text (a node from at least one byte, a character's UTF-8 from at most
+  // three bytes of any encoding) or from a default value counted above: a
+  // document within that measure cannot pass the bound.
+  const bool mayOverExpand = entities || 5 * bytes.size() + lc.defaults > expansionBound(bytes.size());
+  if (xmlNodePtr over = mayOverExpand ? overExpanded(d, expansionBound(bytes.size())) : nullptr) {
     ParseError pe;
     pe.errorCode = code::kNotWellFormed;
     pe.url = url;
@@ -442,7 +583,9 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     }
     return fail(pe);
   }
-  if (!s.preserveWhiteSpace) dropWhitespace(asNode(d), &out.ghosts);
+  if (!s.preserveWhiteSpace && (entities || lc.blankText)) dropWhitespace(asNode(d), &out.ghosts);
+  // Elements copied from entities are not the parser's own: no names are known.
+  if (entities) out.names.reset();
   out.doc = d;
   return out;
 }
@@ -469,11 +612,15 @@ DocState::~DocState() {
   xmlFreeDoc(doc);
 }
 
-void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts) {
+void DocState::replaceContent(xmlDocPtr fresh, Ghosts freshGhosts, std::unique_ptr<ElementNames> names) {
   retired.push_back(doc);
   retiredGhosts.insert(retiredGhosts.end(), ghosts.begin(), ghosts.end());
   doc = fresh;
   ghosts = std::move(freshGhosts);
+  namesInDictionary = names && fresh->dict;
+  elementNames = names ? std::move(*names) : ElementNames();
+  treeEdited = false;
+  sourceBytes = 0;
 }
 
 namespace {
@@ -688,13 +835,30 @@ struct BreakingSink {
 std::string serialiseDocument(DocState& state, xmlDocPtr d) {
   GhostsInPlace ghosts(state, d);
   setDeclaration(d);
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(d, &mem, &size, "UTF-8", 0);
-  if (!mem) throw std::bad_alloc();
-  std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
-  xmlFree(mem);
-  return out;
+  // The writer hands its text over piece by piece into one string made the
+  // size of the text the document was read from: no buffer of the whole text
+  // is grown, copied and copied again.
+  struct Sink {
+    std::string out;
+    bool failed = false;
+    static int write(void* self, const char* buffer, int length) {
+      auto& s = *static_cast<Sink*>(self);
+      try {
+        s.out.append(buffer, static_cast<std::size_t>(length));
+      } catch (...) {
+        s.failed = true;
+        return -1;
+      }
+      return length;
+    }
+  } sink;
+  if (d == state.doc) sink.out.reserve(state.sourceBytes + 256);
+  xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&Sink::write, nullptr, &sink, utf8);
+  if (!buffer) throw std::bad_alloc();
+  const int written = xmlSaveFormatFileTo(buffer, d, "UTF-8", 0);  // closes the buffer
+  if (sink.failed || written < 0) throw std::bad_alloc();
+  return std::move(sink.out);
 }
 
 std::optional<std::string> serialiseBrokenAtTags(DocState& state) {
@@ -756,7 +920,8 @@ bool Document::load(const std::string& path) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts));
+  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
+  doc_->sourceBytes = bytes.size();
   doc_->parseError = ParseError();
   return true;
 }
@@ -767,7 +932,8 @@ bool Document::loadXML(std::string_view text) {
     doc_->parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts));
+  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
+  doc_->sourceBytes = text.size();
   doc_->parseError = ParseError();
   return true;
 }
@@ -795,6 +961,7 @@ Node Document::createElement(std::string_view name) {
   if (xmlValidateName(xc(n), 0) != 0) rt::raiseRuntime(rt::err::InvalidCall, "invalid element name '" + n + "'");
   xmlNodePtr p = xmlNewDocNode(doc_->doc, nullptr, xc(n), nullptr);
   if (!p) throw std::bad_alloc();
+  if (doc_->namesInDictionary) doc_->elementNames.add(p->name);  // counted, though not in the tree yet
   doc_->adopt(p);
   return Access::wrap(doc_, p);
 }

@@ -129,6 +129,9 @@ class Node {
   std::vector<std::pair<std::string, std::string>> attributes() const;
   // Descendant elements of that name ("*" for all), document order.
   NodeList getElementsByTagName(std::string_view name) const;
+  // The first of them (null when there is none), found without walking
+  // past it.
+  Node descendantElement(std::string_view name) const;
   // The same for several names in one walk: one list per name, in order.
   std::vector<NodeList> getElementsByTagNames(std::initializer_list<std::string_view> names) const;
 

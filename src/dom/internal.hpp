@@ -65,6 +65,67 @@ class Orphans {
   std::vector<xmlNodePtr> nodes_;
 };
 
+// The names that the elements of a parsed tree carry, as the addresses of
+// their entries in the document's dictionary (the parser names every element
+// from there, and so does the service for the elements it makes or copies),
+// with the number of elements the parse made of each. A name the tree's
+// elements do not carry needs no walk to be looked for, and a walk of the
+// whole tree that has found all elements of a name can stop.
+class ElementNames {
+ public:
+  void add(const xmlChar* name) { ++slot(name).count; }
+  bool contains(const xmlChar* name) const { return find(name) != nullptr; }
+  std::size_t count(const xmlChar* name) const {
+    const Entry* e = find(name);
+    return e ? e->count : 0;
+  }
+
+ private:
+  // Open addressing over the addresses: the parser adds one name per
+  // element, so a look-up must cost little more than a hash.
+  struct Entry {
+    const xmlChar* name = nullptr;
+    std::size_t count = 0;
+  };
+  static std::size_t hash(const xmlChar* name) {
+    auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    v ^= v >> 17;
+    v *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(v >> 29);
+  }
+  Entry& slot(const xmlChar* name) {
+    if (2 * (used_ + 1) > table_.size()) grow();
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      Entry& e = table_[i];
+      if (e.name == name) return e;
+      if (!e.name) {
+        e.name = name;
+        ++used_;
+        return e;
+      }
+    }
+  }
+  const Entry* find(const xmlChar* name) const {
+    if (table_.empty()) return nullptr;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      const Entry& e = table_[i];
+      if (e.name == name) return &e;
+      if (!e.name) return nullptr;
+    }
+  }
+  void grow() {
+    std::vector<Entry> old = std::move(table_);
+    table_.assign(old.empty() ? 64 : 2 * old.size(), Entry{});
+    used_ = 0;
+    for (const Entry& e : old)
+      if (e.name) slot(e.name).count = e.count;
+  }
+  std::vector<Entry> table_;
+  std::size_t used_ = 0;
+};
+
 struct DocState {
   xmlDocPtr doc = nullptr;
   Ghosts ghosts;  // of `doc`; those of retired trees are only kept to be freed
@@ -72,6 +133,13 @@ struct DocState {
   std::vector<xmlDocPtr> retired;
   Orphans orphans;
   ParseError parseError;
+  // Every element name of `doc` is an entry of its dictionary, and
+  // `elementNames` holds those its elements carry (a parsed tree); its
+  // counts are those of the tree while `treeEdited` is false.
+  bool namesInDictionary = false;
+  ElementNames elementNames;
+  bool treeEdited = false;
+  std::size_t sourceBytes = 0;  // of the text `doc` was read from (0: not read)
 
   DocState();
   ~DocState();
@@ -79,7 +147,9 @@ struct DocState {
   DocState& operator=(const DocState&) = delete;
 
   // Makes `fresh` the document's content; the former tree stays alive.
-  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {});
+  // `names`: the tree is the parser's, its element names all from its
+  // dictionary, these among them.
+  void replaceContent(xmlDocPtr fresh, Ghosts freshGhosts = {}, std::unique_ptr<ElementNames> names = nullptr);
   // `node` now stands under no parent: the state frees it.
   void adopt(xmlNodePtr node) { orphans.add(node); }
   // `node` now has a parent, which frees it.
@@ -145,6 +215,8 @@ xmlNodePtr overExpanded(xmlDocPtr doc, std::size_t bound);
 void appendContent(xmlNodePtr first, std::string& out);
 std::string contentOf(xmlNodePtr first);
 
+class Vocabulary;
+
 // Per-load context seen by the external entity loader.
 struct LoadContext {
   bool hasBase = false;          // the document came from a file
@@ -156,7 +228,19 @@ struct LoadContext {
   std::size_t defaultsBound = 0;
   std::size_t defaults = 0;
   bool overDefaults = false;
-  startElementNsSAX2Func addElement = nullptr;  // the parser's own
+  startElementNsSAX2Func addElement = nullptr;  // the next element start (the parser's own, or `noteElement`)
+  // What the parse met, so that the passes after it can be left out where
+  // they would find nothing (document.cpp): text of white space only, and
+  // an element, attribute or namespace declaration that the definitions do
+  // not declare (or one whose name the check cannot tell apart).
+  Vocabulary* vocabulary = nullptr;  // checked while parsing when set
+  ElementNames* elementNames = nullptr;  // the names of the elements parsed
+  bool undeclared = false;
+  bool blankText = false;
+  xmlNodePtr textNode = nullptr;  // the text node the last piece of text went into
+  bool textBlank = false;         // ... and whether it is white space only so far
+  startElementNsSAX2Func parserStartElement = nullptr;
+  charactersSAXFunc parserCharacters = nullptr;
 };
 // The parser's element start, counting the default attribute values it adds
 // and stopping the parser once they pass `defaultsBound`.

@@ -163,14 +163,68 @@ void checkInsertion(xmlNodePtr parent, xmlNodePtr child) {
   }
 }
 
-void collectByName(xmlNodePtr from, std::string_view name, std::vector<xmlNodePtr>& out) {
-  bool all = name == "*";
+// A search of a parsed tree compares names by their addresses in the
+// document's dictionary, and a name that no element carries needs no walk
+// (searches of a whole score for what it does not hold: harmonies, measure
+// styles). `interned`: that address, or null where names are compared by
+// their characters (prefixed names, "*", trees that were not parsed).
+// A search from the top of an unedited tree knows how many elements of the
+// name there are (`total`, 0: not known) and stops when it has them all.
+struct NameSearch {
+  bool absent = false;
+  const xmlChar* interned = nullptr;
+  std::size_t total = 0;
+};
+NameSearch searchFor(const DocState& s, xmlNodePtr from, std::string_view name) {
+  xmlDocPtr d = from->doc;
+  if (!s.namesInDictionary || d != s.doc || !d->dict || name == "*" || name.find(':') != std::string_view::npos ||
+      name.size() > 1024)
+    return {};
+  const xmlChar* interned =
+      xmlDictExists(d->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+  if (!interned || !s.elementNames.contains(interned)) return {true, nullptr, 0};
+  std::size_t total = 0;
+  if (!s.treeEdited) {
+    xmlNodePtr root = xmlDocGetRootElement(d);
+    if (from == reinterpret_cast<xmlNodePtr>(d)) {
+      total = s.elementNames.count(interned);
+    } else if (from == root) {
+      total = s.elementNames.count(interned);
+      // The root is no descendant of itself.
+      if (root->name == interned && !(root->ns && root->ns->prefix) && total > 0 && --total == 0)
+        return {true, nullptr, 0};
+    }
+  }
+  return {false, interned, total};
+}
+
+bool nameAbsent(const DocState& s, xmlNodePtr from, std::string_view name) { return searchFor(s, from, name).absent; }
+
+// Calls `found` with each descendant element of `from` named `name` ("*":
+// every element) in document order, until it answers false. The walk
+// follows the parent links, so it needs no stack however deep the tree.
+template <class Found>
+void forEachNamed(const DocState& s, xmlNodePtr from, std::string_view name, Found found) {
+  const NameSearch search = searchFor(s, from, name);
+  if (search.absent) return;
+  const bool all = name == "*";
+  const auto named = [&](xmlNodePtr n) {
+    if (all) return true;
+    if (search.interned) return n->name == search.interned && !(n->ns && n->ns->prefix);
+    return qualifiedNameIs(n, name);
+  };
+  std::size_t left = search.total;  // 0: not known
   xmlNodePtr n = from->children;
   while (n) {
-    if (n->type == XML_ELEMENT_NODE && (all || qualifiedNameIs(n, name))) out.push_back(n);
-    if (n->type == XML_ELEMENT_NODE && n->children) {
-      n = n->children;
-      continue;
+    if (n->type == XML_ELEMENT_NODE) {
+      if (named(n) && (!found(n) || (left > 0 && --left == 0))) return;
+      if (n->children) {
+        // The sibling is needed once the children are done: asked for now,
+        // it is less often waited for in a tree larger than the caches.
+        if (n->next) __builtin_prefetch(n->next);
+        n = n->children;
+        continue;
+      }
     }
     while (n && n != from && !n->next) n = n->parent;
     if (!n || n == from) break;
@@ -320,6 +374,7 @@ std::string Node::text() const {
 void Node::setText(std::string_view value) {
   xmlNodePtr n = Access::node(*this);
   requireXmlText(value);
+  doc_->treeEdited = true;
   switch (n->type) {
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
@@ -424,6 +479,7 @@ Document Node::ownerDocument() const {
 
 Node Node::appendChild(const Node& newChild) {
   xmlNodePtr parent = Access::node(*this);
+  doc_->treeEdited = true;
   xmlNodePtr child = Access::node(newChild);
   detail::checkInsertion(parent, child);
   detail::unlinkForInsertion(*doc_, child);
@@ -434,6 +490,7 @@ Node Node::appendChild(const Node& newChild) {
 Node Node::insertBefore(const Node& newChild, const Node& refChild) {
   if (!refChild) return appendChild(newChild);
   xmlNodePtr parent = Access::node(*this);
+  doc_->treeEdited = true;
   xmlNodePtr child = Access::node(newChild);
   xmlNodePtr ref = Access::node(refChild);
   if (ref->parent != parent) detail::invalid("the reference node is not a child of this node");
@@ -446,6 +503,7 @@ Node Node::insertBefore(const Node& newChild, const Node& refChild) {
 
 Node Node::removeChild(const Node& oldChild) {
   xmlNodePtr parent = Access::node(*this);
+  doc_->treeEdited = true;
   xmlNodePtr child = Access::node(oldChild);
   if (child->parent != parent || child->type == XML_ATTRIBUTE_NODE) detail::invalid("the node is not a child of this node");
   detail::detach(*doc_, child);
@@ -454,6 +512,7 @@ Node Node::removeChild(const Node& oldChild) {
 
 Node Node::replaceChild(const Node& newChild, const Node& oldChild) {
   xmlNodePtr parent = Access::node(*this);
+  doc_->treeEdited = true;
   xmlNodePtr child = Access::node(newChild);
   xmlNodePtr old = Access::node(oldChild);
   if (old->parent != parent || old->type == XML_ATTRIBUTE_NODE) detail::invalid("the node is not a child of this node");
@@ -624,14 +683,28 @@ std::vector<std::pair<std::string, std::string>> Node::attributes() const {
 
 NodeList Node::getElementsByTagName(std::string_view name) const {
   std::vector<xmlNodePtr> v;
-  detail::collectByName(Access::node(*this), name, v);
+  detail::forEachNamed(*doc_, Access::node(*this), name, [&](xmlNodePtr n) {
+    v.push_back(n);
+    return true;
+  });
   return Access::list(doc_, std::move(v));
+}
+
+Node Node::descendantElement(std::string_view name) const {
+  xmlNodePtr first = nullptr;
+  detail::forEachNamed(*doc_, Access::node(*this), name, [&](xmlNodePtr n) {
+    first = n;
+    return false;
+  });
+  return Access::wrap(doc_, first);
 }
 
 std::vector<NodeList> Node::getElementsByTagNames(std::initializer_list<std::string_view> names) const {
   std::vector<std::vector<xmlNodePtr>> found(names.size());
   xmlNodePtr from = Access::node(*this);
-  for (xmlNodePtr n = from->children; n;) {
+  bool anyPresent = false;
+  for (std::string_view name : names) anyPresent = anyPresent || !detail::nameAbsent(*doc_, from, name);
+  for (xmlNodePtr n = anyPresent ? from->children : nullptr; n;) {
     if (n->type == XML_ELEMENT_NODE) {
       std::size_t k = 0;
       for (std::string_view name : names) {

@@ -142,7 +142,7 @@ void FromXml::RunSteps(Run& run, bool& result) {
   result = true;
 
   dom::Node supports;
-  for (const dom::Node& identification : run.Root.getElementsByTagName("identification")) {
+  for (const dom::Node& identification : run.Identifications) {
     supports = model::findPath(identification, {"encoding", "supports"},
                                [](const dom::Node& s) { return model::attributeIs(s, "element", "beam"); });
     if (supports) break;

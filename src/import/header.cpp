@@ -90,9 +90,12 @@ std::optional<CalendarDate> EncodingDate(const std::string& text) {
 void InitializeHeader(Run& run) {
   Guard("FromXml InitializeHeader error ", Code(0x8004056A), [&] {
     run.Software.clear();
+    run.Identifications.clear();
     // One walk finds every identification; each header field is then a short
     // path below them, taken in document order.
-    const dom::NodeList identifications = run.Root.getElementsByTagName("identification");
+    for (const dom::Node& identification : run.Root.getElementsByTagName("identification"))
+      run.Identifications.push_back(identification);
+    const std::vector<dom::Node>& identifications = run.Identifications;
     auto firstBelow = [&](std::initializer_list<std::string_view> path, auto accept) {
       for (const dom::Node& identification : identifications)
         if (dom::Node found = model::findPath(identification, path, accept)) return found;

@@ -118,11 +118,11 @@ std::vector<dom::Node> PartLyrics(Run& run, std::int16_t part) {
   std::vector<dom::Node> lyrics;
   const dom::Node element = run.Part(part).Part();
   if (!element) return lyrics;
-  for (dom::Node measure = element.firstChild(); measure; measure = measure.nextSibling()) {
+  for (const dom::Node& measure : element.children()) {
     if (!measure.isElement("measure")) continue;
-    for (dom::Node note = measure.firstChild(); note; note = note.nextSibling()) {
+    for (const dom::Node& note : measure.children()) {
       if (!note.isElement("note")) continue;
-      for (dom::Node lyric = note.firstChild(); lyric; lyric = lyric.nextSibling())
+      for (const dom::Node& lyric : note.children())
         if (lyric.isElement("lyric")) lyrics.push_back(lyric);
     }
   }
@@ -220,7 +220,9 @@ void InitializeLyrics(Run& run) {
   Guard("FromXml InitializeLyrics error ", Code(0x80040430), [&] {
     const std::int16_t parts = run.Parts;
     for (const Kind kind : kKinds) Table(run, kind).Reset(parts, 1);
-    if (!run.Root || !model::findPath(run.Root, {"part", "measure", "note", "lyric"})) return;
+    if (!run.Root || !model::firstDescendant(run.Root, "lyric") ||
+        !model::findPath(run.Root, {"part", "measure", "note", "lyric"}))
+      return;
 
     struct KindState {
       std::string fontCommands;

@@ -73,6 +73,9 @@ struct Run {
   // The software that wrote the file (all `software` texts, trimmed, joined
   // by one blank).
   std::string Software;
+  // The `identification` elements below the root in document order, found
+  // by the header in one walk of the score and read again by the beam rule.
+  std::vector<dom::Node> Identifications;
   bool UseBeams = false;
   bool NoAccidentals = false;
   bool LayerWarningShown = false;

@@ -4,8 +4,10 @@
 // Definitions are read only from `SystemIdentifier`: for the length of the
 // reading it is the DOM's one folder of definitions, so an empty one reads
 // none at all (nothing from the current folder, nothing from the network).
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,14 +73,19 @@ void Prepare(dom::Document& doc, bool validate) {
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
+  // What is replaced starts with "<", as every tag of the text does: a
+  // search that looks for the first character and compares from there
+  // would stop at each of them.
+  const std::boyer_moore_horspool_searcher search(from.begin(), from.end());
   std::string out;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-    out.append(text, start, at - start);
+  out.reserve(text.size() + to.size());
+  auto start = text.cbegin();
+  for (auto at = std::search(start, text.cend(), search); at != text.cend(); at = std::search(start, text.cend(), search)) {
+    out.append(start, at);
     out += to;
-    start = at + from.size();
+    start = at + static_cast<std::ptrdiff_t>(from.size());
   }
-  out.append(text, start, std::string::npos);
+  out.append(start, text.cend());
   return out;
 }
 

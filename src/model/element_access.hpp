@@ -88,7 +88,7 @@ inline bool attributeIs(const dom::Node& element, std::string_view name, std::st
 // The first descendant element of that name in document order (`.//name`),
 // or the null node.
 inline dom::Node firstDescendant(const dom::Node& node, std::string_view name) {
-  return node ? node.getElementsByTagName(name).item(0) : dom::Node();
+  return node ? node.descendantElement(name) : dom::Node();
 }
 
 // Leading and trailing white space removed.

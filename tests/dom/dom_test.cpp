@@ -165,6 +165,40 @@ TEST(DomParse, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   EXPECT_EQ(keep.documentElement().childNodes().length(), 9);
 }
 
+// The load learns while parsing whether any text node is white space only
+// and walks the tree to set them aside only then: text that arrives in
+// pieces (character references, a comment between) must be judged whole.
+TEST(DomParse, WhiteSpaceInPiecesIsJudgedByTheWholeNode) {
+  struct Case {
+    const char* text;
+    const char* children;  // of the root after the load
+  };
+  const Case cases[] = {
+      {"<a><b/>&#32;&#10;<c/></a>", "b;c;"},
+      {"<a><b/>x&#13;\n<c/></a>", "b;#text;c;"},
+      {"<a><b/>&#13;\nx<c/></a>", "b;#text;c;"},
+      {"<a><b/> <!-- k --> <c/></a>", "b;#comment;c;"},
+      {"<a>&#9;</a>", ""},
+      {"<a>&amp; </a>", "#text;"},
+      {"<a><b>\n</b>y</a>", "b;#text;"},
+      {"<a><b/> <c/>x</a>", "b;c;#text;"},
+      {"<a> &#65;<b/></a>", "#text;b;"},
+  };
+  for (const Case& c : cases) {
+    Document d = parsed(c.text);
+    std::string seq;
+    for (Node n = d.documentElement().firstChild(); n; n = n.nextSibling()) seq += n.nodeName() + ";";
+    EXPECT_EQ(seq, c.children) << c.text;
+    EXPECT_FALSE(d.documentElement().selectSingleNode("b") && d.documentElement().selectSingleNode("b").hasChildNodes())
+        << c.text;
+    // Set aside, the white space still comes back in the document's text.
+    Document keep = fresh();
+    keep.preserveWhiteSpace = true;
+    ASSERT_TRUE(keep.loadXML(c.text));
+    EXPECT_EQ(d.xml(), keep.xml()) << c.text;
+  }
+}
+
 // -------------------------------------------------------------- navigation
 
 const char* kScore = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -385,6 +419,68 @@ TEST(DomNodeList, ElementsOfSeveralNamesInOneWalk) {
   EXPECT_EQ(names(lists[2]), "p:c#4");
   EXPECT_EQ(lists[3].length(), 0);  // descendants only
   EXPECT_EQ(names(lists[4]), names(d.documentElement().getElementsByTagName("*")));
+}
+
+// The first descendant of a name is the first element the full list holds,
+// also for names the document lacks (found without a walk in a parsed
+// document), names it gains by edits, prefixed names and documents built
+// without a parse.
+TEST(DomNodeList, FirstDescendantIsTheFirstOfTheList) {
+  Document d = parsed(R"(<a><b id="1"><c id="2"><b id="3"/></c></b><p:c xmlns:p="u" id="4"/><c id="5"/>t</a>)");
+  Node root = d.documentElement();
+  Node added = d.createElement("new");
+  root.selectSingleNode("c").appendChild(added);
+  added.appendChild(d.createElement("b"));
+  Document built = fresh();
+  built.appendChild(built.createElement("r")).appendChild(built.createElement("s"));
+  const std::vector<Node> from = {d, root, root.firstChild(), root.selectSingleNode("c"), built,
+                                  built.documentElement()};
+  for (const Node& f : from) {
+    for (const char* name : {"a", "b", "c", "p:c", "new", "none", "t", "id", "r", "s", "*"}) {
+      const dom::NodeList all = f.getElementsByTagName(name);
+      EXPECT_EQ(f.descendantElement(name), all.item(0)) << name << " below " << f.nodeName();
+      if (all.length() > 0) {
+        EXPECT_TRUE(f.descendantElement(name).isElement(name) || std::string(name) == "*");
+      }
+    }
+  }
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#1,b#3,b");
+  EXPECT_EQ(root.getElementsByTagName("none").length(), 0);
+  EXPECT_FALSE(root.descendantElement("none"));
+}
+
+// A search of a whole parsed tree stops once it has every element of the
+// name the parse made: edits, a root of the same name and elements copied
+// from entities must not make it stop short.
+TEST(DomNodeList, SearchesOfTheWholeTreeFindEverything) {
+  Document d = parsed(R"(<a><b id="1"/><a id="2"><b id="3"/></a><c/></a>)");
+  Node root = d.documentElement();
+  EXPECT_EQ(names(root.getElementsByTagName("a")), "a#2");
+  EXPECT_EQ(names(d.getElementsByTagName("a")), "a,a#2");
+  EXPECT_EQ(names(d.getElementsByTagName("b")), "b#1,b#3");
+  Node made = d.createElement("b");
+  made.setAttribute("id", "4");
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#1,b#3");
+  root.selectSingleNode("c").appendChild(made);
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#1,b#3,b#4");
+  Node copy = made.cloneNode(true);
+  copy.setAttribute("id", "5");
+  root.appendChild(copy);
+  EXPECT_EQ(names(d.getElementsByTagName("b")), "b#1,b#3,b#4,b#5");
+  root.removeChild(root.firstChild());
+  EXPECT_EQ(names(root.getElementsByTagName("b")), "b#3,b#4,b#5");
+  // A reload counts afresh.
+  ASSERT_TRUE(d.loadXML("<a><b/><c><b/></c></a>"));
+  EXPECT_EQ(d.documentElement().getElementsByTagName("b").length(), 2);
+  d.documentElement().selectSingleNode("c").setText("t");
+  EXPECT_EQ(d.documentElement().getElementsByTagName("b").length(), 1);
+
+  Document expanded = fresh();
+  expanded.resolveExternals = true;
+  ASSERT_TRUE(expanded.loadXML(R"(<!DOCTYPE a [<!ENTITY e "<b/>">]><a>&e;&e;<b/></a>)"))
+      << expanded.parseError().reason;
+  EXPECT_EQ(expanded.documentElement().getElementsByTagName("b").length(), 3);
+  EXPECT_TRUE(expanded.documentElement().descendantElement("b"));
 }
 
 TEST(DomElement, AttributesAbsentEmptyAndSet) {

@@ -169,6 +169,32 @@ TEST_F(Folders, IdentifiersOfPassedOverElements) {
   EXPECT_NE(bad.parseError().reason.find("c1"), std::string::npos) << bad.parseError().reason;
 }
 
+// The load learns while parsing whether anything is undeclared and walks
+// the tree for it only then: each piece alone must still be found and
+// passed over, whatever kind it is and wherever it stands.
+TEST_F(Folders, EachUndeclaredPieceAloneIsPassedOver) {
+  const char* cases[] = {
+      "<song extra=\"1\"><title>T</title></song>",
+      "<song xmlns:p=\"urn:p\"><title>T</title></song>",
+      "<song><title xmlns:p=\"urn:p\" p:k=\"v\">T</title></song>",
+      "<song><title>T</title><verse color=\"red\"/></song>",
+      "<song><title>T</title><x/></song>",
+      "<song><title>T</title><verse>a<x>b</x>c</verse></song>",
+      "<song><title>T</title><verse><p:line xmlns:p=\"urn:p\"/></verse></song>",
+      "<song><title>T</title><p:x/></song>",                 // a prefix never declared
+      "<song><title q:k=\"v\">T</title></song>",            // the same on an attribute
+      "<song><title>T</title><verse>\n  <x/>\n</verse></song>",
+  };
+  for (const char* body : cases) {
+    Document d = validating();
+    EXPECT_TRUE(d.loadXML(doctype(dtdPath()) + body)) << body << ": " << d.parseError().reason;
+  }
+  // With nothing undeclared the check still refuses what breaks the rules.
+  Document bad = validating();
+  EXPECT_FALSE(bad.loadXML(doctype(dtdPath()) + "<song><verse/><title>T</title></song>"));
+  EXPECT_EQ(bad.parseError().errorCode, dom::code::kInvalid);
+}
+
 TEST_F(Folders, DocumentWithoutDoctypeIsNotValidated) {
   Document d = validating();
   EXPECT_TRUE(d.loadXML("<anything><at-all/></anything>"));
