@@ -196,6 +196,10 @@ class Quavrel : private MarkHost {
   std::string printSuggestion_, soundSuggestion_;
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
   std::int64_t durationScale_ = 1;
+  // The output's code page keeps ASCII as it is: a line of printable ASCII
+  // is written as its bytes, without the round through the document's text.
+  bool asciiLines_ = false;
+  int lineCodePage_ = 0;  // the output's code page
 };
 
 }  // namespace vannoway

@@ -18,7 +18,35 @@ void Quavrel::raiseSaving() {
   if (listener_) listener_->Saving(current_, size_, cancel_);
 }
 
-void Quavrel::writeLine(const std::string& line) { out_->writeLine(toDoc(line)); }
+namespace {
+
+// Bytes that every step of a written line (the code page to the document's
+// text, the filter of characters XML cannot hold, back to the code page)
+// leaves as they are, where the code page keeps ASCII.
+bool plainAscii(std::string_view bytes) {
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r')) return false;
+  }
+  return true;
+}
+
+bool keepsAscii(int codePage) {
+  std::string probe = "\t\n\r";
+  for (int c = 0x20; c < 0x80; ++c) probe += static_cast<char>(c);
+  return rt::fromAnsi(probe, codePage) == probe && rt::toAnsi(probe, codePage) == probe;
+}
+
+}  // namespace
+
+void Quavrel::writeLine(const std::string& line) {
+  if (asciiLines_ && plainAscii(line) && rt::systemCodePage() == lineCodePage_) {
+    out_->writeBytes(line);
+    out_->writeBytes("\r\n");
+    return;
+  }
+  out_->writeLine(toDoc(line));
+}
 
 dom::Node Quavrel::partAt(std::int32_t n) const {
   if (n < 1) return {};
@@ -41,7 +69,10 @@ bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
     in_.reset();
     out_.reset();
     // Nothing reaches the target until the whole part is written.
-    out_ = std::make_unique<rt::fs::LineWriter>(fileName, rt::systemCodePage(), true);
+    const int codePage = rt::systemCodePage();
+    out_ = std::make_unique<rt::fs::LineWriter>(fileName, codePage, true);
+    asciiLines_ = keepsAscii(codePage);
+    lineCodePage_ = codePage;
     partIndex_ = partNumber;
     if (!SaveHeader(fileName, partNumber)) return false;
     if (!SaveData(fileName, partNumber)) return false;

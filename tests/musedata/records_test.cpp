@@ -335,6 +335,17 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
   }
 }
 
+// Lines of plain ASCII are written as they stand; a line with a letter
+// beyond ASCII still crosses the code page (1252: one byte a letter).
+TEST_F(Records, WrittenLinesCrossTheCodePage) {
+  const auto body = written("<measure><!--Caf\xC3\xA9 au lait--><!--a\tb--><note><rest/><duration>1</duration></note>"
+                            "</measure>");
+  ASSERT_GE(body.size(), 3u);
+  EXPECT_EQ(body[0], "@Caf\xE9 au lait");
+  EXPECT_EQ(body[1], "@a\tb");
+  EXPECT_EQ(body[2], "rest   1");
+}
+
 TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   std::string notes;
   for (int v : {5, 1, 6, 2}) notes += "<note><rest/><duration>1</duration><voice>" + std::to_string(v) + "</voice></note>";
