@@ -32,11 +32,13 @@
 #include <stdexcept>
 #include <vector>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "common/errors.hpp"
 #include "dom/dom.hpp"
@@ -183,13 +185,10 @@ std::unique_ptr<trelmont::ToXml> ExportTo(host::Document& doc, const std::string
   return converter;
 }
 
-const Score& ScoreOf(int times) {
-  static std::map<int, std::unique_ptr<Score>> made;
-  auto& slot = made[times];
-  if (slot) return *slot;
+std::unique_ptr<Score> MakeScore(int times) {
   Quiet();
-  slot = std::make_unique<Score>();
-  Score& s = *slot;
+  auto made = std::make_unique<Score>();
+  Score& s = *made;
   s.dir = std::filesystem::temp_directory_path() / ("kestrin_score_bench_x" + std::to_string(times));
   std::filesystem::create_directories(s.dir);
   trelmont::Errors().LogFilePath = (s.dir / "KestrinError.log").string();
@@ -210,7 +209,27 @@ const Score& ScoreOf(int times) {
   const std::string out = (s.dir / "export.xml").string();
   ExportTo(s.imported, out);
   s.exportText = rt::fs::ReadAllBytes(out);
-  return s;
+  return made;
+}
+
+// The score is made on a thread of its own: what it keeps (the imported
+// document, the texts) then lives in another malloc arena than the jobs'
+// trees, and making it leaves no holes among them. Every job finds its
+// heap as the one before it left it, whatever sizes were made in between.
+const Score& ScoreOf(int times) {
+  static std::map<int, std::unique_ptr<Score>> made;
+  auto& slot = made[times];
+  if (slot) return *slot;
+  std::exception_ptr failed;
+  std::thread([&] {
+    try {
+      slot = MakeScore(times);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }).join();
+  if (failed) std::rethrow_exception(failed);
+  return *slot;
 }
 
 int Times(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
