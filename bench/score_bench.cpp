@@ -12,22 +12,33 @@
 // Counters: `bytes` (the input or output the ratio is taken on) and `peak`,
 // the most heap held at once during the step above what was held before it
 // (C++ and libxml2 allocations both counted).
+//
+// Figures are taken on warm memory: `main` tells glibc to keep what is freed
+// (no trimming of the heap's top, large blocks from the heap rather than
+// fresh mappings, the heap grown in large steps), so a tree freed after one
+// iteration is reused by the next instead of being handed back and faulted
+// in again page by page. Repetitions report their minimum beside the mean,
+// median and deviation: on a shared machine it is the least disturbed figure.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlmemory.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "common/errors.hpp"
 #include "dom/dom.hpp"
@@ -174,13 +185,10 @@ std::unique_ptr<trelmont::ToXml> ExportTo(host::Document& doc, const std::string
   return converter;
 }
 
-const Score& ScoreOf(int times) {
-  static std::map<int, std::unique_ptr<Score>> made;
-  auto& slot = made[times];
-  if (slot) return *slot;
+std::unique_ptr<Score> MakeScore(int times) {
   Quiet();
-  slot = std::make_unique<Score>();
-  Score& s = *slot;
+  auto made = std::make_unique<Score>();
+  Score& s = *made;
   s.dir = std::filesystem::temp_directory_path() / ("kestrin_score_bench_x" + std::to_string(times));
   std::filesystem::create_directories(s.dir);
   trelmont::Errors().LogFilePath = (s.dir / "KestrinError.log").string();
@@ -201,7 +209,27 @@ const Score& ScoreOf(int times) {
   const std::string out = (s.dir / "export.xml").string();
   ExportTo(s.imported, out);
   s.exportText = rt::fs::ReadAllBytes(out);
-  return s;
+  return made;
+}
+
+// The score is made on a thread of its own: what it keeps (the imported
+// document, the texts) then lives in another malloc arena than the jobs'
+// trees, and making it leaves no holes among them. Every job finds its
+// heap as the one before it left it, whatever sizes were made in between.
+const Score& ScoreOf(int times) {
+  static std::map<int, std::unique_ptr<Score>> made;
+  auto& slot = made[times];
+  if (slot) return *slot;
+  std::exception_ptr failed;
+  std::thread([&] {
+    try {
+      slot = MakeScore(times);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }).join();
+  if (failed) std::rethrow_exception(failed);
+  return *slot;
 }
 
 int Times(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
@@ -430,6 +458,12 @@ std::vector<int> Sizes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keep freed memory in the process (see the top of the file); the same as
+  // GLIBC_TUNABLES=glibc.malloc.trim_threshold=...:mmap_threshold=33554432:
+  // top_pad=67108864, with the trim threshold at the most an int holds.
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
   struct Job {
     const char* name;
     void (*fn)(benchmark::State&);
@@ -451,7 +485,10 @@ int main(int argc, char** argv) {
     auto* b = benchmark::RegisterBenchmark(job.name, job.fn)
                   ->Unit(benchmark::kMillisecond)
                   ->Complexity(benchmark::oN)
-                  ->MinTime(0.2);
+                  ->MinTime(0.2)
+                  ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                  });
     for (int n : Sizes()) b->Arg(n);
   }
   benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
@@ -133,14 +134,17 @@ struct Parser {
   // value of a name and answers false for a name `owner` does not have.
   template <class Value>
   void namedValues(std::string_view owner, Value&& value) {
-    std::set<std::string, std::less<>> seen;
+    // A line names a few fields: the names seen are views into it, looked
+    // through one by one (a set of strings cost more than the line's parse).
+    std::vector<std::string_view> seen;
     while (!atEnd()) {
       const std::string_view name = word();
       if (pos >= s.size() || s[pos] != '=')
         fail("expected name=value in " + std::string(owner) + ", found \"" + std::string(name) + "\"");
       ++pos;
       if (!value(name)) fail(std::string(owner) + " has no field \"" + std::string(name) + "\"");
-      if (!seen.emplace(name).second) fail("field " + std::string(name) + " given twice");
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) fail("field " + std::string(name) + " given twice");
+      seen.push_back(name);
       if (pos < s.size() && s[pos] != ' ' && s[pos] != '\t') fail("unexpected text after " + std::string(name));
     }
   }
@@ -204,7 +208,11 @@ void readRecord(Parser& p, const KindSpec& kind, Document& doc) {
     if (p.pos >= p.s.size()) p.fail(std::string(kind.name) + " needs " + std::to_string(kind.keyCount()) + " keys");
     key.v[i] = p.bounded(kind.keyName(i), kind.keyIs32(i));
   }
-  if (doc.find(kind, key)) p.fail("a second " + std::string(kind.name) + " record with the same keys");
+  // A file lists each kind's records in key order: a key above the highest
+  // one read can be no second record, and needs no search.
+  const RecordMap& table = doc.records(kind);
+  if (!table.empty() && !(table.rbegin()->first < key) && doc.find(kind, key))
+    p.fail("a second " + std::string(kind.name) + " record with the same keys");
   Record rec = doc.blank(kind);
   p.namedValues(kind.name, [&](std::string_view name) {
     const FieldSpec* f = kind.field(name);

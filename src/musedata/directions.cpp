@@ -244,7 +244,7 @@ bool ParseDirection(MarkHost& host) {
 bool SaveDirection(MarkHost& host, const dom::Node& direction) {
   return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
     std::string line = "*    ";
-    if (dom::Node offset = direction.selectSingleNode("offset")) line += host.scaledDuration(fromDoc(offset.text())).substr(0, 3);
+    if (dom::Node offset = direction.childElement("offset")) line += host.scaledDuration(fromDoc(offset.text())).substr(0, 3);
     padTo(line, 12);
     line += host.voiceColumns(direction);
     line += ' ';
@@ -284,7 +284,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     line += placement.value_or("") == "above" ? "+ " : "  ";
     line += size.substr(0, 3);
     padTo(line, 23);
-    if (dom::Node staff = direction.selectSingleNode("staff")) {
+    if (dom::Node staff = direction.childElement("staff")) {
       const std::string s = trimLeft(fromDoc(staff.text()));
       line += s.empty() ? std::string(" ") : s.substr(0, 1);
     } else {
@@ -292,7 +292,8 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     }
 
     std::string text;
-    for (const dom::Node& e : direction.selectNodes(".//rehearsal | .//words  | .//dynamics")) {
+    for (const dom::Node& e : direction.descendants()) {
+      if (!e.isElement("rehearsal") && !e.isElement("words") && !e.isElement("dynamics")) continue;
       std::string piece;
       if (e.nodeName() == "dynamics") {
         // Other dynamics were read through the text codes: written back

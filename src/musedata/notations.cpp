@@ -375,7 +375,7 @@ class FieldWriter {
   }
 
   void writeNotations(const dom::Node& notations) {
-    if (dom::Node level = notations.selectSingleNode("level")) {
+    if (dom::Node level = notations.childElement("level")) {
       const std::string digit = host_.convertToDigit(level.text());
       if (!digit.empty()) add("&" + digit);
     }

@@ -316,19 +316,21 @@ void Quavrel::readLyrics() {
 
 // ---------------------------------------------------------------- writing
 
-void Quavrel::InitTracks(const dom::Node& part) {
+void Quavrel::addTrack(const dom::Node& voice) {
   Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
-    trackCodes_.assign(17, std::string());
-    for (const dom::Node& voice : part.getElementsByTagName("voice")) {
-      // A track column may hold any character: a voice that is no number
-      // from 1 up is written as it stands (trackCode), not numbered.
-      const std::string text = fromDoc(voice.text());
-      if (!isTrackNumber(text)) continue;
-      const std::int16_t n = rt::toInt16(text);
-      if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
-      std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
-      if (entry.empty()) entry = std::to_string(n);
-    }
+    // A track column may hold any character: a voice that is no number
+    // from 1 up is written as it stands (trackCode), not numbered.
+    const std::string text = fromDoc(voice.text());
+    if (!isTrackNumber(text)) return;
+    const std::int16_t n = rt::toInt16(text);
+    if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
+    std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
+    if (entry.empty()) entry = std::to_string(n);
+  });
+}
+
+void Quavrel::numberTracks() {
+  Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
     int k = 0;
     for (std::size_t i = 1; i < trackCodes_.size(); ++i) {
       if (trackCodes_[i].empty()) continue;
@@ -424,27 +426,30 @@ struct NoteChildren {
     const auto first = [](dom::Node& slot, const dom::Node& e) {
       if (!slot) slot = e;
     };
+    // The name is taken once per child: a note has a dozen children, each
+    // compared with up to nineteen names.
     for (const dom::Node& e : note.children()) {
       if (e.nodeType() != dom::NodeType::Element) continue;
-      if (e.isElement("beam")) beams.push_back(e);
-      else if (e.isElement("lyric")) lyrics.push_back(e);
-      else if (e.isElement("notations")) notations.push_back(e);
-      else if (e.isElement("pitch")) first(pitch, e);
-      else if (e.isElement("duration")) first(duration, e);
-      else if (e.isElement("voice")) first(voice, e);
-      else if (e.isElement("type")) first(type, e);
-      else if (e.isElement("stem")) first(stem, e);
-      else if (e.isElement("staff")) first(staff, e);
-      else if (e.isElement("chord")) first(chord, e);
-      else if (e.isElement("dot")) ++dots;
-      else if (e.isElement("tie")) ties.push_back(e);
-      else if (e.isElement("accidental")) first(accidental, e);
-      else if (e.isElement("time-modification")) first(timeModification, e);
-      else if (e.isElement("rest")) first(rest, e);
-      else if (e.isElement("cue")) first(cue, e);
-      else if (e.isElement("grace")) first(grace, e);
-      else if (e.isElement("footnote")) first(footnote, e);
-      else if (e.isElement("level")) first(level, e);
+      const std::string name = e.nodeName();
+      if (name == "beam") beams.push_back(e);
+      else if (name == "lyric") lyrics.push_back(e);
+      else if (name == "notations") notations.push_back(e);
+      else if (name == "pitch") first(pitch, e);
+      else if (name == "duration") first(duration, e);
+      else if (name == "voice") first(voice, e);
+      else if (name == "type") first(type, e);
+      else if (name == "stem") first(stem, e);
+      else if (name == "staff") first(staff, e);
+      else if (name == "chord") first(chord, e);
+      else if (name == "dot") ++dots;
+      else if (name == "tie") ties.push_back(e);
+      else if (name == "accidental") first(accidental, e);
+      else if (name == "time-modification") first(timeModification, e);
+      else if (name == "rest") first(rest, e);
+      else if (name == "cue") first(cue, e);
+      else if (name == "grace") first(grace, e);
+      else if (name == "footnote") first(footnote, e);
+      else if (name == "level") first(level, e);
     }
   }
 };

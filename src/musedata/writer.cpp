@@ -18,7 +18,35 @@ void Quavrel::raiseSaving() {
   if (listener_) listener_->Saving(current_, size_, cancel_);
 }
 
-void Quavrel::writeLine(const std::string& line) { out_->writeLine(toDoc(line)); }
+namespace {
+
+// Bytes that every step of a written line (the code page to the document's
+// text, the filter of characters XML cannot hold, back to the code page)
+// leaves as they are, where the code page keeps ASCII.
+bool plainAscii(std::string_view bytes) {
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r')) return false;
+  }
+  return true;
+}
+
+bool keepsAscii(int codePage) {
+  std::string probe = "\t\n\r";
+  for (int c = 0x20; c < 0x80; ++c) probe += static_cast<char>(c);
+  return rt::fromAnsi(probe, codePage) == probe && rt::toAnsi(probe, codePage) == probe;
+}
+
+}  // namespace
+
+void Quavrel::writeLine(const std::string& line) {
+  if (asciiLines_ && plainAscii(line) && rt::systemCodePage() == lineCodePage_) {
+    out_->writeBytes(line);
+    out_->writeBytes("\r\n");
+    return;
+  }
+  out_->writeLine(toDoc(line));
+}
 
 dom::Node Quavrel::partAt(std::int32_t n) const {
   if (n < 1) return {};
@@ -41,7 +69,10 @@ bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
     in_.reset();
     out_.reset();
     // Nothing reaches the target until the whole part is written.
-    out_ = std::make_unique<rt::fs::LineWriter>(fileName, rt::systemCodePage(), true);
+    const int codePage = rt::systemCodePage();
+    out_ = std::make_unique<rt::fs::LineWriter>(fileName, codePage, true);
+    asciiLines_ = keepsAscii(codePage);
+    lineCodePage_ = codePage;
     partIndex_ = partNumber;
     if (!SaveHeader(fileName, partNumber)) return false;
     if (!SaveData(fileName, partNumber)) return false;
@@ -55,8 +86,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
   return Guard("MuseData SaveData error ", codes::SaveData, [&] {
     const dom::Node part = partAt(partNumber);
     if (!part) Fail(codes::NoPart, "No part number " + std::to_string(partNumber) + " found");
-    InitTracks(part);
-    ChooseDurationScale(part);
+    ScanPart(part);
     std::int64_t k = 0;
     for ([[maybe_unused]] const dom::Node& c : part.children()) ++k;
     size_ = rt::checked32(k + 4);
@@ -136,45 +166,64 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
   return std::stoll(t);
 }
 
-}  // namespace
-
 // Durations have three columns. A part whose divisions make some duration
 // or offset wider (a whole note at 1024 divisions a quarter) is written in
 // fewer divisions: all of its divisions, durations and offsets are divided
 // by their greatest common divisor, which keeps every one of them exact.
 // A part that needs no scaling, or holds a number that is not whole, or a
 // duration before any divisions, is written as it stands.
-void Quavrel::ChooseDurationScale(const dom::Node& part) {
-  durationScale_ = 1;
-  std::int64_t divisor = 0;
-  bool wide = false, divisions = false;
-  // The divisions have a field of any width; the others three columns.
-  auto take = [&](const dom::Node& element, bool columns) {
-    const std::string text = element.text();
-    const std::optional<std::int64_t> value = WholeNumber(text);
-    if (!value) return false;
-    wide = wide || (columns && trim(text).size() > 3);
-    divisor = std::gcd(divisor, *value < 0 ? -*value : *value);
-    return true;
-  };
-  for (const dom::Node& measure : childElements(part))
-    for (const dom::Node& e : childElements(measure)) {
-      const std::string name = e.nodeName();
-      if (name == "attributes") {
-        const dom::Node d = childElement(e, "divisions");
-        if (d && !take(d, false)) return;
-        divisions = divisions || d;
-        continue;
-      }
-      dom::Node counted;
-      if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
-        counted = childElement(e, "duration");
-      else if (name == "direction")
-        counted = childElement(e, "offset");
-      if (!counted) continue;
-      if (!divisions || !take(counted, true)) return;
+class DurationScale {
+ public:
+  // Each child element of each element of the part, in document order.
+  void take(const dom::Node& e) {
+    if (stopped_) return;
+    const std::string name = e.nodeName();
+    if (name == "attributes") {
+      const dom::Node d = childElement(e, "divisions");
+      if (d && !value(d, false)) stopped_ = true;
+      divisions_ = divisions_ || d;
+      return;
     }
-  if (wide && divisor > 1) durationScale_ = divisor;
+    dom::Node counted;
+    if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
+      counted = childElement(e, "duration");
+    else if (name == "direction")
+      counted = childElement(e, "offset");
+    if (!counted) return;
+    if (!divisions_ || !value(counted, true)) stopped_ = true;
+  }
+  std::int64_t scale() const { return !stopped_ && wide_ && divisor_ > 1 ? divisor_ : 1; }
+
+ private:
+  // The divisions have a field of any width; the others three columns.
+  bool value(const dom::Node& element, bool columns) {
+    const std::string text = element.text();
+    const std::optional<std::int64_t> v = WholeNumber(text);
+    if (!v) return false;
+    wide_ = wide_ || (columns && trim(text).size() > 3);
+    divisor_ = std::gcd(divisor_, *v < 0 ? -*v : *v);
+    return true;
+  }
+  std::int64_t divisor_ = 0;
+  bool wide_ = false, divisions_ = false, stopped_ = false;
+};
+
+}  // namespace
+
+// The walk is the one pass over the whole part besides the writing: a part's
+// tree is far larger than the caches, and each pass waits on memory.
+void Quavrel::ScanPart(const dom::Node& part) {
+  trackCodes_.assign(17, std::string());
+  DurationScale scale;
+  const dom::Node::Descendants below = part.descendants();
+  for (auto it = below.begin(); it != below.end(); ++it) {
+    const dom::Node& e = *it;
+    if (e.nodeType() != dom::NodeType::Element) continue;
+    if (it.depth() == 2) scale.take(e);
+    if (e.isElement("voice")) addTrack(e);
+  }
+  numberTracks();
+  durationScale_ = scale.scale();
 }
 
 std::string Quavrel::scaledDuration(const std::string& text) const {

@@ -335,6 +335,17 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
   }
 }
 
+// Lines of plain ASCII are written as they stand; a line with a letter
+// beyond ASCII still crosses the code page (1252: one byte a letter).
+TEST_F(Records, WrittenLinesCrossTheCodePage) {
+  const auto body = written("<measure><!--Caf\xC3\xA9 au lait--><!--a\tb--><note><rest/><duration>1</duration></note>"
+                            "</measure>");
+  ASSERT_GE(body.size(), 3u);
+  EXPECT_EQ(body[0], "@Caf\xE9 au lait");
+  EXPECT_EQ(body[1], "@a\tb");
+  EXPECT_EQ(body[2], "rest   1");
+}
+
 TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   std::string notes;
   for (int v : {5, 1, 6, 2}) notes += "<note><rest/><duration>1</duration><voice>" + std::to_string(v) + "</voice></note>";
@@ -351,6 +362,14 @@ TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   EXPECT_EQ(body[9].substr(12, 3), "  A");
   EXPECT_EQ(body[11].substr(12, 3), "  C");
   EXPECT_EQ(body[12].substr(12, 3), "x 2");
+
+  // Every voice below the part takes a number, at whatever depth it stands:
+  // 3 (a direction's) and 9 (deeper down) come before and after 4.
+  body = written("<measure><direction><direction-type><words>a</words></direction-type><voice>3</voice></direction>"
+                 "<note><rest/><duration>1</duration><voice>4</voice><notations><voice>9</voice></notations></note>"
+                 "<note><rest/><duration>1</duration><voice>9</voice></note></measure>");
+  EXPECT_EQ(body[1].substr(12, 3), "  2");
+  EXPECT_EQ(body[2].substr(12, 3), "  3");
 
   // A track column may hold any character, so a voice the table cannot
   // number (0, a letter) is written as it stands and reads back the same.
