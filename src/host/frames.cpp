@@ -1,6 +1,7 @@
 #include "host/frames.hpp"
 
 #include <limits>
+#include <stdexcept>
 
 namespace host {
 
@@ -60,6 +61,11 @@ DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst,
 }
 
 const FrameData* FrameStore::Find(std::int16_t number) const {
+  auto it = frames_.find(number);
+  return it == frames_.end() ? nullptr : &it->second;
+}
+
+FrameData* FrameStore::Find(std::int16_t number) {
   auto it = frames_.find(number);
   return it == frames_.end() ? nullptr : &it->second;
 }
@@ -147,12 +153,16 @@ bool FrameWorkspace::GetHeader(std::int32_t handle, FrameHeader& header) const {
 bool FrameWorkspace::Save(std::int32_t handle, FrameContext& context) {
   Working* w = Find(handle);
   if (!w) return false;
+  // Where the cell is sure to take the frame, no copy of the stored frame
+  // is kept to put back.
+  const bool sure = context.CellTakesLayer(w->header.Layer);
   std::optional<FrameData> before;
-  if (w->header.Frame > 0)
+  if (!sure && w->header.Frame > 0)
     if (const FrameData* f = context.SavedFrame(w->header.Frame)) before = *f;
   const std::int16_t number = context.StoreFrame(w->header.Frame, w->data);
   if (number == 0) return false;
   if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) {
+    if (sure) throw std::logic_error("a frame holder cell refused a layer it takes");
     // A frame that no cell can name is not kept.
     context.RestoreFrame(number, std::move(before));
     return false;
