@@ -25,21 +25,54 @@ struct HostCall::Impl {
   std::vector<std::pair<std::string*, std::string*>> texts;
 };
 
-HostCall::HostCall(std::string function, Pass fields) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// Calls that have ended leave their state here, its storage kept, for the
+// next call of the thread: a record function call then allocates nothing
+// for its name and arguments.
+constexpr std::size_t kSpareCalls = 8;
+
+std::vector<std::unique_ptr<HostCall::Impl>>& spareCalls() {
+  // Room for all of them from the start: giving one back never allocates.
+  thread_local std::vector<std::unique_ptr<HostCall::Impl>> spare = [] {
+    std::vector<std::unique_ptr<HostCall::Impl>> v;
+    v.reserve(kSpareCalls);
+    return v;
+  }();
+  return spare;
+}
+
+std::unique_ptr<HostCall::Impl> takeCall(Pass fields) {
+  auto& spare = spareCalls();
+  std::unique_ptr<HostCall::Impl> impl;
+  if (spare.empty()) {
+    impl = std::make_unique<HostCall::Impl>();
+    impl->args.reserve(kUsualArguments);
+  } else {
+    impl = std::move(spare.back());
+    spare.pop_back();
+  }
+  impl->fields = fields;
+  return impl;
+}
+
+}  // namespace
+
+HostCall::HostCall(std::string function, Pass fields) : impl_(takeCall(fields)) {
   impl_->function = std::move(function);
-  impl_->fields = fields;
-  impl_->args.reserve(kUsualArguments);
 }
 
-HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->function.reserve(operation.size() + record.size());
-  impl_->function.append(operation).append(record);
-  impl_->fields = fields;
-  impl_->args.reserve(kUsualArguments);
+HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields) : impl_(takeCall(fields)) {
+  impl_->function.assign(operation).append(record);
 }
 
-HostCall::~HostCall() = default;
+HostCall::~HostCall() {
+  impl_->args.clear();
+  impl_->ansi.clear();
+  impl_->texts.clear();
+  // A few are enough for calls made while another is being built.
+  if (auto& spare = spareCalls(); spare.size() < kSpareCalls) spare.push_back(std::move(impl_));
+}
 
 void HostCall::key(std::int16_t& k, Pass pass) {
   impl_->args.push_back(pass == Pass::Ref ? host::ref16(k) : host::val16(k));

@@ -43,8 +43,9 @@ class HostCall {
   // back before it returns or raises.
   bool run();
 
- private:
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -80,13 +80,13 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   void Save() override { Record<Data>::Save(); }
   void Load(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    Guard(Label("Load", s.className), s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
+    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
   }
   // The same read as Load under codes of its own: it answers the record with
   // the given keys and does not advance.
   void GetNext(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    Guard(Label("GetNext", s.className), s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
+    GuardOperation(Convention(), "GetNext", s.className, s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
   }
 
  protected:
