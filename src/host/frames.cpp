@@ -112,8 +112,7 @@ void FrameWorkspace::Retoken(std::int32_t handle, Working& w) {
     do {
       if (nextToken_ > std::numeric_limits<std::int32_t>::max() - 32) nextToken_ = 0x00100000;
       nextToken_ += 16;
-    } while (places_.count(nextToken_) != 0);
-    places_[nextToken_] = Place{handle, i};
+    } while (!places_.try_emplace(nextToken_, Place{handle, i}).second);
     w.tokens.push_back(nextToken_);
   }
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -224,7 +225,7 @@ class FrameWorkspace {
   const EntryData* EntryOf(std::int32_t exentry, const Working** owner = nullptr) const;
 
   std::map<std::int32_t, Working> frames_;
-  std::map<std::int32_t, Place> places_;
+  std::unordered_map<std::int32_t, Place> places_;  // by token
   std::int32_t nextHandle_ = 0x00400000;
   // Tokens step by 16 so that an Exnote is its Exentry plus the note index.
   std::int32_t nextToken_ = 0x00100000;
