@@ -156,6 +156,7 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
   int p = 0;
   while (p < n && key.v[p] != -1) ++p;
+  RecordMap::const_iterator at;
   if (p < n) {
     // The first key asked for: one more than the highest among the records
     // that share the keys before it.
@@ -163,6 +164,9 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
     for (int i = 0; i < 3; ++i) hi.v[i] = i < p ? key.v[i] : std::numeric_limits<std::int32_t>::max();
     std::int32_t number = firstNumber(kind, p);
     auto it = t.upper_bound(hi);
+    // No record shares the keys before the one asked for and has a number
+    // as high, so the new key is free and goes right before this record.
+    at = it;
     if (it != t.begin()) {
       --it;
       bool samePrefix = true;
@@ -175,9 +179,11 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
     key.v[p] = number;
     for (int i = p + 1; i < n; ++i)
       if (key.v[i] == -1) key.v[i] = firstNumber(kind, i);
+    if (at != t.begin() && std::prev(at)->first == key) return std::nullopt;  // a taken key would stand there
+  } else {
+    at = t.lower_bound(key);
+    if (at != t.end() && at->first == key) return std::nullopt;
   }
-  auto at = t.lower_bound(key);
-  if (at != t.end() && at->first == key) return std::nullopt;
   if (!make) return key;
 
   insertNew(kind, at, key, newRecord(kind, key));
