@@ -225,6 +225,7 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
   }
   // Go on from the sums before the entry, as far as they are known.
   if (w->sums.size() > n - 1) w->sums.resize(n - 1);
+  if (w->sums.empty()) w->sums.reserve(w->data.Entries.size());
   RunningSum sum = w->sums.empty() ? RunningSum{} : w->sums.back();
   DerivedEntry d;
   for (std::size_t i = w->sums.size(); i < n; ++i) {
