@@ -58,40 +58,99 @@ struct Scaled {
 void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_string(value)); }
 
 // The elements of the part that the conversion reads and rewrites, gathered
-// in one walk each over the part, in document order.
+// in one walk over the part, each list in document order. The walk passes
+// each node once (the part is large and mostly out of the caches by the time
+// it is converted), and notes what the conversion asks of a duration's parent
+// (its first `time-modification`, whether it has a `type`) while it passes
+// the parent's children.
 struct PartDurations {
-  std::vector<dom::Node> plainNotes;   // measure/note without time-modification
+  struct Plain {
+    dom::Node note;
+    dom::Node duration;  // its first duration child (null when none)
+  };
+  // What a parent of durations holds: its first `time-modification` child,
+  // whether it has a `type` child.
+  struct Parent {
+    dom::Node element;
+    dom::Node modification;
+    bool typed = false;
+  };
+  struct Duration {
+    dom::Node element;
+    std::size_t parent;  // into `parents`
+  };
+
+  std::vector<Plain> plainNotes;       // measure/note without time-modification
   std::vector<dom::Node> tupletNotes;  // measure/note with time-modification
-  std::vector<dom::Node> durations;    // any duration inside a measure
+  std::vector<Duration> durations;     // any duration inside a measure
+  std::vector<Parent> parents;         // the parents of `durations`
   std::vector<dom::Node> divisions;    // measure/attributes/divisions
   std::vector<dom::Node> sounds;       // any sound with divisions
   std::vector<dom::Node> offsets;      // the offset children of any direction
 
-  explicit PartDurations(const dom::Node& part) {
-    for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
-      if (!measure.isElement("measure")) continue;
-      for (dom::Node child = measure.firstChild(); child; child = child.nextSibling()) {
-        if (child.isElement("note"))
-          (childElement(child, "time-modification") ? tupletNotes : plainNotes).push_back(child);
-        else if (child.isElement("attributes"))
-          for (dom::Node d = child.firstChild(); d; d = d.nextSibling())
-            if (d.isElement("divisions")) divisions.push_back(d);
+  explicit PartDurations(const dom::Node& part) { walk(part, Level::Part, false, part.isElement("direction")); }
+
+ private:
+  enum class Level { Part, Measure, MeasureAttributes, Other };
+
+  // What a walk over an element's children saw of them that its own parent
+  // needs: the first time-modification and the first duration child.
+  struct Seen {
+    dom::Node modification;
+    dom::Node duration;
+  };
+
+  // Walks the children of `parent` and, depth first, the elements below
+  // them. `inMeasure`: `parent` stands in a measure of the part (or is one);
+  // `direction`: `parent` is a direction.
+  Seen walk(const dom::Node& parent, Level level, bool inMeasure, bool direction) {
+    Seen seen;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t slot = kNone;  // this parent's entry in `parents`, made at its first duration
+    bool typed = false;
+    for (const dom::Node& child : parent.children()) {
+      // The name is read once and compared here: most elements of a part
+      // are none of those sought.
+      const std::string name = child.tagName();
+      if (name.empty()) continue;  // not an element
+      if (name == "duration") {
+        if (!seen.duration) seen.duration = child;
+        if (inMeasure) {
+          if (slot == kNone) {
+            slot = parents.size();
+            parents.push_back({parent, {}, false});
+          }
+          durations.push_back({child, slot});
+        }
+      } else if (name == "sound") {
+        if (child.hasAttribute("divisions")) sounds.push_back(child);
+      } else if (name == "offset") {
+        if (direction) offsets.push_back(child);
+      } else if (name == "time-modification") {
+        if (!seen.modification) seen.modification = child;
+      } else if (name == "type") {
+        typed = true;
+      } else if (level == Level::MeasureAttributes && name == "divisions") {
+        divisions.push_back(child);
+      }
+      Level below = Level::Other;
+      if (level == Level::Part && name == "measure")
+        below = Level::Measure;
+      else if (level == Level::Measure && name == "attributes")
+        below = Level::MeasureAttributes;
+      const Seen inner = walk(child, below, inMeasure || below == Level::Measure, name == "direction");
+      if (level == Level::Measure && name == "note") {
+        if (inner.modification)
+          tupletNotes.push_back(child);
+        else
+          plainNotes.push_back({child, inner.duration});
       }
     }
-    const std::vector<dom::NodeList> found = part.getElementsByTagNames({"duration", "sound", "offset"});
-    for (const dom::Node& d : found[0])
-      if (insideMeasure(part, d)) durations.push_back(d);
-    for (const dom::Node& sound : found[1])
-      if (sound.getAttribute("divisions")) sounds.push_back(sound);
-    for (const dom::Node& offset : found[2])
-      if (offset.parentNode().isElement("direction")) offsets.push_back(offset);
-  }
-
-  // Whether `node` stands, at any depth, in a measure of the part.
-  static bool insideMeasure(const dom::Node& part, dom::Node node) {
-    for (dom::Node up = node.parentNode(); up; node = up, up = up.parentNode())
-      if (up == part) return node.isElement("measure");
-    return false;
+    if (slot != kNone) {
+      parents[slot].modification = seen.modification;
+      parents[slot].typed = typed;
+    }
+    return seen;
   }
 };
 
@@ -103,9 +162,9 @@ void ConvertDurations(XmlPart& part) {
     std::int32_t shortest = 1024;
     std::int32_t multiple = 1;
 
-    for (const dom::Node& note : found.plainNotes)
-      if (dom::Node duration = childElement(note, "duration"))
-        if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
+    for (const PartDurations::Plain& note : found.plainNotes)
+      if (note.duration)
+        if (const std::int32_t value = Number(note.duration); value < shortest) shortest = value;
     for (const dom::Node& note : found.tupletNotes) {
       if (childElement(note, "type")) {
         const std::int32_t value = Written(note);
@@ -129,20 +188,20 @@ void ConvertDurations(XmlPart& part) {
 
     // Every duration first: the part is rescaled only when all come out whole.
     std::vector<Scaled> durations;
-    for (const dom::Node& duration : found.durations) {
-      const dom::Node parent = duration.parentNode();
-      const dom::Node modification = childElement(parent, "time-modification");
-      if (!modification || !childElement(parent, "type")) {
-        durations.push_back({duration, std::int64_t{Number(duration)} * multiple, shortest});
+    for (const PartDurations::Duration& duration : found.durations) {
+      const PartDurations::Parent& parent = found.parents[duration.parent];
+      const dom::Node& modification = parent.modification;
+      if (!modification || !parent.typed) {
+        durations.push_back({duration.element, std::int64_t{Number(duration.element)} * multiple, shortest});
         continue;
       }
-      const std::int64_t written = std::int64_t{Written(parent)} * multiple;
+      const std::int64_t written = std::int64_t{Written(parent.element)} * multiple;
       const std::int32_t normal = Number(childElement(modification, "normal-notes"));
       const std::int32_t actual = Number(childElement(modification, "actual-notes"));
       if (actual == 0) rt::raiseRuntime(rt::err::DivisionByZero);
       if (written % shortest != 0) return;
       const std::int32_t w = rt::checked32(written / shortest);
-      durations.push_back({duration, std::int64_t{rt::checked32(std::int64_t{w} * normal)}, actual});
+      durations.push_back({duration.element, std::int64_t{rt::checked32(std::int64_t{w} * normal)}, actual});
     }
     for (const Scaled& d : durations)
       if (d.numerator % d.denominator != 0) return;

@@ -122,12 +122,9 @@ void LyricsOfKind(NoteContext& c, std::string_view kind, std::size_t slot, std::
   for (std::int16_t i = 0;; ++i) {
     if (!keys.contains(SyllableKey(c.entry.Entnum(), i))) return;  // what the host would answer
     Record record;
-    bool read = true;
-    if (!model::Answered({absent}, [&] {
-          read = model::Answered({noSyllable}, [&] { record.Load(c.entry.Entnum(), i); });
-        }))
-      return;
-    if (!read) continue;
+    const std::int32_t answer = record.TryLoad(c.entry.Entnum(), i);
+    if (answer == absent) return;
+    if (answer == noSyllable) continue;
     dom::Node lyric = CreateLyric(c.run, record);
     if (!lyric || !HasElementChild(lyric)) continue;
     if (lyric.getAttribute("number").value_or("") == "1")

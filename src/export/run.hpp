@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -169,6 +170,11 @@ struct Run {
   };
   std::int32_t LinkedShapesEntry = 0;
   std::vector<LinkedShape> LinkedShapes;
+  // Every smart shape read so far, by number (null: the host has none of
+  // that number). A shape is reached from the measure marks and again from
+  // the entries at its ends; the export writes no record, so one read serves
+  // them all. Filled by `ReadShape`.
+  std::unordered_map<std::int16_t, std::optional<SmartShape>> Shapes;
   // The keys (entry, number) of the syllables of each lyric kind (verse,
   // section, chorus), read once a run at the first entry that has lyrics.
   std::array<std::optional<std::unordered_set<std::int64_t>>, 3> SyllableKeys;
