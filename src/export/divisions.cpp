@@ -4,7 +4,9 @@
 // direction offset is rescaled. A part whose durations would not all stay
 // whole numbers keeps 1024: rounding them would change what the measures
 // add up to.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +66,10 @@ void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_st
 // (its first `time-modification`, whether it has a `type`) while it passes
 // the parent's children.
 struct PartDurations {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Plain {
     dom::Node note;
-    dom::Node duration;  // its first duration child (null when none)
+    std::size_t duration;  // its first duration child, into `durations` (kNone: none)
   };
   // What a parent of durations holds: its first `time-modification` child,
   // whether it has a `type` child.
@@ -78,6 +81,9 @@ struct PartDurations {
   struct Duration {
     dom::Node element;
     std::size_t parent;  // into `parents`
+    // Its number, once read (a note's duration is read for the shortest
+    // note and again to be rescaled).
+    std::optional<std::int32_t> value;
   };
 
   std::vector<Plain> plainNotes;       // measure/note without time-modification
@@ -97,7 +103,7 @@ struct PartDurations {
   // needs: the first time-modification and the first duration child.
   struct Seen {
     dom::Node modification;
-    dom::Node duration;
+    std::size_t duration = kNone;  // into `durations`
   };
 
   // Walks the children of `parent` and, depth first, the elements below
@@ -105,7 +111,7 @@ struct PartDurations {
   // `direction`: `parent` is a direction.
   Seen walk(const dom::Node& parent, Level level, bool inMeasure, bool direction) {
     Seen seen;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    bool durationSeen = false;
     std::size_t slot = kNone;  // this parent's entry in `parents`, made at its first duration
     bool typed = false;
     for (const dom::Node& child : parent.children()) {
@@ -114,14 +120,15 @@ struct PartDurations {
       const std::string name = child.tagName();
       if (name.empty()) continue;  // not an element
       if (name == "duration") {
-        if (!seen.duration) seen.duration = child;
         if (inMeasure) {
           if (slot == kNone) {
             slot = parents.size();
             parents.push_back({parent, {}, false});
           }
-          durations.push_back({child, slot});
+          if (!durationSeen) seen.duration = durations.size();
+          durations.push_back({child, slot, std::nullopt});
         }
+        durationSeen = true;
       } else if (name == "sound") {
         if (child.hasAttribute("divisions")) sounds.push_back(child);
       } else if (name == "offset") {
@@ -138,7 +145,11 @@ struct PartDurations {
         below = Level::Measure;
       else if (level == Level::Measure && name == "attributes")
         below = Level::MeasureAttributes;
-      const Seen inner = walk(child, below, inMeasure || below == Level::Measure, name == "direction");
+      // An element without element children (most of them: a pitch's step,
+      // a duration) holds nothing sought.
+      const Seen inner = child.childElement("*")
+                             ? walk(child, below, inMeasure || below == Level::Measure, name == "direction")
+                             : Seen{};
       if (level == Level::Measure && name == "note") {
         if (inner.modification)
           tupletNotes.push_back(child);
@@ -158,13 +169,16 @@ struct PartDurations {
 
 void ConvertDurations(XmlPart& part) {
   Guard("ToXml ConvertDurations error ", Code(0x80040458), [&] {
-    const PartDurations found(part.Part());
+    PartDurations found(part.Part());
     std::int32_t shortest = 1024;
     std::int32_t multiple = 1;
 
-    for (const PartDurations::Plain& note : found.plainNotes)
-      if (note.duration)
-        if (const std::int32_t value = Number(note.duration); value < shortest) shortest = value;
+    for (const PartDurations::Plain& note : found.plainNotes) {
+      if (note.duration == PartDurations::kNone) continue;
+      PartDurations::Duration& duration = found.durations[note.duration];
+      duration.value = Number(duration.element);
+      if (*duration.value < shortest) shortest = *duration.value;
+    }
     for (const dom::Node& note : found.tupletNotes) {
       if (childElement(note, "type")) {
         const std::int32_t value = Written(note);
@@ -192,7 +206,8 @@ void ConvertDurations(XmlPart& part) {
       const PartDurations::Parent& parent = found.parents[duration.parent];
       const dom::Node& modification = parent.modification;
       if (!modification || !parent.typed) {
-        durations.push_back({duration.element, std::int64_t{Number(duration.element)} * multiple, shortest});
+        const std::int32_t value = duration.value ? *duration.value : Number(duration.element);
+        durations.push_back({duration.element, std::int64_t{value} * multiple, shortest});
         continue;
       }
       const std::int64_t written = std::int64_t{Written(parent.element)} * multiple;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
+#include "records/record_data.hpp"
 #include "records/shapes.hpp"
 
 namespace trelmont::exporting {
@@ -175,9 +177,16 @@ struct Run {
   // the entries at its ends; the export writes no record, so one read serves
   // them all. Filled by `ReadShape`.
   std::unordered_map<std::int16_t, std::optional<SmartShape>> Shapes;
-  // The keys (entry, number) of the syllables of each lyric kind (verse,
-  // section, chorus), read once a run at the first entry that has lyrics.
-  std::array<std::optional<std::unordered_set<std::int64_t>>, 3> SyllableKeys;
+  // The syllable records of each lyric kind (verse, section, chorus) by
+  // entry, each entry's in order of number from 0: what one walk with the
+  // host's next function read, once a run at the first entry that has
+  // lyrics of that kind.
+  template <class Data>
+  using SyllablesByEntry = std::unordered_map<std::int32_t, std::vector<std::pair<std::int16_t, Data>>>;
+  std::tuple<std::optional<SyllablesByEntry<records::data::VerseLyric>>,
+             std::optional<SyllablesByEntry<records::data::SectionLyric>>,
+             std::optional<SyllablesByEntry<records::data::ChorusLyric>>>
+      Syllables;
 };
 
 }  // namespace trelmont::exporting

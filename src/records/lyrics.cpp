@@ -11,6 +11,11 @@ std::int32_t SyllableRecord<Data>::read(std::int32_t entnum, std::int16_t inci, 
     if (raise) Answer(absent);
     return absent;
   }
+  return syllable(raise);
+}
+
+template <class Data>
+std::int32_t SyllableRecord<Data>::syllable(bool raise) {
   const SyllableKind& k = kind();
   // The host hands back the syllable as its lyric text holds it; two further
   // values of the host's are not kept.

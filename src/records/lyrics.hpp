@@ -100,6 +100,20 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
       return answer;
     });
   }
+  // TryLoad of a record that a walk with the host's next function has read
+  // already: the object takes the keys and the fields the walk found, and
+  // only the syllable is fetched from the host, as Load fetches it. 0, or
+  // the no-syllable code kept as TryLoad keeps it.
+  std::int32_t TryLoadSyllable(std::int32_t entnum, std::int16_t inci, const Data& walked) {
+    const ClassInfo& s = this->info();
+    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+      static_cast<Data&>(*this) = walked;
+      this->setKeys(entnum, inci);
+      const std::int32_t answer = syllable(false);
+      if (answer != 0) KeepAnswer(answer);
+      return answer;
+    });
+  }
 
  protected:
   virtual const SyllableKind& kind() const = 0;
@@ -108,6 +122,9 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   // The read of Load and GetNext: raises its answer, or (`raise` false)
   // answers it; 0 when the syllable was read.
   std::int32_t read(std::int32_t entnum, std::int16_t inci, std::int32_t absent, bool raise = true);
+  // The second half of the read: the syllable of the record the object
+  // holds.
+  std::int32_t syllable(bool raise);
 
   std::string text_;
   std::int16_t font_ = 0;
