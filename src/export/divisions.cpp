@@ -60,11 +60,12 @@ struct Scaled {
 void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_string(value)); }
 
 // The elements of the part that the conversion reads and rewrites, gathered
-// in one walk over the part, each list in document order. The walk passes
-// each node once (the part is large and mostly out of the caches by the time
-// it is converted), and notes what the conversion asks of a duration's parent
-// (its first `time-modification`, whether it has a `type`) while it passes
-// the parent's children.
+// in one walk over the part (the DOM's descendants walk, one handle for the
+// whole walk), each list in document order. The walk passes each node once
+// (the part is large and mostly out of the caches by the time it is
+// converted), and notes what the conversion asks of a duration's parent (its
+// first `time-modification`, whether it has a `type`) while it passes the
+// parent's children.
 struct PartDurations {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Plain {
@@ -94,74 +95,85 @@ struct PartDurations {
   std::vector<dom::Node> sounds;       // any sound with divisions
   std::vector<dom::Node> offsets;      // the offset children of any direction
 
-  explicit PartDurations(const dom::Node& part) { walk(part, Level::Part, false, part.isElement("direction")); }
-
- private:
-  enum class Level { Part, Measure, MeasureAttributes, Other };
-
-  // What a walk over an element's children saw of them that its own parent
-  // needs: the first time-modification and the first duration child.
-  struct Seen {
-    dom::Node modification;
-    std::size_t duration = kNone;  // into `durations`
-  };
-
-  // Walks the children of `parent` and, depth first, the elements below
-  // them. `inMeasure`: `parent` stands in a measure of the part (or is one);
-  // `direction`: `parent` is a direction.
-  Seen walk(const dom::Node& parent, Level level, bool inMeasure, bool direction) {
-    Seen seen;
-    bool durationSeen = false;
-    std::size_t slot = kNone;  // this parent's entry in `parents`, made at its first duration
-    bool typed = false;
-    for (const dom::Node& child : parent.children()) {
+  explicit PartDurations(const dom::Node& part) {
+    // One frame for each element on the way down to the node the walk is
+    // at: frames[d] is the parent of the nodes at depth d + 1.
+    std::vector<Frame> frames;
+    frames.emplace_back(Level::Part, false, part.isElement("direction"));
+    auto walk = part.descendants();
+    for (auto at = walk.begin(); at != walk.end(); ++at) {
+      const auto depth = static_cast<std::size_t>(at.depth());
+      while (frames.size() > depth) close(frames);
+      const dom::Node& child = *at;
       // The name is read once and compared here: most elements of a part
       // are none of those sought.
       const std::string name = child.tagName();
       if (name.empty()) continue;  // not an element
+      Frame& parent = frames.back();
       if (name == "duration") {
-        if (inMeasure) {
-          if (slot == kNone) {
-            slot = parents.size();
-            parents.push_back({parent, {}, false});
+        if (parent.inMeasure) {
+          if (parent.slot == kNone) {
+            parent.slot = parents.size();
+            parents.push_back({child.parentNode(), {}, false});
           }
-          if (!durationSeen) seen.duration = durations.size();
-          durations.push_back({child, slot, std::nullopt});
+          if (!parent.durationSeen) parent.duration = durations.size();
+          durations.push_back({child, parent.slot, std::nullopt});
         }
-        durationSeen = true;
+        parent.durationSeen = true;
       } else if (name == "sound") {
         if (child.hasAttribute("divisions")) sounds.push_back(child);
       } else if (name == "offset") {
-        if (direction) offsets.push_back(child);
+        if (parent.direction) offsets.push_back(child);
       } else if (name == "time-modification") {
-        if (!seen.modification) seen.modification = child;
+        if (!parent.modification) parent.modification = child;
       } else if (name == "type") {
-        typed = true;
-      } else if (level == Level::MeasureAttributes && name == "divisions") {
+        parent.typed = true;
+      } else if (parent.level == Level::MeasureAttributes && name == "divisions") {
         divisions.push_back(child);
       }
-      Level below = Level::Other;
-      if (level == Level::Part && name == "measure")
-        below = Level::Measure;
-      else if (level == Level::Measure && name == "attributes")
-        below = Level::MeasureAttributes;
-      // An element without element children (most of them: a pitch's step,
-      // a duration) holds nothing sought.
-      const Seen inner = child.childElement("*")
-                             ? walk(child, below, inMeasure || below == Level::Measure, name == "direction")
-                             : Seen{};
-      if (level == Level::Measure && name == "note") {
-        if (inner.modification)
-          tupletNotes.push_back(child);
-        else
-          plainNotes.push_back({child, inner.duration});
-      }
+      Level level = Level::Other;
+      if (parent.level == Level::Part && name == "measure")
+        level = Level::Measure;
+      else if (parent.level == Level::Measure && name == "attributes")
+        level = Level::MeasureAttributes;
+      Frame& own = frames.emplace_back(level, parent.inMeasure || level == Level::Measure, name == "direction");
+      if (frames[frames.size() - 2].level == Level::Measure && name == "note") own.note = child;
     }
-    if (slot != kNone) {
-      parents[slot].modification = seen.modification;
-      parents[slot].typed = typed;
+    while (frames.size() > 1) close(frames);
+  }
+
+ private:
+  enum class Level { Part, Measure, MeasureAttributes, Other };
+
+  // An element on the way down, and what the walk saw of its children so
+  // far.
+  struct Frame {
+    Frame(Level l, bool measure, bool isDirection) : level(l), inMeasure(measure), direction(isDirection) {}
+    Level level;
+    bool inMeasure;  // it stands in a measure of the part (or is one)
+    bool direction;  // it is a direction
+    dom::Node note;  // it is a note of a measure: the note
+    std::size_t slot = kNone;  // its entry in `parents`, made at its first duration
+    bool typed = false;
+    bool durationSeen = false;
+    std::size_t duration = kNone;  // its first duration child, into `durations`
+    dom::Node modification;        // its first time-modification child
+  };
+
+  // The walk has passed the last child of the innermost frame.
+  void close(std::vector<Frame>& frames) {
+    Frame& done = frames.back();
+    if (done.slot != kNone) {
+      parents[done.slot].modification = done.modification;
+      parents[done.slot].typed = done.typed;
     }
-    return seen;
+    if (done.note) {
+      if (done.modification)
+        tupletNotes.push_back(done.note);
+      else
+        plainNotes.push_back({done.note, done.duration});
+    }
+    frames.pop_back();
   }
 };
 

@@ -4,11 +4,13 @@
 // a trill's continuation, articulations and expressions (or the chord's
 // copied arpeggio), and the tablature string and fret. A `notations` that
 // ends up empty is not written.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <utility>
 
 #include "export/elements.hpp"
 #include "export/measure_items.hpp"
@@ -84,8 +86,8 @@ void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
     LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
 }
 
-// The syllable records of one kind by entry, from one walk over the host's
-// records of that kind with its next function. An entry's syllables are read
+// The syllable records of one kind, from one walk over the host's records of
+// that kind with its next function. An entry's syllables are read
 // up to the first number that has none; the walk tells which it has, so no
 // entry asks for one it lacks, and hands over each record's fields, so only
 // the syllable itself is asked for. The walk meets its end once a run.
@@ -104,10 +106,11 @@ const Run::SyllablesByEntry<Data>& Syllables(Run& run) {
     next.key(inci, records::Pass::Ref);
     passFields(fields, next, records::Fill::Fields, false);
     if (!next.run()) break;
-    // The walk goes in order of entry, then number; numbers below 0 are
-    // never asked for.
-    if (inci >= 0) found[entnum].emplace_back(inci, fields);
+    found.push_back({entnum, inci, fields});
   }
+  // The walk goes in order of entry, then number; kept so whatever the host.
+  auto byKeys = [](const auto& a, const auto& b) { return std::tie(a.entnum, a.inci) < std::tie(b.entnum, b.inci); };
+  if (!std::is_sorted(found.begin(), found.end(), byKeys)) std::stable_sort(found.begin(), found.end(), byKeys);
   held = std::move(found);
   return *held;
 }
@@ -116,14 +119,16 @@ template <class Record, class Data>
 void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t noSyllable, dom::Node& anchor) {
   if (!c.run.OnlyLyricType.empty() && c.run.OnlyLyricType != kind) return;
   const Run::SyllablesByEntry<Data>& syllables = Syllables<Record, Data>(c.run);
-  const auto entry = syllables.find(c.entry.Entnum());
-  if (entry == syllables.end()) return;
-  const auto& walked = entry->second;
-  // Numbers 0, 1, ... up to the first the entry does not have.
-  for (std::int16_t i = 0; static_cast<std::size_t>(i) < walked.size() && walked[static_cast<std::size_t>(i)].first == i;
-       ++i) {
+  const std::int32_t entnum = c.entry.Entnum();
+  // The entry's syllables from number 0 (numbers below 0 are never asked
+  // for), up to the first number it does not have.
+  auto at = std::lower_bound(syllables.begin(), syllables.end(), std::pair<std::int32_t, std::int16_t>{entnum, 0},
+                             [](const auto& s, const std::pair<std::int32_t, std::int16_t>& key) {
+                               return std::tie(s.entnum, s.inci) < std::tie(key.first, key.second);
+                             });
+  for (std::int16_t i = 0; at != syllables.end() && at->entnum == entnum && at->inci == i; ++i, ++at) {
     Record record;
-    if (record.TryLoadSyllable(c.entry.Entnum(), i, walked[static_cast<std::size_t>(i)].second) == noSyllable) continue;
+    if (record.TryLoadSyllable(entnum, i, at->fields) == noSyllable) continue;
     dom::Node lyric = CreateLyric(c.run, record);
     if (!lyric || !HasElementChild(lyric)) continue;
     if (lyric.getAttribute("number").value_or("") == "1")

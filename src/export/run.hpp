@@ -15,7 +15,6 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -177,12 +176,17 @@ struct Run {
   // the entries at its ends; the export writes no record, so one read serves
   // them all. Filled by `ReadShape`.
   std::unordered_map<std::int16_t, std::optional<SmartShape>> Shapes;
-  // The syllable records of each lyric kind (verse, section, chorus) by
-  // entry, each entry's in order of number from 0: what one walk with the
-  // host's next function read, once a run at the first entry that has
-  // lyrics of that kind.
+  // The syllable records of each lyric kind (verse, section, chorus) in
+  // order of entry and number: what one walk with the host's next function
+  // read, once a run at the first entry that has lyrics of that kind.
   template <class Data>
-  using SyllablesByEntry = std::unordered_map<std::int32_t, std::vector<std::pair<std::int16_t, Data>>>;
+  struct WalkedSyllable {
+    std::int32_t entnum;
+    std::int16_t inci;
+    Data fields;
+  };
+  template <class Data>
+  using SyllablesByEntry = std::vector<WalkedSyllable<Data>>;
   std::tuple<std::optional<SyllablesByEntry<records::data::VerseLyric>>,
              std::optional<SyllablesByEntry<records::data::SectionLyric>>,
              std::optional<SyllablesByEntry<records::data::ChorusLyric>>>

@@ -61,7 +61,7 @@ struct AnyElement {
 template <class Accept>
 dom::Node findPathFrom(const dom::Node& parent, std::span<const std::string_view> path, const Accept& accept) {
   if (!parent || path.empty()) return {};
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+  for (const dom::Node& c : parent.children()) {
     if (!c.isElement(path.front())) continue;
     if (path.size() == 1) {
       if (accept(c)) return c;
