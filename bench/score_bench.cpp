@@ -12,13 +12,22 @@
 // Counters: `bytes` (the input or output the ratio is taken on) and `peak`,
 // the most heap held at once during the step above what was held before it
 // (C++ and libxml2 allocations both counted).
+//
+// Figures are taken on warm memory: `main` tells glibc to keep what is freed
+// (no trimming of the heap's top, large blocks from the heap rather than
+// fresh mappings, the heap grown in large steps), so a tree freed after one
+// iteration is reused by the next instead of being handed back and faulted
+// in again page by page. Repetitions report their minimum beside the mean,
+// median and deviation: on a shared machine it is the least disturbed figure.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlmemory.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -430,6 +439,12 @@ std::vector<int> Sizes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keep freed memory in the process (see the top of the file); the same as
+  // GLIBC_TUNABLES=glibc.malloc.trim_threshold=...:mmap_threshold=33554432:
+  // top_pad=67108864, with the trim threshold at the most an int holds.
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
   struct Job {
     const char* name;
     void (*fn)(benchmark::State&);
@@ -451,7 +466,10 @@ int main(int argc, char** argv) {
     auto* b = benchmark::RegisterBenchmark(job.name, job.fn)
                   ->Unit(benchmark::kMillisecond)
                   ->Complexity(benchmark::oN)
-                  ->MinTime(0.2);
+                  ->MinTime(0.2)
+                  ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                  });
     for (int n : Sizes()) b->Arg(n);
   }
   benchmark::Initialize(&argc, argv);

@@ -99,6 +99,12 @@ class Node {
   // this node during the walk may end it early; walk `childNodes()` to edit.
   class Children;
   Children children() const;
+  // A walk over everything below this node in document order, each node
+  // before its children, for reading as `children()` (one handle re-pointed
+  // at each node); only elements are entered, as getElementsByTagName does.
+  // The iterator's `depth()` is 1 for a child, 2 for a grandchild.
+  class Descendants;
+  Descendants descendants() const;
   // The first child element whose nodeName is `name` ("*": any element;
   // null when none), found without a handle for the children passed over.
   Node childElement(std::string_view name) const;
@@ -169,6 +175,35 @@ class Node::Children {
   friend class Node;
   explicit Children(Node first) : first_(std::move(first)) {}
   Node first_;
+};
+
+class Node::Descendants {
+ public:
+  class iterator {
+   public:
+    const Node& operator*() const { return node_; }
+    const Node* operator->() const { return &node_; }
+    iterator& operator++();
+    bool operator==(const iterator& o) const { return node_.raw_ == o.node_.raw_; }
+    bool operator!=(const iterator& o) const { return node_.raw_ != o.node_.raw_; }
+    int depth() const { return depth_; }
+
+   private:
+    friend class Node::Descendants;
+    iterator() = default;
+    iterator(Node first, void* top) : node_(std::move(first)), top_(top), depth_(1) {}
+    Node node_;
+    void* top_ = nullptr;
+    int depth_ = 0;
+  };
+  iterator begin() const { return iterator(first_, top_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  friend class Node;
+  Descendants(Node first, void* top) : first_(std::move(first)), top_(top) {}
+  Node first_;
+  void* top_ = nullptr;
 };
 
 // A list of nodes with the DOM's stateful cursor: copies of a list share the

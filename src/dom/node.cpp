@@ -402,6 +402,35 @@ Node::Children::iterator& Node::Children::iterator::operator++() {
   return *this;
 }
 
+Node::Descendants Node::descendants() const {
+  xmlNodePtr n = Access::node(*this);
+  if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Descendants(Node(), nullptr);
+  return Descendants(Access::wrap(doc_, n->children), n);
+}
+
+Node::Descendants::iterator& Node::Descendants::iterator::operator++() {
+  auto* n = static_cast<xmlNodePtr>(node_.raw_);
+  if (n->type == XML_ELEMENT_NODE && n->children) {
+    // The sibling is needed once the children are done: ask for it now, so
+    // that a walk of a tree larger than the caches waits less for memory.
+    if (n->next) __builtin_prefetch(n->next);
+    node_.raw_ = n->children;
+    ++depth_;
+    return *this;
+  }
+  while (!n->next) {
+    n = n->parent;
+    --depth_;
+    if (!n || n == top_) {
+      node_.raw_ = nullptr;
+      node_.doc_.reset();
+      return *this;
+    }
+  }
+  node_.raw_ = n->next;
+  return *this;
+}
+
 Node Node::childElement(std::string_view name) const {
   xmlNodePtr n = Access::node(*this);
   if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_REF_NODE) return Node();

@@ -316,19 +316,21 @@ void Quavrel::readLyrics() {
 
 // ---------------------------------------------------------------- writing
 
-void Quavrel::InitTracks(const dom::Node& part) {
+void Quavrel::addTrack(const dom::Node& voice) {
   Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
-    trackCodes_.assign(17, std::string());
-    for (const dom::Node& voice : part.getElementsByTagName("voice")) {
-      // A track column may hold any character: a voice that is no number
-      // from 1 up is written as it stands (trackCode), not numbered.
-      const std::string text = fromDoc(voice.text());
-      if (!isTrackNumber(text)) continue;
-      const std::int16_t n = rt::toInt16(text);
-      if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
-      std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
-      if (entry.empty()) entry = std::to_string(n);
-    }
+    // A track column may hold any character: a voice that is no number
+    // from 1 up is written as it stands (trackCode), not numbered.
+    const std::string text = fromDoc(voice.text());
+    if (!isTrackNumber(text)) return;
+    const std::int16_t n = rt::toInt16(text);
+    if (static_cast<std::size_t>(n) >= trackCodes_.size()) trackCodes_.resize(static_cast<std::size_t>(n) + 1);
+    std::string& entry = trackCodes_[static_cast<std::size_t>(n)];
+    if (entry.empty()) entry = std::to_string(n);
+  });
+}
+
+void Quavrel::numberTracks() {
+  Guard("MuseData InitTracks error ", codes::InitTracks, [&] {
     int k = 0;
     for (std::size_t i = 1; i < trackCodes_.size(); ++i) {
       if (trackCodes_[i].empty()) continue;

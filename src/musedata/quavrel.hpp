@@ -105,15 +105,19 @@ class Quavrel : private MarkHost {
   bool SaveNote(const dom::Node& note);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
-  void InitTracks(const dom::Node& part);
+  // One walk over the part before anything of it is written: numbers the
+  // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
+  // chooses `durationScale_`.
+  void ScanPart(const dom::Node& part);
+  void addTrack(const dom::Node& voice);
+  void numberTracks();
   std::string SaveVoice(const dom::Node& element);
   std::string SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice);
   std::string trackCode(const std::string& voiceText);
   std::string durationField(const std::string& duration);
   // Durations, divisions and offsets of the part as written: divided by
-  // `durationScale_` (see `ChooseDurationScale`).
+  // `durationScale_` (see `DurationScale` in writer.cpp).
   std::string scaledDuration(const std::string& text) const override;
-  void ChooseDurationScale(const dom::Node& part);
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.

@@ -55,8 +55,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
   return Guard("MuseData SaveData error ", codes::SaveData, [&] {
     const dom::Node part = partAt(partNumber);
     if (!part) Fail(codes::NoPart, "No part number " + std::to_string(partNumber) + " found");
-    InitTracks(part);
-    ChooseDurationScale(part);
+    ScanPart(part);
     std::int64_t k = 0;
     for ([[maybe_unused]] const dom::Node& c : part.children()) ++k;
     size_ = rt::checked32(k + 4);
@@ -136,45 +135,64 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
   return std::stoll(t);
 }
 
-}  // namespace
-
 // Durations have three columns. A part whose divisions make some duration
 // or offset wider (a whole note at 1024 divisions a quarter) is written in
 // fewer divisions: all of its divisions, durations and offsets are divided
 // by their greatest common divisor, which keeps every one of them exact.
 // A part that needs no scaling, or holds a number that is not whole, or a
 // duration before any divisions, is written as it stands.
-void Quavrel::ChooseDurationScale(const dom::Node& part) {
-  durationScale_ = 1;
-  std::int64_t divisor = 0;
-  bool wide = false, divisions = false;
-  // The divisions have a field of any width; the others three columns.
-  auto take = [&](const dom::Node& element, bool columns) {
-    const std::string text = element.text();
-    const std::optional<std::int64_t> value = WholeNumber(text);
-    if (!value) return false;
-    wide = wide || (columns && trim(text).size() > 3);
-    divisor = std::gcd(divisor, *value < 0 ? -*value : *value);
-    return true;
-  };
-  for (const dom::Node& measure : childElements(part))
-    for (const dom::Node& e : childElements(measure)) {
-      const std::string name = e.nodeName();
-      if (name == "attributes") {
-        const dom::Node d = childElement(e, "divisions");
-        if (d && !take(d, false)) return;
-        divisions = divisions || d;
-        continue;
-      }
-      dom::Node counted;
-      if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
-        counted = childElement(e, "duration");
-      else if (name == "direction")
-        counted = childElement(e, "offset");
-      if (!counted) continue;
-      if (!divisions || !take(counted, true)) return;
+class DurationScale {
+ public:
+  // Each child element of each element of the part, in document order.
+  void take(const dom::Node& e) {
+    if (stopped_) return;
+    const std::string name = e.nodeName();
+    if (name == "attributes") {
+      const dom::Node d = childElement(e, "divisions");
+      if (d && !value(d, false)) stopped_ = true;
+      divisions_ = divisions_ || d;
+      return;
     }
-  if (wide && divisor > 1) durationScale_ = divisor;
+    dom::Node counted;
+    if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
+      counted = childElement(e, "duration");
+    else if (name == "direction")
+      counted = childElement(e, "offset");
+    if (!counted) return;
+    if (!divisions_ || !value(counted, true)) stopped_ = true;
+  }
+  std::int64_t scale() const { return !stopped_ && wide_ && divisor_ > 1 ? divisor_ : 1; }
+
+ private:
+  // The divisions have a field of any width; the others three columns.
+  bool value(const dom::Node& element, bool columns) {
+    const std::string text = element.text();
+    const std::optional<std::int64_t> v = WholeNumber(text);
+    if (!v) return false;
+    wide_ = wide_ || (columns && trim(text).size() > 3);
+    divisor_ = std::gcd(divisor_, *v < 0 ? -*v : *v);
+    return true;
+  }
+  std::int64_t divisor_ = 0;
+  bool wide_ = false, divisions_ = false, stopped_ = false;
+};
+
+}  // namespace
+
+// The walk is the one pass over the whole part besides the writing: a part's
+// tree is far larger than the caches, and each pass waits on memory.
+void Quavrel::ScanPart(const dom::Node& part) {
+  trackCodes_.assign(17, std::string());
+  DurationScale scale;
+  const dom::Node::Descendants below = part.descendants();
+  for (auto it = below.begin(); it != below.end(); ++it) {
+    const dom::Node& e = *it;
+    if (e.nodeType() != dom::NodeType::Element) continue;
+    if (it.depth() == 2) scale.take(e);
+    if (e.isElement("voice")) addTrack(e);
+  }
+  numberTracks();
+  durationScale_ = scale.scale();
 }
 
 std::string Quavrel::scaledDuration(const std::string& text) const {

@@ -220,6 +220,27 @@ class Record<Data, std::tuple<K...>> : public Data {
     });
   }
 
+  // Load for a caller that takes the record's absence as an answer (the end
+  // of a walk over incidences): the same host calls under the same handler,
+  // but false where Load raises the absent answer, with that answer kept as
+  // the handled error as a caller that caught it would keep it. A walk that
+  // ends at every entry pays no raise for it. A class whose failed load is
+  // a logged fault raises it as Load does.
+  bool TryLoad(K... keys) {
+    const ClassInfo& s = info();
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
+      this->setKeys(keys...);
+      if (!loadFields("Load", Pass::Value)) {
+        const std::string text = absentLogText();
+        if (!text.empty()) Fail(s.sites.absent, text);
+        KeepAnswer(s.sites.absent);
+        return false;
+      }
+      afterLoad();
+      return true;
+    });
+  }
+
   void Save() {
     const ClassInfo& s = info();
     GuardOperation(Convention(), "Save", s.className, s.handlers.save, [&] {

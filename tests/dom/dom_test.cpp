@@ -270,6 +270,33 @@ TEST(DomNavigate, ChildrenWalkAndChildElement) {
   EXPECT_THROW((void)none.childElement("a"), rt::Error);
 }
 
+// The walk over descendants meets every node below its start in document
+// order, each before its children, at its depth, and stops at the end of
+// the start's subtree (also after climbing several levels at once); its
+// elements are what getElementsByTagName("*") lists.
+TEST(DomNavigate, DescendantsWalkInDocumentOrder) {
+  Document d = parsed("<r><a><!--c--><b><c>t</c><d/></b>u<e/></a><f><g/></f></r>");
+  Node a = d.documentElement().firstChild();
+  std::string walked;
+  for (auto it = a.descendants().begin(); it != a.descendants().end(); ++it)
+    walked += it->nodeName() + std::to_string(it.depth()) + ",";
+  EXPECT_EQ(walked, "#comment1,b1,c2,#text3,d2,#text1,e1,");
+  for (const Node& from : {d.documentElement(), a, a.firstChild().nextSibling()}) {
+    std::string elements, listed;
+    for (const Node& n : from.descendants())
+      if (n.nodeType() == NodeType::Element) elements += n.nodeName() + ",";
+    for (const Node& n : from.getElementsByTagName("*")) listed += n.nodeName() + ",";
+    EXPECT_EQ(elements, listed);
+  }
+  std::string all;
+  for (const Node& n : d.descendants()) all += n.nodeName();
+  EXPECT_EQ(all, "ra#commentbc#textd#textefg");
+  Node leaf = a.firstChild();
+  EXPECT_TRUE(leaf.descendants().begin() == leaf.descendants().end());
+  Node none;
+  EXPECT_THROW((void)none.descendants(), rt::Error);
+}
+
 TEST(DomNavigate, NullNodeRaisesObjectNotSet) {
   Node none;
   EXPECT_FALSE(none);

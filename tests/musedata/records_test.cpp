@@ -352,6 +352,14 @@ TEST_F(Records, VoicesBecomeTracksInAscendingOrder) {
   EXPECT_EQ(body[11].substr(12, 3), "  C");
   EXPECT_EQ(body[12].substr(12, 3), "x 2");
 
+  // Every voice below the part takes a number, at whatever depth it stands:
+  // 3 (a direction's) and 9 (deeper down) come before and after 4.
+  body = written("<measure><direction><direction-type><words>a</words></direction-type><voice>3</voice></direction>"
+                 "<note><rest/><duration>1</duration><voice>4</voice><notations><voice>9</voice></notations></note>"
+                 "<note><rest/><duration>1</duration><voice>9</voice></note></measure>");
+  EXPECT_EQ(body[1].substr(12, 3), "  2");
+  EXPECT_EQ(body[2].substr(12, 3), "  3");
+
   // A track column may hold any character, so a voice the table cannot
   // number (0, a letter) is written as it stands and reads back the same.
   body = written("<measure><note><rest/><duration>1</duration><voice>0</voice></note>"
