@@ -67,6 +67,10 @@ auto GuardSaving(std::string_view label, std::int32_t code, F&& body, H&& onErro
 // cancel): raised without a log line.
 [[noreturn]] inline void Answer(std::int32_t code) { rt::answerWith(Convention(), code); }
 
+// An answer taken where it arises instead of raised: the process-wide copy
+// holds what a handler that caught `Answer(code)` would have kept.
+inline void KeepAnswer(std::int32_t code) { rt::keepAnswer(Convention(), code); }
+
 // True when `e` is the plug-in's own error with exactly this number.
 inline bool IsCode(const rt::Error& e, std::int32_t code) { return e.number() == code && e.source() == kSource; }
 

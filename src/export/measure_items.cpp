@@ -86,10 +86,10 @@ void InitializeMeasureItems(Run& run) {
     for (std::int16_t m = 1; m >= 1 && m <= run.MeasureCount; ++m) {
       spec.Load(m, 0);
       if (spec.Auxflag() & 0x2000)
-        for (std::int16_t i = 0; model::Answered({answers::MeasureShapeAbsent}, [&] { shape.Load(m, i); }); ++i)
+        for (std::int16_t i = 0; shape.TryLoad(m, i); ++i)
           InitializeMeasureShape(run, shape);
       if (spec.Meflag() & 0x4000)
-        for (std::int16_t i = 0; model::Answered({answers::ScoreExpressionAbsent}, [&] { expression.Load(m, i); }); ++i)
+        for (std::int16_t i = 0; expression.TryLoad(m, i); ++i)
           InitializeScoreExpression(run, expression);
       if (spec.Meflag() & 0x0001)
         for (std::int16_t i = 0; model::Answered({answers::TextRepeatAbsent}, [&] { repeat.Load(m, i); }); ++i)
@@ -115,11 +115,9 @@ void InitializeMeasureShape(Run& run, const MeasureShape& mark) {
   GuardSaving(
       "ToXml InitializeMeasureShape error ", Code(0x800404A6),
       [&] {
-        SmartShape shape;
-        shape.FinaleVersion(run.FinaleVersion);
-        if (!model::Answered({answers::SmartShapeAbsent, answers::SmartShape2004Absent},
-                             [&] { shape.Load(number, 0); }))
-          return;
+        const std::optional<SmartShape>& read = ReadShape(run, number);
+        if (!read) return;
+        const SmartShape& shape = *read;
         if (shape.Flag() & 0x40000000) return;
         const std::int16_t startSlot = FxInstToSlot(shape.StartInst(), 0);
         if (shape.StartMeas() == measure)

@@ -56,6 +56,9 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
                     std::int16_t measure);
 dom::Node FindGlissSlideShape(Run& run, const SmartShape& shape);
+// Smart shape `number` in the run's form, read from the host the first time
+// only (run.Shapes); null when the host has none of that number.
+const std::optional<SmartShape>& ReadShape(Run& run, std::int16_t number);
 // Ends the octave shift and trill line of `staff` whose stop measure lies
 // before `measure` (their stop was never placed).
 void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff);

@@ -89,8 +89,8 @@ class MeasureWriter {
       SwitchStaffStyle(run_, s_.measure, part_, staff, 0, true);
     else if (part_.StyleChangeMeasure(staff) == s_.m && part_.StyleChangeEdu(staff) == 0)
       SwitchStaffStyle(run_, s_.measure, part_, staff, 0, false);
-    if (dom::Node key = s_.measure.selectSingleNode("attributes/key")) part_.Key(key);
-    if (dom::Node transpose = s_.measure.selectSingleNode("attributes/transpose")) part_.Transpose(transpose);
+    if (dom::Node key = model::findPath(s_.measure, {"attributes", "key"})) part_.Key(key);
+    if (dom::Node transpose = model::findPath(s_.measure, {"attributes", "transpose"})) part_.Transpose(transpose);
 
     s_.slot = static_cast<std::int16_t>(part_.StartSlot() + staff - 1);
     s_.instrument = FxSlotToInst(s_.slot, 0);

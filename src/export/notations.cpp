@@ -4,11 +4,13 @@
 // a trill's continuation, articulations and expressions (or the chord's
 // copied arpeggio), and the tablature string and fret. A `notations` that
 // ends up empty is not written.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <utility>
 
 #include "export/elements.hpp"
 #include "export/measure_items.hpp"
@@ -84,50 +86,49 @@ void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
     LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
 }
 
-std::int64_t SyllableKey(std::int32_t entnum, std::int16_t inci) {
-  return static_cast<std::int64_t>(entnum) * 65536 + static_cast<std::uint16_t>(inci);
-}
-
-// The keys of every syllable of one kind, from one walk over the host's
-// records of that kind with its next function. An entry's syllables are read
-// up to the first number that has none, and loading that one costs a raised
-// answer per entry and kind; the walk meets its end once a run, with a plain
-// answer of the host.
+// The syllable records of one kind, from one walk over the host's records of
+// that kind with its next function. An entry's syllables are read
+// up to the first number that has none; the walk tells which it has, so no
+// entry asks for one it lacks, and hands over each record's fields, so only
+// the syllable itself is asked for. The walk meets its end once a run.
 template <class Record, class Data>
-const std::unordered_set<std::int64_t>& SyllableKeys(Run& run, std::size_t slot) {
+const Run::SyllablesByEntry<Data>& Syllables(Run& run) {
   static_assert(Data::kNewForm == 0, "syllable records have one form");
-  std::optional<std::unordered_set<std::int64_t>>& keys = run.SyllableKeys[slot];
-  if (keys) return *keys;
-  std::unordered_set<std::int64_t> found;
+  std::optional<Run::SyllablesByEntry<Data>>& held = std::get<std::optional<Run::SyllablesByEntry<Data>>>(run.Syllables);
+  if (held) return *held;
+  Run::SyllablesByEntry<Data> found;
   std::int32_t entnum = std::numeric_limits<std::int32_t>::min();
   std::int16_t inci = std::numeric_limits<std::int16_t>::min();
   for (;;) {
     Data fields;
-    records::HostCall next(std::string("Next").append(Record::kInfo.record), records::Pass::Ref);
+    records::HostCall next("Next", Record::kInfo.record, records::Pass::Ref);
     next.key(entnum, records::Pass::Ref);
     next.key(inci, records::Pass::Ref);
     passFields(fields, next, records::Fill::Fields, false);
     if (!next.run()) break;
-    found.insert(SyllableKey(entnum, inci));
+    found.push_back({entnum, inci, fields});
   }
-  keys = std::move(found);
-  return *keys;
+  // The walk goes in order of entry, then number; kept so whatever the host.
+  auto byKeys = [](const auto& a, const auto& b) { return std::tie(a.entnum, a.inci) < std::tie(b.entnum, b.inci); };
+  if (!std::is_sorted(found.begin(), found.end(), byKeys)) std::stable_sort(found.begin(), found.end(), byKeys);
+  held = std::move(found);
+  return *held;
 }
 
 template <class Record, class Data>
-void LyricsOfKind(NoteContext& c, std::string_view kind, std::size_t slot, std::int32_t absent,
-                  std::int32_t noSyllable, dom::Node& anchor) {
+void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t noSyllable, dom::Node& anchor) {
   if (!c.run.OnlyLyricType.empty() && c.run.OnlyLyricType != kind) return;
-  const std::unordered_set<std::int64_t>& keys = SyllableKeys<Record, Data>(c.run, slot);
-  for (std::int16_t i = 0;; ++i) {
-    if (!keys.contains(SyllableKey(c.entry.Entnum(), i))) return;  // what the host would answer
+  const Run::SyllablesByEntry<Data>& syllables = Syllables<Record, Data>(c.run);
+  const std::int32_t entnum = c.entry.Entnum();
+  // The entry's syllables from number 0 (numbers below 0 are never asked
+  // for), up to the first number it does not have.
+  auto at = std::lower_bound(syllables.begin(), syllables.end(), std::pair<std::int32_t, std::int16_t>{entnum, 0},
+                             [](const auto& s, const std::pair<std::int32_t, std::int16_t>& key) {
+                               return std::tie(s.entnum, s.inci) < std::tie(key.first, key.second);
+                             });
+  for (std::int16_t i = 0; at != syllables.end() && at->entnum == entnum && at->inci == i; ++i, ++at) {
     Record record;
-    bool read = true;
-    if (!model::Answered({absent}, [&] {
-          read = model::Answered({noSyllable}, [&] { record.Load(c.entry.Entnum(), i); });
-        }))
-      return;
-    if (!read) continue;
+    if (record.TryLoadSyllable(entnum, i, at->fields) == noSyllable) continue;
     dom::Node lyric = CreateLyric(c.run, record);
     if (!lyric || !HasElementChild(lyric)) continue;
     if (lyric.getAttribute("number").value_or("") == "1")
@@ -141,12 +142,9 @@ void LyricsOfKind(NoteContext& c, std::string_view kind, std::size_t slot, std::
 void Lyrics(NoteContext& c) {
   dom::Node anchor;
   namespace data = records::data;
-  LyricsOfKind<VerseLyric, data::VerseLyric>(c, "verse", 0, answers::VerseLyricAbsent, answers::VerseLyricNoSyllable,
-                                             anchor);
-  LyricsOfKind<SectionLyric, data::SectionLyric>(c, "section", 1, answers::SectionLyricAbsent,
-                                                 answers::SectionLyricNoSyllable, anchor);
-  LyricsOfKind<ChorusLyric, data::ChorusLyric>(c, "chorus", 2, answers::ChorusLyricAbsent,
-                                               answers::ChorusLyricNoSyllable, anchor);
+  LyricsOfKind<VerseLyric, data::VerseLyric>(c, "verse", answers::VerseLyricNoSyllable, anchor);
+  LyricsOfKind<SectionLyric, data::SectionLyric>(c, "section", answers::SectionLyricNoSyllable, anchor);
+  LyricsOfKind<ChorusLyric, data::ChorusLyric>(c, "chorus", answers::ChorusLyricNoSyllable, anchor);
 }
 
 void Settle(NoteContext& c, dom::Node notations) {

@@ -13,7 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -26,6 +27,7 @@
 #include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/fonts.hpp"
+#include "records/record_data.hpp"
 #include "records/shapes.hpp"
 
 namespace trelmont::exporting {
@@ -169,9 +171,26 @@ struct Run {
   };
   std::int32_t LinkedShapesEntry = 0;
   std::vector<LinkedShape> LinkedShapes;
-  // The keys (entry, number) of the syllables of each lyric kind (verse,
-  // section, chorus), read once a run at the first entry that has lyrics.
-  std::array<std::optional<std::unordered_set<std::int64_t>>, 3> SyllableKeys;
+  // Every smart shape read so far, by number (null: the host has none of
+  // that number). A shape is reached from the measure marks and again from
+  // the entries at its ends; the export writes no record, so one read serves
+  // them all. Filled by `ReadShape`.
+  std::unordered_map<std::int16_t, std::optional<SmartShape>> Shapes;
+  // The syllable records of each lyric kind (verse, section, chorus) in
+  // order of entry and number: what one walk with the host's next function
+  // read, once a run at the first entry that has lyrics of that kind.
+  template <class Data>
+  struct WalkedSyllable {
+    std::int32_t entnum;
+    std::int16_t inci;
+    Data fields;
+  };
+  template <class Data>
+  using SyllablesByEntry = std::vector<WalkedSyllable<Data>>;
+  std::tuple<std::optional<SyllablesByEntry<records::data::VerseLyric>>,
+             std::optional<SyllablesByEntry<records::data::SectionLyric>>,
+             std::optional<SyllablesByEntry<records::data::ChorusLyric>>>
+      Syllables;
 };
 
 }  // namespace trelmont::exporting

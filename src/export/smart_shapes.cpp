@@ -376,6 +376,17 @@ void PlaceEntryShape(Run& run, dom::Node parent, dom::Node element, Run::Spanner
 
 }  // namespace
 
+const std::optional<SmartShape>& ReadShape(Run& run, std::int16_t number) {
+  auto found = run.Shapes.find(number);
+  if (found != run.Shapes.end()) return found->second;
+  // Filed only once read: a read that raises leaves nothing behind.
+  std::optional<SmartShape> read;
+  SmartShape shape;
+  shape.FinaleVersion(run.FinaleVersion);
+  if (shape.TryLoad(number, 0)) read = std::move(shape);
+  return run.Shapes.emplace(number, std::move(read)).first->second;
+}
+
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
                     std::int16_t measure) {
   Guard("ToXml LoadEntryShape error ", Code(0x800403EB), [&] {
@@ -385,14 +396,10 @@ void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int
       run.LinkedShapesEntry = 0;
       run.LinkedShapes.clear();
       EntryShape link;
-      for (std::int16_t i = 0; model::Answered({answers::EntryShapeAbsent}, [&] { link.Load(entnum, i); }); ++i) {
+      for (std::int16_t i = 0; link.TryLoad(entnum, i); ++i) {
         Run::LinkedShape& linked = run.LinkedShapes.emplace_back();
         linked.shapeNum = link.ShapeNum();
-        SmartShape shape;
-        shape.FinaleVersion(run.FinaleVersion);
-        if (model::Answered({answers::SmartShapeAbsent, answers::SmartShape2004Absent},
-                            [&] { shape.Load(link.ShapeNum(), 0); }))
-          linked.shape = shape;
+        linked.shape = ReadShape(run, link.ShapeNum());
       }
       run.LinkedShapesEntry = entnum;
     }

@@ -18,13 +18,11 @@ namespace trelmont::model {
 // The node is an element of that name (the null node is none).
 inline bool isNamed(const dom::Node& node, std::string_view name) { return node && node.isElement(name); }
 
-// The first child element of that name, or the null node.
+// The first child element of that name, or the null node. The DOM's own
+// search passes over the other children without a handle for each.
 inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
-  if (!parent) return {};
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling()) {
-    if (n.isElement(name)) return n;
-  }
-  return {};
+  if (!parent || name == "*") return {};  // no element is named "*"
+  return parent.childElement(name);
 }
 
 inline bool hasChild(const dom::Node& parent, std::string_view name) { return bool(childElement(parent, name)); }
@@ -33,7 +31,7 @@ inline bool hasChild(const dom::Node& parent, std::string_view name) { return bo
 inline std::int32_t countChildren(const dom::Node& parent, std::string_view name) {
   std::int32_t n = 0;
   if (!parent) return 0;
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+  for (const dom::Node& c : parent.children()) {
     if (c.isElement(name)) ++n;
   }
   return n;
@@ -44,7 +42,7 @@ inline std::int32_t countChildren(const dom::Node& parent, std::string_view name
 inline std::vector<dom::Node> childElements(const dom::Node& parent, std::string_view name) {
   std::vector<dom::Node> out;
   if (!parent) return out;
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+  for (const dom::Node& c : parent.children()) {
     if (c.isElement(name)) out.push_back(c);
   }
   return out;
@@ -63,7 +61,7 @@ struct AnyElement {
 template <class Accept>
 dom::Node findPathFrom(const dom::Node& parent, std::span<const std::string_view> path, const Accept& accept) {
   if (!parent || path.empty()) return {};
-  for (dom::Node c = parent.firstChild(); c; c = c.nextSibling()) {
+  for (const dom::Node& c : parent.children()) {
     if (!c.isElement(path.front())) continue;
     if (path.size() == 1) {
       if (accept(c)) return c;

@@ -141,6 +141,16 @@ class KeyedCollection {
   }
 
   ItemPtr Item(std::string_view key) const {
+    // An absent key is the usual answer of a look-up before an add (the
+    // measure items ask once per item): it is answered here, the error the
+    // list raises for it kept as the handler would keep it, not raised.
+    const rt::Convention& c = Convention();
+    if (!(c.bypass && c.bypass()) && !list_.exists(std::string(key))) {
+      if (c.save)
+        c.save(rt::Error(rt::err::InvalidCall, std::string(rt::kRuntimeSource),
+                         rt::runtimeDescription(rt::err::InvalidCall)));
+      return ItemPtr{};
+    }
     return Answering([&] { return list_.item(std::string(key)); });
   }
   ItemPtr Item(std::int32_t position) const {

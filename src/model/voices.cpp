@@ -171,9 +171,16 @@ void XmlPart::OptimizeVoices() {
     // New numbers by old: every used voice in order gets the next number.
     std::vector<std::string> renumbered(static_cast<std::size_t>(maxVoices_) + 1);
     std::int32_t k = 0;
+    bool moves = false;
     for (std::int16_t v = 1; v <= maxVoices_; ++v) {
-      if (VoicesUsed(v)) renumbered[static_cast<std::size_t>(v)] = std::to_string(++k);
+      if (!VoicesUsed(v)) continue;
+      renumbered[static_cast<std::size_t>(v)] = std::to_string(++k);
+      if (k != v) moves = true;
     }
+    // A voice is read only in its one exact form ("2", never "02"), so when
+    // every used voice keeps its number no text would change: the walk over
+    // the part is left out.
+    if (!moves) return;
     // All `voice` elements are read before any changes, so a voice that moves
     // down to a lower number is never renumbered twice.
     for (dom::Node voice : part_.getElementsByTagName("voice")) {

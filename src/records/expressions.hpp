@@ -149,6 +149,7 @@ class TextExpEnclosure : public records::CreateLoadSave<records::data::TextExpEn
 class ScoreExpression : public records::CreateLoadSave<records::data::ScoreExpression> {
  public:
   using Record::GetNext;
+  using Record::TryLoad;
   static constexpr records::ClassInfo kInfo{
       .className = "ScoreExpression",
       .record = "ScoreExpression",

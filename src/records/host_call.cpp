@@ -25,21 +25,53 @@ struct HostCall::Impl {
   std::vector<std::pair<std::string*, std::string*>> texts;
 };
 
-HostCall::HostCall(std::string function, Pass fields) : impl_(std::make_unique<Impl>()) {
+namespace {
+// The states that finished calls left behind, emptied, for the next calls:
+// a run makes a host call for nearly every record it reads, and each would
+// otherwise allocate its argument list and often its name anew. A few are
+// enough (calls nest only as deep as a record read inside another's).
+constexpr std::size_t kSpareStates = 8;
+}  // namespace
+
+std::vector<std::unique_ptr<HostCall::Impl>>& HostCall::spares() {
+  thread_local std::vector<std::unique_ptr<Impl>> states;
+  return states;
+}
+
+std::unique_ptr<HostCall::Impl> HostCall::take() {
+  std::vector<std::unique_ptr<Impl>>& spareStates = spares();
+  if (spareStates.empty()) {
+    auto made = std::make_unique<Impl>();
+    made->args.reserve(kUsualArguments);
+    return made;
+  }
+  std::unique_ptr<Impl> state = std::move(spareStates.back());
+  spareStates.pop_back();
+  return state;
+}
+
+HostCall::HostCall(std::string function, Pass fields) : impl_(take()) {
   impl_->function = std::move(function);
   impl_->fields = fields;
-  impl_->args.reserve(kUsualArguments);
 }
 
-HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->function.reserve(operation.size() + record.size());
-  impl_->function.append(operation).append(record);
+HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields) : impl_(take()) {
+  impl_->function.assign(operation).append(record);
   impl_->fields = fields;
-  impl_->args.reserve(kUsualArguments);
 }
 
-HostCall::~HostCall() = default;
+HostCall::~HostCall() {
+  std::vector<std::unique_ptr<Impl>>& spareStates = spares();
+  if (!impl_ || spareStates.size() >= kSpareStates) return;
+  impl_->args.clear();
+  impl_->ansi.clear();
+  impl_->texts.clear();
+  try {
+    spareStates.push_back(std::move(impl_));
+  } catch (...) {
+    // No room to keep it: it is freed.
+  }
+}
 
 void HostCall::key(std::int16_t& k, Pass pass) {
   impl_->args.push_back(pass == Pass::Ref ? host::ref16(k) : host::val16(k));

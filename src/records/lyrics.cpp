@@ -5,9 +5,17 @@
 namespace trelmont::records {
 
 template <class Data>
-void SyllableRecord<Data>::read(std::int32_t entnum, std::int16_t inci, std::int32_t absent) {
+std::int32_t SyllableRecord<Data>::read(std::int32_t entnum, std::int16_t inci, std::int32_t absent, bool raise) {
   this->setKeys(entnum, inci);
-  if (!this->loadFields("Load", Pass::Value)) Answer(absent);
+  if (!this->loadFields("Load", Pass::Value)) {
+    if (raise) Answer(absent);
+    return absent;
+  }
+  return syllable(raise);
+}
+
+template <class Data>
+std::int32_t SyllableRecord<Data>::syllable(bool raise) {
   const SyllableKind& k = kind();
   // The host hands back the syllable as its lyric text holds it; two further
   // values of the host's are not kept.
@@ -22,8 +30,12 @@ void SyllableRecord<Data>::read(std::int32_t entnum, std::int16_t inci, std::int
   info.ref(efx_);
   info.ref(isHyphen_);
   info.ref(unused2);
-  if (!info.run()) Answer(k.noSyllable);
+  if (!info.run()) {
+    if (raise) Answer(k.noSyllable);
+    return k.noSyllable;
+  }
   text_ = ParseCaretCommands(k.tag, text_);
+  return 0;
 }
 
 template class SyllableRecord<data::VerseLyric>;

@@ -80,20 +80,51 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   void Save() override { Record<Data>::Save(); }
   void Load(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    Guard(Label("Load", s.className), s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
+    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
   }
   // The same read as Load under codes of its own: it answers the record with
   // the given keys and does not advance.
   void GetNext(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    Guard(Label("GetNext", s.className), s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
+    GuardOperation(Convention(), "GetNext", s.className, s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
+  }
+  // Load for a caller that takes both of its answers (no record, no syllable
+  // information): the same host calls under the same handler, answering 0
+  // when the syllable was read and otherwise the code Load raises, kept as
+  // the handled error as a caller that caught it would keep it.
+  std::int32_t TryLoad(std::int32_t entnum, std::int16_t inci) {
+    const ClassInfo& s = this->info();
+    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+      const std::int32_t answer = read(entnum, inci, s.sites.absent, false);
+      if (answer != 0) KeepAnswer(answer);
+      return answer;
+    });
+  }
+  // TryLoad of a record that a walk with the host's next function has read
+  // already: the object takes the keys and the fields the walk found, and
+  // only the syllable is fetched from the host, as Load fetches it. 0, or
+  // the no-syllable code kept as TryLoad keeps it.
+  std::int32_t TryLoadSyllable(std::int32_t entnum, std::int16_t inci, const Data& walked) {
+    const ClassInfo& s = this->info();
+    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+      static_cast<Data&>(*this) = walked;
+      this->setKeys(entnum, inci);
+      const std::int32_t answer = syllable(false);
+      if (answer != 0) KeepAnswer(answer);
+      return answer;
+    });
   }
 
  protected:
   virtual const SyllableKind& kind() const = 0;
 
  private:
-  void read(std::int32_t entnum, std::int16_t inci, std::int32_t absent);
+  // The read of Load and GetNext: raises its answer, or (`raise` false)
+  // answers it; 0 when the syllable was read.
+  std::int32_t read(std::int32_t entnum, std::int16_t inci, std::int32_t absent, bool raise = true);
+  // The second half of the read: the syllable of the record the object
+  // holds.
+  std::int32_t syllable(bool raise);
 
   std::string text_;
   std::int16_t font_ = 0;

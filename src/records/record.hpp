@@ -131,6 +131,19 @@ auto PassThrough(F&& body) -> decltype(body()) {
   }
 }
 
+// `Guard` with the label "Finale " + operation + className + " error ",
+// made only when an error needs it.
+template <class F>
+auto GuardOperation(const rt::Convention& c, std::string_view operation, std::string_view className,
+                    std::int32_t code, F&& body) -> decltype(body()) {
+  if (c.bypass && c.bypass()) return body();
+  try {
+    return body();
+  } catch (...) {
+    rt::rethrowUnder(c, Label(operation, className), code, rt::currentError());
+  }
+}
+
 template <class Data, class Keys = typename Data::KeyTypes>
 class Record;
 
@@ -171,8 +184,8 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Create(K... keys) {
     const ClassInfo& s = info();
-    rt::guard(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), Label("Create", s.className),
-              s.handlers.create, [&] {
+    GuardOperation(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), "Create", s.className,
+                   s.handlers.create, [&] {
       this->setKeys(keys...);
       // The log texts show the arguments as passed, not the keys the host
       // assigns, unless the class says otherwise.
@@ -196,7 +209,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Load(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("Load", s.className), s.handlers.load, [&] {
+    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
         const std::string text = absentLogText();
@@ -207,9 +220,30 @@ class Record<Data, std::tuple<K...>> : public Data {
     });
   }
 
+  // Load for a caller that takes the record's absence as an answer (the end
+  // of a walk over incidences): the same host calls under the same handler,
+  // but false where Load raises the absent answer, with that answer kept as
+  // the handled error as a caller that caught it would keep it. A walk that
+  // ends at every entry pays no raise for it. A class whose failed load is
+  // a logged fault raises it as Load does.
+  bool TryLoad(K... keys) {
+    const ClassInfo& s = info();
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
+      this->setKeys(keys...);
+      if (!loadFields("Load", Pass::Value)) {
+        const std::string text = absentLogText();
+        if (!text.empty()) Fail(s.sites.absent, text);
+        KeepAnswer(s.sites.absent);
+        return false;
+      }
+      afterLoad();
+      return true;
+    });
+  }
+
   void Save() {
     const ClassInfo& s = info();
-    Guard(Label("Save", s.className), s.handlers.save, [&] {
+    GuardOperation(Convention(), "Save", s.className, s.handlers.save, [&] {
       beforeSave();
       HostCall save("Save", s.record, Pass::Value);
       this->passKeys(save, Pass::Value);
@@ -222,7 +256,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void GetNext(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label(s.nextVerb, s.className), s.handlers.next, [&] {
+    GuardOperation(Convention(), s.nextVerb, s.className, s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
       afterLoad();
@@ -231,7 +265,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Delete() {
     const ClassInfo& s = info();
-    Guard(Label("Delete", s.className), s.handlers.remove, [&] {
+    GuardOperation(Convention(), "Delete", s.className, s.handlers.remove, [&] {
       HostCall remove("Delete", s.record, Pass::Value);
       this->passKeys(remove, Pass::Value);
       if (!remove.run()) {

@@ -42,6 +42,7 @@ class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
   using Record::Create;
   using Record::Load;
   using Record::Save;
+  using Record::TryLoad;
 
   // Shape a slur with three values: each let fills the matching control
   // points of the start, the stop and the whole shape (X as v and -v, Y as v
@@ -69,6 +70,7 @@ class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
 class MeasureShape : public records::CreateLoadSave<records::data::SmartShapeMeasMark> {
  public:
   using Record::GetNext;
+  using Record::TryLoad;
   static constexpr records::ClassInfo kInfo{
       .className = "MeasureShape",
       .record = "SmartShapeMeasMark",
@@ -87,6 +89,7 @@ class MeasureShape : public records::CreateLoadSave<records::data::SmartShapeMea
 // A mark on the entry where an entry-attached shape starts or stops.
 class EntryShape : public records::CreateLoadSave<records::data::SmartShapeEntMark> {
  public:
+  using Record::TryLoad;
   static constexpr records::ClassInfo kInfo{
       .className = "EntryShape",
       .record = "SmartShapeEntMark",

@@ -29,4 +29,10 @@ void answerWith(const Convention& c, std::int32_t code) {
               c.fixedDescription.empty() ? std::string() : std::string(c.fixedDescription));
 }
 
+void keepAnswer(const Convention& c, std::int32_t code) {
+  if (c.save)
+    c.save(Error(code, std::string(c.source),
+                 c.fixedDescription.empty() ? std::string() : std::string(c.fixedDescription)));
+}
+
 }  // namespace rt

@@ -49,6 +49,11 @@ std::string labelledText(std::string_view label, const Error& e);
 // that is absent, a walk that has ended: callers use these as answers).
 [[noreturn]] void answerWith(const Convention& c, std::int32_t code);
 
+// What a handler that takes such an answer keeps of it (the error answerWith
+// raises, handed to `save`), for a caller that learns the answer without a
+// raise.
+void keepAnswer(const Convention& c, std::int32_t code);
+
 template <class F>
 auto guard(const Convention& c, std::string_view label, std::int32_t code, F&& body) -> decltype(body()) {
   if (c.bypass && c.bypass()) return body();

@@ -127,6 +127,44 @@ TEST_F(Divisions, BackupsThatWouldRoundKeep1024) {
   EXPECT_EQ(Durations(), (std::vector<std::string>{"1024", "341", "341"}));
 }
 
+TEST_F(Divisions, RewritesWhatTheQueriesSelectAndNothingElse) {
+  // The conversion finds its elements in one walk; what it rewrites must be
+  // what these queries select: durations at any depth inside a measure,
+  // every sound with divisions, the offsets of directions.
+  const std::string x =
+      "<score-partwise><part id=\"P1\"><sound divisions=\"1024\"/><duration>512</duration>"
+      "<print><duration>512</duration><offset>512</offset></print>"
+      "<measure><attributes><divisions>1024</divisions></attributes>"
+      "<note><duration>1024</duration><type>quarter</type></note>"
+      "<note><duration>512</duration><type>eighth</type></note>"
+      "<figured-bass><figure/><duration>1024</duration></figured-bass>"
+      "<direction><direction-type><words>a</words></direction-type><offset>512</offset>"
+      "<sound divisions=\"1024\"/></direction>"
+      "<harmony><offset>512</offset></harmony><backup><duration>1536</duration></backup></measure>"
+      "<measure><note><duration>2048</duration><type>half</type></note></measure></part></score-partwise>";
+  ASSERT_TRUE(doc.loadXML(x));
+  part.Part(doc.documentElement().selectSingleNode("part"));
+  const dom::NodeList inside = part.Part().selectNodes("measure//duration");
+  const dom::NodeList outside = part.Part().selectNodes("duration | *[not(self::measure)]//duration");
+  const dom::NodeList sounds = part.Part().selectNodes(".//sound[@divisions]");
+  const dom::NodeList offsets = part.Part().selectNodes(".//direction/offset");
+  const dom::NodeList otherOffsets = part.Part().selectNodes(".//offset[not(parent::direction)]");
+  exporting::ConvertDurations(part);
+  // Shortest 512 with an offset to place: eighths of a quarter.
+  EXPECT_EQ(Divs(), "8");
+  std::vector<std::string> texts;
+  for (dom::Node d : inside) texts.push_back(d.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"8", "4", "8", "12", "16"}));
+  for (dom::Node d : outside) EXPECT_EQ(d.text(), "512");
+  ASSERT_EQ(offsets.length(), 1);
+  EXPECT_EQ(offsets.item(0).text(), "4");
+  ASSERT_EQ(otherOffsets.length(), 2);
+  for (dom::Node o : otherOffsets) EXPECT_EQ(o.text(), "512");
+  // A sound with divisions is replaced by a copy: the new ones are read.
+  ASSERT_EQ(sounds.length(), 2);
+  for (dom::Node s : part.Part().selectNodes(".//sound")) EXPECT_EQ(s.getAttribute("divisions").value_or(""), "8");
+}
+
 TEST_F(Divisions, MalformedTupletFails) {
   Load({{256, "16th"}});
   dom::Node note = part.Part().selectSingleNode("measure/note");

@@ -104,6 +104,7 @@ TEST_F(KeyedCollection, AbsentKeysAndPositionsAnswerNoObjectSilently) {
     EXPECT_EQ(k.lookup(), nullptr);
     EXPECT_EQ(Errors().ErrNumber, k.saved);
     EXPECT_EQ(Errors().ErrSource, "KestrinRuntime");
+    EXPECT_EQ(Errors().ErrDescription, rt::runtimeDescription(k.saved));
   }
   EXPECT_TRUE(log.empty());
   Samples empty;

@@ -165,6 +165,40 @@ TEST_F(Lyrics, AbsentRecordAndMissingSyllableAreAnswersWithoutLogLines) {
   EXPECT_TRUE(log.empty());
 }
 
+// TryLoad reads as Load does and answers the code where Load raises one of
+// its two answers, leaving what a handler that caught it leaves.
+TEST_F(Lyrics, TryLoadAnswersWhatLoadRaises) {
+  doc.setLyricText(0, 1, "Hal-lo");
+  Tie<VerseLyric>(1, 2);
+  Tie<VerseLyric>(1, 7, 40);  // past the end of the text
+  const std::pair<std::int16_t, std::int32_t> cases[] = {
+      {0, 0}, {1, answers::VerseLyricNoSyllable}, {2, answers::VerseLyricAbsent}};
+  for (const auto& [inci, answer] : cases) {
+    SCOPED_TRACE(inci);
+    VerseLyric loaded, tried;
+    const ReadTrace viaLoad = Trace([&] {
+      return Caught({answers::VerseLyricAbsent, answers::VerseLyricNoSyllable}, [&] { loaded.Load(9, inci); });
+    });
+    const ReadTrace viaTry = Trace([&] { return tried.TryLoad(9, inci); });
+    EXPECT_EQ(viaTry, viaLoad);
+    EXPECT_EQ(viaTry.answer, answer);
+    EXPECT_EQ(tried.Text(), loaded.Text());
+    EXPECT_EQ(tried.Syll(), loaded.Syll());
+    EXPECT_EQ(tried.Wext(), loaded.Wext());
+  }
+  module.raiseOnCall("VerseLyricSyllableInfo");
+  const ReadTrace viaLoad = Trace([&] {
+    VerseLyric v;
+    return Raised([&] { v.Load(9, 0); }).number();
+  });
+  const ReadTrace viaTry = Trace([&] {
+    VerseLyric v;
+    return Raised([&] { v.TryLoad(9, 0); }).number();
+  });
+  EXPECT_EQ(viaTry, viaLoad);
+  EXPECT_EQ(viaTry.log.size(), 1u);
+}
+
 TEST_F(Lyrics, CreateReadsTheRecordOnlyAndSaveWritesSevenValues) {
   doc.setLyricText(0, 1, "Hal-lo");
   VerseLyric v;

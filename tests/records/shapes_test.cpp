@@ -185,6 +185,59 @@ TEST_F(Shapes, AShapeIsFoundAgainThroughItsMarks) {
   EXPECT_TRUE(log.empty());
 }
 
+// TryLoad reads as Load does and answers false where Load raises the
+// record's absence, leaving what a handler that caught that answer leaves; a
+// host that raises reaches the caller as it does through Load.
+TEST_F(Shapes, TryLoadAnswersWhereLoadRaisesTheAbsence) {
+  EntryShape mark;
+  mark.Create(70001, -1);
+  mark.ShapeNum(7);
+  mark.Save();
+  for (std::int16_t inci : {0, 1}) {
+    SCOPED_TRACE(inci);
+    EntryShape loaded, tried;
+    const ReadTrace viaLoad =
+        Trace([&] { return Caught({answers::EntryShapeAbsent}, [&] { loaded.Load(70001, inci); }); });
+    const ReadTrace viaTry = Trace([&] { return tried.TryLoad(70001, inci) ? 0 : answers::EntryShapeAbsent; });
+    EXPECT_EQ(viaTry, viaLoad);
+    EXPECT_EQ(viaTry.answer, inci == 0 ? 0 : answers::EntryShapeAbsent);
+    EXPECT_EQ(tried.ShapeNum(), loaded.ShapeNum());
+    EXPECT_EQ(tried.Inci(), inci);
+  }
+  // Both forms of the shape, each with its own absent code.
+  for (std::int32_t year : {2003, 2004}) {
+    SCOPED_TRACE(year);
+    const std::int32_t absent = year >= 2004 ? answers::SmartShape2004Absent : answers::SmartShapeAbsent;
+    SmartShape made;
+    made.FinaleVersion(year);
+    made.Create(-1, 0);
+    made.ShapeType(8);
+    made.Save();
+    for (std::int16_t cmper : {made.Cmper(), static_cast<std::int16_t>(made.Cmper() + 1)}) {
+      SmartShape loaded, tried;
+      loaded.FinaleVersion(year);
+      tried.FinaleVersion(year);
+      const ReadTrace viaLoad = Trace([&] { return Caught({absent}, [&] { loaded.Load(cmper, 0); }); });
+      const ReadTrace viaTry = Trace([&] { return tried.TryLoad(cmper, 0) ? 0 : absent; });
+      EXPECT_EQ(viaTry, viaLoad);
+      EXPECT_EQ(viaTry.answer, cmper == made.Cmper() ? 0 : absent);
+      EXPECT_EQ(tried.ShapeType(), loaded.ShapeType());
+    }
+  }
+  module.raiseOnCall("LoadSmartShapeEntMark");
+  const ReadTrace viaLoad = Trace([&] {
+    EntryShape m;
+    return Raised([&] { m.Load(70001, 0); }).number();
+  });
+  const ReadTrace viaTry = Trace([&] {
+    EntryShape m;
+    return Raised([&] { m.TryLoad(70001, 0); }).number();
+  });
+  EXPECT_EQ(viaTry, viaLoad);
+  EXPECT_EQ(viaTry.answer, static_cast<std::int32_t>(0x800403E5));
+  EXPECT_EQ(viaTry.log.size(), 1u);
+}
+
 TEST_F(Shapes, TheOlderFormLeavesTheLyricPairsAlone) {
   SmartShape made;
   made.FinaleVersion(2004);
