@@ -114,6 +114,11 @@ bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::st
 
 // "Finale " + operation + class name + " error ".
 std::string Label(std::string_view operation, std::string_view className);
+// That label, made when asked for (GuardLabelled): a record read is too
+// small to build it each time.
+inline auto LabelOf(std::string_view operation, const ClassInfo& s) {
+  return [operation, &s] { return Label(operation, s.className); };
+}
 // lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).
 std::string SiteText(std::string_view lead, std::string_view name, const std::string& keys);
 
@@ -196,7 +201,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Load(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label("Load", s.className), s.handlers.load, [&] {
+    GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
         const std::string text = absentLogText();
@@ -215,7 +220,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   // a logged fault raises it as Load does.
   bool TryLoad(K... keys) {
     const ClassInfo& s = info();
-    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+    return GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
         const std::string text = absentLogText();
@@ -230,7 +235,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Save() {
     const ClassInfo& s = info();
-    Guard(Label("Save", s.className), s.handlers.save, [&] {
+    GuardLabelled(LabelOf("Save", s), s.handlers.save, [&] {
       beforeSave();
       HostCall save("Save", s.record, Pass::Value);
       this->passKeys(save, Pass::Value);
@@ -243,7 +248,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void GetNext(K... keys) {
     const ClassInfo& s = info();
-    Guard(Label(s.nextVerb, s.className), s.handlers.next, [&] {
+    GuardLabelled(LabelOf(s.nextVerb, s), s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
       afterLoad();
@@ -252,7 +257,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Delete() {
     const ClassInfo& s = info();
-    Guard(Label("Delete", s.className), s.handlers.remove, [&] {
+    GuardLabelled(LabelOf("Delete", s), s.handlers.remove, [&] {
       HostCall remove("Delete", s.record, Pass::Value);
       this->passKeys(remove, Pass::Value);
       if (!remove.run()) {
