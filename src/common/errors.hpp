@@ -50,12 +50,6 @@ auto Guard(std::string_view label, std::int32_t code, F&& body) -> decltype(body
   return rt::guard(Convention(), label, code, std::forward<F>(body));
 }
 
-// The same with the label made only when an error reaches the handler.
-template <class L, class F>
-auto GuardLabelled(L&& makeLabel, std::int32_t code, F&& body) -> decltype(body()) {
-  return rt::guardLabelled(Convention(), std::forward<L>(makeLabel), code, std::forward<F>(body));
-}
-
 // The saving form: `onError` sees the saved copy first and may end the
 // procedure normally (see rt::guardSaving).
 template <class F, class H>

@@ -1,6 +1,8 @@
 #include "common/expression_playback.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
@@ -91,27 +93,75 @@ std::int16_t DefaultYPosition(const dom::Node& directionType, std::string_view p
   });
 }
 
+namespace {
+
+// The staff a note or forward names, as `normalize-space(staff) = 's'`
+// compares it: the first `staff` child's text with white space around it,
+// exactly the decimal form of 1..staves; 0 for none of them.
+std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
+  if (!staff) return 0;
+  const std::string text = staff.text();
+  const char* ws = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(ws);
+  if (first == std::string::npos) return 0;
+  const std::string_view digits = std::string_view(text).substr(first, text.find_last_not_of(ws) - first + 1);
+  if (digits.size() > 5 || digits[0] == '0') return 0;
+  std::int32_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v <= staves ? v : 0;
+}
+
+}  // namespace
+
 void CheckForNotes(const dom::Node& measure, std::int16_t staves, std::vector<bool>& present) {
   Guard("CheckForNotes error ", static_cast<std::int32_t>(0x800404F8), [&] {
-    auto count = [&](const std::string& xpath) { return measure.selectNodes(xpath).length(); };
     auto flag = [&](std::int32_t staff) -> std::vector<bool>::reference {
       if (staff < 1 || static_cast<std::size_t>(staff) > present.size()) rt::raiseRuntime(rt::err::Subscript);
       return present[static_cast<std::size_t>(staff - 1)];
     };
+    // One walk over the measure's notes and forwards: how many there are on
+    // each staff (place 0: without a staff child) and in all, and how many
+    // of them count alone (a forward, or a note with a pitch, an unpitched
+    // display or a type).
+    struct Count {
+      std::int32_t all = 0;
+      std::int32_t alone = 0;
+    };
+    std::vector<Count> onStaff(static_cast<std::size_t>(std::max<std::int16_t>(staves, 0)) + 1);
+    Count any;
+    Count unnamed;  // without a staff child
+    for (const dom::Node& c : measure.children()) {
+      const bool note = c.isElement("note");
+      if (!note && !c.isElement("forward")) continue;
+      bool alone = !note;
+      dom::Node staff;
+      for (const dom::Node& g : c.children()) {
+        if (!staff && g.isElement("staff")) staff = g;
+        if (!alone && (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type"))) alone = true;
+      }
+      auto add = [alone](Count& n) {
+        ++n.all;
+        if (alone) ++n.alone;
+      };
+      add(any);
+      if (!staff) add(unnamed);
+      if (const std::int32_t s = staves > 1 ? NamedStaff(staff, staves) : 0) add(onStaff[static_cast<std::size_t>(s)]);
+    }
     // Two elements of any kind always count; a single one only when it is a
     // note with a pitch, an unpitched display or a type, or a forward.
     if (staves == 1) {
-      flag(1) = count("note | forward") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+      flag(1) = any.all >= 2 || any.alone != 0;
       return;
     }
     for (std::int32_t s = 1; s <= staves; ++s) {
-      const std::string f = "[normalize-space(staff)='" + std::to_string(s) + "']";
-      flag(s) = count("note" + f + " | forward" + f) >= 2 ||
-                count("note[(pitch | unpitched | type)]" + f + " | forward" + f) != 0;
+      const Count& n = onStaff[static_cast<std::size_t>(s)];
+      flag(s) = n.all >= 2 || n.alone != 0;
       if (s == 1 && !flag(1)) {
         // Notes without a staff child belong to the first staff.
-        flag(1) = count("note[not(staff)] | forward[not(staff)]") >= 2 ||
-                  count("note[(pitch | unpitched | type)] | forward") != 0;
+        flag(1) = unnamed.all >= 2 || any.alone != 0;
       }
     }
   });

@@ -38,6 +38,12 @@ void Document::adopt(Document&& other) {
   other.tables_.assign(recordKinds().size(), {});
   frames_ = std::move(other.frames_);
   texts_ = std::move(other.texts_);
+  // Birth places are the other document's: here everything was there before
+  // any block.
+  for (auto& table : tables_)
+    for (auto& [key, rec] : table) rec.born = 0;
+  frames_.ForgetBirths();
+  journalBase_ += journal_.size();
   journal_.clear();
   marks_.clear();
   recordsChanged();
@@ -67,25 +73,50 @@ std::size_t Document::size() const {
   return n;
 }
 
-void Document::record(const KindSpec& kind, const Key& key) {
-  if (marks_.empty()) return;
-  Undo u;
-  u.kind = kind.index;
-  u.key = key;
-  if (const Record* r = find(kind, key)) u.before = *r;
-  journal_.push_back(std::move(u));
+void Document::put(const KindSpec& kind, const Key& key, Record rec) {
+  auto& t = tables_[kind.index];
+  auto it = t.lower_bound(key);
+  if (it != t.end() && it->first == key) {
+    // The record as it was goes to the journal whole: it is replaced anyway.
+    rec.born = it->second.born;
+    if (mustJournal(it->second.born)) {
+      Undo u;
+      u.kind = kind.index;
+      u.key = key;
+      u.before = std::move(it->second);
+      journal_.push_back(std::move(u));
+    }
+    it->second = std::move(rec);
+    recordsChanged();
+  } else {
+    insertNew(kind, it, key, std::move(rec));
+  }
 }
 
-void Document::put(const KindSpec& kind, const Key& key, Record rec) {
-  record(kind, key);
-  tables_[kind.index].insert_or_assign(key, std::move(rec));
+void Document::insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec) {
+  rec.born = marks_.empty() ? 0 : journalPlace();
+  if (!marks_.empty()) {
+    Undo u;
+    u.kind = kind.index;
+    u.key = key;
+    journal_.push_back(std::move(u));
+  }
+  tables_[kind.index].emplace_hint(hint, key, std::move(rec));
   recordsChanged();
 }
 
 bool Document::erase(const KindSpec& kind, const Key& key) {
-  if (!find(kind, key)) return false;
-  record(kind, key);
-  tables_[kind.index].erase(key);
+  auto& t = tables_[kind.index];
+  auto it = t.find(key);
+  if (it == t.end()) return false;
+  if (mustJournal(it->second.born)) {
+    Undo u;
+    u.kind = kind.index;
+    u.key = key;
+    u.before = std::move(it->second);
+    journal_.push_back(std::move(u));
+  }
+  t.erase(it);
   recordsChanged();
   return true;
 }
@@ -125,6 +156,7 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
 
   int p = 0;
   while (p < n && key.v[p] != -1) ++p;
+  RecordMap::const_iterator at;
   if (p < n) {
     // The first key asked for: one more than the highest among the records
     // that share the keys before it.
@@ -132,6 +164,9 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
     for (int i = 0; i < 3; ++i) hi.v[i] = i < p ? key.v[i] : std::numeric_limits<std::int32_t>::max();
     std::int32_t number = firstNumber(kind, p);
     auto it = t.upper_bound(hi);
+    // No record shares the keys before the one asked for and has a number
+    // as high, so the new key is free and goes right before this record.
+    at = it;
     if (it != t.begin()) {
       --it;
       bool samePrefix = true;
@@ -144,11 +179,14 @@ std::optional<Key> Document::create(const KindSpec& kind, Key key, bool make) {
     key.v[p] = number;
     for (int i = p + 1; i < n; ++i)
       if (key.v[i] == -1) key.v[i] = firstNumber(kind, i);
+    if (at != t.begin() && std::prev(at)->first == key) return std::nullopt;  // a taken key would stand there
+  } else {
+    at = t.lower_bound(key);
+    if (at != t.end() && at->first == key) return std::nullopt;
   }
-  if (find(kind, key)) return std::nullopt;
   if (!make) return key;
 
-  put(kind, key, newRecord(kind, key));
+  insertNew(kind, at, key, newRecord(kind, key));
   if (newStaff) {
     // A new staff takes the next slot of the score's staff list.
     const KindSpec* used = findKind("InstrumentUsed");
@@ -219,26 +257,39 @@ bool Document::remove(const KindSpec& kind, const Key& key) {
 std::int16_t Document::storeFrame(std::int16_t number, FrameData data) {
   for (EntryData& e : data.Entries)
     for (int i = std::max<int>(e.NumNotes, 0); i < kMaxNotes; ++i) e.Notes[static_cast<std::size_t>(i)] = NoteData{};
-  std::optional<FrameData> before;
-  if (number > 0)
-    if (const FrameData* f = frames_.Find(number)) before = *f;
+  if (FrameData* f = number > 0 ? frames_.Find(number) : nullptr) {
+    // The frame as it was goes to the journal whole: it is replaced anyway.
+    data.born = f->born;
+    if (mustJournal(f->born)) {
+      Undo u;
+      u.what = Undo::What::Frame;
+      u.key.v[0] = number;
+      u.frameBefore = std::move(*f);
+      journal_.push_back(std::move(u));
+    }
+    *f = std::move(data);
+    return number;
+  }
+  data.born = marks_.empty() ? 0 : journalPlace();
   const std::int16_t stored = frames_.Store(number, std::move(data));
   if (stored != 0 && !marks_.empty()) {
     Undo u;
     u.what = Undo::What::Frame;
     u.key.v[0] = stored;
-    u.frameBefore = std::move(before);
     journal_.push_back(std::move(u));
   }
   return stored;
 }
 
 void Document::restoreFrame(std::int16_t number, std::optional<FrameData> data) {
+  const FrameData* f = frames_.Find(number);
+  // What is put back counts as made where it was before, or here.
+  if (data) data->born = f ? f->born : marks_.empty() ? 0 : journalPlace();
   if (!marks_.empty()) {
     Undo u;
     u.what = Undo::What::Frame;
     u.key.v[0] = number;
-    if (const FrameData* f = frames_.Find(number)) u.frameBefore = *f;
+    if (f) u.frameBefore = *f;
     journal_.push_back(std::move(u));
   }
   frames_.Restore(number, std::move(data));
@@ -275,7 +326,10 @@ void Document::beginEdit() { marks_.push_back(journal_.size()); }
 void Document::endEdit() {
   if (marks_.empty()) return;
   marks_.pop_back();
-  if (marks_.empty()) journal_.clear();
+  if (marks_.empty()) {
+    journalBase_ += journal_.size();
+    journal_.clear();
+  }
 }
 
 void Document::cancelEdit() {

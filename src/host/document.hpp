@@ -32,7 +32,11 @@ struct Record {
   std::vector<std::int32_t> nums;
   std::vector<std::string> texts;
   std::vector<std::vector<std::int16_t>> lists;
-  bool operator==(const Record&) const = default;
+  // Not content: where in the edit journal the record was made (0: outside
+  // any block), set by the document. A record made inside the open block
+  // needs no copy of its earlier states, as cancelling removes it whole.
+  std::uint64_t born = 0;
+  bool operator==(const Record& o) const { return nums == o.nums && texts == o.texts && lists == o.lists; }
 
   std::int32_t num(const FieldSpec& f, int element = 0) const { return nums[f.slot + element]; }
   const std::string& text(const FieldSpec& f) const { return texts[f.slot]; }
@@ -151,8 +155,15 @@ class Document {
     std::optional<FrameData> frameBefore;
     std::optional<std::string> textBefore;
   };
-  void record(const KindSpec& kind, const Key& key);
   void recordsChanged();
+  // Puts a record under a key that has none (`hint`: where it goes).
+  void insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec);
+  // The journal place of the next change; places only grow, across blocks
+  // as well, so a birth place says whether the open block made the thing.
+  std::uint64_t journalPlace() const { return journalBase_ + journal_.size(); }
+  // Whether a change of something made at `born` must be journaled: a block
+  // is open and did not make it.
+  bool mustJournal(std::uint64_t born) const { return !marks_.empty() && born < journalBase_ + marks_.back(); }
 
   int version_ = 2000;
   std::uint64_t recordsStamp_ = 0;
@@ -165,6 +176,9 @@ class Document {
   std::vector<std::optional<Record>> defaults_;
   std::vector<Undo> journal_;
   std::vector<std::size_t> marks_;
+  // The journal place of journal_[0]; grows by the journal's length when
+  // the outermost block ends (0 is the birth place outside any block).
+  std::uint64_t journalBase_ = 1;
 };
 
 }  // namespace host

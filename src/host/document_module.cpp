@@ -100,6 +100,8 @@ class RecordFunction {
   RecordFunction(const KindSpec& kind, Op op, bool newer, bool current = false)
       : kind_(kind), op_(op), newer_(newer), current_(current) {
     build();
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].role == Slot::Role::Key) keySlots_.push_back(i);
   }
 
   Signature signature() const {
@@ -121,8 +123,7 @@ class RecordFunction {
       return 1;
     }
     Key key;
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].role == Slot::Role::Key) key.v[slots_[i].key] = valueOf(args[i]);
+    for (std::size_t i : keySlots_) key.v[slots_[i].key] = valueOf(args[i]);
     switch (op_) {
       case OpC: return create(doc, args, key, ctx);
       case OpL: {
@@ -214,8 +215,7 @@ class RecordFunction {
   }
 
   void writeKeys(std::span<Arg> args, const Key& key) const {
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].role == Slot::Role::Key) writeNumber(args[i], key.v[slots_[i].key]);
+    for (std::size_t i : keySlots_) writeNumber(args[i], key.v[slots_[i].key]);
   }
 
   // Writes the fields to the by-reference arguments; with limit >= 0 only the
@@ -321,6 +321,7 @@ class RecordFunction {
   bool newer_;
   bool current_;
   std::vector<Slot> slots_;
+  std::vector<std::size_t> keySlots_;  // the places of the key arguments
 };
 
 std::string functionName(std::string_view verb, const KindSpec& kind, bool newer) {
@@ -384,11 +385,29 @@ void DocumentModule::define(std::string name, Signature signature, Function fn) 
   auto [it, made] = functions_.try_emplace(std::move(name));
   it->second.signature = std::move(signature);
   it->second.fn = std::move(fn);
+  it->second.plain = nullptr;
 }
 
 void DocumentModule::define(std::string name, Signature signature, std::function<std::int32_t(std::span<Arg>)> fn) {
-  define(std::move(name), std::move(signature),
-         Function([f = std::move(fn)](std::span<Arg> args, const CallContext&) { return f(args); }));
+  auto [it, made] = functions_.try_emplace(std::move(name));
+  it->second.signature = std::move(signature);
+  it->second.plain = std::move(fn);
+  it->second.fn = [&plain = it->second.plain](std::span<Arg> args, const CallContext&) { return plain(args); };
+}
+
+DocumentModule::Entry* DocumentModule::find(std::string_view name) {
+  std::size_t h = name.size();
+  if (!name.empty()) {
+    h = h * 31 + static_cast<unsigned char>(name.front());
+    h = h * 31 + static_cast<unsigned char>(name[name.size() / 2]);
+    h = h * 31 + static_cast<unsigned char>(name.back());
+  }
+  Recent& r = recent_[h % kRecentSlots];
+  if (r.entry && r.name == name) return r.entry;
+  auto it = functions_.find(name);
+  if (it == functions_.end()) return nullptr;
+  r = Recent{it->first, &it->second};
+  return &it->second;
 }
 
 const Signature* DocumentModule::signature(std::string_view name) const {
@@ -432,14 +451,14 @@ void DocumentModule::raiseOnCall(const std::string& name, int onCall, std::int32
 
 std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
   const int total = ++totalCalls_;
-  auto it = functions_.find(name);
+  Entry* const entry = find(name);
   // How often the name has been called, this call included (functions are
   // never taken away, so calls made while it was missing came before).
   int count = 0;
-  if (it == functions_.end()) {
+  if (!entry) {
     count = ++missingCalls_[std::string(name)];
   } else {
-    count = ++it->second.calls;
+    count = ++entry->calls;
     if (!missingCalls_.empty())
       if (auto m = missingCalls_.find(name); m != missingCalls_.end()) count += m->second;
   }
@@ -464,11 +483,11 @@ std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
     }
   };
 
-  if (it == functions_.end()) {
+  if (!entry) {
     raising();
     raiseMissingFunction(name);
   }
-  const Signature& sig = it->second.signature;
+  const Signature& sig = entry->signature;
   bool match = sig.size() == args.size();
   for (std::size_t i = 0; match && i < args.size(); ++i) match = sig[i] == kindOf(args[i]);
   if (!match) {
@@ -499,7 +518,7 @@ std::int32_t DocumentModule::call(std::string_view name, std::span<Arg> args) {
     }
   }
   try {
-    const std::int32_t result = it->second.fn(args, ctx);
+    const std::int32_t result = entry->plain ? entry->plain(args) : entry->fn(args, ctx);
     return finish(result);
   } catch (...) {
     raising();

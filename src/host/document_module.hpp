@@ -5,6 +5,7 @@
 // `define` by the code that builds them.
 //
 // For tests it records calls and injects failures.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,9 @@ class DocumentModule : public Module {
   using Function = std::function<std::int32_t(std::span<Arg>, const CallContext&)>;
 
   explicit DocumentModule(Document& document);
+  // The functions act on this module's document through it.
+  DocumentModule(const DocumentModule&) = delete;
+  DocumentModule& operator=(const DocumentModule&) = delete;
 
   std::int32_t call(std::string_view name, std::span<Arg> args) override;
 
@@ -90,8 +94,12 @@ class DocumentModule : public Module {
   struct Entry {
     Signature signature;
     Function fn;
+    // A function defined without the fault context is called directly.
+    std::function<std::int32_t(std::span<Arg>)> plain;
     int calls = 0;  // since construction or resetCounts, kept when redefined
   };
+  // The entry of a name, or null; recent names are found without hashing.
+  Entry* find(std::string_view name);
   // Names are looked up as the caller gives them, without building a string.
   struct NameHash {
     using is_transparent = void;
@@ -108,6 +116,15 @@ class DocumentModule : public Module {
 
   Document* doc_;
   std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> functions_;
+  // Names found lately, by a slot that a few of their characters choose;
+  // a slot is taken only after comparing the whole name. Entries are never
+  // removed, so the pointers stay good.
+  struct Recent {
+    std::string_view name;  // the map's own key
+    Entry* entry = nullptr;
+  };
+  static constexpr std::size_t kRecentSlots = 256;
+  std::array<Recent, kRecentSlots> recent_{};
   std::map<std::string, std::vector<Fault>, std::less<>> faults_;
   std::map<std::string, int, std::less<>> missingCalls_;  // calls of names the module lacks
   int totalCalls_ = 0;

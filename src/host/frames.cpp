@@ -1,6 +1,7 @@
 #include "host/frames.hpp"
 
 #include <limits>
+#include <stdexcept>
 
 namespace host {
 
@@ -64,6 +65,11 @@ const FrameData* FrameStore::Find(std::int16_t number) const {
   return it == frames_.end() ? nullptr : &it->second;
 }
 
+FrameData* FrameStore::Find(std::int16_t number) {
+  auto it = frames_.find(number);
+  return it == frames_.end() ? nullptr : &it->second;
+}
+
 std::int16_t FrameStore::Store(std::int16_t number, FrameData data) {
   if (number <= 0) {
     const std::int16_t last = frames_.empty() ? std::int16_t{0} : frames_.rbegin()->first;
@@ -106,8 +112,7 @@ void FrameWorkspace::Retoken(std::int32_t handle, Working& w) {
     do {
       if (nextToken_ > std::numeric_limits<std::int32_t>::max() - 32) nextToken_ = 0x00100000;
       nextToken_ += 16;
-    } while (places_.count(nextToken_) != 0);
-    places_[nextToken_] = Place{handle, i};
+    } while (!places_.try_emplace(nextToken_, Place{handle, i}).second);
     w.tokens.push_back(nextToken_);
   }
 }
@@ -147,12 +152,16 @@ bool FrameWorkspace::GetHeader(std::int32_t handle, FrameHeader& header) const {
 bool FrameWorkspace::Save(std::int32_t handle, FrameContext& context) {
   Working* w = Find(handle);
   if (!w) return false;
+  // Where the cell is sure to take the frame, no copy of the stored frame
+  // is kept to put back.
+  const bool sure = context.CellTakesLayer(w->header.Layer);
   std::optional<FrameData> before;
-  if (w->header.Frame > 0)
+  if (!sure && w->header.Frame > 0)
     if (const FrameData* f = context.SavedFrame(w->header.Frame)) before = *f;
   const std::int16_t number = context.StoreFrame(w->header.Frame, w->data);
   if (number == 0) return false;
   if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, number)) {
+    if (sure) throw std::logic_error("a frame holder cell refused a layer it takes");
     // A frame that no cell can name is not kept.
     context.RestoreFrame(number, std::move(before));
     return false;
@@ -216,6 +225,7 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
   }
   // Go on from the sums before the entry, as far as they are known.
   if (w->sums.size() > n - 1) w->sums.resize(n - 1);
+  if (w->sums.empty()) w->sums.reserve(w->data.Entries.size());
   RunningSum sum = w->sums.empty() ? RunningSum{} : w->sums.back();
   DerivedEntry d;
   for (std::size_t i = w->sums.size(); i < n; ++i) {

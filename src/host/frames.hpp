@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -47,7 +48,10 @@ struct EntryData {
 
 struct FrameData {
   std::vector<EntryData> Entries;
-  bool operator==(const FrameData&) const = default;
+  // Not content: where in the document's edit journal the frame was stored
+  // first (see Record::born).
+  std::uint64_t born = 0;
+  bool operator==(const FrameData& o) const { return Entries == o.Entries; }
 };
 
 // The header of a working frame, in the order GetTgf fills it.
@@ -91,6 +95,14 @@ class FrameContext {
   // Makes the cell name the frame for the layer, creating the cell when
   // needed; false when that is not possible.
   virtual bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) = 0;
+  // False when SetCellFrame would refuse the layer whatever the cell; a
+  // context whose cells may refuse otherwise answers false for every layer,
+  // and a frame is then stored before the cell is asked and taken back when
+  // it refuses.
+  virtual bool CellTakesLayer(std::int16_t layer) const {
+    (void)layer;
+    return false;
+  }
   virtual std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const = 0;
   virtual std::optional<TupletRatio> TupletAt(std::int32_t entnum) const = 0;
   // Changes whenever a record that TupletAt reads may have changed; 0: keep
@@ -128,6 +140,7 @@ DerivedEntry DeriveLastEntry(std::span<const EntryData> upTo, std::int16_t inst,
 class FrameStore {
  public:
   const FrameData* Find(std::int16_t number) const;
+  FrameData* Find(std::int16_t number);
   // Stores a frame under its number, or under a new number when `number` is
   // 0 or less; answers the number, 0 when no number is left.
   std::int16_t Store(std::int16_t number, FrameData data);
@@ -142,6 +155,11 @@ class FrameStore {
   std::int32_t NextEntnum() const { return nextEntnum_; }
   void SetNextEntnum(std::int32_t next) { nextEntnum_ = next; }
   const std::map<std::int16_t, FrameData>& All() const { return frames_; }
+  // Every frame as made outside any edit block (a document taking another's
+  // content).
+  void ForgetBirths() {
+    for (auto& [number, frame] : frames_) frame.born = 0;
+  }
   bool operator==(const FrameStore&) const = default;
 
  private:
@@ -207,7 +225,7 @@ class FrameWorkspace {
   const EntryData* EntryOf(std::int32_t exentry, const Working** owner = nullptr) const;
 
   std::map<std::int32_t, Working> frames_;
-  std::map<std::int32_t, Place> places_;
+  std::unordered_map<std::int32_t, Place> places_;  // by token
   std::int32_t nextHandle_ = 0x00400000;
   // Tokens step by 16 so that an Exnote is its Exentry plus the note index.
   std::int32_t nextToken_ = 0x00100000;

@@ -35,6 +35,32 @@ const FieldSpec& fieldOf(const KindSpec& k, std::string_view name) {
 
 Key key2(std::int32_t a, std::int32_t b) { return Key{{a, b, 0}}; }
 
+// The kinds and fields that the frame services read at nearly every call,
+// looked up once (the record table never changes).
+struct FrameKinds {
+  const KindSpec& used = recordKind("InstrumentUsed");
+  const FieldSpec& usedInst = fieldOf(used, "Inst");
+  const KindSpec& cell = recordKind("Gfhold");
+  const FieldSpec& cellFrame = fieldOf(cell, "Frame");
+  const FieldSpec& cellClef = fieldOf(cell, "Clef");
+  const FieldSpec& cellFlag = fieldOf(cell, "Flag");
+  const KindSpec& clefElement = recordKind("ClefElement");
+  const FieldSpec& elementEdu = fieldOf(clefElement, "ClefEdu");
+  const FieldSpec& elementClef = fieldOf(clefElement, "Clef");
+  const KindSpec& staff = recordKind("StaffSpec");
+  const FieldSpec& staffClefs = fieldOf(staff, "Clefs");
+  const KindSpec& tuplet = recordKind("Tuplet");
+  const FieldSpec& tupnum = fieldOf(tuplet, "Tupnum");
+  const FieldSpec& tupsymdur = fieldOf(tuplet, "Tupsymdur");
+  const FieldSpec& refnum = fieldOf(tuplet, "Refnum");
+  const FieldSpec& refdur = fieldOf(tuplet, "Refdur");
+};
+
+const FrameKinds& frameKinds() {
+  static const FrameKinds kinds;
+  return kinds;
+}
+
 std::int16_t clamp16(std::int64_t v) {
   return static_cast<std::int16_t>(
       std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
@@ -97,23 +123,25 @@ Services::~Services() = default;
 // ---- The document seen from the frames --------------------------------------
 
 std::int16_t Services::SlotToInst(std::int16_t iuList, std::int16_t slot) const {
-  const KindSpec& k = recordKind("InstrumentUsed");
-  const Record* r = module_.document().find(k, key2(iuList, slot - 1));
-  return r ? static_cast<std::int16_t>(r->num(fieldOf(k, "Inst"))) : std::int16_t{0};
+  const FrameKinds& fk = frameKinds();
+  const Record* r = module_.document().find(fk.used, key2(iuList, slot - 1));
+  return r ? static_cast<std::int16_t>(r->num(fk.usedInst)) : std::int16_t{0};
 }
 
 std::int16_t Services::CellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer) const {
-  const KindSpec& k = recordKind("Gfhold");
-  const FieldSpec& f = fieldOf(k, "Frame");
-  if (layer < 0 || layer >= f.count) return 0;
-  const Record* r = module_.document().find(k, key2(inst, meas));
-  return r ? static_cast<std::int16_t>(r->num(f, layer)) : std::int16_t{0};
+  const FrameKinds& fk = frameKinds();
+  if (!CellTakesLayer(layer)) return 0;
+  const Record* r = module_.document().find(fk.cell, key2(inst, meas));
+  return r ? static_cast<std::int16_t>(r->num(fk.cellFrame, layer)) : std::int16_t{0};
 }
 
+bool Services::CellTakesLayer(std::int16_t layer) const { return layer >= 0 && layer < frameKinds().cellFrame.count; }
+
 bool Services::SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) {
-  const KindSpec& k = recordKind("Gfhold");
-  const FieldSpec& f = fieldOf(k, "Frame");
-  if (layer < 0 || layer >= f.count) return false;
+  const FrameKinds& fk = frameKinds();
+  const KindSpec& k = fk.cell;
+  const FieldSpec& f = fk.cellFrame;
+  if (!CellTakesLayer(layer)) return false;
   Document& doc = module_.document();
   Record r;
   if (const Record* found = doc.find(k, key2(inst, meas))) {
@@ -123,8 +151,8 @@ bool Services::SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t l
     // A new cell starts with the clef in force where the staff's previous
     // cell ends.
     r = doc.blank(k);
-    r.nums[static_cast<std::size_t>(fieldOf(k, "Clef").slot)] = ClefAt(inst, meas, 0);
-    r.nums[static_cast<std::size_t>(fieldOf(k, "Flag").slot)] = 0;
+    r.nums[static_cast<std::size_t>(fk.cellClef.slot)] = ClefAt(inst, meas, 0);
+    r.nums[static_cast<std::size_t>(fk.cellFlag.slot)] = 0;
   }
   r.nums[static_cast<std::size_t>(f.slot + layer)] = frame;
   doc.put(k, key2(inst, meas), std::move(r));
@@ -133,21 +161,19 @@ bool Services::SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t l
 
 std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const {
   const Document& doc = module_.document();
-  const KindSpec& cell = recordKind("Gfhold");
-  const KindSpec& elem = recordKind("ClefElement");
-  const FieldSpec& clefF = fieldOf(cell, "Clef");
-  const FieldSpec& flagF = fieldOf(cell, "Flag");
+  const FrameKinds& fk = frameKinds();
+  const KindSpec& cell = fk.cell;
   // The clef of a cell at a position; `edu` < 0 asks for its last clef.
   auto clefOf = [&](const Record& r, std::int32_t at) -> std::int16_t {
-    const auto clef = static_cast<std::int16_t>(r.num(clefF));
-    if ((r.num(flagF) & 0x400) == 0) return clef;
+    const auto clef = static_cast<std::int16_t>(r.num(fk.cellClef));
+    if ((r.num(fk.cellFlag) & 0x400) == 0) return clef;
     std::int16_t found = 0;
     bool any = false;
     for (std::int32_t inci = 0;; ++inci) {
-      const Record* e = doc.find(elem, key2(clef, inci));
+      const Record* e = doc.find(fk.clefElement, key2(clef, inci));
       if (!e) break;
-      const std::int32_t start = e->num(fieldOf(elem, "ClefEdu")) & 0xFFFF;
-      if (!any || at < 0 || start <= at) found = static_cast<std::int16_t>(e->num(fieldOf(elem, "Clef")));
+      const std::int32_t start = e->num(fk.elementEdu) & 0xFFFF;
+      if (!any || at < 0 || start <= at) found = static_cast<std::int16_t>(e->num(fk.elementClef));
       any = true;
       if (at >= 0 && start > at) break;
     }
@@ -161,19 +187,18 @@ std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t
     --it;
     if (it->first.v[0] == inst) return clefOf(it->second, -1);
   }
-  const KindSpec& staff = recordKind("StaffSpec");
-  if (const Record* s = doc.find(staff, key2(inst, 0))) return static_cast<std::int16_t>(s->num(fieldOf(staff, "Clefs")));
+  if (const Record* s = doc.find(fk.staff, key2(inst, 0))) return static_cast<std::int16_t>(s->num(fk.staffClefs));
   return 0;
 }
 
 std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(); }
 
 std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
-  const KindSpec& k = recordKind("Tuplet");
-  const Record* r = module_.document().find(k, key2(entnum, 0));
+  const FrameKinds& fk = frameKinds();
+  const Record* r = module_.document().find(fk.tuplet, key2(entnum, 0));
   if (!r) return std::nullopt;
-  auto get = [&](std::string_view f) { return static_cast<std::int16_t>(r->num(fieldOf(k, f))); };
-  return TupletRatio{get("Tupnum"), get("Tupsymdur"), get("Refnum"), get("Refdur")};
+  auto get = [&](const FieldSpec& f) { return static_cast<std::int16_t>(r->num(f)); };
+  return TupletRatio{get(fk.tupnum), get(fk.tupsymdur), get(fk.refnum), get(fk.refdur)};
 }
 
 const FrameData* Services::SavedFrame(std::int16_t number) const { return module_.document().frames().Find(number); }
@@ -266,7 +291,7 @@ void Services::defineFrames() {
   DocumentModule& m = module_;
   m.define("FxLoadTgf", {K::I16, K::I16, K::I16, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
     // Only the layers that a cell can name.
-    if (i16(a[3]) >= fieldOf(recordKind("Gfhold"), "Frame").count) return 0;
+    if (i16(a[3]) >= frameKinds().cellFrame.count) return 0;
     return workspace_.Load(*this, i16(a[0]), i16(a[1]), i16(a[2]), i16(a[3]), i16(a[4]));
   });
   m.define("GetTgf", {K::I32, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I16Ref, K::I32Ref, K::I16Ref},

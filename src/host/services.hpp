@@ -116,6 +116,7 @@ class Services : private FrameContext {
   std::int16_t SlotToInst(std::int16_t iuList, std::int16_t slot) const override;
   std::int16_t CellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer) const override;
   bool SetCellFrame(std::int16_t inst, std::int16_t meas, std::int16_t layer, std::int16_t frame) override;
+  bool CellTakesLayer(std::int16_t layer) const override;
   std::int16_t ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t edu) const override;
   std::optional<TupletRatio> TupletAt(std::int32_t entnum) const override;
   std::uint64_t RecordsStamp() const override;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "import/catalogues.hpp"
@@ -186,7 +187,11 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
 void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                    const std::string& stem, std::int16_t noteNumber) {
   Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
-    for (const dom::Node& child : notations.selectNodes("*")) {
+    // The child elements as they stand now (`*`), gathered by a walk.
+    std::vector<dom::Node> children;
+    for (const dom::Node& c : notations.children())
+      if (c.nodeType() == dom::NodeType::Element) children.push_back(c);
+    for (const dom::Node& child : children) {
       Skipping([&] {
         const std::string tag = child.tagName();
         if (tag == "articulations") {

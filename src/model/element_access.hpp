@@ -18,10 +18,10 @@ namespace trelmont::model {
 // The node is an element of that name (the null node is none).
 inline bool isNamed(const dom::Node& node, std::string_view name) { return node && node.isElement(name); }
 
-// The first child element of that name, or the null node (the DOM's own
-// walk: no handle for the children passed over).
+// The first child element of that name, or the null node. The DOM's own
+// search passes over the other children without a handle for each.
 inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
-  if (!parent) return {};
+  if (!parent || name == "*") return {};  // no element is named "*"
   return parent.childElement(name);
 }
 

@@ -43,16 +43,12 @@ void Note::Save(std::int32_t exentry, std::int16_t index) {
 
 Entry::Entry() = default;
 
-const std::shared_ptr<Note>& Entry::NoteObject(int index) const {
-  std::shared_ptr<Note>& n = notes_[static_cast<std::size_t>(index - 1)];
-  if (!n) n = std::make_shared<Note>();
-  return n;
-}
-
 std::shared_ptr<Note> Entry::Notes(std::int16_t index) const {
   return GuardAlways("Entry Notes property get error ", Code(0x800402EB), [&]() -> std::shared_ptr<Note> {
     if (index < 1 || index > Note::kCount) return nullptr;
-    return NoteObject(index);
+    // An entry that no shared pointer owns (one made on the stack) hands
+    // out its notes without ownership.
+    return std::shared_ptr<Note>(weak_from_this().lock(), &NoteObject(index));
   });
 }
 
@@ -67,7 +63,7 @@ void Entry::Load(std::int32_t tgf, std::int16_t index) {
     // Objects above NumNotes keep what they held.
     for (int i = 1; i <= NumNotes_; ++i) {
       if (i > Note::kCount) rt::raiseRuntime(rt::err::Subscript);
-      NoteObject(i)->Load(Exentry_, static_cast<std::int16_t>(i));
+      NoteObject(i).Load(Exentry_, static_cast<std::int16_t>(i));
     }
     modified_ = false;
   });
@@ -92,7 +88,7 @@ void Entry::Save() {
       Fail(Code(0x800402F1), "COM SetEntry call failed");
     }
     for (int i = 1; i <= NumNotes_; ++i) {
-      NoteObject(i)->Save(Exentry_, static_cast<std::int16_t>(i));
+      NoteObject(i).Save(Exentry_, static_cast<std::int16_t>(i));
     }
     modified_ = false;
   });

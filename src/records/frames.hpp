@@ -44,7 +44,7 @@ class Note {
   bool modified_ = false;
 };
 
-class Entry {
+class Entry : public std::enable_shared_from_this<Entry> {
  public:
   Entry();
   // An entry owns its note objects; a copy would share them.
@@ -89,10 +89,11 @@ class Entry {
   std::int32_t Elldur_ = 0;
   std::int32_t Actdur_ = 0;
   std::int16_t Clef_ = 0;
-  // Made at their first use: most entries hold one note or a few, and a
-  // frame's entries are made again at every load.
-  const std::shared_ptr<Note>& NoteObject(int index) const;
-  mutable std::array<std::shared_ptr<Note>, Note::kCount> notes_;
+  // The note objects live in the entry (a frame's entries are made again at
+  // every load, so one allocation each counts); a note handed out shares
+  // the entry's ownership.
+  Note& NoteObject(int index) const { return notes_[static_cast<std::size_t>(index - 1)]; }
+  mutable std::array<Note, Note::kCount> notes_{};
   bool modified_ = false;
 };
 

@@ -80,13 +80,13 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   void Save() override { Record<Data>::Save(); }
   void Load(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
+    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] { read(entnum, inci, s.sites.absent); });
   }
   // The same read as Load under codes of its own: it answers the record with
   // the given keys and does not advance.
   void GetNext(std::int32_t entnum, std::int16_t inci) override {
     const ClassInfo& s = this->info();
-    GuardLabelled(LabelOf("GetNext", s), s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
+    GuardOperation(Convention(), "GetNext", s.className, s.handlers.next, [&] { read(entnum, inci, s.sites.noNext); });
   }
   // Load for a caller that takes both of its answers (no record, no syllable
   // information): the same host calls under the same handler, answering 0
@@ -94,7 +94,7 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   // the handled error as a caller that caught it would keep it.
   std::int32_t TryLoad(std::int32_t entnum, std::int16_t inci) {
     const ClassInfo& s = this->info();
-    return GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       const std::int32_t answer = read(entnum, inci, s.sites.absent, false);
       if (answer != 0) KeepAnswer(answer);
       return answer;
@@ -106,7 +106,7 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   // the no-syllable code kept as TryLoad keeps it.
   std::int32_t TryLoadSyllable(std::int32_t entnum, std::int16_t inci, const Data& walked) {
     const ClassInfo& s = this->info();
-    return GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       static_cast<Data&>(*this) = walked;
       this->setKeys(entnum, inci);
       const std::int32_t answer = syllable(false);

@@ -114,11 +114,6 @@ bool LoggedSubscriptCheck(std::string_view className, std::int32_t code, std::st
 
 // "Finale " + operation + class name + " error ".
 std::string Label(std::string_view operation, std::string_view className);
-// That label, made when asked for (GuardLabelled): a record read is too
-// small to build it each time.
-inline auto LabelOf(std::string_view operation, const ClassInfo& s) {
-  return [operation, &s] { return Label(operation, s.className); };
-}
 // lead + name + " " + keys + " failed" (no blank before " failed" when no key is shown).
 std::string SiteText(std::string_view lead, std::string_view name, const std::string& keys);
 
@@ -133,6 +128,19 @@ auto PassThrough(F&& body) -> decltype(body()) {
   } catch (...) {
     const rt::Error e = rt::currentError();
     throw rt::Error(e.number(), std::string(kSource), e.description());
+  }
+}
+
+// `Guard` with the label "Finale " + operation + className + " error ",
+// made only when an error needs it.
+template <class F>
+auto GuardOperation(const rt::Convention& c, std::string_view operation, std::string_view className,
+                    std::int32_t code, F&& body) -> decltype(body()) {
+  if (c.bypass && c.bypass()) return body();
+  try {
+    return body();
+  } catch (...) {
+    rt::rethrowUnder(c, Label(operation, className), code, rt::currentError());
   }
 }
 
@@ -176,8 +184,8 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Create(K... keys) {
     const ClassInfo& s = info();
-    rt::guard(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), Label("Create", s.className),
-              s.handlers.create, [&] {
+    GuardOperation(s.createHandlerUnlogged ? UnloggedConvention() : Convention(), "Create", s.className,
+                   s.handlers.create, [&] {
       this->setKeys(keys...);
       // The log texts show the arguments as passed, not the keys the host
       // assigns, unless the class says otherwise.
@@ -201,7 +209,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Load(K... keys) {
     const ClassInfo& s = info();
-    GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
+    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
         const std::string text = absentLogText();
@@ -220,7 +228,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   // a logged fault raises it as Load does.
   bool TryLoad(K... keys) {
     const ClassInfo& s = info();
-    return GuardLabelled(LabelOf("Load", s), s.handlers.load, [&] {
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       this->setKeys(keys...);
       if (!loadFields("Load", Pass::Value)) {
         const std::string text = absentLogText();
@@ -235,7 +243,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Save() {
     const ClassInfo& s = info();
-    GuardLabelled(LabelOf("Save", s), s.handlers.save, [&] {
+    GuardOperation(Convention(), "Save", s.className, s.handlers.save, [&] {
       beforeSave();
       HostCall save("Save", s.record, Pass::Value);
       this->passKeys(save, Pass::Value);
@@ -248,7 +256,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void GetNext(K... keys) {
     const ClassInfo& s = info();
-    GuardLabelled(LabelOf(s.nextVerb, s), s.handlers.next, [&] {
+    GuardOperation(Convention(), s.nextVerb, s.className, s.handlers.next, [&] {
       this->setKeys(keys...);
       if (!loadFields("Next", Pass::Ref)) Answer(s.sites.noNext);
       afterLoad();
@@ -257,7 +265,7 @@ class Record<Data, std::tuple<K...>> : public Data {
 
   void Delete() {
     const ClassInfo& s = info();
-    GuardLabelled(LabelOf("Delete", s), s.handlers.remove, [&] {
+    GuardOperation(Convention(), "Delete", s.className, s.handlers.remove, [&] {
       HostCall remove("Delete", s.record, Pass::Value);
       this->passKeys(remove, Pass::Value);
       if (!remove.run()) {

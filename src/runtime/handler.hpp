@@ -54,22 +54,14 @@ std::string labelledText(std::string_view label, const Error& e);
 // raise.
 void keepAnswer(const Convention& c, std::int32_t code);
 
-// `guard` whose label is made by `makeLabel` only when an error reaches the
-// handler: for small procedures called very often (a record read), where
-// building the label each time would cost more than the body.
-template <class L, class F>
-auto guardLabelled(const Convention& c, L&& makeLabel, std::int32_t code, F&& body) -> decltype(body()) {
+template <class F>
+auto guard(const Convention& c, std::string_view label, std::int32_t code, F&& body) -> decltype(body()) {
   if (c.bypass && c.bypass()) return body();
   try {
     return body();
   } catch (...) {
-    rethrowUnder(c, makeLabel(), code, currentError());
+    rethrowUnder(c, label, code, currentError());
   }
-}
-
-template <class F>
-auto guard(const Convention& c, std::string_view label, std::int32_t code, F&& body) -> decltype(body()) {
-  return guardLabelled(c, [label] { return label; }, code, std::forward<F>(body));
 }
 
 // The saving form. `onError` sees the saved copy of the error first; it answers

@@ -159,6 +159,57 @@ TEST_F(NotePresence, OneStaffAndNoStaves) {
   EXPECT_TRUE(log.empty());
 }
 
+// The walk against the selections it stands for, over measures made of
+// every mix of notes and forwards with and without staff children, staff
+// texts a comparison of normalized text may or may not take, and the
+// children that make a single note count.
+TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
+  auto reference = [](const dom::Node& measure, std::int16_t staves) {
+    std::vector<bool> present(static_cast<std::size_t>(staves), false);
+    auto count = [&](const std::string& xpath) { return measure.selectNodes(xpath).length(); };
+    if (staves == 1) {
+      present[0] = count("note | forward") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+      return present;
+    }
+    for (std::int32_t s = 1; s <= staves; ++s) {
+      const std::string f = "[normalize-space(staff)='" + std::to_string(s) + "']";
+      bool p = count("note" + f + " | forward" + f) >= 2 ||
+               count("note[(pitch | unpitched | type)]" + f + " | forward" + f) != 0;
+      if (s == 1 && !p)
+        p = count("note[not(staff)] | forward[not(staff)]") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+      present[static_cast<std::size_t>(s - 1)] = p;
+    }
+    return present;
+  };
+  const char* staffs[] = {"", "<staff>1</staff>", "<staff>2</staff>", "<staff> 3\n</staff>", "<staff>02</staff>",
+                          "<staff>1 2</staff>", "<staff></staff>", "<staff>2</staff><staff>1</staff>", "<staff>x</staff>"};
+  const char* bodies[] = {"<rest/>", "<pitch><step>C</step><octave>4</octave></pitch>", "<type>half</type>",
+                          "<unpitched/>", "<chord/><rest/>"};
+  std::uint32_t seed = 5;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string notes;
+    for (std::uint32_t i = next(4); i > 0; --i) {
+      const char* staff = staffs[next(std::size(staffs))];
+      if (next(4) == 0)
+        notes += std::string("<forward><duration>4</duration>") + staff + "</forward>";
+      else
+        notes += std::string("<note>") + bodies[next(std::size(bodies))] + "<duration>4</duration>" + staff + "</note>";
+      if (next(3) == 0) notes += "<backup><duration>4</duration></backup><!-- x -->";
+    }
+    for (std::int16_t staves = 1; staves <= 3; ++staves) {
+      const dom::Node measure = xml.element("<measure number='1'><attributes/>" + notes + "</measure>");
+      EXPECT_EQ(check(notes, staves), reference(measure, staves)) << staves << " staves: " << notes;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 900);
+}
+
 TEST_F(NotePresence, FlagsShorterThanTheStavesFail) {
   std::vector<bool> one(1, false);
   EXPECT_OWN_ERROR(raisedBy([&] { CheckForNotes(xml.element("<measure/>"), 2, one); }), 0x800404F8);

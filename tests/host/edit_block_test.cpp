@@ -135,6 +135,44 @@ TEST(EditBlock, CancelRestoresTheDocumentExactly) {
   EXPECT_GT(changed, 30);  // the edits did change the documents
 }
 
+// Blocks opened, ended and cancelled at random depths, with records and
+// frames made in one block and changed, removed or made again in the blocks
+// around it: every cancel gives back the document as its block found it.
+TEST(EditBlock, EveryCancelAtAnyDepthRestoresItsBlocksStart) {
+  int cancels = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    Document doc;
+    DocumentModule m(doc);
+    randomEdits(m, rng, 20);
+    std::vector<Document> starts;  // the document as each open block found it
+    for (int step = 0; step < 60; ++step) {
+      const unsigned what = rng() % 6;
+      if (what == 0 || starts.empty()) {
+        starts.push_back(doc);
+        doc.beginEdit();
+      } else if (what == 1) {
+        starts.pop_back();
+        doc.endEdit();
+      } else if (what == 2) {
+        doc.cancelEdit();
+        EXPECT_TRUE(doc.sameContent(starts.back())) << "seed " << seed << ", step " << step;
+        starts.pop_back();
+        ++cancels;
+      } else {
+        randomEdits(m, rng, 8);
+      }
+    }
+    while (!starts.empty()) {
+      doc.cancelEdit();
+      EXPECT_TRUE(doc.sameContent(starts.back())) << "seed " << seed << " at the end";
+      starts.pop_back();
+    }
+    EXPECT_EQ(doc.editDepth(), 0);
+  }
+  EXPECT_GT(cancels, 100);
+}
+
 TEST(EditBlock, EndKeepsTheChangesAndAnInnerCancelOnlyItsOwn) {
   std::mt19937 rng(7);
   Document doc;
