@@ -26,52 +26,51 @@ struct HostCall::Impl {
 };
 
 namespace {
-
-// Calls that have ended leave their state here, its storage kept, for the
-// next call of the thread: a record function call then allocates nothing
-// for its name and arguments.
-constexpr std::size_t kSpareCalls = 8;
-
-std::vector<std::unique_ptr<HostCall::Impl>>& spareCalls() {
-  // Room for all of them from the start: giving one back never allocates.
-  thread_local std::vector<std::unique_ptr<HostCall::Impl>> spare = [] {
-    std::vector<std::unique_ptr<HostCall::Impl>> v;
-    v.reserve(kSpareCalls);
-    return v;
-  }();
-  return spare;
-}
-
-std::unique_ptr<HostCall::Impl> takeCall(Pass fields) {
-  auto& spare = spareCalls();
-  std::unique_ptr<HostCall::Impl> impl;
-  if (spare.empty()) {
-    impl = std::make_unique<HostCall::Impl>();
-    impl->args.reserve(kUsualArguments);
-  } else {
-    impl = std::move(spare.back());
-    spare.pop_back();
-  }
-  impl->fields = fields;
-  return impl;
-}
-
+// The states that finished calls left behind, emptied, for the next calls:
+// a run makes a host call for nearly every record it reads, and each would
+// otherwise allocate its argument list and often its name anew. A few are
+// enough (calls nest only as deep as a record read inside another's).
+constexpr std::size_t kSpareStates = 8;
 }  // namespace
 
-HostCall::HostCall(std::string function, Pass fields) : impl_(takeCall(fields)) {
-  impl_->function = std::move(function);
+std::vector<std::unique_ptr<HostCall::Impl>>& HostCall::spares() {
+  thread_local std::vector<std::unique_ptr<Impl>> states;
+  return states;
 }
 
-HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields) : impl_(takeCall(fields)) {
+std::unique_ptr<HostCall::Impl> HostCall::take() {
+  std::vector<std::unique_ptr<Impl>>& spareStates = spares();
+  if (spareStates.empty()) {
+    auto made = std::make_unique<Impl>();
+    made->args.reserve(kUsualArguments);
+    return made;
+  }
+  std::unique_ptr<Impl> state = std::move(spareStates.back());
+  spareStates.pop_back();
+  return state;
+}
+
+HostCall::HostCall(std::string function, Pass fields) : impl_(take()) {
+  impl_->function = std::move(function);
+  impl_->fields = fields;
+}
+
+HostCall::HostCall(std::string_view operation, std::string_view record, Pass fields) : impl_(take()) {
   impl_->function.assign(operation).append(record);
+  impl_->fields = fields;
 }
 
 HostCall::~HostCall() {
+  std::vector<std::unique_ptr<Impl>>& spareStates = spares();
+  if (!impl_ || spareStates.size() >= kSpareStates) return;
   impl_->args.clear();
   impl_->ansi.clear();
   impl_->texts.clear();
-  // A few are enough for calls made while another is being built.
-  if (auto& spare = spareCalls(); spare.size() < kSpareCalls) spare.push_back(std::move(impl_));
+  try {
+    spareStates.push_back(std::move(impl_));
+  } catch (...) {
+    // No room to keep it: it is freed.
+  }
 }
 
 void HostCall::key(std::int16_t& k, Pass pass) {

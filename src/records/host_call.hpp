@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelmont::records {
 
@@ -43,9 +44,13 @@ class HostCall {
   // back before it returns or raises.
   bool run();
 
-  struct Impl;
-
  private:
+  struct Impl;
+  // The state of a call, taken from those that finished calls left behind
+  // (their argument lists and names keep their room), or made.
+  static std::unique_ptr<Impl> take();
+  // Those states, emptied (per thread).
+  static std::vector<std::unique_ptr<Impl>>& spares();
   std::unique_ptr<Impl> impl_;
 };
 
