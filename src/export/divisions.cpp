@@ -57,7 +57,16 @@ struct Scaled {
 
 // The element's text becomes the value (in place: a copy put in its stead
 // would write the same and leave the old element for the document to hold).
-void Replace(dom::Node element, std::int64_t value) { element.setText(std::to_string(value)); }
+// An element of one text node (as the writers make them) keeps that node
+// with the new value; the element ends as setText leaves it either way.
+void Replace(dom::Node element, std::int64_t value) {
+  const std::string text = std::to_string(value);
+  dom::Node only = element.firstChild();
+  if (only && only.nodeType() == dom::NodeType::Text && !only.nextSibling())
+    only.setText(text);
+  else
+    element.setText(text);
+}
 
 // The elements of the part that the conversion reads and rewrites, gathered
 // in one walk over the part (the DOM's descendants walk, one handle for the

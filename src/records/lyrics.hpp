@@ -94,7 +94,7 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   // the handled error as a caller that caught it would keep it.
   std::int32_t TryLoad(std::int32_t entnum, std::int16_t inci) {
     const ClassInfo& s = this->info();
-    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       const std::int32_t answer = read(entnum, inci, s.sites.absent, false);
       if (answer != 0) KeepAnswer(answer);
       return answer;
@@ -106,7 +106,7 @@ class SyllableRecord : public LyricSyllable, public Record<Data> {
   // the no-syllable code kept as TryLoad keeps it.
   std::int32_t TryLoadSyllable(std::int32_t entnum, std::int16_t inci, const Data& walked) {
     const ClassInfo& s = this->info();
-    return Guard(Label("Load", s.className), s.handlers.load, [&] {
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
       static_cast<Data&>(*this) = walked;
       this->setKeys(entnum, inci);
       const std::int32_t answer = syllable(false);
