@@ -40,13 +40,13 @@ bool sameName(const xmlChar* s, std::string_view name) {
 }
 
 // Whether an element or attribute's qualified name ("prefix:name") is `name`,
-// without building it. A name without a colon is compared first, and the
-// namespace (on another cache line of the node) read only when it matches:
-// searches over large trees mostly meet other names.
+// without building it. Without a prefix the qualified name is the local
+// name, whatever `name` holds, so only a prefixed node needs `name` searched
+// for its colon (a search that cost more than the comparison itself).
 bool qualifiedNameIs(xmlNodePtr n, std::string_view name) {
-  const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return sameName(n->name, name) && !(n->ns && n->ns->prefix);
   if (!n->ns || !n->ns->prefix) return sameName(n->name, name);
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return false;
   return sameName(n->ns->prefix, name.substr(0, colon)) && sameName(n->name, name.substr(colon + 1));
 }
 
