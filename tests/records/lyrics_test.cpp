@@ -173,7 +173,9 @@ TEST_F(Lyrics, TryLoadAnswersWhatLoadRaises) {
   Tie<VerseLyric>(1, 7, 40);  // past the end of the text
   const std::pair<std::int16_t, std::int32_t> cases[] = {
       {0, 0}, {1, answers::VerseLyricNoSyllable}, {2, answers::VerseLyricAbsent}};
-  for (const auto& [inci, answer] : cases) {
+  for (const auto& c : cases) {
+    const std::int16_t inci = c.first;
+    const std::int32_t answer = c.second;
     SCOPED_TRACE(inci);
     VerseLyric loaded, tried;
     const ReadTrace viaLoad = Trace([&] {
