@@ -73,19 +73,21 @@ std::size_t Document::size() const {
   return n;
 }
 
+void Document::journalRecord(const KindSpec& kind, const Key& key, std::optional<Record> before) {
+  Undo u;
+  u.kind = kind.index;
+  u.key = key;
+  u.before = std::move(before);
+  journal_.push_back(std::move(u));
+}
+
 void Document::put(const KindSpec& kind, const Key& key, Record rec) {
   auto& t = tables_[kind.index];
   auto it = t.lower_bound(key);
   if (it != t.end() && it->first == key) {
     // The record as it was goes to the journal whole: it is replaced anyway.
     rec.born = it->second.born;
-    if (mustJournal(it->second.born)) {
-      Undo u;
-      u.kind = kind.index;
-      u.key = key;
-      u.before = std::move(it->second);
-      journal_.push_back(std::move(u));
-    }
+    if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
     it->second = std::move(rec);
     recordsChanged();
   } else {
@@ -95,12 +97,7 @@ void Document::put(const KindSpec& kind, const Key& key, Record rec) {
 
 void Document::insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec) {
   rec.born = marks_.empty() ? 0 : journalPlace();
-  if (!marks_.empty()) {
-    Undo u;
-    u.kind = kind.index;
-    u.key = key;
-    journal_.push_back(std::move(u));
-  }
+  if (!marks_.empty()) journalRecord(kind, key, std::nullopt);
   tables_[kind.index].emplace_hint(hint, key, std::move(rec));
   recordsChanged();
 }
@@ -109,13 +106,7 @@ bool Document::erase(const KindSpec& kind, const Key& key) {
   auto& t = tables_[kind.index];
   auto it = t.find(key);
   if (it == t.end()) return false;
-  if (mustJournal(it->second.born)) {
-    Undo u;
-    u.kind = kind.index;
-    u.key = key;
-    u.before = std::move(it->second);
-    journal_.push_back(std::move(u));
-  }
+  if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
   t.erase(it);
   recordsChanged();
   return true;

@@ -156,6 +156,8 @@ class Document {
     std::optional<std::string> textBefore;
   };
   void recordsChanged();
+  // Journals a record's key and what it held (nothing: it was not there).
+  void journalRecord(const KindSpec& kind, const Key& key, std::optional<Record> before);
   // Puts a record under a key that has none (`hint`: where it goes).
   void insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec);
   // The journal place of the next change; places only grow, across blocks
