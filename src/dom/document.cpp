@@ -754,35 +754,14 @@ class ReferencesAsText {
     for (xmlNodePtr r : references) {
       xmlNodePtr t = xmlNewDocText(d, reinterpret_cast<const xmlChar*>(predefinedText(r->name)));
       if (!t) throw std::bad_alloc();
-      t->parent = r->parent;
-      t->prev = r->prev;
-      t->next = r->next;
-      if (r->prev)
-        r->prev->next = t;
-      else
-        r->parent->children = t;
-      if (r->next)
-        r->next->prev = t;
-      else
-        r->parent->last = t;
+      xmlReplaceNode(r, t);
       swapped_.emplace_back(r, t);
     }
   }
   ~ReferencesAsText() {
     for (auto it = swapped_.rbegin(); it != swapped_.rend(); ++it) {
-      auto [r, t] = *it;
-      if (t->prev)
-        t->prev->next = r;
-      else
-        r->parent->children = r;
-      if (t->next)
-        t->next->prev = r;
-      else
-        r->parent->last = r;
-      r->prev = t->prev;
-      r->next = t->next;
-      t->parent = t->prev = t->next = nullptr;
-      xmlFreeNode(t);
+      xmlReplaceNode(it->second, it->first);
+      xmlFreeNode(it->second);
     }
   }
   ReferencesAsText(const ReferencesAsText&) = delete;

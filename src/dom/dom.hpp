@@ -97,6 +97,7 @@ class Node {
   // the whole walk and is re-pointed at each child, so a step costs no
   // reference count. Copy the node to keep it past its step. Edits under
   // this node during the walk may end it early; walk `childNodes()` to edit.
+  class Cursor;
   class Children;
   Children children() const;
   // A walk over everything below this node in document order, each node
@@ -155,21 +156,30 @@ class Node {
   void* raw_ = nullptr;
 };
 
+// What the walks' iterators share: one handle, re-pointed at each step.
+class Node::Cursor {
+ public:
+  const Node& operator*() const { return node_; }
+  const Node* operator->() const { return &node_; }
+  bool operator==(const Cursor& o) const { return node_.raw_ == o.node_.raw_; }
+  bool operator!=(const Cursor& o) const { return node_.raw_ != o.node_.raw_; }
+
+ protected:
+  Cursor() = default;
+  explicit Cursor(Node at) : node_(std::move(at)) {}
+  Node node_;
+};
+
 class Node::Children {
  public:
-  class iterator {
+  class iterator : public Cursor {
    public:
-    const Node& operator*() const { return node_; }
-    const Node* operator->() const { return &node_; }
     iterator& operator++();
-    bool operator==(const iterator& o) const { return node_.raw_ == o.node_.raw_; }
-    bool operator!=(const iterator& o) const { return node_.raw_ != o.node_.raw_; }
 
    private:
     friend class Node::Children;
     iterator() = default;
-    explicit iterator(Node first) : node_(std::move(first)) {}
-    Node node_;
+    explicit iterator(Node first) : Cursor(std::move(first)) {}
   };
   iterator begin() const { return iterator(first_); }
   iterator end() const { return iterator(); }
@@ -182,20 +192,15 @@ class Node::Children {
 
 class Node::Descendants {
  public:
-  class iterator {
+  class iterator : public Cursor {
    public:
-    const Node& operator*() const { return node_; }
-    const Node* operator->() const { return &node_; }
     iterator& operator++();
-    bool operator==(const iterator& o) const { return node_.raw_ == o.node_.raw_; }
-    bool operator!=(const iterator& o) const { return node_.raw_ != o.node_.raw_; }
     int depth() const { return depth_; }
 
    private:
     friend class Node::Descendants;
     iterator() = default;
-    iterator(Node first, void* top) : node_(std::move(first)), top_(top), depth_(1) {}
-    Node node_;
+    iterator(Node first, void* top) : Cursor(std::move(first)), top_(top), depth_(1) {}
     void* top_ = nullptr;
     int depth_ = 0;
   };

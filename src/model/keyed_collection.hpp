@@ -146,9 +146,7 @@ class KeyedCollection {
     // list raises for it kept as the handler would keep it, not raised.
     const rt::Convention& c = Convention();
     if (!(c.bypass && c.bypass()) && !list_.exists(std::string(key))) {
-      if (c.save)
-        c.save(rt::Error(rt::err::InvalidCall, std::string(rt::kRuntimeSource),
-                         rt::runtimeDescription(rt::err::InvalidCall)));
+      if (c.save) c.save(rt::runtimeError(rt::err::InvalidCall));
       return ItemPtr{};
     }
     return Answering([&] { return list_.item(std::string(key)); });

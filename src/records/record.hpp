@@ -208,16 +208,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   }
 
   void Load(K... keys) {
-    const ClassInfo& s = info();
-    GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
-      this->setKeys(keys...);
-      if (!loadFields("Load", Pass::Value)) {
-        const std::string text = absentLogText();
-        if (text.empty()) Answer(s.sites.absent);
-        Fail(s.sites.absent, text);
-      }
-      afterLoad();
-    });
+    loadOr([](std::int32_t absent) { Answer(absent); }, keys...);
   }
 
   // Load for a caller that takes the record's absence as an answer (the end
@@ -227,18 +218,7 @@ class Record<Data, std::tuple<K...>> : public Data {
   // ends at every entry pays no raise for it. A class whose failed load is
   // a logged fault raises it as Load does.
   bool TryLoad(K... keys) {
-    const ClassInfo& s = info();
-    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
-      this->setKeys(keys...);
-      if (!loadFields("Load", Pass::Value)) {
-        const std::string text = absentLogText();
-        if (!text.empty()) Fail(s.sites.absent, text);
-        KeepAnswer(s.sites.absent);
-        return false;
-      }
-      afterLoad();
-      return true;
-    });
+    return loadOr([](std::int32_t absent) { KeepAnswer(absent); }, keys...);
   }
 
   void Save() {
@@ -288,6 +268,26 @@ class Record<Data, std::tuple<K...>> : public Data {
     if (Data::kNewForm != 0 && !newer && !info().keepsOtherForm) passFields(static_cast<Data&>(*this), call, Fill::ClearNewForm, newer);
     afterLoadCall();
     return ok;
+  }
+
+ private:
+  // The read of Load and TryLoad: a class whose failed load is a logged
+  // fault raises it; otherwise `absent` takes the absent answer's code (to
+  // raise it or keep it), and the read answers false.
+  template <class Absent>
+  bool loadOr(Absent absent, K... keys) {
+    const ClassInfo& s = info();
+    return GuardOperation(Convention(), "Load", s.className, s.handlers.load, [&] {
+      this->setKeys(keys...);
+      if (!loadFields("Load", Pass::Value)) {
+        const std::string text = absentLogText();
+        if (!text.empty()) Fail(s.sites.absent, text);
+        absent(s.sites.absent);
+        return false;
+      }
+      afterLoad();
+      return true;
+    });
   }
 };
 

@@ -42,15 +42,17 @@ void raise(std::int32_t number, std::string source, std::string description) {
   throw Error(number, std::move(source), std::move(description));
 }
 
-void raiseRuntime(std::int32_t number, std::string_view detail) {
+Error runtimeError(std::int32_t number, std::string_view detail) {
   std::string description = runtimeDescription(number);
   if (!detail.empty()) {
     description += " (";
     description += detail;
     description += ")";
   }
-  throw Error(number, std::string(kRuntimeSource), std::move(description));
+  return Error(number, std::string(kRuntimeSource), std::move(description));
 }
+
+void raiseRuntime(std::int32_t number, std::string_view detail) { throw runtimeError(number, detail); }
 
 Error currentError() {
   try {

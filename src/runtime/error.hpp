@@ -59,8 +59,9 @@ std::string runtimeDescription(std::int32_t number);
 
 [[noreturn]] void raise(std::int32_t number, std::string source, std::string description);
 
-// Raises a runtime error with its usual description, or with `detail`
-// appended in parentheses where it helps the reader of a log.
+// A runtime error with its usual description, or with `detail` appended in
+// parentheses where it helps the reader of a log; raiseRuntime raises it.
+Error runtimeError(std::int32_t number, std::string_view detail = {});
 [[noreturn]] void raiseRuntime(std::int32_t number, std::string_view detail = {});
 
 // Turns whatever is in flight into a raised error: an rt::Error as it is,

@@ -24,15 +24,16 @@ void failAt(const Convention& c, std::int32_t code, std::string_view logMessage)
   throw Error(code, std::string(c.source), description);
 }
 
-void answerWith(const Convention& c, std::int32_t code) {
-  throw Error(code, std::string(c.source),
-              c.fixedDescription.empty() ? std::string() : std::string(c.fixedDescription));
+namespace {
+Error answerError(const Convention& c, std::int32_t code) {
+  return Error(code, std::string(c.source), std::string(c.fixedDescription));
 }
+}  // namespace
+
+void answerWith(const Convention& c, std::int32_t code) { throw answerError(c, code); }
 
 void keepAnswer(const Convention& c, std::int32_t code) {
-  if (c.save)
-    c.save(Error(code, std::string(c.source),
-                 c.fixedDescription.empty() ? std::string() : std::string(c.fixedDescription)));
+  if (c.save) c.save(answerError(c, code));
 }
 
 }  // namespace rt
