@@ -392,7 +392,7 @@ void DocumentModule::define(std::string name, Signature signature, std::function
   auto [it, made] = functions_.try_emplace(std::move(name));
   it->second.signature = std::move(signature);
   it->second.plain = std::move(fn);
-  it->second.fn = [&plain = it->second.plain](std::span<Arg> args, const CallContext&) { return plain(args); };
+  it->second.fn = nullptr;  // `call` runs the plain form
 }
 
 DocumentModule::Entry* DocumentModule::find(std::string_view name) {
