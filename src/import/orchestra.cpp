@@ -1,7 +1,7 @@
 // The parts' playback set-up: a MIDI channel slot for each part's instrument,
 // a named orchestra entry pointing at the slot, every staff of the part
-// played by that entry, and the banks and programs of the programmed slots
-// in the document's MIDI patch records.
+// played by that entry, and the banks and programs of the slots in use in
+// the document's MIDI patch records.
 #include <algorithm>
 #include <string>
 
