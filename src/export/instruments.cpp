@@ -62,6 +62,8 @@ std::unordered_set<std::string> namedIds(const dom::Node& part) {
   return ids;
 }
 
+constexpr std::int16_t kPrograms = 128;
+
 constexpr std::array<std::int32_t, 4> kNoInstrumentRecord{answers::PatchListAbsent, answers::OrchestraAbsent,
                                                          Code(0x800405F8), answers::MidiPatchAbsent};
 
@@ -69,6 +71,11 @@ constexpr std::array<std::int32_t, 4> kNoInstrumentRecord{answers::PatchListAbse
 
 void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
   std::int16_t slot = part.StartSlot();
+  // What is being read, for the log line when its record is missing; empty
+  // while the staff's playback list is read: a staff without one has no
+  // playback set-up, which is nothing skipped.
+  std::string reading;
+  std::string partId;
   GuardSaving(
       "ToXml LoadScoreInstruments error ", Code(0x8004061A),
       [&] {
@@ -76,7 +83,7 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
         // seen[staff - 1][position - 1]: the instrument number of layers 1-4
         // and the expressions (5) of each staff; 0 for none yet.
         std::vector<std::array<std::int16_t, 5>> seen(static_cast<std::size_t>(staves));
-        const std::string partId = scorePart.getAttribute("id").value_or("");
+        partId = scorePart.getAttribute("id").value_or("");
         part.Instruments(0);
         auto idAt = [&](std::int16_t staff, int position) {
           return position == 5 ? part.ExpressionInstruments(staff)
@@ -90,6 +97,7 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
         };
         for (std::int16_t staff = 1; staff <= staves; ++staff) {
           PatchList patches;
+          reading.clear();
           patches.Load(FxSlotToInst(slot, 0), 0);
           for (int i = 1; i <= 5; ++i) {
             const std::int16_t entry = i <= 4 ? patches.Layers(i) : patches.Expressions();
@@ -107,16 +115,31 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
               setId(staff, i, idAt(foundStaff, foundPosition));
               continue;
             }
+            const std::string where = "staff " + std::to_string(staff) + " (slot " + std::to_string(slot) + ")";
+            reading = "the orchestra entry " + std::to_string(number) + " of " + where;
             Orchestra orchestra;
             orchestra.Load(number, 0);
             OrchestraText name;
             name.Load(number, 0);
             const std::int16_t channelSlot = static_cast<std::int16_t>(orchestra.PatchInfo() & 0xFF);
+            const auto patchRecord = static_cast<std::int16_t>(channelSlot / 3);
+            reading = "the MIDI patch record (0, " + std::to_string(patchRecord) + ") of channel slot " +
+                      std::to_string(channelSlot + 1) + ", played by " + where;
             MidiPatch patch;
-            patch.Load(0, static_cast<std::int16_t>(channelSlot / 3));
+            patch.Load(0, patchRecord);
             std::int16_t program = 0, bank = 0;
             ConvertMidiPatchBank(patch.PatchAndPatchType(channelSlot % 3 + 1), patch.BankData(channelSlot % 3 + 1),
                                  program, bank);
+            // A patch word whose program byte lies past the 128 programs
+            // names none (an unprogrammed slot's word): the instrument keeps
+            // its channel and is written without program or bank.
+            if (program > kPrograms) {
+              LogError("ToXml LoadScoreInstruments: part " + partId + ", " + where + ": channel slot " +
+                       std::to_string(channelSlot + 1) + " holds program " + std::to_string(program) +
+                       ", past the " + std::to_string(kPrograms) + "; midi-program and midi-bank skipped");
+              program = 0;
+              bank = 0;
+            }
             // The channel table has 64 slots; an orchestra entry pointing past
             // them plays on no channel we can name.
             const bool knownSlot = channelSlot + 1 <= FinaleChannels::kMaxChannel;
@@ -148,9 +171,15 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
         }
       },
       [&](const rt::Error& e) -> bool {
-        // A missing playback record ends the part's instruments quietly.
+        // A missing playback record ends the part's instruments; only a
+        // staff without a playback list (no set-up at all) ends them quietly.
         for (std::int32_t code : kNoInstrumentRecord)
-          if (IsCode(e, code)) return true;
+          if (IsCode(e, code)) {
+            if (!reading.empty())
+              LogError("ToXml LoadScoreInstruments: part " + partId + ": " + reading +
+                       " is missing; score-instrument and midi-instrument skipped from there to the part's end");
+            return true;
+          }
         if (e.source() == kSource) return false;
         Fail(Code(0x8004061A), "ToXml LoadScoreInstruments error " + std::to_string(e.number()) + " in slot " +
                                    std::to_string(slot) + ": \r\n" + e.description());

@@ -8,12 +8,28 @@
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/entry_mods.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont::exporting {
+
+namespace {
+
+// Semitones from the written to the sounding pitch under the part's
+// transposition in force: a string's open pitch sounds, a written note must
+// sound before its fret is counted (guitar music is written an octave up).
+std::int32_t SoundingShift(const XmlPart& part) {
+  const dom::Node transpose = part.Transpose();
+  if (!transpose) return 0;
+  const std::int32_t chromatic = model::numericChild(transpose, "chromatic").value_or(0);
+  const std::int32_t octaves = model::numericChild(transpose, "octave-change").value_or(0);
+  return chromatic + 12 * octaves;
+}
+
+}  // namespace
 
 bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteId, std::int16_t midiKey,
              XmlPart& part) {
@@ -31,20 +47,36 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
           if (record.NoteID() == noteId) break;
         }
         const std::int16_t string = record.StringNumber();
-        const std::int16_t fret = rt::checked16(std::int32_t{midiKey} - part.StringTuning(string) - part.Capo());
-        // A note below its open string (tuning and note disagree) has no
-        // fret to show: its string alone is not written either.
-        if (fret < 0) {
-          LogError("ToXml LoadTab: note " + std::to_string(noteId) + " of entry " + std::to_string(entnum) +
-                   " lies below string " + std::to_string(string) + " and gets no fret");
-          return false;
+        const std::string partId = part.ScorePart().getAttribute("id").value_or("");
+        const std::string note = "note " + std::to_string(noteId) + " of entry " + std::to_string(entnum) +
+                                 " (measure " + std::to_string(part.Measure()) + ")";
+        // Without an open string to count from there is no fret: a string
+        // the part's tuning lacks, or a string number on a staff without
+        // tablature (a bowed instrument's string). The string stays.
+        const bool tuned = string >= 1 && string <= part.Strings();
+        std::int16_t fret = 0;
+        if (!tuned) {
+          LogError("ToXml LoadTab: part " + partId + ", " + note + ": string " + std::to_string(string) +
+                   (part.Strings() < 1 ? " on a staff without tablature"
+                                       : " outside the part's " + std::to_string(part.Strings()) + " strings") +
+                   "; fret skipped");
+        } else {
+          fret = rt::checked16(std::int32_t{midiKey} + SoundingShift(part) - part.StringTuning(string) -
+                               part.Capo());
+          // A note below its open string (tuning and note disagree) has no
+          // fret to show: its string alone is not written either.
+          if (fret < 0) {
+            LogError("ToXml LoadTab: part " + partId + ", " + note + " lies below string " +
+                     std::to_string(string) + " and gets no fret");
+            return false;
+          }
         }
         dom::Node technical;
         for (dom::Node n = notations.firstChild(); n && !technical; n = n.nextSibling())
           if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "technical") technical = n;
         if (!technical) technical = AppendElement(notations, "technical");
         AppendElement(technical, "string", std::to_string(string));
-        AppendElement(technical, "fret", std::to_string(fret));
+        if (tuned) AppendElement(technical, "fret", std::to_string(fret));
         return true;
       });
 }

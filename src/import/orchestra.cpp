@@ -1,7 +1,8 @@
 // The parts' playback set-up: a MIDI channel slot for each part's instrument,
 // a named orchestra entry pointing at the slot, every staff of the part
-// played by that entry, and the banks and programs of the programmed slots
-// in the document's MIDI patch records.
+// played by that entry, and the banks and programs of the slots in use in
+// the document's MIDI patch records.
+#include <algorithm>
 #include <string>
 
 #include "common/errors.hpp"
@@ -92,22 +93,28 @@ void PointStaves(XmlPart& part, std::int16_t entry) {
   }
 }
 
-// Three channel slots a record: program and bank of each programmed slot.
-void WritePatches(const FinaleChannels& channels) {
+// Three channel slots a record, filed under (0, record): program and bank of
+// every slot up to the last one programmed or played. A slot that plays
+// without a program of its own (a drum kit that names only its channel) gets
+// the first program and no bank, so that its record exists and holds a
+// program; the unprogrammed value is never written as a patch.
+void WritePatches(const FinaleChannels& channels, std::int16_t lastPlayed) {
   MidiPatch patch;
   if (!model::Answered({kMidiPatchAbsent}, [&] { patch.Load(0, 0); })) patch.Create(0, 0);
   std::int16_t record = 0;
   std::int32_t position = 0;
-  for (std::int16_t slot = 1; slot <= channels.LastChannelProgrammed(); ++slot) {
+  const std::int16_t last = std::max(channels.LastChannelProgrammed(), lastPlayed);
+  for (std::int16_t slot = 1; slot <= last; ++slot) {
     position = slot % 3 == 0 ? 3 : slot % 3;
-    const std::int32_t bank = channels.Bank(slot);
+    const std::int16_t program = channels.Program(slot);
+    const std::int32_t bank = program > 0 ? channels.Bank(slot) : 0;
     const bool banked = bank > 0;
     patch.BankData(position, banked ? static_cast<std::int16_t>((bank - 1) / 128 * 256 + (bank - 1) % 128) : 0);
-    patch.PatchAndPatchType(position, rt::checked16(channels.Program(slot) - 1 + (banked ? 256 : 0)));
+    patch.PatchAndPatchType(position, program > 0 ? rt::checked16(program - 1 + (banked ? 256 : 0)) : std::int16_t{0});
     if (position == 3) {
       patch.Save();
       record = rt::checked16(record + 1);
-      if (!model::Answered({kMidiPatchAbsent}, [&] { patch.Load(record, 0); })) patch.Create(record, 0);
+      if (!model::Answered({kMidiPatchAbsent}, [&] { patch.Load(0, record); })) patch.Create(0, record);
     }
   }
   if (position < 3) patch.Save();
@@ -125,6 +132,7 @@ void InitializeOrchestra(Run& run) {
     FinaleChannels channels;
     channels.Initialize();
     const std::int16_t defaultEntry = NewEntry(std::string(kDefaultName), 1);
+    std::int16_t lastPlayed = 1;
 
     for (std::int16_t p = 1; p <= run.Parts; ++p) {
       XmlPart& part = run.Part(p);
@@ -148,11 +156,13 @@ void InitializeOrchestra(Run& run) {
           const std::string port = device.getAttribute("port").value_or("");
           first = channels.First(device.text(), rt::isNumeric(port) ? rt::toInt16(port) : std::int16_t{0});
         }
-        entry = NewEntry(name.text(), ChannelSlot(channels, midi, first));
+        const std::int16_t slot = ChannelSlot(channels, midi, first);
+        lastPlayed = std::max(lastPlayed, slot);
+        entry = NewEntry(name.text(), slot);
       }
       PointStaves(part, entry);
     }
-    WritePatches(channels);
+    WritePatches(channels, lastPlayed);
   });
 }
 

@@ -84,6 +84,10 @@ void XmlPart::InitializeStaffSpecs() {
         ClearStaffSpec(spec);
       else
         spec.Create(0, 0);
+      // The staff's reference pitches follow its record's clef from here on,
+      // so that a first measure without a clef (it is optional) still gives
+      // unpitched notes and the percussion map a line to count from.
+      SetStaffStep(s);
       if (s == 1) startStaff_ = spec.Cmper();
       EditStaffSpec(s);
       TransposeStaffSpec(s, transpose);

@@ -51,6 +51,60 @@ TEST_F(NoteMarksTest, LyricsAsGolden) { Golden("lyrics", 2, 1); }
 TEST_F(NoteMarksTest, TablatureAsGolden) { Golden("tablature", 1, 1); }
 TEST_F(NoteMarksTest, SlashNotationAsGolden) { Golden("slash", 9, 2); }
 
+// Frets are counted from the sounding pitch: a staff written an octave up
+// (as guitar music is) gives the frets of the untransposed staff. Where no
+// open string is known (a string the tuning lacks, a string number on a
+// staff without tablature) the string stays and the fret is skipped with a
+// log line naming the part and the measure.
+TEST_F(NoteMarksTest, TablatureFretsFromTheSoundingPitch) {
+  const std::string tab = fileText(DataFile("tablature.txt"));
+  const std::string spec = "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054 Flag=512 FretInstID=1";
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = tab;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string marks;   // string/fret of each note, "-" for no fret
+    std::string octave;  // the first note's written octave
+    std::string logged;  // a log line holds this
+  };
+  const Case cases[] = {
+      {"as stored", tab, "1/7 2/3 3/12 6/11", "5", "part P1, note 1 of entry 4 (measure 1) lies below string 1"},
+      {"written an octave up", edited(spec, spec + " Transposition=448"), "1/7 2/3 3/12 6/11", "6",
+       "lies below string 1"},
+      {"a string the tuning lacks",
+       edited("TablatureMods 1 0 NoteID=1 StringNumber=1", "TablatureMods 1 0 NoteID=1 StringNumber=7"),
+       "7/- 2/3 3/12 6/11", "5",
+       "part P1, note 1 of entry 1 (measure 1): string 7 outside the part's 6 strings; fret skipped"},
+      {"a staff without tablature", edited(spec, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054"),
+       "1/- 2/- 3/- 6/- 1/-", "5", "string 1 on a staff without tablature; fret skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    NewDocument(1, 1, 2003);
+    Add(c.document);
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string marks;
+    for (const dom::Node& note : score.documentElement().selectNodes("part/measure/note[notations/technical]")) {
+      const dom::Node fret = note.selectSingleNode("notations/technical/fret");
+      marks += (marks.empty() ? "" : " ") + note.selectSingleNode("notations/technical/string").text() + "/" +
+               (fret ? fret.text() : std::string("-"));
+    }
+    EXPECT_EQ(marks, c.marks);
+    EXPECT_EQ(score.documentElement().selectSingleNode("part/measure/note/pitch/octave").text(), c.octave);
+    bool logged = false;
+    for (const std::string& line : log) logged = logged || line.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(logged) << (log.empty() ? std::string("no log line") : log.front());
+  }
+}
+
 constexpr const char* kOneStaff =
     "LayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\nLayerPrefs 2 Flag=12288\nLayerPrefs 3 Flag=12288\n"
     "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\nGfhold 1 1 Frame=[1]\n";

@@ -346,6 +346,48 @@ TEST_F(InstrumentsTest, ChannelSlotPastTheTable) {
   EXPECT_NE(log[0].find("channel slot 71"), std::string::npos);
 }
 
+// What the playback records cannot give is skipped with a log line naming
+// the part and the record: a missing orchestra entry or MIDI patch record
+// ends the part's instruments there, a patch word without a program (the
+// value of a slot never programmed) loses only its program and bank. A
+// staff without a playback list has no set-up at all and is passed quietly.
+TEST_F(InstrumentsTest, WhatTheRecordsCannotGiveIsLogged) {
+  struct Case {
+    const char* name;
+    std::string records;
+    std::string instruments;  // the score-part's children after its name
+    std::string logged;       // "" for no log line
+  };
+  const std::string list = "PatchList 1 0 Layers=[0,0,0,0] Expressions=0\n";
+  const std::string drums = "Orchestra 1 0 PatchInfo=9\nOrchestraText 1 0 Text=\"Drums\"\n";
+  const Case cases[] = {
+      {"no playback list", "", "", ""},
+      {"no orchestra entry", list, "", "part P1: the orchestra entry 1 of staff 1 (slot 1) is missing"},
+      {"no patch record for slot 10", list + drums, "",
+       "part P1: the MIDI patch record (0, 3) of channel slot 10, played by staff 1 (slot 1) is missing"},
+      {"an unprogrammed patch word", list + drums + "MidiPatch 0 3 PatchAndPatchType=[-1]\n",
+       "<score-instrument id=\"P1-I1\"><instrument-name>Drums</instrument-name></score-instrument>"
+       "<midi-instrument id=\"P1-I1\"><midi-channel>10</midi-channel></midi-instrument>",
+       "part P1, staff 1 (slot 1): channel slot 10 holds program 256, past the 128; midi-program and midi-bank "
+       "skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    log.clear();
+    Add(c.records);
+    partList();
+    EXPECT_EQ(scorePartOf(1), "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>" + c.instruments +
+                                  "</score-part>");
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log.empty()) << log.front();
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    }
+  }
+}
+
 TEST_F(InstrumentsTest, PruneInstruments) {
   struct Case {
     const char* name;

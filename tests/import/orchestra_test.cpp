@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "import_fixture.hpp"
 
 namespace trelmont::test {
@@ -11,6 +13,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+
+const std::string kData = KESTRIN_TEST_DATA;
 
 std::string Instrument(const std::string& id, const std::string& name, const std::string& midi = {},
                        const std::string& device = {}) {
@@ -41,7 +45,7 @@ TEST_F(ImportTest, OrchestraOfTheParts) {
        ScorePart("P1", Instrument("I1", "Flute", "<midi-channel>5</midi-channel><midi-program>10</midi-program>")) +
            ScorePart("P2", Instrument("I2", "Flute 2", "<midi-program>10</midi-program>")),
        {"Orchestra 1 0 PatchInfo=-32768", "Orchestra 2 0 PatchInfo=-32764", "Orchestra 3 0 PatchInfo=-32764"},
-       {"MidiPatch 0 0 PatchAndPatchType=[-1,-1,-1]", "MidiPatch 1 0 PatchAndPatchType=[-1,9]"},
+       {"MidiPatch 0 0", "MidiPatch 0 1 PatchAndPatchType=[0,9]"},
        {"PatchList 1 0 Layers=[1,1,1,1] Chords=1 Expressions=1 Flag=20565",
         "PatchList 2 0 Layers=[2,2,2,2] Chords=2 Expressions=2 Flag=20565"}},
       {"a device's port, and parts without MIDI or instrument",
@@ -49,9 +53,16 @@ TEST_F(ImportTest, OrchestraOfTheParts) {
                                   "<device-name port=\"2\">Out</device-name>")) +
            ScorePart("P2", Instrument("I2", "")) + ScorePart("P3"),
        {"Orchestra 1 0 PatchInfo=-32768", "Orchestra 2 0 PatchInfo=-32736", "Orchestra 3 0 PatchInfo=-32768"},
-       {"MidiPatch 0 0 PatchAndPatchType=[-1,-1,-1]"},
+       {"MidiPatch 0 0"},
        {"PatchList 1 0 Layers=[1,1,1,1] Chords=1 Expressions=1 Flag=20565",
         "PatchList 2 0 Layers=[2,2,2,2] Chords=2 Expressions=2 Flag=20565", "PatchList 3 0 Flag=20565"}},
+      // The kit names no program: its slot is still written, so that the
+      // export finds the record of slot 10.
+      {"a drum kit on channel 10 without a program",
+       ScorePart("P1", Instrument("I1", "Kit", "<midi-channel>10</midi-channel>")),
+       {"Orchestra 1 0 PatchInfo=-32768", "Orchestra 2 0 PatchInfo=-32759"},
+       {"MidiPatch 0 0", "MidiPatch 0 1", "MidiPatch 0 2", "MidiPatch 0 3"},
+       {"PatchList 1 0 Layers=[1,1,1,1] Chords=1 Expressions=1 Flag=20565"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -102,7 +113,87 @@ TEST_F(ImportTest, TheFirstPatchRecordIsMadeWhenMissing) {
       "", ScorePart("P1", Instrument("I1", "Harp", "<midi-channel>2</midi-channel><midi-program>47</midi-program>")),
       PartOf("P1")));
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(records("MidiPatch"), ElementsAre("MidiPatch 0 0 PatchAndPatchType=[-1,46]"));
+  EXPECT_THAT(records("MidiPatch"), ElementsAre("MidiPatch 0 0 PatchAndPatchType=[0,46]"));
+}
+
+dom::Node MidiInstrumentFor(const dom::Node& scorePart, const std::string& id) {
+  for (const dom::Node& midi : scorePart.selectNodes("midi-instrument"))
+    if (midi.getAttribute("id").value_or("") == id) return midi;
+  return {};
+}
+
+// A part's instruments by name: the channel, bank, program and unpitched
+// note of each (ids are the writer's own and are not compared).
+std::map<std::string, std::string> InstrumentsOf(const dom::Node& scorePart) {
+  std::map<std::string, std::string> out;
+  for (const dom::Node& instrument : scorePart.selectNodes("score-instrument")) {
+    const std::string id = instrument.getAttribute("id").value_or("");
+    std::string playback;
+    if (dom::Node midi = MidiInstrumentFor(scorePart, id))
+      for (const char* child : {"midi-channel", "midi-bank", "midi-program", "midi-unpitched"})
+        if (dom::Node value = midi.selectSingleNode(child)) playback += std::string(child) + "=" + value.text() + " ";
+    out[instrument.selectSingleNode("instrument-name").text()] = playback;
+  }
+  return out;
+}
+
+// Each note of a part as its instrument's name, its shown place and its
+// notehead ("normal" when it has none).
+std::vector<std::string> NotesOf(const dom::Node& part, const dom::Node& scorePart) {
+  std::map<std::string, std::string> names;
+  for (const dom::Node& instrument : scorePart.selectNodes("score-instrument"))
+    names[instrument.getAttribute("id").value_or("")] = instrument.selectSingleNode("instrument-name").text();
+  std::vector<std::string> out;
+  for (const dom::Node& note : part.selectNodes("measure/note")) {
+    const dom::Node instrument = note.selectSingleNode("instrument");
+    const dom::Node head = note.selectSingleNode("notehead");
+    const dom::Node shown = note.selectSingleNode("unpitched");
+    out.push_back((instrument ? names[instrument.getAttribute("id").value_or("")] : std::string("-")) + " " +
+                  (shown ? shown.selectSingleNode("display-step").text() +
+                               shown.selectSingleNode("display-octave").text()
+                         : std::string("pitched")) +
+                  " " + (head ? head.text() : std::string("normal")));
+  }
+  return out;
+}
+
+// A score of sixteen parts, one on each channel, the drum kit on 10 without
+// a first clef: every part's instruments with their channel, bank and
+// program, the kit's percussion instruments, and each note's instrument,
+// place and notehead come back.
+TEST_F(ImportTest, InstrumentsOnEveryChannelComeBack) {
+  const Outcome o = load(fileText(kData + "/import/instruments.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(kData + "/import/instruments.xml"));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::NodeList from = source.documentElement().selectNodes("part-list/score-part");
+  const dom::NodeList to = written->documentElement().selectNodes("part-list/score-part");
+  ASSERT_EQ(to.length(), from.length());
+  for (int p = 0; p < from.length(); ++p) {
+    SCOPED_TRACE("part " + std::to_string(p + 1));
+    EXPECT_EQ(InstrumentsOf(to.item(p)), InstrumentsOf(from.item(p)));
+    const std::string part = "part[" + std::to_string(p + 1) + "]";
+    EXPECT_EQ(NotesOf(written->documentElement().selectSingleNode(part), to.item(p)),
+              NotesOf(source.documentElement().selectSingleNode(part), from.item(p)));
+  }
+  EXPECT_EQ(InstrumentsOf(to.item(9)).size(), 3u);  // the kit's three, no more
+}
+
+// A part without MIDI instruments plays the default instrument on the first
+// slot, which no part programmed: it comes back on the first program, not on
+// a program past the 128 there are.
+TEST_F(ImportTest, TheDefaultInstrumentComesBackOnTheFirstProgram) {
+  const std::string harp = Instrument("I2", "Harp", "<midi-channel>2</midi-channel><midi-program>47</midi-program>");
+  const Outcome o = load(Partwise("", ScorePart("P1") + ScorePart("P2", harp), PartOf("P1") + PartOf("P2")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::Node list = written->documentElement().selectSingleNode("part-list");
+  EXPECT_EQ(list.selectSingleNode("score-part[1]/midi-instrument/midi-program").text(), "1");
+  EXPECT_EQ(list.selectSingleNode("score-part[2]/midi-instrument/midi-program").text(), "47");
 }
 
 }  // namespace

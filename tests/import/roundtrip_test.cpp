@@ -86,6 +86,7 @@ std::vector<Trip> Trips() {
       {"structure_24", imp, {"structure_24.xml"}, false,
        {{"notes", kEmptyMeasures}}},
       {"trio", imp, {"trio.xml"}},
+      {"instruments", imp, {"instruments.xml"}},
       {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
       {"three_parts", model, {"three_parts.xml"}, false,
        {{"notes", "voice 1 on both staves comes back as two voices: the host's voices are the layers of one "

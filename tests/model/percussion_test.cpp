@@ -56,7 +56,8 @@ class PercussionTest : public ModelTest {
         notes += R"(</unpitched><duration>1</duration><instrument id=")" + i.id + R"("/><type>quarter</type></note>)";
       }
     score = Score("<part-list>" + scorePart + R"(</part-list><part id="P1"><measure number="1"><attributes>)" +
-                  "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>" + clef + "</sign></clef>" +
+                  "<time><beats>4</beats><beat-type>4</beat-type></time>" +
+                  (clef.empty() ? std::string() : "<clef><sign>" + clef + "</sign></clef>") +
                   "</attributes>" + notes + extraNotes + "</measure></part>");
     part = std::make_unique<XmlPart>();
     part->FinaleVersion(2004);
@@ -152,6 +153,25 @@ TEST_F(PercussionTest, KeysNearTheShownPosition) {
 
 // Every instrument holds one key and no key is held twice, even when the
 // instruments outnumber the keys near the positions they show.
+// The clef of the first measure is optional: without one the staff's
+// record still gives the line the shown positions are counted from, so the
+// instruments keep their own lines.
+TEST_F(PercussionTest, ShownPositionsWithAndWithoutAFirstClef) {
+  for (const std::string clef : {"percussion", ""}) {
+    SCOPED_TRACE("clef \"" + clef + "\"");
+    SetUp();
+    Import({{.id = "A", .shown = {"C5"}}, {.id = "B", .unpitched = "36", .shown = {"F4"}}}, clef);
+    ASSERT_TRUE(part->PercussionStaff());
+    EXPECT_EQ(part->Percussion("A")->StaffStep(), 7);
+    EXPECT_EQ(part->Percussion("B")->StaffStep(), 3);
+    DrumStaff drum;
+    drum.Load(1, 0);
+    PercussionNoteDef shown;
+    shown.Load(drum.PercMap(), 72);  // C5, the key of A
+    EXPECT_EQ(shown.StaffPos(), 7);
+  }
+}
+
 TEST_F(PercussionTest, KeysAreUniqueAndBounded) {
   std::vector<Instrument> many;
   for (int i = 0; i < 130; ++i) many.push_back({.id = "I" + std::to_string(i), .shown = {"G9"}});  // key 127
