@@ -30,6 +30,10 @@ has() {
   if grep -qF -- "$2" "$1"; then passed=$((passed + 1)); else
     echo "FAIL $3: $1 lacks '$2'"; sed 's/^/  /' "$1"; failures=$((failures + 1)); fi
 }
+# same FILE COPY NAME: the file is byte for byte its copy.
+same() {
+  if cmp -s "$1" "$2"; then passed=$((passed + 1)); else echo "FAIL $3: $1 changed"; failures=$((failures + 1)); fi
+}
 absent() {
   if [ -e "$1" ]; then echo "FAIL $2: $1 was written"; failures=$((failures + 1)); else passed=$((passed + 1)); fi
 }
@@ -117,6 +121,58 @@ absent unsaved.xml "unsaved document"
 expect 0 "unsaved document, go on" "$kestrin" export unsaved.doc -o unsaved.xml --force
 has unsaved.xml "<score-partwise" "unsaved document, go on"
 
+# Global options stand before or after the command.
+expect 0 "options after the command" "$kestrin" import "$examples/minuet.xml" -o late.doc --quiet --verbose \
+  --language de
+has err "kestrin: import: " "options after the command"
+has late.doc "KestrinHostDocument 1" "options after the command"
+expect 0 "help names where options go" "$kestrin" --help
+has out "before or after the command" "help names where options go"
+has out "unless --force is given" "help names where options go"
+
+# An existing output of an import is replaced only with --force: without it
+# the question is answered No and every byte stays.
+cp minuet.doc before.doc
+cp minuet.doc asked.doc
+cp minuet.xml kept-asked.xml
+expect 3 "import over a document" "$kestrin" import "$examples/minuet.xml" -o asked.doc
+has err "asked.doc already exists." "import over a document"
+has err "(yes/no) -> no" "import over a document"
+expect 3 "import over a kept score" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
+  -o asked-new.doc --keep kept-asked.xml
+has err "kept-asked.xml already exists." "import over a kept score"
+same asked.doc before.doc "import over a document"
+same kept-asked.xml minuet.xml "import over a kept score"
+absent asked-new.doc "import over a kept score"
+expect 0 "import over, forced" "$kestrin" import "$examples/minuet.xml" -o asked.doc --force
+has err "(yes/no) -> yes" "import over, forced"
+has asked.doc "    note Tcd=" "import over, forced"
+
+# An output that is one of the inputs is wrong usage, whatever the name.
+cp "$examples/minuet.xml" mine.xml
+cp mine.xml mine-before.xml
+ln -s mine.xml mine-link.xml
+expect 2 "import over its score" "$kestrin" import mine.xml -o mine.xml --force
+has err "-o mine.xml is also an input" "import over its score"
+expect 2 "import over its score, linked" "$kestrin" import mine.xml -o mine-link.xml --force
+expect 2 "import into and over a document" "$kestrin" import mine.xml --into empty.doc -o ./empty.doc --force
+expect 2 "kept score over a part" "$kestrin" import "$examples/duet/violin.msd" -o x.doc --keep "$examples/duet/violin.msd"
+expect 2 "kept score over the document" "$kestrin" import "$examples/duet/violin.msd" -o x.doc --keep x.doc
+expect 2 "export over its document" "$kestrin" export minuet.doc -o minuet.doc --force --type quavrel
+same mine.xml mine-before.xml "import over its score"
+absent x.doc "kept score over the document"
+
+# --part names a part of the score from 1; anything else is wrong usage, and
+# a part beyond the score is a failure naming the parts there are.
+for part in abc 0 -1 2.5 ""; do
+  expect 2 "--part '$part'" "$kestrin" export minuet.doc -o part.msd --part "$part"
+  absent part.msd "--part '$part'"
+done
+expect 0 "--part 1" "$kestrin" export minuet.doc -o part.msd --part 1
+expect 1 "--part beyond the score" "$kestrin" export minuet.doc -o part9.msd --part 9
+has err "the score has 1 part" "--part beyond the score"
+absent part9.msd "--part beyond the score"
+
 # The remembered settings live in the user's configuration folder.
 has "$XDG_CONFIG_HOME/kestrin/settings" "ExOD" settings
 
@@ -162,7 +218,7 @@ for target in kept-part.msd new-part.msd; do
   killed "MuseData part $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
 done
 for target in kept.doc new.doc; do
-  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target"
+  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target" --force
 done
 killed "kept score of a MuseData import" duet-kept.xml "$kestrin" --quiet import "$examples/duet/violin.msd" \
   "$examples/duet/cello.msd" --group score -o duet-killed.doc --keep duet-kept.xml

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/errors.hpp"
+#include "common/format.hpp"
 #include "host/current.hpp"
 #include "host/document_file.hpp"
 #include "host/new_document.hpp"
@@ -346,6 +347,37 @@ struct Command {
   }
 };
 
+// Two names of one file: the same file when both exist, else the same path.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fsys::equivalent(a, b, ec)) return true;
+  return absolutePath(a) == absolutePath(b);
+}
+
+// An output that is one of the inputs would be lost before it is read:
+// wrong usage.
+bool outputIsInput(const std::string& output, const char* option, const std::vector<std::string>& inputs) {
+  if (output.empty()) return false;
+  for (const std::string& in : inputs) {
+    if (!in.empty() && sameFile(output, in)) {
+      std::cerr << "kestrin: " << option << " " << output << " is also an input of the command; choose another file\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+// An existing output is replaced only when the question, the one the export
+// asks, is answered Yes (--force).
+bool mayReplace(const std::string& path, bool force) {
+  if (path.empty() || !fsys::exists(fsys::path(path))) return true;
+  Boxes boxes(force);
+  const int answer = boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" +
+                                     trelmont::LoadResString(173),
+                                 rt::mb::YesNo | rt::mb::Exclamation, trelmont::LoadResString(136)});
+  return answer == rt::mb::Yes;
+}
+
 bool checkType(std::string& type, const char* option) {
   if (type.empty() || type == "quavrel" || type == "musedata") return true;
   std::cerr << "kestrin: " << option << " takes quavrel or musedata\n";
@@ -373,12 +405,19 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
       return kUsage;
     }
   }
+  std::vector<std::string> inputs = options.files;
+  inputs.push_back(options.into);
+  if (outputIsInput(options.output, "-o", inputs) || outputIsInput(options.keep, "--keep", inputs) ||
+      outputIsInput(options.keep, "--keep", {options.output})) {
+    return kUsage;
+  }
   for (const std::string& f : options.files) {
     if (!rt::fs::FileExists(f)) {
       std::cerr << "kestrin: " << f << ": no such file\n";
       return kFailure;
     }
   }
+  if (!mayReplace(options.output, options.force) || !mayReplace(options.keep, options.force)) return kCancelled;
   Host h;
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
@@ -407,6 +446,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
   ExportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;
   if (options.type.empty()) options.type = typeFromExtension({options.output});
+  if (outputIsInput(options.output, "-o", {options.document})) return kUsage;
   Host h;
   if (!loadInto(h, options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);
