@@ -21,6 +21,7 @@
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
+#include "runtime/registry.hpp"
 #include "runtime/win32.hpp"
 
 namespace kestrin {
@@ -231,8 +232,18 @@ class MissingExport : public trelmont::ExportConverter {
 // The notation program around one document.
 class Host {
  public:
-  Host() { host::SetCurrentModule(&module_); }
-  ~Host() { host::SetCurrentModule(nullptr); }
+  // The remembered settings are written once, when the command ends: a
+  // failure there costs what would have been remembered, never the command.
+  Host() {
+    host::SetCurrentModule(&module_);
+    rt::win32::registry().hold();
+  }
+  ~Host() {
+    if (const std::string failed = rt::win32::registry().commit(); !failed.empty()) {
+      trelmont::LogError("Could not write the remembered settings to " + failed);
+    }
+    host::SetCurrentModule(nullptr);
+  }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
