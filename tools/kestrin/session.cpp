@@ -378,6 +378,17 @@ bool outputIsInput(const std::string& output, const char* option, const std::vec
   return false;
 }
 
+// An output goes into a folder that exists, as the Save As dialog would
+// have made sure; said before any work, with the dialogs' message.
+bool folderExists(const std::string& path, const char* option) {
+  const fsys::path folder = fsys::path(absolutePath(path)).parent_path();
+  std::error_code ec;
+  if (path.empty() || fsys::is_directory(folder, ec)) return true;
+  std::cerr << "kestrin: " << option << " " << path << ": "
+            << trelmont::FormatResString(171, {folder.string()}) << "\n";
+  return false;
+}
+
 // An existing output is replaced only when the question, the one the export
 // asks, is answered Yes (--force).
 bool mayReplace(const std::string& path, bool force) {
@@ -428,6 +439,7 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
       return kFailure;
     }
   }
+  if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
   if (!mayReplace(options.output, options.force) || !mayReplace(options.keep, options.force)) return kCancelled;
   Host h;
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
