@@ -28,6 +28,7 @@ using answers::Code;
 constexpr std::int32_t kUserCancel = Code(0x80040343);
 constexpr std::string_view kMuseDataSource = "MuseDataQuavrel";
 constexpr std::int32_t kMuseDataSaveFailed = Code(0x800417A5);
+constexpr std::int32_t kMuseDataNoPart = Code(0x800417B2);
 
 [[noreturn]] void raiseOwn(std::int32_t code, const std::string& description) {
   throw rt::Error(code, std::string(kSource), description);
@@ -67,7 +68,10 @@ void endRun(exporting::Run& run, bool cancel, bool onlyStarted) {
     if (e.number() == kMuseDataSaveFailed) raiseOwn(Code(0x8004058B), LoadResString(164));
     const std::string number = std::to_string(static_cast<std::int64_t>(e.number()) - Code(0x80040000));
     LogError("Error " + number + " saving to MuseData: " + e.description());
-    raiseOwn(Code(0x800405B5), FormatResString(165, {number}));
+    // A part number beyond the score is the person's choice to mend: the
+    // converter's description names the parts there are.
+    const std::string more = e.number() == kMuseDataNoPart ? "\r\n" + e.description() : std::string();
+    raiseOwn(Code(0x800405B5), FormatResString(165, {number}) + more);
   }
   raiseOwn(Code(0x8004031B), LoadResString(159));
 }

@@ -101,10 +101,90 @@ bool OwnDefinitionsMissing(const dom::ParseError& e) {
   return fetch && Lower(e.reason).find(".dtd") != std::string::npos;
 }
 
+// The DOCTYPE's parts: its name, its identifiers and what follows them (an
+// internal subset and the closing ">"); nothing when the text is not one.
+struct DocTypeParts {
+  std::string name, publicId, systemId, rest;
+};
+
+std::optional<DocTypeParts> SplitDocType(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto skipBlanks = [&] {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  };
+  auto literal = [&](std::string& out) {
+    skipBlanks();
+    if (text.empty() || (text.front() != '"' && text.front() != '\'')) return false;
+    const std::size_t close = text.find(text.front(), 1);
+    if (close == std::string_view::npos) return false;
+    out = std::string(text.substr(1, close - 1));
+    text.remove_prefix(close + 1);
+    return true;
+  };
+  constexpr std::string_view kOpen = "<!DOCTYPE";
+  if (!text.starts_with(kOpen)) return std::nullopt;
+  text.remove_prefix(kOpen.size());
+  skipBlanks();
+  DocTypeParts parts;
+  while (!text.empty() && !blank(text.front()) && text.front() != '[' && text.front() != '>') {
+    parts.name.push_back(text.front());
+    text.remove_prefix(1);
+  }
+  std::string_view rest = text;
+  skipBlanks();
+  if (text.starts_with("PUBLIC")) {
+    text.remove_prefix(6);
+    if (!literal(parts.publicId) || !literal(parts.systemId)) return std::nullopt;
+    rest = text;
+  } else if (text.starts_with("SYSTEM")) {
+    text.remove_prefix(6);
+    if (!literal(parts.systemId)) return std::nullopt;
+    rest = text;
+  }
+  parts.rest = std::string(rest);
+  return parts;
+}
+
+// A score whose DOCTYPE names its definitions some other way than ours (by
+// another public identifier or version, by a web address, by a file beside
+// it) would need them fetched or read from elsewhere, which is never done:
+// it is validated against our own definitions for its root instead, as our
+// own identifier is. Answers the DOCTYPE naming them, or nothing when the
+// document is not such a score (no DOCTYPE, no external definitions, a root
+// that is not a score, or our own file named already). Logs what it does.
+std::string OwnDefinitionsInstead(const dom::Document& doc, const std::string& current, const std::string& folder,
+                                  const std::string& fileName) {
+  const std::optional<DocTypeParts> parts = SplitDocType(current);
+  if (!parts || parts->systemId.empty()) return {};
+  const std::string root = doc.documentElement().tagName();
+  if (parts->name != root) return {};
+  std::string file;
+  if (root == "score-partwise") file = "partwise.dtd";
+  if (root == "score-timewise") file = "timewise.dtd";
+  if (file.empty()) return {};
+  const std::string path = rt::fs::BuildPath(folder, file);
+  if (Lower(parts->systemId) == Lower(path) || Lower(parts->systemId) == Lower("//" + path)) return {};
+  const std::string named = parts->publicId.empty() ? "\"" + parts->systemId + "\""
+                                                    : "\"" + parts->publicId + "\" \"" + parts->systemId + "\"";
+  LogError(fileName + ": its DOCTYPE names definitions that are never read here (" + named +
+           "); the score is validated against " + path + " instead");
+  return "<!DOCTYPE " + root + " SYSTEM \"" + path + "\"" + parts->rest;
+}
+
+// Where a parse error lies: the lines with the file and with the line and
+// position, each left out when the error has none (a definition that could
+// not be read lies in no line of the score).
+std::string ErrorPlace(const dom::ParseError& e) {
+  std::string place;
+  if (!e.url.empty()) place += std::string(kLineBreak) + e.url;
+  if (e.line > 0)
+    place += std::string(kLineBreak) + FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+  return place;
+}
+
 // The layout of the stylesheet and transformation messages.
 std::string StylesheetMessage(std::int32_t lead, const dom::ParseError& e) {
-  return LoadResString(lead) + std::string(kLineBreak) + e.reason + std::string(kLineBreak) + e.url +
-         std::string(kLineBreak) + FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+  return LoadResString(lead) + std::string(kLineBreak) + e.reason + ErrorPlace(e);
 }
 
 // Turns the timewise score in `doc` into a partwise one with "timepart.xsl".
@@ -138,8 +218,7 @@ dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
 }  // namespace
 
 std::string ParseErrorMessage(const dom::ParseError& e) {
-  return FormatResString(176, {e.reason}) + std::string(kLineBreak) + e.url + std::string(kLineBreak) +
-         FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
+  return FormatResString(176, {e.reason}) + ErrorPlace(e);
 }
 
 void InitializeFromXml(Run& run) {
@@ -161,12 +240,22 @@ void InitializeFromXml(Run& run) {
 
     std::string current, replacement;
     GetXmlDocType(doc, s.SystemIdentifier, false, current, replacement);
+    bool ownInstead = false;
+    if (replacement.empty() && !s.SystemIdentifier.empty()) {
+      replacement = OwnDefinitionsInstead(doc, current, s.SystemIdentifier, s.FileName);
+      ownInstead = !replacement.empty();
+    }
     doc.resolveExternals = true;
     doc.validateOnParse = true;
     std::string firstMessage;
     if (!replacement.empty()) {
       if (!doc.loadXML(ReplaceAll(doc.xml(), current, replacement))) {
-        firstMessage = ParseErrorMessage(doc.parseError());
+        dom::ParseError e = doc.parseError();
+        if (e.url.empty()) e.url = s.FileName;  // the text read is the file's
+        firstMessage = ParseErrorMessage(e);
+        // The file's own definitions are never read here: our validation's
+        // message is the one.
+        if (ownInstead) RaiseOwn(kParseFailed, firstMessage);
         doc.load(s.FileName);
       }
     } else {

@@ -219,7 +219,7 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
     const std::string n = std::to_string(partNumber);
     const dom::Node partList = childElement(root_, "part-list");
     const dom::Node part = partAt(partNumber);
-    if (!part) Fail(codes::NoPart, "No part number " + n + " found");
+    if (!part) noPart(partNumber);
     // Compared as a value: an id from the document never becomes query text.
     const std::string id = part.getAttribute("id").value_or(std::string());
     dom::Node scorePart;

@@ -88,6 +88,8 @@ class Quavrel : private MarkHost {
   // Body writer.
   bool SaveData(const std::string& fileName, std::int32_t partNumber);
   dom::Node partAt(std::int32_t n) const;
+  // Raises NoPart for part n, naming how many parts the score has.
+  [[noreturn]] void noPart(std::int32_t n) const;
   void writeLine(const std::string& line) override;
 
   // Notes, cue and grace notes, lyrics, voices.

@@ -56,6 +56,14 @@ dom::Node Quavrel::partAt(std::int32_t n) const {
   return {};
 }
 
+void Quavrel::noPart(std::int32_t n) const {
+  std::int32_t parts = 0;
+  for (const dom::Node& c : root_.children())
+    if (c.isElement("part")) ++parts;
+  Fail(codes::NoPart, "No part number " + std::to_string(n) + " found: the score has " + std::to_string(parts) +
+                          (parts == 1 ? " part" : " parts"));
+}
+
 bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
   return Guard("MuseData Save error ", codes::Save, [&] {
     cancel_ = false;
@@ -85,7 +93,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
   (void)fileName;
   return Guard("MuseData SaveData error ", codes::SaveData, [&] {
     const dom::Node part = partAt(partNumber);
-    if (!part) Fail(codes::NoPart, "No part number " + std::to_string(partNumber) + " found");
+    if (!part) noPart(partNumber);
     ScanPart(part);
     std::int64_t k = 0;
     for ([[maybe_unused]] const dom::Node& c : part.children()) ++k;

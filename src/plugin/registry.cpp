@@ -1,6 +1,7 @@
 #include "plugin/registry.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include "common/errors.hpp"
 #include "common/win_api.hpp"
@@ -21,6 +22,20 @@ bool isAnyOf(const rt::Error& e, std::initializer_list<std::int32_t> codes) {
   for (std::int32_t c : codes)
     if (IsCode(e, c)) return true;
   return false;
+}
+
+// A value that is there but cannot be read, or cannot be written, costs only
+// that value, never the dialog that remembers it: the registry procedure has
+// logged it. False when `step` failed so.
+template <class F>
+bool costsOnlyTheValue(F&& step) {
+  try {
+    step();
+    return true;
+  } catch (const rt::Error& e) {
+    if (!isAnyOf(e, {kNumberReadFailed, kStringReadFailed, kNumberWriteFailed, kStringWriteFailed})) throw;
+    return false;
+  }
 }
 
 }  // namespace
@@ -128,18 +143,29 @@ bool RegGet(const RememberedSet& set, std::string& systemIdentifier) {
         }
         openKey = RegOpenKey(w::HKEY_CURRENT_USER, w::kSettingsKey, w::KEY_READ);
         // Read into a copy: a value that is missing leaves the dialog's own
-        // values untouched.
-        std::vector<std::int32_t> numbers;
-        std::vector<std::string> texts;
+        // values untouched; one that cannot be read (too long, for one)
+        // leaves only that value as the dialog had it.
+        std::vector<std::optional<std::int32_t>> numbers;
+        std::vector<std::optional<std::string>> texts;
         for (const Remembered& r : set.values) {
-          if (r.number) numbers.push_back(RegQueryValueNumber(openKey, r.name));
-          if (r.text) texts.push_back(RegQueryValueString(openKey, r.name));
+          if (r.number) {
+            numbers.emplace_back();
+            costsOnlyTheValue([&] { numbers.back() = RegQueryValueNumber(openKey, r.name); });
+          }
+          if (r.text) {
+            texts.emplace_back();
+            costsOnlyTheValue([&] { texts.back() = RegQueryValueString(openKey, r.name); });
+          }
         }
         closeOpen();
         std::size_t n = 0, t = 0;
         for (const Remembered& r : set.values) {
-          if (r.number) *r.number = numbers[n++];
-          if (r.text) *r.text = texts[t++];
+          if (r.number) {
+            if (const auto& v = numbers[n++]) *r.number = *v;
+          }
+          if (r.text) {
+            if (const auto& v = texts[t++]) *r.text = *v;
+          }
         }
         return true;
       },
@@ -160,12 +186,13 @@ bool RegSet(const RememberedSet& set) {
       [&] {
         std::int32_t disposition = 0;
         const std::int32_t key = RegCreateKey(w::HKEY_CURRENT_USER, w::kSettingsKey, w::KEY_WRITE, disposition);
+        bool all = true;
         for (const Remembered& r : set.values) {
-          if (r.number) RegSetValueNumber(key, r.name, *r.number);
-          if (r.text) RegSetValueString(key, r.name, *r.text);
+          if (r.number) all &= costsOnlyTheValue([&] { RegSetValueNumber(key, r.name, *r.number); });
+          if (r.text) all &= costsOnlyTheValue([&] { RegSetValueString(key, r.name, *r.text); });
         }
         RegCloseKey(key);
-        return true;
+        return all;
       },
       [](const rt::Error& e) -> std::optional<bool> {
         if (isAnyOf(e, {kKeyCreateFailed, kCreateKeyHandler})) return false;

@@ -48,9 +48,11 @@ struct RememberedSet {
 
 // Reads the machine's definitions folder into `systemIdentifier` ("\" made
 // "/"; left as it was when the machine has none), then the values of the set.
-// Answers False when the user's key or one of its values is missing.
+// Answers False when the user's key or one of its values is missing; a value
+// there that cannot be read leaves only that value as it was (logged).
 bool RegGet(const RememberedSet& set, std::string& systemIdentifier);
-// Writes the values of the set in order; False when the key cannot be created.
+// Writes the values of the set in order; False when the key cannot be created
+// or a value cannot be written (logged; the others are still written).
 bool RegSet(const RememberedSet& set);
 
 }  // namespace trelmont::registry

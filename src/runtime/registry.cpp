@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "runtime/codepage.hpp"
+#include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 
 namespace rt::win32 {
@@ -226,6 +227,7 @@ std::optional<RegistryScope> parseSettingsFile(std::string_view text) {
 }
 
 RegistryScope Registry::readUserScope() const {
+  if (held_) return *held_;
   if (userFile.empty()) return memoryUser_;
   try {
     if (!fs::FileExists(userFile)) return {};
@@ -237,17 +239,43 @@ RegistryScope Registry::readUserScope() const {
 }
 
 bool Registry::writeUserScope(const RegistryScope& scope) {
+  if (held_) {
+    if (*held_ != scope) {
+      held_ = scope;
+      heldChanged_ = true;
+    }
+    return true;
+  }
+  return writeFile(scope).empty();
+}
+
+std::string Registry::writeFile(const RegistryScope& scope) {
   if (userFile.empty()) {
     memoryUser_ = scope;
-    return true;
+    return {};
   }
   try {
     std::filesystem::create_directories(std::filesystem::path(userFile).parent_path());
     fs::WriteAllBytes(userFile, formatSettingsFile(scope));
-    return true;
-  } catch (...) {
-    return false;
+    return {};
+  } catch (const Error& e) {
+    return userFile + ": " + e.description();
+  } catch (const std::exception& e) {
+    return userFile + ": " + e.what();
   }
+}
+
+void Registry::hold() {
+  held_ = readUserScope();
+  heldChanged_ = false;
+}
+
+std::string Registry::commit() {
+  if (!held_) return {};
+  const RegistryScope scope = std::move(*held_);
+  held_.reset();
+  if (!heldChanged_) return {};
+  return writeFile(scope);
 }
 
 Registry& registry() { return theRegistry(); }

@@ -5,7 +5,7 @@
 // executable). The user scope lives in a small text file (by default
 // $XDG_CONFIG_HOME/kestrin/settings, else ~/.config/kestrin/settings), read
 // when a key is opened and written whole through a temporary file after each
-// change. Values are bytes with a type (REG_SZ, REG_DWORD) as the calls pass
+// change (or once, at the end of a command that holds it). Values are bytes with a type (REG_SZ, REG_DWORD) as the calls pass
 // them; names of keys and values are compared without regard to letter case.
 #include <cstdint>
 #include <map>
@@ -53,8 +53,19 @@ class Registry {
   // False when the file cannot be written; what it held stays.
   bool writeUserScope(const RegistryScope& scope);
 
+  // From now until `commit`, the user scope is read from its file once and
+  // changes are kept in memory, so that one command replaces the file at
+  // most once however many values it remembers.
+  void hold();
+  // Ends the holding: writes the held scope when it changed. Empty when all
+  // is well, else the file and what failed (the file keeps what it held).
+  std::string commit();
+
  private:
+  std::string writeFile(const RegistryScope& scope);
   RegistryScope memoryUser_;
+  std::optional<RegistryScope> held_;
+  bool heldChanged_ = false;
 };
 
 // The user scope's file text, and back (nothing for a text that is not one).

@@ -152,7 +152,8 @@ TEST_F(Output, MuseDataFailures) {
     const std::optional<rt::Error> e = run(*x);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->number(), static_cast<std::int32_t>(0x800405B5));
-    EXPECT_EQ(e->description(), "Error 6066 saving to MuseData");
+    // A part beyond the score: the message names the parts there are.
+    EXPECT_EQ(e->description(), "Error 6066 saving to MuseData\r\nNo part number 3 found: the score has 2 parts");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("Error 6066 saving to MuseData: "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("part3.md")));

@@ -97,7 +97,7 @@ TEST_F(ImportTest, FileMessages) {
        kPublicDocType + ">\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                         "</score-partwise>\n",
        kParseFailed,
-       {"Error in XML file: ", "\r\n\r\nLine 3, position 1: <score-partwise"}},
+       {"Error in XML file: ", "score.xml\r\nLine 3, position 1: <score-partwise"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
@@ -139,21 +139,26 @@ TEST_F(ImportTest, FileMessages) {
 }
 
 // A DOCTYPE or entity that points anywhere but the definitions folder is
-// never read, and the score is not imported.
+// never read, and the score is not imported. (A score's own definitions
+// named elsewhere give way to ours, which do not declare what they would.)
 TEST_F(ImportTest, HostileDocTypesReadNothing) {
   const std::string secret = write("secret.ent", "Leaked");
-  const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY>");
+  const std::string outsideDtd = write("outside.dtd", "<!ELEMENT score-partwise ANY><!ENTITY secret \"Leaked\">");
   const std::string outsideEntities = write("entities.dtd", "<!ENTITY secret \"Leaked\">");
   struct Case {
     std::string name;
     std::string docType;
     std::string reason = "only files in the DTD folder are read";
   };
+  const std::string undefined = "Entity 'secret' not defined";
   const std::vector<Case> cases = {
-      {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">"},
-      {"escape by ..", "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/../../" +
-                           std::filesystem::relative(outsideDtd, "/").string() + "\">"},
-      {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">"},
+      {"local file outside the folder", "<!DOCTYPE score-partwise SYSTEM \"" + outsideDtd + "\">", undefined},
+      {"escape by ..",
+       "<!DOCTYPE score-partwise SYSTEM \"" + testing_support::kDtdDir + "/../../" +
+           std::filesystem::relative(outsideDtd, "/").string() + "\">",
+       undefined},
+      {"web address", "<!DOCTYPE score-partwise SYSTEM \"http://127.0.0.1:9/partwise.dtd\">", undefined},
+      {"not a score, outside the folder", "<!DOCTYPE opus SYSTEM \"" + outsideDtd + "\">"},
       {"external entity", kPublicDocType + " [<!ENTITY secret SYSTEM \"" + secret + "\">]>"},
       {"external parameter entity",
        kPublicDocType + " [<!ENTITY % outside SYSTEM \"" + outsideEntities + "\"> %outside;]>",
@@ -162,8 +167,7 @@ TEST_F(ImportTest, HostileDocTypesReadNothing) {
   const std::string before = documentFile();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string title = k.name.find("entity") != std::string::npos ? "&secret;" : "Song";
-    const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
+    const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body("&secret;"));
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->number(), kParseFailed);
     EXPECT_THAT(o.error->description(), HasSubstr(k.reason));
@@ -267,6 +271,53 @@ TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
   EXPECT_EQ(o.error->description(), "Quavrel requires MSXML 3 to be installed");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_THAT(log[0], HasSubstr("Error 429 starting MSXML: "));
+}
+
+// A score whose DOCTYPE names its definitions by another identifier, a
+// web address or a file beside it is validated against our own definitions
+// for its root, offline, and the log says so; what our definitions refuse
+// is reported with the file and the line.
+TEST_F(ImportTest, ForeignDocTypesAreValidatedAgainstOurDefinitions) {
+  write("partwise.dtd", "<!ELEMENT score-partwise ANY>");  // beside the score, never read
+  struct Case {
+    std::string name;
+    std::string docType;
+  };
+  const std::vector<Case> cases = {
+      {"another public identifier",
+       "<!DOCTYPE score-partwise PUBLIC \"-//Someone Else//DTD Score 3.1 Partwise//EN\" "
+       "\"http://127.0.0.1:9/dtds/partwise.dtd\">"},
+      {"a web address", "<!DOCTYPE score-partwise SYSTEM 'http://127.0.0.1:9/score/partwise'>"},
+      {"a file beside the score", "<!DOCTYPE score-partwise SYSTEM \"partwise.dtd\">"},
+      {"an internal subset kept", "<!DOCTYPE score-partwise SYSTEM \"partwise.dtd\" [<!ENTITY t \"Subset\">]>"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    log.clear();
+    const std::string title = k.name.find("subset") != std::string::npos ? "&t;" : "Song";
+    const Outcome o = importText("<?xml version=\"1.0\"?>\n" + k.docType + "\n" + Body(title));
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_THAT(documentFile(), HasSubstr(title == "Song" ? "Title=\"Song\"" : "Title=\"Subset\""));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr("score.xml: its DOCTYPE names definitions that are never read here"));
+    EXPECT_THAT(log[0], HasSubstr(testing_support::kDtdDir + "/partwise.dtd instead"));
+  }
+  // Invalid by our definitions: that message, with the file and the line.
+  const Outcome o = importText("<?xml version=\"1.0\"?>\n" + cases[0].docType +
+                               "\n<score-partwise version=\"1.0\">\n<part id=\"P1\"/>\n</score-partwise>\n");
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->number(), kParseFailed);
+  EXPECT_THAT(o.error->description(), StartsWith("Error in XML file: "));
+  EXPECT_THAT(o.error->description(), HasSubstr("score.xml\r\nLine 3, position 1: <score-partwise"));
+  // A root that is no score keeps its DOCTYPE, whose definitions are not
+  // read; the message says which, and names no line where there is none.
+  log.clear();
+  const Outcome opus = importText("<!DOCTYPE opus SYSTEM \"partwise.dtd\">\n<opus/>\n");
+  ASSERT_TRUE(opus.error);
+  EXPECT_THAT(opus.error->description(), HasSubstr("partwise.dtd"));
+  EXPECT_THAT(opus.error->description(), ::testing::Not(HasSubstr("Line 0")));
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ImportTest, AFileWithoutDocTypeIsReadWhenWellFormed) {

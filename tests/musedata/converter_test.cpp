@@ -82,14 +82,14 @@ TEST_F(Converter, ErrorTable) {
          m.setPartNumber(3);
          m.Save(path("o.md"));
        },
-       codes::NoPart, "No part number 3 found"},
+       codes::NoPart, "No part number 3 found: the score has 2 parts"},
       {"no part 0",
        [&](MuseData& m) {
          m.setXML(twoParts);
          m.setPartNumber(0);
          m.Save(path("o.md"));
        },
-       codes::NoPart, "No part number 0 found"},
+       codes::NoPart, "No part number 0 found: the score has 2 parts"},
       {"no score-part",
        [&](MuseData& m) {
          m.setXML(twoParts);

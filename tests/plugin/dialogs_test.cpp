@@ -203,11 +203,13 @@ TEST_F(Dialogs, LoadFailuresAreRecorded) {
   EXPECT_EQ(out.LoadErrorNumber(), static_cast<std::int32_t>(0x80040571));
   EXPECT_EQ(out.LoadErrorDescription(), "Quavrel internal error");
   EXPECT_EQ(logLines.back(), "Exporter form load error 5: Broken");
-  // A defaults write that fails makes the load fail with the write's error.
+  // A defaults write that fails costs the values it would have stored, not
+  // the dialog: each is logged and the load goes on.
   w::registry().failures["RegSetValueExA"] = 5;
   ImportDialog again(shellServices());
   again.Load();
-  EXPECT_EQ(again.LoadErrorNumber(), static_cast<std::int32_t>(0x80040562));
+  EXPECT_EQ(again.LoadErrorNumber(), 0);
+  EXPECT_EQ(logLines.back(), "Could not set string registry value ImMD: Access was refused.");
 }
 
 TEST_F(Dialogs, ExportProposalBrowseAndZeroSixC) {
@@ -286,7 +288,7 @@ TEST_F(Dialogs, ExportOkChecksTypedNames) {
 
 TEST_F(Dialogs, AnEventErrorIsShownAndTheDialogStaysOpen) {
   ExportDialog d = loadedExport();
-  w::registry().failures["RegSetValueExA"] = 5;
+  w::registry().failures["RegCloseKey"] = 6;
   user->onExport = [](ExportDialog& dlg) {
     dlg.clickOK();
     EXPECT_TRUE(dlg.Visible());
@@ -297,7 +299,7 @@ TEST_F(Dialogs, AnEventErrorIsShownAndTheDialogStaysOpen) {
   EXPECT_FALSE(d.ExportOK());
   ASSERT_EQ(boxes->calls().size(), 1u);
   // The code shows as the signed number it is.
-  EXPECT_EQ(boxes->calls()[0].text, "Quavrel error -2147220126: Quavrel internal error");
+  EXPECT_EQ(boxes->calls()[0].text, "Quavrel error -2147220132: Quavrel internal error");
 }
 
 TEST_F(Dialogs, AboutBoxLoadsFreshAndOpensTheSite) {

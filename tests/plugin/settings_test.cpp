@@ -2,6 +2,8 @@
 // plug-in's registry procedures over it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "plugin/registry.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
@@ -131,6 +133,67 @@ TEST_F(SettingsStore, RegGetReadsTheFolderAndKeepsUserValuesWithoutIt) {
   // A key that cannot be created: False, nothing stored.
   w::registry().failures["RegCreateKeyExA"] = 5;
   EXPECT_FALSE(reg::RegSet(set));
+}
+
+TEST_F(SettingsStore, AValueThatCannotBeReadOrWrittenCostsOnlyThatValue) {
+  std::int32_t a = 0;
+  std::string b = "mine", c;
+  const reg::RememberedSet set{"TestRegGet error ", 1, "TestRegSet error ", 2,
+                               {{"A", &a}, {"B", nullptr, &b}, {"C", nullptr, &c}}};
+  std::int32_t disposition = 0;
+  const std::int32_t key = reg::RegCreateKey(w::HKEY_CURRENT_USER, w::kSettingsKey, w::KEY_WRITE, disposition);
+  reg::RegSetValueNumber(key, "A", 7);
+  reg::RegSetValueString(key, "B", std::string(1024, 'f'));  // with its NUL one byte past what is read
+  reg::RegSetValueString(key, "C", "/c");
+  reg::RegCloseKey(key);
+  std::string identifier;
+  logLines.clear();
+  EXPECT_TRUE(reg::RegGet(set, identifier));
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, "mine");
+  EXPECT_EQ(c, "/c");
+  EXPECT_EQ(logLines, std::vector<std::string>{
+                          "Could not read string registry value B: More data are available than the buffer holds."});
+  // Writes that fail: each value logged, the others still written, False.
+  w::registry().failures["RegSetValueExA"] = 5;
+  logLines.clear();
+  EXPECT_FALSE(reg::RegSet(set));
+  EXPECT_EQ(logLines.size(), 3u);
+  w::registry().failures.clear();
+}
+
+TEST_F(SettingsStore, AHeldScopeReplacesTheFileOnceWhenItChanged) {
+  const std::string file = scratch.file("config/kestrin/settings");
+  std::int32_t a = 1;
+  std::string b = "/b";
+  const reg::RememberedSet set{"TestRegGet error ", 1, "TestRegSet error ", 2, {{"A", &a}, {"B", nullptr, &b}}};
+  w::registry().hold();
+  EXPECT_TRUE(reg::RegSet(set));
+  a = 2;
+  EXPECT_TRUE(reg::RegSet(set));
+  std::string identifier;
+  a = 0;
+  EXPECT_TRUE(reg::RegGet(set, identifier));  // reads what is held
+  EXPECT_EQ(a, 2);
+  EXPECT_FALSE(rt::fs::FileExists(file));
+  EXPECT_EQ(w::registry().commit(), "");
+  EXPECT_EQ(w::registry().readUserScope().at(w::kSettingsKey).at("A").data, std::string("\x02\0\0\0", 4));
+  // Nothing changed: the file is not written again (a blank line, which a
+  // rewrite would drop, stays).
+  const std::string marked = rt::fs::ReadAllBytes(file) + "\n";
+  rt::fs::WriteAllBytes(file, marked);
+  w::registry().hold();
+  EXPECT_TRUE(reg::RegGet(set, identifier));
+  EXPECT_EQ(w::registry().commit(), "");
+  EXPECT_EQ(rt::fs::ReadAllBytes(file), marked);
+  // A file that cannot be written: the failure names it, nothing is raised.
+  w::registry().hold();
+  a = 3;
+  EXPECT_TRUE(reg::RegSet(set));
+  w::registry().userFile = scratch.file("settings-as-folder");
+  std::filesystem::create_directories(w::registry().userFile);
+  const std::string failed = w::registry().commit();
+  EXPECT_EQ(failed.rfind(w::registry().userFile + ": ", 0), 0u) << failed;
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ has() {
   if grep -qF -- "$2" "$1"; then passed=$((passed + 1)); else
     echo "FAIL $3: $1 lacks '$2'"; sed 's/^/  /' "$1"; failures=$((failures + 1)); fi
 }
+# same FILE COPY NAME: the file is byte for byte its copy.
+same() {
+  if cmp -s "$1" "$2"; then passed=$((passed + 1)); else echo "FAIL $3: $1 changed"; failures=$((failures + 1)); fi
+}
 absent() {
   if [ -e "$1" ]; then echo "FAIL $2: $1 was written"; failures=$((failures + 1)); else passed=$((passed + 1)); fi
 }
@@ -117,6 +121,166 @@ absent unsaved.xml "unsaved document"
 expect 0 "unsaved document, go on" "$kestrin" export unsaved.doc -o unsaved.xml --force
 has unsaved.xml "<score-partwise" "unsaved document, go on"
 
+# Global options stand before or after the command.
+expect 0 "options after the command" "$kestrin" import "$examples/minuet.xml" -o late.doc --quiet --verbose \
+  --language de
+has err "kestrin: import: " "options after the command"
+has late.doc "KestrinHostDocument 1" "options after the command"
+expect 0 "help names where options go" "$kestrin" --help
+has out "before or after the command" "help names where options go"
+has out "unless --force is given" "help names where options go"
+
+# An existing output of an import is replaced only with --force: without it
+# the question is answered No and every byte stays.
+cp minuet.doc before.doc
+cp minuet.doc asked.doc
+cp minuet.xml kept-asked.xml
+expect 3 "import over a document" "$kestrin" import "$examples/minuet.xml" -o asked.doc
+has err "asked.doc already exists." "import over a document"
+has err "(yes/no) -> no" "import over a document"
+expect 3 "import over a kept score" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
+  -o asked-new.doc --keep kept-asked.xml
+has err "kept-asked.xml already exists." "import over a kept score"
+same asked.doc before.doc "import over a document"
+same kept-asked.xml minuet.xml "import over a kept score"
+absent asked-new.doc "import over a kept score"
+expect 0 "import over, forced" "$kestrin" import "$examples/minuet.xml" -o asked.doc --force
+has err "(yes/no) -> yes" "import over, forced"
+has asked.doc "    note Tcd=" "import over, forced"
+
+# An output that is one of the inputs is wrong usage, whatever the name.
+cp "$examples/minuet.xml" mine.xml
+cp mine.xml mine-before.xml
+ln -s mine.xml mine-link.xml
+expect 2 "import over its score" "$kestrin" import mine.xml -o mine.xml --force
+has err "-o mine.xml is also an input" "import over its score"
+expect 2 "import over its score, linked" "$kestrin" import mine.xml -o mine-link.xml --force
+expect 2 "import into and over a document" "$kestrin" import mine.xml --into empty.doc -o ./empty.doc --force
+expect 2 "kept score over a part" "$kestrin" import "$examples/duet/violin.msd" -o x.doc --keep "$examples/duet/violin.msd"
+expect 2 "kept score over the document" "$kestrin" import "$examples/duet/violin.msd" -o x.doc --keep x.doc
+expect 2 "export over its document" "$kestrin" export minuet.doc -o minuet.doc --force --type quavrel
+same mine.xml mine-before.xml "import over its score"
+absent x.doc "kept score over the document"
+
+# --part names a part of the score from 1; anything else is wrong usage, and
+# a part beyond the score is a failure naming the parts there are.
+for part in abc 0 -1 2.5 ""; do
+  expect 2 "--part '$part'" "$kestrin" export minuet.doc -o part.msd --part "$part"
+  absent part.msd "--part '$part'"
+done
+expect 0 "--part 1" "$kestrin" export minuet.doc -o part.msd --part 1
+expect 1 "--part beyond the score" "$kestrin" export minuet.doc -o part9.msd --part 9
+has err "the score has 1 part" "--part beyond the score"
+absent part9.msd "--part beyond the score"
+
+# A folder that does not exist for an import's output: said before any work.
+expect 1 "kept score in a missing folder" "$kestrin" import "$examples/duet/violin.msd" -o nokeep.doc \
+  --keep nowhere/k.xml
+has err "--keep nowhere/k.xml: Folder $work/nowhere does not exist." "kept score in a missing folder"
+absent nokeep.doc "kept score in a missing folder"
+
+# Scores from other programs: a DOCTYPE that names the definitions by another
+# identifier, a web address or a file beside the score imports offline,
+# validated against ours (the log says so); without a network where the
+# system lets a user take it away, and with no socket opened where the calls
+# can be traced.
+offline=()
+if unshare -rn true 2>/dev/null; then offline=(unshare -rn); else echo "note: no network namespace, run with the network"; fi
+traceable=false
+ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null true 2>/dev/null && traceable=true
+# traced LOG CALLS COMMAND...: the command under strace, its CALLS written to LOG.
+traced() {
+  local log=$1 calls=$2
+  shift 2
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace="$calls" -o "$log" "$@"
+}
+mkdir beside
+# Read, the definitions beside the score would refuse it.
+echo '<!ELEMENT score-partwise EMPTY>' > beside/partwise.dtd
+doctype='<!DOCTYPE score-partwise PUBLIC "-\/\/Velorin\/\/DTD Quavrel 1.0 Partwise\/\/EN" "http:\/\/www.velorin.example\/dtds\/partwise.dtd">'
+other_public='<!DOCTYPE score-partwise PUBLIC "-\/\/Someone Else\/\/DTD Scores 3.1 Partwise\/\/EN" "http:\/\/scores.example\/dtds\/partwise.dtd">'
+sed "s/$doctype/$other_public/" "$examples/minuet.xml" > other-public.xml
+sed "s/$doctype/<!DOCTYPE score-partwise SYSTEM 'https:\/\/scores.example\/partwise'>/" "$examples/minuet.xml" > web.xml
+sed "s/$doctype/<!DOCTYPE score-partwise SYSTEM \"partwise.dtd\">/" "$examples/minuet.xml" > beside/score.xml
+for score in other-public.xml web.xml beside/score.xml; do
+  name="foreign DOCTYPE $score"
+  grep -q '<!DOCTYPE score-partwise PUBLIC "-//Velorin' "$score" && { echo "FAIL $name: not rewritten"; failures=$((failures + 1)); }
+  rm -f foreign.doc
+  if $traceable; then
+    expect 0 "$name" traced net.log network "${offline[@]}" "$kestrin" import "$score" -o foreign.doc
+    if grep -E 'connect\(|AF_INET' net.log >/dev/null; then echo "FAIL $name: the network was used"; grep -E 'connect\(|AF_INET' net.log; failures=$((failures + 1)); fi
+  else
+    expect 0 "$name" "${offline[@]}" "$kestrin" import "$score" -o foreign.doc
+  fi
+  has foreign.doc "    note Tcd=" "$name"
+  has "$XDG_STATE_HOME/kestrin/KestrinError.log" "$score: its DOCTYPE names definitions that are never read here" "$name"
+done
+# Invalid by our definitions: our message, naming the file and the line.
+sed '/<part-list>/,/<\/part-list>/d' other-public.xml > other-invalid.xml
+expect 1 "foreign DOCTYPE, invalid" "${offline[@]}" "$kestrin" import other-invalid.xml -o invalid.doc
+has err "Error in XML file: " "foreign DOCTYPE, invalid"
+has err "$work/other-invalid.xml" "foreign DOCTYPE, invalid"
+has err "Line 3, position 1: <score-partwise>" "foreign DOCTYPE, invalid"
+absent invalid.doc "foreign DOCTYPE, invalid"
+# A document that is no score keeps its DOCTYPE: the message says which
+# definitions were not read, and no line where there is none.
+printf '<!DOCTYPE opus SYSTEM "http://scores.example/opus.dtd">\n<opus/>\n' > opus.xml
+expect 1 "foreign document" "$kestrin" import opus.xml -o opus.doc
+has err "http://scores.example/opus.dtd" "foreign document"
+if grep -q "Line 0" err; then echo "FAIL foreign document: a line 0"; failures=$((failures + 1)); fi
+
+# The remembered settings: one replacement of the file per command, even the
+# first, which writes every default.
+if $traceable; then
+  for cmd in "import $examples/minuet.xml -o once.doc" "export once.doc -o once.xml --force"; do
+    # shellcheck disable=SC2086
+    XDG_CONFIG_HOME="$work/once" expect 0 "settings once: $cmd" traced renames.log rename,renameat,renameat2 \
+      "$kestrin" $cmd
+    written=$(grep -c 'once/kestrin/settings"' renames.log)
+    if [ "$written" -ne 1 ]; then echo "FAIL settings once: $cmd replaced the file $written times"; failures=$((failures + 1)); fi
+  done
+else
+  echo "note: strace cannot run here; the settings file's replacements are not counted"
+fi
+
+# A remembered value that cannot be read or written costs that value, never
+# the conversion: a folder path longer than the value's buffer ...
+long="$work"
+while [ ${#long} -le 1100 ]; do long="$long/$(printf 'f%.0s' $(seq 200))"; done
+mkdir -p "$long"
+expect 0 "long folder stored" "$kestrin" export minuet.doc -o "$long/out.xml"
+has "$XDG_CONFIG_HOME/kestrin/settings" '"ExOD"=sz:"'"$long"'"' "long folder stored"
+for cmd in "export minuet.doc -o after-long.xml" "import $examples/minuet.xml -o after-long.doc"; do
+  # shellcheck disable=SC2086
+  expect 0 "after a long folder: $cmd" "$kestrin" $cmd
+done
+has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not read string registry value ExOD" "after a long folder"
+# ... and a settings file that cannot be written (read-only; for the super
+# user, who may write it all the same, its folder is mounted read-only).
+settings="$XDG_CONFIG_HOME/kestrin/settings"
+cp "$settings" settings-before
+chmod a-w "$settings"
+readonly_run=()
+if [ "$(id -u)" -eq 0 ]; then
+  if unshare -rm true 2>/dev/null; then
+    readonly_run=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' \
+      - "$XDG_CONFIG_HOME/kestrin")
+  else
+    readonly_run=(skip)
+    echo "note: the super user without a mount namespace: the read-only settings file is not tried"
+  fi
+fi
+if [ "${readonly_run[0]:-}" != skip ]; then
+  mkdir ro-out
+  expect 0 "read-only settings: export" "${readonly_run[@]}" "$kestrin" export minuet.doc -o ro-out/x.xml
+  expect 0 "read-only settings: import" "${readonly_run[@]}" "$kestrin" import "$examples/minuet.xml" -o ro-out/x.doc
+  has ro-out/x.doc "    note Tcd=" "read-only settings: import"
+  has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not write the remembered settings to $settings" \
+    "read-only settings"
+  same "$settings" settings-before "read-only settings"
+fi
+chmod u+w "$settings"
+
 # The remembered settings live in the user's configuration folder.
 has "$XDG_CONFIG_HOME/kestrin/settings" "ExOD" settings
 
@@ -162,7 +326,7 @@ for target in kept-part.msd new-part.msd; do
   killed "MuseData part $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
 done
 for target in kept.doc new.doc; do
-  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target"
+  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target" --force
 done
 killed "kept score of a MuseData import" duet-kept.xml "$kestrin" --quiet import "$examples/duet/violin.msd" \
   "$examples/duet/cello.msd" --group score -o duet-killed.doc --keep duet-kept.xml

@@ -15,10 +15,24 @@ namespace {
 
 constexpr const char* kFooter =
     "Documents are the host's document files. Message boxes are printed to standard\n"
-    "error; a question is answered from the options, never by a prompt.\n"
+    "error; a question is answered from the options, never by a prompt: replacing\n"
+    "an existing -o or --keep file, or exporting a document never saved, is\n"
+    "answered No (exit 3) unless --force is given. An output may not be one of the\n"
+    "inputs. --quiet, --verbose and --language may stand anywhere on the line,\n"
+    "before or after the command.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
     "3 cancelled (a question answered No).";
+
+// --part names a part by its place in the score, from 1 (the plug-in would
+// take anything else for part 1).
+const CLI::Validator kPartNumber(
+    [](const std::string& text) -> std::string {
+      const bool digits = !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stol(text) < 1) return "a part number from 1 is wanted, not '" + text + "'";
+      return {};
+    },
+    "NUMBER");
 
 }  // namespace
 
@@ -26,6 +40,9 @@ int main(int argc, char** argv) {
   CLI::App app{"kestrin: runs the Quavrel plug-in on host documents, as the notation program does."};
   app.footer(kFooter);
   app.require_subcommand(0, 1);
+  // The global options may follow the command too: its subcommands pass what
+  // they do not know on to the main command.
+  app.fallthrough();
 
   std::string language;
   bool version = false;
@@ -44,6 +61,8 @@ int main(int argc, char** argv) {
       ->expected(1, -1);
   importCmd->add_option("-o,--output", imp.output, "the document to write (only when the import succeeds)")
       ->required();
+  importCmd->add_flag("--force", imp.force, "answer Yes to the question whether an existing -o or --keep file\n"
+                      "is replaced (else it is answered No)");
   importCmd->add_option("--into", imp.into, "an existing empty document to import into (default: a new one)");
   importCmd->add_option("--type", imp.type, "quavrel or musedata (default: musedata when every FILE ends in .msd)");
   importCmd->add_option("--group", imp.group, "the MuseData group type (default: score)");
@@ -54,7 +73,8 @@ int main(int argc, char** argv) {
   exportCmd->add_option("DOC", exp.document, "the document")->required();
   exportCmd->add_option("-o,--output", exp.output, "the file to write")->required();
   exportCmd->add_option("--type", exp.type, "quavrel or musedata (default: musedata when the output ends in .msd)");
-  exportCmd->add_option("--part", exp.part, "the part written as MuseData (default: 1)");
+  exportCmd->add_option("--part", exp.part, "the part written as MuseData, a number from 1 (default: 1)")
+      ->check(kPartNumber);
   exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c");
   exportCmd->add_flag("--force", exp.force, "answer Yes to the plug-in's questions: replace an existing output file,\n"
                     "export a document that was never saved (else they are answered No)");

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/errors.hpp"
+#include "common/format.hpp"
 #include "host/current.hpp"
 #include "host/document_file.hpp"
 #include "host/new_document.hpp"
@@ -20,6 +21,7 @@
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
+#include "runtime/registry.hpp"
 #include "runtime/win32.hpp"
 
 namespace kestrin {
@@ -230,8 +232,18 @@ class MissingExport : public trelmont::ExportConverter {
 // The notation program around one document.
 class Host {
  public:
-  Host() { host::SetCurrentModule(&module_); }
-  ~Host() { host::SetCurrentModule(nullptr); }
+  // The remembered settings are written once, when the command ends: a
+  // failure there costs what would have been remembered, never the command.
+  Host() {
+    host::SetCurrentModule(&module_);
+    rt::win32::registry().hold();
+  }
+  ~Host() {
+    if (const std::string failed = rt::win32::registry().commit(); !failed.empty()) {
+      trelmont::LogError("Could not write the remembered settings to " + failed);
+    }
+    host::SetCurrentModule(nullptr);
+  }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -346,6 +358,48 @@ struct Command {
   }
 };
 
+// Two names of one file: the same file when both exist, else the same path.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fsys::equivalent(a, b, ec)) return true;
+  return absolutePath(a) == absolutePath(b);
+}
+
+// An output that is one of the inputs would be lost before it is read:
+// wrong usage.
+bool outputIsInput(const std::string& output, const char* option, const std::vector<std::string>& inputs) {
+  if (output.empty()) return false;
+  for (const std::string& in : inputs) {
+    if (!in.empty() && sameFile(output, in)) {
+      std::cerr << "kestrin: " << option << " " << output << " is also an input of the command; choose another file\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+// An output goes into a folder that exists, as the Save As dialog would
+// have made sure; said before any work, with the dialogs' message.
+bool folderExists(const std::string& path, const char* option) {
+  const fsys::path folder = fsys::path(absolutePath(path)).parent_path();
+  std::error_code ec;
+  if (path.empty() || fsys::is_directory(folder, ec)) return true;
+  std::cerr << "kestrin: " << option << " " << path << ": "
+            << trelmont::FormatResString(171, {folder.string()}) << "\n";
+  return false;
+}
+
+// An existing output is replaced only when the question, the one the export
+// asks, is answered Yes (--force).
+bool mayReplace(const std::string& path, bool force) {
+  if (path.empty() || !fsys::exists(fsys::path(path))) return true;
+  Boxes boxes(force);
+  const int answer = boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" +
+                                     trelmont::LoadResString(173),
+                                 rt::mb::YesNo | rt::mb::Exclamation, trelmont::LoadResString(136)});
+  return answer == rt::mb::Yes;
+}
+
 bool checkType(std::string& type, const char* option) {
   if (type.empty() || type == "quavrel" || type == "musedata") return true;
   std::cerr << "kestrin: " << option << " takes quavrel or musedata\n";
@@ -373,12 +427,20 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
       return kUsage;
     }
   }
+  std::vector<std::string> inputs = options.files;
+  inputs.push_back(options.into);
+  if (outputIsInput(options.output, "-o", inputs) || outputIsInput(options.keep, "--keep", inputs) ||
+      outputIsInput(options.keep, "--keep", {options.output})) {
+    return kUsage;
+  }
   for (const std::string& f : options.files) {
     if (!rt::fs::FileExists(f)) {
       std::cerr << "kestrin: " << f << ": no such file\n";
       return kFailure;
     }
   }
+  if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
+  if (!mayReplace(options.output, options.force) || !mayReplace(options.keep, options.force)) return kCancelled;
   Host h;
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
@@ -407,6 +469,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
   ExportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;
   if (options.type.empty()) options.type = typeFromExtension({options.output});
+  if (outputIsInput(options.output, "-o", {options.document})) return kUsage;
   Host h;
   if (!loadInto(h, options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);

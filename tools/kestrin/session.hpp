@@ -14,6 +14,7 @@ inline constexpr int kSuccess = 0, kFailure = 1, kUsage = 2, kCancelled = 3;
 struct ImportOptions {
   std::vector<std::string> files;
   std::string output;
+  bool force = false;  // replace an existing output
   std::string into;
   std::string type;  // "quavrel", "musedata" or empty (from the extensions)
   std::string group = "score";
