@@ -70,6 +70,8 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
        "MuseData line 14: the pitch \"E#\" has no octave"},
       {"note whose octave is no digit", header() + std::vector<std::string>{"C#xy   4"}, codes::NoOctave,
        "MuseData line 13: the pitch \"C#xy\" has no octave"},
+      {"cue note whose octave is no digit", header() + std::vector<std::string>{"C4     4", "cF#x   6"}, codes::NoOctave,
+       "MuseData line 14: the pitch \"F#x\" has no octave"},
       {"figured bass with blank figures", header() + std::vector<std::string>{"f1     4          "}, 0x178D,
        "No figures in figured bass record"},
   };
