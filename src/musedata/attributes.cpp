@@ -73,7 +73,7 @@ bool Quavrel::ParseAttributes() {
     bool inDirective = false;
     std::string directiveText;
     // Codes whose value the score cannot hold as its number (all of it, or
-    // what follows the number of a key): kept as comments before the
+    // what follows the number of a key): kept whole as comments after the
     // attributes, which the writer writes back as comment lines.
     std::vector<std::string> kept;
     // An element of the value when it is a number, else none and the code kept.
@@ -180,7 +180,6 @@ bool Quavrel::ParseAttributes() {
       staves.setText(std::to_string(std::max(lastClef, lastDirective)));
     }
     if (directive) AddText(directive, directiveText);
-    for (const std::string& code : kept) appendComment(code, false);
     dom::Node attributes = doc_->createElement("attributes");
     for (const dom::Node& e : {divisions, key, time, staves, instruments})
       if (e) attributes.appendChild(e);
@@ -188,6 +187,9 @@ bool Quavrel::ParseAttributes() {
     if (transpose) attributes.appendChild(transpose);
     if (directive) attributes.appendChild(directive);
     required(currentMeasure_).appendChild(attributes);
+    // After the attributes, so that a written part keeps them in this measure
+    // (a measure's first line is its measure record).
+    for (const std::string& code : kept) appendComment(code, false);
     return true;
   });
 }

@@ -173,6 +173,8 @@ const PinnedLoss kPinnedLosses[] = {
      "<fermata placement=\"above\" default-y=\"5\">"},
     {"marks.md", "an octave shift without size is written with size 8", "<octave-shift type=\"stop\" size=\"8\">",
      "<octave-shift type=\"stop\">"},
+    {"wedge_position_without_number.md", "positions that a print suggestion gives a wedge are not written",
+     "<wedge type=\"diminuendo\" spread=\"12\">", "<wedge type=\"diminuendo\" spread=\"12\" default-y=\"-5\">"},
 };
 
 // Every part file among our fixtures: loaded, each part saved, loaded again,

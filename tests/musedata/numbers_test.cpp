@@ -1,0 +1,70 @@
+// Every number a score carries is a number: attribute codes whose value is
+// none (the fixtures of such files are among the golden ones), and the
+// number check itself on small scores.
+#include "helpers.hpp"
+#include "support/score_numbers.hpp"
+
+namespace vannoway::test {
+namespace {
+
+class Numbers : public ConverterTest {};
+
+// Codes of an attribute record that hold no number give no element; the
+// record's other codes are read as ever.
+TEST_F(Numbers, AttributeCodesWithoutANumberGiveNoElement) {
+  struct Case {
+    const char* record;
+    const char* attributes;
+    const char* comments;
+  };
+  const Case cases[] = {
+      {"$  K:-2(-1) Q:4", "<attributes><divisions>4</divisions><key><fifths>-2</fifths></key></attributes>", "K:-2(-1)|"},
+      {"$  K:+3", "<attributes><key><fifths>+3</fifths></key></attributes>", ""},
+      {"$  K:x Q:4", "<attributes><divisions>4</divisions></attributes>", "K:x|"},
+      {"$  Q:four S:2 I:x", "<attributes><staves>2</staves></attributes>", "Q:four|I:x|"},
+      {"$  T:3/x Q:4", "<attributes><divisions>4</divisions></attributes>", "T:3/x|"},
+  };
+  for (const Case& c : cases) {
+    const dom::Document doc = load(header() + std::vector<std::string>{c.record, "C4     4        q", "/END"});
+    const dom::Node measure = doc.documentElement().selectSingleNode("part/measure");
+    EXPECT_EQ(xmlOf(measure, "attributes"), c.attributes) << c.record;
+    std::string comments;
+    for (const dom::Node& n : measure.selectNodes("comment()")) comments += n.nodeValue() + "|";
+    EXPECT_EQ(comments, c.comments) << c.record;
+  }
+}
+
+// The check finds what the import stops on and passes what it reads.
+TEST(NumbersCheck, FindsTextThatIsNoNumberWhereANumberBelongs) {
+  struct Case {
+    const char* measure;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"<attributes><key><fifths>-2(-1)</fifths></key></attributes>",
+       "measure 7, attributes/key/fifths: \"-2(-1)\" is not a number"},
+      {"<direction><direction-type><wedge type=\"crescendo\" spread=\"O\"/></direction-type></direction>",
+       "measure 7, direction/direction-type/wedge @spread: \"O\" is not a number"},
+      {"<direction><direction-type><wedge type=\"stop\" relative-x=\"\"/></direction-type></direction>",
+       "measure 7, direction/direction-type/wedge @relative-x: \"\" is not a number"},
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><voice>x</voice></note>",
+       "measure 7, note/voice: \"x\" is not a number"},
+      // What is text in the score passes, and so do numbers in their forms.
+      {"<attributes><time><beats>3 + 2</beats><beat-type>8</beat-type></time></attributes>"
+       "<note><pitch><step>C</step><alter>-1</alter><octave>4</octave></pitch><duration> 4 </duration>"
+       "<type size=\"cue\">quarter</type><lyric number=\"verse\"/></note>"
+       "<barline><ending number=\"1, 2\" type=\"start\"/></barline>",
+       ""},
+      {"<attributes><time><beats>3+</beats><beat-type>8</beat-type></time></attributes>",
+       "measure 7, attributes/time/beats: \"3+\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.loadXML(std::string("<score-partwise><part id=\"P1\"><measure number=\"7\">") + c.measure +
+                          "</measure></part></score-partwise>"));
+    EXPECT_EQ(testing_support::numbersError(d), c.complaint) << c.measure;
+  }
+}
+
+}  // namespace
+}  // namespace vannoway::test
