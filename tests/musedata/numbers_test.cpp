@@ -34,6 +34,42 @@ TEST_F(Numbers, AttributeCodesWithoutANumberGiveNoElement) {
   }
 }
 
+// Columns that the score holds as numbers give an element only for a number.
+TEST_F(Numbers, RecordColumnsWithoutANumberGiveNoElement) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    const char* xpath;
+    const char* xml;
+  };
+  const Case cases[] = {
+      {"track and staff of a note", {"C4     4      x q     ux"}, "//note/voice | //note/staff", ""},
+      {"the same with numbers", {"C4     4      2 q     u2"}, "//note/voice | //note/staff",
+       "<voice>2</voice><staff>2</staff>"},
+      {"duration before any other", {"C4   x  -", "D4     4", "E4   y"}, "//note/duration",
+       "<duration>4</duration><duration>4</duration>"},
+      {"backup without duration", {"C4     4", "back x", "D4     4"}, "//backup", ""},
+      {"invisible rest's track and staff", {"irest  4      x        x"}, "//forward",
+       "<forward><duration>4</duration></forward>"},
+      {"direction's offset, track and staff", {"C4     4", "*    x        x G      xp", "D4     4"},
+       "//direction/*[not(self::direction-type)] | //dynamics", "<dynamics><p/></dynamics>"},
+  };
+  for (const Case& c : cases) {
+    const dom::Document doc = load(header() + c.records + std::vector<std::string>{"/END"});
+    EXPECT_EQ(xmlOf(doc.documentElement(), c.xpath), c.xml) << c.what;
+  }
+}
+
+// A note read before any record gave a duration keeps its duration columns
+// blank when written, and reads back as it was.
+TEST_F(Numbers, NoteWithoutDurationWritesBlankColumns) {
+  const dom::Document doc = load(header() + std::vector<std::string>{"C4", "D4     4        q", "/END"});
+  const std::string written = save(doc);
+  EXPECT_EQ(bodyLines(written).at(0), "C4");
+  const dom::Document again = load(header() + bodyLines(written));
+  EXPECT_EQ(xmlOf(again.documentElement(), "part"), xmlOf(doc.documentElement(), "part"));
+}
+
 // The check finds what the import stops on and passes what it reads.
 TEST(NumbersCheck, FindsTextThatIsNoNumberWhereANumberBelongs) {
   struct Case {
