@@ -1,6 +1,7 @@
 // Attribute records ("$") and the backspace and invisible-rest records.
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "musedata/codes.hpp"
 #include "musedata/columns.hpp"
@@ -42,6 +43,16 @@ std::string leadingNumber(const std::string& value) {
   const std::size_t sign = n;
   while (n < value.size() && isDigit(value[n])) ++n;
   return n > sign ? value.substr(0, n) : std::string();
+}
+
+// A time's beats: a number, or numbers joined by "+" (a composite time).
+bool isBeats(std::string_view beats) {
+  for (std::size_t start = 0;;) {
+    const std::size_t plus = beats.find('+', start);
+    if (!rt::isNumeric(beats.substr(start, plus == std::string_view::npos ? plus : plus - start))) return false;
+    if (plus == std::string_view::npos) return true;
+    start = plus + 1;
+  }
 }
 
 void fillClef(dom::Node& clef, const std::string& digits) {
@@ -120,7 +131,7 @@ bool Quavrel::ParseAttributes() {
             time.setAttribute("symbol", "cut");
             beats = beatType = "2";
           }
-          if (!rt::isNumeric(beats) || !rt::isNumeric(beatType)) {
+          if (!isBeats(beats) || !rt::isNumeric(beatType)) {
             kept.push_back(item);
             time = dom::Node();
             break;

@@ -23,6 +23,8 @@ TEST_F(Numbers, AttributeCodesWithoutANumberGiveNoElement) {
       {"$  K:x Q:4", "<attributes><divisions>4</divisions></attributes>", "K:x|"},
       {"$  Q:four S:2 I:x", "<attributes><staves>2</staves></attributes>", "Q:four|I:x|"},
       {"$  T:3/x Q:4", "<attributes><divisions>4</divisions></attributes>", "T:3/x|"},
+      {"$  T:3+/8", "<attributes/>", "T:3+/8|"},
+      {"$  T:3+2/8", "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>", ""},
   };
   for (const Case& c : cases) {
     const dom::Document doc = load(header() + std::vector<std::string>{c.record, "C4     4        q", "/END"});
