@@ -1,6 +1,7 @@
 // Attribute records ("$") and the backspace and invisible-rest records.
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "musedata/codes.hpp"
 #include "musedata/columns.hpp"
@@ -33,6 +34,27 @@ std::string codeValue(const std::string& item) {
   return item.substr(2);
 }
 
+// The number a key code leads with: the whole value when it is one, else its
+// sign and digits ("-2" of "-2(-1)", where the key in parentheses follows);
+// empty when it leads with none.
+std::string leadingNumber(const std::string& value) {
+  if (rt::isNumeric(value)) return value;
+  std::size_t n = value.empty() || (value[0] != '-' && value[0] != '+') ? 0 : 1;
+  const std::size_t sign = n;
+  while (n < value.size() && isDigit(value[n])) ++n;
+  return n > sign ? value.substr(0, n) : std::string();
+}
+
+// A time's beats: a number, or numbers joined by "+" (a composite time).
+bool isBeats(std::string_view beats) {
+  for (std::size_t start = 0;;) {
+    const std::size_t plus = beats.find('+', start);
+    if (!rt::isNumeric(beats.substr(start, plus == std::string_view::npos ? plus : plus - start))) return false;
+    if (plus == std::string_view::npos) return true;
+    start = plus + 1;
+  }
+}
+
 void fillClef(dom::Node& clef, const std::string& digits) {
   // Sign and octave change by the first of several digits.
   static constexpr const char* kSigns[] = {"G", "C", "F", "G", "C", "F", "G", "C", "F"};
@@ -61,6 +83,21 @@ bool Quavrel::ParseAttributes() {
     std::int32_t lastClef = 0, lastDirective = 0;
     bool inDirective = false;
     std::string directiveText;
+    // Codes whose value the score cannot hold as its number (all of it, or
+    // what follows the number of a key): kept whole as comments after the
+    // attributes, which the writer writes back as comment lines.
+    std::vector<std::string> kept;
+    // An element of the value when it is a number, else none and the code kept.
+    auto numbered = [&](const char* name, const std::string& item) {
+      const std::string value = codeValue(item);
+      if (!rt::isNumeric(value)) {
+        kept.push_back(item);
+        return dom::Node();
+      }
+      dom::Node e = doc_->createElement(name);
+      e.setText(value);
+      return e;
+    };
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string& item = items[i];
       if (inDirective) {
@@ -69,13 +106,19 @@ bool Quavrel::ParseAttributes() {
       }
       if (item.empty()) continue;
       switch (item[0]) {
-        case 'K':
+        case 'K': {
+          const std::string value = codeValue(item);
+          const std::string fifths = leadingNumber(value);
+          if (fifths != value) kept.push_back(item);
+          key = dom::Node();
+          if (fifths.empty()) break;
           key = doc_->createElement("key");
-          appendElement(key, "fifths", toDoc(codeValue(item)));
+          appendElement(key, "fifths", fifths);
           break;
-        case 'Q': divisions = doc_->createElement("divisions"), divisions.setText(toDoc(codeValue(item))); break;
-        case 'S': staves = doc_->createElement("staves"), staves.setText(toDoc(codeValue(item))); break;
-        case 'I': instruments = doc_->createElement("instruments"), instruments.setText(toDoc(codeValue(item))); break;
+        }
+        case 'Q': divisions = numbered("divisions", item); break;
+        case 'S': staves = numbered("staves", item); break;
+        case 'I': instruments = numbered("instruments", item); break;
         case 'T': {
           const std::size_t slash = item.find('/');
           if (slash == std::string::npos || slash < 2) rt::raiseRuntime(rt::err::InvalidCall, "time without '/'");
@@ -88,8 +131,13 @@ bool Quavrel::ParseAttributes() {
             time.setAttribute("symbol", "cut");
             beats = beatType = "2";
           }
-          appendElement(time, "beats", toDoc(beats));
-          appendElement(time, "beat-type", toDoc(beatType));
+          if (!isBeats(beats) || !rt::isNumeric(beatType)) {
+            kept.push_back(item);
+            time = dom::Node();
+            break;
+          }
+          appendElement(time, "beats", beats);
+          appendElement(time, "beat-type", beatType);
           break;
         }
         case 'C': {
@@ -150,6 +198,9 @@ bool Quavrel::ParseAttributes() {
     if (transpose) attributes.appendChild(transpose);
     if (directive) attributes.appendChild(directive);
     required(currentMeasure_).appendChild(attributes);
+    // After the attributes, so that a written part keeps them in this measure
+    // (a measure's first line is its measure record).
+    for (const std::string& code : kept) appendComment(code, false);
     return true;
   });
 }
@@ -213,17 +264,21 @@ bool Quavrel::ParseBackupForward() {
     // "back" that ends the record is a backup too (the writer drops the
     // trailing blanks of one without a duration).
     if (!irest && trimRight(word) != "back") return false;
+    // Without a number of divisions the record moves nothing the score can
+    // hold: it is read over.
+    const std::string duration = numberOnly(trim(cols(r, 6, 8)));
+    if (duration.empty()) return true;
     dom::Node e = doc_->createElement(irest ? "forward" : "backup");
-    appendElement(e, "duration", toDoc(trim(cols(r, 6, 8))));
-    const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = trim(col(r, 15));
+    appendElement(e, "duration", duration);
+    const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = numberOnly(trim(col(r, 15)));
     if (!footnote.empty()) appendElement(e, "footnote", toDoc(footnote));
     if (!level.empty()) appendElement(e, "level", toDoc(level));
-    if (irest && !track.empty()) appendElement(e, "voice", toDoc(track));
+    if (irest && !track.empty()) appendElement(e, "voice", track);
     const std::string pass = trim(col(r, 17));
     if (!pass.empty() && rt::isNumeric(pass)) appendElement(e, "pass-number", pass);
     if (irest && r.size() >= 24) {
-      const std::string staff = trim(col(r, 24));
-      if (!staff.empty()) appendElement(e, "staff", toDoc(staff));
+      const std::string staff = numberOnly(trim(col(r, 24)));
+      if (!staff.empty()) appendElement(e, "staff", staff);
     }
     required(currentMeasure_).appendChild(e);
     return true;

@@ -6,6 +6,7 @@
 
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
 
 namespace vannoway {
 
@@ -58,6 +59,8 @@ std::string alignRight(std::string_view text, std::size_t n) {
   if (text.size() > n) rt::raiseRuntime(rt::err::InvalidCall, "text longer than its columns");
   return std::string(n - text.size(), ' ') + std::string(text);
 }
+
+std::string numberOnly(std::string_view text) { return rt::isNumeric(text) ? std::string(text) : std::string(); }
 
 std::string lower(std::string_view s) {
   std::string r(s);

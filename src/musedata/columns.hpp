@@ -40,6 +40,10 @@ std::string alignRight(std::string_view text, std::size_t n);
 // such bytes (body records read them as blanks instead, keeping columns).
 std::string withoutControls(std::string_view s);
 
+// The text when it is a number, else the empty text: what the score holds
+// as a number is written as one or not at all.
+std::string numberOnly(std::string_view text);
+
 std::string lower(std::string_view s);
 // A letter followed by a number ("P3", "X12").
 std::string prefixed(char letter, std::int64_t n);

@@ -7,6 +7,7 @@
 #include "musedata/fonts.hpp"
 #include "musedata/errors.hpp"
 #include "musedata/columns.hpp"
+#include "runtime/numbers.hpp"
 
 namespace vannoway {
 
@@ -113,15 +114,17 @@ bool ParseDirection(MarkHost& host) {
   // Steps that fail with a foreign error (the XML service, a text
   // conversion) are skipped; the converter's own errors end the load.
   const std::string record = host.record();
-  const std::string offset = trim(cols(record, 6, 8));
+  // Offset, track and staff are numbers in the score: any other text is as
+  // good as a blank column.
+  const std::string offset = numberOnly(trim(cols(record, 6, 8)));
   const std::string footnote = trim(cols(record, 13, 13));
   const std::string level = trim(cols(record, 14, 14));
-  const std::string track = trim(cols(record, 15, 15));
+  const std::string track = numberOnly(trim(cols(record, 15, 15)));
   const std::string letter1 = trim(cols(record, 17, 17));
   const std::string letter2 = trim(cols(record, 18, 18));
   const std::string placement = trim(cols(record, 19, 19));
   const std::string size = trim(cols(record, 21, 23));
-  const std::string staff = trim(cols(record, 24, 24));
+  const std::string staff = numberOnly(trim(cols(record, 24, 24)));
   const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
 
   std::vector<std::string> runs;
@@ -172,16 +175,20 @@ bool ParseDirection(MarkHost& host) {
 
   if (!size.empty()) {
     SkipOnFailure([&] {
+      // A wedge's spread and an octave shift's size are numbers: a size
+      // field that holds none is left out, and the wedge is then one
+      // without a size.
       for (dom::Node* first : {&list1[0], &list2[0]}) {
         if (!*first || first->nodeName() != "wedge") continue;
-        first->setAttribute("spread", toDoc(size));
+        if (!rt::isNumeric(size)) return;
+        first->setAttribute("spread", size);
         if (first->getAttribute("type").value_or("") == "start")
           first->setAttribute("type", size == "0" ? "crescendo" : "diminuendo");
         return;
       }
       for (dom::Node* first : {&list1[0], &list2[0]}) {
         if (!*first || first->nodeName() != "octave-shift") continue;
-        first->setAttribute("size", toDoc(size));
+        if (rt::isNumeric(size)) first->setAttribute("size", size);
         return;
       }
       for (dom::Node* first : {&list1[0], &list2[0]}) {

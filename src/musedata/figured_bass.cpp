@@ -68,7 +68,7 @@ bool ParseFiguredBass(MarkHost& host) {
     const std::string& record = host.record();
     // A record whose figure columns are blank has no figures either.
     if (record.size() < 17 || trim(record.substr(16)).empty()) Fail(kNoFigures, "No figures in figured bass record");
-    const std::string duration = trim(cols(record, 6, 8));
+    const std::string duration = numberOnly(trim(cols(record, 6, 8)));
     const std::string footnote = trim(cols(record, 13, 13));
     const std::string level = trim(cols(record, 14, 14));
 

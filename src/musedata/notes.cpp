@@ -109,10 +109,10 @@ std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRec
       octave = col(r, p + 3);
     }
   }
-  // A pitch is nothing without its octave. A cue or grace record takes any
-  // character for it; in a note record only a digit is one (another one
-  // would be written where it cannot be read back).
-  if (trim(octave).empty() || (!cueRecord && !isDigit(octave[0])))
+  // A pitch is nothing without its octave, and only a digit is one (in a
+  // cue or grace record too: any other character is no number, and would
+  // be written where it cannot be read back).
+  if (trim(octave).empty() || !isDigit(octave[0]))
     Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
                               toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
   dom::Node pitch = doc_->createElement("pitch");
@@ -136,10 +136,12 @@ bool Quavrel::ParseNoteRecord() {
     const std::size_t p = chord ? 2 : 1;
     if (chord) appendElement(currentNote_, "chord");
     pitchText_ = readPitch(currentNote_, p, false);
-    std::string duration = trim(cols(r, 6, 8));
+    // Columns that hold no number count as blank; before any note record
+    // with a duration, the note has none.
+    std::string duration = numberOnly(trim(cols(r, 6, 8)));
     if (duration.empty()) duration = lastDuration_;
     else lastDuration_ = duration;
-    appendElement(currentNote_, "duration", toDoc(duration));
+    if (!duration.empty()) appendElement(currentNote_, "duration", duration);
     const char t = at(r, 15);
     track_ = isDigit(t) ? t - '0' : 0;
     growTieTables(track_);
@@ -218,7 +220,8 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
     const dom::Node reference = typeMade ? childElement(note, "type") : dom::Node();
     const char* const names[] = {"footnote", "level", "voice"};
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::string v = trim(col(r, 13 + i));
+      // The track gives the voice only when it is a number.
+      const std::string v = i == 2 ? numberOnly(trim(col(r, 15))) : trim(col(r, 13 + i));
       if (v.empty()) continue;
       dom::Node e = doc_->createElement(names[i]);
       e.setText(toDoc(v));
@@ -258,8 +261,8 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
       const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' ? "none" : nullptr;
       if (stem) placeholder(appendElement(note, "stem", stem));
     }
-    const std::string staff = trim(col(r, 24));
-    if (!staff.empty()) placeholder(appendElement(note, "staff", toDoc(staff)));
+    const std::string staff = numberOnly(trim(col(r, 24)));
+    if (!staff.empty()) placeholder(appendElement(note, "staff", staff));
     for (std::size_t n = 1; n <= 6; ++n) {
       const char* beam = textOfCode(kBeams, at(r, 25 + n));
       if (!beam) continue;
@@ -503,7 +506,9 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     const std::string typeText = textOf(type);
     if (!cueRecord && !grace) {
       padTo(line, 5);
-      line += durationField(fromDoc(required(kids.duration).text()));
+      // A note read before any record gave a duration has none: its columns
+      // stay blank, as they came.
+      line += kids.duration ? durationField(fromDoc(kids.duration.text())) : std::string(3, ' ');
       bool tieStart = false;
       for (const dom::Node& tie : kids.ties)
         if (tie.getAttribute("type") == "start") tieStart = true;

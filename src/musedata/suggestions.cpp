@@ -64,15 +64,22 @@ dom::Node childElement(const dom::Node& parent, int position) {
   return {};
 }
 
+// A number-valued attribute: set when the code gave a number, else left out
+// (a code letter without digits, or "-" alone), and the rest of the
+// suggestion still applies.
+void setNumber(dom::Node& target, const char* name, const std::string& number) {
+  if (rt::isNumeric(number)) target.setAttribute(name, number);
+}
+
 // "X", "Y", "x", "y": positions; MuseData counts vertical offsets downward.
 void applyPosition(dom::Node& target, char letter, const std::string& number) {
   if (!target) return;
   switch (letter) {
-    case 'X': target.setAttribute("default-x", number); break;
-    case 'x': target.setAttribute("relative-x", number); break;
+    case 'X': setNumber(target, "default-x", number); break;
+    case 'x': setNumber(target, "relative-x", number); break;
     case 'Y':
     case 'y':
-      if (number.empty() || number == "-") return;
+      if (!rt::isNumeric(number)) return;
       target.setAttribute(letter == 'Y' ? "default-y" : "relative-y", negatedIfNumeric(number));
       break;
     default: break;
@@ -172,7 +179,7 @@ bool ParsePrintSuggestion(MarkHost& host) {
           if (!print) print = host.document().createElement("print");
         });
         const std::string number = GetNextNumber(codes);
-        if (letter == 's' && !number.empty()) SkipOnFailure([&] { print.setAttribute("staff-spacing", number); });
+        if (letter == 's') SkipOnFailure([&] { setNumber(print, "staff-spacing", number); });
       } else if (column == 1) {
         const std::string number = GetNextNumber(codes);
         SkipOnFailure([&] {
@@ -255,8 +262,8 @@ bool ParseSoundSuggestion(MarkHost& host) {
           } else {
             const std::string number = GetNextNumber(codes);
             if (number.empty()) continue;
-            if (letter == 'W') sound.setAttribute("tempo", number);
-            else if (letter == 'V') sound.setAttribute("dynamics", number);
+            if (letter == 'W') setNumber(sound, "tempo", number);
+            else if (letter == 'V') setNumber(sound, "dynamics", number);
             else if (letter == 'S') sound.setAttribute("segno", number);
             else if (letter == 'F' && column == 8) sound.setAttribute("fine", number);
           }
@@ -270,7 +277,7 @@ bool ParseSoundSuggestion(MarkHost& host) {
             grace.setAttribute(timeName, "0");
           } else if (letter == 't') {
             const std::string number = GetNextNumber(codes);
-            grace.setAttribute(timeName.empty() ? "steal-time-following" : timeName, number);
+            setNumber(grace, timeName.empty() ? "steal-time-following" : timeName.c_str(), number);
           }
         } else if (column == 2) {
           timeName.clear();
@@ -300,9 +307,9 @@ bool ParseSoundSuggestion(MarkHost& host) {
             case 'f': target.setAttribute("two-note-turn", "half"); break;
             default: {
               const std::string number = GetNextNumber(codes);
-              if (letter == 'n') target.setAttribute("beats", number);
-              else if (letter == 's') target.setAttribute("second-beat", number);
-              else if (letter == 't') target.setAttribute("last-beat", number);
+              if (letter == 'n') setNumber(target, "beats", number);
+              else if (letter == 's') setNumber(target, "second-beat", number);
+              else if (letter == 't') setNumber(target, "last-beat", number);
             }
           }
         }

@@ -28,7 +28,9 @@
 #include "runtime/error.hpp"
 #include "runtime/language.hpp"
 #include "runtime/msgbox.hpp"
+#include "runtime/fs.hpp"
 #include "support/scratch.hpp"
+#include "support/score_numbers.hpp"
 #include "support/score_validity.hpp"
 
 namespace trelmont::test {
@@ -92,12 +94,19 @@ class ExportTest : public ::testing::Test {
     c->SystemIdentifier(testing_support::kDtdDir);
     return c;
   }
-  // Runs one export; the error it raised, if any.
+  // Runs one export; the error it raised, if any. Every score an export
+  // writes is checked to carry numbers wherever a number belongs.
   std::optional<rt::Error> run(ToXml& c) {
     try {
       EXPECT_FALSE(c.Invoke(0, 0));
     } catch (const rt::Error& e) {
       return e;
+    }
+    if (c.FileType() == mftQuavrel && rt::fs::FileExists(c.FileName())) {
+      dom::Document written = dom::Document::create();
+      if (written.load(c.FileName())) {
+        EXPECT_EQ(testing_support::numbersError(written), "") << c.FileName();
+      }
     }
     return std::nullopt;
   }

@@ -131,6 +131,9 @@ std::vector<Trip> Trips() {
       {"md-song_marks", md, {"song_marks.md"}, true,
        {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
       {"md-wedges_ties", md, {"wedges_ties.md"}, true},
+      {"md-key_in_parentheses", md, {"key_in_parentheses.md"}, true},
+      {"md-wedge_size_letter", md, {"wedge_size_letter.md"}, true},
+      {"md-wedge_position_without_number", md, {"wedge_position_without_number.md"}, true},
       {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
       {"md-evening_voice", real, {"evening_voice.md"}, true},
   };

@@ -51,7 +51,12 @@ TEST_P(Golden, RoundTripKeepsTheMusic) {
   EXPECT_EQ(save(*second.XML()), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::Values("song", "piano"));
+// The last three carry numbers that are none (a key with the key in
+// parentheses after it, a wedge's size of a letter, a position code without
+// its digits): each number is written as one or left out.
+INSTANTIATE_TEST_SUITE_P(Fixtures, Golden,
+                         ::testing::Values("song", "piano", "key_in_parentheses", "wedge_size_letter",
+                                           "wedge_position_without_number"));
 
 }  // namespace
 }  // namespace vannoway::test

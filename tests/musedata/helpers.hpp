@@ -19,8 +19,23 @@
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
 #include "support/scratch.hpp"
+#include "support/score_numbers.hpp"
 
 namespace vannoway::test {
+
+// The converter as the tests use it: every score a load makes is checked to
+// carry numbers wherever a number belongs (the tests of this folder name
+// `MuseData` inside this namespace, so each of their loads is checked).
+class MuseData : public vannoway::MuseData {
+ public:
+  bool Load(const std::string& fileName) override {
+    const bool loaded = vannoway::MuseData::Load(fileName);
+    if (const std::optional<dom::Document> score = XML()) {
+      EXPECT_EQ(testing_support::numbersError(*score), "") << fileName;
+    }
+    return loaded;
+  }
+};
 
 inline const std::string kFixtures = std::string(KESTRIN_TEST_DATA) + "/musedata/";
 

@@ -70,6 +70,8 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
        "MuseData line 14: the pitch \"E#\" has no octave"},
       {"note whose octave is no digit", header() + std::vector<std::string>{"C#xy   4"}, codes::NoOctave,
        "MuseData line 13: the pitch \"C#xy\" has no octave"},
+      {"cue note whose octave is no digit", header() + std::vector<std::string>{"C4     4", "cF#x   6"}, codes::NoOctave,
+       "MuseData line 14: the pitch \"F#x\" has no octave"},
       {"figured bass with blank figures", header() + std::vector<std::string>{"f1     4          "}, 0x178D,
        "No figures in figured bass record"},
   };
@@ -171,6 +173,8 @@ const PinnedLoss kPinnedLosses[] = {
      "<fermata placement=\"above\" default-y=\"5\">"},
     {"marks.md", "an octave shift without size is written with size 8", "<octave-shift type=\"stop\" size=\"8\">",
      "<octave-shift type=\"stop\">"},
+    {"wedge_position_without_number.md", "positions that a print suggestion gives a wedge are not written",
+     "<wedge type=\"diminuendo\" spread=\"12\">", "<wedge type=\"diminuendo\" spread=\"12\" default-y=\"-5\">"},
 };
 
 // Every part file among our fixtures: loaded, each part saved, loaded again,

@@ -105,7 +105,7 @@ TEST_F(Records, CueAndGraceRecordsRead) {
       {"cC4    6        q", "<note><cue/><pitch><step>C</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>"},
       {"cC4    6        7", "<note><cue/><pitch><step>C</step><octave>4</octave></pitch><type>quarter</type></note>"},
       // After a single accidental a cue record takes the next column as the octave.
-      {"cF#x   6", "<note><cue/><pitch><step>F</step><alter>1</alter><octave>x</octave></pitch></note>"},
+      {"cF#5   6", "<note><cue/><pitch><step>F</step><alter>1</alter><octave>5</octave></pitch></note>"},
   };
   for (const Case& c : cases) EXPECT_EQ(xmlOf(body({c.record}), "//note"), c.xml) << c.record;
 }

@@ -51,7 +51,9 @@ TEST_F(Suggestions, GetNextNumber) {
 TEST_F(Suggestions, PrintColumnOneChangesTheLastNote) {
   const std::pair<std::string, std::string> cases[] = {
       {"P C1:X-15Y20", "<note default-x=\"-15\" default-y=\"-20\"/>"},
-      {"P C1:X", "<note default-x=\"\"/>"},
+      // A code without its number leaves the attribute out.
+      {"P C1:X", "<note/>"},
+      {"P C1:x-Y5", "<note default-y=\"-5\"/>"},
       {"P C1:Y", "<note/>"},
       {"P C1:Y-", "<note/>"},
       {"P   C1:y-4x3", "<note relative-y=\"4\" relative-x=\"3\"/>"},
