@@ -379,7 +379,12 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
       return kFailure;
     }
   }
+  if (!options.into.empty() && options.hostVersion != 0) {
+    std::cerr << "kestrin: --host-version applies to a new document, not to --into\n";
+    return kUsage;
+  }
   Host h;
+  if (options.hostVersion != 0) h.document().setVersion(options.hostVersion);
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
   Command c(false);
