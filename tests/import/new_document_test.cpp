@@ -110,7 +110,8 @@ TEST_P(NewDocument, KeepsEveryChordSymbolAndNoteheadItsVersionCanHold) {
                                   << ") is stale";
 }
 
-INSTANTIATE_TEST_SUITE_P(HostVersions, NewDocument, ::testing::Range(host::kOldestVersion, host::kNewestVersion + 1));
+INSTANTIATE_TEST_SUITE_P(HostVersions, NewDocument, ::testing::Range(host::kOldestVersion, host::kNewestVersion + 1),
+                         [](const ::testing::TestParamInfo<int>& year) { return std::to_string(year.param); });
 
 }  // namespace
 }  // namespace trelmont
