@@ -51,7 +51,7 @@ void Document::adopt(Document&& other) {
 }
 
 void Document::setVersion(int year) {
-  if (year < 2000 || year > 2005) rt::raiseRuntime(rt::err::InvalidCall, "host version " + std::to_string(year));
+  if (year < kOldestVersion || year > kNewestVersion) rt::raiseRuntime(rt::err::InvalidCall, "host version " + std::to_string(year));
   version_ = year;
 }
 

@@ -56,6 +56,10 @@ inline constexpr std::int32_t kFiveLines = 2;
 inline constexpr std::int32_t kEveryLayerShown = 0x0200;
 inline constexpr std::int32_t kItemsShown = 0x041E;
 
+// The host versions the plug-in knows, as years.
+inline constexpr int kOldestVersion = 2000;
+inline constexpr int kNewestVersion = 2005;
+
 // The kinds of lyric text, in the order of their numbers.
 inline constexpr int kLyricKinds = 3;  // verse, chorus, section
 

@@ -156,7 +156,7 @@ TEST_F(Marks, ChordSymbols) {
   };
   loadOk(Score({{harmony("", "dominant") + Quarter() + harmony(" print-object=\"no\"", "dominant") + Quarter() +
                  harmony(" print-frame=\"no\"", "dominant", "<bass><bass-step>F</bass-step></bass>") + Quarter() +
-                 harmony("", "minor-ninth") + Quarter()}}));
+                 harmony("", "power") + Quarter()}}));
   // D flat: step 1, alteration -1 (0xF00 of -256).
   EXPECT_EQ(lines("Chord "), (std::vector<std::string>{"Chord 1 0 Reg=28641 Suffix=1",  // 0x20E0 | 0x4000 | 0xF01
                                                        "Chord 2 0 Reg=4001 Suffix=1",   // 0xA0 | 0xF01

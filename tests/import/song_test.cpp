@@ -47,7 +47,8 @@ class Song : public test::ImportTest {
     return o;
   }
   // A new document holding the definitions that importing
-  // song_definitions.xml made, and the chord suffixes above.
+  // song_definitions.xml made, and the chord suffixes above in place of its
+  // own.
   void templateWithDefinitions() {
     doc = host::newDocument({});
     doc.setVersion(2004);
@@ -57,9 +58,14 @@ class Song : public test::ImportTest {
     std::istringstream in(documentFile());
     for (std::string line; std::getline(in, line);)
       if (kDefinitionKinds.count(line.substr(0, line.find(' ')))) kept += line + "\n";
+    // The suffixes above stand in for the new document's library.
     host::Document fresh = host::newDocument({});
     fresh.setVersion(2004);
-    host::readDocumentText(host::documentText(fresh) + kept + kSuffixes, doc);
+    std::string freshText;
+    std::istringstream lines(host::documentText(fresh));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ChordPlayback ", 0) != 0) freshText += line + "\n";
+    host::readDocumentText(freshText + kept + kSuffixes, doc);
     log.clear();
   }
   std::set<std::string> unique;

@@ -13,6 +13,15 @@ namespace {
 
 class Harmonies : public VocabularyTest {
  protected:
+  // The tests write their own suffixes from 1, so the new document's
+  // library goes (LibraryOfTheNewDocument reads it in a document of its own).
+  void SetUp() override {
+    VocabularyTest::SetUp();
+    const host::KindSpec& playback = *host::findKind("ChordPlayback");
+    std::vector<host::Key> keys;
+    for (const auto& [key, record] : doc.records(playback)) keys.push_back(key);
+    for (const host::Key& key : keys) doc.erase(playback, key);
+  }
   // A suffix whose playback keys are `keys`, six to an incidence, and an
   // empty incidence after them when asked.
   std::int16_t suffix(const std::vector<std::int16_t>& keys, bool emptyAfter = false) {
@@ -163,6 +172,37 @@ TEST_F(Harmonies, HarmonyElementsAndTheCatalogue) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("XmlHarmonies Add error 457 for harmony " + std::to_string(first->Number()) + ": ", 0), 0u);
   EXPECT_EQ(catalogue.Count(), 2);
+}
+
+// The chord suffixes of a new document: every kind that a set of playback
+// keys can be read as, and the degrees that lead sheets add and alter most,
+// each once, so that the import finds each by the Name a score gives.
+TEST_F(Harmonies, LibraryOfTheNewDocument) {
+  doc.adopt(host::newDocument({.measures = 2, .staves = 1}));
+  const std::vector<std::string> expected = {
+      "minor", "augmented", "diminished", "dominant", "major-seventh", "minor-seventh", "diminished-seventh",
+      "half-diminished", "major-minor", "major-sixth", "minor-sixth", "dominant-ninth", "major-ninth",
+      "minor-ninth", "dominant-11th", "major-11th", "minor-11th", "dominant-13th", "major-13th", "minor-13th",
+      "suspended-second", "suspended-fourth",
+      "major-degrees-add-9-0", "minor-degrees-add-9-0", "major-sixth-degrees-add-9-0",
+      "minor-sixth-degrees-add-9-0", "dominant-degrees-add-9--1", "dominant-degrees-add-9-1",
+      "dominant-11th-degrees-alter-11-1", "major-degrees-alter-5--1", "dominant-degrees-alter-5--1",
+      "dominant-degrees-alter-5-1", "suspended-fourth-degrees-add-7-0"};
+  // Walked as the import's catalogue walks them: suffix 0, then from each
+  // suffix's last incidence to the next.
+  std::vector<std::string> names;
+  std::int16_t number = 0, inci = 0;
+  for (;;) {
+    const auto* next = doc.next(*host::findKind("ChordPlayback"), host::Key{{number, inci, 0}});
+    if (!next) break;
+    XmlHarmony h;
+    h.Create(static_cast<std::int16_t>(next->first.v[0]), score);
+    names.push_back(h.Name());
+    number = h.Number();
+    inci = h.LastInci();
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

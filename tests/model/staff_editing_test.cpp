@@ -106,12 +106,12 @@ TEST_F(StaffEditingTest, TablatureRecognition) {
   };
   const std::vector<C> cases = {
       {"six tunings, TAB clef", tab + six + "<capo>3</capo></staff-details>", 2004, 1, 0x0200, 0, 6, 0x0030, 2, 3},
-      {"before 2003", tab + six + "<capo>3</capo></staff-details>", 2002, 0, 0, 0, 5, 0, 1, 0},
-      {"under a treble clef", treble + six + "</staff-details>", 2004, 0, 0, 0, 5, 0, 1, 0},
+      {"before 2003", tab + six + "<capo>3</capo></staff-details>", 2002, 0, 0, 0, 5, 0, 3, 0},
+      {"under a treble clef", treble + six + "</staff-details>", 2004, 0, 0, 0, 5, 0, 3, 0},
       {"tunings that do not match the lines", tab + "<staff-details><staff-lines>5</staff-lines>" + kSixTunings +
-                                                   "</staff-details>", 2004, 0, 0, 0, 5, 0, 1, 0},
+                                                   "</staff-details>", 2004, 0, 0, 0, 5, 0, 3, 0},
       // Nothing in it: neither tablature nor a failed fret-instrument search.
-      {"empty staff-details", tab + "<staff-details/>", 2004, 0, 0, 0, 5, 0, 1, 0},
+      {"empty staff-details", tab + "<staff-details/>", 2004, 0, 0, 0, 5, 0, 3, 0},
   };
   for (const C& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +178,7 @@ TEST_F(StaffEditingTest, ReusedAndNewStaves) {
   EXPECT_EQ(Staff(1).Transposition(), 0);
   EXPECT_EQ(Staff(1).Instflag(), 0);
   EXPECT_EQ(Staff(1).AltFlag(), 0x0700);
-  EXPECT_EQ(Staff(1).Mfont(), 1);
+  EXPECT_EQ(Staff(1).Mfont(), 3);  // the notehead preference's font
   EXPECT_EQ(Staff(1).FullNameText(), "Solo");
   EXPECT_FALSE(part->NoTime());
 

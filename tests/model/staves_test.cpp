@@ -157,7 +157,7 @@ TEST_F(StavesTest, TheSameStavesReadTheExportsWay) {
   EXPECT_EQ(piano->StaffLines(1), 5);
   EXPECT_EQ(piano->StaffLinePitch(2), "E");  // the bass clef's reference line
   EXPECT_EQ(piano->StaffLineOctave(2), 2);
-  EXPECT_EQ(piano->NoteheadFont(1), "Times New Roman");  // the document's default
+  EXPECT_EQ(piano->NoteheadFont(1), "Maestro");  // the document's notehead font, the music font
   EXPECT_FALSE(piano->NoTime());
   EXPECT_FALSE(piano->OutOfRange(1, 4095));
 

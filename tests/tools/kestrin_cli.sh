@@ -84,6 +84,20 @@ has "$XDG_CONFIG_HOME/kestrin/settings" '"ImT"=dword:1' "import of parts"
 expect 0 "import of a score" "$kestrin" import "$examples/minuet.xml" -o minuet-new.doc
 has minuet-new.doc "KestrinHostDocument 1" "import of a score"
 has minuet-new.doc "    note Tcd=" "import of a score"
+# A new document is of the newest host version unless --host-version names
+# another year the plug-in knows; any other year is wrong usage.
+has minuet-new.doc "version 2005" "import of a score"
+for year in 2000 2001 2002 2003 2004 2005; do
+  expect 0 "import for $year" "$kestrin" import "$examples/minuet.xml" --host-version "$year" -o "minuet-$year.doc"
+  has "minuet-$year.doc" "version $year" "import for $year"
+done
+for year in 1999 2006 two-thousand; do
+  expect 2 "host version $year" "$kestrin" import "$examples/minuet.xml" --host-version "$year" -o "bad-$year.doc"
+  absent "bad-$year.doc" "host version $year"
+done
+expect 2 "host version with --into" "$kestrin" import "$examples/minuet.xml" --into empty.doc --host-version 2003 \
+  -o into.doc
+absent into.doc "host version with --into"
 has duet.doc "    note Tcd=" "import of parts"
 expect 2 "parts from two folders" "$kestrin" import "$examples/duet/violin.msd" "$examples/minuet.xml" -o x.doc \
   --type musedata

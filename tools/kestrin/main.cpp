@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/version.hpp"
+#include "host/document.hpp"
 #include "runtime/language.hpp"
 #include "session.hpp"
 
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
   importCmd->add_option("--type", imp.type, "quavrel or musedata (default: musedata when every FILE ends in .msd)");
   importCmd->add_option("--group", imp.group, "the MuseData group type (default: score)");
   importCmd->add_option("--keep", imp.keep, "also keep the score converted from MuseData in this file");
+  importCmd
+      ->add_option("--host-version", imp.hostVersion,
+                   "the host version (a year) of the new document (default: the newest, " +
+                       std::to_string(host::kNewestVersion) + ")")
+      ->check(CLI::Range(host::kOldestVersion, host::kNewestVersion));
 
   kestrin::ExportOptions exp;
   CLI::App* exportCmd = app.add_subcommand("export", "export a document as a Quavrel score or one MuseData part");

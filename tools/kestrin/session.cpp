@@ -439,9 +439,14 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
       return kFailure;
     }
   }
+  if (!options.into.empty() && options.hostVersion != 0) {
+    std::cerr << "kestrin: --host-version applies to a new document, not to --into\n";
+    return kUsage;
+  }
   if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
   if (!mayReplace(options.output, options.force) || !mayReplace(options.keep, options.force)) return kCancelled;
   Host h;
+  if (options.hostVersion != 0) h.document().setVersion(options.hostVersion);
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
   Command c(false);

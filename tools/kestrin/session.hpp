@@ -19,6 +19,7 @@ struct ImportOptions {
   std::string type;  // "quavrel", "musedata" or empty (from the extensions)
   std::string group = "score";
   std::string keep;
+  int hostVersion = 0;  // the new document's host version; 0: the newest
 };
 
 struct ExportOptions {
