@@ -101,7 +101,6 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           }
         }
         if (key == "spiccato") key = "staccato";
-        if (key == "snap-pizzicato") key = "snap-pizzicato " + stem;
         WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
       });
     }
@@ -175,6 +174,11 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
           return;
         }
+        if (tag == "snap-pizzicato") {
+          // The host draws it by the stem: one definition for each side.
+          WriteArticulation(run, entry, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child), stem);
+          return;
+        }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
         WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem);
       });
@@ -209,7 +213,7 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
                                                : GetArticulation(run, "arpeggiate", "");
           WriteArticulation(run, entry, number, "", stem);
         } else if (tag == "dynamics") {
-          LoadStaffExpression(run, entry, child, dom::Node());
+          LoadStaffExpression(run, entry, child, dom::Node(), part);
         } else if (tag == "slur") {
           run.Later->LoadSlur(run, entry, child, part, staff, stem);
         } else if (tag == "glissando" || tag == "slide") {
