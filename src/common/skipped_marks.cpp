@@ -8,8 +8,9 @@ namespace trelmont {
 
 void SkipMark(const MarkPlace& place, std::string_view why) noexcept {
   try {
-    std::string line = "Skipped " + place.element + " in part " + place.part;
-    if (!place.measure.empty()) line += ", measure " + place.measure;
+    std::string line = "Skipped " + place.element;
+    if (!place.part.empty()) line += " in part " + place.part;
+    if (!place.measure.empty()) line += (place.part.empty() ? " in measure " : ", measure ") + place.measure;
     line += ": ";
     line += why;
     LogError(line);

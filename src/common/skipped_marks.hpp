@@ -12,17 +12,19 @@
 
 namespace trelmont {
 
-// Where a skipped mark stood: the part (its place in the score, from 1),
-// the measure (as the file or the host numbers it; empty for a mark outside
-// the measures, such as a definition) and the element or definition.
+// Where a skipped mark stood: the part (its place in the score, from 1;
+// empty for a definition of the whole score), the measure (as the file or
+// the host numbers it; empty outside the measures) and the element or
+// definition.
 struct MarkPlace {
   std::string part;
   std::string measure;
   std::string element;
 };
 
-// Logs "Skipped <element> in part <part>, measure <measure>: <why>". Never
-// raises; the caller leaves the mark out.
+// Logs "Skipped <element> in part <part>, measure <measure>: <why>" (the
+// empty parts of the place left out). Never raises; the caller leaves the
+// mark out.
 void SkipMark(const MarkPlace& place, std::string_view why) noexcept;
 
 // The text of a number-valued element or attribute as a 16-bit number; for

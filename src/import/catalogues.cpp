@@ -57,7 +57,7 @@ void InitializeArticulations(Run& run) {
       // A definition with content but no name cannot be found by any element:
       // it is left out rather than ending the import.
       if (entry->Name().empty()) {
-        LogError("FromXML articulation definition has content but no name");
+        SkipMark({"", "", "articulation definition " + std::to_string(cmper)}, "it has content but no name");
         continue;
       }
       c.Articulations->Add(entry);
