@@ -106,10 +106,9 @@ void InitializeCustomLines(Run& run);
 // missing), else for `alternative`; empty when none can be had.
 std::string GetArticulation(Run& run, const std::string& name, const std::string& alternative);
 // The expression number for a direction's type element and sound; created
-// at the first use of its Name; 0 when the pair names nothing.
-// The expression number of a direction mark (found or made); 0 for none.
-// A mark the expression builder cannot make is skipped with a log line
-// naming `part`'s current measure, and never enters the catalogue.
+// at the first use of its Name; 0 when the pair names nothing. A mark the
+// expression builder cannot make is skipped with a log line naming `part`'s
+// current measure, and never enters the catalogue.
 std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound, const XmlPart& part);
 
 // ---- Positions and expressions (expressions.cpp) ----

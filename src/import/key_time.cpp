@@ -182,7 +182,7 @@ void DropUnreadableKeys(Run& run) {
     const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
     if (!measure || !key.isElement("key")) continue;
     const dom::Node part = measure.parentNode();
-    MarkPlace place{"?", measure.getAttribute("number").value_or(""), "key"};
+    MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
     for (std::int16_t p = 1; p <= run.Parts; ++p)
       if (run.Part(p).Part() == part) place.part = std::to_string(p);
     MarkNumber(text, place, "fifths");
