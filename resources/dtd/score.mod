@@ -20,11 +20,13 @@
   kept only where the importer treats every other value as one of the known
   ones, so that a wrong value would change what it builds:
     barline/@location  barlines are found by place ("right" when absent);
-    wedge/@type        anything but crescendo or diminuendo closes a wedge;
+    wedge/@type        anything but crescendo, diminuendo or continue
+                       closes a wedge;
     dashes/@type, bracket/@type, slur/@type, glissando/@type, slide/@type,
     hammer-on/@type, pull-off/@type, part-group/@type
-                       anything but start ends (or closes) the spanner;
-    octave-shift/@type anything but stop starts a shift again;
+                       anything but start ends (or closes) the group,
+                       and the spanner unless it is a continue;
+    octave-shift/@type anything but stop or continue starts a shift again;
     repeat/@direction  anything but backward on a right barline restarts
                        the repeated section.
 -->

@@ -20,8 +20,9 @@ std::int16_t FxStartFinaleEdit(const std::string& name);
 
 // Fonts of the document's font table. A name not yet in the table is added.
 std::int16_t FxFontNameToNum(const std::string& name);
-// Raises 0x80040455 (logged) when the host knows no such font.
+// Raises kFontNotFound (logged) when the host knows no such font.
 std::string FxFontNumToName(std::int16_t number);
+inline constexpr std::int32_t kFontNotFound = static_cast<std::int32_t>(0x80040455);
 
 std::int16_t FxGetCurrentEnigmaDocument();
 std::int32_t FxGetMaxLayers();

@@ -28,7 +28,6 @@ struct ParserState {
   std::int32_t attr4 = 0;
 };
 
-constexpr std::int32_t kFontNotFound = static_cast<std::int32_t>(0x80040455);
 constexpr std::int32_t kCaretNotParsed = static_cast<std::int32_t>(0x800405BA);
 
 // One caret command through the host parser. A parser that answers success

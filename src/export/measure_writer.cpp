@@ -389,7 +389,18 @@ class MeasureWriter {
         if (slot.Stopped || slot.ShapeId <= 0) continue;
         shape.Load(slot.ShapeId, 0);
         if (shape.StartMeas() <= s_.m && shape.StopMeas() <= s_.m) {
-          if (slot.Element && slot.Element.parentNode()) slot.Element.parentNode().removeChild(slot.Element);
+          if (slot.Element && slot.Element.parentNode()) {
+            // The start goes, and so do the `technical` and `notations`
+            // it leaves empty.
+            dom::Node parent = slot.Element.parentNode();
+            parent.removeChild(slot.Element);
+            while ((model::isNamed(parent, "technical") || model::isNamed(parent, "notations")) &&
+                   !parent.firstChild() && parent.parentNode()) {
+              dom::Node up = parent.parentNode();
+              up.removeChild(parent);
+              parent = up;
+            }
+          }
           slot = Run::OutputShapeData{};
         }
       }

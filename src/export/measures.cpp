@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/barlines.hpp"
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
@@ -152,6 +153,19 @@ class Skeleton {
     return lastParsed_;
   }
 
+  // A time signature whose beat lies outside the beat table cannot be
+  // written: it is skipped (null), and the measures keep their notes.
+  dom::Node TimeOrSkip(const XmlPart& part, const TimeSignature& time, std::int16_t m) {
+    try {
+      return CreateTime(run_, time);
+    } catch (const rt::Error& e) {
+      if (!IsCode(e, kUnknownBeatDivision) && !IsCode(e, kUnknownCompositeBeat)) throw;
+      SkipMark({std::to_string(part.Number()), std::to_string(m), "time"},
+               IsCode(e, kUnknownBeatDivision) ? e.description() : "a composite beat is outside the beat table");
+      return dom::Node();
+    }
+  }
+
   bool ShowsTime(const XmlPart& part, MeasureSpec& spec) const {
     return !part.NoTime() && (spec.Auxflag() & 0x0010) == 0;
   }
@@ -168,8 +182,8 @@ class Skeleton {
     }
 
     const TimeSignature time = Parse(spec, part.FloatTime() ? part.StartStaff() : std::int16_t{0});
-    dom::Node element = CreateTime(run_, time);
-    if (ShowsTime(part, spec)) attributes.appendChild(element);
+    dom::Node element = TimeOrSkip(part, time, 1);
+    if (element && ShowsTime(part, spec)) attributes.appendChild(element);
     if (part.FloatTime()) Remember(state, time, element);
 
     const std::int16_t staves = part.Staves();
@@ -192,8 +206,8 @@ class Skeleton {
 
   static void Remember(PartState& state, const TimeSignature& time, const dom::Node& element) {
     state.lastTime = time;
-    state.lastBeatsText = model::childText(element, "beats");
-    state.lastBeatTypeText = model::childText(element, "beat-type");
+    state.lastBeatsText = element ? model::childText(element, "beats") : std::string();
+    state.lastBeatTypeText = element ? model::childText(element, "beat-type") : std::string();
   }
 
   void Changes(MeasureBuild& build, XmlPart& part, PartState& state, MeasureSpec& spec, std::int16_t m) {
@@ -221,14 +235,14 @@ class Skeleton {
     if (!part.FloatTime()) {
       const TimeSignature time = Parse(spec, 0);
       if (!sameTime(time, previousTime_)) {
-        dom::Node element = CreateTime(run_, time);
-        if (ShowsTime(part, spec)) build.Attributes().appendChild(element);
+        dom::Node element = TimeOrSkip(part, time, m);
+        if (element && ShowsTime(part, spec)) build.Attributes().appendChild(element);
       }
     } else {
       const TimeSignature time = Parse(spec, part.StartStaff());
       if (!sameTime(time, state.lastTime)) {
-        dom::Node element = CreateTime(run_, time);
-        if (ShowsTime(part, spec)) {
+        dom::Node element = TimeOrSkip(part, time, m);
+        if (element && ShowsTime(part, spec)) {
           const bool composite = time.compositeUpper || time.compositeLower;
           if (!composite || model::childText(element, "beats") != state.lastBeatsText ||
               model::childText(element, "beat-type") != state.lastBeatTypeText)

@@ -93,6 +93,10 @@ dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std
 // shows.
 TimeSignature ParseTimeSignature(Run& run, MeasureSpec& measure, std::int16_t instrument);
 dom::Node CreateTime(Run& run, const TimeSignature& time);
+// A beat duration outside the beat table: the simple form's error (its
+// description names the duration) and the composite lower list's (logged).
+inline constexpr std::int32_t kUnknownBeatDivision = static_cast<std::int32_t>(0x80040342);
+inline constexpr std::int32_t kUnknownCompositeBeat = static_cast<std::int32_t>(0x80040490);
 // The score's beats and beat type of a signature; beat type 0 when the beat
 // duration is none of the table's.
 void ConvertTime(std::int16_t beats, std::int16_t divbeat, std::int16_t& xmlBeats, std::int16_t& beatType);

@@ -24,8 +24,6 @@ using answers::Code;
 
 namespace {
 
-constexpr std::int32_t kUnknownBeatDivision = Code(0x80040342);
-
 // The fifths of a linear key word with the part's key change, simplified
 // when the transposition asks for it.
 std::int16_t transposedFifths(std::int16_t key, std::int16_t keySig, bool simplify) {
@@ -216,7 +214,7 @@ std::vector<std::string> CreateTimeLower(std::int16_t list) {
         std::int16_t unused = 0, beatType = 0;
         ConvertTime(1, main, unused, beatType);
         if (beatType == 0)
-          Fail(Code(0x80040490), "Unknown time signature composite beat division " + std::to_string(main));
+          Fail(kUnknownCompositeBeat, "Unknown time signature composite beat division " + std::to_string(main));
         groups.push_back(std::to_string(beatType));
       }
     }

@@ -8,6 +8,7 @@
 
 #include "common/errors.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/answered.hpp"
 #include "model/element_access.hpp"
@@ -56,7 +57,7 @@ void InitializeArticulations(Run& run) {
       // A definition with content but no name cannot be found by any element:
       // it is left out rather than ending the import.
       if (entry->Name().empty()) {
-        LogError("FromXML articulation definition has content but no name");
+        SkipMark({"", "", "articulation definition " + std::to_string(cmper)}, "it has content but no name");
         continue;
       }
       c.Articulations->Add(entry);
@@ -190,7 +191,7 @@ std::string GetArticulation(Run& run, const std::string& name, const std::string
   });
 }
 
-std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound) {
+std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound, const XmlPart& part) {
   return Guard("FromXml LoadTextExpression error ", Code(0x80040450), [&]() -> std::int16_t {
     const std::string key = TextExpressionName(element, sound);
     if (key.empty()) return 0;
@@ -205,6 +206,13 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
     entry->TextFontNumber(text.Font());
     entry->TextFontSize(text.Size());
     entry->FromXml(element, sound, key, run.FinaleVersion, run.EnclosureLineWidth);
+    if (entry->Number() == 0) {
+      // Nothing the host can show (a pedal change, an unknown dynamic): the
+      // mark is left out; catalogued, a second such mark would collide.
+      SkipMark(loading::MarkAt(part, element ? element.tagName() : std::string("sound")),
+               "no expression can be made for \"" + key + "\"");
+      return 0;
+    }
     c.Expressions->Add(entry);
     c.ExpressionNames.Add(entry->Name(), entry->Number());
     if (!entry->SoundName().empty()) c.ExpressionNames.Add(entry->SoundName(), entry->Number());

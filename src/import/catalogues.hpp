@@ -106,8 +106,10 @@ void InitializeCustomLines(Run& run);
 // missing), else for `alternative`; empty when none can be had.
 std::string GetArticulation(Run& run, const std::string& name, const std::string& alternative);
 // The expression number for a direction's type element and sound; created
-// at the first use of its Name; 0 when the pair names nothing.
-std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound);
+// at the first use of its Name; 0 when the pair names nothing. A mark the
+// expression builder cannot make is skipped with a log line naming `part`'s
+// current measure, and never enters the catalogue.
+std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound, const XmlPart& part);
 
 // ---- Positions and expressions (expressions.cpp) ----
 // The horizontal place of `element` from its default-x and relative-x and
@@ -117,7 +119,8 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
 // The vertical place of `element` in page units.
 std::int16_t YPosition(const dom::Node& element, const std::string& placement);
-void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound);
+void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
+                         const XmlPart& part);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);
 
@@ -136,7 +139,8 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
 
 // ---- Lyrics (lyrics.cpp) ----
 void InitializeLyrics(Run& run);
-void GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number);
+// False for a lyric numbered below 1, which names no verse.
+bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number);
 std::string GetLyricText(const dom::Node& lyric);
 void AdjustBaselines(const std::string& kind, std::int16_t count);
 void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);

@@ -1,6 +1,7 @@
 // Clefs of an `attributes` element: a clef at a measure's start (or after
 // its last note) sets the staff's cell; a clef inside the measure goes into
 // the cell's clef list, which stays in position order.
+#include <optional>
 #include <string>
 
 #include "common/clefs.hpp"
@@ -29,12 +30,16 @@ void Place(ClefElement& entry, std::int16_t clef, std::int32_t edu, std::int16_t
 }
 
 void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part) {
-  const std::string numberText = Attribute(element, "number");
-  const std::int16_t staff = element.hasAttribute("number") ? rt::toInt16(numberText) : std::int16_t{1};
+  std::optional<std::int16_t> numbered = std::int16_t{1};
+  if (element.hasAttribute("number"))
+    numbered = MarkNumber(Attribute(element, "number"), MarkAt(part, "clef"), "staff number");
+  if (!numbered) return;
+  const std::int16_t staff = *numbered;
   if (staff < 1 || staff > part.Staves()) {
     // A valid score can name a staff the part lacks; that clef is left out.
-    LogError("Cannot use staff " + std::to_string(staff) + " on " + std::to_string(part.Staves()) +
-             " staff part in staff slot " + std::to_string(event.Slot()) + ", measure " + part.MeasureNumber());
+    SkipMark(MarkAt(part, "clef"), "cannot use staff " + std::to_string(staff) + " on " +
+                                       std::to_string(part.Staves()) + " staff part in staff slot " +
+                                       std::to_string(event.Slot()));
     return;
   }
   const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);

@@ -72,9 +72,10 @@ std::int16_t YPosition(const dom::Node& element, const std::string& placement) {
   });
 }
 
-void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound) {
+void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
+                         const XmlPart& part) {
   Guard("FromXml LoadStaffExpression error ", Code(0x80040452), [&] {
-    const std::int16_t number = LoadTextExpression(run, element, sound);
+    const std::int16_t number = LoadTextExpression(run, element, sound, part);
     if (number == 0) return;
     const std::string placement = element.getAttribute("placement").value_or("");
     std::optional<std::int16_t> y;
@@ -97,7 +98,7 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part) {
   Guard("FromXml LoadScoreExpression error ", Code(0x80040451), [&] {
-    const std::int16_t number = LoadTextExpression(run, element, sound);
+    const std::int16_t number = LoadTextExpression(run, element, sound, part);
     if (number == 0) return;
     ScoreExpression expression;
     expression.Create(part.Measure(), -1);

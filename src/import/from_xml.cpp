@@ -139,6 +139,7 @@ void FromXml::RunSteps(Run& run, bool& result) {
     importing::InitializeFromXml(run);
   importing::InitializeHeader(run);
   importing::InitializeParts(run);
+  importing::DropUnreadableKeys(run);
   result = true;
 
   dom::Node supports;

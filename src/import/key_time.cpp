@@ -6,9 +6,12 @@
 #include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
+#include "common/skipped_marks.hpp"
+#include "import/procedures.hpp"
 #include "import/measure_pass.hpp"
 #include "import/run.hpp"
 #include "model/key_non_linear.hpp"
+#include "model/xml_part.hpp"
 #include "records/keys.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -161,6 +164,30 @@ bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
     }
     return true;
   });
+}
+
+void DropUnreadableKeys(Run& run) {
+  if (!run.Root) return;
+  for (const dom::Node& fifths : run.Root.getElementsByTagName("fifths")) {
+    const std::string text = fifths.text();
+    if (rt::isNumeric(text)) {
+      try {
+        rt::toInt16(text);
+        continue;
+      } catch (const rt::Error&) {
+      }
+    }
+    const dom::Node key = fifths.parentNode();
+    dom::Node attributes = key ? key.parentNode() : dom::Node();
+    const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
+    if (!measure || !key.isElement("key")) continue;
+    const dom::Node part = measure.parentNode();
+    MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
+    for (std::int16_t p = 1; p <= run.Parts; ++p)
+      if (run.Part(p).Part() == part) place.part = std::to_string(p);
+    MarkNumber(text, place, "fifths");
+    attributes.removeChild(key);
+  }
 }
 
 }  // namespace trelmont::importing

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "dom/dom.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/run.hpp"
+#include "model/xml_part.hpp"
 #include "model/element_access.hpp"
 #include "runtime/error.hpp"
 
@@ -32,6 +34,11 @@ inline std::string StepLetter(std::string_view text) {
   std::string s = model::trimmed(text);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Where a mark of `part`'s current measure stands, for `SkipMark`.
+inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
+  return {std::to_string(part.Number()), part.MeasureNumber(), std::move(element)};
 }
 
 // The attribute's value, "" when absent.

@@ -15,6 +15,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/answered.hpp"
 #include "model/element_access.hpp"
@@ -149,12 +150,13 @@ LyricTableEntry& LyricTable::At(std::int16_t part, std::int16_t number) {
   return rows_[static_cast<std::size_t>(part - 1)][static_cast<std::size_t>(number - 1)];
 }
 
-void GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number) {
-  Guard("FromXml GetLyricAttributes error ", Code(0x80040439), [&] {
+bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number) {
+  return Guard("FromXml GetLyricAttributes error ", Code(0x80040439), [&] {
     kind = lyric.getAttribute("name").value_or("");
     number = 1;
     const std::optional<std::string> text = lyric.getAttribute("number");
     if (text && rt::isNumeric(*text)) number = rt::toInt16(*text);
+    return number >= 1;
   });
 }
 
@@ -244,7 +246,8 @@ void InitializeLyrics(Run& run) {
       for (const dom::Node& lyric : PartLyrics(run, p)) {
         std::string word;
         std::int16_t number = 1;
-        GetLyricAttributes(lyric, word, number);
+        // A lyric numbered below 1 is skipped where it is loaded.
+        if (!GetLyricAttributes(lyric, word, number)) continue;
         const std::string text = GetLyricText(lyric);
         if (text.empty()) continue;
         const Kind kind = KindOf(word);
@@ -286,7 +289,7 @@ void InitializeLyrics(Run& run) {
         for (const dom::Node& lyric : PartLyrics(run, p)) {
           std::string word;
           std::int16_t number = 1;
-          GetLyricAttributes(lyric, word, number);
+          if (!GetLyricAttributes(lyric, word, number)) continue;
           const Kind kind = KindOf(word);
           if (stateOf(kind).fits) continue;
           const std::string text = GetLyricText(lyric);
@@ -332,7 +335,10 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     if (text.empty()) return;
     std::string word;
     std::int16_t number = 1;
-    GetLyricAttributes(lyric, word, number);
+    if (!GetLyricAttributes(lyric, word, number)) {
+      SkipMark(loading::MarkAt(part, "lyric"), "number " + std::to_string(number) + " names no verse");
+      return;
+    }
     const bool extend = model::hasChild(lyric, "extend");
     const Kind kind = KindOf(word);
     LyricTableEntry& slot = Table(run, kind).At(part.Number(), number);

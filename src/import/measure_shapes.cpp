@@ -1,6 +1,7 @@
 // Measure-attached spanners: wedges, dashes, brackets, octave shifts and
 // trill lines, placed by time in the measure rather than on entries.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/errors.hpp"
@@ -83,7 +84,7 @@ class MeasureShapeLoad {
   // half is skipped.
   MeasureShapeData* Numbered(PendingTable<MeasureShapeData>& table, std::int16_t number, bool stop) {
     MeasureShapeData* r = PendingRecord(table, number);
-    if (!r) SkipUnnumberedHalf(run_, false, stop, number, part_.Measure(), instrument_);
+    if (!r) SkipUnnumberedHalf(run_, part_, element_, false, stop, number, instrument_);
     return r;
   }
   // A wedge's opening from this element: kept only where it differs
@@ -91,7 +92,11 @@ class MeasureShapeLoad {
   void Spread(MeasureShapeData& r) {
     const auto text = element_.getAttribute("spread");
     if (!text) return;
-    const std::int16_t s = rt::toInt16(rt::toInt16(*text) * 2.4);
+    // An opening that is no number is skipped; the wedge keeps the
+    // document's.
+    const std::optional<std::int16_t> spread = MarkNumber(*text, loading::MarkAt(part_, "wedge"), "spread");
+    if (!spread) return;
+    const std::int16_t s = rt::toInt16(*spread * 2.4);
     if (std::abs(s - run_.WedgeSpread) >= 5) r.Spread = s;
   }
 
@@ -114,7 +119,14 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
   } else {
     tag = element_.tagName();
     type = tag == "trill-mark" ? "start" : Attribute(element_, "type");
-    number = SpannerNumber(element_);
+    // A continuing wedge, line or shift goes on to its real stop; a wavy
+    // line's continue is its running end, kept below.
+    if (Continues(type) && tag != "wavy-line") return;
+    if (tag != "trill-mark" && tag != "wavy-line") {
+      const std::optional<std::int16_t> numbered = SpannerNumber(element_, part_);
+      if (!numbered) return;
+      number = *numbered;
+    }
   }
   if (staff_ == 0)
     Fail(kNoShapeStaff,
@@ -145,12 +157,14 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
     if (type != "up" && type != "down") return;
     // The format's size when the file gives none.
     const auto sizeText = element_.getAttribute("size");
-    const std::int32_t size = sizeText ? rt::toInt32(*sizeText) : 8;
+    std::optional<std::int16_t> size = 8;
+    if (sizeText) size = MarkNumber(*sizeText, loading::MarkAt(part_, "octave-shift"), "size");
+    if (!size) size = 8;
     const bool down = type == "down";
-    if (size == 8) {
+    if (*size == 8) {
       r.ShapeType = down ? 5 : 4;
       shift = down ? -1 : 1;
-    } else if (size == 15) {
+    } else if (*size == 15) {
       r.ShapeType = down ? 21 : 20;
       shift = down ? -2 : 2;
     } else {

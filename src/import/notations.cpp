@@ -10,6 +10,7 @@
 
 #include "common/errors.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "records/articulations.hpp"
@@ -25,14 +26,16 @@ namespace {
 
 constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
 
-// Runs one step of a notation loader. A missing key or a subscript out of
-// range leaves that one mark out and the loader goes on with the next.
+// Runs one step of a notation loader for `element`. A missing key or a
+// subscript out of range leaves that one mark out (`SkipMark`) and the
+// loader goes on with the next.
 template <class F>
-void Skipping(F&& step) {
+void Skipping(const XmlPart& part, const dom::Node& element, F&& step) {
   try {
     step();
   } catch (const rt::Error& e) {
     if (e.source() == kSource || (e.number() != rt::err::InvalidCall && e.number() != rt::err::Subscript)) throw;
+    SkipMark(loading::MarkAt(part, element.tagName()), e.description());
   }
 }
 
@@ -81,7 +84,8 @@ std::string PairKey(const std::string& first, const std::string& second) {
   return {};
 }
 
-void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const std::string& stem) {
+void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const XmlPart& part,
+                       const std::string& stem) {
   Guard("FromXml LoadArticulations error ", Code(0x800403FF), [&] {
     bool paired = false;
     for (const dom::Node& child : articulations.selectNodes("*")) {
@@ -89,7 +93,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
         paired = false;
         continue;
       }
-      Skipping([&] {
+      Skipping(part, child, [&] {
         const std::string name = NameOf(child);
         std::string key = name;
         const dom::Node next = child.nextSibling();
@@ -101,7 +105,6 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           }
         }
         if (key == "spiccato") key = "staccato";
-        if (key == "snap-pizzicato") key = "snap-pizzicato " + stem;
         WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
       });
     }
@@ -114,7 +117,7 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
     const dom::NodeList children = ornaments.selectNodes("*");
     for (long i = 0; i < children.length(); ++i) {
       const dom::Node child = children.item(i);
-      Skipping([&] {
+      Skipping(part, child, [&] {
         const std::string tag = child.tagName();
         std::string name = NameOf(child);
         const std::string placement = Placement(child);
@@ -157,7 +160,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
                    const std::string& stem, std::int16_t noteNumber) {
   Guard("FromXml LoadTechnical error ", Code(0x80040400), [&] {
     for (const dom::Node& child : technical.selectNodes("*")) {
-      Skipping([&] {
+      Skipping(part, child, [&] {
         const std::string tag = child.tagName();
         if (tag == "fret") return;
         if (tag == "string") {
@@ -173,6 +176,11 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         }
         if (tag == "hammer-on" || tag == "pull-off") {
           run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
+          return;
+        }
+        if (tag == "snap-pizzicato") {
+          // The host draws it by the stem: one definition for each side.
+          WriteArticulation(run, entry, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child), stem);
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
@@ -192,10 +200,10 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
     for (const dom::Node& c : notations.children())
       if (c.nodeType() == dom::NodeType::Element) children.push_back(c);
     for (const dom::Node& child : children) {
-      Skipping([&] {
+      Skipping(part, child, [&] {
         const std::string tag = child.tagName();
         if (tag == "articulations") {
-          LoadArticulations(run, entry, child, stem);
+          LoadArticulations(run, entry, child, part, stem);
         } else if (tag == "ornaments") {
           LoadOrnaments(run, entry, child, part, staff, stem);
         } else if (tag == "technical") {
@@ -209,7 +217,7 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
                                                : GetArticulation(run, "arpeggiate", "");
           WriteArticulation(run, entry, number, "", stem);
         } else if (tag == "dynamics") {
-          LoadStaffExpression(run, entry, child, dom::Node());
+          LoadStaffExpression(run, entry, child, dom::Node(), part);
         } else if (tag == "slur") {
           run.Later->LoadSlur(run, entry, child, part, staff, stem);
         } else if (tag == "glissando" || tag == "slide") {

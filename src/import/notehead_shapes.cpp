@@ -65,7 +65,11 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     const std::int16_t instrument = FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + staff - 1), 0);
     const std::string tag = element.tagName();
     const std::string type = Attribute(element, "type");
-    const std::int16_t number = SpannerNumber(element);
+    // A continuing line goes on: only a start or a stop is a half.
+    if (Continues(type)) return;
+    const std::optional<std::int16_t> numbered = SpannerNumber(element, part);
+    if (!numbered) return;
+    const std::int16_t number = *numbered;
     const std::string text = model::trimmed(element.text());
     const std::string lineType = Attribute(element, "line-type");
 
@@ -104,7 +108,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
         ClearNoteheadShapeData(r);
       }
     } else {
-      SkipUnnumberedHalf(run, false, !start, number, part.Measure(), instrument);
+      SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
     }
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x20));
   });

@@ -35,7 +35,7 @@ namespace {
 // event assignment refuses. Such a number is logged and dropped before the
 // assignment, so the element goes where it would go without one and its
 // notes and time are kept.
-void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, const std::string& measureNumber) {
+void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, const XmlPart& part) {
   for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
     if (e.nodeType() != dom::NodeType::Element) continue;
     const dom::Node staff = model::childElement(e, "staff");
@@ -48,8 +48,8 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
     } catch (const rt::Error&) {
     }
     if (value >= 1 && value <= staves) continue;
-    LogError("Cannot use staff " + model::trimmed(text) + " on " + std::to_string(staves) +
-             " staff part in measure " + measureNumber + ", " + e.tagName() + " element: staff ignored");
+    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + model::trimmed(text) + " on " +
+                                            std::to_string(staves) + " staff part: staff ignored");
     e.removeChild(staff);
   }
 }
@@ -131,7 +131,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   run_.BeamStart = 0;
   run_.BeamCount = 0;
 
-  DropForeignStaffNumbers(measure, staves_, part_.MeasureNumber());
+  DropForeignStaffNumbers(measure, staves_, part_);
   XmlEvents events;
   try {
     events.Assign(measure, part_);

@@ -39,6 +39,9 @@ std::optional<CalendarDate> EncodingDate(const std::string& text);
 
 // Parts, staff slots, groups and default fonts (parts.cpp).
 void InitializeParts(Run& run);
+// A key whose `fifths` is no number is left out of the score before any part
+// reads it (key_time.cpp): the key in force goes on, and the log names it.
+void DropUnreadableKeys(Run& run);
 void DeleteGroups(Run& run);
 void DeleteExtraSlots(Run& run);
 void InitializeGroups(Run& run);

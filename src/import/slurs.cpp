@@ -125,19 +125,21 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
               const std::string& stem) {
   Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
     const std::string type = Attribute(element, "type");
-    const std::int16_t number = SpannerNumber(element);
     const std::string placement = Attribute(element, "placement");
     const std::string orientation = Attribute(element, "orientation");
     const std::string lineType = Attribute(element, "line-type");
     const bool dashed = lineType == "dashed" || lineType == "dotted";
     const auto instrument = static_cast<std::int16_t>(part.StartStaff() + staff - 1);
     // A continuing slur goes on: only a start or a stop is a half.
-    if (type == "continue") return;
+    if (Continues(type)) return;
+    const std::optional<std::int16_t> numbered = SpannerNumber(element, part);
+    if (!numbered) return;
+    const std::int16_t number = *numbered;
     const bool start = type == "start";
 
     EntryShapeData* record = PendingRecord(run.PendingSlurs, number);
     if (!record) {
-      SkipUnnumberedHalf(run, true, !start, number, part.Measure(), instrument);
+      SkipUnnumberedHalf(run, part, element, true, !start, number, instrument);
       return;
     }
     EntryShapeData& r = *record;

@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "model/custom_lines.hpp"
@@ -102,9 +103,12 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string&,
   });
 }
 
-void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std::int16_t measure,
-                        std::int16_t instrument) {
+void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
+                        std::int16_t number, std::int16_t instrument) {
+  SkipMark(loading::MarkAt(part, element.tagName()),
+           "number " + std::to_string(number) + " is beyond the spanner numbers the import holds");
   if (run.ShapeWarningShown) return;
+  const std::int16_t measure = part.Measure();
   const std::int32_t first = slur ? (stop ? 193 : 190) : (stop ? 199 : 196);
   rt::msgBox(FormatResString(first, {std::to_string(number), std::to_string(measure), std::to_string(instrument)}) +
                  "\r\n" + LoadResString(188),
@@ -122,9 +126,10 @@ std::int16_t CustomLineNumber(Run& run, const std::string& name) {
   return line->Number();
 }
 
-std::int16_t SpannerNumber(const dom::Node& element) {
+std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part) {
   const auto text = element.getAttribute("number");
-  return text ? rt::toInt16(*text) : std::int16_t{1};
+  if (!text) return std::int16_t{1};
+  return MarkNumber(*text, loading::MarkAt(part, element.tagName()), "number");
 }
 
 }  // namespace trelmont::importing

@@ -10,6 +10,7 @@
 // "FromXml " + name + " error " and its own code.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dom/dom.hpp"
@@ -71,18 +72,23 @@ void ShowShapeWarning(Run& run, std::int32_t first, std::int16_t number, std::in
 // and number still waits (`isStop`: an earlier stop).
 void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string& kind, std::int16_t number,
                         std::int16_t measure, bool isStop);
-// A half whose number has no pending record is skipped; the user hears of it
-// once per import, under the same flag as the warning above.
-void SkipUnnumberedHalf(Run& run, bool slur, bool stop, std::int16_t number, std::int16_t measure,
-                        std::int16_t instrument);
+// A half whose number has no pending record is skipped (`SkipMark`); the
+// user hears of it once per import, under the same flag as the warning above.
+void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
+                        std::int16_t number, std::int16_t instrument);
 
 // The custom line of `name` from the catalogue, made at its first use and
 // catalogued then, so that every later line of the name shares the
 // definition; its number, 0 when the name has no form a line is made for.
 std::int16_t CustomLineNumber(Run& run, const std::string& name);
 
-// The number of a spanner element: its `number` attribute, 1 when absent.
-std::int16_t SpannerNumber(const dom::Node& element);
+// The number of a spanner element: its `number` attribute, 1 when absent;
+// empty, with the half skipped (`MarkNumber`), when the text is no number.
+std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part);
+
+// A `continue` of any spanner kind leaves the spanner open: it is neither a
+// start nor a stop, and the real stop still ends it.
+inline bool Continues(const std::string& type) { return type == "continue"; }
 
 // ---- Loaders -----------------------------------------------------------------
 

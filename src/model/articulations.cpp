@@ -6,6 +6,7 @@
 
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "model/answered.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 
@@ -272,7 +273,10 @@ void XmlArticulation::Create(std::int16_t number, dom::Document& score) {
 
         const auto font = lowByte(definition_->SizefontMain());
         const int c = lowByte(definition_->EfxsymbolMain());
-        const std::string fontName = FxFontNumToName(font);
+        // A font number missing from the font table counts as an unnamed
+        // text font, as for text expressions; the lookup has logged it.
+        std::string fontName;
+        model::Answered({kFontNotFound}, [&] { fontName = FxFontNumToName(font); });
         if ((definition_->Flag2() & 2) != 0) return;
 
         const ClassRow* found = nullptr;

@@ -28,7 +28,6 @@ using vocabulary::StartsWith;
 
 constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
 // The wrapper's error for a font number that the host does not know.
-constexpr std::int32_t kFontNotFound = code(0x80040455);
 
 bool isUnit(const std::string& v) {
   return v == "quarter" || v == "eighth" || v == "16th" || v == "half" || v == "whole";

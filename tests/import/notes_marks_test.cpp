@@ -324,6 +324,22 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
   EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
 }
 
+// Snap pizzicato lives under technical and takes the definition of its
+// stem's side.
+TEST_F(Marks, SnapPizzicatoByTheStem) {
+  const std::string snap = "<notations><technical><snap-pizzicato/></technical></notations>";
+  loadOk(Score({{Quarter("<stem>up</stem>" + snap) + Quarter("<stem>down</stem>" + snap)}}));
+  const auto& names = last->LastRun()->Definitions.ArticulationNames;
+  const auto up = names.Find("snap-pizzicato up");
+  const auto down = names.Find("snap-pizzicato down");
+  ASSERT_TRUE(up && down);
+  std::vector<std::string> used;
+  for (const std::string& line : lines("Articulation "))
+    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + std::to_string(*up),
+                                            "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
+}
+
 TEST_F(Marks, StringNumberNeedsTheNewerHost) {
   doc.setVersion(2002);
   loadOk(Score({{Quarter("<notations><technical><string>3</string></technical></notations>")}}));

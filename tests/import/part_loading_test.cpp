@@ -214,7 +214,8 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
   ASSERT_FALSE(o.error) << o.error->description();
   bool logged = false;
   for (const std::string& line : log)
-    logged = logged || line.find("Cannot use staff 3 on 2 staff part in staff slot 1, measure 1") != std::string::npos;
+    logged = logged || line.find("Skipped clef in part 1, measure 1: cannot use staff 3 on 2 staff part in staff "
+                                 "slot 1") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
 }
@@ -233,8 +234,8 @@ TEST_F(PartLoading, NoteOnAMissingStaffIsKept) {
     ASSERT_FALSE(o.error) << o.error->description();
     bool logged = false;
     for (const std::string& line : log)
-      logged = logged || line.find("Cannot use staff " + staff +
-                                   " on 2 staff part in measure 1, note element: staff ignored") != std::string::npos;
+      logged = logged || line.find("Skipped staff of note in part 1, measure 1: cannot use staff " + staff +
+                                   " on 2 staff part: staff ignored") != std::string::npos;
     EXPECT_TRUE(logged);
     int notes = 0;
     for (const std::string& line : Lines(frames())) notes += line.rfind("    note", 0) == 0;

@@ -240,6 +240,32 @@ TEST_F(Spanners, ContinueKeepsASlurOpenAndPartsDoNotPair) {
   EXPECT_TRUE(boxes->calls().empty());
 }
 
+// A "continue" of a wedge, dashes, bracket or octave shift keeps it open as
+// for a slur: the shape runs from its start to its real stop.
+TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
+  const struct {
+    const char *start, *stop;
+  } cases[] = {
+      {"<wedge type=\"crescendo\"/>", "<wedge type=\"stop\"/>"},
+      {"<dashes type=\"start\"/>", "<dashes type=\"stop\"/>"},
+      {"<bracket type=\"start\" line-end=\"down\"/>", "<bracket type=\"stop\" line-end=\"down\"/>"},
+      {"<octave-shift type=\"down\"/>", "<octave-shift type=\"stop\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::string tag = c.start + 1;
+    tag.resize(tag.find(' '));
+    const std::string continues = "<" + tag + " type=\"continue\"/>";
+    const Outcome o = loadText(OnePart(Measure(
+        1, Direction(c.start) + Note() + Direction(continues) + Note() + Note() + Direction(c.stop) + Note(), true)));
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].find("StartEntryEdu="), std::string::npos) << shapes[0];
+    EXPECT_NE(shapes[0].find("StopInst=1 StopMeas=1 StopEntryEdu=3072"), std::string::npos) << shapes[0];
+  }
+}
+
 // A trill line without a stop of its own ends at the next note of its staff
 // that has no wavy line: nine tenths of the way there, or at the start of
 // the next measure when that note is in a later one; on the part's last

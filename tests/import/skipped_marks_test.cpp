@@ -1,0 +1,151 @@
+// A mark, value or definition the import cannot use costs that mark, not the
+// score: each odd input below is imported inside an otherwise plain score,
+// and the import must answer, keep every note of both measures, and leave a
+// log line naming the part, the measure and the element it skipped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "import/import_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+class SkippedMarks : public test::ImportTest {
+ public:
+  // The document file's lines that start with `lead`.
+  std::vector<std::string> lines(const std::string& lead) const {
+    std::vector<std::string> out;
+    std::istringstream in(documentFile());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(lead, 0) == 0) out.push_back(line);
+    return out;
+  }
+  // Whether a log line names all of `words`.
+  bool logged(const std::vector<std::string>& words) const {
+    for (const std::string& line : log) {
+      bool all = true;
+      for (const std::string& w : words) all = all && line.find(w) != std::string::npos;
+      if (all) return true;
+    }
+    return false;
+  }
+  std::string logText() const {
+    std::string out;
+    for (const std::string& line : log) out += line + "\n";
+    return out;
+  }
+};
+
+std::string Attributes(const std::string& key = "<key><fifths>0</fifths></key>") {
+  return "<attributes><divisions>1</divisions>" + key +
+         "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>"
+         "</attributes>";
+}
+std::string Quarter(const std::string& step, const std::string& more = "") {
+  return "<note><pitch><step>" + step + "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+         "<type>quarter</type>" + more + "</note>";
+}
+std::string Direction(const std::string& type) {
+  return "<direction><direction-type>" + type + "</direction-type></direction>";
+}
+// Two parts of two measures: part 1's first measure holds `odd` (after the
+// attributes, before the notes, unless `inNotes` puts it in the first
+// note), every measure four quarters C D E F.
+std::string Score(const std::string& attributes, const std::string& odd, const std::string& firstNote,
+                  const std::string& more = "") {
+  std::string body;
+  for (int p = 1; p <= 2; ++p) {
+    body += "<part id=\"P" + std::to_string(p) + "\">";
+    for (int m = 1; m <= 2; ++m) {
+      const bool here = p == 1 && m == 1;
+      body += "<measure number=\"" + std::to_string(m) + "\">";
+      if (m == 1) body += p == 1 ? attributes : Attributes();
+      if (here) body += odd;
+      body += Quarter("C", here ? firstNote : "") + Quarter("D") + (here ? more : "") + Quarter("E") + Quarter("F");
+      body += "</measure>";
+    }
+    body += "</part>\n";
+  }
+  return test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2"), body);
+}
+
+struct Case {
+  const char* name;
+  std::string score;
+  std::vector<std::string> logWords;  // all on one log line
+};
+
+TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
+  const std::string plain = Attributes();
+  const Case cases[] = {
+      {"pedal change and continue",
+       Score(plain, Direction("<pedal type=\"start\"/>") + Direction("<pedal type=\"change\"/>") +
+                        Direction("<pedal type=\"continue\"/>"),
+             ""),
+       {"part 1", "measure 1", "pedal", "pedal-continue"}},
+      {"two unknown other-dynamics",
+       Score(plain,
+             Direction("<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>") +
+                 Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>"),
+             ""),
+       {"part 1", "measure 1", "dynamics", "rfzz"}},
+      {"lyric numbered 0",
+       Score(plain, "", "<lyric number=\"0\"><syllabic>single</syllabic><text>la</text></lyric>"),
+       {"part 1", "measure 1", "lyric"}},
+      {"fifths that is not a number", Score(Attributes("<key><fifths>-2(-1)</fifths></key>"), "", ""),
+       {"part 1", "measure 1", "fifths", "-2(-1)"}},
+      {"wedge spread that is not a number",
+       Score(plain, Direction("<wedge type=\"crescendo\"/>"), "",
+             Direction("<wedge type=\"stop\" spread=\"O\"/>")),
+       {"part 1", "measure 1", "wedge", "\"O\""}},
+      {"clef of a staff the part lacks",
+       Score(plain, "<attributes><clef number=\"3\"><sign>F</sign><line>4</line></clef></attributes>", ""),
+       {"part 1", "measure 1", "clef", "staff 3"}},
+      {"staff number the part lacks", Score(plain, "", "<staff>2</staff>"),
+       {"part 1", "measure 1", "staff of note", "staff 2"}},
+      {"spanner number past the tables",
+       Score(plain, Direction("<wedge type=\"crescendo\" number=\"9\"/>"), "",
+             Direction("<wedge type=\"stop\" number=\"9\"/>")),
+       {"part 1", "measure 1", "wedge", "number 9"}},
+      {"spanner number that is not a number",
+       Score(plain, Direction("<wedge type=\"crescendo\" number=\"two\"/>"), "",
+             Direction("<wedge type=\"stop\" number=\"two\"/>")),
+       {"part 1", "measure 1", "wedge", "number \"two\" is not a number"}},
+      {"octave shift size that is not a number",
+       Score(plain, Direction("<octave-shift type=\"down\" size=\"8va\"/>"), "",
+             Direction("<octave-shift type=\"stop\"/>")),
+       {"part 1", "measure 1", "octave-shift", "size \"8va\""}},
+      {"slur number past the tables", Score(plain, "", "<notations><slur type=\"start\" number=\"9\"/></notations>"),
+       {"part 1", "measure 1", "slur", "number 9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    log.clear();
+    const Outcome o = load(c.score);
+    ASSERT_FALSE(o.error) << o.error->description() << "\n" << logText();
+    EXPECT_TRUE(o.answer);
+    EXPECT_TRUE(logged(c.logWords)) << logText();
+    const std::optional<dom::Document> back = exportAgain();
+    ASSERT_TRUE(back);
+    for (const char* id : {"P1", "P2"}) {
+      SCOPED_TRACE(id);
+      const dom::NodeList measures = back->selectNodes(std::string("//part[@id='") + id + "']/measure");
+      ASSERT_EQ(measures.length(), 2);
+      for (long m = 0; m < measures.length(); ++m) {
+        std::string pitches;
+        for (const dom::Node& note : measures.item(m).selectNodes("note[pitch]"))
+          pitches += note.selectSingleNode("pitch/step").text();
+        EXPECT_EQ(pitches, "CDEF") << "measure " << m + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trelmont
