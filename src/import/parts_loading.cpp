@@ -473,8 +473,11 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
 
   if (part_.FloatTime() || timeElementSeen_ || run_.TimeChangedAt(measure)) {
     MeasureSpec& record = Record();
-    const bool abbreviated = (record.Newflag() & 0x0002) != 0;
-    const bool display = (record.Newflag() & 0x0004) != 0;
+    const bool abbreviated = (record.Newflag() & MeasureSpec::kAbbreviatedTime) != 0;
+    // Whether the measure shows its meter in a form of its own, as the
+    // measure pass wrote it: a pickup that an earlier part settled carries
+    // the same bit for its length, which says nothing about the meter.
+    const bool display = run_.ShowsDisplayTimeAt(measure);
     const bool same = part_.FinaleBeats() == record.DispBeats() && part_.FinaleDivbeat() == record.DispDivbeat() &&
                       part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
     if (!same) {
@@ -515,7 +518,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       }
       record.Beats(beats);
       record.DivBeat(divbeat);
-      record.Newflag(static_cast<std::int16_t>(record.Newflag() | 0x0004));
+      record.Newflag(static_cast<std::int16_t>(record.Newflag() | MeasureSpec::kIrregularLength));
       record.Save();
       for (std::int16_t s = 1; s <= staves_; ++s) {
         auto& f = floatOf(s);
@@ -525,10 +528,11 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
         f->Save();
       }
-    } else if (record.Newflag() & 0x0004) {
+    } else if (record.Newflag() & MeasureSpec::kIrregularLength) {
       record.Beats(part_.FinaleBeats());
       record.DivBeat(part_.FinaleDivbeat());
-      if (!part_.UseDisplayTimeSig()) record.Newflag(static_cast<std::int16_t>(record.Newflag() & ~0x0004));
+      if (!part_.UseDisplayTimeSig())
+        record.Newflag(static_cast<std::int16_t>(record.Newflag() & ~MeasureSpec::kIrregularLength));
       record.Save();
     }
     run_.MeasureDone[done] = true;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/import_fixture.hpp"
@@ -567,6 +569,76 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
+}
+
+// Scores with keys and times where the host holds them differently, each
+// imported into a new document and exported again: every note keeps its
+// pitch and duration. `trip` answers the note differences ("" none) and
+// keeps the written score in `tripped`.
+class SignatureTrips : public test::ImportTest {
+ public:
+  // `edits` replace every occurrence of a text of the fixture (empty: keep it).
+  std::string trip(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    EXPECT_TRUE(source.load(test::kImportData + "/signatures/" + file)) << file;
+    std::string text = source.xml();
+    for (const auto& [from, to] : edits) {
+      if (to.empty()) continue;
+      EXPECT_NE(text.find(from), std::string::npos) << from;
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    }
+    if (!edits.empty()) {
+      EXPECT_TRUE(source.loadXML(text));
+    }
+    doc = host::newDocument({});
+    doc.setVersion(2004);
+    const Outcome o = load(text);
+    if (o.error) return "import: " + o.error->description();
+    std::optional<dom::Document> written = exportAgain();
+    if (!written) return "export failed";
+    tripped = *written;
+    return testing_support::CompareNotes(source.documentElement(), tripped.documentElement(), 20);
+  }
+  // The attributes of one measure of the written score ("" none).
+  std::string attributes(int part, int measure) const {
+    const dom::Node a = tripped.documentElement().selectSingleNode(
+        "part[" + std::to_string(part) + "]/measure[" + std::to_string(measure) + "]/attributes");
+    return a ? a.xml() : std::string();
+  }
+  dom::Document tripped = dom::Document::create();
+};
+
+// A time given again for the second staff after the backup is the part's
+// time, as the first staff's was: the first staff's notes keep their pitch.
+TEST_F(SignatureTrips, ATimeForTheSecondStaffAfterTheBackup) {
+  EXPECT_EQ(trip("staff_time_after_backup.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<beats>3</beats>"), std::string::npos) << attributes(1, 2);
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// A pickup that the first part plays and a later part rests in: the later
+// part keeps the pickup's length, whether the meter is shown plainly, as a
+// compound meter or as a symbol.
+TEST_F(SignatureTrips, ALaterPartRestingInThePickupKeepsItsLength) {
+  const std::string dottedHalf = "<duration>6</duration><voice>1</voice><type>half</type><dot/>";
+  const std::string whole = "<duration>8</duration><voice>1</voice><type>whole</type>";
+  struct Case {
+    const char* name;
+    std::string time;
+    std::string measure;  // what fills a measure of it
+  };
+  for (const Case& c : std::vector<Case>{
+           {"3/4", "", dottedHalf},
+           {"6/8", "<time><beats>6</beats><beat-type>8</beat-type></time>", dottedHalf},
+           {"common", "<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>", whole},
+           {"4/4", "<time><beats>4</beats><beat-type>4</beat-type></time>", whole}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trip("pickup_later_part_rests.xml",
+                   {{"<time><beats>3</beats><beat-type>4</beat-type></time>", c.time}, {dottedHalf, c.measure}}),
+              "");
+  }
 }
 
 // The note comparer that round trips use: equal scores whatever their
