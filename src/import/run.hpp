@@ -137,6 +137,9 @@ struct Run {
   // (element 0 is staff 1): octaves added to written pitches while an octave
   // shift is open, and the layers and visible layers of the current measure.
   std::vector<std::int16_t> OctaveShift;
+  // The part loading took a key change of the measure before, which the
+  // host could not place there, as the part's key from this measure on.
+  bool KeyCarried = false;
   std::vector<std::int16_t> StaffLayers;
   std::vector<std::int16_t> StaffVisibleLayers;
   // The open tuplet of one staff and layer.

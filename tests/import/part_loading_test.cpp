@@ -610,6 +610,37 @@ class SignatureTrips : public test::ImportTest {
   dom::Document tripped = dom::Document::create();
 };
 
+// A key that the host cannot place where the score gives it (the second
+// staff's own key; a change before a later note of the measure) costs that
+// key, never a note's pitch: the measure keeps its first key for the first
+// staff (or for every staff), every note is spelled in it with its
+// accidental, a change of the whole part during a measure shows from the
+// next one, and the log names each key left out by part and measure. A key
+// without a number is every staff's, wherever the measure gives it.
+TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
+  EXPECT_EQ(trip("staff_key_after_backup.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 2);
+  const std::vector<std::string> staves = {
+      "Cannot place key change in part P1, measure 1 (staff 2): notes spelled in the measure's key"};
+  EXPECT_EQ(log, staves);
+
+  log.clear();
+  EXPECT_EQ(trip("key_change_within_measure.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_EQ(attributes(1, 3), "");
+  const std::vector<std::string> changes = {
+      "Cannot place key change in part P1, measure 1: notes spelled in the measure's key"};
+  EXPECT_EQ(log, changes);
+
+  // The change of the whole part during measure 1 shows from measure 2.
+  log.clear();
+  EXPECT_EQ(trip("key_change_within_measure.xml",
+                 {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "}}),
+            "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_EQ(log, changes);
+}
+
 // A time given again for the second staff after the backup is the part's
 // time, as the first staff's was: the first staff's notes keep their pitch.
 TEST_F(SignatureTrips, ATimeForTheSecondStaffAfterTheBackup) {
