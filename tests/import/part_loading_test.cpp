@@ -649,6 +649,17 @@ TEST_F(SignatureTrips, ATimeForTheSecondStaffAfterTheBackup) {
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
+// A last part whose time differs from the measures' (its staves get a time
+// of their own): the first part's change to 3/4 in measure 3 stays, and
+// comes where it came.
+TEST_F(SignatureTrips, ATimeOfTheLastPartAloneLeavesTheOthersTheirs) {
+  EXPECT_EQ(trip("floating_time_last_part.xml"), "");
+  EXPECT_EQ(attributes(1, 2), "");
+  EXPECT_NE(attributes(1, 3).find("<beats>3</beats><beat-type>4</beat-type>"), std::string::npos)
+      << attributes(1, 3);
+  EXPECT_EQ(attributes(2, 3), "");
+}
+
 // A pickup that the first part plays and a later part rests in: the later
 // part keeps the pickup's length, whether the meter is shown plainly, as a
 // compound meter or as a symbol.
