@@ -164,7 +164,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       pass.BackwardRepeatHere = false;
       MeasureSpec& spec = pass.Spec;
 
-      if (const dom::Node key = measure.selectSingleNode("attributes/key")) {
+      // The measure's key is its first for the first staff or for every
+      // staff, as the part loading holds it; another staff's own key is
+      // not the measure's.
+      if (const dom::Node key =
+              measure.selectSingleNode("attributes/key[not(@number) or normalize-space(@number) = '1']")) {
         spec.Key(KeyValue(run, key, structurePart.TransposeKeyOptKeySig()));
         SetFlag(run.KeyChanged, m);
         pass.Modified = true;
