@@ -75,10 +75,16 @@ bool MarksOfItsOwn(const dom::Node& note) {
   return false;
 }
 
-// The staff a key is given for: its `number`, or 0 for every staff.
+// The staff a key is given for: its `number`, or 0 for every staff (a
+// number past 16 bits names no staff of ours: -1).
 std::int16_t KeyStaff(const dom::Node& key) {
   const std::string number = model::trimmed(Attribute(key, "number"));
-  return rt::isNumeric(number) ? rt::toInt16(number) : std::int16_t{0};
+  if (!rt::isNumeric(number)) return 0;
+  try {
+    return rt::toInt16(number);
+  } catch (const rt::Error&) {
+    return -1;
+  }
 }
 
 // Whether two keys show the same signature: the same fifths and minor or
@@ -490,7 +496,8 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
   const dom::Node against = staff == 0 && nextKey_ ? nextKey_ : part_.Key();
   if (against && SameSignature(key, against)) return;
   LogError("Cannot place key change in part " + Attribute(part_.Part(), "id") + ", measure " +
-           part_.MeasureNumber() + (staff > 1 ? " (staff " + std::to_string(staff) + ")" : std::string()) +
+           part_.MeasureNumber() +
+           (staff != 0 && staff != 1 ? " (staff " + model::trimmed(Attribute(key, "number")) + ")" : std::string()) +
            ": notes spelled in the measure's key");
   if (staff == 0 || staff == 1) nextKey_ = key;
 }

@@ -623,6 +623,10 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   const std::vector<std::string> staves = {
       "Cannot place key change in part P1, measure 1 (staff 2): notes spelled in the measure's key"};
   EXPECT_EQ(log, staves);
+  log.clear();
+  EXPECT_EQ(trip("staff_key_after_backup.xml", {{"<key number=\"2\">", "<key number=\"70000\">"}}), "");
+  EXPECT_EQ(log, (std::vector<std::string>{"Cannot place key change in part P1, measure 1 (staff 70000): notes "
+                                           "spelled in the measure's key"}));
 
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
