@@ -226,7 +226,8 @@ TEST_F(SkeletonTest, TimeChangesOfAPartBesideALaterPartWithItsOwnTime) {
     for (int m = 1; m <= 4; ++m) {
       const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
                                                                  std::to_string(m) + "]/attributes/time");
-      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() + " " : "- ";
+      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() + " "
+                    : "- ";
     }
     return found;
   };

@@ -643,6 +643,18 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
             "");
   EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_EQ(log, changes);
+
+  // The same with a key of steps as the change (the two keys swapped).
+  log.clear();
+  const std::string keySteps =
+      "<key><key-step>B</key-step><key-alter>-1</key-alter><key-step>E</key-step><key-alter>-1</key-alter></key>";
+  EXPECT_EQ(trip("key_change_within_measure.xml",
+                 {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "},
+                  {"<key><fifths>0</fifths><mode>dorian</mode></key>", "<key><fifths>1</fifths></key>"},
+                  {keySteps, "<key><fifths>0</fifths><mode>dorian</mode></key>"},
+                  {"<key><fifths>1</fifths></key>", keySteps}}),
+            "");
+  EXPECT_NE(attributes(1, 2).find("key-step"), std::string::npos) << attributes(1, 2);
 }
 
 // A time given again for the second staff after the backup is the part's
