@@ -3,6 +3,7 @@
 // later key, time and transposition changes, multiple rests and barlines.
 // The writers of the parts find each measure by its place and fill it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -32,6 +33,10 @@ constexpr std::int32_t kUserCancel = Code(0x80040343);
 // What a part remembers of the signatures it last handled.
 struct PartState {
   std::int16_t lastKey = 0;
+  // The time the part's previous measure was read with: a part that follows
+  // the measures compares with its own, never with another part's (a later
+  // part with a time of its own would hide this part's changes).
+  TimeSignature previousTime;
   TimeSignature lastTime;
   std::string lastBeatsText, lastBeatTypeText;
   std::int16_t lastInterval = 0, lastKeySig = 0;
@@ -145,12 +150,6 @@ class Skeleton {
     }
     if (m == nextRest_) NextRest();
     previousKey_ = spec.Key();
-    previousTime_ = lastParsed_;
-  }
-
-  TimeSignature Parse(MeasureSpec& spec, std::int16_t instrument) {
-    lastParsed_ = ParseTimeSignature(run_, spec, instrument);
-    return lastParsed_;
   }
 
   // A time signature whose beat lies outside the beat table cannot be
@@ -181,7 +180,8 @@ class Skeleton {
       attributes.appendChild(element);
     }
 
-    const TimeSignature time = Parse(spec, part.FloatTime() ? part.StartStaff() : std::int16_t{0});
+    const TimeSignature time = ParseTimeSignature(run_, spec, part.FloatTime() ? part.StartStaff() : std::int16_t{0});
+    state.previousTime = time;
     dom::Node element = TimeOrSkip(part, time, 1);
     if (element && ShowsTime(part, spec)) attributes.appendChild(element);
     if (part.FloatTime()) Remember(state, time, element);
@@ -233,13 +233,15 @@ class Skeleton {
     if (part.FloatKeys()) state.lastKey = key;
 
     if (!part.FloatTime()) {
-      const TimeSignature time = Parse(spec, 0);
-      if (!sameTime(time, previousTime_)) {
+      const TimeSignature time = ParseTimeSignature(run_, spec, 0);
+      const TimeSignature previous = std::exchange(state.previousTime, time);
+      if (!sameTime(time, previous)) {
         dom::Node element = TimeOrSkip(part, time, m);
         if (element && ShowsTime(part, spec)) build.Attributes().appendChild(element);
       }
     } else {
-      const TimeSignature time = Parse(spec, part.StartStaff());
+      const TimeSignature time = ParseTimeSignature(run_, spec, part.StartStaff());
+      state.previousTime = time;
       if (!sameTime(time, state.lastTime)) {
         dom::Node element = TimeOrSkip(part, time, m);
         if (element && ShowsTime(part, spec)) {
@@ -282,8 +284,6 @@ class Skeleton {
   XmlMeasNumbering numbering_;
   Barlines barlines_;
   std::int16_t previousKey_ = 0;
-  TimeSignature previousTime_;
-  TimeSignature lastParsed_;
   std::int16_t nextRest_ = 0;
   std::int16_t restStopBefore_ = 0, restSymbols_ = 0, restFlag_ = 0;
 };

@@ -36,8 +36,8 @@ void WriteTime(MeasureSpec& spec, std::int16_t beats, std::int16_t divBeat, bool
   spec.DispBeats(beats);
   spec.DivBeat(divBeat);
   spec.DispDivbeat(divBeat);
-  spec.Newflag(WithBit(spec.Newflag(), 0x0004, useDisplay));
-  spec.Newflag(WithBit(spec.Newflag(), 0x0002, abbreviate));
+  spec.Newflag(WithBit(spec.Newflag(), MeasureSpec::kShowsDisplayTime, useDisplay));
+  spec.Newflag(WithBit(spec.Newflag(), MeasureSpec::kAbbreviatedTime, abbreviate));
 }
 
 // Marks measure `m` in a table of the run's measures; a measure past the
@@ -134,6 +134,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     // measures, so that the structure part's measures all fit.
     run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
     run.TimeChanged.assign(run.KeyChanged.size(), false);
+    run.ShowsDisplayTime.assign(run.KeyChanged.size(), false);
 
     pass.FromFinale = run.Software.find("Finale") != std::string::npos;
     pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
@@ -163,7 +164,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       pass.BackwardRepeatHere = false;
       MeasureSpec& spec = pass.Spec;
 
-      if (const dom::Node key = measure.selectSingleNode("attributes/key")) {
+      // The measure's key is its first for the first staff or for every
+      // staff, as the part loading holds it; another staff's own key is
+      // not the measure's.
+      if (const dom::Node key =
+              measure.selectSingleNode("attributes/key[not(@number) or normalize-space(@number) = '1']")) {
         spec.Key(KeyValue(run, key, structurePart.TransposeKeyOptKeySig()));
         SetFlag(run.KeyChanged, m);
         pass.Modified = true;
@@ -208,6 +213,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       SoundJumps(pass);
 
       if (pass.Modified) spec.Save();
+      if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, m);
       if (pass.TrackRegions) TrackRegion(pass);
       if (run.Parts == 1) MultimeasureRestHere(pass, multimeasureDefaults);
 

@@ -2,10 +2,12 @@
 // events into frames of entries, chord notes and the measure's other
 // children, then the part's own keys and times and the measure's length.
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/clefs.hpp"
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
@@ -73,6 +75,33 @@ bool MarksOfItsOwn(const dom::Node& note) {
   return false;
 }
 
+// The staff a key is given for: its `number`, or 0 for every staff (a
+// number past 16 bits names no staff of ours: -1).
+std::int16_t KeyStaff(const dom::Node& key) {
+  const std::string number = model::trimmed(Attribute(key, "number"));
+  if (!rt::isNumeric(number)) return 0;
+  try {
+    return rt::toInt16(number);
+  } catch (const rt::Error&) {
+    return -1;
+  }
+}
+
+// Whether two keys show the same signature: the same fifths and minor or
+// not (the other modes are major to the host), else the same steps and
+// alterations.
+bool SameSignature(const dom::Node& a, const dom::Node& b) {
+  const dom::Node fa = childElement(a, "fifths"), fb = childElement(b, "fifths");
+  if (!fa || !fb) return KeyMatch(a, b);
+  const auto minor = [](const dom::Node& key) {
+    std::string mode = model::trimmed(childText(key, "mode"));
+    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return mode == "minor";
+  };
+  return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
+         minor(a) == minor(b);
+}
+
 // The state of one call of LoadMeasure.
 class MeasureLoad {
  public:
@@ -102,6 +131,8 @@ class MeasureLoad {
   void ChildStep(XmlEvent& event);
   void Attributes(XmlEvent& event);
   void Direction(XmlEvent& event);
+  void HeldKey(const dom::Node& measure);
+  void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
   MeasureSpec& Record();
 
@@ -122,6 +153,10 @@ class MeasureLoad {
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
+  // The key the host holds for the part in this measure, and a later key of
+  // the whole part that differs from it (shown from the next measure).
+  dom::Node heldKey_;
+  dom::Node nextKey_;
 };
 
 void MeasureLoad::Load(const dom::Node& measure) {
@@ -132,6 +167,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   run_.BeamCount = 0;
 
   DropForeignStaffNumbers(measure, staves_, part_);
+  HeldKey(measure);
   XmlEvents events;
   try {
     events.Assign(measure, part_);
@@ -167,6 +203,10 @@ void MeasureLoad::Load(const dom::Node& measure) {
   }
 
   KeyTimeAndLength(events);
+  if (nextKey_) {
+    part_.Key(nextKey_);
+    run_.KeyCarried = true;
+  }
 
   for (std::int16_t s = 1; s <= staves_; ++s) {
     for (std::int16_t layer = 0; layer <= 3; ++layer) {
@@ -368,10 +408,8 @@ void MeasureLoad::Attributes(XmlEvent& event) {
                                           std::to_string(event.Slot()) + ", measure " + part_.MeasureNumber());
     part_.Divisions(rt::toInt32(text));
   }
-  if (dom::Node key = childElement(element, "key")) {
-    part_.Key(key);
-    keyElementSeen_ = true;
-  }
+  for (const dom::Node& key : childElements(element, "key"))
+    if (key != heldKey_) OtherKey(key);
   if (dom::Node time = childElement(element, "time")) {
     TimeValues values;
     if (TimeValue(run_, time, values)) {
@@ -429,6 +467,41 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
 }
 
+// The host holds one key per measure and staff, and the export writes one
+// per part: the measure's first key for the first staff (or for every
+// staff) is the part's key from the start of the measure, and every note of
+// the measure is spelled in it, with its accidental, whatever the score's
+// other keys in the measure say. Pitches in the score are absolute, so no
+// note changes.
+void MeasureLoad::HeldKey(const dom::Node& measure) {
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (!c.isElement("attributes")) continue;
+    for (const dom::Node& key : childElements(c, "key")) {
+      const std::int16_t staff = KeyStaff(key);
+      if (staff != 0 && staff != 1) continue;
+      heldKey_ = key;
+      part_.Key(key);
+      keyElementSeen_ = true;
+      return;
+    }
+  }
+}
+
+// A key after the held one: another staff's, or a change during the
+// measure. Where it shows a different signature the host cannot place it
+// here: it is logged, and a change of the whole part shows from the next
+// measure on.
+void MeasureLoad::OtherKey(const dom::Node& key) {
+  const std::int16_t staff = KeyStaff(key);
+  const dom::Node against = staff == 0 && nextKey_ ? nextKey_ : part_.Key();
+  if (against && SameSignature(key, against)) return;
+  LogError("Cannot place key change in part " + Attribute(part_.Part(), "id") + ", measure " +
+           part_.MeasureNumber() +
+           (staff != 0 && staff != 1 ? " (staff " + model::trimmed(Attribute(key, "number")) + ")" : std::string()) +
+           ": notes spelled in the measure's key");
+  if (staff == 0 || staff == 1) nextKey_ = key;
+}
+
 MeasureSpec& MeasureLoad::Record() {
   if (!measureRecord_) {
     measureRecord_ = std::make_unique<MeasureSpec>();
@@ -454,7 +527,8 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     }
   };
 
-  if (part_.FloatKeys() || keyElementSeen_ || run_.KeyChangedAt(measure)) {
+  if (part_.FloatKeys() || keyElementSeen_ || run_.KeyCarried || run_.KeyChangedAt(measure)) {
+    run_.KeyCarried = false;
     const std::int16_t key = KeyValue(run_, part_.Key(), part_.TransposeKeyOptKeySig());
     if (key != Record().Key()) {
       if (!part_.FloatKeys()) {
@@ -473,8 +547,11 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
 
   if (part_.FloatTime() || timeElementSeen_ || run_.TimeChangedAt(measure)) {
     MeasureSpec& record = Record();
-    const bool abbreviated = (record.Newflag() & 0x0002) != 0;
-    const bool display = (record.Newflag() & 0x0004) != 0;
+    const bool abbreviated = (record.Newflag() & MeasureSpec::kAbbreviatedTime) != 0;
+    // Whether the measure shows its meter in a form of its own, as the
+    // measure pass wrote it: a pickup that an earlier part settled carries
+    // the same bit for its length, which says nothing about the meter.
+    const bool display = run_.ShowsDisplayTimeAt(measure);
     const bool same = part_.FinaleBeats() == record.DispBeats() && part_.FinaleDivbeat() == record.DispDivbeat() &&
                       part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
     if (!same) {
@@ -515,7 +592,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       }
       record.Beats(beats);
       record.DivBeat(divbeat);
-      record.Newflag(static_cast<std::int16_t>(record.Newflag() | 0x0004));
+      record.Newflag(static_cast<std::int16_t>(record.Newflag() | MeasureSpec::kIrregularLength));
       record.Save();
       for (std::int16_t s = 1; s <= staves_; ++s) {
         auto& f = floatOf(s);
@@ -525,10 +602,11 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
         f->Save();
       }
-    } else if (record.Newflag() & 0x0004) {
+    } else if (record.Newflag() & MeasureSpec::kIrregularLength) {
       record.Beats(part_.FinaleBeats());
       record.DivBeat(part_.FinaleDivbeat());
-      if (!part_.UseDisplayTimeSig()) record.Newflag(static_cast<std::int16_t>(record.Newflag() & ~0x0004));
+      if (!part_.UseDisplayTimeSig())
+        record.Newflag(static_cast<std::int16_t>(record.Newflag() & ~MeasureSpec::kIrregularLength));
       record.Save();
     }
     run_.MeasureDone[done] = true;
@@ -574,6 +652,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     part.Measure(0);
     const auto n = static_cast<std::size_t>(staves);
     run.OctaveShift.assign(n, 0);
+    run.KeyCarried = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
     run.Later->BeginPart(run, part, partIndex);

@@ -102,6 +102,11 @@ struct Run {
   std::vector<bool> TimeChanged;
   bool KeyChangedAt(std::int16_t measure) const { return FlagAt(KeyChanged, measure); }
   bool TimeChangedAt(std::int16_t measure) const { return FlagAt(TimeChanged, measure); }
+  // Per measure: the measure shows its meter in a form of its own, as the
+  // measure pass left it (MeasureSpec::kShowsDisplayTime), before the first
+  // part with notes sets the same bit for a measure of irregular length.
+  std::vector<bool> ShowsDisplayTime;
+  bool ShowsDisplayTimeAt(std::int16_t measure) const { return FlagAt(ShowsDisplayTime, measure); }
   // The first part with a `part` element, and the part whose measures make
   // the measure records.
   std::int16_t FirstPart = 0;
@@ -132,6 +137,9 @@ struct Run {
   // (element 0 is staff 1): octaves added to written pitches while an octave
   // shift is open, and the layers and visible layers of the current measure.
   std::vector<std::int16_t> OctaveShift;
+  // The part loading took a key change of the measure before, which the
+  // host could not place there, as the part's key from this measure on.
+  bool KeyCarried = false;
   std::vector<std::int16_t> StaffLayers;
   std::vector<std::int16_t> StaffVisibleLayers;
   // The open tuplet of one staff and layer.

@@ -1,6 +1,8 @@
 #pragma once
 // The measure as a whole (MeasureSpec) and a staff's own key and time in one
 // measure (MeasureFloat, over the host record MeasureFloatX).
+#include <cstdint>
+
 #include "records/answers.hpp"
 #include "records/record.hpp"
 
@@ -8,6 +10,17 @@ namespace trelmont {
 
 class MeasureSpec : public records::Record<records::data::MeasureSpec> {
  public:
+  // Bits of `Newflag`. The host keeps one bit (0x0004) for two things that
+  // the converters must keep apart: the measure shows its meter in a form of
+  // its own (a symbol the document would not use for it, or none where the
+  // document would), and the time that counts (`Beats`/`DivBeat`) differs
+  // from the time shown (`DispBeats`/`DispDivbeat`), as in a pickup. Once a
+  // part has settled a measure's length the bit may carry either, so the
+  // first is read from what the measure pass wrote, never from the bit.
+  static constexpr std::int16_t kAbbreviatedTime = 0x0002;
+  static constexpr std::int16_t kShowsDisplayTime = 0x0004;
+  static constexpr std::int16_t kIrregularLength = 0x0004;
+
   using Record::Create;
   using Record::Delete;
   using Record::Load;

@@ -209,5 +209,31 @@ TEST_F(SkeletonTest, OwnKeysAndTimesOfAStaff) {
                                   clef + "</attributes>");
 }
 
+// A later part with a time of its own beside a part that follows the
+// measures: the first part's time changes are its own, written where its
+// measures change (3/4 in measure 3) and nowhere else, whatever the later
+// part shows.
+TEST_F(SkeletonTest, TimeChangesOfAPartBesideALaterPartWithItsOwnTime) {
+  doc = host::newDocument({4, 2});
+  Add("MeasureSpec 3 0 Beats=3 DivBeat=1024 Meflag=16\nMeasureSpec 4 0 Beats=3 DivBeat=1024 Meflag=16\n"
+      "StaffSpec 2 0 StaffID=2 Instflag=16384\n"
+      "MeasureFloatX 2 1 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 2 Flag=1024 Bts=3 Div=1024\n"
+      "MeasureFloatX 2 3 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 4 Flag=1024 Bts=2 Div=1024\n");
+  ASSERT_FALSE(exportScore());
+  const dom::Document d = written();
+  const auto times = [&](int part) {
+    std::string found;
+    for (int m = 1; m <= 4; ++m) {
+      const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
+                                                                 std::to_string(m) + "]/attributes/time");
+      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() + " "
+                    : "- ";
+    }
+    return found;
+  };
+  EXPECT_EQ(times(1), "4/4 - 3/4 - ");
+  EXPECT_EQ(times(2), "3/4 - - 2/4 ");
+}
+
 }  // namespace
 }  // namespace trelmont::test

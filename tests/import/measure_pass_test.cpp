@@ -48,6 +48,19 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
   EXPECT_TRUE(log.empty());
 }
 
+// A key given for another staff is that staff's, not the measure's: the
+// measure takes its first key for the first staff or for every staff.
+TEST_F(MeasurePass, AnotherStaffsKeyIsNotTheMeasures) {
+  UseTemplate(3, 2004);
+  Measures(Numbered(3, {{2, "<attributes><key number=\"2\"><fifths>3</fifths></key>"
+                            "<key number=\"1\"><fifths>-2</fifths></key></attributes>"},
+                        {3, "<attributes><key number=\"2\"><fifths>1</fifths></key></attributes>"}}));
+  Pass();
+  EXPECT_NE(Lines("MeasureSpec 2 ").find("Key=254 "), std::string::npos) << Lines("MeasureSpec 2 ");
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Key=254 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(MeasurePass, SurplusMeasuresAreDeleted) {
   UseTemplate(20, 2004);
   Measures(Numbered(12));

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/import_fixture.hpp"
@@ -568,6 +570,134 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
+}
+
+// Scores with keys and times where the host holds them differently, each
+// imported into a new document and exported again: every note keeps its
+// pitch and duration. `trip` answers the note differences ("" none) and
+// keeps the written score in `tripped`.
+class SignatureTrips : public test::ImportTest {
+ public:
+  // `edits` replace every occurrence of a text of the fixture (empty: keep it).
+  std::string trip(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    EXPECT_TRUE(source.load(test::kImportData + "/signatures/" + file)) << file;
+    std::string text = source.xml();
+    for (const auto& [from, to] : edits) {
+      if (to.empty()) continue;
+      EXPECT_NE(text.find(from), std::string::npos) << from;
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    }
+    if (!edits.empty()) {
+      EXPECT_TRUE(source.loadXML(text));
+    }
+    doc = host::newDocument({});
+    doc.setVersion(2004);
+    const Outcome o = load(text);
+    if (o.error) return "import: " + o.error->description();
+    std::optional<dom::Document> written = exportAgain();
+    if (!written) return "export failed";
+    tripped = *written;
+    return testing_support::CompareNotes(source.documentElement(), tripped.documentElement(), 20);
+  }
+  // The attributes of one measure of the written score ("" none).
+  std::string attributes(int part, int measure) const {
+    const dom::Node a = tripped.documentElement().selectSingleNode(
+        "part[" + std::to_string(part) + "]/measure[" + std::to_string(measure) + "]/attributes");
+    return a ? a.xml() : std::string();
+  }
+  dom::Document tripped = dom::Document::create();
+};
+
+// A key that the host cannot place where the score gives it (the second
+// staff's own key; a change before a later note of the measure) costs that
+// key, never a note's pitch: the measure keeps its first key for the first
+// staff (or for every staff), every note is spelled in it with its
+// accidental, a change of the whole part during a measure shows from the
+// next one, and the log names each key left out by part and measure. A key
+// without a number is every staff's, wherever the measure gives it.
+TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
+  EXPECT_EQ(trip("staff_key_after_backup.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 2);
+  const std::vector<std::string> staves = {
+      "Cannot place key change in part P1, measure 1 (staff 2): notes spelled in the measure's key"};
+  EXPECT_EQ(log, staves);
+  log.clear();
+  EXPECT_EQ(trip("staff_key_after_backup.xml", {{"<key number=\"2\">", "<key number=\"70000\">"}}), "");
+  EXPECT_EQ(log, (std::vector<std::string>{"Cannot place key change in part P1, measure 1 (staff 70000): notes "
+                                           "spelled in the measure's key"}));
+
+  log.clear();
+  EXPECT_EQ(trip("key_change_within_measure.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_EQ(attributes(1, 3), "");
+  const std::vector<std::string> changes = {
+      "Cannot place key change in part P1, measure 1: notes spelled in the measure's key"};
+  EXPECT_EQ(log, changes);
+
+  // The change of the whole part during measure 1 shows from measure 2.
+  log.clear();
+  EXPECT_EQ(trip("key_change_within_measure.xml",
+                 {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "}}),
+            "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_EQ(log, changes);
+
+  // The same with a key of steps as the change (the two keys swapped).
+  log.clear();
+  const std::string keySteps =
+      "<key><key-step>B</key-step><key-alter>-1</key-alter><key-step>E</key-step><key-alter>-1</key-alter></key>";
+  EXPECT_EQ(trip("key_change_within_measure.xml",
+                 {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "},
+                  {"<key><fifths>0</fifths><mode>dorian</mode></key>", "<key><fifths>1</fifths></key>"},
+                  {keySteps, "<key><fifths>0</fifths><mode>dorian</mode></key>"},
+                  {"<key><fifths>1</fifths></key>", keySteps}}),
+            "");
+  EXPECT_NE(attributes(1, 2).find("key-step"), std::string::npos) << attributes(1, 2);
+}
+
+// A time given again for the second staff after the backup is the part's
+// time, as the first staff's was: the first staff's notes keep their pitch.
+TEST_F(SignatureTrips, ATimeForTheSecondStaffAfterTheBackup) {
+  EXPECT_EQ(trip("staff_time_after_backup.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<beats>3</beats>"), std::string::npos) << attributes(1, 2);
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// A last part whose time differs from the measures' (its staves get a time
+// of their own): the first part's change to 3/4 in measure 3 stays, and
+// comes where it came.
+TEST_F(SignatureTrips, ATimeOfTheLastPartAloneLeavesTheOthersTheirs) {
+  EXPECT_EQ(trip("floating_time_last_part.xml"), "");
+  EXPECT_EQ(attributes(1, 2), "");
+  EXPECT_NE(attributes(1, 3).find("<beats>3</beats><beat-type>4</beat-type>"), std::string::npos)
+      << attributes(1, 3);
+  EXPECT_EQ(attributes(2, 3), "");
+}
+
+// A pickup that the first part plays and a later part rests in: the later
+// part keeps the pickup's length, whether the meter is shown plainly, as a
+// compound meter or as a symbol.
+TEST_F(SignatureTrips, ALaterPartRestingInThePickupKeepsItsLength) {
+  const std::string dottedHalf = "<duration>6</duration><voice>1</voice><type>half</type><dot/>";
+  const std::string whole = "<duration>8</duration><voice>1</voice><type>whole</type>";
+  struct Case {
+    const char* name;
+    std::string time;
+    std::string measure;  // what fills a measure of it
+  };
+  for (const Case& c : std::vector<Case>{
+           {"3/4", "", dottedHalf},
+           {"6/8", "<time><beats>6</beats><beat-type>8</beat-type></time>", dottedHalf},
+           {"common", "<time symbol=\"common\"><beats>4</beats><beat-type>4</beat-type></time>", whole},
+           {"4/4", "<time><beats>4</beats><beat-type>4</beat-type></time>", whole}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trip("pickup_later_part_rests.xml",
+                   {{"<time><beats>3</beats><beat-type>4</beat-type></time>", c.time}, {dottedHalf, c.measure}}),
+              "");
+  }
 }
 
 // The note comparer that round trips use: equal scores whatever their
