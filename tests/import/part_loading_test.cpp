@@ -438,6 +438,36 @@ TEST_F(PartLoading, TupletsKnowTheirLastEntry) {
   }
 }
 
+// Note values the host has no symbol for keep their time through an import
+// and export (they were entries of duration 0, exported as notes without
+// time); a maxima, longer than any entry, is held as a long with a log line
+// naming the part and measure.
+TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const std::string score =
+      OnePart("<time><beats>1</beats><beat-type>4</beat-type></time>",
+              Note(Pitch("C", 5), 2, "512th") + Note(Pitch("D", 5), 1, "1024th") + Note(Pitch("E", 5), 1, "1024th") +
+                  Note(Pitch("F", 5), 4, "256th") + Note(Pitch("G", 5), 8, "128th") + Note(Pitch("A", 5), 16, "64th") +
+                  Note(Pitch("B", 5), 32, "32nd") + Note(Pitch("C", 6), 64, "16th") +
+                  Note(Pitch("D", 6), 128, "eighth"),
+              "<measure number=\"2\"><attributes><time><beats>32</beats><beat-type>4</beat-type></time></attributes>" +
+                  Note(Pitch("C", 5), 8192, "maxima") + "</measure>",
+              256);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Part 1, measure 2: a note of 32768 EDU is longer than an entry holds; it is held as a long");
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  // Measure 1 comes back note for note; the maxima as a long.
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()),
+            "part 1 measure 2 note 1: expected C5 32 voice 1 staff 1, got C5 16 voice 1 staff 1\n");
+  EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
+}
+
 // A time modification with no notes on a side writes no tuplet: the entries
 // keep their own durations, and the document exports again (a Tuplet record
 // of 0 notes made the export divide by zero).
