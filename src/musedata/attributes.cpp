@@ -73,7 +73,10 @@ bool Quavrel::ParseAttributes() {
           key = doc_->createElement("key");
           appendElement(key, "fifths", toDoc(codeValue(item)));
           break;
-        case 'Q': divisions = doc_->createElement("divisions"), divisions.setText(toDoc(codeValue(item))); break;
+        case 'Q':
+          divisions_ = codeValue(item);
+          divisions = doc_->createElement("divisions"), divisions.setText(toDoc(divisions_));
+          break;
         case 'S': staves = doc_->createElement("staves"), staves.setText(toDoc(codeValue(item))); break;
         case 'I': instruments = doc_->createElement("instruments"), instruments.setText(toDoc(codeValue(item))); break;
         case 'T': {
