@@ -61,13 +61,20 @@ class EntryWriter {
     grace_ = (flags_ & ef::Grace) != 0;
     display_ = run_.DisplayOf(staff_);
 
+    // A hidden rest is time passing, except inside a tuplet: there it is a
+    // rest not printed, which carries the tuplet's ratio and bracket ends
+    // (a `forward` can carry neither).
+    const bool hiddenRest = (flags_ & ef::Hidden) && !note;
+    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & 0x0008);
     dom::Node result;
-    if (((flags_ & ef::Hidden) && !note) || (note && entry_.NumNotes() == 0))
+    if ((hiddenRest && !inTuplet) || (note && entry_.NumNotes() == 0)) {
       result = Forward();
-    else if (note)
+    } else if (note) {
       result = Notes();
-    else
+    } else {
+      if (hiddenRest) print_ = "no";
       result = Rest();
+    }
 
     if (index_ == run_.TupletEndEntry) run_.TupletEndEntry = 0;
     if (result && (flags_ & ef::ChordSymbol))
