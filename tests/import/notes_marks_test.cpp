@@ -400,10 +400,15 @@ TEST_F(Marks, QuarterTonesComeBackWithTheirAlter) {
   EXPECT_EQ(written->documentElement().selectNodes("//note/accidental").length(), 5);
 }
 
+// Before 2001 the host keeps no quarter tone: the nearest half step, and a
+// log line naming the part and measure for an `alter` it cannot hold.
 TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
   doc.setVersion(2000);
-  loadOk(Score({{Quarter("<accidental>quarter-sharp</accidental>")}}));
+  loadOk(Score({{Quarter("<accidental>quarter-sharp</accidental>"),
+                 "<note><pitch><step>D</step><alter>-1.5</alter><octave>5</octave></pitch><duration>4</duration>"
+                 "<voice>1</voice><type>whole</type></note>"}}));
   EXPECT_TRUE(lines("AccidentalMods").empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2"}));
 }
 
 }  // namespace
