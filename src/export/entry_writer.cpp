@@ -61,13 +61,20 @@ class EntryWriter {
     grace_ = (flags_ & ef::Grace) != 0;
     display_ = run_.DisplayOf(staff_);
 
+    // A hidden rest is time passing, except inside a tuplet: there it is a
+    // rest not printed, which carries the tuplet's ratio and bracket ends
+    // (a `forward` can carry neither).
+    const bool hiddenRest = (flags_ & ef::Hidden) && !note;
+    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & 0x0008);
     dom::Node result;
-    if (((flags_ & ef::Hidden) && !note) || (note && entry_.NumNotes() == 0))
+    if ((hiddenRest && !inTuplet) || (note && entry_.NumNotes() == 0)) {
       result = Forward();
-    else if (note)
+    } else if (note) {
       result = Notes();
-    else
+    } else {
+      if (hiddenRest) print_ = "no";
       result = Rest();
+    }
 
     if (index_ == run_.TupletEndEntry) run_.TupletEndEntry = 0;
     if (result && (flags_ & ef::ChordSymbol))
@@ -245,6 +252,14 @@ class EntryWriter {
         element.appendChild(accidental);
         if (quarterTone) QuarterToneAlter(element, accidental.text());
       }
+    } else if (flags_ & ef::NoteDetails) {
+      // A quarter tone whose accidental is not shown keeps its character in
+      // the note's accidental record all the same.
+      bool quarterTone = false;
+      if (dom::Node accidental =
+              CreateAccidental(run_, alter, entry_.Entnum(), note.NoteID(), part_.AccidentalFont(staff_), quarterTone);
+          accidental && quarterTone)
+        QuarterToneAlter(element, accidental.text());
     }
 
     LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_);
@@ -277,17 +292,21 @@ class EntryWriter {
       element.setAttribute("print-dot", *printObject);
   }
 
-  static void QuarterToneAlter(dom::Node element, const std::string& accidental) {
-    dom::Node alter = element.selectSingleNode("pitch/alter");
-    if (!alter) return;
-    if (accidental == "quarter-flat")
-      alter.setText("-0.5");
-    else if (accidental == "quarter-sharp")
-      alter.setText("0.5");
-    else if (accidental == "three-quarters-flat")
-      alter.setText("-1.5");
-    else if (accidental == "three-quarters-sharp")
-      alter.setText("1.5");
+  // The `alter` of a quarter-tone accidental. A quarter tone either side of
+  // the natural step (held as the natural) had no `alter` to rewrite, so it
+  // gets one; three quarters of a tone are never held as the natural.
+  void QuarterToneAlter(dom::Node element, const std::string& accidental) const {
+    const char* value = accidental == "quarter-flat"           ? "-0.5"
+                        : accidental == "quarter-sharp"        ? "0.5"
+                        : accidental == "three-quarters-flat"  ? "-1.5"
+                        : accidental == "three-quarters-sharp" ? "1.5"
+                                                               : nullptr;
+    dom::Node pitch = model::childElement(element, "pitch");
+    if (!value || !pitch) return;
+    if (dom::Node alter = model::childElement(pitch, "alter"))
+      alter.setText(value);
+    else if (accidental.rfind("quarter-", 0) == 0)
+      pitch.insertBefore(NewElement(run_.Score(), "alter", value), model::childElement(pitch, "octave"));
   }
 
   dom::Node Rest() {

@@ -7,6 +7,7 @@
 // last and ends the staff styles whose range ends here.
 #include <string>
 
+#include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "export/elements.hpp"
 #include "export/note_stream.hpp"
@@ -290,6 +291,15 @@ class MeasureWriter {
 
   void WriteEntry(Tgf& frame, Entry& entry, std::int16_t e, std::int16_t layer) {
     const std::int32_t flags = entry.Ef();
+    // A note or rest without time cannot be written (the format has no note
+    // of duration 0 but a grace note): it is left out, with a log line.
+    if (entry.Actdur() <= 0 && !(flags & ef::Grace) &&
+        !(entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1)) {
+      LogError("ToXml: part " + std::to_string(part_.Number()) + ", measure " + std::to_string(part_.Measure()) +
+               ", staff " + std::to_string(s_.staff) + ": entry " + std::to_string(e) +
+               " has no duration and is left out");
+      return;
+    }
     const bool second = (flags & ef::Voice2) != 0;
     if (second && !s_.voice2Mode) {
       if (s_.launchSpan > 0) {

@@ -124,7 +124,10 @@ void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tup
     if (tupletStart) {
       Tuplet tuplet;
       if (!model::Answered({answers::TupletAbsent}, [&] { tuplet.Load(entry.Entnum(), 0); })) return;
-      if (!Writable(tuplet)) {
+      // A tuplet of its notes' own value (the import's stop to a tuplet cut
+      // short) changes no time: no time modification.
+      if (!Writable(tuplet) ||
+          std::int32_t{tuplet.Tupnum()} * tuplet.Tupsymdur() == std::int32_t{tuplet.Refnum()} * tuplet.Refdur()) {
         run.TimeModificationTemplate = dom::Node();
         return;
       }

@@ -17,6 +17,7 @@
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
 #include "records/note_mods.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont::importing {
 
@@ -109,6 +110,22 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
   });
 }
 
+namespace {
+
+// The quarter-tone accidental that an `alter` of a quarter or three quarters
+// of a tone names; "" for any other alter.
+std::string QuarterToneOfAlter(const std::string& alter) {
+  if (!rt::isNumeric(alter)) return {};
+  const double value = rt::toDouble(alter);
+  if (value == 0.5) return "quarter-sharp";
+  if (value == -0.5) return "quarter-flat";
+  if (value == 1.5) return "three-quarters-sharp";
+  if (value == -1.5) return "three-quarters-flat";
+  return {};
+}
+
+}  // namespace
+
 std::int16_t GetAccidentalChar(Run& run, const std::string& accidental) {
   return Guard("FromXml GetAccidentalChar error ", Code(0x80040736), [&]() -> std::int16_t {
     std::string name = accidental;
@@ -132,8 +149,13 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
   Guard("FromXml LoadAcciAlterations error ", Code(0x80040738), [&] {
     if (run.FinaleVersion < 2001 || !element) return;
     const dom::Node accidental = model::firstDescendant(element, "accidental");
-    if (!accidental) return;
-    const std::int16_t character = GetAccidentalChar(run, Trimmed(accidental.text()));
+    std::int16_t character = accidental ? GetAccidentalChar(run, Trimmed(accidental.text())) : 0;
+    const bool shown = character > 0;
+    // The host holds a pitch to the half step; a quarter tone lives in this
+    // record, whose character the export reads back as the `alter`. A note
+    // whose accidental is not shown (or names no quarter tone) keeps its
+    // quarter tone here too.
+    if (!shown) character = GetAccidentalChar(run, QuarterToneOfAlter(model::childText(model::childElement(element, "pitch"), "alter")));
     if (character <= 0) return;
     const DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);
     AcciAlterations mods;
@@ -146,7 +168,7 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
     mods.Flag(1);
     mods.Save();
     entry.Ef(entry.Ef() | 0x400000);
-    note.Flag(note.Flag() | 0x1000000);
+    if (shown) note.Flag(note.Flag() | 0x1000000);
   });
 }
 

@@ -65,7 +65,12 @@ void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, cons
                     const dom::Node& timeModification, bool isGrace, std::int16_t& xef) {
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
   if (!timeModification) {
-    if (t.Total >= 1 && (!isGrace || t.Grace)) EndTuplet(run, event.Staff(), event.Layer());
+    if (t.Total >= 1 && (!isGrace || t.Grace)) {
+      // The halving repair makes a tuplet of half the value complete.
+      const bool cutShort = t.Elapsed < t.Total && t.Elapsed * 2 != t.Total;
+      EndTuplet(run, event.Staff(), event.Layer());
+      t.CutShort = cutShort && !isGrace;
+    }
     return;
   }
   if (t.Total < 1) return;
@@ -312,6 +317,11 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       run.Later->LoadTieAlteration(run, *entry, note.get(), orientation, placement);
 
     if (noteNumber <= 1) {
+      Run::TupletState& open = TupletOf(run, staff, event.Layer());
+      if (open.CutShort) {
+        open.CutShort = false;
+        LoadPlainTuplet(*entry, entryNumber);
+      }
       if (dom::Node timeModification = childElement(element, "time-modification")) {
         Run::TupletState& t = TupletOf(run, staff, event.Layer());
         if (t.Total != 0) {
@@ -468,6 +478,22 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     tuplet.Save();
     entry.Ef(entry.Ef() | 0x00080000);
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x0008));
+  });
+}
+
+void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber) {
+  Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
+    if (entry.Dura() <= 0) return;
+    Tuplet tuplet;
+    tuplet.Create(entry.Entnum(), -1);
+    tuplet.Tupnum(1);
+    tuplet.Refnum(1);
+    tuplet.Tupsymdur(entry.Dura());
+    tuplet.Refdur(entry.Dura());
+    tuplet.EndEnt(rt::checked16(entryNumber - 1));
+    tuplet.Flag(0);
+    tuplet.Save();
+    entry.Ef(entry.Ef() | 0x00080000);
   });
 }
 

@@ -150,8 +150,16 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   MeasureShapeData& r = *record;
   if (staff_ < 1 || static_cast<std::size_t>(staff_) > run_.OctaveShift.size()) rt::raiseRuntime(rt::err::Subscript);
   std::int16_t& shift = run_.OctaveShift[static_cast<std::size_t>(staff_ - 1)];
+  // A shift that goes on keeps its start, its shape and the octaves it adds.
+  if (type == "continue") return;
+  // The shift covers exactly the notes read while it is open: its ends stand
+  // where the direction stands in time. A horizontal offset (default-x
+  // counts 20 EDU a tenth) would move the stop past the next note, or the
+  // start past the first one, and the export would move those notes by an
+  // octave.
   if (type != "stop") {
     Start(r);
+    r.StartEntryEdu = position_;
     ClearStop(r);
     r.StopEndPtY = r.StartEndPtY;
     if (type != "up" && type != "down") return;
@@ -174,6 +182,7 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
     return;
   }
   Stop(r);
+  r.StopEntryEdu = position_;
   r.StopEndPtY = YPosition(element_, placement_);
   shift = 0;
   Write(r);

@@ -32,7 +32,13 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
     bool harmony = false;
     if (tag == "pitch") {
       step = StepLetter(childText(element, "step"));
-      if (dom::Node a = childElement(element, "alter")) alter = rt::toInt16(a.text());
+      if (dom::Node a = childElement(element, "alter")) {
+        alter = rt::toInt16(a.text());
+        // From 2001 on the note's accidental record keeps the quarter tone.
+        if (run.FinaleVersion < 2001 && rt::isNumeric(a.text()) && rt::toDouble(a.text()) != alter)
+          LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the alter " +
+                   a.text() + " is held as " + std::to_string(alter));
+      }
       octave = rt::checked16(OctaveShiftOf(run, staff) + rt::toInt16(childText(element, "octave")));
     } else if (tag == "unpitched") {
       if (instrument && part.PercussionStaff()) {

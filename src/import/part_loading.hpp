@@ -54,6 +54,9 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
 // halved when its entries filled exactly half of what its first note
 // promised. No tuplet is open there afterwards.
 void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer);
+// A tuplet of the entry's own value, no number and no bracket: it times the
+// entry as written, so a tuplet cut short before it reaches no further.
+void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber);
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);
 

@@ -152,6 +152,10 @@ struct Run {
     std::int32_t Actual = 0;   // its ratio as read (actual and normal notes)
     std::int32_t Normal = 0;
     std::int16_t Last = 0;     // position in the frame of its last entry so far
+    // It ended before its notes reached its value, cut short by the current
+    // entry: the host would time the entries after it by its ratio until
+    // they did, so this entry starts a tuplet of its own value (1:1).
+    bool CutShort = false;
   };
   std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
   // Beams and stems: the open beam group (its first entry's position, display

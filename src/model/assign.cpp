@@ -12,6 +12,7 @@
 // what its layer holds gives the placement up.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,12 +151,23 @@ struct XmlEvents::Walk {
     }
     ev.NewEntry(true);
     events.AddEntryCount(ev.Staff(), ev.Layer(), visible);
-    if (dom::Node type = model::childElement(e, "type")) {
-      ev.Duration(GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))));
-    } else {
-      ev.Duration(rt::checked16(
-          GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"))));
+    const dom::Node type = model::childElement(e, "type");
+    std::int16_t value =
+        type ? GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))) : std::int16_t{0};
+    // A value the host has no symbol for (a 512th, a 1024th) keeps its time:
+    // the entry holds it and the export shows the nearest value. A time no
+    // entry can hold (a maxima) is held as a long, with a log line.
+    if (value == 0) {
+      const std::int32_t time =
+          GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"));
+      constexpr std::int16_t kLong = 16384;
+      const bool held = time <= INT16_MAX;
+      value = held ? static_cast<std::int16_t>(time) : kLong;
+      if (!held)
+        LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": a note of " +
+                 std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
     }
+    ev.Duration(value);
     ev.NewNote(!model::hasChild(e, "rest"));
     grow(ev.Staff(), ev.Layer(), ev.XmlDuration());
   }

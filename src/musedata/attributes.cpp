@@ -116,7 +116,10 @@ bool Quavrel::ParseAttributes() {
           appendElement(key, "fifths", fifths);
           break;
         }
-        case 'Q': divisions = numbered("divisions", item); break;
+        case 'Q':
+          divisions = numbered("divisions", item);
+          if (divisions) divisions_ = codeValue(item);
+          break;
         case 'S': staves = numbered("staves", item); break;
         case 'I': instruments = numbered("instruments", item); break;
         case 'T': {

@@ -208,6 +208,29 @@ dom::Node Quavrel::CreateNoteType(bool cueRecord) {
   });
 }
 
+// The normal notes of a tuplet whose record gives only the actual notes (a
+// ratio without a default, such as seven in the time of four): those that
+// make the note's duration out of its written value; "" when its duration,
+// type or the divisions are unknown or do not give a whole number.
+std::string Quavrel::NormalNotes(const std::string& actual, const dom::Node& note) const {
+  const std::string duration = textOf(childElement(note, "duration"));
+  const std::string type = textOf(childElement(note, "type"));
+  if (!rt::isNumeric(actual) || !rt::isNumeric(duration) || !rt::isNumeric(divisions_)) return {};
+  // The written value in 1024ths of a quarter, dots included.
+  std::int64_t value = 0;
+  std::int64_t base = 16 * 1024;
+  for (const NoteType& t : kNoteTypes) {
+    if (type == t.text) value = base;
+    base /= 2;
+  }
+  std::int64_t addition = value;
+  for (std::size_t d = childElements(note, "dot").size(); d > 0; --d) value += addition /= 2;
+  const std::int64_t notated = value * rt::toInt32(divisions_);  // in divisions, times 1024
+  const std::int64_t product = std::int64_t{rt::toInt32(actual)} * rt::toInt32(duration) * 1024;
+  if (notated <= 0 || product <= 0 || product % notated != 0) return {};
+  return std::to_string(product / notated);
+}
+
 bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
   return Guard("MuseData ParseStage2Data error ", codes::ParseStage2Data, [&] {
     const std::string& r = currentRecord_;
@@ -248,6 +271,7 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
         else if (actual == "4") normal = "3";
         else if (actual == "5" || actual == "6") normal = "4";
         else if (actual == "9") normal = "6";
+        else normal = NormalNotes(actual, note);
       }
       if (!actual.empty() && !normal.empty()) {
         dom::Node tm = appendElement(note, "time-modification");

@@ -103,6 +103,7 @@ class Quavrel : private MarkHost {
   std::string readPitch(const dom::Node& note, std::size_t first, bool cueRecord);
   void growTieTables(std::int32_t track);
   bool ParseNotations();
+  std::string NormalNotes(const std::string& actual, const dom::Node& note) const;
   void readLyrics();
   bool SaveNote(const dom::Node& note);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
@@ -191,6 +192,7 @@ class Quavrel : private MarkHost {
   // Note reader.
   dom::Node currentNote_, currentAccidental_, accidentalPlaceholder_;
   std::string lastDuration_, pitchText_;  // pitchText_: the pitch as ties match it
+  std::string divisions_;                 // the divisions in force (Q:), "" before any
   std::int32_t track_ = 0;
   bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
 

@@ -126,6 +126,42 @@ TEST_F(NoteMarksTest, ZeroTupletDurationIsLeftOut) {
   EXPECT_TRUE(logged);
 }
 
+// A tuplet that starts or ends with a hidden rest: the rest is written as a
+// rest not printed, which carries the ratio and the bracket's end, so the
+// notes after it take their own tuplet's ratio (they copied the triplet
+// before) and every bracket is stopped.
+TEST_F(NoteMarksTest, TupletsStartingOrEndingWithAHiddenRest) {
+  NewDocument(1, 1);
+  std::string entries;
+  int number = 0;
+  auto entry = [&](int dura, int ef, int xef, int tcd) {
+    entries += "  entry " + std::to_string(++number) + " Dura=" + std::to_string(dura) + " Ef=" + std::to_string(ef) +
+               (xef ? " Xef=8" : "") + (ef & kNote ? " NumNotes=1\n    note Tcd=" + std::to_string(tcd) + " NoteID=1\n"
+                                                  : std::string("\n"));
+  };
+  const int start = 0x80000, hidden = 0x8000;
+  for (int i = 0; i < 3; ++i) entry(512, kNote | (i == 0 ? start : 0), i, i);        // 3:2 eighths
+  entry(256, hidden | start, 0, 0);                                                  // 5:4 16ths from a hidden rest
+  for (int i = 0; i < 4; ++i) entry(256, kNote, 1, i);
+  for (int i = 0; i < 2; ++i) entry(512, kNote | (i == 0 ? start : 0), i, i);        // 3:2 to a hidden rest
+  entry(512, hidden, 1, 0);
+  entry(1024, kNote, 0, 0);
+  Add(std::string(kOneStaff) + "Tuplet 1 0 Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2 Flag=4098\n" +
+      "Tuplet 4 0 Tupnum=5 Tupsymdur=256 Refnum=4 Refdur=256 EndEnt=7 Flag=4098\n" +
+      "Tuplet 9 0 Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=10 Flag=4098\nframe 1\n" + entries);
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  std::string written;
+  for (const dom::Node& n : score.documentElement().selectNodes("part/measure/note | part/measure/forward")) {
+    written += n.selectSingleNode("rest") ? (n.getAttribute("print-object") == "no" ? "h" : "r") : "n";
+    if (dom::Node tm = n.selectSingleNode("time-modification"))
+      written += tm.selectSingleNode("actual-notes").text() + ":" + tm.selectSingleNode("normal-notes").text();
+    for (const dom::Node& t : n.selectNodes("notations/tuplet")) written += " " + *t.getAttribute("type");
+    written += "|";
+  }
+  EXPECT_EQ(written, "n3:2 start|n3:2|n3:2 stop|h5:4 start|n5:4|n5:4|n5:4|n5:4 stop|n3:2 start|n3:2|h3:2 stop|n|");
+}
+
 // The root of a chord symbol in C major from Reg: steps above the tonic and
 // a signed nibble of alteration added to the key's.
 TEST_F(NoteMarksTest, ChordRootsAndBass) {

@@ -336,6 +336,30 @@ TEST_F(NoteStreamTest, DivisionsStayWhereDurationsWouldRound) {
   EXPECT_EQ(Stream(score, 1, 1), "Nv1d1536 Rv1d2560");
 }
 
+// Values the host has no symbol for: a 512th keeps its time (written without
+// a `type`, which would retime it), and an entry without time is left out
+// with a log line naming the part and measure rather than written as a note
+// of duration 0.
+TEST_F(NoteStreamTest, ValuesWithoutASymbolKeepTheirTime) {
+  NewDocument(1, 1);
+  std::string entries;
+  int number = 1;
+  for (int dura : {0, 8, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})
+    entries += "  entry " + std::to_string(number++) + " Dura=" + std::to_string(dura) + " Ef=" +
+               std::to_string(kNote) + " NumNotes=1\n    note Tcd=0 NoteID=1\n";
+  Add(std::string(kPlainLayers) + "Gfhold 1 1 Frame=[1]\nframe 1\n" + entries);
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  EXPECT_EQ(Stream(score, 1, 1), "Nv1d1 Nv1d1 Nv1d2 Nv1d4 Nv1d8 Nv1d16 Nv1d32 Nv1d64 Nv1d128 Nv1d256");
+  const dom::NodeList notes = score.documentElement().selectNodes("part/measure/note");
+  ASSERT_EQ(notes.length(), 10);
+  EXPECT_FALSE(notes.item(0).selectSingleNode("type"));
+  EXPECT_EQ(notes.item(2).selectSingleNode("type").text(), "256th");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("part 1, measure 1, staff 1: entry 1 has no duration and is left out"), std::string::npos)
+      << log[0];
+}
+
 // A failure inside a part reaches the user naming the part and the measure;
 // a stop asked for during a part ends the export quietly.
 TEST_F(NoteStreamTest, PartFailuresNameThePartAndMeasure) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -389,10 +390,41 @@ TEST_F(Marks, QuarterToneAccidentals) {
   EXPECT_EQ(characters, (std::vector<std::string>{"Altacc=-75", "Altacc=-27", "Altacc=-190"}));
 }
 
+// Quarter tones come back from an import and export with their `alter`,
+// whether or not their accidental is shown: the host holds the half step,
+// the accidental record the quarter tone (the import rounded 0.5 to 0, and
+// the export rewrote only an `alter` it had written).
+TEST_F(Marks, QuarterTonesComeBackWithTheirAlter) {
+  const auto note = [](const std::string& step, const std::string& alter, const std::string& accidental) {
+    return "<note><pitch><step>" + step + "</step><alter>" + alter + "</alter><octave>5</octave></pitch>"
+           "<duration>1</duration><voice>1</voice><type>quarter</type>" +
+           (accidental.empty() ? "" : "<accidental>" + accidental + "</accidental>") + "</note>";
+  };
+  loadOk(Score({{note("C", "0.5", "quarter-sharp") + note("D", "0.5", "") + note("E", "-0.5", "quarter-flat") +
+                     note("F", "-0.5", ""),
+                 note("G", "1.5", "three-quarters-sharp") + note("A", "1.5", "") +
+                     note("B", "-1.5", "three-quarters-flat") + note("C", "1", "sharp")}}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> pitches;
+  for (const dom::Node& pitch : written->documentElement().selectNodes("//note/pitch"))
+    pitches.push_back(pitch.selectSingleNode("step").text() + " " +
+                      (pitch.selectSingleNode("alter") ? pitch.selectSingleNode("alter").text() : "0"));
+  EXPECT_EQ(pitches, (std::vector<std::string>{"C 0.5", "D 0.5", "E -0.5", "F -0.5", "G 1.5", "A 1.5", "B -1.5",
+                                               "C 1"}));
+  // An accidental the source did not show is not shown.
+  EXPECT_EQ(written->documentElement().selectNodes("//note/accidental").length(), 5);
+}
+
+// Before 2001 the host keeps no quarter tone: the nearest half step, and a
+// log line naming the part and measure for an `alter` it cannot hold.
 TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
   doc.setVersion(2000);
-  loadOk(Score({{Quarter("<accidental>quarter-sharp</accidental>")}}));
+  loadOk(Score({{Quarter("<accidental>quarter-sharp</accidental>"),
+                 "<note><pitch><step>D</step><alter>-1.5</alter><octave>5</octave></pitch><duration>4</duration>"
+                 "<voice>1</voice><type>whole</type></note>"}}));
   EXPECT_TRUE(lines("AccidentalMods").empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2"}));
 }
 
 }  // namespace

@@ -441,6 +441,72 @@ TEST_F(PartLoading, TupletsKnowTheirLastEntry) {
   }
 }
 
+// Note values the host has no symbol for keep their time through an import
+// and export (they were entries of duration 0, exported as notes without
+// time); a maxima, longer than any entry, is held as a long with a log line
+// naming the part and measure.
+TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const std::string score =
+      OnePart("<time><beats>1</beats><beat-type>4</beat-type></time>",
+              Note(Pitch("C", 5), 2, "512th") + Note(Pitch("D", 5), 1, "1024th") + Note(Pitch("E", 5), 1, "1024th") +
+                  Note(Pitch("F", 5), 4, "256th") + Note(Pitch("G", 5), 8, "128th") + Note(Pitch("A", 5), 16, "64th") +
+                  Note(Pitch("B", 5), 32, "32nd") + Note(Pitch("C", 6), 64, "16th") +
+                  Note(Pitch("D", 6), 128, "eighth"),
+              "<measure number=\"2\"><attributes><time><beats>32</beats><beat-type>4</beat-type></time></attributes>" +
+                  Note(Pitch("C", 5), 8192, "maxima") + "</measure>",
+              256);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Part 1, measure 2: a note of 32768 EDU is longer than an entry holds; it is held as a long");
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  // Measure 1 comes back note for note; the maxima as a long.
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()),
+            "part 1 measure 2 note 1: expected C5 32 voice 1 staff 1, got C5 16 voice 1 staff 1\n");
+  EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
+}
+
+// A tuplet that ends before its notes reach its value (the part of an outer
+// tuplet around a nested one, a nested one at the end of the outer) does not
+// time the plain notes after it: the host would apply its ratio until its
+// value was reached, so the next note was shortened. Imported and exported
+// again, every note keeps its time.
+TEST_F(PartLoading, PlainNotesAfterATupletCutShortKeepTheirTime) {
+  const auto tm = [](int actual, int normal, const std::string& tuplet = "") {
+    return "<time-modification><actual-notes>" + std::to_string(actual) + "</actual-notes><normal-notes>" +
+           std::to_string(normal) + "</normal-notes></time-modification>" +
+           (tuplet.empty() ? "" : "<notations>" + tuplet + "</notations>");
+  };
+  const std::string start1 = "<tuplet type=\"start\" number=\"1\"/>", stop1 = "<tuplet type=\"stop\" number=\"1\"/>",
+                    start2 = "<tuplet type=\"start\" number=\"2\"/>", stop2 = "<tuplet type=\"stop\" number=\"2\"/>";
+  const std::string inner = Note(Pitch("A", 4), 8, "eighth", tm(9, 4, start2)) + Note(Pitch("B", 4), 8, "eighth", tm(9, 4)) +
+                            Note(Pitch("C", 5), 8, "eighth", tm(9, 4, stop2));
+  const std::string score = OnePart(
+      "<time><beats>3</beats><beat-type>4</beat-type></time>",
+      Note(Pitch("G", 4), 24, "quarter", tm(3, 2, start1)) + inner + Note(Pitch("D", 5), 24, "quarter", tm(3, 2, stop1)) +
+          Note(Pitch("E", 5), 36, "quarter") + "</measure><measure number=\"2\">" +
+          Note(Pitch("G", 4), 24, "quarter", tm(3, 2, start1)) + Note(Pitch("D", 5), 24, "quarter", tm(3, 2)) +
+          Note(Pitch("A", 4), 8, "eighth", tm(9, 4, start2)) + Note(Pitch("B", 4), 8, "eighth", tm(9, 4)) +
+          Note(Pitch("C", 5), 8, "eighth", tm(9, 4, stop2 + stop1)) + Note(Pitch("E", 5), 36, "quarter"),
+      "", 36);
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  // The stops are plain notes: no time modification comes back on them.
+  EXPECT_EQ(written->documentElement().selectNodes("//note[not(time-modification)]").length(), 2);
+}
+
 // A time modification with no notes on a side writes no tuplet: the entries
 // keep their own durations, and the document exports again (a Tuplet record
 // of 0 notes made the export divide by zero).

@@ -20,6 +20,7 @@
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
 #include "support/golden.hpp"
+#include "support/note_comparer.hpp"
 #include "support/spanner_pairs.hpp"
 
 namespace trelmont {
@@ -334,6 +335,46 @@ TEST_F(Spanners, OctaveShiftOfAnotherSizeWritesNothing) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(records("SmartShape").empty());
   EXPECT_NE(documentFile().find("note Tcd=7 "), std::string::npos);
+}
+
+// Octave shifts as other programs write them: a start or stop with a
+// horizontal offset, a stop after the last shifted note of a measure, a
+// `continue` in the measure between start and stop, and a second staff that
+// a shift on the first leaves alone. Imported and exported again, every note
+// keeps its pitch (the offset used to move the stop past the next note, and
+// `continue` moved the start on, so notes came back an octave off).
+TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
+  playingLayers = true;
+  auto note = [](const std::string& step, int octave, int staff, const std::string& type = "eighth") {
+    return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) + "</octave></pitch><duration>" +
+           (type == "eighth" ? "1" : "4") + "</duration><voice>" + (staff == 1 ? "1" : "5") + "</voice><type>" +
+           type + "</type><staff>" + std::to_string(staff) + "</staff></note>";
+  };
+  auto shift = [](const std::string& attributes) {
+    return "<direction placement=\"above\"><direction-type><octave-shift " + attributes +
+           "/></direction-type><staff>1</staff></direction>";
+  };
+  const std::string bass = "<backup><duration>4</duration></backup>" + note("C", 3, 2, "half");
+  const std::string score = OnePart(
+      "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type>"
+      "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+      "<sign>F</sign><line>4</line></clef></attributes>" +
+      shift("type=\"down\" size=\"8\" default-x=\"25\"") + note("C", 6, 1) + note("D", 6, 1) +
+      shift("type=\"stop\" size=\"8\" default-x=\"20\"") + note("E", 5, 1) + note("F", 5, 1) + bass +
+      "</measure><measure number=\"2\">" + shift("type=\"up\" size=\"15\"") + note("G", 2, 1) + note("A", 2, 1) +
+      note("B", 2, 1) + note("C", 3, 1) + bass + "</measure><measure number=\"3\">" +
+      shift("type=\"continue\" size=\"15\"") + note("D", 3, 1) + note("E", 3, 1) + note("F", 3, 1) +
+      note("G", 3, 1) + shift("type=\"stop\" size=\"15\"") + bass + "</measure><measure number=\"4\">" +
+      note("A", 4, 1) + note("B", 4, 1) + note("C", 5, 1) + note("D", 5, 1) + bass + "</measure>");
+  const Outcome o = loadText(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(written->selectNodes("//octave-shift[@type='stop']").length(), 2);
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
 // Hammer-ons and pull-offs draw with custom lines that carry their text: the

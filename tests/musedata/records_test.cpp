@@ -53,6 +53,39 @@ TEST_F(Records, NoteRecordsRead) {
   }
 }
 
+// A ratio without a default (seven sixty-fourths in the time of four, as a
+// quartet writes it) takes its normal notes from the note's duration and
+// written value under the divisions in force; it was left out, so the notes
+// took their written value's time and overfilled the measure. Without a
+// whole number of normal notes, or before any divisions, nothing is made.
+TEST_F(Records, RatioWithoutADefaultFromTheDuration) {
+  const struct {
+    const char* divisions;
+    const char* record;
+    const char* ratio;  // actual and normal notes, "" for no time modification
+  } cases[] = {
+      {"$  Q:28", "C5     1        x  7", "7 4"},
+      {"$  Q:20", "C5     4        s  5", "5 4"},  // the default agrees
+      {"$  Q:88", "C5     8        t  B", "11 8"},
+      {"$  Q:20", "C5     3        s  7", ""},     // 7 x 3 / 5 is no whole number
+      {"", "C5     1        x  7", ""},            // no divisions yet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::vector<std::string> records;
+    if (*c.divisions) records.push_back(c.divisions);
+    records.push_back(c.record);
+    const dom::Document doc = body(records);
+    const std::string ratio = c.ratio;
+    const std::size_t space = ratio.find(' ');
+    EXPECT_EQ(xmlOf(doc, "//note/time-modification"),
+              ratio.empty() ? std::string()
+                            : "<time-modification><actual-notes>" + ratio.substr(0, space) +
+                                  "</actual-notes><normal-notes>" + ratio.substr(space + 1) +
+                                  "</normal-notes></time-modification>");
+  }
+}
+
 TEST_F(Records, DurationsCarryOverAndTiesMatchTrackAndPitchColumns) {
   const dom::Document doc = body({
       "C4     4-     1",
