@@ -113,6 +113,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "numbers only from 2003 on",
           "string-\\d, got|harmony \\S+ (dominant|major add9)"}}}},
       {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
+      {"import/trill_at_hidden_rest.xml",
+       {{"marks",
+         {"a hidden rest is written as time passing, which holds no marks: the trill mark and the line's start "
+          "go to the next note",
+          "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
       {"model/three_parts.xml",
        {{"notes",
          {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
