@@ -94,6 +94,7 @@ class MeasureWriter {
     if (dom::Node transpose = model::findPath(s_.measure, {"attributes", "transpose"})) part_.Transpose(transpose);
 
     s_.slot = static_cast<std::int16_t>(part_.StartSlot() + staff - 1);
+    if (auto waiting = run_.CarriedNotations.extract(s_.slot)) s_.carried = waiting.mapped();
     s_.instrument = FxSlotToInst(s_.slot, 0);
     const bool noFrame = !model::Answered({answers::GfholdAbsent}, [&] { s_.holder.Load(s_.instrument, s_.m); });
     s_.staffNumber = staves > 1 ? staff : 0;
@@ -127,6 +128,7 @@ class MeasureWriter {
     Mark(s_.lastNote, s_.items.notations);
     PlaceDirections();
     Mark(s_.staffNote, s_.carried);
+    if (s_.carried) run_.CarriedNotations[s_.slot] = s_.carried;
   }
 
   void EmptyStaff(std::int16_t staves) {
@@ -152,14 +154,16 @@ class MeasureWriter {
   // for the next note (`carried`).
   void Mark(const dom::Node& target, dom::Node notations) {
     if (!notations) return;
+    const bool waiting = notations == s_.carried;
     if (!model::isNamed(target, "note")) {
+      if (waiting) return;
       if (!s_.carried)
         s_.carried = notations;
       else
         while (dom::Node child = notations.firstChild()) s_.carried.appendChild(notations.removeChild(child));
       return;
     }
-    if (notations == s_.carried) s_.carried = dom::Node();
+    if (waiting) s_.carried = dom::Node();
     PutNotations(target, notations);
     RemoveDuplicateWavyLine(run_, target);
   }
@@ -168,6 +172,7 @@ class MeasureWriter {
     std::int32_t duration = 0;
     s_.lastNote = LoadEmptyMeasure(run_, s_.measure, part_, s_.staff, duration);
     s_.staffNote = s_.lastNote;
+    Mark(s_.lastNote, s_.carried);
     s_.voice2Mode = false;
     s_.position = s_.voice1Time = duration;
   }

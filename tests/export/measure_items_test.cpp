@@ -521,10 +521,10 @@ TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
 
 // A trill line (with its mark) whose place holds no note is never lost: at
 // a hidden rest (written as `forward`), or inside one, the next note takes
-// it; at a hidden rest that ends the layer, the layer's last note; on a
-// staff without a frame, or whose frame is empty, the measure rest. Its
-// continues and stop in measure 2 then follow a start (the spanner check of
-// Export() holds).
+// it; at a hidden rest that ends the layer, the layer's last note; in a
+// measure of hidden rests only, the staff's next note; on a staff without a
+// frame, or whose frame is empty, the measure rest. Its continues and stop
+// in measure 2 then follow a start (the spanner check of Export() holds).
 TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
   struct Case {
     const char* name;
@@ -536,6 +536,7 @@ TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
       {"at a hidden rest", "NHNN", 1024, "N F N:trill,start N:continue"},
       {"inside a hidden rest", "NHNN", 1100, "N F N:trill,start N:continue"},
       {"hidden rest at the layer's end", "NNNH", 3072, "N N N:trill,start F"},
+      {"hidden rests only", "HHHH", 1024, "F F F F"},
       {"no frame", "", 1024, "R:trill,start"},
       {"empty frame", "-", 1024, "R:trill,start"},
   };
