@@ -95,10 +95,18 @@ void BeamEntry(MeasureState& state, const Entry& entry, dom::Node element) {
   }
 }
 
+// Voice 1 resuming ends the second voice's groups: the next voice-2 run
+// starts a group of its own, so its first note begins a beam rather than
+// continuing the one just ended. The pending notes stay, as the notations
+// of items that came due inside them still go there.
 void BeamVoiceResume(MeasureState& state) {
   const bool shown = BeamsShown(state);
-  Close(state, state.beams[Voice2Notes], shown);
-  Close(state, state.beams[Voice2Grace], shown);
+  for (const BeamGroupIndex g : {Voice2Notes, Voice2Grace}) {
+    BeamGroup& group = state.beams[static_cast<std::size_t>(g)];
+    Close(state, group, shown);
+    group.leftLink = 0;
+    group.ownLevels = 0;
+  }
 }
 
 void BeamLayerEnd(MeasureState& state) {

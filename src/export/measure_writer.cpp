@@ -81,6 +81,7 @@ class MeasureWriter {
   void Staff(std::int16_t staff, std::int16_t staves) {
     s_.staff = staff;
     s_.firstNote = dom::Node();
+    s_.carried = s_.staffNote = dom::Node();
     if (!s_.measure)
       Fail(kMissingMeasure, "Cannot find XML measure " + std::to_string(s_.m) + " in staff " + std::to_string(staff));
     run_.GroupStemVoice1.clear();
@@ -94,6 +95,7 @@ class MeasureWriter {
     if (dom::Node transpose = model::findPath(s_.measure, {"attributes", "transpose"})) part_.Transpose(transpose);
 
     s_.slot = static_cast<std::int16_t>(part_.StartSlot() + staff - 1);
+    if (auto waiting = run_.CarriedNotations.extract(s_.slot)) s_.carried = waiting.mapped();
     s_.instrument = FxSlotToInst(s_.slot, 0);
     const bool noFrame = !model::Answered({answers::GfholdAbsent}, [&] { s_.holder.Load(s_.instrument, s_.m); });
     s_.staffNumber = staves > 1 ? staff : 0;
@@ -109,23 +111,25 @@ class MeasureWriter {
 
     StartClef();
     CountLayers();
+    s_.wroteEntry = false;
     for (std::int16_t layer = 0; layer <= 3; ++layer)
       if (s_.holder.Frame(layer) > 0) Layer(layer);
-    if (s_.layersWithFrames == 0) {
+    // Frames that hold no entry leave the staff as empty as no frame: it
+    // gets the measure rest, which also holds the items' notations.
+    if (s_.layersWithFrames == 0 || !s_.wroteEntry) {
       BackupToStart();
       StyleCheck(s_.position);
       Items(s_.position, false);
       PlaceDirections();
       WholeRest();
       StyleCheck(s_.position);
-      if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+      Mark(s_.lastNote, s_.items.notations);
     }
     Items(s_.position, true);
-    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) {
-      PutNotations(s_.lastNote, s_.items.notations);
-      RemoveDuplicateWavyLine(run_, s_.lastNote);
-    }
+    Mark(s_.lastNote, s_.items.notations);
     PlaceDirections();
+    Mark(s_.staffNote, s_.carried);
+    if (s_.carried) run_.CarriedNotations[s_.slot] = s_.carried;
   }
 
   void EmptyStaff(std::int16_t staves) {
@@ -141,15 +145,35 @@ class MeasureWriter {
     WholeRest();
     s_.firstNote = s_.lastNote;
     StyleCheck(s_.position);
-    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    Mark(s_.lastNote, s_.items.notations);
     Items(s_.position, true);
-    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) s_.lastNote.appendChild(s_.items.notations);
+    Mark(s_.lastNote, s_.items.notations);
     PlaceDirections();
+  }
+
+  // Puts item notations into `target` when it is a note; else they wait
+  // for the next note (`carried`).
+  void Mark(const dom::Node& target, dom::Node notations) {
+    if (!notations) return;
+    const bool waiting = notations == s_.carried;
+    if (!model::isNamed(target, "note")) {
+      if (waiting) return;
+      if (!s_.carried)
+        s_.carried = notations;
+      else
+        while (dom::Node child = notations.firstChild()) s_.carried.appendChild(notations.removeChild(child));
+      return;
+    }
+    if (waiting) s_.carried = dom::Node();
+    PutNotations(target, notations);
+    RemoveDuplicateWavyLine(run_, target);
   }
 
   void WholeRest() {
     std::int32_t duration = 0;
     s_.lastNote = LoadEmptyMeasure(run_, s_.measure, part_, s_.staff, duration);
+    s_.staffNote = s_.lastNote;
+    Mark(s_.lastNote, s_.carried);
     s_.voice2Mode = false;
     s_.position = s_.voice1Time = duration;
   }
@@ -264,7 +288,7 @@ class MeasureWriter {
   void Layer(std::int16_t layer) {
     part_.Layers(s_.staff, layer);
     BackupToStart();
-    s_.lastNote = dom::Node();
+    s_.lastNote = s_.layerNote = dom::Node();
     s_.beams = {};
     run_.GroupStemVoice1.clear();
     run_.GroupStemVoice2.clear();
@@ -286,6 +310,7 @@ class MeasureWriter {
     }
     LeftClefs();
     BeamLayerEnd(s_);
+    Mark(s_.layerNote, s_.carried);
     frame.Free();
   }
 
@@ -338,22 +363,22 @@ class MeasureWriter {
 
     SetEntryStem(s_, entry, e);
     s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e);
+    s_.wroteEntry = true;
     if (!s_.firstNote) s_.firstNote = s_.lastNote;
 
     // Items due at this entry's start mark it; one that came due inside the
-    // entry before marks that one (the voice's pending note).
+    // entry before marks that one (the voice's pending note). Where that
+    // place is a hidden rest, they wait for this entry or the next note.
     if (s_.items.earlierNotations) {
       dom::Node target = s_.beams[s_.voice2Mode ? Voice2Notes : Voice1Notes].pending;
       if (!target) target = s_.lastNote;
-      if (model::isNamed(target, "note")) {
-        PutNotations(target, s_.items.earlierNotations);
-        RemoveDuplicateWavyLine(run_, target);
-      }
+      Mark(target, s_.items.earlierNotations);
     }
-    if (s_.items.notations && model::isNamed(s_.lastNote, "note")) {
-      PutNotations(s_.lastNote, s_.items.notations);
-      RemoveDuplicateWavyLine(run_, s_.lastNote);
+    if (model::isNamed(s_.lastNote, "note")) {
+      s_.layerNote = s_.staffNote = s_.lastNote;
+      Mark(s_.lastNote, s_.carried);
     }
+    Mark(s_.lastNote, s_.items.notations);
 
     if (second) {
       s_.voice2Time += duration;

@@ -113,6 +113,13 @@ struct MeasureState {
   std::int16_t layersWithVisibleEntries = 0;
   dom::Node firstNote;
   dom::Node lastNote;
+  // Item notations whose place holds none (a hidden rest is a `forward`)
+  // wait here for the next note of the layer; the last `note` element the
+  // layer and the staff wrote take what is left at their ends.
+  dom::Node carried;
+  dom::Node layerNote;
+  dom::Node staffNote;
+  bool wroteEntry = false;  // a layer of the staff wrote an entry
   ItemOutputs items;
   Gfhold holder;
   std::unique_ptr<Tgf> frame;

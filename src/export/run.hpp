@@ -10,6 +10,7 @@
 // from 0.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ struct Run {
   // the next one to place.
   std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
+  // Per staff slot: item notations that no note of the staff's measure
+  // could take (it held only hidden rests), for its next note.
+  std::map<std::int16_t, dom::Node> CarriedNotations;
   // Per measure: the frozen system layout starts a system there.
   std::vector<bool> FrozenMeasures;
   bool Frozen(std::int16_t measure) const {

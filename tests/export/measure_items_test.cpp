@@ -519,6 +519,59 @@ TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
   EXPECT_EQ(marks, expected);
 }
 
+// A trill line (with its mark) whose place holds no note is never lost: at
+// a hidden rest (written as `forward`), or inside one, the next note takes
+// it; at a hidden rest that ends the layer, the layer's last note; in a
+// measure of hidden rests only, the staff's next note; on a staff without a
+// frame, or whose frame is empty, the measure rest. Its continues and stop
+// in measure 2 then follow a start (the spanner check of Export() holds).
+TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
+  struct Case {
+    const char* name;
+    const char* frame1;  // measure 1: "" no frame; N a note, H a hidden rest
+    int start;           // the trill's start in measure 1
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"at a hidden rest", "NHNN", 1024, "N F N:trill,start N:continue"},
+      {"inside a hidden rest", "NHNN", 1100, "N F N:trill,start N:continue"},
+      {"hidden rest at the layer's end", "NNNH", 3072, "N N N:trill,start F"},
+      {"hidden rests only", "HHHH", 1024, "F F F F"},
+      {"no frame", "", 1024, "R:trill,start"},
+      {"empty frame", "-", 1024, "R:trill,start"},
+  };
+  const std::string note = " Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(2, 1, 2003);
+    const std::string frame1 = c.frame1;
+    std::string text =
+        "LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+        "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\nMeasureSpec 2 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+        "SmartShapeMeasMark 1 0 ShapeNum=1\nSmartShapeMeasMark 2 0 ShapeNum=1\n"
+        "SmartShape 1 0 ShapeType=14 StartInst=1 StartMeas=1 StartEntryEdu=" + std::to_string(c.start) +
+        " StopInst=1 StopMeas=2 StopEntryEdu=2048\n" + (frame1.empty() ? "" : "Gfhold 1 1 Frame=[1]\n") +
+        "Gfhold 1 2 Frame=[2]\nframe 1\n";
+    int e = 1;
+    for (char kind : frame1)
+      if (kind != '-') text += "  entry " + std::to_string(e++) + (kind == 'H' ? std::string(" Dura=1024 Ef=32768\n") : note);
+    text += "frame 2\n";
+    for (e = 5; e <= 8; ++e) text += "  entry " + std::to_string(e) + note;
+    Add(text);
+    const dom::Document score = Export();
+    std::string stream;
+    for (dom::Node n = score.documentElement().selectSingleNode("part/measure").firstChild(); n; n = n.nextSibling()) {
+      std::string item = n.nodeName() == "forward" ? "F" : n.nodeName() != "note" ? "" : n.selectSingleNode("rest") ? "R" : "N";
+      if (item.empty()) continue;
+      std::string marks;
+      for (dom::Node m : n.selectNodes("notations/ornaments/*"))
+        marks += (marks.empty() ? ":" : ",") + (m.nodeName() == "trill-mark" ? "trill" : m.getAttribute("type").value_or(""));
+      stream += (stream.empty() ? "" : " ") + item + marks;
+    }
+    EXPECT_EQ(stream, c.expected);
+  }
+}
+
 // A slur whose stop lies on an earlier note than its start is opened by the
 // note written first, so no stop comes before its start and the next slur
 // never takes a number still open.

@@ -352,6 +352,31 @@ TEST_F(NoteMarksTest, StaffDisplayOptions) {
   }
 }
 
+// The spanner check follows trill lines per staff: a continue or stop needs
+// a start on its own staff.
+TEST(NoteMarksChecks, TrillLinesNeedTheirStart) {
+  auto n = [](const std::string& staff, const std::string& type) {
+    return "<note><staff>" + staff + "</staff><notations><ornaments><wavy-line type=\"" + type +
+           "\"/></ornaments></notations></note>";
+  };
+  struct Case {
+    std::string notes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {n("1", "start") + n("1", "continue") + n("1", "stop"), true},
+      {n("1", "continue") + n("1", "stop"), false},
+      {n("1", "start") + n("2", "stop"), false},
+      {n("1", "start") + n("1", "stop") + n("1", "stop"), false},
+  };
+  for (const Case& c : cases) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.loadXML("<score-partwise><part id=\"P1\"><measure number=\"1\">" + c.notes +
+                          "</measure></part></score-partwise>"));
+    EXPECT_EQ(testing_support::spannerPairsError(d).empty(), c.ok) << c.notes;
+  }
+}
+
 // The checks catch what they are there for.
 TEST(NoteMarksChecks, CatchUnbalancedBeamsAndBrokenWords) {
   auto score = [](const std::string& notes) {

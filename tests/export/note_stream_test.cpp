@@ -131,6 +131,36 @@ TEST_F(NoteStreamTest, SecondVoiceRunsBackAndForth) {
   }
 }
 
+// Voice 2 in two runs, each launched by a voice-1 quarter: voice 1 resuming
+// ends the first run's beam, so the second run begins a beam of its own (or
+// stands unbeamed when it is a single eighth) instead of continuing one that
+// is closed; the beam check of Export() holds.
+TEST_F(NoteStreamTest, EachSecondVoiceRunBeamsOnItsOwn) {
+  struct Case {
+    int secondRun;         // voice-2 eighths after the second quarter
+    const char* expected;  // the beams of the voice-2 notes, "-" for none
+  };
+  const Case cases[] = {{2, "begin end begin end"}, {1, "begin end -"}};
+  const std::string quarter = " Dura=1024 Ef=" + Flags(kNote | kLaunch) + " NumNotes=1\n    note Tcd=0 NoteID=1\n";
+  const std::string eighth = " Dura=512 Ef=" + Flags(kNote | kVoice2) + " NumNotes=1\n    note Tcd=4 NoteID=1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondRun);
+    NewDocument(1, 1);
+    std::string frame = "frame 1\n  entry 1" + quarter + "  entry 2" + eighth + "  entry 3" + eighth + "  entry 4" + quarter;
+    for (int e = 0; e < c.secondRun; ++e) frame += "  entry " + std::to_string(5 + e) + eighth;
+    frame += "  entry 9 Dura=2048 Ef=" + Flags(kNote) + " NumNotes=1\n    note Tcd=0 NoteID=1\n";
+    Add(std::string(kPlainLayers) + "Gfhold 1 1 Frame=[1]\n" + frame);
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string beams;
+    for (dom::Node note : score.documentElement().selectNodes("part/measure/note[voice='2']")) {
+      const dom::Node beam = note.selectSingleNode("beam");
+      beams += (beams.empty() ? "" : " ") + (beam ? beam.text() : std::string("-"));
+    }
+    EXPECT_EQ(beams, c.expected);
+  }
+}
+
 // Layers and staves start with a backup to the measure start; a layer that
 // ends inside a voice-2 run does not move the next layer's stream.
 TEST_F(NoteStreamTest, LayersAndStavesStartAtTheMeasureStart) {

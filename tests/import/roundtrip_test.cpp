@@ -3,20 +3,27 @@
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics and spanner numbers
 // hold, and its notes (then their marks) are those of the source. For
-// MuseData the source is the score the converter made of the parts. Then the
-// first part goes out as one MuseData part and is read back: its notes are
-// those of the first part of the written score.
+// MuseData the source is the score the converter made of the parts; a
+// timewise source is compared in its partwise form. Then the first part
+// goes out as one MuseData part and is read back: its notes are those of
+// the first part of the written score.
 //
-// A difference that a trip through the host is known to make is named in
-// the row with its reason; the row then expects that check to complain, so
-// a mended difference shows as a stale row.
+// The scores are found, not listed: a fixture added under tests/data (or
+// examples) takes the trip. A difference that a trip through the host is
+// known to make is named by score and check with its reason and a pattern
+// that every line of the complaint matches; a mended difference shows as a
+// stale row, any other difference fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,112 +38,246 @@
 namespace trelmont {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kData = KESTRIN_TEST_DATA;
 const std::string kExamples = kData + "/../../examples";
+// Complaint lines kept per check: every line is held against the known
+// difference's pattern.
+constexpr int kLines = 10000;
+
+// A difference a trip through the host is known to make: why, and a
+// pattern (ECMAScript) that every line of the check's complaint matches, so
+// that nothing else may differ.
+struct Loss {
+  std::string reason;
+  std::string lines;
+};
 
 struct Trip {
-  std::string name;
+  std::string name;                 // the score's path under tests/data or examples
   std::string folder;               // the score's folder
   std::vector<std::string> files;   // one score, or the MuseData parts
   bool museData = false;
-  // Check -> why the trip is known to fail it.
-  std::map<std::string, std::string> known;
-  // The partwise score to compare a timewise source with ("" the source).
-  std::string compareWith;
-
-  Trip(std::string n, std::string in, std::vector<std::string> f, bool md = false,
-       std::map<std::string, std::string> k = {}, std::string with = {})
-      : name(std::move(n)), folder(std::move(in)), files(std::move(f)), museData(md), known(std::move(k)),
-        compareWith(std::move(with)) {}
+  std::map<std::string, Loss> known;  // by check
 };
 
-std::vector<Trip> Trips() {
-  const std::map<std::string, std::string> kFragment = {
-      {"import", "a golden of the export's part writer: no score around the parts"}};
-  const std::string dom = kData + "/dom", imp = kData + "/import", model = kData + "/model",
-                    exp = kData + "/export", md = kData + "/musedata",
-                    real = kData + "/import/realistic";
-  const std::string kEmptyMeasures = "empty measures come back with a whole-measure rest";
-  std::vector<Trip> trips = {
+// What a trip through the host is known to change, by score and check. A
+// row whose check passes is stale and fails; a complaint line that its
+// pattern does not match fails.
+const std::map<std::string, std::map<std::string, Loss>>& Known() {
+  using Checks = std::map<std::string, Loss>;
+  const Loss kEmptyMeasures = {"empty measures come back with a whole-measure rest",
+                               "expected 0 notes, got \\d+; first extra: rest "};
+  const Checks kTypesKept = {
+      {"notes",
+       {"the part's durations are twice its note types at Q:2 (a 4/4 measure would hold eight quarters); the "
+        "import keeps the types",
+        "expected ([A-G]\\d) \\S+ voice 1 staff 1, got \\1 \\S+ voice 1 staff 1$"}}};
+  const Checks kThumb = {
+      {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}}};
+  const Checks kCueNote = {
+      {"notes",
+       {"a cue note without duration takes its type's time; the empty second staff gets a rest",
+        "expected E5 0 voice 1 staff 1, got E5 1 |first extra: rest 4 voice 2 staff 2$"}},
+      {"time", {"that cue note and the invisible rest after it overfill measure 2", "measure 2: the content runs"}},
+      {"md-notes",
+       {"that cue note goes out to MuseData as a cue note again, which takes no time there", "E5"}}};
+  const Checks kDottedHalf = {{"notes",
+                               {"a dotted half of duration 12 at Q:6; the import keeps the type",
+                                "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
+  static const std::map<std::string, Checks> known = {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
-      {"partwise-full", dom, {"partwise-full.xml"}, false,
-       {{"notes", "a pitched note on a percussion part comes back unpitched, and a tie between two notes of one "
-                  "chord, whose second note has a duration of its own, cannot be held by the host: the chord is "
-                  "one grace entry and its tie ends at the next entry"},
-        {"md-notes", "MuseData has no unpitched note (it comes back at its display place) and keeps no rest's "
-                     "display position"}}},
-      {"timewise-as-partwise", dom, {"timewise-as-partwise.xml"}},
-      {"timewise", dom, {"timewise.xml"}, false, {}, dom + "/timewise-as-partwise.xml"},
-      {"accidental-mark", dom + "/other-programs", {"accidental-mark.xml"}},
-      {"editorial-and-offsets", dom + "/other-programs", {"editorial-and-offsets.xml"}, false,
-       {{"notes", "the export fills the empty second staff with a whole-measure rest"}}},
-      {"newer-values", dom + "/other-programs", {"newer-values.xml"}},
-      {"print-layout", dom + "/other-programs", {"print-layout.xml"}},
-      {"slash-style", dom + "/other-programs", {"slash-style.xml"}},
-      {"tied-let-ring", dom + "/other-programs", {"tied-let-ring.xml"}},
-      {"loading", imp, {"loading.xml"}, false,
-       {{"notes", "the host holds twelve notes per chord: the rest of a chord comes back in another voice"},
-        {"md-notes", "a rest's display position is not kept in MuseData"}}},
-      {"song", imp, {"song.xml"}},
-      {"song_definitions", imp, {"song_definitions.xml"}},
-      {"spanners", imp, {"spanners.xml"}},
-      {"structure_24", imp, {"structure_24.xml"}, false,
-       {{"notes", kEmptyMeasures}}},
-      {"trio", imp, {"trio.xml"}},
-      {"instruments", imp, {"instruments.xml"}},
-      {"trio-timewise", imp, {"trio-timewise.xml"}, false, {}, imp + "/trio.xml"},
-      {"three_parts", model, {"three_parts.xml"}, false,
-       {{"notes", "voice 1 on both staves comes back as two voices: the host's voices are the layers of one "
-                  "staff"}}},
-      {"two_parts", model, {"two_parts.xml"}, false,
-       {{"notes", "not a score: the parts have different measure counts and meters, and the shorter part "
-                  "comes back as long as the longer"}}},
-      {"export-articulations", exp, {"articulations.xml"}, false, kFragment},
-      {"export-beams", exp, {"beams.xml"}, false, kFragment},
-      {"export-chord", exp, {"chord.xml"}, false, kFragment},
+      {"dom/partwise-full.xml",
+       {{"notes",
+         {"a pitched note on a percussion part comes back unpitched, and a tie between two notes of one chord, "
+          "whose second note has a duration of its own, cannot be held by the host: the chord is one grace entry "
+          "and its tie ends at the next entry",
+          "got unpitched "}},
+        {"md-notes",
+         {"MuseData has no unpitched note (it comes back at its display place) and keeps no rest's display "
+          "position",
+          "expected unpitched |expected rest [A-G]\\d "}}}},
+      {"dom/other-programs/editorial-and-offsets.xml",
+       {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
+                                                                                         "voice \\d+ staff 2$"}}}},
+      {"import/loading.xml",
+       {{"notes",
+         {"the host holds twelve notes per chord: the rest of a chord (13 notes in measure 2, 30 in measure 3) "
+          "comes back in another voice, and notes beyond the 24th are dropped with a warning naming the staff "
+          "and measure",
+          "^part 1 measure [23][ :]"}},
+        {"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
+      {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
+      {"import/trill_at_hidden_rest.xml",
+       {{"marks",
+         {"a hidden rest is written as time passing, which holds no marks: the trill mark and the line's start "
+          "go to the next note",
+          "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
+      {"model/three_parts.xml",
+       {{"notes",
+         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
+          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$"}}}},
+      {"model/two_parts.xml",
+       {{"notes",
+         {"not a score: the parts have different measure counts and meters, and the shorter part comes back as "
+          "long as the longer",
+          "^part 1: expected 1 measures, got 2$"}}}},
       // Holds a composite time signature ("3 + 2"), read as its sum.
-      {"export-five_staves", exp, {"five_staves.xml"}, false,
-       {{"notes", kEmptyMeasures}}},
-      {"export-lyrics", exp, {"lyrics.xml"}, false, kFragment},
-      {"export-measure_items", exp, {"measure_items.xml"}, false, kFragment},
-      {"export-piano", exp, {"piano.xml"}, false, kFragment},
-      {"export-slash", exp, {"slash.xml"}, false, kFragment},
-      {"export-tablature", exp, {"tablature.xml"}, false, kFragment},
-      {"minuet", kExamples, {"minuet.xml"}},
-      // Scores as other programs write them, with what real files carry.
-      {"sonatina", real, {"sonatina.xml"}},
-      {"evening_song", real, {"evening_song.xml"}, false,
-       {{"marks", "a lyric without a syllable (the stop of an extend line) has nothing the host can hold"}}},
+      {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
+      {"import/realistic/evening_song.xml",
+       {{"marks",
+         {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
+          "lyric 1 extend, got"}}}},
       // A triplet inside a triplet comes back as tuplets one after another,
       // each note under its own ratio; the outer bracket then ends on its
       // first note.
-      {"nocturne", real, {"nocturne.xml"}, false,
-       {{"marks", "the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner "
-                  "one starts"}}},
-      {"md-continuo", md, {"continuo.md"}, true,
-       {{"notes", "the part's durations are twice its note types at Q:2; the import keeps the types"}}},
-      {"md-control_characters", md, {"control_characters.md"}, true},
-      {"md-group", md, {"group1.md", "group2.md", "group3.md"}, true},
-      {"md-marks", md, {"marks.md"}, true,
-       {{"marks", "thumb-position is in neither the import's nor the export's vocabulary"}}},
-      {"md-misplaced_suggestions", md, {"misplaced_suggestions.md"}, true},
-      {"md-piano", md, {"piano.md"}, true,
-       {{"notes", "a cue note without duration takes its type's time; the empty second staff gets a rest"},
-        {"time", "that cue note and the invisible rest after it overfill measure 2"},
-        {"md-notes", "that cue note goes out to MuseData as a cue note again, which takes no time there"}}},
-      {"md-song", md, {"song.md"}, true,
-       {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
-      {"md-song_marks", md, {"song_marks.md"}, true,
-       {{"notes", "a dotted half of duration 12 at Q:6; the import keeps the type"}}},
-      {"md-wedges_ties", md, {"wedges_ties.md"}, true},
-      {"md-key_in_parentheses", md, {"key_in_parentheses.md"}, true},
-      {"md-wedge_size_letter", md, {"wedge_size_letter.md"}, true},
-      {"md-wedge_position_without_number", md, {"wedge_position_without_number.md"}, true},
-      {"md-duet", kExamples + "/duet", {"violin.msd", "cello.msd"}, true},
-      {"md-evening_voice", real, {"evening_voice.md"}, true},
+      {"import/realistic/nocturne.xml",
+       {{"marks",
+         {"the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner one starts",
+          "\\| tuplet-st"}}}},
+      // The MuseData fixtures: the same music as the score the converter
+      // makes of them (.xml) and as the export's MuseData golden (.out.md).
+      {"musedata/continuo.md", kTypesKept},
+      {"musedata/continuo.xml", kTypesKept},
+      {"musedata/continuo.out.md", kTypesKept},
+      {"musedata/marks.md", kThumb},
+      {"musedata/marks.xml", kThumb},
+      {"musedata/marks.out.md", kThumb},
+      {"musedata/piano.md", kCueNote},
+      {"musedata/piano.xml", kCueNote},
+      {"musedata/piano.out.md", kCueNote},
+      {"musedata/song.md", kDottedHalf},
+      {"musedata/song.xml", kDottedHalf},
+      {"musedata/song.out.md", kDottedHalf},
+      {"musedata/song_marks.md", kDottedHalf},
+      {"musedata/song_marks.xml", kDottedHalf},
+      {"musedata/song_marks.out.md", kDottedHalf},
   };
+  return known;
+}
+
+// XML files under the data folders that are not scores, with what they are.
+const std::map<std::string, std::string>& NotScores() {
+  const std::string kPartGolden = "a golden of the export's part writer: parts without a score around them";
+  static const std::map<std::string, std::string> notScores = {
+      {"export/articulations.xml", kPartGolden}, {"export/beams.xml", kPartGolden},
+      {"export/chord.xml", kPartGolden},         {"export/lyrics.xml", kPartGolden},
+      {"export/measure_items.xml", kPartGolden}, {"export/piano.xml", kPartGolden},
+      {"export/slash.xml", kPartGolden},         {"export/tablature.xml", kPartGolden},
+  };
+  return notScores;
+}
+
+bool IsMuseData(const fs::path& file) { return file.extension() == ".md" || file.extension() == ".msd"; }
+
+// The root element's name, "" when the file does not load.
+std::string RootOf(const fs::path& file) {
+  dom::Document d = dom::Document::create();
+  if (!d.load(file.string())) return {};
+  return d.documentElement() ? d.documentElement().nodeName() : std::string();
+}
+
+// The name without a closing number, and that number (-1 when none).
+std::pair<std::string, long> NumberedStem(const fs::path& file) {
+  std::string stem = file.stem().string();
+  std::size_t digits = stem.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(stem[digits - 1]))) --digits;
+  if (digits == stem.size() || digits == 0) return {stem, -1};
+  return {stem.substr(0, digits) + file.extension().string(), std::stol(stem.substr(digits))};
+}
+
+struct Discovered {
+  std::vector<Trip> trips;
+  std::vector<std::string> notScores;  // XML files whose root is no score
+};
+
+// Every score under tests/data and examples: each XML file whose root is a
+// partwise or timewise score, and the MuseData fixtures through the MuseData
+// import. MuseData files are one score each, except files whose names
+// differ only in a closing number (group1.md, group2.md, ...), the parts of
+// one score in that order, and a folder holding nothing but MuseData files,
+// the parts of one score in name order.
+Discovered Discover() {
+  Discovered out;
+  const std::pair<std::string, std::string> roots[] = {{kData, ""}, {kExamples, "examples/"}};
+  for (const auto& [root, prefix] : roots) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    auto nameOf = [&, root = root, prefix = prefix](const fs::path& p) {
+      return prefix + fs::relative(p, root).generic_string();
+    };
+    std::map<fs::path, std::vector<fs::path>> museDataFolders;  // folder -> its MuseData files
+    std::map<fs::path, bool> onlyMuseData;
+    for (const fs::path& f : files) {
+      onlyMuseData.emplace(f.parent_path(), true);
+      if (!IsMuseData(f)) onlyMuseData[f.parent_path()] = false;
+      if (IsMuseData(f)) museDataFolders[f.parent_path()].push_back(f);
+      if (f.extension() != ".xml") continue;
+      const std::string element = RootOf(f);
+      if (element == "score-partwise" || element == "score-timewise")
+        out.trips.push_back({nameOf(f), f.parent_path().string(), {f.filename().string()}, false, {}});
+      else
+        out.notScores.push_back(nameOf(f));
+    }
+    for (const auto& [folder, parts] : museDataFolders) {
+      auto museDataTrip = [&, folder = folder](std::string name, const std::vector<fs::path>& group) {
+        Trip trip{std::move(name), folder.string(), {}, true, {}};
+        for (const fs::path& f : group) trip.files.push_back(f.filename().string());
+        out.trips.push_back(std::move(trip));
+      };
+      if (onlyMuseData[folder]) {
+        museDataTrip(nameOf(folder), parts);
+        continue;
+      }
+      std::map<std::string, std::map<long, fs::path>> numbered;  // stem -> number -> file
+      for (const fs::path& f : parts) {
+        const auto [stem, number] = NumberedStem(f);
+        if (number >= 0) numbered[stem][number] = f;
+      }
+      for (const fs::path& f : parts) {
+        const auto [stem, number] = NumberedStem(f);
+        if (number >= 0 && numbered[stem].size() > 1) {
+          if (numbered[stem].begin()->second != f) continue;
+          std::vector<fs::path> group;
+          for (const auto& [n, file] : numbered[stem]) group.push_back(file);
+          museDataTrip(nameOf(group.front()) + " to " + group.back().filename().string(), group);
+        } else {
+          museDataTrip(nameOf(f), {f});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Trip> Trips() {
+  std::vector<Trip> trips = Discover().trips;
+  for (Trip& trip : trips)
+    if (const auto known = Known().find(trip.name); known != Known().end()) trip.known = known->second;
   return trips;
+}
+
+// The lists name what is there: every known row and every file set aside
+// is a score (or file) the discovery finds, and an XML file that is no
+// score is one set aside by name, so a score that no longer loads never
+// drops out of the trip unseen.
+TEST(RoundTripFixtures, ListsNameWhatIsThere) {
+  const Discovered found = Discover();
+  std::map<std::string, bool> trips;
+  for (const Trip& trip : found.trips) trips[trip.name] = true;
+  EXPECT_TRUE(trips.count("import/realistic/sonatina.xml"));
+  EXPECT_TRUE(trips.count("musedata/group1.md to group3.md"));
+  EXPECT_TRUE(trips.count("examples/duet"));
+  for (const auto& [name, checks] : Known()) EXPECT_TRUE(trips.count(name)) << name << ": known row of no score";
+  for (const std::string& name : found.notScores)
+    EXPECT_TRUE(NotScores().count(name)) << name << ": neither a score that loads nor set aside by name";
+  for (const auto& [name, reason] : NotScores())
+    EXPECT_NE(std::find(found.notScores.begin(), found.notScores.end(), name), found.notScores.end())
+        << name << ": set aside but no such file (or now a score)";
 }
 
 void PrintTo(const Trip& trip, std::ostream* out) { *out << trip.name; }
@@ -187,14 +328,21 @@ TEST_P(RoundTrip, KeepsTheScore) {
     found["spanners"] = testing_support::spannerPairsError(written);
     dom::Document expected = dom::Document::create();
     expected.validateOnParse = false;
-    const std::string expectedPath = trip.museData ? kept : trip.compareWith.empty() ? source : trip.compareWith;
-    if (!expected.load(expectedPath)) {
+    if (!expected.load(trip.museData ? kept : source)) {
       found["notes"] = "source not loaded: " + expected.parseError().reason;
     } else {
+      // A timewise source is compared in its partwise form.
+      if (expected.documentElement().nodeName() == "score-timewise") {
+        dom::Document sheet = dom::Document::create();
+        ASSERT_TRUE(sheet.load(testing_support::kDtdDir + "/timepart.xsl")) << sheet.parseError().reason;
+        dom::Document partwise = dom::Document::create();
+        sheet.transformNodeToObject(expected, partwise);
+        expected = partwise;
+      }
       const dom::Node from = expected.documentElement();
-      found["notes"] = testing_support::CompareNotes(from, written.documentElement(), 20);
+      found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
       if (found["notes"].empty())
-        found["marks"] = testing_support::CompareNotes(from, written.documentElement(), 20, true);
+        found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);
     }
   }
   // The first part as one MuseData part, read back: its notes are those of
@@ -226,17 +374,24 @@ TEST_P(RoundTrip, KeepsTheScore) {
         ASSERT_TRUE(first.load(scratch.file("round.xml")));
         for (const dom::Node& part : first.documentElement().selectNodes("part[position() > 1]"))
           part.parentNode().removeChild(part);
-        found["md-notes"] = testing_support::CompareNotes(first.documentElement(), read.documentElement(), 20);
+        found["md-notes"] = testing_support::CompareNotes(first.documentElement(), read.documentElement(), kLines);
       }
     }
   }
   for (const auto& [check, complaint] : found) {
     const auto known = trip.known.find(check);
-    if (known == trip.known.end())
+    if (known == trip.known.end()) {
       EXPECT_TRUE(complaint.empty()) << trip.name << ": " << check << ":\n" << complaint;
-    else
-      EXPECT_FALSE(complaint.empty()) << trip.name << ": " << check << " now passes; known difference ("
-                                      << known->second << ") is stale";
+      continue;
+    }
+    const Loss& loss = known->second;
+    EXPECT_FALSE(complaint.empty()) << trip.name << ": " << check << " now passes; known difference (" << loss.reason
+                                    << ") is stale";
+    const std::regex pattern(loss.lines);
+    std::istringstream lines(complaint);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.empty() || std::regex_search(line, pattern))
+          << trip.name << ": " << check << " differs beyond the known difference (" << loss.reason << "):\n" << line;
   }
 }
 
