@@ -109,6 +109,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "and measure",
           "^part 1 measure [23][ :]"}},
         {"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
+      {"import/lead_sheet.xml",
+       {{"marks",
+         {"a new document has no chord suffix for the kinds augmented-seventh, power, pedal, Neapolitan, "
+          "Italian, French, German and Tristan, nor for a dominant with an added sharp 11 or flat 13",
+          "\\| harmony \\S+ (augmented-seventh|power|pedal|Neapolitan|Italian|French|German|Tristan|dominant "
+          "add11/1|dominant add13/-1), got "}}}},
       {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
       {"import/trill_at_hidden_rest.xml",
        {{"marks",
@@ -117,8 +123,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
       {"model/three_parts.xml",
        {{"notes",
-         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
-          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$"}}}},
+         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff; the "
+          "tablature staff that the import sets up shows no rests, so its rest comes back unprinted (time "
+          "passing)",
+          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$|^part 3 measure 1: expected 3 notes, got 2; first "
+          "missing: rest 3 voice 1 staff 1$"}}}},
       {"model/two_parts.xml",
        {{"notes",
          {"not a score: the parts have different measure counts and meters, and the shorter part comes back as "
