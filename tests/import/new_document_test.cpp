@@ -1,6 +1,7 @@
 // A lead sheet from elsewhere imported into the host's new document of each
 // version the plug-in knows, then exported: its chord symbols (root, kind,
-// degrees, bass) and noteheads come back, but for the losses named here.
+// degrees, bass), noteheads, and glissandos and slides with their line types
+// come back, but for the losses named here.
 // A loss that goes away fails its row as stale, as does a new one.
 #include <gtest/gtest.h>
 
@@ -21,10 +22,22 @@ namespace {
 const std::string kData = KESTRIN_TEST_DATA;
 
 // What a note carries of the marks looked at here: the chord symbols before
-// it and its notehead ("normal" when it has none).
+// it, its notehead ("normal" when it has none) and its glissando and slide
+// halves, a start with its line type (the kind's own when it names none).
 struct Marks {
-  std::string chords, notehead;
+  std::string chords, notehead, glides;
 };
+std::string Glides(const dom::Node& note) {
+  std::string glides;
+  for (const dom::Node& g : note.selectNodes("notations/glissando | notations/slide")) {
+    const std::string type = g.getAttribute("type").value_or("");
+    glides += " " + g.nodeName() + " " + type;
+    if (type != "start") continue;
+    const std::string line = g.getAttribute("line-type").value_or("");
+    glides += " " + (line.empty() ? (g.nodeName() == "glissando" ? "wavy" : "solid") : line);
+  }
+  return glides;
+}
 std::vector<Marks> ChordsAndNoteheads(const dom::Node& root) {
   std::vector<Marks> notes;
   std::string harmonies;
@@ -34,7 +47,7 @@ std::vector<Marks> ChordsAndNoteheads(const dom::Node& root) {
       continue;
     }
     const std::string head = testing_support::detail::childText(n, "notehead", "normal");
-    notes.push_back({harmonies, "notehead " + testing_support::detail::Trim(head)});
+    notes.push_back({harmonies, "notehead " + testing_support::detail::Trim(head), Glides(n)});
     harmonies.clear();
   }
   return notes;
@@ -73,7 +86,7 @@ const std::map<int, std::map<std::string, std::string>> kByYear = {
 
 class NewDocument : public test::ImportTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(NewDocument, KeepsEveryChordSymbolAndNoteheadItsVersionCanHold) {
+TEST_P(NewDocument, KeepsEveryChordSymbolNoteheadAndGlideLineItsVersionCanHold) {
   const int year = GetParam();
   doc = host::newDocument({.version = year});
   auto importer = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
@@ -100,10 +113,13 @@ TEST_P(NewDocument, KeepsEveryChordSymbolAndNoteheadItsVersionCanHold) {
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (from[i].chords != back[i].chords) lost.insert(from[i].chords);
     if (from[i].notehead != back[i].notehead) lost.insert(from[i].notehead);
+    if (from[i].glides != back[i].glides) lost.insert(from[i].glides);
     if ((from[i].chords != back[i].chords && !named.count(from[i].chords)) ||
-        (from[i].notehead != back[i].notehead && !named.count(from[i].notehead)))
+        (from[i].notehead != back[i].notehead && !named.count(from[i].notehead)) ||
+        (from[i].glides != back[i].glides && !named.count(from[i].glides)))
       ADD_FAILURE() << year << ": note " << i + 1 << " lost what no row names: " << from[i].chords << " "
-                    << from[i].notehead << " came back as" << back[i].chords << " " << back[i].notehead;
+                    << from[i].notehead << from[i].glides << " came back as" << back[i].chords << " "
+                    << back[i].notehead << back[i].glides;
   }
   for (const auto& [item, why] : named)
     EXPECT_TRUE(lost.count(item)) << year << ": " << item << " now comes back; the named loss (" << why

@@ -384,6 +384,8 @@ TEST_F(Spanners, HammerOnLinesAreMadeOnceAndShared) {
   auto hammer = [](const std::string& type, const std::string& text) {
     return "<technical><hammer-on type=\"" + type + "\">" + text + "</hammer-on></technical>";
   };
+  // The lines made here come after the new document's own.
+  const std::size_t own = records("CustomLineDefinition").size();
   const Outcome o = loadText(OnePart(
       Measure(1, Note(hammer("start", "h")) + Note(hammer("stop", "")) + Note(hammer("start", "")) +
                      Note(hammer("stop", "")), true) +
@@ -394,9 +396,10 @@ TEST_F(Spanners, HammerOnLinesAreMadeOnceAndShared) {
   ASSERT_EQ(shapes.size(), 4u);
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     EXPECT_NE(shapes[i].find("ShapeType=26 Flag=1073776128 "), std::string::npos) << shapes[i];
-    EXPECT_NE(shapes[i].find(i < 2 ? "SsLineStyleID=1" : "SsLineStyleID=2"), std::string::npos) << shapes[i];
+    EXPECT_NE(shapes[i].find("SsLineStyleID=" + std::to_string(own + (i < 2 ? 1 : 2))), std::string::npos)
+        << shapes[i];
   }
-  EXPECT_EQ(records("CustomLineDefinition").size(), 2u);
+  EXPECT_EQ(records("CustomLineDefinition").size(), own + 2);
 }
 
 // A slide from the second note of a chord: the shape is anchored to the
@@ -427,6 +430,7 @@ TEST_F(Spanners, GlideLinesFollowTheDocumentLines) {
     c.GlissandoLineName = "wavy";
     c.TabSlideLineName = "solid";
     c.DashedLine = 4;
+    c.DottedLine = 0;  // no dotted line: a dotted glissando keeps the document's line
   };
   auto pair = [](const std::string& kind, const std::string& lineType) {
     return Note("<" + kind + " type=\"start\"" + (lineType.empty() ? "" : " line-type=\"" + lineType + "\"") +
