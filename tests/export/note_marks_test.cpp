@@ -123,7 +123,9 @@ TEST_F(NoteMarksTest, ZeroTupletDurationIsLeftOut) {
   EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/time-modification"));
   EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/notations"));
   bool logged = false;
-  for (const std::string& line : log) logged = logged || line.find("zero duration") != std::string::npos;
+  for (const std::string& line : log)
+    logged = logged || line.find("Skipped tuplet in part 1, measure 1: the tuplet of entry 1 has a zero duration") !=
+                           std::string::npos;
   EXPECT_TRUE(logged);
 }
 
