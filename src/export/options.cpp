@@ -75,8 +75,8 @@ void InitializeFreezeMusic(Run& run) {
         run.FrozenMeasures[static_cast<std::size_t>(measure - 1)] = true;
         return;
       }
-      SkipMark({"", "", "frozen system record " + std::to_string(frozen.Cmper()) + ", " + std::to_string(frozen.Inci())},
-               "it names measure " + std::to_string(measure));
+      const std::string record = std::to_string(frozen.Cmper()) + ", " + std::to_string(frozen.Inci());
+      SkipMark({"", "", "frozen system record " + record}, "it names measure " + std::to_string(measure));
     };
     std::int16_t key = 0, inci = 0;
     for (;;) {

@@ -58,10 +58,10 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
         const bool tuned = string >= 1 && string <= part.Strings();
         std::int16_t fret = 0;
         if (!tuned) {
-          SkipMark(place("fret"), note + " names string " + std::to_string(string) +
-                                      (part.Strings() < 1 ? ", on a staff without tablature"
-                                                          : ", outside the part's " +
-                                                                std::to_string(part.Strings()) + " strings"));
+          const std::string why = part.Strings() < 1
+                                      ? "on a staff without tablature"
+                                      : "outside the part's " + std::to_string(part.Strings()) + " strings";
+          SkipMark(place("fret"), note + " names string " + std::to_string(string) + ", " + why);
         } else {
           fret = rt::checked16(std::int32_t{midiKey} + SoundingShift(part) - part.StringTuning(string) -
                                part.Capo());

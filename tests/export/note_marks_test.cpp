@@ -83,7 +83,8 @@ TEST_F(NoteMarksTest, TablatureFretsFromTheSoundingPitch) {
        "7/- 2/3 3/12 6/11", "5",
        "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 7, outside the part's 6 strings"},
       {"a staff without tablature", edited(spec, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054"),
-       "1/- 2/- 3/- 6/- 1/-", "5", "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 1, on a staff without tablature"},
+       "1/- 2/- 3/- 6/- 1/-", "5",
+       "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 1, on a staff without tablature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
