@@ -262,7 +262,8 @@ class EntryWriter {
         QuarterToneAlter(element, accidental.text());
     }
 
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_);
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+                         part_);
 
     if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < 4096) {
       std::string stem = run_.StemText;
@@ -353,7 +354,8 @@ class EntryWriter {
     if (ParseDuration(entry_.Dura(), typeName, dots)) AppendElement(element, "type", typeName);
     for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
     if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_);
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+                         part_);
     if (several_) AppendElement(element, "staff", std::to_string(staff_));
 
     NoteContext context{run_, part_, frame_, entry_, nullptr, element, staff_, staffNumber_, index_, 1, false, false};

@@ -9,6 +9,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/pitches.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
@@ -76,6 +77,7 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
   // playback set-up, which is nothing skipped.
   std::string reading;
   std::string partId;
+  const std::string partNumber = std::to_string(part.Number());
   GuardSaving(
       "ToXml LoadScoreInstruments error ", Code(0x8004061A),
       [&] {
@@ -134,9 +136,9 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
             // names none (an unprogrammed slot's word): the instrument keeps
             // its channel and is written without program or bank.
             if (program > kPrograms) {
-              LogError("ToXml LoadScoreInstruments: part " + partId + ", " + where + ": channel slot " +
-                       std::to_string(channelSlot + 1) + " holds program " + std::to_string(program) +
-                       ", past the " + std::to_string(kPrograms) + "; midi-program and midi-bank skipped");
+              SkipMark({partNumber, "", "midi-program and midi-bank"},
+                       "channel slot " + std::to_string(channelSlot + 1) + " of " + where + " holds program " +
+                           std::to_string(program) + ", past the " + std::to_string(kPrograms));
               program = 0;
               bank = 0;
             }
@@ -144,9 +146,9 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
             // them plays on no channel we can name.
             const bool knownSlot = channelSlot + 1 <= FinaleChannels::kMaxChannel;
             if (!knownSlot)
-              LogError("ToXml LoadScoreInstruments: channel slot " + std::to_string(channelSlot + 1) +
-                       " of instrument " + std::to_string(number) + " in slot " + std::to_string(slot) +
-                       " is outside the 64 channels; written without a channel");
+              SkipMark({partNumber, "", "midi-channel"},
+                       "channel slot " + std::to_string(channelSlot + 1) + " of instrument " + std::to_string(number) +
+                           " in slot " + std::to_string(slot) + " is outside the 64 channels");
             const std::int16_t channel = knownSlot ? run.FinaleChannels.Channel(channelSlot + 1) : std::int16_t{0};
             const std::string id = partId + "-I" + std::to_string(number);
             addScoreInstrument(run, scorePart, id, name.Text());
@@ -176,8 +178,8 @@ void LoadScoreInstruments(Run& run, dom::Node scorePart, XmlPart& part) {
         for (std::int32_t code : kNoInstrumentRecord)
           if (IsCode(e, code)) {
             if (!reading.empty())
-              LogError("ToXml LoadScoreInstruments: part " + partId + ": " + reading +
-                       " is missing; score-instrument and midi-instrument skipped from there to the part's end");
+              SkipMark({partNumber, "", "score-instrument and midi-instrument"},
+                       reading + " is missing; the part's instruments end there");
             return true;
           }
         if (e.source() == kSource) return false;

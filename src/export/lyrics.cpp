@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "common/dom_utilities.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
+#include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/lyrics.hpp"
 
@@ -45,7 +47,7 @@ Kind KindOf(const LyricSyllable& record) {
 
 }  // namespace
 
-dom::Node CreateLyric(Run& run, const LyricSyllable& record) {
+dom::Node CreateLyric(Run& run, const LyricSyllable& record, const XmlPart& part) {
   const Kind kind = KindOf(record);
   return Guard("ToXml CreateLyric error ", Code(0x800403F2), [&]() -> dom::Node {
     std::string text = Trimmed(record.Text());
@@ -54,8 +56,9 @@ dom::Node CreateLyric(Run& run, const LyricSyllable& record) {
     const bool extend = record.Wext() > 0;
     const std::int16_t n = record.RawTextNum();
     if (n < 1) {
-      LogError("ToXml CreateLyric: the " + std::string(kind.name) + " syllable of entry " +
-               std::to_string(record.Entnum()) + " has lyric number " + std::to_string(n) + " and is left out");
+      SkipMark({std::to_string(part.Number()), std::to_string(part.Measure()), "lyric"},
+               "the " + std::string(kind.name) + " syllable of entry " + std::to_string(record.Entnum()) +
+                   " has lyric number " + std::to_string(n));
       return {};
     }
     std::vector<bool>& open = run.*kind.open;

@@ -9,6 +9,7 @@
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/note_stream.hpp"
 #include "export/procedures.hpp"
@@ -320,9 +321,9 @@ class MeasureWriter {
     // of duration 0 but a grace note): it is left out, with a log line.
     if (entry.Actdur() <= 0 && !(flags & ef::Grace) &&
         !(entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1)) {
-      LogError("ToXml: part " + std::to_string(part_.Number()) + ", measure " + std::to_string(part_.Measure()) +
-               ", staff " + std::to_string(s_.staff) + ": entry " + std::to_string(e) +
-               " has no duration and is left out");
+      SkipMark({std::to_string(part_.Number()), std::to_string(part_.Measure()),
+                (flags & ef::Note) ? "note" : "rest"},
+               "entry " + std::to_string(e) + " of staff " + std::to_string(s_.staff) + " has no duration");
       return;
     }
     const bool second = (flags & ef::Voice2) != 0;

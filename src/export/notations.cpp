@@ -129,7 +129,7 @@ void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t noSyllable
   for (std::int16_t i = 0; at != syllables.end() && at->entnum == entnum && at->inci == i; ++i, ++at) {
     Record record;
     if (record.TryLoadSyllable(entnum, i, at->fields) == noSyllable) continue;
-    dom::Node lyric = CreateLyric(c.run, record);
+    dom::Node lyric = CreateLyric(c.run, record, c.part);
     if (!lyric || !HasElementChild(lyric)) continue;
     if (lyric.getAttribute("number").value_or("") == "1")
       c.element.insertBefore(lyric, anchor);

@@ -49,9 +49,10 @@ void LoadArticulation(Run& run, dom::Node notations, std::int32_t entnum, const 
 // to `harmony`; nothing for a suffix that names no kind.
 void LoadChordPlayback(Run& run, dom::Node harmony, std::int16_t suffix);
 
-// Lyrics (lyrics.cpp): one syllable record as a `lyric` element; null when
-// the record's lyric number is below 1 (logged, the syllable is skipped).
-dom::Node CreateLyric(Run& run, const LyricSyllable& record);
+// Lyrics (lyrics.cpp): one syllable record of `part`'s current measure as a
+// `lyric` element; null when the record's lyric number is below 1 (the
+// syllable is skipped).
+dom::Node CreateLyric(Run& run, const LyricSyllable& record, const XmlPart& part);
 
 // Tablature (tablature.cpp): `string` and `fret` of the note into the
 // `technical` of `notations`; true when written.

@@ -198,9 +198,10 @@ void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryInd
 void BeamEntry(MeasureState& state, const Entry& entry, dom::Node element);
 void BeamVoiceResume(MeasureState& state);
 void BeamLayerEnd(MeasureState& state);
-// The note's `time-modification` (tuplets.cpp).
+// The note's `time-modification` (tuplets.cpp); `part` places a tuplet
+// that is skipped.
 void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tupletStart, bool flag0008,
-                          std::int16_t entryIndex);
+                          std::int16_t entryIndex, const XmlPart& part);
 // The marks of the note after `staff` (notations.cpp): `notations` and, for
 // the first note of the entry, its lyrics. The ties are written here.
 void LoadNoteNotations(NoteContext& note);

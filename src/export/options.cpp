@@ -5,6 +5,7 @@
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
@@ -68,15 +69,14 @@ void InitializeFreezeMusic(Run& run) {
   Guard("ToXml InitializeFreezeMusic error ", Code(0x8004059E), [&] {
     run.FrozenMeasures.assign(static_cast<std::size_t>(std::max<std::int16_t>(run.MeasureCount, 0)), false);
     FreezeMusic frozen;
-    // A record that names measure 0 has no system to mark; it is passed
-    // over with a line in the log.
+    // A record that names measure 0 has no system to mark; it is skipped.
     auto mark = [&](std::int16_t measure) {
       if (measure >= 1) {
         run.FrozenMeasures[static_cast<std::size_t>(measure - 1)] = true;
         return;
       }
-      LogError("ToXml InitializeFreezeMusic: frozen system record " + std::to_string(frozen.Cmper()) + ", " +
-               std::to_string(frozen.Inci()) + " names measure " + std::to_string(measure) + "; skipped");
+      const std::string record = std::to_string(frozen.Cmper()) + ", " + std::to_string(frozen.Inci());
+      SkipMark({"", "", "frozen system record " + record}, "it names measure " + std::to_string(measure));
     };
     std::int16_t key = 0, inci = 0;
     for (;;) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
@@ -47,27 +48,27 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
           if (record.NoteID() == noteId) break;
         }
         const std::int16_t string = record.StringNumber();
-        const std::string partId = part.ScorePart().getAttribute("id").value_or("");
-        const std::string note = "note " + std::to_string(noteId) + " of entry " + std::to_string(entnum) +
-                                 " (measure " + std::to_string(part.Measure()) + ")";
+        const std::string note = "note " + std::to_string(noteId) + " of entry " + std::to_string(entnum);
+        auto place = [&](const char* element) {
+          return MarkPlace{std::to_string(part.Number()), std::to_string(part.Measure()), element};
+        };
         // Without an open string to count from there is no fret: a string
         // the part's tuning lacks, or a string number on a staff without
         // tablature (a bowed instrument's string). The string stays.
         const bool tuned = string >= 1 && string <= part.Strings();
         std::int16_t fret = 0;
         if (!tuned) {
-          LogError("ToXml LoadTab: part " + partId + ", " + note + ": string " + std::to_string(string) +
-                   (part.Strings() < 1 ? " on a staff without tablature"
-                                       : " outside the part's " + std::to_string(part.Strings()) + " strings") +
-                   "; fret skipped");
+          const std::string why = part.Strings() < 1
+                                      ? "on a staff without tablature"
+                                      : "outside the part's " + std::to_string(part.Strings()) + " strings";
+          SkipMark(place("fret"), note + " names string " + std::to_string(string) + ", " + why);
         } else {
           fret = rt::checked16(std::int32_t{midiKey} + SoundingShift(part) - part.StringTuning(string) -
                                part.Capo());
           // A note below its open string (tuning and note disagree) has no
           // fret to show: its string alone is not written either.
           if (fret < 0) {
-            LogError("ToXml LoadTab: part " + partId + ", " + note + " lies below string " +
-                     std::to_string(string) + " and gets no fret");
+            SkipMark(place("string and fret"), note + " lies below string " + std::to_string(string));
             return false;
           }
         }

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
 #include "model/answered.hpp"
+#include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/tuplets.hpp"
 #include "runtime/numbers.hpp"
@@ -72,12 +74,12 @@ void AppendNoteType(dom::Node parent, std::string_view typeName, std::string_vie
   for (std::int16_t d = 0; d < dots; ++d) AppendElement(parent, dotName);
 }
 
-// A tuplet of a zero value cannot be written: its notes keep their plain
-// durations. Logged once per tuplet.
-bool Writable(const Tuplet& tuplet) {
+// A tuplet of a zero value cannot be written: it is skipped (once per
+// tuplet) and its notes keep their plain durations.
+bool Writable(const Tuplet& tuplet, const XmlPart& part) {
   if (tuplet.Tupsymdur() != 0 && tuplet.Refdur() != 0) return true;
-  LogError("ToXml LoadTimeModification: tuplet of entry " + std::to_string(tuplet.Entnum()) +
-           " has a zero duration and is left out");
+  SkipMark({std::to_string(part.Number()), std::to_string(part.Measure()), "tuplet"},
+           "the tuplet of entry " + std::to_string(tuplet.Entnum()) + " has a zero duration");
   return false;
 }
 
@@ -119,14 +121,14 @@ dom::Node CreateTimeModification(Run& run, const Tuplet& tuplet, const Entry& en
 }
 
 void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tupletStart, bool inTuplet,
-                          std::int16_t) {
+                          std::int16_t, const XmlPart& part) {
   Guard("ToXml LoadTimeModification error ", Code(0x800403ED), [&] {
     if (tupletStart) {
       Tuplet tuplet;
       if (!model::Answered({answers::TupletAbsent}, [&] { tuplet.Load(entry.Entnum(), 0); })) return;
       // A tuplet of its notes' own value (the import's stop to a tuplet cut
       // short) changes no time: no time modification.
-      if (!Writable(tuplet) ||
+      if (!Writable(tuplet, part) ||
           std::int32_t{tuplet.Tupnum()} * tuplet.Tupsymdur() == std::int32_t{tuplet.Refnum()} * tuplet.Refdur()) {
         run.TimeModificationTemplate = dom::Node();
         return;

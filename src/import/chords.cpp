@@ -7,6 +7,7 @@
 
 #include "common/errors.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/part_loading.hpp"
 #include "import/run.hpp"
 #include "model/harmonies.hpp"
@@ -66,9 +67,13 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
       },
       [&](const rt::Error& e) -> bool {
         if (e.source() == kSource) return false;
+        // A missing key, a subscript out of range or a key already held
+        // costs this chord symbol only.
         if (e.number() == rt::err::InvalidCall || e.number() == rt::err::Subscript ||
-            e.number() == rt::err::DuplicateKey)
+            e.number() == rt::err::DuplicateKey) {
+          SkipMark(loading::MarkAt(part, "harmony"), e.description());
           return true;
+        }
         Fail(kLoadChord, kLabel + std::to_string(e.number()) + " for entry " + std::to_string(entry.Entnum()) +
                              ": " + e.description());
       });

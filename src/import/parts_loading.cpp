@@ -489,17 +489,20 @@ void MeasureLoad::HeldKey(const dom::Node& measure) {
 
 // A key after the held one: another staff's, or a change during the
 // measure. Where it shows a different signature the host cannot place it
-// here: it is logged, and a change of the whole part shows from the next
+// here: it is skipped, and a change of the whole part shows from the next
 // measure on.
 void MeasureLoad::OtherKey(const dom::Node& key) {
   const std::int16_t staff = KeyStaff(key);
   const dom::Node against = staff == 0 && nextKey_ ? nextKey_ : part_.Key();
   if (against && SameSignature(key, against)) return;
-  LogError("Cannot place key change in part " + Attribute(part_.Part(), "id") + ", measure " +
-           part_.MeasureNumber() +
-           (staff != 0 && staff != 1 ? " (staff " + model::trimmed(Attribute(key, "number")) + ")" : std::string()) +
-           ": notes spelled in the measure's key");
-  if (staff == 0 || staff == 1) nextKey_ = key;
+  if (staff == 0 || staff == 1) {
+    SkipMark(MarkAt(part_, "key"),
+             "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
+    nextKey_ = key;
+  } else {
+    SkipMark(MarkAt(part_, "key of staff " + model::trimmed(Attribute(key, "number"))),
+             "a part holds one key per measure; notes spelled in the measure's key");
+  }
 }
 
 MeasureSpec& MeasureLoad::Record() {

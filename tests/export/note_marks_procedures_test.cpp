@@ -9,6 +9,7 @@
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
+#include "model/xml_part.hpp"
 #include "records/frames.hpp"
 #include "records/lyrics.hpp"
 #include "records/tuplets.hpp"
@@ -41,6 +42,7 @@ class NoteMarks : public ::testing::Test {
   }
 
   exporting::Run run{exporting::Settings{}};
+  XmlPart part;
   std::vector<std::string> log;
 };
 
@@ -191,7 +193,7 @@ TEST_F(NoteMarks, SyllabicFollowsEachLine) {
   };
   for (const auto& [record, expected] : steps) {
     SCOPED_TRACE(record.Text());
-    dom::Node lyric = exporting::CreateLyric(run, record);
+    dom::Node lyric = exporting::CreateLyric(run, record, part);
     ASSERT_TRUE(lyric);
     EXPECT_EQ(lyric.selectSingleNode("syllabic").text(), expected);
   }
@@ -217,19 +219,23 @@ TEST_F(NoteMarks, LyricElementsAndNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record.Text());
-    EXPECT_EQ(exporting::CreateLyric(run, c.record).xml(), c.xml);
+    EXPECT_EQ(exporting::CreateLyric(run, c.record, part).xml(), c.xml);
   }
 }
 
 // A lyric number below 1 is left out with a log line; a record of another
 // class is refused.
 TEST_F(NoteMarks, LyricNumberBelowOneIsSkipped) {
-  EXPECT_FALSE(exporting::CreateLyric(run, Syllable("VerseLyric", 0, "x", false)));
-  EXPECT_FALSE(exporting::CreateLyric(run, Syllable("ChorusLyric", -3, "x", false)));
+  part.Number(2);
+  part.Measure(5);
+  EXPECT_FALSE(exporting::CreateLyric(run, Syllable("VerseLyric", 0, "x", false), part));
+  EXPECT_FALSE(exporting::CreateLyric(run, Syllable("ChorusLyric", -3, "x", false), part));
   ASSERT_EQ(log.size(), 2U);
+  EXPECT_NE(log[0].find("Skipped lyric in part 2, measure 5: the verse syllable of entry"), std::string::npos)
+      << log[0];
   EXPECT_NE(log[0].find("lyric number 0"), std::string::npos) << log[0];
   try {
-    exporting::CreateLyric(run, Syllable("Baseline", 1, "x", false));
+    exporting::CreateLyric(run, Syllable("Baseline", 1, "x", false), part);
     FAIL() << "no error";
   } catch (const rt::Error& e) {
     EXPECT_EQ(static_cast<std::uint32_t>(e.number()), 0x800403F3U);

@@ -74,15 +74,17 @@ TEST_F(NoteMarksTest, TablatureFretsFromTheSoundingPitch) {
     std::string logged;  // a log line holds this
   };
   const Case cases[] = {
-      {"as stored", tab, "1/7 2/3 3/12 6/11", "5", "part P1, note 1 of entry 4 (measure 1) lies below string 1"},
+      {"as stored", tab, "1/7 2/3 3/12 6/11", "5",
+       "Skipped string and fret in part 1, measure 1: note 1 of entry 4 lies below string 1"},
       {"written an octave up", edited(spec, spec + " Transposition=448"), "1/7 2/3 3/12 6/11", "6",
        "lies below string 1"},
       {"a string the tuning lacks",
        edited("TablatureMods 1 0 NoteID=1 StringNumber=1", "TablatureMods 1 0 NoteID=1 StringNumber=7"),
        "7/- 2/3 3/12 6/11", "5",
-       "part P1, note 1 of entry 1 (measure 1): string 7 outside the part's 6 strings; fret skipped"},
+       "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 7, outside the part's 6 strings"},
       {"a staff without tablature", edited(spec, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054"),
-       "1/- 2/- 3/- 6/- 1/-", "5", "string 1 on a staff without tablature; fret skipped"},
+       "1/- 2/- 3/- 6/- 1/-", "5",
+       "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 1, on a staff without tablature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +124,9 @@ TEST_F(NoteMarksTest, ZeroTupletDurationIsLeftOut) {
   EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/time-modification"));
   EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note/notations"));
   bool logged = false;
-  for (const std::string& line : log) logged = logged || line.find("zero duration") != std::string::npos;
+  for (const std::string& line : log)
+    logged = logged || line.find("Skipped tuplet in part 1, measure 1: the tuplet of entry 1 has a zero duration") !=
+                           std::string::npos;
   EXPECT_TRUE(logged);
 }
 

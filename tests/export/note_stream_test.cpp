@@ -386,7 +386,7 @@ TEST_F(NoteStreamTest, ValuesWithoutASymbolKeepTheirTime) {
   EXPECT_FALSE(notes.item(0).selectSingleNode("type"));
   EXPECT_EQ(notes.item(2).selectSingleNode("type").text(), "256th");
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("part 1, measure 1, staff 1: entry 1 has no duration and is left out"), std::string::npos)
+  EXPECT_NE(log[0].find("Skipped note in part 1, measure 1: entry 1 of staff 1 has no duration"), std::string::npos)
       << log[0];
 }
 

@@ -99,7 +99,7 @@ TEST_F(Options, FrozenSystems) {
     if (r.Frozen(m)) marked.push_back(m);
   EXPECT_EQ(marked, (std::vector<int>{3, 5, 6, 7, 8, 9}));
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("frozen system record 8, 0 names measure 0; skipped"), std::string::npos);
+  EXPECT_NE(log[0].find("Skipped frozen system record 8, 0: it names measure 0"), std::string::npos) << log[0];
   r.MeasureCount = 0;
   exporting::InitializeFreezeMusic(r);
   EXPECT_TRUE(r.FrozenMeasures.empty());

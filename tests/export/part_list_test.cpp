@@ -343,7 +343,7 @@ TEST_F(InstrumentsTest, ChannelSlotPastTheTable) {
             "<score-instrument id=\"P1-I1\"><instrument-name>Far</instrument-name></score-instrument>"
             "<midi-instrument id=\"P1-I1\"><midi-program>6</midi-program></midi-instrument></score-part>");
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("channel slot 71"), std::string::npos);
+  EXPECT_NE(log[0].find("Skipped midi-channel in part 1: channel slot 71"), std::string::npos) << log[0];
 }
 
 // What the playback records cannot give is skipped with a log line naming
@@ -362,14 +362,17 @@ TEST_F(InstrumentsTest, WhatTheRecordsCannotGiveIsLogged) {
   const std::string drums = "Orchestra 1 0 PatchInfo=9\nOrchestraText 1 0 Text=\"Drums\"\n";
   const Case cases[] = {
       {"no playback list", "", "", ""},
-      {"no orchestra entry", list, "", "part P1: the orchestra entry 1 of staff 1 (slot 1) is missing"},
+      {"no orchestra entry", list, "",
+       "Skipped score-instrument and midi-instrument in part 1: the orchestra entry 1 of staff 1 (slot 1) is "
+       "missing"},
       {"no patch record for slot 10", list + drums, "",
-       "part P1: the MIDI patch record (0, 3) of channel slot 10, played by staff 1 (slot 1) is missing"},
+       "Skipped score-instrument and midi-instrument in part 1: the MIDI patch record (0, 3) of channel slot 10, "
+       "played by staff 1 (slot 1) is missing"},
       {"an unprogrammed patch word", list + drums + "MidiPatch 0 3 PatchAndPatchType=[-1]\n",
        "<score-instrument id=\"P1-I1\"><instrument-name>Drums</instrument-name></score-instrument>"
        "<midi-instrument id=\"P1-I1\"><midi-channel>10</midi-channel></midi-instrument>",
-       "part P1, staff 1 (slot 1): channel slot 10 holds program 256, past the 128; midi-program and midi-bank "
-       "skipped"},
+       "Skipped midi-program and midi-bank in part 1: channel slot 10 of staff 1 (slot 1) holds program 256, past "
+       "the 128"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

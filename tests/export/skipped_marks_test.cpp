@@ -48,6 +48,7 @@ TEST_F(SkippedExportMarks, EachOddInputCostsOnlyItsMark) {
     const char* name;
     std::string records;
     std::int64_t firstEf;              // flags of measure 1's first entry
+    std::string moreEntries;           // after measure 1's four quarters
     std::vector<std::string> logWords;  // all on one log line; none: nothing is skipped
   };
   const Case cases[] = {
@@ -56,17 +57,22 @@ TEST_F(SkippedExportMarks, EachOddInputCostsOnlyItsMark) {
       {"composite beat outside the beat table",
        "MeasureSpec 2 0 Beats=4 DivBeat=1024 Meflag=16 Newflag=516 DispBeats=1 DispDivbeat=3\n"
        "CompositeTimeLower 3 0 Main=[1000]\n",
-       0, {"Skipped time in part 1, measure 2", "composite beat"}},
+       0, "", {"Skipped time in part 1, measure 2", "composite beat"}},
       // Font 9 is not in the font table: the definition counts as a text
       // font, where character 49 is the fingering 1.
       {"articulation in a font the table lacks",
-       "ArticulationDefinition 1 0 EfxsymbolMain=49 SizefontMain=9\nArticulation 1 0 Imrkdef=1\n", 0x200000, {}},
+       "ArticulationDefinition 1 0 EfxsymbolMain=49 SizefontMain=9\nArticulation 1 0 Imrkdef=1\n", 0x200000, "", {}},
+      // A fifth note of no time at the end of measure 1: the format has no
+      // note of duration 0 outside grace notes.
+      {"note without time", "", 0,
+       "  entry 9 Dura=0 Ef=" + std::to_string(kNote) + " NumNotes=1\n    note Tcd=4 NoteID=1\n",
+       {"Skipped note in part 1, measure 1", "entry 5 of staff 1 has no duration"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewDocument(2, 1);
     log.clear();
-    Add(std::string(kTwoMeasures) + c.records + Quarters(1, 1, c.firstEf) + Quarters(2, 5));
+    Add(std::string(kTwoMeasures) + c.records + Quarters(1, 1, c.firstEf) + c.moreEntries + Quarters(2, 5));
     boxes->queueAnswer(rt::mb::Yes);
     const dom::Document score = Export();
     if (!c.logWords.empty()) {

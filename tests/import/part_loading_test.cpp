@@ -688,19 +688,21 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(trip("staff_key_after_backup.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 2);
   const std::vector<std::string> staves = {
-      "Cannot place key change in part P1, measure 1 (staff 2): notes spelled in the measure's key"};
+      "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure; notes spelled in the "
+      "measure's key"};
   EXPECT_EQ(log, staves);
   log.clear();
   EXPECT_EQ(trip("staff_key_after_backup.xml", {{"<key number=\"2\">", "<key number=\"70000\">"}}), "");
-  EXPECT_EQ(log, (std::vector<std::string>{"Cannot place key change in part P1, measure 1 (staff 70000): notes "
-                                           "spelled in the measure's key"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
+                                           "per measure; notes spelled in the measure's key"}));
 
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_EQ(attributes(1, 3), "");
   const std::vector<std::string> changes = {
-      "Cannot place key change in part P1, measure 1: notes spelled in the measure's key"};
+      "Skipped key in part 1, measure 1: a change within the measure; notes spelled in the measure's key, the "
+      "change shows from the next one"};
   EXPECT_EQ(log, changes);
 
   // The change of the whole part during measure 1 shows from measure 2.
