@@ -123,11 +123,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
       {"model/three_parts.xml",
        {{"notes",
-         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff; the "
-          "tablature staff that the import sets up shows no rests, so its rest comes back unprinted (time "
-          "passing)",
-          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$|^part 3 measure 1: expected 3 notes, got 2; first "
-          "missing: rest 3 voice 1 staff 1$"}}}},
+         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
+          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$"}}}},
       {"model/two_parts.xml",
        {{"notes",
          {"not a score: the parts have different measure counts and meters, and the shorter part comes back as "
