@@ -21,7 +21,7 @@ using answers::Code;
 namespace {
 
 // An item is placed before an entry that starts at most this many EDU
-// before it.
+// before it, and that does not end by then.
 constexpr std::int32_t kLookahead = 48;
 // Offsets shorter than this are placement noise.
 constexpr std::int32_t kDeadZone = 48;
@@ -71,10 +71,19 @@ void InsertOffset(Run& run, dom::Node direction, std::int32_t offset) {
   direction.appendChild(element);
 }
 
+// Whether an item at `edu` is due before the entry at `position` lasting
+// `span`. An item at or before the entry's start always is; one a little
+// later is due only while the entry still sounds there: an entry that ends
+// at or before the item's time is not the item's (an octave shift starting
+// or stopping after a 128th would take that note with it).
+bool Due(std::int32_t edu, std::int32_t position, std::int32_t span) {
+  return position >= edu || (position >= edu - kLookahead && position + span > edu);
+}
+
 }  // namespace
 
-void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, XmlPart& part, std::int16_t slot,
-                      std::int16_t staff, ItemOutputs& out, bool flush) {
+void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std::int32_t span, XmlPart& part,
+                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush) {
   out = ItemOutputs{};
   Guard("ToXml LoadMeasureItems error ", Code(0x800404AA), [&] {
     EndStaffStates(run, measure, staff);
@@ -84,7 +93,7 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, Xml
     while (cursor > 0) {
       const std::shared_ptr<MeasureItem> item = list.Item(cursor);
       if (!item || item->Measure() != measure) return;
-      if (!flush && position < item->Edu() - kLookahead) return;
+      if (!flush && !Due(item->Edu(), position, span)) return;
       bool flagged = false;
       dom::Node element = LoadMeasureItem(run, *item, part, slot, flagged, staff);
       if (element) {

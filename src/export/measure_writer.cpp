@@ -120,13 +120,13 @@ class MeasureWriter {
     if (s_.layersWithFrames == 0 || !s_.wroteEntry) {
       BackupToStart();
       StyleCheck(s_.position);
-      Items(s_.position, false);
+      Items(s_.position, FxGetMeasureDuration(s_.instrument, part_.Measure()), false);
       PlaceDirections();
       WholeRest();
       StyleCheck(s_.position);
       Mark(s_.lastNote, s_.items.notations);
     }
-    Items(s_.position, true);
+    Items(s_.position, 0, true);
     Mark(s_.lastNote, s_.items.notations);
     PlaceDirections();
     Mark(s_.staffNote, s_.carried);
@@ -141,13 +141,13 @@ class MeasureWriter {
     }
     BackupToStart();
     StyleCheck(s_.position);
-    Items(0, false);
+    Items(0, FxGetMeasureDuration(s_.instrument, part_.Measure()), false);
     PlaceDirections();
     WholeRest();
     s_.firstNote = s_.lastNote;
     StyleCheck(s_.position);
     Mark(s_.lastNote, s_.items.notations);
-    Items(s_.position, true);
+    Items(s_.position, 0, true);
     Mark(s_.lastNote, s_.items.notations);
     PlaceDirections();
   }
@@ -187,9 +187,10 @@ class MeasureWriter {
     }
   }
 
-  void Items(std::int32_t position, bool flush) {
+  // `span`: the time of the entry about to be written at `position`.
+  void Items(std::int32_t position, std::int32_t span, bool flush) {
     s_.items = ItemOutputs{};
-    LoadMeasureItems(run_, s_.m, position, part_, s_.slot, s_.staffNumber, s_.items, flush);
+    LoadMeasureItems(run_, s_.m, position, span, part_, s_.slot, s_.staffNumber, s_.items, flush);
   }
 
   // The directions of the last items go here, the flagged ones before the
@@ -356,11 +357,11 @@ class MeasureWriter {
       AdvanceClef();
     }
 
-    Items(s_.position, false);
-    PlaceDirections();
-
     const bool wholeRest = entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1;
     const std::int32_t duration = wholeRest ? FxGetMeasureDuration(frame.Inst(), part_.Measure()) : entry.Actdur();
+
+    Items(s_.position, duration, false);
+    PlaceDirections();
 
     SetEntryStem(s_, entry, e);
     s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e);

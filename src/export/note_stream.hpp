@@ -186,10 +186,11 @@ bool ParseDuration(std::int32_t value, std::string& typeName, std::int16_t& dots
 // Brings the staff up to the staff style in force at `edu` and writes what
 // changed into the measure (staff_styles.cpp).
 void SwitchStaffStyle(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t edu, bool first);
-// Takes the measure items of the slot due at `position` (every remaining
-// one of the measure when `flush`) (item_placement.cpp).
-void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, XmlPart& part, std::int16_t slot,
-                      std::int16_t staff, ItemOutputs& out, bool flush);
+// Takes the measure items of the slot due at `position`, where an entry
+// lasting `span` is about to be written (every remaining one of the measure
+// when `flush`) (item_placement.cpp).
+void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std::int32_t span, XmlPart& part,
+                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush);
 void RemoveDuplicateWavyLine(Run& run, dom::Node note);
 // Sets StemText, ResolvedStem and the group stems for the entry (stems.cpp).
 void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryIndex);

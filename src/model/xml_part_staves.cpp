@@ -282,6 +282,9 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
         }
         if (part_.selectSingleNode(".//tie"))
           more = part_.selectSingleNode(".//tied") ? Bits(more, 0x0004) : Bits(more, 0, 0x0004);
+        // Rests the score prints stay shown; a part whose rests are all
+        // unprinted keeps them hidden.
+        if (part_.selectSingleNode(".//note[rest][not(@print-object='no')]")) more = Bits(more, 0x0002);
         if (part_.selectSingleNode(".//tuplet[@type='start']")) {
           const bool shown = bool(part_.selectSingleNode(
               ".//tuplet[@type='start'][(not (@bracket='no')) and (not (@show-number='none'))]"));

@@ -252,15 +252,17 @@ TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
   EXPECT_FALSE(score.documentElement().selectSingleNode("//notations"));
 }
 
-// Items are placed before an entry that starts at most 48 EDU before them,
-// in list order; offsets under 48 EDU and items at 0 get no `offset`; the
-// flush places the rest of the measure and the cursor then runs out.
+// Items are placed before an entry that starts at most 48 EDU before them
+// and still sounds at their time, in list order; offsets under 48 EDU and
+// items at 0 get no `offset`; the flush places the rest of the measure and
+// the cursor then runs out.
 TEST_F(DirectTest, PlacementByPosition) {
   NewDocument(2, 1, 2003);
   Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
       "TextExpression 1 0 Sizefont=3073 Text=\"dolce\"\n"
       "ScoreExpression 1 0 Dynumber=1 Lineadd=36\nScoreExpression 1 1 Dynumber=1 Posadd=960 Lineadd=36\n"
-      "ScoreExpression 1 2 Dynumber=1 Posadd=1040 Lineadd=36\nScoreExpression 1 3 Dynumber=1 Posadd=1049 Lineadd=36\n");
+      "ScoreExpression 1 2 Dynumber=1 Posadd=1040 Lineadd=36\nScoreExpression 1 3 Dynumber=1 Posadd=1049 Lineadd=36\n"
+      "ScoreExpression 1 4 Dynumber=1 Posadd=3000 Lineadd=36\n");
   auto run = Direct(2, 1);
   exporting::InitializeMeasureItems(*run);
   XmlPart part;
@@ -273,17 +275,21 @@ TEST_F(DirectTest, PlacementByPosition) {
     }
     return text;
   };
-  exporting::LoadMeasureItems(*run, 1, 0, part, 1, 0, placed, false);
+  exporting::LoadMeasureItems(*run, 1, 0, 1000, part, 1, 0, placed, false);
   EXPECT_EQ(offsets(), "-");
-  exporting::LoadMeasureItems(*run, 2, 1000, part, 1, 0, placed, true);  // another measure: nothing
+  exporting::LoadMeasureItems(*run, 2, 1000, 1024, part, 1, 0, placed, true);  // another measure: nothing
   EXPECT_EQ(offsets(), "");
-  exporting::LoadMeasureItems(*run, 1, 1000, part, 1, 0, placed, false);
+  // A 128th at 1000 ends at 1032: the item at 1040 is the next entry's.
+  exporting::LoadMeasureItems(*run, 1, 1000, 32, part, 1, 0, placed, false);
+  EXPECT_EQ(offsets(), "-");
+  EXPECT_EQ(run->ItemCursor[0], 3);
+  exporting::LoadMeasureItems(*run, 1, 1032, 1024, part, 1, 0, placed, false);
   EXPECT_EQ(offsets(), "- -");
-  EXPECT_EQ(run->ItemCursor[0], 4);
-  exporting::LoadMeasureItems(*run, 1, 4096, part, 1, 0, placed, true);
-  EXPECT_EQ(offsets(), "-3047");
+  EXPECT_EQ(run->ItemCursor[0], 5);
+  exporting::LoadMeasureItems(*run, 1, 4096, 0, part, 1, 0, placed, true);
+  EXPECT_EQ(offsets(), "-1096");
   EXPECT_EQ(run->ItemCursor[0], 0);
-  exporting::LoadMeasureItems(*run, 1, 4096, part, 1, 0, placed, true);
+  exporting::LoadMeasureItems(*run, 1, 4096, 0, part, 1, 0, placed, true);
   EXPECT_TRUE(placed.directions.empty());
 }
 

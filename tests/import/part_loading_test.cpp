@@ -848,5 +848,40 @@ TEST_F(NoteComparer, NamesEachDifference) {
   }
 }
 
+// An alteration is compared as the decimal it is: the same value written
+// two ways agrees, a quarter tone differs from the whole tones around it
+// and from no alteration.
+TEST_F(NoteComparer, AlterationsAsDecimals) {
+  struct Case {
+    const char *expected, *actual;
+    std::string difference;  // "" when the two agree
+  };
+  const Case cases[] = {
+      {"1", "1.0", ""},
+      {"0.50", "0.5", ""},
+      {"-2", "-2.00", ""},
+      {"0.5", "", "expected E(+0.5)5 1 voice 1 staff 1, got E5 1"},
+      {"-0.5", "-1", "expected E(-0.5)5 1 voice 1 staff 1, got Eb5 1"},
+      {"1.5", "2", "expected E(+1.5)5 1 voice 1 staff 1, got E##5 1"},
+      {"1", "1.5", "expected E#5 1 voice 1 staff 1, got E(+1.5)5 1"},
+  };
+  const std::string note = "<step>E</step><octave>5</octave></pitch><duration>2</duration>";
+  auto altered = [&](const std::string& alter) {
+    return alter.empty() ? Source()
+                         : Replace(Source(), note,
+                                   "<step>E</step><alter>" + alter + "</alter><octave>5</octave></pitch>"
+                                   "<duration>2</duration>");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expected) + " / " + c.actual);
+    const std::string diff = testing_support::CompareNotes(Parse(altered(c.expected)).documentElement(),
+                                                           Parse(altered(c.actual)).documentElement());
+    if (c.difference.empty())
+      EXPECT_EQ(diff, "");
+    else
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+  }
+}
+
 }  // namespace
 }  // namespace trelmont

@@ -115,6 +115,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "Italian, French, German and Tristan, nor for a dominant with an added sharp 11 or flat 13",
           "\\| harmony \\S+ (augmented-seventh|power|pedal|Neapolitan|Italian|French|German|Tristan|dominant "
           "add11/1|dominant add13/-1), got "}}}},
+      {"import/song.xml",
+       {{"notes",
+         {"the A of measure 2 shows a quarter-sharp but has no alter: the host holds a quarter tone as its "
+          "accidental sign alone, so the A comes back a quarter tone up, as its sign shows",
+          "^part 1 measure 2 note 2: expected A4 1 voice 1 staff 1, got A\\(\\+0\\.5\\)4 1 voice 1 staff 1$"}},
+        {"md-notes",
+         {"MuseData holds pitches to the half step: that quarter tone comes back as the natural",
+          "^part 1 measure 2 note 2: expected A\\(\\+0\\.5\\)4 1 voice 1 staff 1, got A4 1 voice 1 staff 1$"}}}},
       {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
       {"import/trill_at_hidden_rest.xml",
        {{"marks",
@@ -123,11 +131,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
       {"model/three_parts.xml",
        {{"notes",
-         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff; the "
-          "tablature staff that the import sets up shows no rests, so its rest comes back unprinted (time "
-          "passing)",
-          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$|^part 3 measure 1: expected 3 notes, got 2; first "
-          "missing: rest 3 voice 1 staff 1$"}}}},
+         {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
+          "voice 1 staff 2, got \\S+ \\S+ voice 2 staff 2$"}}}},
       {"model/two_parts.xml",
        {{"notes",
          {"not a score: the parts have different measure counts and meters, and the shorter part comes back as "

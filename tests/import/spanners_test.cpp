@@ -377,6 +377,44 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
+// An octave shift that starts or stops between two notes shorter than the
+// export's placement window (128ths, and sixty-fourths seven in the time of
+// four) stays between those two notes.
+TEST_F(Spanners, OctaveShiftsBetweenVeryShortNotes) {
+  playingLayers = true;
+  // 224 divisions a quarter: a 128th is 7, a sixty-fourth of a 7:4 group 8.
+  auto note = [](const std::string& step, int octave, int duration, const std::string& type,
+                 const std::string& more = "") {
+    return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) + "</octave></pitch><duration>" +
+           std::to_string(duration) + "</duration><voice>1</voice><type>" + type + "</type>" + more + "</note>";
+  };
+  auto septuplet = [&](const std::string& step, int octave, const std::string& tuplet = "") {
+    return note(step, octave, 8, "64th",
+                "<time-modification><actual-notes>7</actual-notes><normal-notes>4</normal-notes></time-modification>" +
+                    (tuplet.empty() ? "" : "<notations><tuplet type=\"" + tuplet + "\"/></notations>"));
+  };
+  auto shift = [](const std::string& type) {
+    return "<direction placement=\"above\"><direction-type><octave-shift type=\"" + type +
+           "\" size=\"8\"/></direction-type></direction>";
+  };
+  const std::string score = OnePart(
+      "<measure number=\"1\"><attributes><divisions>224</divisions><time><beats>1</beats><beat-type>8</beat-type>"
+      "</time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+      note("E", 5, 7, "128th") + shift("down") + note("C", 6, 7, "128th") + note("D", 6, 7, "128th") + shift("stop") +
+      note("F", 5, 7, "128th") + note("G", 5, 28, "32nd") + note("A", 5, 56, "16th") +
+      "</measure><measure number=\"2\">" + septuplet("C", 5, "start") + septuplet("D", 5) + shift("down") +
+      septuplet("E", 6) + septuplet("F", 6) + septuplet("G", 6) + shift("stop") + septuplet("A", 5) +
+      septuplet("B", 5, "stop") + note("C", 6, 56, "16th") + "</measure>");
+  const Outcome o = loadText(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+}
+
 // Hammer-ons and pull-offs draw with custom lines that carry their text: the
 // first one made serves those without text, and a text met again reuses
 // its line.

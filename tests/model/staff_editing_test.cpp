@@ -157,6 +157,8 @@ TEST_F(StaffEditingTest, TablatureFlagsFollowThePartsNotes) {
        0x1181 | 0x2000},
       {"a tuplet without bracket", "numbers",
        eighth + "<notations><tuplet type=\"start\" bracket=\"no\"/></notations></note>", 0x1181},
+      {"a printed rest", "numbers", "<note><rest/><duration>1</duration></note>", 0x1181 | 0x0002},
+      {"only unprinted rests", "numbers", "<note print-object=\"no\"><rest/><duration>1</duration></note>", 0x1181},
   };
   for (const C& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,9 @@
 #pragma once
 // Note-by-note comparison of two partwise scores, for round trips: every
 // `note` of every part, in part and document order, reduced to what a round
-// trip must keep (pitch, duration as a fraction of a quarter whatever the
-// divisions, voice, staff, ties, chord and grace; with marks also lyrics,
+// trip must keep (pitch with its alter as a decimal, so that a quarter tone
+// counts, duration as a fraction of a quarter whatever the divisions,
+// voice, staff, ties, chord and grace; with marks also lyrics,
 // articulations and chord symbols). `CompareNotes` answers ""
 // when the two agree, else one readable line per difference (at most
 // `limit`), each naming the part, the measure's and the note's position.
@@ -32,7 +33,7 @@ struct ScoreNote {
   int measure = 0;            // position of the measure in the part, from 1
   std::string measureNumber;  // its number attribute
   int index = 0;              // position of the note in the measure, from 1
-  std::string pitch;          // "C#4", "unpitched E4", "rest" or "rest D3"
+  std::string pitch;          // "C#4", "C(+0.5)4", "unpitched E4", "rest" or "rest D3"
   std::string duration;       // quarters as a reduced fraction ("1/3"), or "grace"
   double quarters = 0;        // the same as a number (0 for a grace note)
   std::string voice;          // "1" when absent
@@ -83,18 +84,29 @@ inline std::string Fraction(long long numerator, long long denominator) {
   return denominator == 1 ? std::to_string(numerator) : std::to_string(numerator) + "/" + std::to_string(denominator);
 }
 
-inline std::string PitchText(const dom::Node& note) {
-  if (dom::Node p = child(note, "pitch")) {
-    std::string alter = childText(p, "alter", "0");
-    int a = 0;
-    try {
-      a = static_cast<int>(std::stod(alter));
-    } catch (...) {
-    }
-    std::string accidental = a > 0 ? std::string(static_cast<std::size_t>(a), '#')
-                                   : std::string(static_cast<std::size_t>(-a), 'b');
-    return childText(p, "step") + accidental + childText(p, "octave");
+// A whole alteration as sharps or flats ("C#4"); any other as its decimal
+// in brackets ("C(+0.5)4", "E(-1.5)4"), so "1" and "1.0" agree and a
+// quarter tone never reads as its whole-tone neighbour.
+inline std::string AlterText(const std::string& alter) {
+  double a = 0;
+  try {
+    a = std::stod(alter);
+  } catch (...) {
   }
+  if (a == std::floor(a) && std::abs(a) < 100) {
+    const int whole = static_cast<int>(a);
+    return whole > 0 ? std::string(static_cast<std::size_t>(whole), '#')
+                     : std::string(static_cast<std::size_t>(-whole), 'b');
+  }
+  std::ostringstream out;
+  out.precision(10);
+  out << "(" << std::showpos << a << ")";
+  return out.str();
+}
+
+inline std::string PitchText(const dom::Node& note) {
+  if (dom::Node p = child(note, "pitch"))
+    return childText(p, "step") + AlterText(childText(p, "alter", "0")) + childText(p, "octave");
   if (dom::Node u = child(note, "unpitched"))
     return "unpitched " + childText(u, "display-step") + childText(u, "display-octave");
   if (dom::Node r = child(note, "rest")) {
