@@ -1,7 +1,7 @@
 // Chord symbols: a `harmony` becomes a chord on the entry that follows it,
 // with root and bass as steps and alterations in the key and the quality as
 // one of the document's chord suffixes. Suffixes are never created: a kind
-// the document does not hold writes no chord.
+// the document does not hold writes no chord, and the log says which.
 #include <cstdint>
 #include <string>
 
@@ -39,7 +39,10 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         const NameIndex* names = run.Definitions.HarmonyNames.get();
         if (key.empty() || !names) return;
         const std::optional<std::int16_t> suffix = names->Find(key);
-        if (!suffix) return;
+        if (!suffix) {
+          SkipMark(loading::MarkAt(part, "harmony"), "the document has no chord suffix for \"" + key + "\"");
+          return;
+        }
 
         std::int16_t rootStep = 0, rootAlteration = 0, bassStep = 0, bassAlteration = 0;
         CreateFinalePitch(run, root, part, dom::Node(), staff, rootStep, rootAlteration);

@@ -162,7 +162,9 @@ TEST_F(Marks, ChordSymbols) {
   EXPECT_EQ(lines("Chord "), (std::vector<std::string>{"Chord 1 0 Reg=28641 Suffix=1",  // 0x20E0 | 0x4000 | 0xF01
                                                        "Chord 2 0 Reg=4001 Suffix=1",   // 0xA0 | 0xF01
                                                        "Chord 3 0 Reg=12257 Altbass=99 Suffix=1"}));
-  EXPECT_TRUE(log.empty()) << log.front();
+  // The kind without a suffix is the one mark left out, and the log says so.
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped harmony in part 1, measure 1: the document has no chord suffix for \"power\""}));
   EXPECT_TRUE(boxes->calls().empty());
 }
 
