@@ -3,9 +3,11 @@
 // sounds, from the catalogue's classification of each text expression
 // definition and the playback of shape expressions.
 #include <string>
+#include <utility>
 
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
 #include "export/measure_items.hpp"
 #include "export/note_stream.hpp"
@@ -28,6 +30,16 @@ namespace {
 const std::initializer_list<std::int32_t> kDefinitionAbsent = {
     answers::TextExpressionAbsent, answers::TextExpression2004Absent, answers::ShapeExpressionAbsent,
     answers::ShapeExpression2004Absent, answers::TextBlockAbsent, answers::TextBlock2004Absent};
+
+// Loads an expression's definition through `load`; a definition the document
+// lacks costs that expression only, with a log line naming the place.
+template <typename F>
+bool DefinitionFound(const XmlPart& part, std::int16_t number, F&& load) {
+  if (model::Answered(kDefinitionAbsent, std::forward<F>(load))) return true;
+  SkipMark({std::to_string(part.Number()), std::to_string(part.Measure()), "direction"},
+           "the document lacks expression definition " + std::to_string(number));
+  return false;
+}
 
 std::int16_t Tenths(double units) { return rt::toInt16(units / 2.4); }
 
@@ -95,10 +107,10 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
     dom::Node direction;
     dom::Node sound;
     if (flag & 0x2000) {
-      if (!model::Answered(kDefinitionAbsent, [&] { sound = ShapePlayback(run, a.Dynumber()); })) return {};
+      if (!DefinitionFound(part, a.Dynumber(), [&] { sound = ShapePlayback(run, a.Dynumber()); })) return {};
     } else {
       std::shared_ptr<XmlTextExpression> entry;
-      if (!model::Answered(kDefinitionAbsent, [&] { entry = TextExpressionEntry(run, a.Dynumber()); })) return {};
+      if (!DefinitionFound(part, a.Dynumber(), [&] { entry = TextExpressionEntry(run, a.Dynumber()); })) return {};
       std::int32_t v = a.Lineadd();
       std::int32_t h = a.Posadd() > 0 ? 0 : a.Posadd();
       if (run.FinaleVersion >= 2004 && entry->Expression()) v += entry->Expression()->GetDefaultMeasY();
@@ -166,11 +178,12 @@ void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node 
           if (!(assignment.Flag() & 0x8000)) {
             // A definition the document lacks passes this expression over;
             // the entry's later expressions are still written.
-            if (!model::Answered(kDefinitionAbsent, [&] { sound = ShapePlayback(run, assignment.Dynumber()); }))
+            if (!DefinitionFound(part, assignment.Dynumber(), [&] { sound = ShapePlayback(run, assignment.Dynumber()); }))
               continue;
           } else {
             std::shared_ptr<XmlTextExpression> entry;
-            if (!model::Answered(kDefinitionAbsent, [&] { entry = TextExpressionEntry(run, assignment.Dynumber()); }))
+            if (!DefinitionFound(part, assignment.Dynumber(),
+                                 [&] { entry = TextExpressionEntry(run, assignment.Dynumber()); }))
               continue;
             if (run.FinaleVersion >= 2004) {
               if (!entry->Expression())

@@ -2,6 +2,7 @@
 // whole exports and procedure by procedure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -226,8 +227,9 @@ TEST_F(DirectTest, TextRepeats) {
   }
 }
 
-// A staff expression whose definition is missing is passed over; the
-// entry's later expressions are still written, each in front of the note.
+// A staff expression whose definition is missing is passed over, with a
+// log line naming the place; the entry's later expressions are still
+// written, each in front of the note.
 TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
   NewDocument(1, 1, 2003);
   Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
@@ -250,6 +252,9 @@ TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
             "espr.</words></direction-type></direction>");
   EXPECT_EQ(directions.item(1).nextSibling().nodeName(), "note");
   EXPECT_FALSE(score.documentElement().selectSingleNode("//notations"));
+  const auto skipped = [&](const std::string& line) { return std::count(log.begin(), log.end(), line) == 1; };
+  EXPECT_TRUE(skipped("Skipped direction in part 1, measure 1: the document lacks expression definition 9"));
+  EXPECT_TRUE(skipped("Skipped direction in part 1, measure 1: the document lacks expression definition 8"));
 }
 
 // Items are placed before an entry that starts at most 48 EDU before them
