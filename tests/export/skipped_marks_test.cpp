@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "note_stream_fixture.hpp"
+#include "support/host_test.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -28,19 +29,8 @@ std::string Quarters(int frame, int first, std::int64_t ef = 0, int xef = 0) {
 
 class SkippedExportMarks : public NoteStreamTest {
  public:
-  bool logged(const std::vector<std::string>& words) const {
-    for (const std::string& line : log) {
-      bool all = true;
-      for (const std::string& w : words) all = all && line.find(w) != std::string::npos;
-      if (all) return true;
-    }
-    return false;
-  }
-  std::string logText() const {
-    std::string text;
-    for (const std::string& line : log) text += line + "\n";
-    return text;
-  }
+  bool logged(const std::vector<std::string>& words) const { return LogNames(log, words); }
+  std::string logText() const { return LogText(log); }
 };
 
 TEST_F(SkippedExportMarks, EachOddInputCostsOnlyItsMark) {

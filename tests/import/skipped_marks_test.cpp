@@ -16,28 +16,8 @@ namespace {
 
 class SkippedMarks : public test::ImportTest {
  public:
-  // The document file's lines that start with `lead`.
-  std::vector<std::string> lines(const std::string& lead) const {
-    std::vector<std::string> out;
-    std::istringstream in(documentFile());
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(lead, 0) == 0) out.push_back(line);
-    return out;
-  }
-  // Whether a log line names all of `words`.
-  bool logged(const std::vector<std::string>& words) const {
-    for (const std::string& line : log) {
-      bool all = true;
-      for (const std::string& w : words) all = all && line.find(w) != std::string::npos;
-      if (all) return true;
-    }
-    return false;
-  }
-  std::string logText() const {
-    std::string out;
-    for (const std::string& line : log) out += line + "\n";
-    return out;
-  }
+  bool logged(const std::vector<std::string>& words) const { return test::LogNames(log, words); }
+  std::string logText() const { return test::LogText(log); }
 };
 
 std::string Attributes(const std::string& key = "<key><fifths>0</fifths></key>") {

@@ -43,6 +43,23 @@ inline rt::Error Raised(const std::function<void()>& f) {
   return rt::Error(0, "", "");
 }
 
+// Whether one line of `log` names all of `words`.
+inline bool LogNames(const std::vector<std::string>& log, const std::vector<std::string>& words) {
+  for (const std::string& line : log) {
+    bool all = true;
+    for (const std::string& w : words) all = all && line.find(w) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
+// The log as one text, a line each, for failure messages.
+inline std::string LogText(const std::vector<std::string>& log) {
+  std::string text;
+  for (const std::string& line : log) text += line + "\n";
+  return text;
+}
+
 // A code written whole (0x8004xxxx) as the signed number errors carry.
 inline std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
 
