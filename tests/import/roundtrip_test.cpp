@@ -151,6 +151,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner one starts",
           "\\| tuplet-st"}}}},
+      {"import/realistic/guitar_tab_and_bass.xml",
+       {{"marks",
+         {"the host has no bend: it is left out with a log line; and a chord's fermata or arpeggio is the entry's, "
+          "written on its first note whichever note the file put it on",
+          "^part 1 measure 4 note [1245]: .* bend( string-1)?, got |^part 1 measure 2 note 5: .*arpeggiate-$|"
+          "^part 1 measure 8 note [16]: .*fermata-upright"}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},
