@@ -151,6 +151,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner one starts",
           "\\| tuplet-st"}}}},
+      {"import/realistic/drum_set_groove.xml",
+       {{"marks",
+         {"the document's articulations have no tremolo stroke (nor does the format version the export writes), "
+          "no open-string and no sticking letter as fingering: each is left out with a log line",
+          "^part 1 measure [13467] note \\d: expected .*\\b(open-string|tremolo|fingering-[RL])\\b.*, got "}},
+        {"md-notes",
+         {"MuseData has no unpitched note: it comes back at its display place",
+          "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
       {"import/realistic/guitar_tab_and_bass.xml",
        {{"marks",
          {"the host has no bend: it is left out with a log line; and a chord's fermata or arpeggio is the entry's, "

@@ -124,6 +124,13 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"bend, which no articulation stands for",
        Score(plain, "", "<notations><technical><bend><bend-alter>2</bend-alter></bend></technical></notations>"),
        {"Skipped bend in part 1, measure 1"}},
+      {"fret diagram of a chord symbol",
+       Score(plain,
+             "<harmony><root><root-step>C</root-step></root><kind>major</kind><frame><frame-strings>6</frame-strings>"
+             "<frame-frets>4</frame-frets><frame-note><string>5</string><fret>3</fret></frame-note></frame>"
+             "</harmony>",
+             ""),
+       {"Skipped frame in part 1, measure 1"}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
