@@ -39,7 +39,10 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         const NameIndex* names = run.Definitions.HarmonyNames.get();
         if (key.empty() || !names) return;
         const std::optional<std::int16_t> suffix = names->Find(key);
-        if (!suffix) return;
+        if (!suffix) {
+          SkipMark(loading::MarkAt(part, "harmony"), "no chord suffix of the document stands for " + key);
+          return;
+        }
 
         std::int16_t rootStep = 0, rootAlteration = 0, bassStep = 0, bassAlteration = 0;
         CreateFinalePitch(run, root, part, dom::Node(), staff, rootStep, rootAlteration);

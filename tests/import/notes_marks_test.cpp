@@ -162,7 +162,9 @@ TEST_F(Marks, ChordSymbols) {
   EXPECT_EQ(lines("Chord "), (std::vector<std::string>{"Chord 1 0 Reg=28641 Suffix=1",  // 0x20E0 | 0x4000 | 0xF01
                                                        "Chord 2 0 Reg=4001 Suffix=1",   // 0xA0 | 0xF01
                                                        "Chord 3 0 Reg=12257 Altbass=99 Suffix=1"}));
-  EXPECT_TRUE(log.empty()) << log.front();
+  // The power chord, which no suffix stands for, costs that chord alone.
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped harmony in part 1, measure 1: no chord suffix of the document stands for power"}));
   EXPECT_TRUE(boxes->calls().empty());
 }
 

@@ -159,12 +159,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"md-notes",
          {"MuseData has no unpitched note: it comes back at its display place",
           "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
+      {"import/realistic/lead_sheet_rhythm_guitar.xml",
+       {{"marks",
+         {"a new document has no chord suffix for a no-chord mark (kind none): it is left out with a log line",
+          "^part 1 measure 1 note 1: expected C5 1 voice 1 staff 1 \\| harmony C0 none, got C5 1 voice 1 staff 1$"}}}},
       {"import/realistic/guitar_tab_and_bass.xml",
        {{"marks",
-         {"the host has no bend: it is left out with a log line; and a chord's fermata or arpeggio is the entry's, "
-          "written on its first note whichever note the file put it on",
-          "^part 1 measure 4 note [1245]: .* bend( string-1)?, got |^part 1 measure 2 note 5: .*arpeggiate-$|"
-          "^part 1 measure 8 note [16]: .*fermata-upright"}}}},
+         {"the host has no bend: it is left out with a log line",
+          "^part 1 measure 4 note [1245]: .* bend( string-1)?, got "}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},

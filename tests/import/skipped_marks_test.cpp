@@ -124,6 +124,9 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"bend, which no articulation stands for",
        Score(plain, "", "<notations><technical><bend><bend-alter>2</bend-alter></bend></technical></notations>"),
        {"Skipped bend in part 1, measure 1"}},
+      {"chord symbol of a kind no chord suffix stands for",
+       Score(plain, "<harmony><root><root-step>C</root-step></root><kind text=\"N.C.\">none</kind></harmony>", ""),
+       {"Skipped harmony in part 1, measure 1", "none"}},
       {"fret diagram of a chord symbol",
        Score(plain,
              "<harmony><root><root-step>C</root-step></root><kind>major</kind><frame><frame-strings>6</frame-strings>"
