@@ -67,6 +67,10 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         chord.Suffix(*suffix);
         chord.Save();
         entry.Ef(entry.Ef() | 0x4000000);
+        // The host draws the fretboard its chord suffix holds; the strings
+        // and frets the file gives for the diagram have no place.
+        if (harmony.selectSingleNode("frame"))
+          SkipMark(loading::MarkAt(part, "frame"), "the chord symbol keeps the document's own fretboard");
       },
       [&](const rt::Error& e) -> bool {
         if (e.source() == kSource) return false;

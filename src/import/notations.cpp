@@ -65,6 +65,45 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
   WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {});
 }
 
+// The articulation definition for a mark, found or made by name; a mark
+// that no definition stands for is left out with a log line, never quietly.
+std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark, const std::string& name,
+                            const std::string& alternative) {
+  std::string number = GetArticulation(run, name, alternative);
+  if (number.empty()) SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation stands for it");
+  return number;
+}
+
+// Whether a note of the same chord before the mark's note carries the same
+// mark (same element, same text, same type): the host keeps one of each on
+// the entry, whichever note of the chord the file put it on.
+bool OnEarlierChordNote(const dom::Node& mark) {
+  const dom::Node group = mark.parentNode();
+  const bool direct = group.isElement("notations");
+  const dom::Node notations = direct ? group : group.parentNode();
+  dom::Node note = notations.parentNode();
+  auto same = [&](const dom::Node& other) {
+    return other.tagName() == mark.tagName() && model::trimmed(other.text()) == model::trimmed(mark.text()) &&
+           other.getAttribute("type") == mark.getAttribute("type");
+  };
+  while (note && model::hasChild(note, "chord")) {
+    do note = note.previousSibling();
+    while (note && !note.isElement("note"));
+    if (!note) break;
+    for (const dom::Node& n : model::childElements(note, "notations")) {
+      if (direct) {
+        for (const dom::Node& other : model::childElements(n, mark.tagName()))
+          if (same(other)) return true;
+      } else {
+        for (const dom::Node& g : model::childElements(n, group.tagName()))
+          for (dom::Node other = g.firstChild(); other; other = other.nextSibling())
+            if (other.nodeType() == dom::NodeType::Element && same(other)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The note the entry holds at `index`; a missing one is an error of the
 // loader (object not set).
 std::int16_t NoteIdAt(Entry& entry, std::int16_t index) {
@@ -85,7 +124,7 @@ std::string PairKey(const std::string& first, const std::string& second) {
 }
 
 void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const XmlPart& part,
-                       const std::string& stem) {
+                       const std::string& stem, bool chordNote) {
   Guard("FromXml LoadArticulations error ", Code(0x800403FF), [&] {
     bool paired = false;
     for (const dom::Node& child : articulations.selectNodes("*")) {
@@ -94,6 +133,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
         continue;
       }
       Skipping(part, child, [&] {
+        if (chordNote && OnEarlierChordNote(child)) return;
         const std::string name = NameOf(child);
         std::string key = name;
         const dom::Node next = child.nextSibling();
@@ -105,19 +145,20 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           }
         }
         if (key == "spiccato") key = "staccato";
-        WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
+        WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), Placement(child), stem);
       });
     }
   });
 }
 
 void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff,
-                   const std::string& stem) {
+                   const std::string& stem, bool chordNote) {
   Guard("FromXml LoadOrnaments error ", Code(0x80040401), [&] {
     const dom::NodeList children = ornaments.selectNodes("*");
     for (long i = 0; i < children.length(); ++i) {
       const dom::Node child = children.item(i);
       Skipping(part, child, [&] {
+        if (chordNote && OnEarlierChordNote(child)) return;
         const std::string tag = child.tagName();
         std::string name = NameOf(child);
         const std::string placement = Placement(child);
@@ -147,7 +188,8 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
           name = "turn";
           delayed = true;
         }
-        const std::string number = isLong ? GetArticulation(run, name + " long", name) : GetArticulation(run, name, "");
+        const std::string number = isLong ? ArticulationFor(run, part, child, name + " long", name)
+                                          : ArticulationFor(run, part, child, name, "");
         WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
           if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
         });
@@ -178,13 +220,15 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
           return;
         }
+        if (tag != "fingering" && noteNumber > 1 && OnEarlierChordNote(child)) return;
         if (tag == "snap-pizzicato") {
           // The host draws it by the stem: one definition for each side.
-          WriteArticulation(run, entry, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child), stem);
+          const std::string number = ArticulationFor(run, part, child, "snap-pizzicato " + stem, tag);
+          WriteArticulation(run, entry, number, Placement(child), stem);
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem);
+        WriteArticulation(run, entry, ArticulationFor(run, part, child, name, ""), Placement(child), stem);
       });
     }
   });
@@ -203,18 +247,21 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
       Skipping(part, child, [&] {
         const std::string tag = child.tagName();
         if (tag == "articulations") {
-          LoadArticulations(run, entry, child, part, stem);
+          LoadArticulations(run, entry, child, part, stem, noteNumber > 1);
         } else if (tag == "ornaments") {
-          LoadOrnaments(run, entry, child, part, staff, stem);
+          LoadOrnaments(run, entry, child, part, staff, stem, noteNumber > 1);
         } else if (tag == "technical") {
           LoadTechnical(run, entry, child, part, staff, stem, noteNumber);
+        } else if ((tag == "fermata" || tag == "arpeggiate") && noteNumber > 1 && OnEarlierChordNote(child)) {
+          // one of each on the entry
         } else if (tag == "fermata") {
           const std::string placement = child.getAttribute("type") == "inverted" ? "below" : "above";
-          WriteArticulation(run, entry, GetArticulation(run, "fermata", ""), placement, stem);
+          WriteArticulation(run, entry, ArticulationFor(run, part, child, "fermata", ""), placement, stem);
         } else if (tag == "arpeggiate") {
           const std::optional<std::string> direction = child.getAttribute("direction");
-          const std::string number = direction ? GetArticulation(run, "arpeggiate " + *direction, "arpeggiate")
-                                               : GetArticulation(run, "arpeggiate", "");
+          const std::string number = direction
+                                         ? ArticulationFor(run, part, child, "arpeggiate " + *direction, "arpeggiate")
+                                         : ArticulationFor(run, part, child, "arpeggiate", "");
           WriteArticulation(run, entry, number, "", stem);
         } else if (tag == "dynamics") {
           LoadStaffExpression(run, entry, child, dom::Node(), part);

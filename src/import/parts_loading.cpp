@@ -58,18 +58,21 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
 
 // A chord note after the first carries something of its own that the entry
 // details load (a size, a notehead, a note-attached shape or mark, a shaped
-// tie): one walk over the note's children and their notations.
+// tie, an articulation, ornament, fermata or arpeggio, which the notation
+// loader keeps once per entry): one walk over the note's children and their
+// notations.
 bool MarksOfItsOwn(const dom::Node& note) {
   for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
     if (c.isElement("cue") || c.isElement("notehead") || (c.isElement("type") && c.hasAttribute("size"))) return true;
     if (!c.isElement("notations")) continue;
     for (dom::Node n = c.firstChild(); n; n = n.nextSibling()) {
       if (n.isElement("slur") || n.isElement("glissando") || n.isElement("slide")) return true;
+      if (n.isElement("fermata") || n.isElement("arpeggiate")) return true;
+      if ((n.isElement("articulations") || n.isElement("ornaments")) && n.firstChild()) return true;
       if (n.isElement("tied") && model::attributeIs(n, "type", "start") && n.hasAttribute("orientation")) return true;
       if (!n.isElement("technical")) continue;
       for (dom::Node t = n.firstChild(); t; t = t.nextSibling())
-        if (t.isElement("hammer-on") || t.isElement("pull-off") || t.isElement("string") || t.isElement("fingering"))
-          return true;
+        if (t.nodeType() == dom::NodeType::Element && !t.isElement("fret")) return true;
     }
   }
   return false;

@@ -151,6 +151,22 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner one starts",
           "\\| tuplet-st"}}}},
+      {"import/realistic/drum_set_groove.xml",
+       {{"marks",
+         {"the document's articulations have no tremolo stroke (nor does the format version the export writes), "
+          "no open-string and no sticking letter as fingering: each is left out with a log line",
+          "^part 1 measure [13467] note \\d: expected .*\\b(open-string|tremolo|fingering-[RL])\\b.*, got "}},
+        {"md-notes",
+         {"MuseData has no unpitched note: it comes back at its display place",
+          "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
+      {"import/realistic/lead_sheet_rhythm_guitar.xml",
+       {{"marks",
+         {"a new document has no chord suffix for a no-chord mark (kind none): it is left out with a log line",
+          "^part 1 measure 1 note 1: expected C5 1 voice 1 staff 1 \\| harmony C0 none, got C5 1 voice 1 staff 1$"}}}},
+      {"import/realistic/guitar_tab_and_bass.xml",
+       {{"marks",
+         {"the host has no bend: it is left out with a log line",
+          "^part 1 measure 4 note [1245]: .* bend( string-1)?, got "}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},

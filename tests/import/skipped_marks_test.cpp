@@ -101,9 +101,19 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        {"part 1", "measure 1", "octave-shift", "size \"8va\""}},
       {"slur number past the tables", Score(plain, "", "<notations><slur type=\"start\" number=\"9\"/></notations>"),
        {"part 1", "measure 1", "slur", "number 9"}},
-      {"chord kind the document has no suffix for",
-       Score(plain, "<harmony><root><root-step>C</root-step></root><kind>power</kind></harmony>", ""),
-       {"part 1", "measure 1", "harmony", "power"}},
+      {"bend, which no articulation stands for",
+       Score(plain, "", "<notations><technical><bend><bend-alter>2</bend-alter></bend></technical></notations>"),
+       {"Skipped bend in part 1, measure 1"}},
+      {"chord symbol of a kind no chord suffix stands for",
+       Score(plain, "<harmony><root><root-step>C</root-step></root><kind text=\"N.C.\">none</kind></harmony>", ""),
+       {"Skipped harmony in part 1, measure 1", "none"}},
+      {"fret diagram of a chord symbol",
+       Score(plain,
+             "<harmony><root><root-step>C</root-step></root><kind>major</kind><frame><frame-strings>6</frame-strings>"
+             "<frame-frets>4</frame-frets><frame-note><string>5</string><fret>3</fret></frame-note></frame>"
+             "</harmony>",
+             ""),
+       {"Skipped frame in part 1, measure 1"}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
@@ -131,6 +141,30 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       }
     }
   }
+}
+
+// A chord's fermata, articulations and arpeggio belong to its entry: a
+// file may put them on any note of the chord, once or on every note, and
+// the entry keeps each of them once.
+TEST_F(SkippedMarks, AChordKeepsEachMarkOfAnyOfItsNotesOnce) {
+  auto chordNote = [](const std::string& step, const std::string& notations) {
+    return "<note><chord/><pitch><step>" + step +
+           "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type>"
+           "<notations>" + notations + "</notations></note>";
+  };
+  const std::string staccato = "<articulations><staccato/></articulations>";
+  const std::string chordMarks = chordNote("E", staccato + "<arpeggiate/>") +
+                                 chordNote("G", staccato + "<fermata type=\"upright\"/><arpeggiate/>");
+  // D, E and G: the first note bare, both later ones with the staccato and
+  // the arpeggio, the top one with the fermata.
+  const Outcome o = load(Score(Attributes(), "", "", chordMarks));
+  ASSERT_FALSE(o.error) << o.error->description() << "\n" << logText();
+  const std::optional<dom::Document> back = exportAgain();
+  ASSERT_TRUE(back);
+  const std::string measure = "//part[@id='P1']/measure[1]/note";
+  EXPECT_EQ(back->selectNodes(measure + "/notations/fermata").length(), 1);
+  EXPECT_EQ(back->selectNodes(measure + "/notations/articulations/staccato").length(), 1);
+  EXPECT_EQ(back->selectNodes(measure + "[not(chord)]/notations/arpeggiate").length(), 1);
 }
 
 }  // namespace

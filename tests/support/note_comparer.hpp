@@ -13,8 +13,10 @@
 // 1024th of a quarter: triplets come back as 341 and 342 of them). Nor is
 // what the format says in two ways: a rest that is not printed is time
 // passing, as a `forward` is (neither counts as a note), and a chord's
-// arpeggio may stand on its first note alone or on every note (it is read
-// from the first).
+// arpeggio, fermata, articulations, ornaments and technical marks other
+// than string, fret, fingering, hammer-on and pull-off belong to the chord:
+// they may stand on any of its notes, once or on several, and are read as
+// the chord's first note's, each once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -174,26 +176,44 @@ inline std::string NoteMarks(const dom::Node& note) {
     if (lyric.selectSingleNode("extend")) t += " extend";
   }
   std::vector<std::string> names;
-  // A trill line on one note is its start alone (the import ends it before
-  // the next note) or its start and stop on the note: one wavy line.
-  const bool oneNoteTrill = note.selectSingleNode("notations/ornaments/wavy-line[@type='start']") &&
-                            note.selectSingleNode("notations/ornaments/wavy-line[@type='stop']");
-  for (const dom::Node& n : note.selectNodes("notations/articulations/* | notations/ornaments/* | "
-                                             "notations/technical/*")) {
-    std::string name = n.nodeName();
-    if (oneNoteTrill && name == "wavy-line" && n.getAttribute("type") == "stop") continue;
-    // The host keeps a delayed turn as a turn placed later, and writes the
-    // fret of a string mark from the tablature, which the import passes by.
-    if (name == "fret") continue;
-    if (name == "delayed-turn") name = "turn";
-    if (name == "fingering" || name == "string") name += "-" + Trim(n.text());
-    names.push_back(name);
+  std::vector<std::string> chordNames;  // the chord's marks, each once
+  const bool laterChordNote = bool(child(note, "chord"));
+  auto chordMark = [&](const std::string& name) {
+    if (std::find(chordNames.begin(), chordNames.end(), name) == chordNames.end()) chordNames.push_back(name);
+  };
+  // The note itself, then (for a chord's first note) the chord's later notes.
+  for (dom::Node from = note; from; from = from.nextSibling()) {
+    if (from.nodeType() != dom::NodeType::Element) continue;
+    if (from != note && (from.nodeName() != "note" || !child(from, "chord"))) break;
+    const bool own = from == note;
+    // A trill line on one note is its start alone (the import ends it
+    // before the next note) or its start and stop on the note: one wavy
+    // line.
+    const bool oneNoteTrill = from.selectSingleNode("notations/ornaments/wavy-line[@type='start']") &&
+                              from.selectSingleNode("notations/ornaments/wavy-line[@type='stop']");
+    for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
+                                               "notations/technical/*")) {
+      std::string name = n.nodeName();
+      if (oneNoteTrill && name == "wavy-line" && n.getAttribute("type") == "stop") continue;
+      // The host keeps a delayed turn as a turn placed later, and writes the
+      // fret of a string mark from the tablature, which the import passes by.
+      if (name == "fret") continue;
+      if (name == "delayed-turn") name = "turn";
+      const bool ofTheNote = name == "fingering" || name == "string" || name == "hammer-on" || name == "pull-off";
+      if (name == "fingering" || name == "string") name += "-" + Trim(n.text());
+      if (ofTheNote) {
+        if (own) names.push_back(name);
+      } else if (!laterChordNote) {
+        chordMark(name);
+      }
+    }
+    if (laterChordNote) break;
+    for (const dom::Node& n : from.selectNodes("notations/fermata"))
+      chordMark("fermata-" + n.getAttribute("type").value_or("upright"));
+    for (const dom::Node& n : from.selectNodes("notations/arpeggiate"))
+      chordMark("arpeggiate-" + n.getAttribute("direction").value_or(""));
   }
-  for (const dom::Node& n : note.selectNodes("notations/fermata"))
-    names.push_back("fermata-" + n.getAttribute("type").value_or("upright"));
-  if (!child(note, "chord"))
-    for (const dom::Node& n : note.selectNodes("notations/arpeggiate"))
-      names.push_back("arpeggiate-" + n.getAttribute("direction").value_or(""));
+  names.insert(names.end(), chordNames.begin(), chordNames.end());
   for (const dom::Node& n : note.selectNodes("notations/tuplet"))
     names.push_back("tuplet-" + n.getAttribute("type").value_or(""));
   std::sort(names.begin(), names.end());
