@@ -35,6 +35,7 @@ constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32
 constexpr std::size_t kBlockLimit = 32000;
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+constexpr std::string_view kUndertie = "\xE2\x80\xBF";
 
 // Characters, not bytes: the host counts the text in its code page, where
 // each of them is one byte.
@@ -64,19 +65,26 @@ std::string TrimSpaces(const std::string& text) {
 }
 
 // A syllable's own text in the host's syntax: its hyphens and spaces are not
-// word breaks, and a caret is not a command.
+// word breaks, and a caret is not a command. An undertie written into the
+// text (the elision of programs that write one text) is the host's elision:
+// the code page has no such character.
 std::string HostSyllable(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (const char ch : text) {
-    if (ch == '-')
-      out += kSoftHyphen;
-    else if (ch == ' ')
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (text.compare(i, kUndertie.size(), kUndertie) == 0) {
       out += kNoBreakSpace;
-    else if (ch == '^')
+      i += kUndertie.size() - 1;
+    } else if (ch == '-') {
+      out += kSoftHyphen;
+    } else if (ch == ' ') {
+      out += kNoBreakSpace;
+    } else if (ch == '^') {
       out += "^^";
-    else
+    } else {
       out += ch;
+    }
   }
   return out;
 }

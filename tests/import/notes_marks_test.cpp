@@ -80,6 +80,7 @@ TEST_F(Marks, LyricTextsInTheHostSyntax) {
       {"<lyric><syllabic>single</syllabic><text>jah</text><elision/><syllabic>begin</syllabic><text>and</text>"
        "</lyric>",
        "jah\xC2\xA0" "and-"},
+      {"<lyric><syllabic>single</syllabic><text>the\xE2\x80\xBF" "earth</text></lyric>", "the\xC2\xA0" "earth "},
       {"<lyric><text>  </text></lyric>", ""},
       {"<lyric><extend/></lyric>", ""},
   };
