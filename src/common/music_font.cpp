@@ -202,6 +202,10 @@ std::string ParseMusicTextFont(std::string_view text, std::string_view /*fontNam
           value += '-';
         } else if (c == 130) {
           value += "ca.";
+        } else if (value.empty() && (c == 'c' || c == ',')) {
+          // The other two approximations the import writes ahead of the
+          // number: "c." as "c" and "ca" as ",".
+          value += c == 'c' ? "c." : "ca";
         } else if (c == '#') {
           value += hashText.empty() ? std::string("#") : std::string(hashText);
         } else {

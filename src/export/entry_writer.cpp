@@ -61,13 +61,14 @@ class EntryWriter {
     grace_ = (flags_ & ef::Grace) != 0;
     display_ = run_.DisplayOf(staff_);
 
-    // A hidden rest is time passing, except inside a tuplet: there it is a
-    // rest not printed, which carries the tuplet's ratio and bracket ends
-    // (a `forward` can carry neither).
+    // A hidden rest is time passing, except inside a tuplet or under a
+    // syllable: there it is a rest not printed, which carries the tuplet's
+    // ratio and bracket ends, or the syllable (a `forward` can carry none).
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & 0x0008);
+    const bool carries = inTuplet || (flags_ & ef::Lyric);
     dom::Node result;
-    if ((hiddenRest && !inTuplet) || (note && entry_.NumNotes() == 0)) {
+    if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();
     } else if (note) {
       result = Notes();

@@ -23,6 +23,7 @@ namespace {
 using answers::Code;
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -74,7 +75,11 @@ dom::Node CreateLyric(Run& run, const LyricSyllable& record, const XmlPart& part
     while (!text.empty()) {
       // Syllables joined by a no-break space are elided into one lyric.
       const std::size_t stop = text.find(kNoBreakSpace);
-      const std::string piece = text.substr(0, stop);
+      // A hyphen inside a syllable is held as a soft hyphen, so that the
+      // host does not break the word there: it is a hyphen again.
+      std::string piece = text.substr(0, stop);
+      for (std::size_t at = piece.find(kSoftHyphen); at != std::string::npos; at = piece.find(kSoftHyphen, at + 1))
+        piece.replace(at, kSoftHyphen.size(), "-");
       text = stop == std::string::npos ? std::string() : text.substr(stop + kNoBreakSpace.size());
       dom::Node textElement = NewElement(run.Score(), "text");
       if (!piece.empty()) {

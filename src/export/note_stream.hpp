@@ -39,6 +39,7 @@ inline constexpr std::int32_t ChordSymbol = 1 << 26;
 inline constexpr std::int32_t FloatingRest = 1 << 24;
 inline constexpr std::int32_t Grace = 1 << 23;
 inline constexpr std::int32_t NoteDetails = 1 << 22;
+inline constexpr std::int32_t Lyric = 1 << 20;
 inline constexpr std::int32_t TupletStart = 1 << 19;
 inline constexpr std::int32_t PerformanceData = 1 << 17;
 inline constexpr std::int32_t Hidden = 1 << 15;

@@ -139,7 +139,9 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
 
 // ---- Lyrics (lyrics.cpp) ----
 void InitializeLyrics(Run& run);
-// False for a lyric numbered below 1, which names no verse.
+// The lyric's kind word and verse number: its `number`, or the number that
+// closes a name such as "part1verse2", else 1. False for a number below 1
+// or past 32767, which names no verse.
 bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t& number);
 std::string GetLyricText(const dom::Node& lyric);
 void AdjustBaselines(const std::string& kind, std::int16_t count);

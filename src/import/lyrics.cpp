@@ -6,6 +6,7 @@
 // Parts are taken in the part list's order both when the blocks are filled
 // and when the syllables are counted, so that a position always points at
 // the part's own syllable.
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32
 constexpr std::size_t kBlockLimit = 32000;
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+constexpr std::string_view kUndertie = "\xE2\x80\xBF";
 
 // Characters, not bytes: the host counts the text in its code page, where
 // each of them is one byte.
@@ -52,6 +54,10 @@ std::string FirstCharacters(const std::string& text, std::size_t limit) {
   return text;
 }
 
+// A lyric number counted in a wider type, so that counting up to the
+// highest one the host holds (32767) ends.
+std::int16_t Number(int i) { return static_cast<std::int16_t>(i); }
+
 std::string TrimSpaces(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -59,19 +65,26 @@ std::string TrimSpaces(const std::string& text) {
 }
 
 // A syllable's own text in the host's syntax: its hyphens and spaces are not
-// word breaks, and a caret is not a command.
+// word breaks, and a caret is not a command. An undertie written into the
+// text (the elision of programs that write one text) is the host's elision:
+// the code page has no such character.
 std::string HostSyllable(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (const char ch : text) {
-    if (ch == '-')
-      out += kSoftHyphen;
-    else if (ch == ' ')
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (text.compare(i, kUndertie.size(), kUndertie) == 0) {
       out += kNoBreakSpace;
-    else if (ch == '^')
+      i += kUndertie.size() - 1;
+    } else if (ch == '-') {
+      out += kSoftHyphen;
+    } else if (ch == ' ') {
+      out += kNoBreakSpace;
+    } else if (ch == '^') {
       out += "^^";
-    else
+    } else {
       out += ch;
+    }
   }
   return out;
 }
@@ -155,8 +168,20 @@ bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t&
     kind = lyric.getAttribute("name").value_or("");
     number = 1;
     const std::optional<std::string> text = lyric.getAttribute("number");
-    if (text && rt::isNumeric(*text)) number = rt::toInt16(*text);
-    return number >= 1;
+    if (!text) return true;
+    // A number past what the host can count names no verse: its lyric is
+    // left out, not the score.
+    const auto held = [&](double value) {
+      number = value >= 1 && value < 32767.5 ? rt::toInt16(value) : std::int16_t{0};
+      return number >= 1;
+    };
+    if (rt::isNumeric(*text)) return held(rt::toDouble(*text));
+    // Some programs name a line by part and verse ("part1verse2"): the
+    // verse is the number it closes with.
+    std::size_t digits = text->size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>((*text)[digits - 1]))) --digits;
+    if (digits < text->size()) return held(rt::toDouble(text->substr(digits)));
+    return true;
   });
 }
 
@@ -272,12 +297,12 @@ void InitializeLyrics(Run& run) {
     for (const Kind kind : kKinds) {
       KindState& s = stateOf(kind);
       LyricTable& table = Table(run, kind);
-      for (std::int16_t i = 1; i <= s.highest; ++i) s.fits = s.fits && Characters(table.At(1, i).Text) <= kBlockLimit;
+      for (int i = 1; i <= s.highest; ++i) s.fits = s.fits && Characters(table.At(1, Number(i)).Text) <= kBlockLimit;
       allFit = allFit && s.fits;
       if (!s.fits) continue;
-      for (std::int16_t i = 1; i <= s.highest; ++i) {
-        const std::int16_t block = CreateBlock(kind, table.At(1, i).Text);
-        for (std::int16_t p = 1; p <= parts; ++p) table.At(p, i).Block = block;
+      for (int i = 1; i <= s.highest; ++i) {
+        const std::int16_t block = CreateBlock(kind, table.At(1, Number(i)).Text);
+        for (std::int16_t p = 1; p <= parts; ++p) table.At(p, Number(i)).Block = block;
         keepBlock(s, block);
       }
     }
@@ -298,8 +323,8 @@ void InitializeLyrics(Run& run) {
         for (const Kind kind : kKinds) {
           KindState& s = stateOf(kind);
           if (s.fits) continue;
-          for (std::int16_t i = 1; i <= s.highest; ++i) {
-            LyricTableEntry& entry = Table(run, kind).At(p, i);
+          for (int i = 1; i <= s.highest; ++i) {
+            LyricTableEntry& entry = Table(run, kind).At(p, Number(i));
             if (entry.Text.empty()) {
               entry.Block = 0;
               continue;
@@ -336,7 +361,8 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     std::string word;
     std::int16_t number = 1;
     if (!GetLyricAttributes(lyric, word, number)) {
-      SkipMark(loading::MarkAt(part, "lyric"), "number " + std::to_string(number) + " names no verse");
+      SkipMark(loading::MarkAt(part, "lyric"),
+               "number " + lyric.getAttribute("number").value_or(std::to_string(number)) + " names no verse");
       return;
     }
     const bool extend = model::hasChild(lyric, "extend");
@@ -364,9 +390,9 @@ void CarryLyricPositions(Run& run, std::int16_t partIndex) {
   if (partIndex < 2) return;
   for (const Kind kind : kKinds) {
     LyricTable& table = Table(run, kind);
-    for (std::int16_t i = 1; i <= table.Width(); ++i) {
-      LyricTableEntry& here = table.At(partIndex, i);
-      const LyricTableEntry& before = table.At(rt::checked16(partIndex - 1), i);
+    for (int i = 1; i <= table.Width(); ++i) {
+      LyricTableEntry& here = table.At(partIndex, Number(i));
+      const LyricTableEntry& before = table.At(rt::checked16(partIndex - 1), Number(i));
       if (here.Block == before.Block) here.Syll = before.Syll;
     }
   }

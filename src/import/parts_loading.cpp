@@ -365,6 +365,11 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
         hold->Load(instrument, part_.Measure());
       }
       LoadEntryDetails(run_, *frame, currentEntryIndex_, *hold, currentNote_->NoteID(), event, part_);
+    } else {
+      // Its syllables are in their verse's block: under the chord they keep
+      // every later syllable of the verse under its own note.
+      for (const dom::Node& lyric : childElements(element, "lyric"))
+        run_.Later->LoadLyric(run_, entry, lyric, part_);
     }
     run_.Later->LoadAcciAlterations(run_, entry, currentNote_.get(), element);
   }

@@ -326,6 +326,12 @@ void Quavrel::readLyrics() {
     if (!syllable.empty() && syllable.back() == '_') {
       extension = true;
       syllable.pop_back();
+      // The writer's order for a syllable that goes on under a melisma
+      // ("Glo-_"): the hyphen before the extension.
+      if (!hyphen && !syllable.empty() && syllable.back() == '-') {
+        hyphen = true;
+        syllable.pop_back();
+      }
     }
     if (!syllable.empty()) {
       const bool continues = verseContinues_[k];
@@ -414,8 +420,13 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
     // not a whole number, out of order) takes the next place.
     std::vector<std::string> verses;
     for (const dom::Node& lyric : lyrics) {
-      std::string syllable = GetText(childElement(lyric, "text"));
-      const std::string syllabic = textOf(childElement(lyric, "syllabic"));
+      // Syllables joined by an elision share the note: a record holds them
+      // as one syllable, joined by a blank, that goes on as the last goes on.
+      std::string syllable, syllabic;
+      for (dom::Node c = lyric.firstChild(); c; c = c.nextSibling()) {
+        if (c.isElement("syllabic")) syllabic = textOf(c);
+        if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + GetText(c);
+      }
       if (syllabic == "begin" || syllabic == "middle") syllable += '-';
       if (hasChild(lyric, "extend")) syllable += '_';
       const std::string number = lyric.getAttribute("number").value_or("");

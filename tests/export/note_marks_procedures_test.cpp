@@ -216,6 +216,9 @@ TEST_F(NoteMarks, LyricElementsAndNames) {
       {{"VerseLyric", 1, nbsp, false, 5}, "<lyric number=\"1\"><extend/></lyric>"},
       {{"VerseLyric", 1, "ends", false}, "<lyric number=\"1\"><syllabic>end</syllabic><text>ends</text></lyric>"},
       {{"ChorusLyric", 2, "x", false}, "<lyric number=\"2\" name=\"chorus\"><syllabic>single</syllabic><text>x</text></lyric>"},
+      // A hyphen inside a syllable, which the host holds as a soft hyphen.
+      {{"VerseLyric", 1, "so\xC2\xAD" "called", false},
+       "<lyric number=\"1\"><syllabic>single</syllabic><text>so-called</text></lyric>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record.Text());

@@ -166,6 +166,26 @@ TEST_F(NoteMarksTest, TupletsStartingOrEndingWithAHiddenRest) {
   EXPECT_EQ(written, "n3:2 start|n3:2|n3:2 stop|h5:4 start|n5:4|n5:4|n5:4|n5:4 stop|n3:2 start|n3:2|h3:2 stop|n|");
 }
 
+// A hidden rest under a syllable is a rest not printed that keeps the
+// syllable; one without stays time passing.
+TEST_F(NoteMarksTest, HiddenRestKeepsItsSyllable) {
+  NewDocument(1, 1);
+  const int hidden = 0x8000, lyric = 0x100000;
+  Add(std::string(kOneStaff) + "lyric verse 1 \"spo- ken\"\nVerseLyric 1 0 RawTextNum=1 Syll=1\n" +
+      "VerseLyric 2 0 RawTextNum=1 Syll=2\nframe 1\n  entry 1 Dura=1024 Ef=" + std::to_string(hidden | lyric) +
+      "\n  entry 2 Dura=1024 Ef=" + std::to_string(kNote | lyric) + " NumNotes=1\n    note Tcd=0 NoteID=1\n" +
+      "  entry 3 Dura=2048 Ef=" + std::to_string(hidden) + "\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  std::string written;
+  for (const dom::Node& n : score.documentElement().selectNodes("part/measure/note | part/measure/forward")) {
+    written += n.nodeName() == "forward" ? "f" : n.selectSingleNode("rest") ? (n.getAttribute("print-object") == "no" ? "h" : "r") : "n";
+    if (dom::Node text = n.selectSingleNode("lyric/text")) written += ":" + text.text();
+    written += "|";
+  }
+  EXPECT_EQ(written, "h:spo|n:ken|f|");
+}
+
 // The root of a chord symbol in C major from Reg: steps above the tonic and
 // a signed nibble of alteration added to the key's.
 TEST_F(NoteMarksTest, ChordRootsAndBass) {

@@ -80,6 +80,7 @@ TEST_F(Marks, LyricTextsInTheHostSyntax) {
       {"<lyric><syllabic>single</syllabic><text>jah</text><elision/><syllabic>begin</syllabic><text>and</text>"
        "</lyric>",
        "jah\xC2\xA0" "and-"},
+      {"<lyric><syllabic>single</syllabic><text>the\xE2\x80\xBF" "earth</text></lyric>", "the\xC2\xA0" "earth "},
       {"<lyric><text>  </text></lyric>", ""},
       {"<lyric><extend/></lyric>", ""},
   };
@@ -141,6 +142,41 @@ TEST_F(Marks, LyricAssignments) {
                                                            "VerseLyric 1 1 RawTextNum=1 Syll=1 Wext=40"}));
   // Verse 2 came first: verse 1's text lacks the font commands.
   EXPECT_EQ(lines("lyric verse 1"), std::vector<std::string>{"lyric verse 1 \"one \""});
+}
+
+// Lines named by part and verse ("part1verse2") keep their verse, a plain
+// word is verse 1, and the highest number the host counts is a verse too.
+TEST_F(Marks, LyricNumbersOfOtherPrograms) {
+  loadOk(Score({{Quarter(Lyric(" number=\"part1verse1\"", "single", "one") +
+                         Lyric(" number=\"part1verse2\"", "single", "two")) +
+                 Quarter(Lyric(" number=\"verse3\"", "single", "three")) +
+                 Quarter(Lyric(" number=\"chorus\"", "single", "four")) +
+                 Quarter(Lyric(" number=\"32767\"", "single", "five"))}}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> lyrics;
+  for (const dom::Node& lyric : written->documentElement().selectNodes("//lyric"))
+    lyrics.push_back(lyric.getAttribute("number").value_or("?") + ":" + lyric.selectSingleNode("text").text());
+  EXPECT_EQ(lyrics, (std::vector<std::string>{"1:one", "2:two", "3:three", "1:four", "32767:five"}));
+}
+
+// A syllable on a chord note other than the first (some programs write it
+// on the note they list second) goes under the chord, and every later
+// syllable stays under its own note.
+TEST_F(Marks, SyllableOnALaterChordNote) {
+  const std::string chordNote =
+      "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+      "<type>quarter</type>" + Lyric("", "single", "one") + "</note>";
+  loadOk(Score({{Quarter() + chordNote + Quarter(Lyric("", "single", "two")) + Quarter(Lyric("", "single", "three")) +
+                 Quarter(Lyric("", "single", "four"))}}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> syllables;
+  for (const dom::Node& note : written->documentElement().selectNodes("//note[not(chord)]")) {
+    const dom::Node text = note.selectSingleNode("lyric/text");
+    syllables.push_back(text ? text.text() : "-");
+  }
+  EXPECT_EQ(syllables, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
 // ---- Chord symbols ----

@@ -144,6 +144,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
           "lyric 1 extend, got"}}}},
+      {"import/realistic/morning_hymn_satb.xml",
+       {{"marks",
+         {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
+          "lyric 1 extend, got"}}}},
       // A triplet inside a triplet comes back as tuplets one after another,
       // each note under its own ratio; the outer bracket then ends on its
       // first note.

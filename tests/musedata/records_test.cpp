@@ -146,7 +146,7 @@ TEST_F(Records, CueAndGraceRecordsRead) {
 TEST_F(Records, LyricVersesHyphensAndExtensions) {
   auto rec = [](const std::string& lyric) { return std::string("C4     4        q") + std::string(26, ' ') + lyric; };
   const dom::Document doc = body({rec("Glo-|Ky-"), rec("ri-|ri-"), rec("a|e"), rec("-"), rec("la_"), rec("la||do"),
-                                  rec("   ")});
+                                  rec("   "), rec("Al-_"), rec("le")});
   const dom::NodeList notes = doc.documentElement().selectNodes("//note");
   auto syllabics = [&](int i) {
     std::string s;
@@ -164,6 +164,11 @@ TEST_F(Records, LyricVersesHyphensAndExtensions) {
             "<lyric number=\"1\"><syllabic>single</syllabic><text>la</text></lyric><lyric number=\"2\"/>"
             "<lyric number=\"3\"><syllabic>single</syllabic><text>do</text></lyric>");
   EXPECT_EQ(xmlOf(notes.item(6), "lyric"), "");
+  // A syllable that goes on under a melisma, as the writer writes it: the
+  // hyphen before the extension.
+  EXPECT_EQ(xmlOf(notes.item(7), "lyric"),
+            "<lyric number=\"1\"><syllabic>begin</syllabic><text>Al</text><extend/></lyric>");
+  EXPECT_EQ(syllabics(8), "1:endle/<syllabic>end</syllabic>;");
 }
 
 TEST_F(Records, NotesWritten) {
@@ -209,6 +214,11 @@ TEST_F(Records, NotesWritten) {
        "<lyric number=\"2\"><syllabic>middle</syllabic><text>la</text><extend/></lyric>"
        "<lyric number=\"3\"><text>b&amp;c</text></lyric></note>",
        "C4     4        q                          |la-_|b&c"},
+      // Syllables joined by an elision: one syllable, going on as the last.
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"1\"><syllabic>single</syllabic><text>und</text><elision/><syllabic>begin</syllabic>"
+       "<text>al</text></lyric></note>",
+       "C4     4        q                          und al-"},
       // Numbers out of order or not whole take the next place.
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
        "<lyric number=\"3\"><text>a</text></lyric><lyric number=\"1\"><text>b</text></lyric>"
