@@ -3,9 +3,11 @@
 // found or made through the articulation catalogue), a string number a
 // tablature record; dynamics go to the staff expressions, slurs and the
 // note-to-note lines to the spanner loaders.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -46,12 +48,31 @@ std::string NameOf(const dom::Node& element) {
   return tag == "accidental-mark" ? element.text() : tag;
 }
 
+// Whether the mark of definition `number` that the current note of the
+// chord brings is one an earlier note of the chord already wrote on the
+// entry. Other programs repeat a chord's arpeggio, staccato or fermata on
+// every note, and the host holds such marks once per entry; a note's own
+// mark (`ownNote`, a fingering) is always written.
+bool RepeatedOnChord(Run& run, const Entry& entry, const std::string& number, bool ownNote) {
+  if (run.MarkedEntry != entry.Entnum()) {
+    run.MarkedEntry = entry.Entnum();
+    run.ChordMarks.clear();
+  }
+  const std::int16_t note = std::max<std::int16_t>(run.MarkingNote, 1);
+  if (!ownNote)
+    for (const auto& [earlier, written] : run.ChordMarks)
+      if (earlier < note && written == number) return true;
+  run.ChordMarks.emplace_back(note, number);
+  return false;
+}
+
 // Writes one articulation of definition `number` on the entry; `adjust`
 // changes the record before it is saved.
 template <class Adjust>
 void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
-                       const std::string& stem, Adjust&& adjust) {
+                       const std::string& stem, Adjust&& adjust, bool ownNote = false) {
   if (number.empty() || !run.Definitions.Articulations) return;
+  if (RepeatedOnChord(run, entry, number, ownNote)) return;
   std::unique_ptr<Articulation> record =
       run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, stem);
   if (!record) return;
@@ -61,8 +82,8 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
 }
 
 void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
-                       const std::string& stem) {
-  WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {});
+                       const std::string& stem, bool ownNote = false) {
+  WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {}, ownNote);
 }
 
 // The note the entry holds at `index`; a missing one is an error of the
@@ -184,7 +205,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem);
+        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem, tag == "fingering");
       });
     }
   });
@@ -195,6 +216,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
 void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                    const std::string& stem, std::int16_t noteNumber) {
   Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
+    run.MarkingNote = noteNumber;
     // The child elements as they stand now (`*`), gathered by a walk.
     std::vector<dom::Node> children;
     for (const dom::Node& c : notations.children())

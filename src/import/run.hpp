@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/octave_shifts.hpp"
@@ -176,6 +177,11 @@ struct Run {
   // stem was met (a split stem).
   std::string StemText;
   bool StemChecked = false;
+  // The entry whose notations are being written, the note of its chord they
+  // come from, and the articulation definitions each note wrote there.
+  std::int32_t MarkedEntry = 0;
+  std::int16_t MarkingNote = 0;
+  std::vector<std::pair<std::int16_t, std::string>> ChordMarks;
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;
