@@ -48,6 +48,17 @@ std::string NameOf(const dom::Node& element) {
   return tag == "accidental-mark" ? element.text() : tag;
 }
 
+// The articulation definition of `name`, else of `alternative`. A mark the
+// document has no definition for and none can be made for is left out,
+// with a log line.
+std::string Definition(Run& run, const XmlPart& part, const dom::Node& element, const std::string& name,
+                       const std::string& alternative = "") {
+  std::string number = GetArticulation(run, name, alternative);
+  if (number.empty())
+    SkipMark(loading::MarkAt(part, element.tagName()), "no articulation can be made for \"" + name + "\"");
+  return number;
+}
+
 // Whether the mark of definition `number` that the current note of the
 // chord brings is one an earlier note of the chord already wrote on the
 // entry. Other programs repeat a chord's arpeggio, staccato or fermata on
@@ -126,7 +137,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           }
         }
         if (key == "spiccato") key = "staccato";
-        WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
+        WriteArticulation(run, entry, Definition(run, part, child, key, name), Placement(child), stem);
       });
     }
   });
@@ -168,7 +179,8 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
           name = "turn";
           delayed = true;
         }
-        const std::string number = isLong ? GetArticulation(run, name + " long", name) : GetArticulation(run, name, "");
+        const std::string number =
+            isLong ? Definition(run, part, child, name + " long", name) : Definition(run, part, child, name);
         WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
           if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
         });
@@ -201,11 +213,12 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         }
         if (tag == "snap-pizzicato") {
           // The host draws it by the stem: one definition for each side.
-          WriteArticulation(run, entry, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child), stem);
+          WriteArticulation(run, entry, Definition(run, part, child, "snap-pizzicato " + stem, tag), Placement(child),
+                            stem);
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem, tag == "fingering");
+        WriteArticulation(run, entry, Definition(run, part, child, name), Placement(child), stem, tag == "fingering");
       });
     }
   });
@@ -232,11 +245,11 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           LoadTechnical(run, entry, child, part, staff, stem, noteNumber);
         } else if (tag == "fermata") {
           const std::string placement = child.getAttribute("type") == "inverted" ? "below" : "above";
-          WriteArticulation(run, entry, GetArticulation(run, "fermata", ""), placement, stem);
+          WriteArticulation(run, entry, Definition(run, part, child, "fermata"), placement, stem);
         } else if (tag == "arpeggiate") {
           const std::optional<std::string> direction = child.getAttribute("direction");
-          const std::string number = direction ? GetArticulation(run, "arpeggiate " + *direction, "arpeggiate")
-                                               : GetArticulation(run, "arpeggiate", "");
+          const std::string number = direction ? Definition(run, part, child, "arpeggiate " + *direction, "arpeggiate")
+                                               : Definition(run, part, child, "arpeggiate");
           WriteArticulation(run, entry, number, "", stem);
         } else if (tag == "dynamics") {
           LoadStaffExpression(run, entry, child, dom::Node(), part);

@@ -121,6 +121,11 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        {"part 1", "measure 1", "octave-shift", "size \"8va\""}},
       {"slur number past the tables", Score(plain, "", "<notations><slur type=\"start\" number=\"9\"/></notations>"),
        {"part 1", "measure 1", "slur", "number 9"}},
+      {"fingering and tremolo no articulation can be made for",
+       Score(plain, "",
+             "<notations><technical><fingering>1-2</fingering></technical><ornaments><tremolo>3</tremolo>"
+             "</ornaments></notations>"),
+       {"Skipped fingering in part 1, measure 1", "\"fingering-1-2\""}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
