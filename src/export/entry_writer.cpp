@@ -36,8 +36,9 @@ struct CrossNote {
 class EntryWriter {
  public:
   EntryWriter(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
-              std::int16_t index)
-      : run_(run), entry_(entry), frame_(frame), measure_(measure), part_(part), staff_(staff), index_(index) {}
+              std::int16_t index, std::int32_t position)
+      : run_(run), entry_(entry), frame_(frame), measure_(measure), part_(part), staff_(staff), index_(index),
+        position_(position) {}
 
   dom::Node Write() {
     flags_ = entry_.Ef();
@@ -194,7 +195,7 @@ class EntryWriter {
       }
       const std::string alterText = model::childText(pitch, "alter");
       alter = alterText.empty() ? std::int16_t{0} : rt::toInt16(alterText);
-      if (const std::int16_t shift = run_.ShiftOf(staff_); shift != 0) {
+      if (const std::int16_t shift = run_.ShiftOf(staff_, part_.Measure(), position_); shift != 0) {
         dom::Node octave = model::childElement(pitch, "octave");
         dom::Node moved =
             NewElement(run_.Score(), "octave", std::to_string(std::int32_t{rt::toInt16(octave.text())} + shift));
@@ -336,7 +337,8 @@ class EntryWriter {
       std::int16_t octave = 0;
       PitchAndOctave(part_.Tonic(), part_.Octave(), first->Tcd(), step, octave);
       AppendElement(rest, "display-step", step);
-      AppendElement(rest, "display-octave", std::to_string(std::int32_t{octave} + run_.ShiftOf(staff_)));
+      AppendElement(rest, "display-octave",
+                    std::to_string(std::int32_t{octave} + run_.ShiftOf(staff_, part_.Measure(), position_)));
     }
     element.appendChild(rest);
     if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
@@ -371,6 +373,7 @@ class EntryWriter {
   XmlPart& part_;
   std::int16_t staff_;
   std::int16_t index_;
+  std::int32_t position_;  // the entry's time in the measure
 
   std::int32_t flags_ = 0;
   std::int16_t xef_ = 0;
@@ -388,7 +391,7 @@ class EntryWriter {
 }  // namespace
 
 dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
-                    std::int16_t entryIndex) {
+                    std::int16_t entryIndex, std::int32_t position) {
   return GuardLogging(
       "ToXml LoadEntry error ", kEntryCode,
       [&](const rt::Error& e) {
@@ -396,7 +399,7 @@ dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPa
                std::to_string(frame.Inst()) + ", measure " + std::to_string(frame.Meas()) + ", entry " +
                std::to_string(entryIndex) + ": \r\n" + e.description();
       },
-      [&] { return EntryWriter(run, entry, frame, measure, part, staff, entryIndex).Write(); });
+      [&] { return EntryWriter(run, entry, frame, measure, part, staff, entryIndex, position).Write(); });
 }
 
 }  // namespace trelmont::exporting

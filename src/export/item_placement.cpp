@@ -35,7 +35,7 @@ dom::Node LoadMeasureItem(Run& run, const MeasureItem& item, XmlPart& part, std:
       SmartShape shape;
       shape.FinaleVersion(run.FinaleVersion);
       shape.Load(item.Cmper(), 0);
-      return LoadMeasureShape(run, shape, item.Inci() > 0, staff);
+      return LoadMeasureShape(run, shape, item.Inci() > 0, staff, item.Measure(), item.Edu());
     }
     if (type == "DY") {
       ScoreExpression assignment;

@@ -49,8 +49,9 @@ void ClearOutputShapeData(Run::OutputShapeData& slot, bool force);
 
 // The `direction` or `notations` of a measure-attached shape's start or
 // stop, or null. `staff` is the staff within the part, 0 for a part of one
-// staff.
-dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff);
+// staff; `measure` and `edu` the time of the start or stop.
+dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, std::int16_t measure,
+                           std::int32_t edu);
 // Appends to `notations` the slurs, glissandos, slides, hammer-ons and
 // pull-offs that the entry's shapes give note `noteIndex` (1-based).
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,

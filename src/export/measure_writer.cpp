@@ -364,7 +364,7 @@ class MeasureWriter {
     PlaceDirections();
 
     SetEntryStem(s_, entry, e);
-    s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e);
+    s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e, s_.position);
     s_.wroteEntry = true;
     if (!s_.firstNote) s_.firstNote = s_.lastNote;
 

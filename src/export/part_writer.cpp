@@ -30,7 +30,7 @@ void ResetPartState(Run& run, XmlPart& part, std::int16_t staves) {
   run.VerseWordOpen.assign(1, false);
   run.ChorusWordOpen.assign(1, false);
   run.SectionWordOpen.assign(1, false);
-  run.OctaveShift.assign(n, 0);
+  run.OctaveShift.assign(n, {});
   run.TrillOpen.assign(n, false);
   run.OpenMeasureStyle.assign(n, std::string());
   run.Display.assign(n, Run::StaffDisplay{});

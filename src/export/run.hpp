@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/octave_shifts.hpp"
 #include "dom/dom.hpp"
 #include "model/articulations.hpp"
 #include "model/finale_channels.hpp"
@@ -121,7 +122,8 @@ struct Run {
          TiesShown = true, StemsForcedUp = false, StemsForcedDown = false;
   };
   std::vector<StaffDisplay> Display;
-  std::vector<std::int16_t> OctaveShift;
+  // The octaves the staff's notes are written away from their pitch, by time.
+  std::vector<StaffOctaveShift> OctaveShift;
   std::vector<bool> TrillOpen;
   // Per staff, the measure in which the octave shift and the trill line in
   // force stop; after it their state ends even when their stop was never
@@ -149,9 +151,11 @@ struct Run {
     return staff >= 1 && static_cast<std::size_t>(staff) <= Display.size() ? &Display[static_cast<std::size_t>(staff - 1)]
                                                                             : nullptr;
   }
-  std::int16_t ShiftOf(std::int16_t staff) const {
-    return staff >= 1 && static_cast<std::size_t>(staff) <= OctaveShift.size() ? OctaveShift[static_cast<std::size_t>(staff - 1)]
-                                                                               : std::int16_t{0};
+  // The octave shift of `staff` at `position` in `measure`.
+  std::int16_t ShiftOf(std::int16_t staff, std::int16_t measure, std::int32_t position) const {
+    return staff >= 1 && static_cast<std::size_t>(staff) <= OctaveShift.size()
+               ? OctaveShift[static_cast<std::size_t>(staff - 1)].At(measure, position)
+               : std::int16_t{0};
   }
 
   // ---- The entry being written ----

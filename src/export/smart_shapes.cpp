@@ -38,14 +38,17 @@ Run::StateEnd& StateEndOf(Run& run, std::int16_t staff) {
   return run.StateEnds[i];
 }
 
-void SetOctaveShift(Run& run, std::int16_t staff, std::int16_t shift) {
+// The notes of `staff` are written `shift` octaves away from their pitch
+// from `edu` in `measure` on.
+void SetOctaveShift(Run& run, std::int16_t staff, std::int16_t shift, std::int16_t measure, std::int32_t edu) {
   const std::size_t i = StaffIndex(run, staff, run.OctaveShift.size());
-  if (i < run.OctaveShift.size()) run.OctaveShift[i] = shift;
+  if (i < run.OctaveShift.size()) run.OctaveShift[i].Set(measure, edu, shift);
 }
 
+// The shift of `staff` at the latest time met.
 std::int16_t OctaveShiftOf(Run& run, std::int16_t staff) {
   const std::size_t i = StaffIndex(run, staff, run.OctaveShift.size());
-  return i < run.OctaveShift.size() ? run.OctaveShift[i] : std::int16_t{0};
+  return i < run.OctaveShift.size() ? run.OctaveShift[i].Latest() : std::int16_t{0};
 }
 
 void SetTrillOpen(Run& run, std::int16_t staff, bool open) {
@@ -172,12 +175,13 @@ constexpr BracketShape kBrackets[] = {
 
 void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff) {
   Run::StateEnd& end = StateEndOf(run, staff);
-  if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0);
+  if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0, measure, 0);
   const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
   if (measure > end.Trill && i < run.TrillOpen.size() && run.TrillOpen[i]) SetTrillOpen(run, staff, false);
 }
 
-dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff) {
+dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, std::int16_t measure,
+                           std::int32_t edu) {
   return Guard("ToXml LoadMeasureShape error ", Code(0x800403E1), [&]() -> dom::Node {
     dom::Node direction = NewElement(run.Score(), "direction");
     dom::Node directionType = AppendElement(direction, "direction-type");
@@ -203,12 +207,12 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
           element.setAttribute("type", "stop");
           LoadShapeNumber(run, element, kind, id, false);
           element.setAttribute("size", shift == 2 || shift == -2 ? "15" : "8");
-          SetOctaveShift(run, staff, 0);
+          SetOctaveShift(run, staff, 0, measure, edu);
         } else {
           element.setAttribute("type", up ? "up" : "down");
           LoadShapeNumber(run, element, kind, id, false);
           element.setAttribute("size", fifteen ? "15" : "8");
-          SetOctaveShift(run, staff, static_cast<std::int16_t>((up ? -1 : 1) * (fifteen ? 2 : 1)));
+          SetOctaveShift(run, staff, static_cast<std::int16_t>((up ? -1 : 1) * (fifteen ? 2 : 1)), measure, edu);
           StateEndOf(run, staff).OctaveShift = shape.StopMeas();
           placement = up ? "below" : "above";
         }

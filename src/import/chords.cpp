@@ -45,9 +45,9 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         }
 
         std::int16_t rootStep = 0, rootAlteration = 0, bassStep = 0, bassAlteration = 0;
-        CreateFinalePitch(run, root, part, dom::Node(), staff, rootStep, rootAlteration);
+        CreateFinalePitch(run, root, part, dom::Node(), staff, 0, rootStep, rootAlteration);
         const dom::Node bass = harmony.selectSingleNode("bass");
-        if (bass) CreateFinalePitch(run, bass, part, dom::Node(), staff, bassStep, bassAlteration);
+        if (bass) CreateFinalePitch(run, bass, part, dom::Node(), staff, 0, bassStep, bassAlteration);
         const bool shown = harmony.getAttribute("print-object") != "no";
         const bool frame = harmony.getAttribute("print-frame") != "no";
 

@@ -46,11 +46,16 @@ inline std::string Attribute(const dom::Node& element, std::string_view name) {
   return element ? element.getAttribute(name).value_or("") : std::string();
 }
 
-// The octaves added to staff `staff` (1-based) by an open octave shift; a
-// staff outside the part is a subscript error.
-inline std::int16_t OctaveShiftOf(const Run& run, std::int16_t staff) {
+// The octave shift of staff `staff` (1-based); a staff outside the part is a
+// subscript error.
+inline StaffOctaveShift& OctaveShiftOf(Run& run, std::int16_t staff) {
   if (staff < 1 || static_cast<std::size_t>(staff) > run.OctaveShift.size()) rt::raiseRuntime(rt::err::Subscript);
   return run.OctaveShift[static_cast<std::size_t>(staff - 1)];
+}
+// The octaves added to staff `staff` at `start` in the part's measure by an
+// open octave shift.
+inline std::int16_t OctaveShiftOf(Run& run, std::int16_t staff, const XmlPart& part, std::int32_t start) {
+  return OctaveShiftOf(run, staff).At(part.Measure(), start);
 }
 
 inline Run::TupletState& TupletOf(Run& run, std::int16_t staff, std::int16_t layer) {

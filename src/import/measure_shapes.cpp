@@ -148,8 +148,10 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   MeasureShapeData* record = Numbered(run_.PendingOctaveShifts, number, type == "stop");
   if (!record) return;
   MeasureShapeData& r = *record;
-  if (staff_ < 1 || static_cast<std::size_t>(staff_) > run_.OctaveShift.size()) rt::raiseRuntime(rt::err::Subscript);
-  std::int16_t& shift = run_.OctaveShift[static_cast<std::size_t>(staff_ - 1)];
+  StaffOctaveShift& shift = loading::OctaveShiftOf(run_, staff_);
+  // The staff's notes take the shift by their time, whatever voice they are
+  // read in.
+  auto set = [&](std::int16_t octaves) { shift.Set(part_.Measure(), position_, octaves); };
   // A shift that goes on keeps its start, its shape and the octaves it adds.
   if (type == "continue") return;
   // The shift covers exactly the notes read while it is open: its ends stand
@@ -171,20 +173,20 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
     const bool down = type == "down";
     if (*size == 8) {
       r.ShapeType = down ? 5 : 4;
-      shift = down ? -1 : 1;
+      set(down ? -1 : 1);
     } else if (*size == 15) {
       r.ShapeType = down ? 21 : 20;
-      shift = down ? -2 : 2;
+      set(down ? -2 : 2);
     } else {
       r.ShapeType = -1;
-      shift = 0;
+      set(0);
     }
     return;
   }
   Stop(r);
   r.StopEntryEdu = position_;
   r.StopEndPtY = YPosition(element_, placement_);
-  shift = 0;
+  set(0);
   Write(r);
 }
 

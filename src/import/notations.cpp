@@ -70,7 +70,8 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
 std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark, const std::string& name,
                             const std::string& alternative) {
   std::string number = GetArticulation(run, name, alternative);
-  if (number.empty()) SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation stands for it");
+  if (number.empty())
+    SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation can be made for \"" + name + "\"");
   return number;
 }
 

@@ -20,7 +20,7 @@ namespace trelmont::importing {
 using namespace loading;
 
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
-                       std::int16_t staff, std::int16_t& tcd, std::int16_t& alteration) {
+                       std::int16_t staff, std::int32_t start, std::int16_t& tcd, std::int16_t& alteration) {
   Guard("FromXml CreateFinalePitch error ", answers::Code(0x80040642), [&] {
     tcd = 0;
     alteration = 0;
@@ -39,7 +39,8 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
           LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the alter " +
                    a.text() + " is held as " + std::to_string(alter));
       }
-      octave = rt::checked16(OctaveShiftOf(run, staff) + rt::toInt16(childText(element, "octave")));
+      octave = rt::checked16(OctaveShiftOf(run, staff, part, start) +
+                             rt::toInt16(childText(element, "octave")));
     } else if (tag == "unpitched") {
       if (instrument && part.PercussionStaff()) {
         if (auto percussion = part.Percussion(Attribute(instrument, "id"))) {
@@ -51,11 +52,11 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       const dom::Node displayOctave = childElement(element, "display-octave");
       if (displayStep && displayOctave) {
         step = StepLetter(displayStep.text());
-        octave = rt::checked16(OctaveShiftOf(run, staff) + rt::toInt16(displayOctave.text()));
+        octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + rt::toInt16(displayOctave.text()));
       } else {
         // Without a display position the note sits on the reference line of
         // the staff's clef.
-        OctaveShiftOf(run, staff);
+        OctaveShiftOf(run, staff, part, start);
         step = part.StaffLinePitch(staff);
         octave = part.StaffLineOctave(staff);
       }
@@ -84,7 +85,8 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     if (!pitch) pitch = childElement(element, "unpitched");
     if (!pitch) return false;
     std::int16_t tcd = 0, alteration = 0;
-    CreateFinalePitch(run, pitch, part, childElement(element, "instrument"), event.Staff(), tcd, alteration);
+    CreateFinalePitch(run, pitch, part, childElement(element, "instrument"), event.Staff(), event.Start(), tcd,
+                      alteration);
     note.Tcd(tcd);
     note.Alteration(alteration);
 
@@ -139,7 +141,8 @@ bool LoadRestNote(Run& run, Note& note, Entry&, XmlPart& part, XmlEvent& event) 
     if (!rest || !displayStep) return false;
     const std::string step = StepLetter(displayStep.text());
     const std::int16_t octave =
-        rt::checked16(OctaveShiftOf(run, event.Staff()) + rt::toInt16(childText(rest, "display-octave")));
+        rt::checked16(OctaveShiftOf(run, event.Staff(), part, event.Start()) +
+                      rt::toInt16(childText(rest, "display-octave")));
     note.Tcd(WholeSteps(part.Tonic(), part.Octave(), step, octave));
     note.Flag(Bits(0x80000000));
     return true;

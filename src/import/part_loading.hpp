@@ -61,9 +61,10 @@ void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);
 
 // Pitches (notes.cpp). `element` is a pitch, unpitched, root or bass element
-// (null allowed); `instrument` the note's instrument element or null.
+// (null allowed); `instrument` the note's instrument element or null;
+// `start` the note's time in the measure (for an open octave shift).
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
-                       std::int16_t staff, std::int16_t& tcd, std::int16_t& alteration);
+                       std::int16_t staff, std::int32_t start, std::int16_t& tcd, std::int16_t& alteration);
 bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
 bool LoadRestNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
 

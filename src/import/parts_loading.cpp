@@ -662,7 +662,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     const std::int16_t staves = part.Staves();
     part.Measure(0);
     const auto n = static_cast<std::size_t>(staves);
-    run.OctaveShift.assign(n, 0);
+    run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
@@ -685,7 +685,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
         RaiseOwn(kUserCancel, LoadResString(211));
     }
     run.Later->EndPart(run, part);
-    std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), std::int16_t{0});
+    std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), StaffOctaveShift{});
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);

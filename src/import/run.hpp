@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "common/octave_shifts.hpp"
 #include "dom/dom.hpp"
 #include "import/catalogues.hpp"
 #include "import/handoffs.hpp"
@@ -135,8 +137,9 @@ struct Run {
 
   // Part loading (part_loading.hpp). Per staff of the part being loaded
   // (element 0 is staff 1): octaves added to written pitches while an octave
-  // shift is open, and the layers and visible layers of the current measure.
-  std::vector<std::int16_t> OctaveShift;
+  // shift is open (by time), and the layers and visible layers of the
+  // current measure.
+  std::vector<StaffOctaveShift> OctaveShift;
   // The part loading took a key change of the measure before, which the
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;

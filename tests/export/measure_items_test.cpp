@@ -376,14 +376,14 @@ TEST_F(DirectTest, MeasureShapes) {
       "SmartShape 3 0 ShapeType=20\nSmartShape 4 0 ShapeType=4\nSmartShape 5 0 ShapeType=12\n"
       "SmartShape 6 0 ShapeType=17\nSmartShape 7 0 ShapeType=0\nSmartShape 8 0 ShapeType=10 StartEndPtY=-200\n");
   auto run = Direct(1, 1);
-  run->OctaveShift.assign(1, 0);
+  run->OctaveShift.assign(1, {});
   run->TrillOpen.assign(1, false);
   run->DefaultWedgeSpread = 9;
   auto shape = [&](int number, bool stop) {
     SmartShape s;
     s.FinaleVersion(2003);
     s.Load(static_cast<std::int16_t>(number), 0);
-    dom::Node d = exporting::LoadMeasureShape(*run, s, stop, 0);
+    dom::Node d = exporting::LoadMeasureShape(*run, s, stop, 0, 1, 0);
     if (!d) return std::string("-");
     dom::Node e = d.selectSingleNode("direction-type/*|ornaments");
     return e ? e.xml() : d.xml();
@@ -393,9 +393,9 @@ TEST_F(DirectTest, MeasureShapes) {
   EXPECT_EQ(shape(2, false), "<wedge type=\"diminuendo\" spread=\"10\" relative-y=\"-15\"/>");
   EXPECT_EQ(shape(2, true), "<wedge type=\"stop\" spread=\"0\"/>");
   EXPECT_EQ(shape(3, false), "<octave-shift type=\"up\" size=\"15\" relative-y=\"75\"/>");
-  EXPECT_EQ(run->OctaveShift[0], -2);
+  EXPECT_EQ(run->OctaveShift[0].Latest(), -2);
   EXPECT_EQ(shape(4, true), "<octave-shift type=\"stop\" number=\"2\" size=\"15\"/>");  // ends the 15ma in force
-  EXPECT_EQ(run->OctaveShift[0], 0);
+  EXPECT_EQ(run->OctaveShift[0].Latest(), 0);
   EXPECT_EQ(shape(5, false), "<bracket type=\"start\" number=\"1\" line-type=\"solid\" line-end=\"none\" relative-y=\"-15\"/>");
   EXPECT_EQ(shape(5, true), "<bracket type=\"stop\" number=\"1\" line-end=\"down\"/>");
   EXPECT_EQ(shape(6, false), "<ornaments><wavy-line type=\"start\"/></ornaments>");

@@ -363,6 +363,45 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
   EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
 }
 
+// Other programs repeat a chord's arpeggio, staccato or fermata on every
+// note of it; a fingering of a later note makes the import read that
+// note's notations too, and the repeated marks came out once per note
+// (three arpeggio signs on one chord). The chord's marks are written once,
+// each note keeps its fingering (the same digit twice included), and a mark
+// only a later note carries is kept.
+TEST_F(Marks, ChordMarksRepeatedOnEveryNoteAreWrittenOnce) {
+  auto note = [](const std::string& step, bool chord, const std::string& notations) {
+    return std::string("<note>") + (chord ? "<chord/>" : "") + "<pitch><step>" + step +
+           "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type>"
+           "<notations>" + notations + "</notations></note>";
+  };
+  auto fingering = [](const std::string& digit) {
+    return "<technical><fingering>" + digit + "</fingering></technical>";
+  };
+  loadOk(Score({{note("C", false, "<arpeggiate/><articulations><staccato/></articulations>" + fingering("1")) +
+                 note("E", true, "<arpeggiate/><articulations><staccato/></articulations>" + fingering("2")) +
+                 note("G", true, "<arpeggiate/><articulations><staccato/></articulations>" + fingering("2")) +
+                 note("C", false, fingering("1")) + note("E", true, "<fermata/>" + fingering("3"))}}));
+  const auto& names = last->LastRun()->Definitions.ArticulationNames;
+  const auto number = [&](const char* name) {
+    const auto n = names.Find(name);
+    return n ? std::to_string(*n) : std::string("none");
+  };
+  std::vector<std::string> used;
+  for (const std::string& line : lines("Articulation "))
+    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  EXPECT_EQ(used, (std::vector<std::string>{
+                      "Articulation 1 0 Imrkdef=" + number("arpeggiate"),
+                      "Articulation 1 1 Imrkdef=" + number("staccato"),
+                      "Articulation 1 2 Imrkdef=" + number("fingering-1"),
+                      "Articulation 1 3 Imrkdef=" + number("fingering-2"),
+                      "Articulation 1 4 Imrkdef=" + number("fingering-2"),
+                      "Articulation 2 0 Imrkdef=" + number("fingering-1"),
+                      "Articulation 2 1 Imrkdef=" + number("fermata"),
+                      "Articulation 2 2 Imrkdef=" + number("fingering-3"),
+                  }));
+}
+
 // Snap pizzicato lives under technical and takes the definition of its
 // stem's side.
 TEST_F(Marks, SnapPizzicatoByTheStem) {

@@ -148,6 +148,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
           "lyric 1 extend, got"}}}},
+      {"import/realistic/piano_sonata_allegro.xml",
+       {{"marks",
+         {"the host holds a chord's articulations on the entry, not on one note: the fingerings of a chord's "
+          "notes come back together on its first note",
+          "^part 1 measure 2 note (1: expected F4 2 voice 1 staff 1 \\| arpeggiate- fingering-1, got F4 2 voice 1 "
+          "staff 1 \\| arpeggiate- fingering-1 fingering-3 fingering-5|[23]: expected [AC][45] 2 voice 1 staff 1 "
+          "chord \\| fingering-[35], got [AC][45] 2 voice 1 staff 1 chord)$"}}}},
       // A triplet inside a triplet comes back as tuplets one after another,
       // each note under its own ratio; the outer bracket then ends on its
       // first note.

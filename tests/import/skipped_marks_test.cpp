@@ -117,6 +117,11 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              "</harmony>",
              ""),
        {"Skipped frame in part 1, measure 1"}},
+      {"fingering and tremolo no articulation can be made for",
+       Score(plain, "",
+             "<notations><technical><fingering>1-2</fingering></technical><ornaments><tremolo>3</tremolo>"
+             "</ornaments></notations>"),
+       {"Skipped fingering in part 1, measure 1", "\"fingering-1-2\""}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},

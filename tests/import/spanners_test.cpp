@@ -377,6 +377,57 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
+// A second voice on a shifted staff, read after the backup, goes back in
+// time before a stop or start read in the first voice: its notes take the
+// shift of their own time (they came back an octave off, as the stop or
+// start read before them had left the staff).
+TEST_F(Spanners, OctaveShiftsReachTheVoicesReadAfterTheBackup) {
+  playingLayers = true;
+  auto note = [](const std::string& step, int octave, int voice) {
+    return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>1</duration><voice>" + std::to_string(voice) +
+           "</voice><type>quarter</type><staff>1</staff></note>";
+  };
+  auto shift = [](const std::string& type) {
+    return "<direction placement=\"above\"><direction-type><octave-shift type=\"" + type +
+           "\" size=\"8\"/></direction-type><staff>1</staff></direction>";
+  };
+  const std::string backup = "<backup><duration>4</duration></backup>";
+  const std::string lower = backup + note("F", 5, 2) + note("E", 5, 2) + note("D", 5, 2) + note("C", 5, 2);
+  const struct {
+    const char* name;
+    std::string measures;
+  } cases[] = {
+      {"a stop at the end of the first voice",
+       "<measure number=\"2\">" + shift("down") + note("A", 6, 1) + note("G", 6, 1) + note("A", 6, 1) +
+           note("G", 6, 1) + "</measure><measure number=\"3\">" + note("A", 5, 1) + note("G", 5, 1) +
+           note("A", 5, 1) + note("G", 5, 1) + shift("stop") + lower + "</measure>"},
+      {"a stop inside the measure",
+       "<measure number=\"2\">" + shift("down") + note("A", 6, 1) + note("G", 6, 1) + note("A", 6, 1) +
+           note("G", 6, 1) + "</measure><measure number=\"3\">" + note("A", 5, 1) + note("G", 5, 1) +
+           shift("stop") + note("A", 4, 1) + note("G", 4, 1) + lower + "</measure>"},
+      {"a start inside the measure",
+       "<measure number=\"2\">" + note("A", 4, 1) + note("G", 4, 1) + shift("down") + note("A", 5, 1) +
+           note("G", 5, 1) + lower + "</measure><measure number=\"3\">" + note("A", 5, 1) + note("G", 5, 1) +
+           shift("stop") + note("A", 4, 1) + note("G", 4, 1) + "</measure>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string score = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+        "</time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        note("C", 5, 1) + note("D", 5, 1) + note("E", 5, 1) + note("F", 5, 1) + "</measure>" + c.measures);
+    const Outcome o = loadText(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(score));
+    EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+    EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  }
+}
+
 // An octave shift that starts or stops between two notes shorter than the
 // export's placement window (128ths, and sixty-fourths seven in the time of
 // four) stays between those two notes.
