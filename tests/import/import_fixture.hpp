@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -26,6 +27,7 @@
 #include "import/run.hpp"
 #include "import/steps.hpp"
 #include "runtime/error.hpp"
+#include "support/note_comparer.hpp"
 #include "runtime/language.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/win32.hpp"
@@ -153,6 +155,17 @@ class ImportTest : public HostTest {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Exports the document again and compares its notes with those of
+  // `score`, the source it was imported from: the written score (none when
+  // the export failed) and the differences ("" when every note came back).
+  std::pair<std::optional<dom::Document>, std::string> exportAndCompareNotes(const std::string& score) const {
+    std::optional<dom::Document> written = exportAgain();
+    if (!written) return {std::nullopt, "no export"};
+    dom::Document source = dom::Document::create();
+    if (!source.loadXML(score)) return {std::move(written), "the source does not load"};
+    std::string differences = testing_support::CompareNotes(source.documentElement(), written->documentElement());
+    return {std::move(written), std::move(differences)};
   }
   std::string documentFile() const { return host::documentText(doc); }
   // Changes the document through its file form: `from` (a whole line or

@@ -461,12 +461,10 @@ TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
   ASSERT_FALSE(o.error) << o.error->description();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "Part 1, measure 2: a note of 32768 EDU is longer than an entry holds; it is held as a long");
-  const std::optional<dom::Document> written = exportAgain();
+  const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
   // Measure 1 comes back note for note; the maxima as a long.
-  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()),
+  EXPECT_EQ(notes,
             "part 1 measure 2 note 1: expected C5 32 voice 1 staff 1, got C5 16 voice 1 staff 1\n");
   EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
 }
@@ -498,11 +496,9 @@ TEST_F(PartLoading, PlainNotesAfterATupletCutShortKeepTheirTime) {
   doc.setVersion(2004);
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::optional<dom::Document> written = exportAgain();
+  const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(notes, "");
   // The stops are plain notes: no time modification comes back on them.
   EXPECT_EQ(written->documentElement().selectNodes("//note[not(time-modification)]").length(), 2);
 }

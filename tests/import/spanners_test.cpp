@@ -368,11 +368,9 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
       note("A", 4, 1) + note("B", 4, 1) + note("C", 5, 1) + note("D", 5, 1) + bass + "</measure>");
   const Outcome o = loadText(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::optional<dom::Document> written = exportAgain();
+  const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(notes, "");
   EXPECT_EQ(written->selectNodes("//octave-shift[@type='stop']").length(), 2);
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
@@ -419,11 +417,9 @@ TEST_F(Spanners, OctaveShiftsReachTheVoicesReadAfterTheBackup) {
         note("C", 5, 1) + note("D", 5, 1) + note("E", 5, 1) + note("F", 5, 1) + "</measure>" + c.measures);
     const Outcome o = loadText(score);
     ASSERT_FALSE(o.error) << o.error->description();
-    const std::optional<dom::Document> written = exportAgain();
+    const auto [written, notes] = exportAndCompareNotes(score);
     ASSERT_TRUE(written);
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(score));
-    EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+    EXPECT_EQ(notes, "");
     EXPECT_EQ(testing_support::spannerPairsError(*written), "");
   }
 }
@@ -458,11 +454,9 @@ TEST_F(Spanners, OctaveShiftsBetweenVeryShortNotes) {
       septuplet("B", 5, "stop") + note("C", 6, 56, "16th") + "</measure>");
   const Outcome o = loadText(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::optional<dom::Document> written = exportAgain();
+  const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(notes, "");
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
