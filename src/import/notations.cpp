@@ -46,12 +46,18 @@ std::string NameOf(const dom::Node& element) {
   return tag == "accidental-mark" ? element.text() : tag;
 }
 
-// Writes one articulation of definition `number` on the entry; `adjust`
-// changes the record before it is saved.
+// Writes one articulation of definition `number` on the entry for the mark
+// `element`; `adjust` changes the record before it is saved. A mark that no
+// definition can stand for (no number) is left out with a log line.
 template <class Adjust>
-void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
-                       const std::string& stem, Adjust&& adjust) {
-  if (number.empty() || !run.Definitions.Articulations) return;
+void WriteArticulation(Run& run, Entry& entry, const XmlPart& part, const dom::Node& element,
+                       const std::string& number, const std::string& placement, const std::string& stem,
+                       Adjust&& adjust) {
+  if (number.empty()) {
+    SkipMark(loading::MarkAt(part, element.tagName()), "no articulation can stand for it");
+    return;
+  }
+  if (!run.Definitions.Articulations) return;
   std::unique_ptr<Articulation> record =
       run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, stem);
   if (!record) return;
@@ -60,9 +66,9 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
   entry.Ef(entry.Ef() | 0x200000);
 }
 
-void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
-                       const std::string& stem) {
-  WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {});
+void WriteArticulation(Run& run, Entry& entry, const XmlPart& part, const dom::Node& element,
+                       const std::string& number, const std::string& placement, const std::string& stem) {
+  WriteArticulation(run, entry, part, element, number, placement, stem, [](Articulation&) {});
 }
 
 // The note the entry holds at `index`; a missing one is an error of the
@@ -105,7 +111,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           }
         }
         if (key == "spiccato") key = "staccato";
-        WriteArticulation(run, entry, GetArticulation(run, key, name), Placement(child), stem);
+        WriteArticulation(run, entry, part, child, GetArticulation(run, key, name), Placement(child), stem);
       });
     }
   });
@@ -148,7 +154,7 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
           delayed = true;
         }
         const std::string number = isLong ? GetArticulation(run, name + " long", name) : GetArticulation(run, name, "");
-        WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
+        WriteArticulation(run, entry, part, child, number, placement, stem, [&](Articulation& record) {
           if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
         });
       });
@@ -180,11 +186,12 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         }
         if (tag == "snap-pizzicato") {
           // The host draws it by the stem: one definition for each side.
-          WriteArticulation(run, entry, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child), stem);
+          WriteArticulation(run, entry, part, child, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child),
+                            stem);
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        WriteArticulation(run, entry, GetArticulation(run, name, ""), Placement(child), stem);
+        WriteArticulation(run, entry, part, child, GetArticulation(run, name, ""), Placement(child), stem);
       });
     }
   });
@@ -210,12 +217,12 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           LoadTechnical(run, entry, child, part, staff, stem, noteNumber);
         } else if (tag == "fermata") {
           const std::string placement = child.getAttribute("type") == "inverted" ? "below" : "above";
-          WriteArticulation(run, entry, GetArticulation(run, "fermata", ""), placement, stem);
+          WriteArticulation(run, entry, part, child, GetArticulation(run, "fermata", ""), placement, stem);
         } else if (tag == "arpeggiate") {
           const std::optional<std::string> direction = child.getAttribute("direction");
           const std::string number = direction ? GetArticulation(run, "arpeggiate " + *direction, "arpeggiate")
                                                : GetArticulation(run, "arpeggiate", "");
-          WriteArticulation(run, entry, number, "", stem);
+          WriteArticulation(run, entry, part, child, number, "", stem);
         } else if (tag == "dynamics") {
           LoadStaffExpression(run, entry, child, dom::Node(), part);
         } else if (tag == "slur") {

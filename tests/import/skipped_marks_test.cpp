@@ -121,6 +121,11 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        {"part 1", "measure 1", "octave-shift", "size \"8va\""}},
       {"slur number past the tables", Score(plain, "", "<notations><slur type=\"start\" number=\"9\"/></notations>"),
        {"part 1", "measure 1", "slur", "number 9"}},
+      {"marks no articulation can stand for",
+       Score(plain, "",
+             "<notations><ornaments><tremolo type=\"single\">3</tremolo></ornaments>"
+             "<technical><thumb-position/></technical></notations>"),
+       {"Skipped tremolo in part 1, measure 1", "no articulation"}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
