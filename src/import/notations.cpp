@@ -3,6 +3,7 @@
 // found or made through the articulation catalogue), a string number a
 // tablature record; dynamics go to the staff expressions, slurs and the
 // note-to-note lines to the spanner loaders.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,14 @@ void WriteArticulation(Run& run, Entry& entry, const XmlPart& part, const dom::N
     return;
   }
   if (!run.Definitions.Articulations) return;
+  if (run.ArticulatedEntry != entry.Entnum()) {
+    run.ArticulatedEntry = entry.Entnum();
+    run.EntryArticulations.clear();
+  }
+  const std::string mark = number + " " + placement;
+  if (std::find(run.EntryArticulations.begin(), run.EntryArticulations.end(), mark) != run.EntryArticulations.end())
+    return;
+  run.EntryArticulations.push_back(mark);
   std::unique_ptr<Articulation> record =
       run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, stem);
   if (!record) return;

@@ -81,6 +81,11 @@ struct Run {
   bool LayerWarningShown = false;
   bool ShapeWarningShown = false;
   bool ChordWarningShown = false;
+  // The entry that took articulations last and their definitions: the host
+  // marks entries, so a mark that several notes of one chord carry is
+  // written once.
+  std::int32_t ArticulatedEntry = 0;
+  std::vector<std::string> EntryArticulations;
 
   // The part list.
   std::int16_t Parts = 0;
