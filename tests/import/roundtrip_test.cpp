@@ -151,6 +151,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"the host holds one tuplet at a time: the outer tuplet of a nested one ends where the inner one starts",
           "\\| tuplet-st"}}}},
+      {"import/realistic/string_quartet.xml",
+       {{"marks",
+         {"tremolos (one note or two) are in neither the import's nor the export's vocabulary, and the host "
+          "marks chords, not notes: the harmonic of an artificial harmonic's touching note goes to the chord",
+          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},
