@@ -13,6 +13,7 @@
 #include "import/measure_pass_state.hpp"
 #include "import/run.hpp"
 #include "model/document_defaults.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/measure_options.hpp"
 #include "records/options.hpp"
@@ -188,6 +189,14 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
 
       if (const dom::Node time = measure.selectSingleNode("attributes/time")) {
         if (TimeValue(run, time, latest)) {
+          // The measure keeps the length of a composite time; the host's
+          // time here is its sum, and the beat groups are not kept.
+          const std::string beats = model::trimmed(time.selectSingleNode("beats").text());
+          if (beats.find('+') != std::string::npos)
+            LogError("Part " + std::to_string(structurePart.Number()) + ", measure " +
+                     measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + beats + "/" +
+                     std::to_string(latest.XmlBeatType) + " is held as " + std::to_string(latest.XmlBeats) + "/" +
+                     std::to_string(latest.XmlBeatType));
           WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;

@@ -48,6 +48,18 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
   EXPECT_TRUE(log.empty());
 }
 
+// A composite time keeps its measure's length as its sum; the log names
+// the part and measure, as the beat groups are not kept.
+TEST_F(MeasurePass, ACompositeTimeIsHeldAsItsSum) {
+  UseTemplate(2, 2004);
+  Measures(Numbered(2, {{2, "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>"}}));
+  part->Number(1);
+  Pass();
+  EXPECT_NE(Lines("MeasureSpec 2 ").find("Beats=5 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 2 ");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Part 1, measure 2: the time 3+2/8 is held as 5/8"), std::string::npos) << log[0];
+}
+
 // A key given for another staff is that staff's, not the measure's: the
 // measure takes its first key for the first staff or for every staff.
 TEST_F(MeasurePass, AnotherStaffsKeyIsNotTheMeasures) {
