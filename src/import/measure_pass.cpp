@@ -191,12 +191,16 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         if (TimeValue(run, time, latest)) {
           // The measure keeps the length of a composite time; the host's
           // time here is its sum, and the beat groups are not kept.
-          const std::string beats = model::trimmed(time.selectSingleNode("beats").text());
-          if (beats.find('+') != std::string::npos)
+          std::string written;
+          const dom::NodeList types = time.selectNodes("beat-type");
+          const dom::NodeList allBeats = time.selectNodes("beats");
+          for (long i = 0; i < allBeats.length(); ++i)
+            written += (i > 0 ? "+" : "") + model::trimmed(allBeats.item(i).text()) +
+                       (i < types.length() ? "/" + model::trimmed(types.item(i).text()) : std::string());
+          if (written.find('+') != std::string::npos)
             LogError("Part " + std::to_string(structurePart.Number()) + ", measure " +
-                     measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + beats + "/" +
-                     std::to_string(latest.XmlBeatType) + " is held as " + std::to_string(latest.XmlBeats) + "/" +
-                     std::to_string(latest.XmlBeatType));
+                     measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + written +
+                     " is held as " + std::to_string(latest.XmlBeats) + "/" + std::to_string(latest.XmlBeatType));
           WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;

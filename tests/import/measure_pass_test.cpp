@@ -52,12 +52,16 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
 // the part and measure, as the beat groups are not kept.
 TEST_F(MeasurePass, ACompositeTimeIsHeldAsItsSum) {
   UseTemplate(2, 2004);
-  Measures(Numbered(2, {{2, "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>"}}));
+  Measures(Numbered(3, {{2, "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>"},
+                        {3, "<attributes><time><beats>3</beats><beat-type>4</beat-type><beats>2</beats>"
+                            "<beat-type>8</beat-type></time></attributes>"}}));
   part->Number(1);
   Pass();
   EXPECT_NE(Lines("MeasureSpec 2 ").find("Beats=5 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 2 ");
-  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Beats=8 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("Part 1, measure 2: the time 3+2/8 is held as 5/8"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("Part 1, measure 3: the time 3/4+2/8 is held as 8/8"), std::string::npos) << log[1];
 }
 
 // A key given for another staff is that staff's, not the measure's: the
