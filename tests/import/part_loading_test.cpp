@@ -222,6 +222,22 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
   EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
 }
 
+// The host holds one duration a chord: a chord note of another length takes
+// the chord's, which the log names with part and measure; a chord whose
+// notes agree logs nothing.
+TEST_F(PartLoading, AChordNoteOfAnotherLengthIsNamed) {
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("C", 4), 4, "half") + "<note><chord/>" + Pitch("E", 4) +
+                                     "<duration>2</duration><voice>1</voice><type>quarter</type></note>" +
+                                     Note(Pitch("G", 4), 4, "half") + "<note><chord/>" + Pitch("B", 4) +
+                                     "<duration>4</duration><voice>1</voice><type>half</type></note>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("chord note") != std::string::npos) named.push_back(line.substr(line.find("Part ")));
+  EXPECT_EQ(named, std::vector<std::string>{"Part 1, measure 1: a chord note of duration 2 takes the chord's 4"});
+}
+
 // A note whose staff the part lacks (above its staves, or 0) keeps its pitch
 // and time on the part's staves; the number is logged and the import goes on.
 TEST_F(PartLoading, NoteOnAMissingStaffIsKept) {
