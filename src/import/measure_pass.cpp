@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/measure_pass_state.hpp"
 #include "import/run.hpp"
 #include "model/document_defaults.hpp"
@@ -71,11 +73,14 @@ struct Running {
   bool UseDisplay = false;
 };
 
-// The multimeasure rest that starts in the current measure (one-part scores).
-void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults) {
+// The multimeasure rest that starts in the current measure (one-part scores);
+// a count that is no number is skipped at `place`.
+void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const MarkPlace& place) {
   const dom::Node rest = pass.Measure.selectSingleNode("attributes/measure-style/multiple-rest");
-  if (!rest || !rt::isNumeric(rest.text())) return;
-  const std::int16_t n = rt::toInt16(rest.text());
+  if (!rest) return;
+  const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");
+  if (!count) return;
+  const std::int16_t n = *count;
   const bool symbols = rest.getAttribute("use-symbols") == "yes";
   MultimeasureRest record;
   record.Create(pass.MeasureNumber, -1);
@@ -228,7 +233,12 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (pass.Modified) spec.Save();
       if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, m);
       if (pass.TrackRegions) TrackRegion(pass);
-      if (run.Parts == 1) MultimeasureRestHere(pass, multimeasureDefaults);
+      const MarkPlace restPlace{std::to_string(structurePart.Number()),
+                                measure.getAttribute("number").value_or(std::to_string(m)), "multiple-rest"};
+      if (run.Parts == 1)
+        MultimeasureRestHere(pass, multimeasureDefaults, restPlace);
+      else if (measure.selectSingleNode("attributes/measure-style/multiple-rest"))
+        SkipMark(restPlace, "a score of several parts shows every measure; the rests keep their time");
 
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");

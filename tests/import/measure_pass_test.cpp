@@ -471,25 +471,35 @@ TEST_F(MeasurePass, MultimeasureRests) {
     std::int16_t parts;
     std::string content;
     std::string record;
+    std::string logged;  // the skip the log names, "" for none
   };
   const std::vector<Case> cases = {
       {"symbols", 1, rest(" use-symbols=\"yes\"", "8"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=13 StartNumbering=4 SymbolMeasures=9 Flag=1\n"},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=13 StartNumbering=4 SymbolMeasures=9 Flag=1\n", ""},
       {"no symbols, fewer than the numbering start", 1, rest("", "3"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=8 StartNumbering=3 SymbolMeasures=3\n"},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=8 StartNumbering=3 SymbolMeasures=3\n", ""},
       {"no symbols", 1, rest(" use-symbols=\"no\"", "6"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=11 StartNumbering=4 SymbolMeasures=6\n"},
-      {"not a number", 1, rest("", "many"), ""},
-      {"two parts", 2, rest(" use-symbols=\"yes\"", "8"), ""},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=11 StartNumbering=4 SymbolMeasures=6\n", ""},
+      {"not a number", 1, rest("", "many"), "", "Skipped multiple-rest in part 1, measure 5: count \"many\""},
+      {"two parts", 2, rest(" use-symbols=\"yes\"", "8"), "",
+       "Skipped multiple-rest in part 1, measure 5: a score of several parts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseTemplate(20, 2004);
     Add("Settings25 -2 0 MeasureWidth=288 StartNumbering=4\n");
     run.Parts = c.parts;
+    part->Number(1);
+    log.clear();
     Measures(Numbered(20, {{5, c.content}}));
     Pass();
     EXPECT_EQ(Lines("MultimeasureRest"), c.record);
+    std::string all;
+    for (const std::string& line : log) all += line + "\n";
+    if (c.logged.empty())
+      EXPECT_EQ(all, "");
+    else
+      EXPECT_NE(all.find(c.logged), std::string::npos) << all;
   }
 }
 
