@@ -78,9 +78,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}}};
   const Checks kCueNote = {
       {"notes",
-       {"a cue note without duration takes its type's time; the empty second staff gets a rest",
-        "expected E5 0 voice 1 staff 1, got E5 1 |first extra: rest 4 voice 2 staff 2$"}},
-      {"time", {"that cue note and the invisible rest after it overfill measure 2", "measure 2: the content runs"}}};
+       {"a cue note without duration takes no time (the invisible rest after it does): the host holds it as a "
+        "grace note; the empty second staff gets a rest",
+        "expected E5 0 voice 1 staff 1, got E5 grace voice 1 staff 1$|first extra: rest 4 voice 2 staff 2$"}}};
   const Checks kDottedHalf = {{"notes",
                                {"a dotted half of duration 12 at Q:6; the import keeps the type",
                                 "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
