@@ -149,7 +149,8 @@ bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
     const dom::NodeList allTypes = time.selectNodes("beat-type");
     if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
       std::int32_t unit = beatType;
-      for (long i = 1; i < allTypes.length(); ++i) unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
+      for (long i = 1; i < allTypes.length(); ++i)
+        unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
       std::int32_t sum = 0;
       bool shared = unit > 0;
       for (long i = 0; shared && i < allBeats.length(); ++i) {

@@ -195,8 +195,8 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         }
         if (tag == "snap-pizzicato") {
           // The host draws it by the stem: one definition for each side.
-          WriteArticulation(run, entry, part, child, GetArticulation(run, "snap-pizzicato " + stem, tag), Placement(child),
-                            stem);
+          const std::string number = GetArticulation(run, "snap-pizzicato " + stem, tag);
+          WriteArticulation(run, entry, part, child, number, Placement(child), stem);
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
