@@ -113,8 +113,16 @@ class MeasureWriter {
     StartClef();
     CountLayers();
     s_.wroteEntry = false;
-    for (std::int16_t layer = 0; layer <= 3; ++layer)
-      if (s_.holder.Frame(layer) > 0) Layer(layer);
+    std::int16_t firstLayer = -1;
+    for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      if (s_.holder.Frame(layer) <= 0) continue;
+      if (firstLayer < 0) firstLayer = layer;
+      Layer(layer);
+    }
+    // The staff's voice from here on (its rests where it has no entries) is
+    // the first layer it wrote, not the last: a measure whose second voice
+    // ends it must not push the next measure's rest into that voice.
+    if (firstLayer >= 0) part_.Layers(s_.staff, firstLayer);
     // Frames that hold no entry leave the staff as empty as no frame: it
     // gets the measure rest, which also holds the items' notations.
     if (s_.layersWithFrames == 0 || !s_.wroteEntry) {

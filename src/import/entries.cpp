@@ -232,6 +232,10 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           ef |= 0x00800000;
           if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | 0x0100);
         }
+        // A cue note without duration (as MuseData writes one, with an
+        // invisible rest after it for its time) takes no time: held as a
+        // grace note, so the time after it does not move.
+        if (!isGrace && hasChild(element, "cue") && !hasChild(element, "duration")) ef |= 0x00800000;
         bool isCue = false;
         if (run.FinaleVersion >= 2002) {
           if (hasChild(element, "cue")) {

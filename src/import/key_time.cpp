@@ -1,4 +1,5 @@
 // Key and time values of the host's measure records.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -140,8 +141,29 @@ std::int16_t Beats(const std::string& text) {
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
     if (time.selectSingleNode("senza-misura")) return false;
-    const std::int16_t beats = Beats(time.selectSingleNode("beats").text());
-    const std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
+    std::int16_t beats = Beats(time.selectSingleNode("beats").text());
+    std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
+    // A composite of several pairs (3/4 + 2/8) is held as its sum over the
+    // smallest beat unit of its pairs, so that its measures keep their length.
+    const dom::NodeList allBeats = time.selectNodes("beats");
+    const dom::NodeList allTypes = time.selectNodes("beat-type");
+    if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
+      std::int32_t unit = beatType;
+      for (long i = 1; i < allTypes.length(); ++i)
+        unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
+      std::int32_t sum = 0;
+      bool shared = unit > 0;
+      for (long i = 0; shared && i < allBeats.length(); ++i) {
+        const std::int32_t type = rt::toInt16(allTypes.item(i).text());
+        shared = type > 0 && unit % type == 0;
+        if (shared) sum += std::int32_t{Beats(allBeats.item(i).text())} * (unit / type);
+      }
+      // Beat types that share no unit (no note values) keep the first pair.
+      if (shared) {
+        beats = rt::checked16(sum);
+        beatType = rt::checked16(unit);
+      }
+    }
     values.XmlBeats = beats;
     values.XmlBeatType = beatType;
     values.FinaleDivbeat = EdusPerBeatType(beatType);

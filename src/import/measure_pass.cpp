@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/measure_pass_state.hpp"
 #include "import/run.hpp"
 #include "model/document_defaults.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/measure_options.hpp"
 #include "records/options.hpp"
@@ -70,11 +73,14 @@ struct Running {
   bool UseDisplay = false;
 };
 
-// The multimeasure rest that starts in the current measure (one-part scores).
-void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults) {
+// The multimeasure rest that starts in the current measure (one-part scores);
+// a count that is no number is skipped at `place`.
+void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const MarkPlace& place) {
   const dom::Node rest = pass.Measure.selectSingleNode("attributes/measure-style/multiple-rest");
-  if (!rest || !rt::isNumeric(rest.text())) return;
-  const std::int16_t n = rt::toInt16(rest.text());
+  if (!rest) return;
+  const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");
+  if (!count) return;
+  const std::int16_t n = *count;
   const bool symbols = rest.getAttribute("use-symbols") == "yes";
   MultimeasureRest record;
   record.Create(pass.MeasureNumber, -1);
@@ -188,6 +194,18 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
 
       if (const dom::Node time = measure.selectSingleNode("attributes/time")) {
         if (TimeValue(run, time, latest)) {
+          // The measure keeps the length of a composite time; the host's
+          // time here is its sum, and the beat groups are not kept.
+          std::string written;
+          const dom::NodeList types = time.selectNodes("beat-type");
+          const dom::NodeList allBeats = time.selectNodes("beats");
+          for (long i = 0; i < allBeats.length(); ++i)
+            written += (i > 0 ? "+" : "") + model::trimmed(allBeats.item(i).text()) +
+                       (i < types.length() ? "/" + model::trimmed(types.item(i).text()) : std::string());
+          if (written.find('+') != std::string::npos)
+            LogError("Part " + std::to_string(structurePart.Number()) + ", measure " +
+                     measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + written +
+                     " is held as " + std::to_string(latest.XmlBeats) + "/" + std::to_string(latest.XmlBeatType));
           WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;
@@ -215,7 +233,12 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (pass.Modified) spec.Save();
       if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, m);
       if (pass.TrackRegions) TrackRegion(pass);
-      if (run.Parts == 1) MultimeasureRestHere(pass, multimeasureDefaults);
+      const MarkPlace restPlace{std::to_string(structurePart.Number()),
+                                measure.getAttribute("number").value_or(std::to_string(m)), "multiple-rest"};
+      if (run.Parts == 1)
+        MultimeasureRestHere(pass, multimeasureDefaults, restPlace);
+      else if (measure.selectSingleNode("attributes/measure-style/multiple-rest"))
+        SkipMark(restPlace, "a score of several parts shows every measure; the rests keep their time");
 
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");

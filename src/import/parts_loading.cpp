@@ -151,6 +151,7 @@ class MeasureLoad {
   std::int16_t currentEntryIndex_ = 0;
   std::shared_ptr<Note> currentNote_;
   std::int16_t chordNotes_ = 0;
+  std::int32_t chordDuration_ = 0;  // the XML duration of the entry's first note
   dom::Node pendingHarmony_;
   bool crossStaffEvent_ = false;
   std::int16_t crossStaffInstrument_ = 0;
@@ -281,6 +282,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   currentEntryIndex_ = count;
   currentEntry_ = loaded.Entries(currentEntryIndex_);
   chordNotes_ = 0;
+  chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
     currentEntry_->Ef(Bits(0x80008000));
@@ -324,6 +326,12 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   const std::int16_t staff = event.Staff();
   const std::int16_t layer = event.Layer();
   if (!currentEntry_) Fail(answers::Code(0x8004030F), "Chord note found before Finale entry initialized");
+  // The host holds one duration for a chord: a note of another length
+  // sounds as long as the chord.
+  if (event.XmlDuration() != chordDuration_)
+    LogError("Part " + std::to_string(part_.Number()) + ", measure " + part_.MeasureNumber() +
+             ": a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
+             std::to_string(chordDuration_));
   if (chordNotes_ >= 24) {
     if (!run_.ChordWarningShown) {
       rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +

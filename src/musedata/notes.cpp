@@ -500,10 +500,11 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     soundSuggestion_.clear();
     const NoteChildren kids(note);
     const bool cue = static_cast<bool>(kids.cue);
-    // A cue record has no duration columns. A hidden cue note shows nothing,
-    // so all it holds is its time: it goes out as a hidden note record, which
-    // keeps that time (its type keeps the cue size).
-    const bool cueRecord = cue && !(note.getAttribute("print-object") == "no" && kids.duration);
+    // A cue record has no duration columns and takes no time. A cue note
+    // with a duration takes its time in the measure (shown or hidden), so it
+    // goes out as a note record, which keeps that time; its type keeps the
+    // cue size. Only a cue note without duration is a cue record.
+    const bool cueRecord = cue && !kids.duration;
     const dom::Node grace = cue ? dom::Node() : kids.grace;
     std::string line = cueRecord ? "c" : grace ? "g" : "";
     if (grace) {

@@ -236,6 +236,21 @@ TEST_F(NoteStreamTest, EmptyStavesGetAMeasureRest) {
   EXPECT_FALSE(Has(rest, "type"));
 }
 
+// A measure whose staff wrote two layers leaves the staff in its first
+// layer: the rest of the empty measure after it is voice 1, not the second
+// layer's voice.
+TEST_F(NoteStreamTest, AnEmptyMeasureAfterTwoLayersRestsInTheFirst) {
+  NewDocument(2, 1);
+  Add(std::string(kPlainLayers) + "MeasureSpec 1 0 Beats=3 DivBeat=1024\nMeasureSpec 2 0 Beats=3 DivBeat=1024\n" +
+      "Gfhold 1 1 Frame=[1,2]\n"
+      "frame 1\n  entry 1 Dura=3072 Ef=" + Flags(kNote) + " NumNotes=1\n    note Tcd=0 NoteID=1\n" +
+      "frame 2\n  entry 2 Dura=3072 Ef=" + Flags(kNote) + " NumNotes=1\n    note Tcd=-3 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  EXPECT_EQ(Stream(score, 1, 1), "Nv1d3 B3 Nv2d3");
+  EXPECT_EQ(Stream(score, 1, 2), "Rv1d3");
+}
+
 // A whole rest alone in its frame fills a 3/4 measure, shown or hidden: the
 // hidden one's forward is as long as the position the writer counts, so
 // staff 2 starts at the measure start.

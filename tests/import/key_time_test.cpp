@@ -166,6 +166,15 @@ TEST_F(KeyTime, TimeValues) {
        {3, 4, 3, 1024, false, false}},      // a composite signature counts the sum of its beats
       {"<time><beats>3 + 2</beats><beat-type>8</beat-type></time>", true, true, {5, 8, 5, 512, false, false}},
       {"<time><beats>2+2+2</beats><beat-type>8</beat-type></time>", true, true, {6, 8, 2, 1536, false, false}},
+      // Several pairs count their sum over the smallest unit among them.
+      {"<time><beats>3</beats><beat-type>4</beat-type><beats>2</beats><beat-type>8</beat-type></time>",
+       true,
+       true,
+       {8, 8, 8, 512, false, false}},
+      {"<time><beats>2+1</beats><beat-type>4</beat-type><beats>3</beats><beat-type>16</beat-type></time>",
+       true,
+       true,
+       {15, 16, 5, 768, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.time) + (c.abbreviateCommon ? " common" : "") + (c.abbreviateCut ? " cut" : ""));

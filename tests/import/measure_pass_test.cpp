@@ -48,6 +48,22 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
   EXPECT_TRUE(log.empty());
 }
 
+// A composite time keeps its measure's length as its sum; the log names
+// the part and measure, as the beat groups are not kept.
+TEST_F(MeasurePass, ACompositeTimeIsHeldAsItsSum) {
+  UseTemplate(2, 2004);
+  Measures(Numbered(3, {{2, "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>"},
+                        {3, "<attributes><time><beats>3</beats><beat-type>4</beat-type><beats>2</beats>"
+                            "<beat-type>8</beat-type></time></attributes>"}}));
+  part->Number(1);
+  Pass();
+  EXPECT_NE(Lines("MeasureSpec 2 ").find("Beats=5 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 2 ");
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Beats=8 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("Part 1, measure 2: the time 3+2/8 is held as 5/8"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("Part 1, measure 3: the time 3/4+2/8 is held as 8/8"), std::string::npos) << log[1];
+}
+
 // A key given for another staff is that staff's, not the measure's: the
 // measure takes its first key for the first staff or for every staff.
 TEST_F(MeasurePass, AnotherStaffsKeyIsNotTheMeasures) {
@@ -455,25 +471,35 @@ TEST_F(MeasurePass, MultimeasureRests) {
     std::int16_t parts;
     std::string content;
     std::string record;
+    std::string logged;  // the skip the log names, "" for none
   };
   const std::vector<Case> cases = {
       {"symbols", 1, rest(" use-symbols=\"yes\"", "8"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=13 StartNumbering=4 SymbolMeasures=9 Flag=1\n"},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=13 StartNumbering=4 SymbolMeasures=9 Flag=1\n", ""},
       {"no symbols, fewer than the numbering start", 1, rest("", "3"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=8 StartNumbering=3 SymbolMeasures=3\n"},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=8 StartNumbering=3 SymbolMeasures=3\n", ""},
       {"no symbols", 1, rest(" use-symbols=\"no\"", "6"),
-       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=11 StartNumbering=4 SymbolMeasures=6\n"},
-      {"not a number", 1, rest("", "many"), ""},
-      {"two parts", 2, rest(" use-symbols=\"yes\"", "8"), ""},
+       "MultimeasureRest 5 0 MeasureWidth=288 StopBefore=11 StartNumbering=4 SymbolMeasures=6\n", ""},
+      {"not a number", 1, rest("", "many"), "", "Skipped multiple-rest in part 1, measure 5: count \"many\""},
+      {"two parts", 2, rest(" use-symbols=\"yes\"", "8"), "",
+       "Skipped multiple-rest in part 1, measure 5: a score of several parts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseTemplate(20, 2004);
     Add("Settings25 -2 0 MeasureWidth=288 StartNumbering=4\n");
     run.Parts = c.parts;
+    part->Number(1);
+    log.clear();
     Measures(Numbered(20, {{5, c.content}}));
     Pass();
     EXPECT_EQ(Lines("MultimeasureRest"), c.record);
+    std::string all;
+    for (const std::string& line : log) all += line + "\n";
+    if (c.logged.empty())
+      EXPECT_EQ(all, "");
+    else
+      EXPECT_NE(all.find(c.logged), std::string::npos) << all;
   }
 }
 

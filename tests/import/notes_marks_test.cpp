@@ -402,6 +402,32 @@ TEST_F(Marks, ChordMarksRepeatedOnEveryNoteAreWrittenOnce) {
                   }));
 }
 
+// The host marks entries, not notes: a mark that several notes of one chord
+// carry (a fermata on each, as many programs write it) is one articulation
+// of the entry; the next entry has its own again.
+TEST_F(Marks, AMarkOnEveryNoteOfAChordIsWrittenOnce) {
+  const std::string marks = "<notations><fermata type=\"upright\"/><articulations><staccato/></articulations>"
+                            "</notations>";
+  const auto chordNote = [&](const std::string& step) {
+    return "<note><chord/><pitch><step>" + step + "</step><octave>5</octave></pitch><duration>1</duration>"
+           "<voice>1</voice><type>quarter</type>" + marks + "</note>";
+  };
+  loadOk(Score({{Quarter(marks) + chordNote("E") + chordNote("G") +
+                 Quarter("<notations><articulations><staccato/></articulations></notations>") + Quarter() +
+                 Quarter()}}));
+  const auto& names = last->LastRun()->Definitions.ArticulationNames;
+  const auto number = [&](const char* name) {
+    const auto n = names.Find(name);
+    return n ? std::to_string(*n) : std::string("none");
+  };
+  std::vector<std::string> used;
+  for (const std::string& line : lines("Articulation "))
+    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + number("fermata"),
+                                            "Articulation 1 1 Imrkdef=" + number("staccato"),
+                                            "Articulation 2 0 Imrkdef=" + number("staccato")}));
+}
+
 // Snap pizzicato lives under technical and takes the definition of its
 // stem's side.
 TEST_F(Marks, SnapPizzicatoByTheStem) {

@@ -18,6 +18,7 @@
 #include "import/procedures.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
+#include "support/time_stream.hpp"
 
 namespace trelmont {
 namespace {
@@ -220,6 +221,45 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
                                  "slot 1") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
+}
+
+// The host holds one duration a chord: a chord note of another length takes
+// the chord's, which the log names with part and measure; a chord whose
+// notes agree logs nothing.
+TEST_F(PartLoading, AChordNoteOfAnotherLengthIsNamed) {
+  const Outcome o = load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("C", 4), 4, "half") + "<note><chord/>" + Pitch("E", 4) +
+                                     "<duration>2</duration><voice>1</voice><type>quarter</type></note>" +
+                                     Note(Pitch("G", 4), 4, "half") + "<note><chord/>" + Pitch("B", 4) +
+                                     "<duration>4</duration><voice>1</voice><type>half</type></note>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("chord note") != std::string::npos) named.push_back(line.substr(line.find("Part ")));
+  EXPECT_EQ(named, std::vector<std::string>{"Part 1, measure 1: a chord note of duration 2 takes the chord's 4"});
+}
+
+// A cue note without duration takes no time (MuseData writes an invisible
+// rest after it for the time): it is held as a grace note, and the notes
+// after it keep their places.
+TEST_F(PartLoading, ACueNoteWithoutDurationTakesNoTime) {
+  const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("C", 5), 2, "quarter") + "<note><cue/>" + Pitch("E", 5) +
+                                     "<voice>1</voice><type>quarter</type></note>"
+                                     "<forward><duration>2</duration><voice>1</voice></forward>",
+                                 "<measure number=\"2\">" + Note(Pitch("D", 5), 4, "half") + "</measure>"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> back = exportAgain();
+  ASSERT_TRUE(back);
+  std::string notes;
+  for (const dom::Node& note : back->selectNodes("//measure[1]/note | //measure[1]/forward"))
+    notes += (note.nodeName() == "forward"       ? std::string("forward")
+              : note.selectSingleNode("grace") ? "grace " + note.selectSingleNode("pitch/step").text()
+              : note.selectSingleNode("rest")  ? std::string("rest")
+                                               : note.selectSingleNode("pitch/step").text()) +
+             " ";
+  EXPECT_TRUE(notes == "C grace E rest " || notes == "C grace E forward ") << notes;
+  EXPECT_EQ(testing_support::timeStreamError(*back), "");
 }
 
 // A note whose staff the part lacks (above its staves, or 0) keeps its pitch

@@ -78,11 +78,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}}};
   const Checks kCueNote = {
       {"notes",
-       {"a cue note without duration takes its type's time; the empty second staff gets a rest",
-        "expected E5 0 voice 1 staff 1, got E5 1 |first extra: rest 4 voice 2 staff 2$"}},
-      {"time", {"that cue note and the invisible rest after it overfill measure 2", "measure 2: the content runs"}},
-      {"md-notes",
-       {"that cue note goes out to MuseData as a cue note again, which takes no time there", "E5"}}};
+       {"a cue note without duration takes no time (the invisible rest after it does): the host holds it as a "
+        "grace note; the empty second staff gets a rest",
+        "expected E5 0 voice 1 staff 1, got E5 grace voice 1 staff 1$|first extra: rest 4 voice 2 staff 2$"}}};
   const Checks kDottedHalf = {{"notes",
                                {"a dotted half of duration 12 at Q:6; the import keeps the type",
                                 "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
@@ -178,6 +176,17 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"the host has no bend: it is left out with a log line",
           "^part 1 measure 4 note [1245]: .* bend( string-1)?, got "}}}},
+      {"import/realistic/piano_trio.xml",
+       {{"notes",
+         {"a triplet written in rounded durations (85, 85 and 86 of 256 divisions) comes back in the exact thirds "
+          "its tuplet gives, the same beat in all",
+          "^part 1 measure 2 note [1-3]: expected ([A-G]#?\\d) (85/256|43/128) voice 1 staff 1, got \\1 1/3 voice 1 "
+          "staff 1$"}}}},
+      {"import/realistic/string_quartet.xml",
+       {{"marks",
+         {"tremolos (one note or two) are in neither the import's nor the export's vocabulary, and the host "
+          "marks chords, not notes: the harmonic of an artificial harmonic's touching note goes to the chord",
+          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},

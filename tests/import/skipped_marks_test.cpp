@@ -122,6 +122,11 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              "<notations><technical><fingering>1-2</fingering></technical><ornaments><tremolo>3</tremolo>"
              "</ornaments></notations>"),
        {"Skipped fingering in part 1, measure 1", "\"fingering-1-2\""}},
+      {"marks no articulation can stand for",
+       Score(plain, "",
+             "<notations><ornaments><tremolo type=\"single\">3</tremolo></ornaments>"
+             "<technical><thumb-position/></technical></notations>"),
+       {"Skipped tremolo in part 1, measure 1", "no articulation"}},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},

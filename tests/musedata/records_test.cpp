@@ -201,13 +201,14 @@ TEST_F(Records, NotesWritten) {
       {"<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>16th</type></note>", "gG5    5        5"},
       {"<note><cue/><grace/><pitch><step>A</step><octave>4</octave></pitch><type size=\"full\">quarter</type></note>",
        "cA4    7        q"},
-      // A hidden cue note keeps its time as a hidden note record, in cue size;
-      // a shown one is a cue record.
+      // A cue note with a duration, hidden or shown, keeps its time as a note
+      // record in cue size; one without duration is a cue record.
       {"<note print-object=\"no\"><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration>"
        "<type>whole</type></note>",
        "D5     4        9"},
       {"<note><cue/><pitch><step>D</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>",
-       "cD5    9        9"},
+       "D5     4        9"},
+      {"<note><cue/><pitch><step>D</step><octave>5</octave></pitch><type>whole</type></note>", "cD5    9        9"},
       // Syllables stand in their verses' places: verse 1 has none here (a
       // melisma), so the field starts empty.
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
