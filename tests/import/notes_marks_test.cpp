@@ -30,6 +30,20 @@ class Marks : public test::ImportTest {
       if (line.rfind(lead, 0) == 0) out.push_back(line);
     return out;
   }
+  // The entries' articulations, each as "Articulation <entry> <incidence>
+  // Imrkdef=<definition>".
+  std::vector<std::string> articulations() const {
+    std::vector<std::string> used;
+    for (const std::string& line : lines("Articulation "))
+      used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+    return used;
+  }
+  // The number of the last import's articulation definition `name` ("none"
+  // when it made none).
+  std::string definition(const char* name) const {
+    const auto n = last->LastRun()->Definitions.ArticulationNames.Find(name);
+    return n ? std::to_string(*n) : std::string("none");
+  }
 };
 
 const std::string kAttributes =
@@ -326,9 +340,7 @@ TEST_F(Marks, UnknownMarksAreLeftOut) {
                          "<arpeggiate direction=\"sideways\"/></notations>")}}));
   const importing::Run& run = *last->LastRun();
   EXPECT_FALSE(run.Definitions.ArticulationNames.Find("fingering-9"));
-  std::vector<std::string> used;
-  for (const std::string& line : lines("Articulation "))
-    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  const std::vector<std::string> used = articulations();
   // The up-bow, and the arpeggio under its plain name.
   ASSERT_EQ(used.size(), 2u);
   EXPECT_EQ(used[0], "Articulation 1 0 Imrkdef=" + std::to_string(*run.Definitions.ArticulationNames.Find("up-bow")));
@@ -342,22 +354,16 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
                  Quarter("<notations><ornaments><trill-mark/></ornaments><technical><string>3</string>"
                          "</technical></notations>") +
                  Quarter("<notations><articulations><strong-accent/><tenuto/></articulations></notations>")}}));
-  const importing::Run& run = *last->LastRun();
-  const auto& names = run.Definitions.ArticulationNames;
-  const auto number = [&](const char* name) {
-    const auto n = names.Find(name);
-    return n ? std::to_string(*n) : std::string("none");
-  };
   const std::vector<std::string> records = lines("Articulation ");
   std::vector<std::string> used;
   for (const std::string& line : records) used.push_back(line.substr(0, line.find(" Posadd")));
   EXPECT_EQ(used, (std::vector<std::string>{
-                      "Articulation 1 0 Imrkdef=" + number("accent tenuto"),
-                      "Articulation 1 1 Imrkdef=" + number("staccato"),
-                      "Articulation 2 0 Imrkdef=" + number("accent staccato"),
-                      "Articulation 3 0 Imrkdef=" + number("trill-mark"),
-                      "Articulation 4 0 Imrkdef=" + number("strong-accent"),
-                      "Articulation 4 1 Imrkdef=" + number("tenuto"),
+                      "Articulation 1 0 Imrkdef=" + definition("accent tenuto"),
+                      "Articulation 1 1 Imrkdef=" + definition("staccato"),
+                      "Articulation 2 0 Imrkdef=" + definition("accent staccato"),
+                      "Articulation 3 0 Imrkdef=" + definition("trill-mark"),
+                      "Articulation 4 0 Imrkdef=" + definition("strong-accent"),
+                      "Articulation 4 1 Imrkdef=" + definition("tenuto"),
                   }));
   // The document is a 2004 one: the string number is kept.
   EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
@@ -382,23 +388,16 @@ TEST_F(Marks, ChordMarksRepeatedOnEveryNoteAreWrittenOnce) {
                  note("E", true, "<arpeggiate/><articulations><staccato/></articulations>" + fingering("2")) +
                  note("G", true, "<arpeggiate/><articulations><staccato/></articulations>" + fingering("2")) +
                  note("C", false, fingering("1")) + note("E", true, "<fermata/>" + fingering("3"))}}));
-  const auto& names = last->LastRun()->Definitions.ArticulationNames;
-  const auto number = [&](const char* name) {
-    const auto n = names.Find(name);
-    return n ? std::to_string(*n) : std::string("none");
-  };
-  std::vector<std::string> used;
-  for (const std::string& line : lines("Articulation "))
-    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  const std::vector<std::string> used = articulations();
   EXPECT_EQ(used, (std::vector<std::string>{
-                      "Articulation 1 0 Imrkdef=" + number("arpeggiate"),
-                      "Articulation 1 1 Imrkdef=" + number("staccato"),
-                      "Articulation 1 2 Imrkdef=" + number("fingering-1"),
-                      "Articulation 1 3 Imrkdef=" + number("fingering-2"),
-                      "Articulation 1 4 Imrkdef=" + number("fingering-2"),
-                      "Articulation 2 0 Imrkdef=" + number("fingering-1"),
-                      "Articulation 2 1 Imrkdef=" + number("fermata"),
-                      "Articulation 2 2 Imrkdef=" + number("fingering-3"),
+                      "Articulation 1 0 Imrkdef=" + definition("arpeggiate"),
+                      "Articulation 1 1 Imrkdef=" + definition("staccato"),
+                      "Articulation 1 2 Imrkdef=" + definition("fingering-1"),
+                      "Articulation 1 3 Imrkdef=" + definition("fingering-2"),
+                      "Articulation 1 4 Imrkdef=" + definition("fingering-2"),
+                      "Articulation 2 0 Imrkdef=" + definition("fingering-1"),
+                      "Articulation 2 1 Imrkdef=" + definition("fermata"),
+                      "Articulation 2 2 Imrkdef=" + definition("fingering-3"),
                   }));
 }
 
@@ -415,17 +414,10 @@ TEST_F(Marks, AMarkOnEveryNoteOfAChordIsWrittenOnce) {
   loadOk(Score({{Quarter(marks) + chordNote("E") + chordNote("G") +
                  Quarter("<notations><articulations><staccato/></articulations></notations>") + Quarter() +
                  Quarter()}}));
-  const auto& names = last->LastRun()->Definitions.ArticulationNames;
-  const auto number = [&](const char* name) {
-    const auto n = names.Find(name);
-    return n ? std::to_string(*n) : std::string("none");
-  };
-  std::vector<std::string> used;
-  for (const std::string& line : lines("Articulation "))
-    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
-  EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + number("fermata"),
-                                            "Articulation 1 1 Imrkdef=" + number("staccato"),
-                                            "Articulation 2 0 Imrkdef=" + number("staccato")}));
+  const std::vector<std::string> used = articulations();
+  EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + definition("fermata"),
+                                            "Articulation 1 1 Imrkdef=" + definition("staccato"),
+                                            "Articulation 2 0 Imrkdef=" + definition("staccato")}));
 }
 
 // Snap pizzicato lives under technical and takes the definition of its
@@ -437,9 +429,7 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
   const auto up = names.Find("snap-pizzicato up");
   const auto down = names.Find("snap-pizzicato down");
   ASSERT_TRUE(up && down);
-  std::vector<std::string> used;
-  for (const std::string& line : lines("Articulation "))
-    used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
+  const std::vector<std::string> used = articulations();
   EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + std::to_string(*up),
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
 }
