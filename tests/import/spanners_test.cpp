@@ -70,6 +70,16 @@ class Spanners : public test::ImportTest {
     return o;
   }
   Outcome loadText(const std::string& text, int version = 2004) { return load(write("score.xml", text), version); }
+  // Imports `score` and exports it again: every note comes back with its
+  // pitch and time, and every spanner with its start and its stop.
+  void expectTheTripKeepsIt(const std::string& score) {
+    const Outcome o = loadText(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const auto [written, notes] = exportAndCompareNotes(score);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(notes, "");
+    EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
   // The document file's lines of the smart shapes and their marks.
@@ -415,12 +425,7 @@ TEST_F(Spanners, OctaveShiftsReachTheVoicesReadAfterTheBackup) {
         "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
         "</time><clef><sign>G</sign><line>2</line></clef></attributes>" +
         note("C", 5, 1) + note("D", 5, 1) + note("E", 5, 1) + note("F", 5, 1) + "</measure>" + c.measures);
-    const Outcome o = loadText(score);
-    ASSERT_FALSE(o.error) << o.error->description();
-    const auto [written, notes] = exportAndCompareNotes(score);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(notes, "");
-    EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+    expectTheTripKeepsIt(score);
   }
 }
 
@@ -452,12 +457,7 @@ TEST_F(Spanners, OctaveShiftsBetweenVeryShortNotes) {
       "</measure><measure number=\"2\">" + septuplet("C", 5, "start") + septuplet("D", 5) + shift("down") +
       septuplet("E", 6) + septuplet("F", 6) + septuplet("G", 6) + shift("stop") + septuplet("A", 5) +
       septuplet("B", 5, "stop") + note("C", 6, 56, "16th") + "</measure>");
-  const Outcome o = loadText(score);
-  ASSERT_FALSE(o.error) << o.error->description();
-  const auto [written, notes] = exportAndCompareNotes(score);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  expectTheTripKeepsIt(score);
 }
 
 // Hammer-ons and pull-offs draw with custom lines that carry their text: the
