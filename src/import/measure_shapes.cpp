@@ -152,8 +152,6 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   // The staff's notes take the shift by their time, whatever voice they are
   // read in.
   auto set = [&](std::int16_t octaves) { shift.Set(part_.Measure(), position_, octaves); };
-  // A shift that goes on keeps its start, its shape and the octaves it adds.
-  if (type == "continue") return;
   // The shift covers exactly the notes read while it is open: its ends stand
   // where the direction stands in time. A horizontal offset (default-x
   // counts 20 EDU a tenth) would move the stop past the next note, or the
