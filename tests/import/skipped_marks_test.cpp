@@ -34,9 +34,10 @@ std::string Direction(const std::string& type) {
 }
 // Two parts of two measures: part 1's first measure holds `odd` (after the
 // attributes, before the notes, unless `inNotes` puts it in the first
-// note), every measure four quarters C D E F.
+// note), every measure four quarters C D E F; `scorePart1` adds to part
+// 1's score-part.
 std::string Score(const std::string& attributes, const std::string& odd, const std::string& firstNote,
-                  const std::string& more = "") {
+                  const std::string& more = "", const std::string& scorePart1 = "") {
   std::string body;
   for (int p = 1; p <= 2; ++p) {
     body += "<part id=\"P" + std::to_string(p) + "\">";
@@ -50,7 +51,7 @@ std::string Score(const std::string& attributes, const std::string& odd, const s
     }
     body += "</part>\n";
   }
-  return test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2"), body);
+  return test::Partwise("", test::ScorePart("P1", scorePart1) + test::ScorePart("P2"), body);
 }
 
 struct Case {
@@ -130,6 +131,14 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
+      {"second instrument of a part",
+       Score(plain, "", "", "",
+             "<score-instrument id=\"P1-I1\"><instrument-name>Flute 1</instrument-name></score-instrument>"
+             "<score-instrument id=\"P1-I2\"><instrument-name>Flute 2</instrument-name></score-instrument>"
+             "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>74</midi-program>"
+             "</midi-instrument><midi-instrument id=\"P1-I2\"><midi-channel>1</midi-channel>"
+             "<midi-program>74</midi-program></midi-instrument>"),
+       {"Skipped score-instrument in part 1:", "\"Flute 2\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
