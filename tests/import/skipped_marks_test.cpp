@@ -139,6 +139,12 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              "</midi-instrument><midi-instrument id=\"P1-I2\"><midi-channel>1</midi-channel>"
              "<midi-program>74</midi-program></midi-instrument>"),
        {"Skipped score-instrument in part 1:", "\"Flute 2\""}},
+      {"transposition doubled an octave below",
+       Score(plain,
+             "<attributes><transpose><diatonic>0</diatonic><chromatic>0</chromatic><double/></transpose>"
+             "</attributes>",
+             ""),
+       {"Skipped double in part 1, measure 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
