@@ -145,6 +145,9 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              "</attributes>",
              ""),
        {"Skipped double in part 1, measure 1"}},
+      {"parentheses round a notehead the fonts have no such character for",
+       Score(plain, "", "<notehead parentheses=\"yes\">x</notehead>"),
+       {"Skipped notehead in part 1, measure 1", "parentheses", "\"x\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +196,20 @@ TEST_F(SkippedMarks, AChordKeepsEachMarkOfAnyOfItsNotesOnce) {
   EXPECT_EQ(back->selectNodes(measure + "/notations/fermata").length(), 1);
   EXPECT_EQ(back->selectNodes(measure + "/notations/articulations/staccato").length(), 1);
   EXPECT_EQ(back->selectNodes(measure + "[not(chord)]/notations/arpeggiate").length(), 1);
+}
+
+// A parenthesised normal head is a character of the notehead font: it
+// comes back with its parentheses and costs nothing.
+TEST_F(SkippedMarks, AParenthesisedNormalHeadComesBack) {
+  const Outcome o = load(Score(Attributes(), "", "<notehead filled=\"yes\" parentheses=\"yes\">normal</notehead>"));
+  ASSERT_FALSE(o.error) << o.error->description() << "\n" << logText();
+  EXPECT_FALSE(logged({"Skipped notehead"})) << logText();
+  const std::optional<dom::Document> back = exportAgain();
+  ASSERT_TRUE(back);
+  const dom::NodeList heads = back->selectNodes("//part[@id='P1']/measure[1]/note/notehead");
+  ASSERT_EQ(heads.length(), 1);
+  EXPECT_EQ(heads.item(0).text(), "normal");
+  EXPECT_EQ(heads.item(0).getAttribute("parentheses").value_or(""), "yes");
 }
 
 }  // namespace
