@@ -1,7 +1,8 @@
 // A mark, value or definition the import cannot use costs that mark, not the
 // score: each odd input below is imported inside an otherwise plain score,
 // and the import must answer, keep every note of both measures, and leave a
-// log line naming the part, the measure and the element it skipped.
+// log line naming the part, the measure and the element it skipped (or,
+// for a mark kept in its nearest faithful form, the line that says so).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -148,6 +149,10 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"parentheses round a notehead the fonts have no such character for",
        Score(plain, "", "<notehead parentheses=\"yes\">x</notehead>"),
        {"Skipped notehead in part 1, measure 1", "parentheses", "\"x\""}},
+      {"chord symbol placed partway through its note",
+       Score(plain, "<harmony><root><root-step>C</root-step></root><kind>major</kind><offset>1</offset></harmony>",
+             ""),
+       {"Part 1, measure 1: the chord symbol at offset 1 is held at the start of its note"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
