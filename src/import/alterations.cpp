@@ -10,6 +10,7 @@
 #include "common/finale_com.hpp"
 #include "common/music_font.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
@@ -77,6 +78,7 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
     if (!needed && !small) return;
 
     const std::int16_t first = needed ? GetNotehead(notehead, firstFont, closed) : std::int16_t{0};
+    std::int16_t shown = first;  // the character the note shows, 0 for its plain head
     if (run.FinaleVersion < 2001) {
       NoteheadMods mods;
       mods.Create(entry.Entnum(), -1);
@@ -94,6 +96,7 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
       } else if (needed && run.FinaleVersion >= 2002) {
         const std::int16_t second = GetNotehead(notehead, secondFont, closed);
         if (second > 0) {
+          shown = second;
           mods.Altnhead(Character(second));
           // The record names the font in which the character was found.
           std::int16_t font = percussion ? music.Font() : heads.Font();
@@ -106,6 +109,11 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
       }
       mods.Save();
     }
+    // Only a font's parenthesised normal head holds the parentheses; any
+    // other head shows without them.
+    if (needed && loading::Attribute(notehead, "parentheses") == "yes" && !(notehead.text() == "normal" && shown > 0))
+      SkipMark(loading::MarkAt(part, "notehead"), "the parentheses round a \"" + notehead.text() +
+                                             "\" notehead have no character in the note's font");
     entry.Ef(entry.Ef() | 0x400000);
   });
 }

@@ -14,6 +14,7 @@
 #include "records/chords.hpp"
 #include "records/frames.hpp"
 #include "runtime/error.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont::importing {
 
@@ -67,6 +68,12 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         chord.Suffix(*suffix);
         chord.Save();
         entry.Ef(entry.Ef() | 0x4000000);
+        // The chord hangs on the entry: one placed partway through the note
+        // shows at the note's start.
+        const std::string offset = model::trimmed(loading::childText(harmony, "offset"));
+        if (rt::isNumeric(offset) && rt::toDouble(offset) != 0)
+          LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
+                   ": the chord symbol at offset " + offset + " is held at the start of its note");
         // The host draws the fretboard its chord suffix holds; the strings
         // and frets the file gives for the diagram have no place.
         if (harmony.selectSingleNode("frame"))

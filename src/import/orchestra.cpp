@@ -7,6 +7,7 @@
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/procedures.hpp"
 #include "model/answered.hpp"
 #include "model/element_access.hpp"
@@ -146,6 +147,16 @@ void InitializeOrchestra(Run& run) {
         }
       }
       if (!instrument) instrument = scorePart.selectSingleNode("score-instrument");
+      // The part's staves play one instrument; another one ("Flute 1.2") is
+      // left out, unless it is a percussion instrument the part's map keeps.
+      for (dom::Node other : scorePart.selectNodes("score-instrument")) {
+        const std::string id = other.getAttribute("id").value_or("");
+        if (other == instrument || part.Percussion(id)) continue;
+        const dom::Node otherName = other.selectSingleNode("instrument-name");
+        SkipMark({std::to_string(part.Number()), "", "score-instrument"},
+                 "the part plays only its first instrument; \"" + (otherName ? otherName.text() : id) +
+                     "\" is left out");
+      }
 
       std::int16_t entry = defaultEntry;
       if (instrument) {

@@ -439,6 +439,9 @@ void MeasureLoad::Attributes(XmlEvent& event) {
     }
   }
   if (dom::Node transpose = childElement(element, "transpose")) {
+    // The host's transposition has no doubling an octave below.
+    if (hasChild(transpose, "double"))
+      SkipMark(MarkAt(part_, "double"), "a transposition doubled an octave below has no place in the host");
     run_.Later->LoadTranspose(run_, transpose, part_);
     keyElementSeen_ = true;
   }

@@ -1,7 +1,8 @@
 // A mark, value or definition the import cannot use costs that mark, not the
 // score: each odd input below is imported inside an otherwise plain score,
 // and the import must answer, keep every note of both measures, and leave a
-// log line naming the part, the measure and the element it skipped.
+// log line naming the part, the measure and the element it skipped (or,
+// for a mark kept in its nearest faithful form, the line that says so).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,9 +35,10 @@ std::string Direction(const std::string& type) {
 }
 // Two parts of two measures: part 1's first measure holds `odd` (after the
 // attributes, before the notes, unless `inNotes` puts it in the first
-// note), every measure four quarters C D E F.
+// note), every measure four quarters C D E F; `scorePart1` adds to part
+// 1's score-part.
 std::string Score(const std::string& attributes, const std::string& odd, const std::string& firstNote,
-                  const std::string& more = "") {
+                  const std::string& more = "", const std::string& scorePart1 = "") {
   std::string body;
   for (int p = 1; p <= 2; ++p) {
     body += "<part id=\"P" + std::to_string(p) + "\">";
@@ -50,7 +52,7 @@ std::string Score(const std::string& attributes, const std::string& odd, const s
     }
     body += "</part>\n";
   }
-  return test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2"), body);
+  return test::Partwise("", test::ScorePart("P1", scorePart1) + test::ScorePart("P2"), body);
 }
 
 struct Case {
@@ -130,6 +132,27 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a change within the measure"}},
+      {"second instrument of a part",
+       Score(plain, "", "", "",
+             "<score-instrument id=\"P1-I1\"><instrument-name>Flute 1</instrument-name></score-instrument>"
+             "<score-instrument id=\"P1-I2\"><instrument-name>Flute 2</instrument-name></score-instrument>"
+             "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>74</midi-program>"
+             "</midi-instrument><midi-instrument id=\"P1-I2\"><midi-channel>1</midi-channel>"
+             "<midi-program>74</midi-program></midi-instrument>"),
+       {"Skipped score-instrument in part 1:", "\"Flute 2\""}},
+      {"transposition doubled an octave below",
+       Score(plain,
+             "<attributes><transpose><diatonic>0</diatonic><chromatic>0</chromatic><double/></transpose>"
+             "</attributes>",
+             ""),
+       {"Skipped double in part 1, measure 1"}},
+      {"parentheses round a notehead the fonts have no such character for",
+       Score(plain, "", "<notehead parentheses=\"yes\">x</notehead>"),
+       {"Skipped notehead in part 1, measure 1", "parentheses", "\"x\""}},
+      {"chord symbol placed partway through its note",
+       Score(plain, "<harmony><root><root-step>C</root-step></root><kind>major</kind><offset>1</offset></harmony>",
+             ""),
+       {"Part 1, measure 1: the chord symbol at offset 1 is held at the start of its note"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +201,20 @@ TEST_F(SkippedMarks, AChordKeepsEachMarkOfAnyOfItsNotesOnce) {
   EXPECT_EQ(back->selectNodes(measure + "/notations/fermata").length(), 1);
   EXPECT_EQ(back->selectNodes(measure + "/notations/articulations/staccato").length(), 1);
   EXPECT_EQ(back->selectNodes(measure + "[not(chord)]/notations/arpeggiate").length(), 1);
+}
+
+// A parenthesised normal head is a character of the notehead font: it
+// comes back with its parentheses and costs nothing.
+TEST_F(SkippedMarks, AParenthesisedNormalHeadComesBack) {
+  const Outcome o = load(Score(Attributes(), "", "<notehead filled=\"yes\" parentheses=\"yes\">normal</notehead>"));
+  ASSERT_FALSE(o.error) << o.error->description() << "\n" << logText();
+  EXPECT_FALSE(logged({"Skipped notehead"})) << logText();
+  const std::optional<dom::Document> back = exportAgain();
+  ASSERT_TRUE(back);
+  const dom::NodeList heads = back->selectNodes("//part[@id='P1']/measure[1]/note/notehead");
+  ASSERT_EQ(heads.length(), 1);
+  EXPECT_EQ(heads.item(0).text(), "normal");
+  EXPECT_EQ(heads.item(0).getAttribute("parentheses").value_or(""), "yes");
 }
 
 }  // namespace
