@@ -434,6 +434,25 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
 }
 
+// The host's harmonic is one sign: the mark is kept, and whether it was
+// natural or artificial is logged as lost, once per note that said it.
+TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
+  auto harmonic = [](const std::string& kind) {
+    return "<notations><technical><harmonic>" + kind + "</harmonic></technical></notations>";
+  };
+  loadOk(Score({{Quarter(harmonic("<natural/>")) + Quarter(harmonic("<artificial/>")) + Quarter(harmonic("")),
+                 Quarter(harmonic("<artificial/>"))}}));
+  const std::string number = definition("harmonic");
+  EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + number,
+                                                       "Articulation 2 0 Imrkdef=" + number,
+                                                       "Articulation 3 0 Imrkdef=" + number,
+                                                       "Articulation 4 0 Imrkdef=" + number}));
+  const std::string why = ": the host's harmonic does not tell natural from artificial";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped natural in part 1, measure 1" + why,
+                                           "Skipped artificial in part 1, measure 1" + why,
+                                           "Skipped artificial in part 1, measure 2" + why}));
+}
+
 TEST_F(Marks, StringNumberNeedsTheNewerHost) {
   doc.setVersion(2002);
   loadOk(Score({{Quarter("<notations><technical><string>3</string></technical></notations>")}}));
