@@ -328,6 +328,25 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
 }
 
 // Directions whose pair names no expression write nothing.
+// The host's playback tempo is a whole number: a tempo with a fraction, of
+// a direction or a sound of its own, plays at the nearest one and the log
+// says so once, by part and measure; a whole tempo is not logged.
+TEST_F(Marks, TempoFractionsAreHeldAsTheNearestWholeTempo) {
+  loadOk(Score({{"<direction><direction-type><words>Adagio</words></direction-type><direction-type>"
+                 "<metronome><beat-unit>quarter</beat-unit><per-minute>66</per-minute></metronome>"
+                 "</direction-type><sound tempo=\"66.5\"/></direction>" + Whole(),
+                 "<sound tempo=\"72\"/>" + Whole(), "<sound tempo=\"67.75\"/>" + Whole()}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tempo 66.5 is held as 66",
+                                           "Part 1, measure 3: the tempo 67.75 is held as 68"}));
+  // The words and the metronome each carry the direction's tempo.
+  std::vector<std::string> values;
+  for (const std::string& line : lines("TextExpression ")) {
+    const auto at = line.find(" Value=");
+    values.push_back(line.substr(at + 1, line.find(' ', at + 1) - at - 1));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"Value=66", "Value=66", "Value=72", "Value=68"}));
+}
+
 TEST_F(Marks, DirectionsThatNameNothing) {
   const auto direction = [](const std::string& type, const std::string& sound = "") {
     return "<direction>" + (type.empty() ? "" : "<direction-type>" + type + "</direction-type>") + sound +
