@@ -195,6 +195,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
   return Guard("FromXml LoadTextExpression error ", Code(0x80040450), [&]() -> std::int16_t {
     const std::string key = TextExpressionName(element, sound);
     if (key.empty()) return 0;
+    if (element && element.tagName() == "words") loading::NoteReplacedCharacters(part, "words", element.text());
     Catalogues& c = run.Definitions;
     if (!c.Expressions) c.Expressions = std::make_unique<XmlTextExpressions>();
     if (const auto number = c.ExpressionNames.Find(key)) return *number;

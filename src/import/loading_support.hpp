@@ -1,16 +1,19 @@
 #pragma once
 // Small helpers the part loading shares: flag words as the host holds them,
-// step letters, and the octave shift of a staff.
+// step letters, the octave shift of a staff, and the log line for a text
+// the code page cannot hold whole.
 #include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dom/dom.hpp"
+#include "common/errors.hpp"
 #include "common/skipped_marks.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "model/element_access.hpp"
+#include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
 
 namespace trelmont::importing::loading {
@@ -39,6 +42,16 @@ inline std::string StepLetter(std::string_view text) {
 // Where a mark of `part`'s current measure stands, for `SkipMark`.
 inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
   return {std::to_string(part.Number()), part.MeasureNumber(), std::move(element)};
+}
+
+// A text the host holds in its code page, where a character the code page
+// lacks becomes "?": the text is kept so, and the log says it once for the
+// text, naming the part, the measure and the element.
+inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {
+  if (rt::throughAnsi(text) == text) return;
+  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": characters of the " +
+           std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
+           " are held as \"?\"");
 }
 
 // The attribute's value, "" when absent.

@@ -365,6 +365,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
                "number " + lyric.getAttribute("number").value_or(std::to_string(number)) + " names no verse");
       return;
     }
+    loading::NoteReplacedCharacters(part, "lyric", text);
     const bool extend = model::hasChild(lyric, "extend");
     const Kind kind = KindOf(word);
     LyricTableEntry& slot = Table(run, kind).At(part.Number(), number);

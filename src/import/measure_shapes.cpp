@@ -132,9 +132,11 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
     Fail(kNoShapeStaff,
          "No staff data provided for loading " + tag + " shape in measure " + std::to_string(part_.Measure()));
   std::string words;
-  if (detail && detail.tagName() == "words")
+  if (detail && detail.tagName() == "words") {
+    loading::NoteReplacedCharacters(part_, "words", detail.text());
     words = lines::WordsToken(detail.text(), Attribute(detail, "font-weight") == "bold",
                               Attribute(detail, "font-style") == "italic");
+  }
   instrument_ = FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + staff_ - 1), 0);
 
   if (tag == "octave-shift") OctaveShift(type, number);

@@ -229,7 +229,14 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           return;
         }
         const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        WriteArticulation(run, entry, ArticulationFor(run, part, child, name, ""), Placement(child), stem);
+        const std::string number = ArticulationFor(run, part, child, name, "");
+        WriteArticulation(run, entry, number, Placement(child), stem);
+        // The host's harmonic is one sign: whether it is natural or
+        // artificial is lost, and said so.
+        if (tag == "harmonic" && !number.empty())
+          for (const char* kind : {"natural", "artificial"})
+            if (model::hasChild(child, kind))
+              SkipMark(loading::MarkAt(part, kind), "the host's harmonic does not tell natural from artificial");
       });
     }
   });

@@ -3,7 +3,9 @@
 // children, then the part's own keys and times and the measure's length.
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,19 @@ namespace trelmont::importing {
 using namespace loading;
 
 namespace {
+
+// The host's playback tempo is a whole number: a tempo with a fraction
+// plays at the nearest one, which the log says once for the sound. (A tempo
+// past 16 bits is clamped, and logged, where the expression is made.)
+void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
+  if (!sound) return;
+  const std::optional<std::string> tempo = sound.getAttribute("tempo");
+  if (!tempo || !rt::isNumeric(*tempo)) return;
+  const double value = rt::toDouble(*tempo);
+  if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
+  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the tempo " +
+           model::trimmed(*tempo) + " is held as " + std::to_string(rt::toInt16(value)));
+}
 
 // A valid score can give a measure child a `staff` the part lacks, which the
 // event assignment refuses. Such a number is logged and dropped before the
@@ -410,8 +425,10 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   } else if (tag == "harmony") {
     pendingHarmony_ = element;
   } else if (tag == "sound") {
-    if (!event.NoOutput())
+    if (!event.NoOutput()) {
+      NoteTempoFraction(element, part_);
       run_.Later->LoadScoreExpression(run_, dom::Node(), element, staff, event.Start(), "", 0, part_);
+    }
   }
 }
 
@@ -462,6 +479,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string offsetText = childText(element, "offset");
   const std::int32_t offset = rt::isNumeric(offsetText) ? rt::toInt32(offsetText) : 0;
   Handoffs& later = *run_.Later;
+  NoteTempoFraction(sound, part_);
 
   const dom::NodeList types = element.selectNodes("direction-type");
   if (types.length() == 2 && !sound) {

@@ -108,6 +108,27 @@ TEST_F(Marks, LyricTextsInTheHostSyntax) {
 // Verse 1 of two parts in one block, part 1's syllables first; part 2 goes
 // on counting where part 1 stopped. The parts come in the part list's
 // order even when the score's part elements do not.
+// A text the code page cannot hold whole keeps its "?" for each character
+// it lacks, and the log says so once for each such text, by part, measure
+// and element; a text the code page holds (an undertie is the host's
+// elision) is not logged.
+TEST_F(Marks, TextsOutsideTheCodePageAreLogged) {
+  const std::string dashes = "<direction><direction-type><words>cresc\u2192</words></direction-type>"
+                             "<direction-type><dashes type=\"start\" number=\"1\"/></direction-type></direction>";
+  loadOk(Score({{Quarter(Lyric("", "single", "caf\u00e9")) + Quarter(Lyric("", "single", "a\u203fb")) +
+                     Quarter(Lyric("", "single", "\u015di\u015d")),
+                 "<direction><direction-type><words>\u03a9 lento</words></direction-type></direction>" + dashes +
+                     Whole() + "<direction><direction-type><dashes type=\"stop\" number=\"1\"/></direction-type>"
+                     "</direction>"}}));
+  const std::string held = " outside code page 1252 are held as \"?\"";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: characters of the lyric" + held,
+                                           "Part 1, measure 2: characters of the words" + held,
+                                           "Part 1, measure 2: characters of the words" + held}));
+  const std::vector<std::string> block = lines("lyric verse 1");
+  ASSERT_EQ(block.size(), 1u);
+  EXPECT_NE(block[0].find("?i?"), std::string::npos) << block[0];
+}
+
 TEST_F(Marks, SharedBlockInPartListOrder) {
   const std::string p1 = "<part id=\"P1\"><measure number=\"1\">" + kAttributes +
                          Quarter(Lyric("", "single", "one")) + Quarter(Lyric("", "single", "two")) +
@@ -307,6 +328,25 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
 }
 
 // Directions whose pair names no expression write nothing.
+// The host's playback tempo is a whole number: a tempo with a fraction, of
+// a direction or a sound of its own, plays at the nearest one and the log
+// says so once, by part and measure; a whole tempo is not logged.
+TEST_F(Marks, TempoFractionsAreHeldAsTheNearestWholeTempo) {
+  loadOk(Score({{"<direction><direction-type><words>Adagio</words></direction-type><direction-type>"
+                 "<metronome><beat-unit>quarter</beat-unit><per-minute>66</per-minute></metronome>"
+                 "</direction-type><sound tempo=\"66.5\"/></direction>" + Whole(),
+                 "<sound tempo=\"72\"/>" + Whole(), "<sound tempo=\"67.75\"/>" + Whole()}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tempo 66.5 is held as 66",
+                                           "Part 1, measure 3: the tempo 67.75 is held as 68"}));
+  // The words and the metronome each carry the direction's tempo.
+  std::vector<std::string> values;
+  for (const std::string& line : lines("TextExpression ")) {
+    const auto at = line.find(" Value=");
+    values.push_back(line.substr(at + 1, line.find(' ', at + 1) - at - 1));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"Value=66", "Value=66", "Value=72", "Value=68"}));
+}
+
 TEST_F(Marks, DirectionsThatNameNothing) {
   const auto direction = [](const std::string& type, const std::string& sound = "") {
     return "<direction>" + (type.empty() ? "" : "<direction-type>" + type + "</direction-type>") + sound +
@@ -432,6 +472,25 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
   const std::vector<std::string> used = articulations();
   EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + std::to_string(*up),
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
+}
+
+// The host's harmonic is one sign: the mark is kept, and whether it was
+// natural or artificial is logged as lost, once per note that said it.
+TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
+  auto harmonic = [](const std::string& kind) {
+    return "<notations><technical><harmonic>" + kind + "</harmonic></technical></notations>";
+  };
+  loadOk(Score({{Quarter(harmonic("<natural/>")) + Quarter(harmonic("<artificial/>")) + Quarter(harmonic("")),
+                 Quarter(harmonic("<artificial/>"))}}));
+  const std::string number = definition("harmonic");
+  EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + number,
+                                                       "Articulation 2 0 Imrkdef=" + number,
+                                                       "Articulation 3 0 Imrkdef=" + number,
+                                                       "Articulation 4 0 Imrkdef=" + number}));
+  const std::string why = ": the host's harmonic does not tell natural from artificial";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped natural in part 1, measure 1" + why,
+                                           "Skipped artificial in part 1, measure 1" + why,
+                                           "Skipped artificial in part 1, measure 2" + why}));
 }
 
 TEST_F(Marks, StringNumberNeedsTheNewerHost) {
