@@ -186,6 +186,18 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   Stop(r);
   r.StopEntryEdu = position_;
   r.StopEndPtY = YPosition(element_, placement_);
+  // A shift shifts one staff: a stop given on another staff closes it on the
+  // staff it began on, so no staff keeps a shift that the shape does not
+  // cover and no note changes its octave.
+  if (r.StartInst != 0 && r.StartInst != instrument_) {
+    for (std::int16_t s = 1; static_cast<std::size_t>(s) <= run_.OctaveShift.size(); ++s) {
+      if (FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + s - 1), 0) != r.StartInst) continue;
+      r.StopInst = r.StartInst;
+      loading::OctaveShiftOf(run_, s).Set(part_.Measure(), position_, 0);
+      Write(r);
+      return;
+    }
+  }
   set(0);
   Write(r);
 }

@@ -396,7 +396,9 @@ class FieldWriter {
       } else if (n == "arpeggiate") {
         SavePosition(host_, e, add("S"), false, false);
       } else if (n == "fermata") {
-        SavePosition(host_, e, add(typeOf(e) == "inverted" ? "E" : "F"), false, false);
+        // The reader takes "a" and "b" at a fermata's column as its placement:
+        // written back, a fermata printed below its note stays below.
+        SavePosition(host_, e, add(typeOf(e) == "inverted" ? "E" : "F"), true, false);
       } else if (n == "ornaments") {
         for (dom::Node o = e.firstChild(); o; o = o.nextSibling()) {
           if (o.nodeType() != dom::NodeType::Element) continue;

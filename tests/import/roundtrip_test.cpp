@@ -81,6 +81,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {"a cue note without duration takes no time (the invisible rest after it does): the host holds it as a "
         "grace note; the empty second staff gets a rest",
         "expected E5 0 voice 1 staff 1, got E5 grace voice 1 staff 1$|first extra: rest 4 voice 2 staff 2$"}}};
+  const Checks kSonataCue = {
+      {"notes",
+       {"a cue note without duration takes no time: the host holds it as a grace note",
+        "^part 1 measure 2 note 11: expected D5 0 voice 1 staff 1, got D5 grace voice 1 staff 1$"}}};
   const Checks kDottedHalf = {{"notes",
                                {"a dotted half of duration 12 at Q:6; the import keeps the type",
                                 "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
@@ -198,6 +202,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/piano.md", kCueNote},
       {"musedata/piano.xml", kCueNote},
       {"musedata/piano.out.md", kCueNote},
+      {"musedata/sonata.md", kSonataCue},
+      {"musedata/sonata.xml", kSonataCue},
+      {"musedata/sonata.out.md", kSonataCue},
       {"musedata/song.md", kDottedHalf},
       {"musedata/song.xml", kDottedHalf},
       {"musedata/song.out.md", kDottedHalf},

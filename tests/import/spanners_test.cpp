@@ -385,6 +385,35 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
+// A stop given on the other staff of the part closes the shift on the staff
+// it began on: the notes of both staves keep their pitches.
+TEST_F(Spanners, OctaveShiftStoppedOnAnotherStaffKeepsEveryPitch) {
+  playingLayers = true;
+  auto note = [](const std::string& step, int octave, int staff) {
+    return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>2</duration><voice>" + (staff == 1 ? "1" : "5") +
+           "</voice><type>half</type><staff>" + std::to_string(staff) + "</staff></note>";
+  };
+  auto shift = [](const std::string& type, int staff) {
+    return "<direction><direction-type><octave-shift type=\"" + type + "\" size=\"8\"/></direction-type><staff>" +
+           std::to_string(staff) + "</staff></direction>";
+  };
+  const std::string backup = "<backup><duration>4</duration></backup>";
+  const std::string score = OnePart(
+      "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+      "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+      "<sign>F</sign><line>4</line></clef></attributes>" +
+      note("C", 5, 1) + note("D", 5, 1) + backup + note("C", 3, 2) + note("D", 3, 2) +
+      "</measure><measure number=\"2\">" + shift("up", 1) + note("E", 6, 1) + note("F", 6, 1) + backup +
+      note("E", 3, 2) + note("F", 3, 2) + shift("stop", 2) + "</measure><measure number=\"3\">" +
+      note("G", 5, 1) + note("A", 5, 1) + backup + note("G", 3, 2) + note("A", 3, 2) + "</measure>");
+  const Outcome o = loadText(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+}
+
 // A second voice on a shifted staff, read after the backup, goes back in
 // time before a stop or start read in the first voice: its notes take the
 // shift of their own time (they came back an octave off, as the stop or

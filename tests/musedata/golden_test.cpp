@@ -56,7 +56,7 @@ TEST_P(Golden, RoundTripKeepsTheMusic) {
 // its digits): each number is written as one or left out.
 INSTANTIATE_TEST_SUITE_P(Fixtures, Golden,
                          ::testing::Values("song", "piano", "key_in_parentheses", "wedge_size_letter",
-                                           "wedge_position_without_number"));
+                                           "wedge_position_without_number", "chorale1", "chorale2", "sonata"));
 
 }  // namespace
 }  // namespace vannoway::test

@@ -46,13 +46,11 @@ TEST_F(MarksFixture, RoundTripKeepsEveryMarkTheFormatCanHold) {
   const std::string written = save(*first.XML());
   MuseData second;
   ASSERT_TRUE(second.Load(write("again.md", written)));
-  // Three losses of the record format itself: the positions that a print
-  // suggestion gives a direction's text are not written back, a fermata's
-  // placement has no code, and an octave shift without a size is written
-  // with size 8.
+  // Two losses of the record format itself: the positions that a print
+  // suggestion gives a direction's text are not written back, and an octave
+  // shift without a size is written with size 8.
   std::string expected = body(*first.XML());
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"<words default-x=\"5\" default-y=\"20\">", "<words>"},
-                                 {"<fermata placement=\"above\" ", "<fermata "},
                                  {"<octave-shift type=\"stop\">", "<octave-shift type=\"stop\" size=\"8\">"}}) {
     const std::size_t at = expected.find(from);
     ASSERT_NE(at, std::string::npos) << from;

@@ -169,8 +169,6 @@ const PinnedLoss kPinnedLosses[] = {
      ""},
     {"marks.md", "positions that a print suggestion gives a direction's text are not written", "<words>Adagio ",
      "<words default-x=\"5\" default-y=\"20\">Adagio "},
-    {"marks.md", "a fermata's placement has no code", "<fermata default-y=\"5\">",
-     "<fermata placement=\"above\" default-y=\"5\">"},
     {"marks.md", "an octave shift without size is written with size 8", "<octave-shift type=\"stop\" size=\"8\">",
      "<octave-shift type=\"stop\">"},
     {"wedge_position_without_number.md", "positions that a print suggestion gives a wedge are not written",

@@ -239,7 +239,7 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
              "placement=\"below\" default-y=\"-5\" last-beat=\"75\"/><wavy-line type=\"stop\" relative-y=\"3\"/>"
              "</ornaments></notations>"});
   // slur "(" at 32, tuplet "*" at 33, ":3" at 35, "p" "p" from 36, fermata at 38, turn at 39.
-  EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:X2 C39:bY5 C40:y-3");
+  EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:aX2 C39:bY5 C40:y-3");
   EXPECT_EQ(h2.sound, "S C39:uhan4t75");
 }
 
