@@ -261,8 +261,15 @@ Discovered Discover() {
   const std::pair<std::string, std::string> roots[] = {{kData, ""}, {kExamples, "examples/"}};
   for (const auto& [root, prefix] : roots) {
     std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file()) files.push_back(e.path());
+    // tests/data/odd holds inputs that lose something by design (a clamped
+    // value, a skipped mark); the odd-scores test takes them.
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->is_directory() && it->path() == fs::path(kData) / "odd") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file()) files.push_back(it->path());
+    }
     std::sort(files.begin(), files.end());
     auto nameOf = [&, root = root, prefix = prefix](const fs::path& p) {
       return prefix + fs::relative(p, root).generic_string();

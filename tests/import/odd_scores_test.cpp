@@ -1,0 +1,143 @@
+// What the import accepts, the export writes back. Each score under
+// tests/data/odd is an input that is valid but odd (a value at the edge of
+// what the host holds, a mark the converters cannot use, a part list that
+// does not match the parts). Each either imports and then exports, as a
+// score that passes our definitions in full and as a MuseData part of each
+// of its parts, or is refused with a message that says why.
+//
+// The fixture says what it expects, in comments of its own:
+//   <!-- expect: refused: TEXT -->   the import fails and the message the
+//                                     user sees holds TEXT
+//   <!-- expect: log: W1 | W2 ... --> one line of the error log names every
+//                                     word (a mark skipped, a value clamped)
+// A fixture without "refused" must import.
+//
+// The round-trip test leaves this folder out: these inputs lose something
+// by design (a clamped value, a skipped mark) and say so in the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "export/to_xml.hpp"
+#include "import/import_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOdd = std::string(KESTRIN_TEST_DATA) + "/odd";
+
+struct OddScore {
+  std::string name;                          // the file's name under tests/data/odd
+  std::optional<std::string> refused;        // the text the refusal's message holds
+  std::vector<std::vector<std::string>> logs;  // each: words one log line names
+};
+
+void PrintTo(const OddScore& score, std::ostream* out) { *out << score.name; }
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+OddScore Read(const fs::path& file) {
+  OddScore score{file.filename().string(), std::nullopt, {}};
+  const std::string text = test::ImportTest::fileText(file.string());
+  static const std::regex expect(R"(<!--\s*expect:\s*(refused|log):([\s\S]*?)-->)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expect); it != std::sregex_iterator(); ++it) {
+    const std::string what = Trim((*it)[2].str());
+    if ((*it)[1] == "refused") {
+      score.refused = what;
+      continue;
+    }
+    std::vector<std::string> words;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = what.find('|', from)) != std::string::npos; from = bar + 1)
+      words.push_back(Trim(what.substr(from, bar - from)));
+    words.push_back(Trim(what.substr(from)));
+    score.logs.push_back(std::move(words));
+  }
+  return score;
+}
+
+std::vector<OddScore> Fixtures() {
+  std::vector<OddScore> scores;
+  if (!fs::is_directory(kOdd)) return scores;
+  for (const fs::directory_entry& e : fs::directory_iterator(kOdd))
+    if (e.is_regular_file() && e.path().extension() == ".xml") scores.push_back(Read(e.path()));
+  std::sort(scores.begin(), scores.end(), [](const OddScore& a, const OddScore& b) { return a.name < b.name; });
+  return scores;
+}
+
+class OddScores : public test::ImportTest, public ::testing::WithParamInterface<OddScore> {
+ public:
+  // The error's description and every message box the run showed.
+  std::string shown(const Outcome& o) const {
+    std::string text = o.error ? o.error->description() + "\n" : "";
+    for (const rt::MessageBoxCall& call : boxes->calls()) text += call.text + "\n";
+    return text;
+  }
+  // Exports the document as `file` (a score, or MuseData part `part`); the
+  // error, or "" when it wrote.
+  std::string exportAs(const std::string& file, std::int32_t type, std::int32_t part = 0) {
+    ToXml exporter;
+    exporter.FileName(scratch.file(file));
+    exporter.FileType(type);
+    exporter.MuseDataPartNumber(part);
+    exporter.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      exporter.Invoke(0, 0);  // answers false on every way out; a failure raises
+    } catch (const rt::Error& e) {
+      return e.description();
+    }
+    return {};
+  }
+};
+
+TEST_P(OddScores, ImportsAndExportsOrIsRefusedWithItsReason) {
+  const OddScore& score = GetParam();
+  doc = host::newDocument();
+  const Outcome imported = load(fileText(kOdd + "/" + score.name));
+  if (score.refused) {
+    EXPECT_TRUE(imported.error || !imported.answer) << "imported, but expected the refusal: " << *score.refused;
+    EXPECT_NE(shown(imported).find(*score.refused), std::string::npos)
+        << "the refusal does not say \"" << *score.refused << "\"; shown:\n" << shown(imported);
+    return;
+  }
+  ASSERT_FALSE(imported.error) << imported.error->description();
+  ASSERT_TRUE(imported.answer) << shown(imported);
+  for (const std::vector<std::string>& words : score.logs)
+    EXPECT_TRUE(test::LogNames(log, words)) << "no log line names all of the expected words; log:\n"
+                                             << test::LogText(log);
+
+  ASSERT_EQ(exportAs("round.xml", mftQuavrel), "");
+  dom::Document written = dom::Document::create();
+  ASSERT_TRUE(written.load(scratch.file("round.xml"))) << written.parseError().reason;
+  EXPECT_EQ(testing_support::importLoadError(written), "");
+  EXPECT_EQ(testing_support::fullCheckError(written), "");
+  const long parts = written.documentElement().selectNodes("part").length();
+  for (long p = 1; p <= parts; ++p)
+    EXPECT_EQ(exportAs("round" + std::to_string(p) + ".md", mftMuseData, static_cast<std::int32_t>(p)), "")
+        << "MuseData part " << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OddScores, ::testing::ValuesIn(Fixtures()),
+                         [](const ::testing::TestParamInfo<OddScore>& p) {
+                           std::string name = fs::path(p.param.name).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OddScores);
+
+}  // namespace
+}  // namespace trelmont
