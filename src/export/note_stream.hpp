@@ -145,6 +145,15 @@ struct NoteContext {
 
 // ---- The writers (part_writer.cpp, measure_writer.cpp, entry_writer.cpp) ----
 
+// A whole rest alone in its frame fills the measure, whatever its length
+// (hidden or not); every other entry takes its own time.
+bool FillsMeasure(const Entry& entry, const Tgf& frame);
+// The time the entry takes in the written stream, in EDU.
+std::int32_t WrittenDuration(const Entry& entry, const Tgf& frame, const XmlPart& part);
+// The written voice of a layer's voice 1 or 2: 1-4 and 5-8 on the first
+// staff of the part, eight more for each staff below it.
+std::int16_t VoiceNumber(std::int16_t layer, bool secondVoice, std::int16_t staff);
+
 class Steps;
 // `steps` settles the divisions of the written part.
 void LoadPart(Run& run, std::int16_t p, Steps& steps);

@@ -142,6 +142,11 @@ bool XmlPart::VoicesUsed(std::int16_t voice) const { return valueOf(voiceAt(voic
 void XmlPart::VoicesUsed(std::int16_t voice, bool value) {
   if (auto* v = voiceAt(voice)) v->used = value;
 }
+void XmlPart::UseVoice(std::int16_t voice) {
+  if (VoicesUsed(voice)) return;
+  VoicesUsed(voice, true);
+  ++voices_;
+}
 std::int16_t XmlPart::VoiceStaff(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::staff); }
 void XmlPart::VoiceStaff(std::int16_t voice, std::int16_t value) {
   if (auto* v = voiceAt(voice)) v->staff = value;
