@@ -34,11 +34,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-DefaultFontPrefs& Prefs(std::unique_ptr<DefaultFontPrefs>& prefs) {
-  if (!prefs) prefs = std::make_unique<DefaultFontPrefs>();
-  return *prefs;
-}
-
 }  // namespace
 
 void LoadTieAlteration(Run&, Entry& entry, Note& note, const std::string& orientation,

@@ -112,11 +112,11 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
     TextRepeatStyle style;
     style.Create(-1, 0);
     if (r.music) {
-      style.Font(run.MusicFontPrefs->Font());
-      style.Size(run.MusicFontPrefs->Size());
+      style.Font(Prefs(run.MusicFontPrefs).Font());
+      style.Size(Prefs(run.MusicFontPrefs).Size());
     } else {
-      style.Font(run.TextFontPrefs->Font());
-      style.Size(run.TextFontPrefs->Size());
+      style.Font(Prefs(run.TextFontPrefs).Font());
+      style.Size(Prefs(run.TextFontPrefs).Size());
       if (r.italic) style.Efx(static_cast<std::int16_t>(style.Efx() | 2));
       if (r.bold) style.Efx(static_cast<std::int16_t>(style.Efx() | 1));
     }
