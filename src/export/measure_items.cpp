@@ -4,6 +4,7 @@
 // of measure and position so that the measure writer can consume it from the
 // front.
 #include "export/measure_items.hpp"
+#include "export/spanners.hpp"
 
 #include "common/finale_com.hpp"
 #include "model/answered.hpp"
