@@ -62,7 +62,7 @@ class EntryWriter {
     // syllable: there it is a rest not printed, which carries the tuplet's
     // ratio and bracket ends, or the syllable (a `forward` can carry none).
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
-    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & 0x0008);
+    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & xef::InTuplet);
     const bool carries = inTuplet || (flags_ & ef::Lyric);
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
@@ -142,7 +142,7 @@ class EntryWriter {
       hidden = print_ == "no";
     }
     if (run_.NoSpacingLayers[static_cast<std::size_t>(layer_ & 3)] ||
-        (v2002 && ((xef_ & 0x0800) || (nflags & nf::NoSpace))))
+        (v2002 && ((xef_ & xef::NoSpacing) || (nflags & nf::NoSpace))))
       element.setAttribute("print-spacing", "no");
     if (!hidden && !grace_ && relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
     measure_.appendChild(element);
@@ -150,13 +150,13 @@ class EntryWriter {
     bool cue = false;
     if (grace_) {
       dom::Node grace = AppendElement(element, "grace");
-      if (xef_ & 0x0100) grace.setAttribute("slash", "yes");
+      if (xef_ & xef::GraceSlash) grace.setAttribute("slash", "yes");
       if (flags_ & ef::PerformanceData) {
         const std::int16_t steal = CheckAppoggiatura(&frame_, index_);
         if (steal > 0) grace.setAttribute("steal-time-following", std::to_string(steal));
       }
     } else if (run_.CueLayers[static_cast<std::size_t>(layer_ & 3)] ||
-               (v2002 ? (xef_ & 0x0400) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Silent))) {
+               (v2002 ? (xef_ & xef::Cue) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Cue))) {
       AppendElement(element, "cue");
       cue = true;
     }
@@ -260,7 +260,7 @@ class EntryWriter {
         QuarterToneAlter(element, accidental.text());
     }
 
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
                          part_);
 
     if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < kWholeDuration) {
@@ -353,7 +353,7 @@ class EntryWriter {
     if (ParseDuration(entry_.Dura(), typeName, dots)) AppendElement(element, "type", typeName);
     for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
     if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
                          part_);
     if (several_) AppendElement(element, "staff", std::to_string(staff_));
 

@@ -87,12 +87,12 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
     bool replaced = false;
     Piece replacement{"", own};
     if (hash != std::string::npos) {
-      if (styleFlag & 0x80) {
+      if (styleFlag & TextRepeatStyle::kHashIsMeasureNumber) {
         replaced = true;
         replacement.text = std::to_string(repeat.Cmper());
-      } else if (styleFlag & 0x40) {
+      } else if (styleFlag & TextRepeatStyle::kHashIsTargetText) {
         replaced = true;
-        if (flag & 0x200) {
+        if (flag & TextRepeat::kTargetIsDefinition) {
           TextRepeatStyle target;
           TextRepeatStyleText targetText;
           if (!model::Answered(absent, [&] {
@@ -101,12 +101,12 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
               }))
             return {};
           replacement.text = targetText.Text();
-          if (!(styleFlag & 0x20)) replacement.font = ClassOf(target.Font());
+          if (!(styleFlag & TextRepeatStyle::kHashInOwnFont)) replacement.font = ClassOf(target.Font());
         }
       }
     }
     bool enclosed = false;
-    if (styleFlag & 0x800) {
+    if (styleFlag & TextRepeatStyle::kEnclosed) {
       RepeatEnclosure enclosure;
       if (model::Answered({answers::RepeatEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
         enclosed = enclosure.LineWidth() > 0;
@@ -176,24 +176,25 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
       sound = NewElement(run.Score(), "sound");
       sound.setAttribute(name, value);
     };
-    if (flag & 0x4000) {
+    if (flag & TextRepeat::kAtMeasureStart) {
       if (segno || coda) {
         newSound(segno ? "segno" : "coda", std::to_string(number));
         sound.setAttribute("divisions", "1024");
       }
     } else {
-      const std::int16_t jump = static_cast<std::int16_t>(flag & 0x0C00);
+      const std::int16_t jump = static_cast<std::int16_t>(flag & TextRepeat::kJumpField);
       const std::int16_t target = repeat.Target();
       const std::int16_t actuate = repeat.Actuate();
-      if (jump == 0x0C00) {
+      if (jump == TextRepeat::kFine) {
         if (actuate >= 2) newSound("fine", "yes");
-      } else if (target > 0 && (jump == 0 || (jump == 0x0400 && !(flag & 0x0008)))) {
-        if (flag & 0x0200) {
+      } else if (target > 0 &&
+                 (jump == 0 || (jump == TextRepeat::kJumpWhenActuated && !(flag & TextRepeat::kSilentJump)))) {
+        if (flag & TextRepeat::kTargetIsDefinition) {
           if (actuate == 1 || jump == 0)
             newSound("dalsegno", std::to_string(target));
           else if (actuate == 2)
             newSound("tocoda", std::to_string(target));
-        } else if (!(flag & 0x1000)) {
+        } else if (!(flag & TextRepeat::kRelativeTarget)) {
           if (target == 1) newSound("dacapo", "yes");
         }
         // A target relative to the measure gives no sound.

@@ -389,7 +389,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     record->Syll(slot.Syll);
     if (extend) record->Wext(40);
     record->Save();
-    entry.Ef(entry.Ef() | 0x100000);
+    entry.Ef(entry.Ef() | ef::Lyric);
   });
 }
 

@@ -263,8 +263,8 @@ void XmlPart::StaffSpecs(std::int16_t staff, std::shared_ptr<StaffSpec> spec) {
     SetClef(staff, true);
     if (staff == 1) {
       auto flags = static_cast<std::uint16_t>(s->spec->Instflag());
-      floatKeys_ = (flags & 0x8000) != 0;
-      floatTime_ = (flags & 0x4000) != 0;
+      floatKeys_ = (flags & StaffSpec::kFloatingKeys) != 0;
+      floatTime_ = (flags & StaffSpec::kFloatingTime) != 0;
     }
   });
 }

@@ -113,7 +113,7 @@ void XmlPart::InitializeStaffSpecs() {
 
 void XmlPart::ClearStaffSpec(StaffSpec& spec) {
   Guard("XmlPart ClearStaffSpec error ", answers::Code(0x8004078B), [&] {
-    spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & 0xFFF0));
+    spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & ~StaffSpec::kAltNotationField));
     spec.Mfont(0);
     spec.Flag(static_cast<std::int16_t>(spec.Flag() & 0xDD5F));
     spec.Clefs(0);
