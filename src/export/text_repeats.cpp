@@ -60,6 +60,43 @@ std::int32_t LocaleOf(const Run& run, std::int16_t font) {
                                                                           : 0;
 }
 
+// The `sound` that plays a text repeat, or null: a sign that marks a place
+// (at the measure's start) names itself; a jump names its target.
+dom::Node RepeatSound(Run& run, const TextRepeat& repeat, bool segno, bool coda) {
+  const std::int16_t number = repeat.Repnum();
+  const std::int16_t flag = repeat.Flag();
+  dom::Node sound;
+  auto newSound = [&](const char* name, const std::string& value) {
+    sound = NewElement(run.Score(), "sound");
+    sound.setAttribute(name, value);
+  };
+  if (flag & TextRepeat::kAtMeasureStart) {
+    if (segno || coda) {
+      newSound(segno ? "segno" : "coda", std::to_string(number));
+      sound.setAttribute("divisions", "1024");
+    }
+  } else {
+    const std::int16_t jump = static_cast<std::int16_t>(flag & TextRepeat::kJumpField);
+    const std::int16_t target = repeat.Target();
+    const std::int16_t actuate = repeat.Actuate();
+    if (jump == TextRepeat::kFine) {
+      if (actuate >= 2) newSound("fine", "yes");
+    } else if (target > 0 &&
+               (jump == 0 || (jump == TextRepeat::kJumpWhenActuated && !(flag & TextRepeat::kSilentJump)))) {
+      if (flag & TextRepeat::kTargetIsDefinition) {
+        if (actuate == 1 || jump == 0)
+          newSound("dalsegno", std::to_string(target));
+        else if (actuate == 2)
+          newSound("tocoda", std::to_string(target));
+      } else if (!(flag & TextRepeat::kRelativeTarget)) {
+        if (target == 1) newSound("dacapo", "yes");
+      }
+      // A target relative to the measure gives no sound.
+    }
+  }
+  return sound;
+}
+
 }  // namespace
 
 dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff) {
@@ -171,35 +208,7 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
     }
     if (!drawn) return {};
 
-    dom::Node sound;
-    auto newSound = [&](const char* name, const std::string& value) {
-      sound = NewElement(run.Score(), "sound");
-      sound.setAttribute(name, value);
-    };
-    if (flag & TextRepeat::kAtMeasureStart) {
-      if (segno || coda) {
-        newSound(segno ? "segno" : "coda", std::to_string(number));
-        sound.setAttribute("divisions", "1024");
-      }
-    } else {
-      const std::int16_t jump = static_cast<std::int16_t>(flag & TextRepeat::kJumpField);
-      const std::int16_t target = repeat.Target();
-      const std::int16_t actuate = repeat.Actuate();
-      if (jump == TextRepeat::kFine) {
-        if (actuate >= 2) newSound("fine", "yes");
-      } else if (target > 0 &&
-                 (jump == 0 || (jump == TextRepeat::kJumpWhenActuated && !(flag & TextRepeat::kSilentJump)))) {
-        if (flag & TextRepeat::kTargetIsDefinition) {
-          if (actuate == 1 || jump == 0)
-            newSound("dalsegno", std::to_string(target));
-          else if (actuate == 2)
-            newSound("tocoda", std::to_string(target));
-        } else if (!(flag & TextRepeat::kRelativeTarget)) {
-          if (target == 1) newSound("dacapo", "yes");
-        }
-        // A target relative to the measure gives no sound.
-      }
-    }
+    dom::Node sound = RepeatSound(run, repeat, segno, coda);
     if (sound) direction.appendChild(sound);
     if (staff > 0) {
       dom::Node staffElement = NewElement(run.Score(), "staff", std::to_string(staff));
