@@ -579,5 +579,52 @@ TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2"}));
 }
 
+// ---- Keys and octaves at the edges ----
+
+// A key of steps keeps every pair, a step named with 0 among them too; an
+// empty key and keys past 14 fifths still give the notes a tonic to count
+// from. Each key comes back as written, and every note with its pitch.
+TEST_F(Marks, KeysAtTheEdgesComeBackWithTheirNotes) {
+  auto pair = [](const char* step, const char* alter) {
+    return std::string("<key-step>") + step + "</key-step><key-alter>" + alter + "</key-alter>";
+  };
+  const std::string firstZero = "<key>" + pair("C", "0") + pair("F", "1") + "</key>";
+  const std::string middleZero =
+      "<key>" + pair("A", "-1") + pair("B", "0") + pair("D", "-1") + pair("E", "1") + "</key>";
+  const struct {
+    std::string key, written;
+  } cases[] = {
+      {firstZero, firstZero},
+      {middleZero, middleZero},
+      {"<key/>", "<key/>"},
+      {"<key><fifths>15</fifths></key>", "<key><fifths>15</fifths><mode>major</mode></key>"},
+      {"<key><fifths>-20</fifths><mode>minor</mode></key>", "<key><fifths>-20</fifths><mode>minor</mode></key>"},
+  };
+  auto note = [](const char* step, const char* alter, const char* octave) {
+    return std::string("<note><pitch><step>") + step + "</step>" +
+           (*alter ? std::string("<alter>") + alter + "</alter>" : "") + "<octave>" + octave +
+           "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+  };
+  const std::string notes = note("D", "-1", "5") + note("E", "1", "4") + note("F", "", "4") + note("B", "-1", "4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TearDown();
+    SetUp();
+    const std::string score = test::Partwise(
+        "", test::ScorePart("P1"),
+        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>" + c.key +
+            "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>"
+            "</attributes>" + notes + "</measure><measure number=\"2\">" + notes + "</measure></part>");
+    loadOk(score);
+    const auto [written, differences] = exportAndCompareNotes(score);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(differences, "");
+    const dom::NodeList keys = written->selectNodes("//measure/attributes/key");
+    ASSERT_EQ(keys.length(), 1);
+    EXPECT_EQ(keys.item(0).xml(), c.written);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+  }
+}
+
 }  // namespace
 }  // namespace trelmont
