@@ -626,5 +626,29 @@ TEST_F(Marks, KeysAtTheEdgesComeBackWithTheirNotes) {
   }
 }
 
+// A written octave beyond 0 to 9 (the score's octave digit, MuseData's one
+// column) is held at the nearest of them, with a line naming the part and
+// measure; a rest's or unpitched note's place likewise.
+TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
+  auto whole = [](const std::string& octave) {
+    return "<note><pitch><step>C</step><octave>" + octave +
+           "</octave></pitch><duration>4</duration><voice>1</voice><type>whole</type></note>";
+  };
+  loadOk(Score({{whole("-128"), whole("-1"), whole("0"), whole("9"), whole("10"), whole("127"),
+                 "<note><rest><display-step>C</display-step><display-octave>-40</display-octave></rest>"
+                 "<duration>4</duration><voice>1</voice><type>whole</type></note>"}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the octave -128 is outside 0 to 9 and is held as 0",
+                                           "Part 1, measure 2: the octave -1 is outside 0 to 9 and is held as 0",
+                                           "Part 1, measure 5: the octave 10 is outside 0 to 9 and is held as 9",
+                                           "Part 1, measure 6: the octave 127 is outside 0 to 9 and is held as 9",
+                                           "Part 1, measure 7: the octave -40 is outside 0 to 9 and is held as 0"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> octaves;
+  for (const dom::Node& octave : written->documentElement().selectNodes("//note/pitch/octave"))
+    octaves.push_back(octave.text());
+  EXPECT_EQ(octaves, (std::vector<std::string>{"0", "0", "0", "9", "9", "9"}));
+}
+
 }  // namespace
 }  // namespace trelmont
