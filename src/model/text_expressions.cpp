@@ -56,6 +56,17 @@ std::vector<int> dynamicCodes(const std::string& dynamic) {
   return {};
 }
 
+// The children of a `dynamics` element in order: an `other-dynamics` by its
+// text, any other by its name.
+std::string DynamicsChildren(const dom::Node& dynamics) {
+  std::string text;
+  for (const dom::Node& child : dynamics.childNodes()) {
+    if (child.nodeType() != dom::NodeType::Element) continue;
+    text += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
+  }
+  return text;
+}
+
 // The per-minute text of a metronome mark in the music-text font.
 std::string perMinuteText(const std::string& text) {
   if (rt::isNumeric(text)) return text;
@@ -353,6 +364,12 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       const auto dash = dynamic.find('-');
       if (dash != std::string::npos) dynamic.resize(dash);
       for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+      if (text_.empty()) {
+        // No sign of the music font: the dynamic is kept as its text.
+        plain = DynamicsWithoutSign(element);
+        text_ = plain;
+        musicFont_ = plain.empty();
+      }
     } else if (kind == "ornaments") {
       if (key == "ornaments-delayed-turn") text_ = AnsiChar(84);
     } else if (kind == "pedal") {
@@ -507,6 +524,12 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
   });
 }
 
+std::string DynamicsWithoutSign(const dom::Node& dynamics) {
+  const std::string text = DynamicsChildren(dynamics);
+  if (model::trimmed(text).empty() || !dynamicCodes(text).empty()) return {};
+  return text;
+}
+
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
   return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
     if (!element && !sound) return {};
@@ -519,11 +542,7 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
     } else if (tag == "dynamics") {
-      key = "dynamics-";
-      for (const dom::Node& child : element.childNodes()) {
-        if (child.nodeType() != dom::NodeType::Element) continue;
-        key += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
-      }
+      key = "dynamics-" + DynamicsChildren(element);
     } else if (tag == "pedal") {
       key = "pedal-" + element.getAttribute("type").value_or("");
     } else if (tag == "eyeglasses") {

@@ -80,5 +80,34 @@ TEST_F(KeptDirections, EveryJumpFindsTheTargetItNames) {
   }
 }
 
+// A dynamic the music font has no sign for is kept as its text, which the
+// export writes back as words; the log names each, and a sign the music
+// font has stays a dynamic.
+TEST_F(KeptDirections, DynamicsWithoutASignComeBackAsTheirText) {
+  const std::string sfzp = "<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>";
+  const std::string score = Score({
+      Direction(sfzp),
+      Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>") + Direction(sfzp),
+      Direction("<dynamics><p/><other-dynamics> sub.</other-dynamics></dynamics>"),
+      Direction("<dynamics><other-dynamics>mf</other-dynamics></dynamics>"),
+  });
+  const std::optional<dom::Document> back = roundTrip(score);
+  ASSERT_TRUE(back);
+  const std::vector<std::vector<std::string>> expected = {{"sfzp"}, {"rfzz", "sfzp"}, {"p sub."}, {}};
+  const dom::NodeList measures = back->selectNodes("//part/measure");
+  ASSERT_EQ(measures.length(), 4);
+  for (long m = 0; m < 4; ++m) {
+    SCOPED_TRACE("measure " + std::to_string(m + 1));
+    std::vector<std::string> words;
+    for (const dom::Node& w : measures.item(m).selectNodes("direction/direction-type/words")) words.push_back(w.text());
+    EXPECT_EQ(words, expected[static_cast<std::size_t>(m)]);
+  }
+  EXPECT_TRUE(measures.item(3).selectSingleNode("direction/direction-type/dynamics/mf"));
+  for (const char* held : {"sfzp", "rfzz", "p sub."}) {
+    EXPECT_TRUE(test::LogNames(log, {"Part 1", std::string("\"") + held + "\"", "kept as text"}))
+        << held << "\n" << test::LogText(log);
+  }
+}
+
 }  // namespace
 }  // namespace trelmont
