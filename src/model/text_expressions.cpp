@@ -8,6 +8,7 @@
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "common/held_text.hpp"
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
@@ -354,7 +355,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     bool rehearsal = false;
     musicFont_ = true;
     if (kind == "words" || kind == "directive" || kind == "rehearsal") {
-      plain = element.text();
+      plain = HostHeldText(element.text());
       text_ = plain;
       musicFont_ = false;
       rehearsal = kind == "rehearsal";
@@ -366,7 +367,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
       if (text_.empty()) {
         // No sign of the music font: the dynamic is kept as its text.
-        plain = DynamicsWithoutSign(element);
+        plain = HostHeldText(DynamicsWithoutSign(element));
         text_ = plain;
         musicFont_ = plain.empty();
       }

@@ -109,5 +109,39 @@ TEST_F(KeptDirections, DynamicsWithoutASignComeBackAsTheirText) {
   }
 }
 
+// A text longer than the host holds keeps what the host holds, cut between
+// characters, and the log says so; the score imports and exports.
+TEST_F(KeptDirections, ALongTextIsCutToWhatTheHostHolds) {
+  auto repeated = [](const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string element;
+    std::string piece;  // the text is 40,000 of it
+  };
+  // "é" is one byte in the code page and two in UTF-8: a cut by UTF-8 bytes
+  // would fall inside a character.
+  const Case cases[] = {{"words", "words", "a"}, {"words of accented letters", "words", "\u00E9"},
+                        {"rehearsal mark", "rehearsal", "\u00E9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string text = repeated(c.piece, 40000);
+    const std::optional<dom::Document> back =
+        roundTrip(Score({"", Direction("<" + c.element + ">" + text + "</" + c.element + ">")}));
+    ASSERT_TRUE(back);
+    const dom::Node written = back->selectSingleNode("//measure[2]/direction/direction-type/" + c.element);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written.text() == repeated(c.piece, 32767)) << "the text written back has " << written.text().size()
+                                                           << " bytes";
+    EXPECT_TRUE(test::LogNames(log, {"Part 1, measure 2", "the " + c.element + " text", "after its first 32767"}))
+        << test::LogText(log);
+  }
+}
+
 }  // namespace
 }  // namespace trelmont
