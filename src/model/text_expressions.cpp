@@ -361,15 +361,16 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       rehearsal = kind == "rehearsal";
     } else if (kind == "dynamics") {
       if (key.size() < 10) return;
-      std::string dynamic = key.substr(9);
-      const auto dash = dynamic.find('-');
-      if (dash != std::string::npos) dynamic.resize(dash);
-      for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
-      if (text_.empty()) {
-        // No sign of the music font: the dynamic is kept as its text.
-        plain = HostHeldText(DynamicsWithoutSign(element));
+      // Without a sign of the music font the dynamic is kept as its text.
+      plain = HostHeldText(DynamicsWithoutSign(element));
+      if (!plain.empty()) {
         text_ = plain;
-        musicFont_ = plain.empty();
+        musicFont_ = false;
+      } else {
+        std::string dynamic = key.substr(9);
+        const auto dash = dynamic.find('-');
+        if (dash != std::string::npos) dynamic.resize(dash);
+        for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
       }
     } else if (kind == "ornaments") {
       if (key == "ornaments-delayed-turn") text_ = AnsiChar(84);

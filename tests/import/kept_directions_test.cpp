@@ -90,13 +90,15 @@ TEST_F(KeptDirections, DynamicsWithoutASignComeBackAsTheirText) {
       Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>") + Direction(sfzp),
       Direction("<dynamics><p/><other-dynamics> sub.</other-dynamics></dynamics>"),
       Direction("<dynamics><other-dynamics>mf</other-dynamics></dynamics>"),
+      // Not the forte its first letter has a sign for.
+      Direction("<dynamics><other-dynamics>f-p</other-dynamics></dynamics>"),
   });
   const std::optional<dom::Document> back = roundTrip(score);
   ASSERT_TRUE(back);
-  const std::vector<std::vector<std::string>> expected = {{"sfzp"}, {"rfzz", "sfzp"}, {"p sub."}, {}};
+  const std::vector<std::vector<std::string>> expected = {{"sfzp"}, {"rfzz", "sfzp"}, {"p sub."}, {}, {"f-p"}};
   const dom::NodeList measures = back->selectNodes("//part/measure");
-  ASSERT_EQ(measures.length(), 4);
-  for (long m = 0; m < 4; ++m) {
+  ASSERT_EQ(measures.length(), 5);
+  for (long m = 0; m < 5; ++m) {
     SCOPED_TRACE("measure " + std::to_string(m + 1));
     std::vector<std::string> words;
     for (const dom::Node& w : measures.item(m).selectNodes("direction/direction-type/words")) words.push_back(w.text());
