@@ -5,6 +5,7 @@
 // front.
 #include "export/measure_items.hpp"
 #include "export/spanners.hpp"
+#include "export/texts.hpp"
 
 #include "common/finale_com.hpp"
 #include "model/answered.hpp"
@@ -219,6 +220,9 @@ void InitializeTextRepeat(Run& run, const TextRepeat& repeat) {
           (repeat.Flag() & TextRepeat::kAtMeasureStart) ? 0 : FxGetMeasureDuration(FxSlotToInst(part.StartSlot(), 0), repeat.Cmper());
       File(run, part.StartSlot(), NewItem("RU", repeat.Cmper(), repeat.Inci(), repeat.Cmper(), edu));
     }
+    const std::string_view jump = JumpSound(repeat);
+    if (jump == "dalsegno") run.JumpTargets.emplace(repeat.Target(), "segno");
+    if (jump == "tocoda") run.JumpTargets.emplace(repeat.Target(), "coda");
   });
 }
 

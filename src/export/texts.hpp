@@ -4,6 +4,7 @@
 // and text repeats (text_repeats.cpp).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dom/dom.hpp"
 #include "export/run.hpp"
@@ -34,5 +35,8 @@ std::string AddText(Run& run, dom::Node element, const std::string& text, const 
 // ---- Text repeats (text_repeats.cpp) ----
 
 dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff);
+// The sound attribute of a jump ("dalsegno", "tocoda", "dacapo" or "fine"),
+// or "" for a target or a jump that gives no sound.
+std::string_view JumpSound(const TextRepeat& repeat);
 
 }  // namespace trelmont::exporting
