@@ -15,6 +15,7 @@
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
+#include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
 #include "records/note_mods.hpp"
@@ -24,7 +25,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 std::int16_t Character(std::int16_t code) { return static_cast<std::int16_t>(0xFF00 | (code & 0xFF)); }
 

@@ -15,6 +15,7 @@
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/expressions.hpp"
 #include "records/frames.hpp"
 #include "records/measure.hpp"
@@ -25,7 +26,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr double kUnitsPerTenth = 2.4;
 
 // The attribute as a number when present and numeric.

@@ -13,6 +13,7 @@
 #include "import/run.hpp"
 #include "model/key_non_linear.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/keys.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -21,7 +22,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 constexpr std::int16_t kFirstOwnKey = 0x4000;
 

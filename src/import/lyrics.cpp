@@ -31,7 +31,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr std::size_t kBlockLimit = 32000;
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";

@@ -17,6 +17,7 @@
 #include "model/document_defaults.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/measure_options.hpp"
 #include "records/options.hpp"
 #include "runtime/error.hpp"
@@ -26,7 +27,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 std::int16_t WithBit(std::int16_t word, std::uint16_t bit, bool on) {
   const auto w = static_cast<std::uint16_t>(word);

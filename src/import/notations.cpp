@@ -13,6 +13,7 @@
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/articulations.hpp"
 #include "records/entry_mods.hpp"
 #include "records/frames.hpp"
@@ -24,7 +25,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // Runs one step of a notation loader for `element`. A missing key or a
 // subscript out of range leaves that one mark out (`SkipMark`) and the

@@ -12,6 +12,7 @@
 
 #include "common/errors.hpp"
 #include "import/measure_pass_state.hpp"
+#include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
 
@@ -19,7 +20,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The most passes an ending record counts (its 16-bit pass count).
 constexpr std::int32_t kMaxEndingPasses = std::numeric_limits<std::int16_t>::max();

@@ -17,7 +17,7 @@ namespace {
 using vocabulary::AnsiChar;
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 constexpr std::string_view kEndWords = "-endwords";
 constexpr std::string_view kLabelFont = "^font(Arial,8192)^size(8)^efx(plain)";
@@ -209,7 +209,7 @@ ParsedKey ParseKey(std::string_view key) {
 
 void XmlCustomLine::FromFinale(std::int16_t number) {
   GuardSaving(
-      "XmlCustomLineFromFinale error ", code(0x80040757),
+      "XmlCustomLineFromFinale error ", Code(0x80040757),
       [&] {
         name_.clear();
         number_ = number;
@@ -265,7 +265,7 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
 }
 
 std::string XmlCustomLine::ParseShapeText(const std::string& text, const std::string& key, bool atStart) {
-  return Guard("XmlCustomLine ParseShapeText error ", code(0x8004075E), [&]() -> std::string {
+  return Guard("XmlCustomLine ParseShapeText error ", Code(0x8004075E), [&]() -> std::string {
     std::vector<TextPortion> portions;
     std::int16_t texts = 0, symbols = 0;
     ParseTextPortions(portions, text, kShapeTextTag, texts, symbols, nullptr);
@@ -311,7 +311,7 @@ std::string XmlCustomLine::ParseShapeText(const std::string& text, const std::st
 
 void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musicPrefs,
                             const DefaultFontPrefs* textPrefs) {
-  Guard("XmlCustomLine FromXml error ", code(0x8004075C), [&] {
+  Guard("XmlCustomLine FromXml error ", Code(0x8004075C), [&] {
     name_ = key;
     const lines::ParsedKey parsed = lines::ParseKey(key);
     const std::string wordsFont =

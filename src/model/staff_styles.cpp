@@ -3,12 +3,13 @@
 #include "common/clefs.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "records/answers.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The number of measures a `measure-repeat` repeats: 1 or 2 (more counts as
 // 2 when even, else 1); a text that is not a number counts as 1.
@@ -45,7 +46,7 @@ std::string StaffStyleName(const dom::Node& element, std::int16_t word) {
 }
 
 void XmlStaffStyle::Create(StaffStyle& style) {
-  Guard("XmlStaffStyle Create error ", code(0x8004074D), [&] {
+  Guard("XmlStaffStyle Create error ", Code(0x8004074D), [&] {
     name_.clear();
     number_ = 0;
     if (style.Mask2() == 0x1000 && style.Mask1() == 0 && style.Mask3() == 0) {
@@ -74,7 +75,7 @@ void XmlStaffStyle::Create(StaffStyle& style) {
 }
 
 void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
-  Guard("XmlStaffStyle FromXml error ", code(0x80040750), [&] {
+  Guard("XmlStaffStyle FromXml error ", Code(0x80040750), [&] {
     StaffStyle style;
     style.FinaleVersion(finaleVersion_);
     const std::string tag = element ? element.tagName() : std::string();

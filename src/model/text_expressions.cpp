@@ -26,7 +26,7 @@ namespace {
 using vocabulary::AnsiChar;
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 // The wrapper's error for a font number that the host does not know.
 
 bool isUnit(const std::string& v) {
@@ -184,7 +184,7 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
 }
 
 void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion) {
-  Guard("XmlTextExpression FromFinale error ", code(0x80040444), [&] {
+  Guard("XmlTextExpression FromFinale error ", Code(0x80040444), [&] {
     Reset(number);
     expression_ = std::make_shared<TextExpression>();
     expression_->FinaleVersion(finaleVersion);
@@ -326,7 +326,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
                                 std::int32_t finaleVersion, std::int16_t enclosureLineWidth) {
   // No message box here: the error reaches the user once, through the
   // import's own report.
-  Guard("XmlTextExpressionFromXml error ", code(0x8004053D), [&] {
+  Guard("XmlTextExpressionFromXml error ", Code(0x8004053D), [&] {
     name_ = key;
     text_.clear();
     const bool playback = sound && (sound.hasAttribute("tempo") || sound.hasAttribute("dynamics"));
@@ -508,7 +508,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
 }
 
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
-  return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
+  return Guard("FromXml TextExpressionName error ", Code(0x8004053C), [&]() -> std::string {
     if (!element && !sound) return {};
     const std::string tag = element ? element.tagName() : "sound";
     std::string key;
