@@ -109,7 +109,7 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     if (position >= 48) flag |= 0x400;
     expression.Flag(static_cast<std::int16_t>(flag));
     const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
-    expression.Posadd(static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)));
+    expression.Posadd(rt::clamped16(x));
     expression.Lineadd(YPosition(element, placement));
     expression.Save();
     MeasureSpec measure;

@@ -89,13 +89,10 @@ std::string perMinuteText(const std::string& text) {
 // A number read from the file, held in 16 bits; a value outside them is
 // clamped and the clamping logged.
 std::int16_t clamped16(double value, const char* what) {
-  const double rounded = std::nearbyint(value);
-  if (rounded > 32767 || rounded < -32768 || std::isnan(rounded)) {
-    const std::int16_t limit = rounded > 0 ? std::int16_t{32767} : std::int16_t{-32768};
-    LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(limit));
-    return limit;
-  }
-  return rt::toInt16(value);
+  bool clamped = false;
+  const std::int16_t held = rt::clampedInt16(value, clamped);
+  if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  return held;
 }
 
 // The text of the child element `name` of the sound's `midi-instrument`.

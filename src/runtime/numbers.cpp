@@ -1,5 +1,6 @@
 #include "runtime/numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +80,24 @@ std::int32_t checked32(std::int64_t value) {
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
     raiseRuntime(err::Overflow);
   return static_cast<std::int32_t>(value);
+}
+
+std::int16_t clamped16(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+std::int32_t clamped32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t clampedInt16(double value, bool& clamped) {
+  const double rounded = roundHalfEven(value);
+  clamped = std::isnan(rounded) || rounded > std::numeric_limits<std::int16_t>::max() ||
+            rounded < std::numeric_limits<std::int16_t>::min();
+  if (clamped) return rounded > 0 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int16_t>::min();
+  return static_cast<std::int16_t>(rounded);
 }
 
 std::string formatNumber(double value) {
