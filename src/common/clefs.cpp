@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -24,17 +25,11 @@ std::optional<std::int16_t> numericChild(const dom::Node& parent, std::string_vi
   return rt::toInt16(text);
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion) {
   return Guard("ClefValue error ", static_cast<std::int32_t>(0x800402DC), [&]() -> std::int32_t {
-    const std::string sign = lowerAscii(requiredText(clef, "sign"));
+    const std::string sign = rt::lower(requiredText(clef, "sign"));
     const std::int16_t line = numericChild(clef, "line").value_or(0);
     // An absent or non-numeric octave change compares as 0.
     const std::int16_t octave = numericChild(clef, "clef-octave-change").value_or(0);

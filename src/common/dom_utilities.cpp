@@ -1,12 +1,11 @@
 #include "common/dom_utilities.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "common/errors.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 
@@ -105,17 +104,6 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
   });
 }
 
-namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
-
 void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std::string& docType,
                    std::string& replacement) {
   Guard("GetXmlDocType error ", static_cast<std::int32_t>(0x8004078C), [&] {
@@ -141,17 +129,16 @@ void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std
     // (A DOCTYPE with a public identifier always has a system one.)
     const std::size_t publicEnd = docType.find('"', n);
     if (publicEnd == std::string::npos) return;
-    std::size_t at = publicEnd + 1;
-    while (at < docType.size() && isBlank(docType[at])) ++at;
-    if (at >= docType.size() || (docType[at] != '"' && docType[at] != '\'')) return;
+    const std::size_t at = docType.find_first_not_of(rt::kWhiteSpace, publicEnd + 1);
+    if (at == std::string::npos || (docType[at] != '"' && docType[at] != '\'')) return;
     const std::size_t systemEnd = docType.find(docType[at], at + 1);
     if (systemEnd == std::string::npos) return;
     const std::string kept = docType.substr(0, at + 1);
     const std::string closing = docType.substr(systemEnd);
     replacement = kept + path + closing;
     const std::string alternative = kept + "//" + path + closing;
-    const std::string current = lower(docType);
-    if (current == lower(replacement) || (!strict && current == lower(alternative))) replacement.clear();
+    const std::string current = rt::lower(docType);
+    if (current == rt::lower(replacement) || (!strict && current == rt::lower(alternative))) replacement.clear();
   });
 }
 

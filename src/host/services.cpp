@@ -9,6 +9,7 @@
 #include "host/caret.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace host {
 namespace {
@@ -60,15 +61,6 @@ struct FrameKinds {
 const FrameKinds& frameKinds() {
   static const FrameKinds kinds;
   return kinds;
-}
-
-bool sameFontName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The chromatic place of each natural step, C to B.
@@ -262,7 +254,7 @@ std::int16_t Services::FindFont(const std::string& ansiName) const {
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
   for (const auto& [key, r] : module_.document().records(k)) {
-    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
+    if (key.v[1] == 0 && rt::sameIgnoringCase(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
   }
   return -1;
 }

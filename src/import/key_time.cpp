@@ -17,6 +17,7 @@
 #include "records/keys.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -25,15 +26,6 @@ namespace {
 using answers::Code;
 
 constexpr std::int16_t kFirstOwnKey = 0x4000;
-
-std::string TrimmedLower(std::string text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // A key element's children, names and texts in order, as one text: two key
 // elements match (KeyMatch) exactly when their texts are equal.
@@ -57,7 +49,7 @@ std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
     if (!fifths) return LoadNonLinearKey(run, key);
     const std::int16_t f = rt::checked16(std::int32_t{rt::toInt16(fifths.text())} - keyOffset);
     const dom::Node mode = key.selectSingleNode("mode");
-    const bool minor = mode && TrimmedLower(mode.text()) == "minor";
+    const bool minor = mode && rt::lower(rt::trim(mode.text(), rt::kBlanksAndTabs)) == "minor";
     return static_cast<std::int16_t>((f & 255) + (minor ? 256 : 0));
   });
 }

@@ -20,6 +20,7 @@
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
 #include "model/element_access.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -85,7 +86,8 @@ bool OnEarlierChordNote(const dom::Node& mark) {
   const dom::Node notations = direct ? group : group.parentNode();
   dom::Node note = notations.parentNode();
   auto same = [&](const dom::Node& other) {
-    return other.tagName() == mark.tagName() && model::trimmed(other.text()) == model::trimmed(mark.text()) &&
+    return other.tagName() == mark.tagName() &&
+           rt::trim(other.text(), rt::kWhiteSpace) == rt::trim(mark.text(), rt::kWhiteSpace) &&
            other.getAttribute("type") == mark.getAttribute("type");
   };
   while (note && model::hasChild(note, "chord")) {

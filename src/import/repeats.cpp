@@ -15,6 +15,7 @@
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -27,12 +28,6 @@ constexpr std::int32_t kMaxEndingPasses = std::numeric_limits<std::int16_t>::max
 
 void AddBits(MeasureSpec& spec, std::int32_t bits) {
   spec.Meflag(static_cast<std::int16_t>(static_cast<std::uint16_t>(spec.Meflag()) | static_cast<std::uint32_t>(bits)));
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string Attribute(const dom::Node& element, std::string_view name) {
@@ -48,7 +43,7 @@ struct PassList {
 
 PassList ReadPassList(std::string_view numberText, std::int16_t measure) {
   PassList list;
-  std::string text = TrimBlanks(numberText);
+  std::string text = rt::trim(numberText, rt::kSpaces);
   if (!text.empty() && text.back() == '.') {
     list.trailingPeriod = true;
     text.pop_back();

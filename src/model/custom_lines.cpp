@@ -10,6 +10,7 @@
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 #include "records/custom_lines.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -220,10 +221,10 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
         const std::string center = d.CenterFullText();
 
         const bool startHook = !left.empty() && d.EndpointstyleStart() == 0 &&
-                               model::trimmed(SmartShapeText(left)) == "|";
+                               rt::trim(SmartShapeText(left), rt::kWhiteSpace) == "|";
         if (startHook) left.clear();
         const bool stopHook =
-            !right.empty() && d.EndpointstyleEnd() == 0 && model::trimmed(SmartShapeText(right)) == "|";
+            !right.empty() && d.EndpointstyleEnd() == 0 && rt::trim(SmartShapeText(right), rt::kWhiteSpace) == "|";
         if (stopHook) right.clear();
 
         auto endPart = [](std::int16_t style, bool hook, std::int16_t hi, std::int16_t lo) -> std::string {
@@ -245,7 +246,7 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
               endPart(d.EndpointstyleEnd(), stopHook, d.EndarrowdataHi(), d.EndarrowdataLo()));
         } else {
           if (!left.empty() || !right.empty() || d.LineType() != 2 || d.Linetypeinfo() != ' ') return;
-          const std::string letter = model::trimmed(SmartShapeText(center));
+          const std::string letter = rt::trim(SmartShapeText(center), rt::kWhiteSpace);
           if (letter == "H" || letter == "h") {
             name_ = "hammer-on-" + letter;
           } else if (letter == "P" || letter == "p") {

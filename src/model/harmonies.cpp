@@ -9,6 +9,7 @@
 #include "records/answers.hpp"
 #include "records/chords.hpp"
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -46,14 +47,14 @@ std::string HarmonyName(const dom::Node& harmony) {
     if (!harmony) return {};
     const dom::Node kind = model::childElement(harmony, "kind");
     if (!kind) return {};
-    std::string name = model::trimmed(kind.text());
+    std::string name = rt::trim(kind.text(), rt::kWhiteSpace);
     if (model::hasChild(harmony, "degree")) name += "-degrees";
     for (dom::Node degree = harmony.firstChild(); degree; degree = degree.nextSibling()) {
       if (degree.nodeType() != dom::NodeType::Element || degree.nodeName() != "degree") continue;
       for (const char* part : {"degree-type", "degree-value", "degree-alter"}) {
         const dom::Node child = model::childElement(degree, part);
         if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, part);
-        name += "-" + model::trimmed(child.text());
+        name += "-" + rt::trim(child.text(), rt::kWhiteSpace);
       }
     }
     return name;

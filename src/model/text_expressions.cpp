@@ -19,6 +19,7 @@
 #include "records/text_blocks.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -511,7 +512,7 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
     std::string key;
     if (tag == "words" || tag == "rehearsal") {
       const std::string text = element.text();
-      if (model::trimmed(text).empty() && !sound) return {};
+      if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
       key = tag + "-" + text;
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";

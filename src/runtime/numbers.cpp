@@ -8,15 +8,10 @@
 #include <limits>
 
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace rt {
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -34,7 +29,7 @@ T roundedInRange(double value) {
 }  // namespace
 
 bool isNumeric(std::string_view text) {
-  std::string_view s = trimBlanks(text);
+  const std::string s = trim(text, kBlanksAndTabs);
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -56,7 +51,8 @@ bool isNumeric(std::string_view text) {
 
 double toDouble(std::string_view text) {
   if (!isNumeric(text)) raiseRuntime(err::TypeMismatch);
-  std::string_view s = trimBlanks(text);
+  const std::string trimmed = trim(text, kBlanksAndTabs);
+  std::string_view s = trimmed;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
