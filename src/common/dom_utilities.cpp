@@ -4,6 +4,7 @@
 
 #include "common/errors.hpp"
 #include "runtime/codepage.hpp"
+#include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/strings.hpp"
 
@@ -102,6 +103,12 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
       if (!piece.empty()) node.appendChild(doc.createTextNode(piece));
     }
   });
+}
+
+std::string RequiredText(const dom::Node& parent, std::string_view xpath) {
+  const dom::Node child = parent.selectSingleNode(xpath);
+  if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);
+  return child.text();
 }
 
 void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std::string& docType,

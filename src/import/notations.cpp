@@ -42,7 +42,7 @@ void Skipping(const XmlPart& part, const dom::Node& element, F&& step) {
   }
 }
 
-std::string Placement(const dom::Node& element) { return element.getAttribute("placement").value_or(""); }
+std::string Placement(const dom::Node& element) { return loading::Attribute(element, "placement"); }
 
 // Writes one articulation of definition `number` on the entry; `adjust`
 // changes the record before it is saved.

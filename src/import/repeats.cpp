@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "import/loading_support.hpp"
 #include "import/measure_pass_state.hpp"
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
@@ -30,9 +31,7 @@ void AddBits(MeasureSpec& spec, std::int32_t bits) {
   spec.Meflag(static_cast<std::int16_t>(static_cast<std::uint16_t>(spec.Meflag()) | static_cast<std::uint32_t>(bits)));
 }
 
-std::string Attribute(const dom::Node& element, std::string_view name) {
-  return element.getAttribute(name).value_or("");
-}
+using loading::Attribute;
 
 // The passes an ending's number names ("1, 2", "1;2 3", "3."). A list that
 // cannot be read has no passes.

@@ -3,6 +3,7 @@
 #include "common/clefs.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "runtime/numbers.hpp"
 
@@ -20,10 +21,6 @@ std::int16_t repeatCount(const dom::Node& element) {
   return n;
 }
 
-bool attributeIsYes(const dom::Node& element, std::string_view name) {
-  return element.getAttribute(name) == std::optional<std::string>("yes");
-}
-
 // A six-bit two's-complement field of a transposition word, in decimal.
 std::string sixBits(int value) {
   const int v = value & 63;
@@ -31,8 +28,8 @@ std::string sixBits(int value) {
 }
 
 std::string slashName(const dom::Node& element) {
-  if (attributeIsYes(element, "use-stems")) return "measure-style-slash-stems";
-  return attributeIsYes(element, "use-dots") ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+  if (model::attributeIs(element, "use-stems", "yes")) return "measure-style-slash-stems";
+  return model::attributeIs(element, "use-dots", "yes") ? "measure-style-slash-dots" : "measure-style-slash-nodots";
 }
 
 }  // namespace
@@ -100,8 +97,8 @@ void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
       styleName = FormatResString(220, {sixBits(w >> 6), sixBits(w)});
       style.Sfflag(5);
     } else {
-      const bool stems = attributeIsYes(element, "use-stems");
-      const bool dots = !stems && attributeIsYes(element, "use-dots");
+      const bool stems = model::attributeIs(element, "use-stems", "yes");
+      const bool dots = !stems && model::attributeIs(element, "use-dots", "yes");
       style.Mask2(0x1000);
       std::int16_t alt = stems ? 2 : (dots ? 0x1001 : 1);
       if (tag == "slash") alt = static_cast<std::int16_t>(alt | 0x0100);
