@@ -105,6 +105,14 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
   });
 }
 
+void PrepareDocument(dom::Document& doc, bool validate) {
+  doc.async = false;
+  doc.validateOnParse = validate;
+  doc.resolveExternals = false;
+  doc.setProperty("SelectionLanguage", "XPath");
+  doc.preserveWhiteSpace = false;
+}
+
 std::string RequiredText(const dom::Node& parent, std::string_view xpath) {
   const dom::Node child = parent.selectSingleNode(xpath);
   if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);

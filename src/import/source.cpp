@@ -63,14 +63,6 @@ dom::Document CreateDocument() {
   }
 }
 
-void Prepare(dom::Document& doc, bool validate) {
-  doc.async = false;
-  doc.validateOnParse = validate;
-  doc.resolveExternals = validate;
-  doc.preserveWhiteSpace = false;
-  doc.setProperty("SelectionLanguage", "XPath");
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
   // What is replaced starts with "<", as every tag of the text does: a
@@ -186,7 +178,7 @@ std::string StylesheetMessage(std::int32_t lead, const dom::ParseError& e) {
 dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
   const std::string& folder = run.settings.SystemIdentifier;
   dom::Document sheet = CreateDocument();
-  Prepare(sheet, false);
+  PrepareDocument(sheet, false);
   sheet.validateOnParse = true;
   if (folder.empty()) {
     dom::ParseError none;
@@ -196,7 +188,7 @@ dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
   if (!sheet.load(rt::fs::BuildPath(folder, "timepart.xsl")))
     RaiseOwn(kStylesheetFailed, StylesheetMessage(178, sheet.parseError()));
   dom::Document result = CreateDocument();
-  Prepare(result, false);
+  PrepareDocument(result, false);
   result.validateOnParse = true;
   try {
     sheet.transformNodeToObject(doc, result);
@@ -225,7 +217,7 @@ void InitializeFromXml(Run& run) {
     DefinitionsFolder definitions(s.SystemIdentifier);
 
     dom::Document doc = CreateDocument();
-    Prepare(doc, false);
+    PrepareDocument(doc, false);
     // The first reading only finds the DOCTYPE and gives the text back for the
     // second: white space set aside would only be put back again.
     doc.preserveWhiteSpace = true;
