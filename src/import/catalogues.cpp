@@ -23,7 +23,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 const DefaultFontPrefs& Prefs(const std::unique_ptr<DefaultFontPrefs>& prefs) {
   static const DefaultFontPrefs kUnloaded;
