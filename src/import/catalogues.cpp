@@ -23,7 +23,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 bool StartsWith(const std::string& text, std::string_view lead) { return text.rfind(lead, 0) == 0; }
 

@@ -2,7 +2,6 @@
 // Small helpers the part loading shares: flag words as the host holds them,
 // step letters, the octave shift of a staff, and the log line for a text
 // the code page cannot hold whole.
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "model/element_access.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing::loading {
 
@@ -37,9 +37,7 @@ constexpr std::uint32_t Unsigned(std::int16_t v) { return static_cast<std::uint1
 
 // A step letter as the pitch procedures take it: trimmed, upper case.
 inline std::string StepLetter(std::string_view text) {
-  std::string s = model::trimmed(text);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return rt::upper(rt::trim(text, rt::kWhiteSpace));
 }
 
 // Where a mark of `part`'s current measure stands, for `SkipMark`.
