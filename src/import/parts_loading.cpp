@@ -298,8 +298,8 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
-    currentEntry_->Ef(Bits(0x80008000));
-    currentEntry_->Xef(128);
+    currentEntry_->Ef(ef::Base | ef::Hidden);
+    currentEntry_->Xef(xef::Base);
     return;
   }
 
@@ -359,7 +359,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   if (chordNotes_ == 12) {
     // The entry is full: the chord goes on in a second entry at the same place.
     Entry& full = *currentEntry_;
-    full.Ef(full.Ef() | 0x20000000);
+    full.Ef(full.Ef() | ef::LaunchesVoice2);
     std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
     loaded.InsertEntry(count, 1);
     ++count;
@@ -367,7 +367,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     auto next = loaded.Entries(currentEntryIndex_);
     next->Dura(full.Dura());
     next->Xef(full.Xef());
-    next->Ef((full.Ef() & ~0x20000000) | 0x10000000);
+    next->Ef((full.Ef() & ~ef::LaunchesVoice2) | ef::Voice2);
     frame = &Reload(staff, layer, event.Slot());
     currentEntry_ = frame->Entries(currentEntryIndex_);
   }
@@ -570,7 +570,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     const std::int16_t key = KeyValue(run_, part_.Key(), part_.TransposeKeyOptKeySig());
     if (key != Record().Key()) {
       if (!part_.FloatKeys()) {
-        markStaves(Bits16(0x8000));
+        markStaves(StaffSpec::kFloatingKeys);
         part_.FloatKeys(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -578,7 +578,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f = std::make_unique<MeasureFloat>();
         f->Create(instrumentOf(s), measure);
         f->Key(key);
-        f->Flag(0x0800);
+        f->Flag(MeasureFloat::kOwnKey);
       }
     }
   }
@@ -594,7 +594,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
                       part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
     if (!same) {
       if (!part_.FloatTime()) {
-        markStaves(0x4000);
+        markStaves(StaffSpec::kFloatingTime);
         part_.FloatTime(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -607,9 +607,9 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->DispBeats(part_.FinaleBeats());
         f->Div(part_.FinaleDivbeat());
         f->DispDivbeat(part_.FinaleDivbeat());
-        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | 0x0400);
-        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | 0x0200);
-        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | 0x0004);
+        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | MeasureFloat::kOwnTime);
+        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kShowsDisplayTime);
+        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kAbbreviatedTime);
         f->Flag(flag);
       }
     }
@@ -634,10 +634,10 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       record.Save();
       for (std::int16_t s = 1; s <= staves_; ++s) {
         auto& f = floatOf(s);
-        if (!f || !(f->Flag() & 0x0400)) continue;
+        if (!f || !(f->Flag() & MeasureFloat::kOwnTime)) continue;
         f->Bts(beats);
         f->Div(divbeat);
-        f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
+        f->Flag(static_cast<std::int16_t>(f->Flag() | MeasureFloat::kIrregularLength));
         f->Save();
       }
     } else if (record.Newflag() & MeasureSpec::kIrregularLength) {
