@@ -253,7 +253,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
     musicFont_ = isMusic || isMusicText;
 
     bool rehearsal = false;
-    if ((expression_->Flag() & 0x800) != 0) {
+    if ((expression_->Flag() & TextExpression::kEnclosed) != 0) {
       TextExpEnclosure enclosure;
       if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
         rehearsal = enclosure.LineWidth() > 0;
@@ -284,7 +284,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
       name_ = text_;
 
       std::string shown = text_;
-      if ((expression_->Flag() & 0x200) != 0) {
+      if ((expression_->Flag() & TextExpression::kTextHidden) != 0) {
         shown.clear();
         if (finaleVersion >= 2002 && finaleVersion < 2004) {
           const auto open = text_.find('<');
@@ -317,7 +317,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
       }
     }
 
-    if ((expression_->Flag() & 0x2000) == 0) {
+    if ((expression_->Flag() & playback::kOff) == 0) {
       std::string key;
       sound_ = CreateExpressionPlayback(expression_->Flag(), expression_->Value(), expression_->Auxdata1(), score, key);
       if (sound_) {
@@ -457,7 +457,8 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     // A text from the file stays text: its carets are doubled.
     formatted += musicFont_ ? text_ : vocabulary::CaretLiteral(plain);
     expression->Sizefont(static_cast<std::int16_t>(fontSize_ * 256 + fontNumber));
-    expression->Flag(static_cast<std::int16_t>(rehearsal ? 0xC800 : 0xC000));
+    expression->Flag(rehearsal ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kEnclosed)
+                               : TextExpression::kImported);
 
     if (sound) {
       // Each step is tried only while no earlier one applied (a channel of 1
@@ -467,19 +468,19 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       if (tempo && rt::isNumeric(*tempo)) {
         expression->Value(clamped16(std::stod(*tempo), "tempo"));
         expression->Auxdata1(1024);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1001));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kSecondValue | playback::kTempo));
         applied = true;
       }
       const auto dynamics = sound.getAttribute("dynamics");
       if (!applied && dynamics && rt::isNumeric(*dynamics)) {
         expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kDynamics));
         applied = true;
       }
       const std::string channel = instrumentText(sound, "midi-channel");
       if (!applied && rt::isNumeric(channel)) {
         expression->Value(clamped16(std::stod(channel) - 1, "channel"));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kChannel));
         applied = true;
       }
       const std::string program = instrumentText(sound, "midi-program");
@@ -489,11 +490,11 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
         expression->Auxdata1(0);
         if (rt::isNumeric(bank)) {
           expression->Auxdata1(clamped16(std::stod(bank), "bank"));
-          value = static_cast<std::int16_t>(value | 0x100);
-          expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1000));
+          value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
+          expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kSecondValue));
         }
         expression->Value(value);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0xC0));
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kProgram));
       }
     }
 
@@ -518,7 +519,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       enclosure.XMargin(18);
       enclosure.YMargin(18);
       enclosure.LineWidth(enclosureLineWidth);
-      enclosure.Flag(0x1001);
+      enclosure.Flag(TextExpEnclosure::kImportedFrame);
       enclosure.Save();
     }
   });

@@ -109,10 +109,13 @@ void XmlPart::ClearStaffSpec(StaffSpec& spec) {
   Guard("XmlPart ClearStaffSpec error ", answers::Code(0x8004078B), [&] {
     spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & ~StaffSpec::kAltNotationField));
     spec.Mfont(0);
-    spec.Flag(static_cast<std::int16_t>(spec.Flag() & 0xDD5F));
+    spec.Flag(static_cast<std::int16_t>(spec.Flag() & ~(StaffSpec::kOwnNoteheadFont | StaffSpec::kTablature |
+                                                        StaffSpec::kPercussion | StaffSpec::kFlagClearedOnSetUp)));
     spec.Clefs(0);
     spec.Transposition(0);
-    spec.Instflag(static_cast<std::int16_t>(spec.Instflag() & 0x3FC7));
+    spec.Instflag(static_cast<std::int16_t>(spec.Instflag() & ~(StaffSpec::kFloatingKeys | StaffSpec::kFloatingTime |
+                                                                StaffSpec::kTablatureInst | StaffSpec::kNoTime |
+                                                                StaffSpec::kInstClearedOnSetUp)));
   });
 }
 
@@ -264,8 +267,8 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
       if (tabSetUp) {
         constexpr std::int32_t kStemsDots = StaffSpec::kStemsShown | StaffSpec::kDotsShown;
         constexpr std::int32_t kStemsBeamsDots = kStemsDots | StaffSpec::kBeamsShown;
-        std::int16_t more = Bits(spec.MoreFlags(), 0x1181, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
-        spec.Instflag(Bits(spec.Instflag(), 0x0030));
+        std::int16_t more = Bits(spec.MoreFlags(), StaffSpec::kTablatureMore, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
+        spec.Instflag(Bits(spec.Instflag(), StaffSpec::kTablatureInst | StaffSpec::kNoTime));
         if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, StaffSpec::kLetters);
         if (!part_.selectSingleNode(".//stem")) {
           more = Bits(more, 0, kStemsBeamsDots);
@@ -290,8 +293,8 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
       }
     }
 
-    if (noTime_) spec.Instflag(Bits(spec.Instflag(), 0x0010));
-    spec.AltFlag(0x0700);
+    if (noTime_) spec.Instflag(Bits(spec.Instflag(), StaffSpec::kNoTime));
+    spec.AltFlag(StaffSpec::kAltSetUp);
 
     DefaultFontPrefs font;
     font.Load(tabSetUp ? 28 : 24);
@@ -308,7 +311,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
     }
     spec.Mfont(font.Font());
     spec.Sizeefx(rt::checked16(std::int32_t{font.Size()} * 256 + font.Efx()));
-    if (staff > 1) spec.Instflag(Bits(spec.Instflag(), 0x0600));
+    if (staff > 1) spec.Instflag(Bits(spec.Instflag(), StaffSpec::kNotFirstStaff));
     spec.Save();
   });
 }
