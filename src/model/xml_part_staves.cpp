@@ -143,8 +143,8 @@ void XmlPart::InitializeGroupSpec() {
     group.EndInst(StaffInstrument(staves));
     group.BracketID(3);
     group.BracketBracpos(-12);
-    group.Flag(0x0400);
-    if (finaleVersion_ >= 2003) group.Auxflag(0x0800);
+    group.Flag(GroupSpec::kPartGroup);
+    if (finaleVersion_ >= 2003) group.Auxflag(GroupSpec::kPartGroupAux);
     const dom::Node name = model::childElement(scorePart_, "part-name");
     if (name && name.text() != kDefaultPartName && !name.text().empty()) {
       group.FullNameText(name.text());
