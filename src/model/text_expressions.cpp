@@ -1,6 +1,7 @@
 #include "model/text_expressions.hpp"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/dom_utilities.hpp"
@@ -120,6 +121,83 @@ std::vector<std::string> beatUnits(const dom::Node& metronome) {
   for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling())
     if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "beat-unit") units.push_back(n.text());
   return units;
+}
+
+// The metronome mark as the text font writes it ("{q = 120}"), or nothing
+// when its beat units have no character.
+std::optional<std::string> MetronomeText(const dom::Node& element) {
+  const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
+  const std::vector<std::string> units = beatUnits(element);
+  const char first = !units.empty() ? unitLetter(units[0]) : 0;
+  if (first == 0) return std::nullopt;
+  std::string mark = paren ? "{" : "";
+  mark += first;
+  const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+  for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
+  mark += " = ";
+  const dom::Node perMinute = model::childElement(element, "per-minute");
+  if (!perMinute) {
+    const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
+    if (second == 0) return std::nullopt;
+    mark += second;
+  } else {
+    mark += perMinuteText(perMinute.text());
+  }
+  if (paren) mark += "}";
+  return mark;
+}
+
+// The definition's playback from the `sound` element: a tempo, else a
+// dynamics value, else a channel, else a program with its bank.
+void SetPlayback(TextExpression& expression, const dom::Node& sound) {
+  // Each step is tried only while no earlier one applied (a channel of 1
+  // is the value 0 and still counts).
+  bool applied = false;
+  const auto tempo = sound.getAttribute("tempo");
+  if (tempo && rt::isNumeric(*tempo)) {
+    expression.Value(clamped16(std::stod(*tempo), "tempo"));
+    expression.Auxdata1(1024);
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue | playback::kTempo));
+    applied = true;
+  }
+  const auto dynamics = sound.getAttribute("dynamics");
+  if (!applied && dynamics && rt::isNumeric(*dynamics)) {
+    expression.Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kDynamics));
+    applied = true;
+  }
+  const std::string channel = instrumentText(sound, "midi-channel");
+  if (!applied && rt::isNumeric(channel)) {
+    expression.Value(clamped16(std::stod(channel) - 1, "channel"));
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kChannel));
+    applied = true;
+  }
+  const std::string program = instrumentText(sound, "midi-program");
+  if (!applied && rt::isNumeric(program)) {
+    std::int16_t value = clamped16(std::stod(program) - 1, "program");
+    const std::string bank = instrumentText(sound, "midi-bank");
+    expression.Auxdata1(0);
+    if (rt::isNumeric(bank)) {
+      expression.Auxdata1(clamped16(std::stod(bank), "bank"));
+      value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue));
+    }
+    expression.Value(value);
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kProgram));
+  }
+}
+
+// The frame drawn around a rehearsal mark's definition.
+void CreateRehearsalFrame(std::int16_t number, std::int16_t lineWidth) {
+  TextExpEnclosure enclosure;
+  enclosure.Create(number, 0);
+  enclosure.XAdd(0);
+  enclosure.YAdd(0);
+  enclosure.XMargin(18);
+  enclosure.YMargin(18);
+  enclosure.LineWidth(lineWidth);
+  enclosure.Flag(TextExpEnclosure::kImportedFrame);
+  enclosure.Save();
 }
 
 }  // namespace
@@ -381,25 +459,9 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       if (key == "fermata-upright") text_ = AnsiChar(85);
       if (key == "fermata-inverted") text_ = AnsiChar(117);
     } else if (kind == "metronome") {
-      const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
-      const std::vector<std::string> units = beatUnits(element);
-      const char first = !units.empty() ? unitLetter(units[0]) : 0;
-      if (first == 0) return;
-      std::string mark = paren ? "{" : "";
-      mark += first;
-      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
-      for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
-      mark += " = ";
-      const dom::Node perMinute = model::childElement(element, "per-minute");
-      if (!perMinute) {
-        const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
-        if (second == 0) return;
-        mark += second;
-      } else {
-        mark += perMinuteText(perMinute.text());
-      }
-      if (paren) mark += "}";
-      text_ = mark;
+      const std::optional<std::string> mark = MetronomeText(element);
+      if (!mark) return;
+      text_ = *mark;
     } else if (kind == "coda") {
       text_ = AnsiChar(222);
     } else if (kind == "segno") {
@@ -460,43 +522,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     expression->Flag(rehearsal ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kEnclosed)
                                : TextExpression::kImported);
 
-    if (sound) {
-      // Each step is tried only while no earlier one applied (a channel of 1
-      // is the value 0 and still counts).
-      bool applied = false;
-      const auto tempo = sound.getAttribute("tempo");
-      if (tempo && rt::isNumeric(*tempo)) {
-        expression->Value(clamped16(std::stod(*tempo), "tempo"));
-        expression->Auxdata1(1024);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kSecondValue | playback::kTempo));
-        applied = true;
-      }
-      const auto dynamics = sound.getAttribute("dynamics");
-      if (!applied && dynamics && rt::isNumeric(*dynamics)) {
-        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kDynamics));
-        applied = true;
-      }
-      const std::string channel = instrumentText(sound, "midi-channel");
-      if (!applied && rt::isNumeric(channel)) {
-        expression->Value(clamped16(std::stod(channel) - 1, "channel"));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kChannel));
-        applied = true;
-      }
-      const std::string program = instrumentText(sound, "midi-program");
-      if (!applied && rt::isNumeric(program)) {
-        std::int16_t value = clamped16(std::stod(program) - 1, "program");
-        const std::string bank = instrumentText(sound, "midi-bank");
-        expression->Auxdata1(0);
-        if (rt::isNumeric(bank)) {
-          expression->Auxdata1(clamped16(std::stod(bank), "bank"));
-          value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
-          expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kSecondValue));
-        }
-        expression->Value(value);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kProgram));
-      }
-    }
+    if (sound) SetPlayback(*expression, sound);
 
     if (finaleVersion >= 2004) {
       TextBlock block;
@@ -511,17 +537,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     expression->Save();
     number_ = expression->Cmper();
     expression_ = expression;
-    if (rehearsal) {
-      TextExpEnclosure enclosure;
-      enclosure.Create(number_, 0);
-      enclosure.XAdd(0);
-      enclosure.YAdd(0);
-      enclosure.XMargin(18);
-      enclosure.YMargin(18);
-      enclosure.LineWidth(enclosureLineWidth);
-      enclosure.Flag(TextExpEnclosure::kImportedFrame);
-      enclosure.Save();
-    }
+    if (rehearsal) CreateRehearsalFrame(number_, enclosureLineWidth);
   });
 }
 
