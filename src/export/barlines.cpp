@@ -11,6 +11,7 @@
 #include "records/measure.hpp"
 #include "records/options.hpp"
 #include "records/repeats.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::exporting {
 
@@ -26,12 +27,6 @@ std::string barStyle(std::int16_t meflag) {
     case 0x60: return "dotted";
     default: return {};
   }
-}
-
-std::string trimmedSpaces(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The repeat count a backward repeat shows: only a count above 2 that the
@@ -67,7 +62,7 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
     const bool textExists = model::Answered({answers::EndingRepeatTextAbsent}, [&] { text.Load(m, 0); });
     repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
     if (textExists) {
-      number_ = trimmedSpaces(text.Text());
+      number_ = rt::trim(text.Text(), rt::kSpaces);
       if (number_.size() >= 2 && number_.back() == '.') number_.pop_back();
     } else if (endingExists) {
       number_.clear();

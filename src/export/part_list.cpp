@@ -20,6 +20,7 @@
 #include "records/staff_spec.hpp"
 #include "records/usage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::exporting {
 
@@ -31,7 +32,7 @@ constexpr std::int16_t kEndOfPiece = 32767;
 constexpr std::int32_t kEndOfMeasure = 0x7FFFFFFF;
 constexpr std::int16_t kBrace = 3;
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool blank(const std::string& text) { return text.find_first_not_of(rt::kBlanksAndTabs) == std::string::npos; }
 
 struct Names {
   std::string full, abbreviated;

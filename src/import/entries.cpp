@@ -3,7 +3,6 @@
 // entry's note and the appoggiatura timing (LoadEntryDetails); tuplet
 // records, secondary beam breaks and notes shown on another staff.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,13 @@
 #include "records/options.hpp"
 #include "records/tuplets.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 using namespace loading;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Stem bits of an entry in a cross-staff beam.
 std::int32_t CrossStaffStemBits(const std::string& direction, const std::string& stem) {
@@ -121,7 +116,7 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
   } else {
     bool firstContinues = false;
     for (std::int16_t i = 1; i <= count; ++i) {
-      const std::string t = Lower(beams[static_cast<std::size_t>(i - 1)].text());
+      const std::string t = rt::lower(beams[static_cast<std::size_t>(i - 1)].text());
       if (t == "end" || t == "continue" || t == "backward hook") {
         startsGroup = false;
         if (t == "continue" && i == 1) firstContinues = true;

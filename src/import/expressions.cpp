@@ -15,6 +15,7 @@
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/expressions.hpp"
 #include "records/frames.hpp"
 #include "records/measure.hpp"
@@ -25,7 +26,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr double kUnitsPerTenth = 2.4;
 
 // The attribute as a number when present and numeric.
@@ -108,7 +109,7 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     if (position >= 48) flag |= 0x400;
     expression.Flag(static_cast<std::int16_t>(flag));
     const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
-    expression.Posadd(static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)));
+    expression.Posadd(rt::clamped16(x));
     expression.Lineadd(YPosition(element, placement));
     expression.Save();
     MeasureSpec measure;

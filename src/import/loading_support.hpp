@@ -2,19 +2,20 @@
 // Small helpers the part loading shares: flag words as the host holds them,
 // step letters, the octave shift of a staff, and the log line for a text
 // the code page cannot hold whole.
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dom/dom.hpp"
 #include "common/errors.hpp"
+#include "common/held_text.hpp"
 #include "common/skipped_marks.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "model/element_access.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing::loading {
 
@@ -34,9 +35,7 @@ constexpr std::int16_t Bits16(std::uint32_t v) { return static_cast<std::int16_t
 
 // A step letter as the pitch procedures take it: trimmed, upper case.
 inline std::string StepLetter(std::string_view text) {
-  std::string s = model::trimmed(text);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return rt::upper(rt::trim(text, rt::kWhiteSpace));
 }
 
 // Where a mark of `part`'s current measure stands, for `SkipMark`.
@@ -52,6 +51,18 @@ inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element
   LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": characters of the " +
            std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
            " are held as \"?\"");
+}
+
+// A text longer than the host holds is kept cut to what it holds
+// (`HostHeldText`): the log says so for the text, naming the part, the
+// measure and the element.
+inline void NoteCutText(const XmlPart& part, std::string_view element, std::string_view text) {
+  if (HostHoldsText(text)) return;
+  std::size_t characters = 0;
+  for (const char c : HostHeldText(text)) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the " +
+           std::string(element) + " text is longer than the host holds (" + std::to_string(kHostTextBytes) +
+           " bytes) and is cut after its first " + std::to_string(characters) + " characters");
 }
 
 // The attribute's value, "" when absent.

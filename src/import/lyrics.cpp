@@ -26,12 +26,13 @@
 #include "records/lyrics.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr std::size_t kBlockLimit = 32000;
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
@@ -57,12 +58,6 @@ std::string FirstCharacters(const std::string& text, std::size_t limit) {
 // A lyric number counted in a wider type, so that counting up to the
 // highest one the host holds (32767) ends.
 std::int16_t Number(int i) { return static_cast<std::int16_t>(i); }
-
-std::string TrimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A syllable's own text in the host's syntax: its hyphens and spaces are not
 // word breaks, and a caret is not a command. An undertie written into the
@@ -189,7 +184,7 @@ std::string GetLyricText(const dom::Node& lyric) {
   return Guard("FromXml GetLyricText error ", Code(0x80040431), [&] {
     const std::vector<dom::Node> texts = model::childElements(lyric, "text");
     bool any = false;
-    for (const dom::Node& t : texts) any = any || !TrimSpaces(t.text()).empty();
+    for (const dom::Node& t : texts) any = any || !rt::trim(t.text(), rt::kSpaces).empty();
     if (!any) return std::string();
 
     std::string out;
@@ -205,7 +200,7 @@ std::string GetLyricText(const dom::Node& lyric) {
       syllabic = model::isNamed(before, "syllabic") ? before.text() : std::string();
       if (italic) out += "^efx(italic)";
       if (bold) out += "^efx(bold)";
-      out += HostSyllable(TrimSpaces(t.text()));
+      out += HostSyllable(rt::trim(t.text(), rt::kSpaces));
       if (i + 1 < n) {
         out += kNoBreakSpace;
         if (styled) out += "^efx(plain)";

@@ -2,7 +2,6 @@
 // events into frames of entries, chord notes and the measure's other
 // children, then the part's own keys and times and the measure's length.
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "records/staff_spec.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -45,7 +45,7 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
   LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the tempo " +
-           model::trimmed(*tempo) + " is held as " + std::to_string(rt::toInt16(value)));
+           rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
 }
 
 // A valid score can give a measure child a `staff` the part lacks, which the
@@ -65,7 +65,7 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
     } catch (const rt::Error&) {
     }
     if (value >= 1 && value <= staves) continue;
-    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + model::trimmed(text) + " on " +
+    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + rt::trim(text, rt::kWhiteSpace) + " on " +
                                             std::to_string(staves) + " staff part: staff ignored");
     e.removeChild(staff);
   }
@@ -96,7 +96,7 @@ bool MarksOfItsOwn(const dom::Node& note) {
 // The staff a key is given for: its `number`, or 0 for every staff (a
 // number past 16 bits names no staff of ours: -1).
 std::int16_t KeyStaff(const dom::Node& key) {
-  const std::string number = model::trimmed(Attribute(key, "number"));
+  const std::string number = rt::trim(Attribute(key, "number"), rt::kWhiteSpace);
   if (!rt::isNumeric(number)) return 0;
   try {
     return rt::toInt16(number);
@@ -112,9 +112,7 @@ bool SameSignature(const dom::Node& a, const dom::Node& b) {
   const dom::Node fa = childElement(a, "fifths"), fb = childElement(b, "fifths");
   if (!fa || !fb) return KeyMatch(a, b);
   const auto minor = [](const dom::Node& key) {
-    std::string mode = model::trimmed(childText(key, "mode"));
-    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return mode == "minor";
+    return rt::lower(rt::trim(childText(key, "mode"), rt::kWhiteSpace)) == "minor";
   };
   return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
          minor(a) == minor(b);
@@ -541,7 +539,7 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
              "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
     nextKey_ = key;
   } else {
-    SkipMark(MarkAt(part_, "key of staff " + model::trimmed(Attribute(key, "number"))),
+    SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
              "a part holds one key per measure; notes spelled in the measure's key");
   }
 }

@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "import/measure_pass.hpp"
 #include "import/run.hpp"
+#include "records/answers.hpp"
 #include "records/measure.hpp"
 #include "records/repeats.hpp"
 
@@ -14,7 +15,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The signs in the music font.
 constexpr std::string_view kSegnoSign = "%";

@@ -8,6 +8,7 @@
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "common/held_text.hpp"
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
@@ -19,6 +20,7 @@
 #include "records/text_blocks.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -26,7 +28,7 @@ namespace {
 using vocabulary::AnsiChar;
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 // The wrapper's error for a font number that the host does not know.
 
 bool isUnit(const std::string& v) {
@@ -54,6 +56,17 @@ std::vector<int> dynamicCodes(const std::string& dynamic) {
   for (const auto& [name, codes] : kCodes)
     if (dynamic == name) return codes;
   return {};
+}
+
+// The children of a `dynamics` element in order: an `other-dynamics` by its
+// text, any other by its name.
+std::string DynamicsChildren(const dom::Node& dynamics) {
+  std::string text;
+  for (const dom::Node& child : dynamics.childNodes()) {
+    if (child.nodeType() != dom::NodeType::Element) continue;
+    text += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
+  }
+  return text;
 }
 
 // The per-minute text of a metronome mark in the music-text font.
@@ -89,13 +102,10 @@ std::string perMinuteText(const std::string& text) {
 // A number read from the file, held in 16 bits; a value outside them is
 // clamped and the clamping logged.
 std::int16_t clamped16(double value, const char* what) {
-  const double rounded = std::nearbyint(value);
-  if (rounded > 32767 || rounded < -32768 || std::isnan(rounded)) {
-    const std::int16_t limit = rounded > 0 ? std::int16_t{32767} : std::int16_t{-32768};
-    LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(limit));
-    return limit;
-  }
-  return rt::toInt16(value);
+  bool clamped = false;
+  const std::int16_t held = rt::clampedInt16(value, clamped);
+  if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  return held;
 }
 
 // The text of the child element `name` of the sound's `midi-instrument`.
@@ -184,7 +194,7 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
 }
 
 void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion) {
-  Guard("XmlTextExpression FromFinale error ", code(0x80040444), [&] {
+  Guard("XmlTextExpression FromFinale error ", Code(0x80040444), [&] {
     Reset(number);
     expression_ = std::make_shared<TextExpression>();
     expression_->FinaleVersion(finaleVersion);
@@ -326,7 +336,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
                                 std::int32_t finaleVersion, std::int16_t enclosureLineWidth) {
   // No message box here: the error reaches the user once, through the
   // import's own report.
-  Guard("XmlTextExpressionFromXml error ", code(0x8004053D), [&] {
+  Guard("XmlTextExpressionFromXml error ", Code(0x8004053D), [&] {
     name_ = key;
     text_.clear();
     const bool playback = sound && (sound.hasAttribute("tempo") || sound.hasAttribute("dynamics"));
@@ -343,16 +353,23 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     bool rehearsal = false;
     musicFont_ = true;
     if (kind == "words" || kind == "directive" || kind == "rehearsal") {
-      plain = element.text();
+      plain = HostHeldText(element.text());
       text_ = plain;
       musicFont_ = false;
       rehearsal = kind == "rehearsal";
     } else if (kind == "dynamics") {
       if (key.size() < 10) return;
-      std::string dynamic = key.substr(9);
-      const auto dash = dynamic.find('-');
-      if (dash != std::string::npos) dynamic.resize(dash);
-      for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+      // Without a sign of the music font the dynamic is kept as its text.
+      plain = HostHeldText(DynamicsWithoutSign(element));
+      if (!plain.empty()) {
+        text_ = plain;
+        musicFont_ = false;
+      } else {
+        std::string dynamic = key.substr(9);
+        const auto dash = dynamic.find('-');
+        if (dash != std::string::npos) dynamic.resize(dash);
+        for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+      }
     } else if (kind == "ornaments") {
       if (key == "ornaments-delayed-turn") text_ = AnsiChar(84);
     } else if (kind == "pedal") {
@@ -507,23 +524,25 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
   });
 }
 
+std::string DynamicsWithoutSign(const dom::Node& dynamics) {
+  const std::string text = DynamicsChildren(dynamics);
+  if (rt::trim(text, rt::kWhiteSpace).empty() || !dynamicCodes(text).empty()) return {};
+  return text;
+}
+
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
-  return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
+  return Guard("FromXml TextExpressionName error ", Code(0x8004053C), [&]() -> std::string {
     if (!element && !sound) return {};
     const std::string tag = element ? element.tagName() : "sound";
     std::string key;
     if (tag == "words" || tag == "rehearsal") {
       const std::string text = element.text();
-      if (model::trimmed(text).empty() && !sound) return {};
+      if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
       key = tag + "-" + text;
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
     } else if (tag == "dynamics") {
-      key = "dynamics-";
-      for (const dom::Node& child : element.childNodes()) {
-        if (child.nodeType() != dom::NodeType::Element) continue;
-        key += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
-      }
+      key = "dynamics-" + DynamicsChildren(element);
     } else if (tag == "pedal") {
       key = "pedal-" + element.getAttribute("type").value_or("");
     } else if (tag == "eyeglasses") {

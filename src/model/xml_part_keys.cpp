@@ -15,17 +15,11 @@
 #include "records/measure.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 
 namespace {
-
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The integer value of a child's text; runtime error 13 when it is no number.
 std::int16_t childValue(const dom::Node& parent, std::string_view name) {
@@ -121,7 +115,7 @@ void XmlPart::SetKey() {
       nonLinear_ = false;
       fifths_ = rt::toInt16(fifths.text());
       dom::Node mode = model::childElement(key_, "mode");
-      const bool minor = mode && lowered(model::trimmed(mode.text())) == "minor";
+      const bool minor = mode && rt::lower(rt::trim(mode.text(), rt::kWhiteSpace)) == "minor";
       tonic_ = GetTonic(fifths_, minor);
     }
     SetKeySimplification();
@@ -133,8 +127,9 @@ std::string XmlPart::GetTonic(std::int16_t fifths, bool minor) {
   return Guard("XmlPart GetTonic error ", answers::Code(0x800402E9), [&]() -> std::string {
     static constexpr std::array<const char*, 7> kMajor{"C", "G", "D", "A", "E", "B", "F"};
     static constexpr std::array<const char*, 7> kMinor{"A", "E", "B", "F", "C", "G", "D"};
-    if (fifths < -14 || fifths > 14) return {};
-    const auto r = static_cast<std::size_t>((fifths + 14) % 7);
+    // Every seventh fifth comes back to the same letter, however many sharps
+    // or flats the key has: 15 fifths is G with three sharps on F.
+    const auto r = static_cast<std::size_t>(((fifths % 7) + 7) % 7);
     return minor ? kMinor[r] : kMajor[r];
   });
 }
@@ -169,15 +164,15 @@ std::int16_t XmlPart::KeySignatureAlter(std::string_view step) {
     static constexpr std::string_view kSharps = "FCGDAEB";
     static constexpr std::string_view kFlats = "BEADGCF";
     if (step.size() != 1 || step[0] < 'A' || step[0] > 'G') return 0;
+    // A step gains one sharp (or flat) for every seven fifths from its place
+    // in the order on: two past 7 + p, three past 14 + p.
     const std::int32_t f = fifths_;
     if (f > 0) {
       const auto p = static_cast<std::int32_t>(kSharps.find(step[0])) + 1;
-      if (f >= p + 7) return 2;
-      if (f >= p) return 1;
+      if (f >= p) return static_cast<std::int16_t>((f - p) / 7 + 1);
     } else if (f < 0) {
       const auto p = static_cast<std::int32_t>(kFlats.find(step[0])) + 1;
-      if (f <= -(p + 7)) return -2;
-      if (f <= -p) return -1;
+      if (-f >= p) return static_cast<std::int16_t>(-((-f - p) / 7 + 1));
     }
     return 0;
   });
@@ -221,7 +216,7 @@ bool XmlPart::NonTransposing() {
     if (model::findPath(part_, {"measure", "attributes", "transpose"})) return false;
     // A percussion clef is known by its sign, whatever else the clef holds.
     for (dom::Node clef : part_.getElementsByTagName("clef")) {
-      if (lowered(model::trimmed(model::childElement(clef, "sign").text())) == "percussion") return false;
+      if (rt::lower(rt::trim(model::childElement(clef, "sign").text(), rt::kWhiteSpace)) == "percussion") return false;
     }
     return true;
   });

@@ -3,8 +3,6 @@
 // is filled from the part's first measure: clef, names, staff lines,
 // tablature, fonts. A part of several staves gets a braced group that
 // carries its names.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "common/clefs.hpp"
@@ -19,16 +17,12 @@
 #include "records/staff_spec.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
 
 constexpr std::string_view kDefaultPartName = "Quavrel Part";
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::int16_t Bits(std::int16_t field, std::int32_t set, std::int32_t clear = 0) {
   return static_cast<std::int16_t>((field | set) & ~clear);
@@ -103,7 +97,7 @@ void XmlPart::InitializeStaffSpecs() {
         const dom::NodeList signs = part_.getElementsByTagName("sign");
         percussion = signs.length() > 0;
         for (const dom::Node& sign : signs)
-          if (Lower(model::trimmed(sign.text())) != "percussion") percussion = false;
+          if (rt::lower(rt::trim(sign.text(), rt::kWhiteSpace)) != "percussion") percussion = false;
       }
       if (percussion) CreatePercussionMap();
     }
