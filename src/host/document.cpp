@@ -27,14 +27,29 @@ Document::Document()
   recordsChanged();
 }
 
-void Document::recordsChanged(int kind) {
+void Document::recordsChanged(int kind, const Key* key) {
   static std::atomic<std::uint64_t> stamps{0};
   recordsStamp_ = ++stamps;
   kindStamps_.resize(tables_.size());
-  if (kind >= 0 && static_cast<std::size_t>(kind) < kindStamps_.size())
-    kindStamps_[static_cast<std::size_t>(kind)] = recordsStamp_;
-  else
+  kindStampsBefore_.resize(tables_.size());
+  kindLastKeys_.resize(tables_.size());
+  if (kind >= 0 && static_cast<std::size_t>(kind) < kindStamps_.size()) {
+    const auto k = static_cast<std::size_t>(kind);
+    // A run of changes of one record (made, then its fields set) counts as one.
+    if (!key || kindLastKeys_[k] != *key) kindStampsBefore_[k] = kindStamps_[k];
+    kindStamps_[k] = recordsStamp_;
+    kindLastKeys_[k] = key ? std::optional<Key>(*key) : std::nullopt;
+  } else {
+    kindStampsBefore_.assign(tables_.size(), 0);
     kindStamps_.assign(tables_.size(), recordsStamp_);
+    kindLastKeys_.assign(tables_.size(), std::nullopt);
+  }
+}
+
+std::optional<Key> Document::changedSince(const KindSpec& kind, std::uint64_t since, std::uint64_t now) const {
+  const auto k = static_cast<std::size_t>(kind.index);
+  if (since == 0 || kindStamps_[k] != now || since < kindStampsBefore_[k] || since > now) return std::nullopt;
+  return kindLastKeys_[k];
 }
 
 void Document::adopt(Document&& other) {
@@ -94,7 +109,7 @@ void Document::put(const KindSpec& kind, const Key& key, Record rec) {
     rec.born = it->second.born;
     if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
     it->second = std::move(rec);
-    recordsChanged(kind.index);
+    recordsChanged(kind.index, &key);
   } else {
     insertNew(kind, it, key, std::move(rec));
   }
@@ -104,7 +119,7 @@ void Document::insertNew(const KindSpec& kind, RecordMap::const_iterator hint, c
   rec.born = marks_.empty() ? 0 : journalPlace();
   if (!marks_.empty()) journalRecord(kind, key, std::nullopt);
   tables_[kind.index].emplace_hint(hint, key, std::move(rec));
-  recordsChanged(kind.index);
+  recordsChanged(kind.index, &key);
 }
 
 bool Document::erase(const KindSpec& kind, const Key& key) {
@@ -113,7 +128,7 @@ bool Document::erase(const KindSpec& kind, const Key& key) {
   if (it == t.end()) return false;
   if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
   t.erase(it);
-  recordsChanged(kind.index);
+  recordsChanged(kind.index, &key);
   return true;
 }
 
@@ -374,7 +389,7 @@ void Document::cancelEdit() {
       case Undo::What::Record:
         if (it->before) tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
         else tables_[it->kind].erase(it->key);
-        recordsChanged(it->kind);
+        recordsChanged(it->kind, &it->key);
         break;
       case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;

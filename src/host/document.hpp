@@ -101,6 +101,9 @@ class Document {
   std::uint64_t recordsStamp() const { return recordsStamp_; }
   // The same for the records of one kind.
   std::uint64_t recordsStamp(const KindSpec& kind) const { return kindStamps_[kind.index]; }
+  // The keys of the record of the kind whose changes made its stamp `now`
+  // out of `since`, when that record is all that changed between them.
+  std::optional<Key> changedSince(const KindSpec& kind, std::uint64_t since, std::uint64_t now) const;
 
   // ---- Writing (each change is undone by cancelling an edit block) ---------
   void put(const KindSpec& kind, const Key& key, Record record);
@@ -168,8 +171,9 @@ class Document {
     std::optional<FrameData> frameBefore;
     std::optional<std::string> textBefore;
   };
-  // A change of a record of the kind (index), or of every kind (-1).
-  void recordsChanged(int kind = -1);
+  // A change of the record of the kind (index) under `key`, or of every
+  // kind (-1).
+  void recordsChanged(int kind = -1, const Key* key = nullptr);
   // Journals a frame as it was before a change, once in the open block: the
   // copy that undoes the block's first change undoes the later ones too.
   void journalFrame(std::int16_t number, FrameData& frame);
@@ -187,6 +191,10 @@ class Document {
   int version_ = 2000;
   std::uint64_t recordsStamp_ = 0;
   std::vector<std::uint64_t> kindStamps_;
+  // Of each kind: its stamp before the last run of changes of one record,
+  // and that record's keys (none: a change of every kind).
+  std::vector<std::uint64_t> kindStampsBefore_;
+  std::vector<std::optional<Key>> kindLastKeys_;
   std::vector<RecordMap> tables_;
   FrameStore frames_;
   TextStore texts_;

@@ -139,8 +139,17 @@ std::int32_t FrameWorkspace::Token(std::int32_t handle, const Working& w, std::s
   return token;
 }
 
+void FrameWorkspace::Sums::truncate(std::size_t size) {
+  if (size >= after.size()) return;
+  after.resize(size);
+  while (!starts.empty() && starts.back().first >= size) {
+    startAt.erase(starts.back().second);
+    starts.pop_back();
+  }
+}
+
 void FrameWorkspace::Changed(Working& w, std::size_t index, bool timing) {
-  if (timing && index < w.sums.size()) w.sums.resize(index);
+  if (timing) w.sums.truncate(index);
   if (index >= w.changedFrom || w.isChanged[index]) return;
   w.isChanged[index] = 1;
   w.changed.push_back(index);
@@ -170,7 +179,6 @@ std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuLi
         // The copy freed last is this frame as saved: taken as it is.
         w.data = std::move(parked->data);
         w.sums = std::move(parked->sums);
-        w.sumsStamp = parked->sumsStamp;
       } else {
         w.data = *saved;
       }
@@ -246,7 +254,7 @@ std::int32_t FrameWorkspace::Free(std::int32_t handle) {
     DropTokens(*w);
     if (w->header.Frame > 0 && w->version != 0 && w->exact && w->changed.empty() &&
         w->changedFrom >= w->data.Entries.size())
-      parked_ = Parked{w->header.Frame, w->version, std::move(w->data), std::move(w->sums), w->sumsStamp};
+      parked_ = Parked{w->header.Frame, w->version, std::move(w->data), std::move(w->sums)};
     frames_.erase(handle);
   }
   return 0;
@@ -268,7 +276,7 @@ bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameContext& context, s
   DropTokens(*w);
   w->tokens.resize(entries.size());
   const auto at = static_cast<std::size_t>(offset);
-  if (at < w->sums.size()) w->sums.resize(at);
+  w->sums.truncate(at);
   w->changedFrom = std::min(w->changedFrom, at);
   w->isChanged.resize(entries.size());
   return true;
@@ -298,18 +306,35 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
                           context);
     return true;
   }
-  if (w->sumsStamp != stamp) {
-    w->sums.clear();
-    w->sumsStamp = stamp;
+  Sums& sums = w->sums;
+  if (sums.stamp != stamp) {
+    // One tuplet changed since: the sums stand before the entry it begins.
+    std::size_t keep = 0;
+    if (sums.stamp != 0)
+      if (const std::optional<std::int32_t> entnum = context.TupletChangedSince(sums.stamp, stamp)) {
+        auto it = sums.startAt.find(*entnum);
+        keep = it == sums.startAt.end() ? sums.after.size() : it->second;
+      }
+    sums.truncate(keep);
+    sums.stamp = stamp;
   }
-  // Go on from the sums before the entry, as far as they are known.
-  if (w->sums.size() > n - 1) w->sums.resize(n - 1);
-  if (w->sums.empty()) w->sums.reserve(w->data.Entries.size());
-  RunningSum sum = w->sums.empty() ? RunningSum{} : w->sums.back();
   DerivedEntry d;
-  for (std::size_t i = w->sums.size(); i < n; ++i) {
-    d = sum.step(w->data.Entries[i], context);
-    w->sums.push_back(sum);
+  if (n <= sums.after.size()) {
+    // Known: the entry stepped again from the sums before it.
+    RunningSum sum = n >= 2 ? sums.after[n - 2] : RunningSum{};
+    d = sum.step(w->data.Entries[n - 1], context);
+  } else {
+    if (sums.after.empty()) sums.after.reserve(w->data.Entries.size());
+    RunningSum sum = sums.after.empty() ? RunningSum{} : sums.after.back();
+    for (std::size_t i = sums.after.size(); i < n; ++i) {
+      const EntryData& e = w->data.Entries[i];
+      if (e.Ef & kEfTupletStart) {
+        sums.starts.emplace_back(i, e.Entnum);
+        sums.startAt[e.Entnum] = i;
+      }
+      d = sum.step(e, context);
+      sums.after.push_back(sum);
+    }
   }
   d.Clef = context.ClefAt(w->header.Inst, w->header.Meas, d.Elldur);
   out = d;

@@ -119,6 +119,12 @@ class FrameContext {
   // Changes whenever a record that TupletAt reads may have changed; 0: keep
   // nothing worked out from them.
   virtual std::uint64_t RecordsStamp() const { return 0; }
+  // When the records that TupletAt reads changed between the stamps `since`
+  // and `now` only for one entry: its entry number.
+  virtual std::optional<std::int32_t> TupletChangedSince(std::uint64_t since, std::uint64_t now) const {
+    (void)since, (void)now;
+    return std::nullopt;
+  }
   // The saved frames of the document (a FrameStore's rules).
   virtual const FrameData* SavedFrame(std::int16_t number) const = 0;
   virtual std::int16_t StoreFrame(std::int16_t number, const FrameData& data) = 0;
@@ -223,6 +229,19 @@ class FrameWorkspace {
   std::size_t LiveFrames() const { return frames_.size(); }
 
  private:
+  // The running sums after each of the first entries, worked out against
+  // the records as `stamp` says; a change of an entry drops the sums from it
+  // on, and so does a change of the tuplet of an entry that begins one. A
+  // frame's entries are read one after the other, so each read adds one.
+  struct Sums {
+    std::vector<RunningSum> after;
+    std::uint64_t stamp = 0;
+    // The entries among them that begin a tuplet: (place, entry number) in
+    // order, and the place by entry number.
+    std::vector<std::pair<std::size_t, std::int32_t>> starts;
+    std::unordered_map<std::int32_t, std::size_t> startAt;
+    void truncate(std::size_t size);
+  };
   struct Working {
     FrameHeader header;
     FrameData data;
@@ -230,12 +249,7 @@ class FrameWorkspace {
     // lists the entries that have one.
     mutable std::vector<std::int32_t> tokens;
     mutable std::vector<std::size_t> tokened;
-    // The running sums after each of the first entries, worked out against
-    // the records as `sumsStamp` says; a change of an entry drops the sums
-    // from it on. A frame's entries are read one after the other, so each
-    // read adds one.
-    mutable std::vector<RunningSum> sums;
-    mutable std::uint64_t sumsStamp = 0;
+    mutable Sums sums;
     // The saved frame's version this copy was read from or last stored as
     // (0: none), and what changed since: every entry from `changedFrom` on
     // and the ones listed in `changed`.
@@ -253,8 +267,7 @@ class FrameWorkspace {
     std::int16_t number = 0;
     std::uint64_t version = 0;
     FrameData data;
-    std::vector<RunningSum> sums;
-    std::uint64_t sumsStamp = 0;
+    Sums sums;
   };
   struct Place {
     std::int32_t handle;

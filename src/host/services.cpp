@@ -181,6 +181,12 @@ std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t
 
 std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(frameKinds().tuplet); }
 
+std::optional<std::int32_t> Services::TupletChangedSince(std::uint64_t since, std::uint64_t now) const {
+  const std::optional<Key> key = module_.document().changedSince(frameKinds().tuplet, since, now);
+  if (!key) return std::nullopt;
+  return key->v[0];
+}
+
 std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
   const FrameKinds& fk = frameKinds();
   const Record* r = module_.document().find(fk.tuplet, key2(entnum, 0));

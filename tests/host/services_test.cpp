@@ -251,6 +251,35 @@ TEST_F(Host, AFrameReopenedAfterEveryEntryStoresAndReadsWhatFullCopiesDo) {
   EXPECT_EQ(doc.frames().All(), before.frames().All());
 }
 
+// Triplets written one entry at a time, each tuplet's record made after its
+// first entry is stored (as the import does): every position and time read
+// through the reloads is what the whole frame gives.
+TEST_F(Host, TupletsWrittenEntryByEntryKeepTheirTimesThroughTheReloads) {
+  addMeasures(1);
+  addStaff();
+  const std::int32_t positions[3] = {0, 341, 682}, times[3] = {341, 341, 342};
+  for (std::int16_t k = 1; k <= 9; ++k) {
+    SCOPED_TRACE(k);
+    const bool starts = k % 3 == 1;
+    std::int32_t h = load(1, 1, 0);
+    append(h, 512, starts ? kEfNote | kEfTupletStart : kEfNote, {2});
+    ASSERT_EQ(call(module, "FxSaveTgf", {val32(h)}), 1);
+    call(module, "FxFreeTgf", {val32(h)});
+    h = load(1, 1, 0);
+    if (starts) {
+      const Key t = *doc.create(kind("Tuplet"), Key{{entry(h, k).entnum, 0, 0}});
+      set("Tuplet", t, "Tupnum", 3);
+      set("Tuplet", t, "Tupsymdur", 512);
+      set("Tuplet", t, "Refnum", 2);
+      set("Tuplet", t, "Refdur", 512);
+    }
+    const EntryOut e = entry(h, k);
+    EXPECT_EQ(e.elldur, 1024 * ((k - 1) / 3) + positions[(k - 1) % 3]);
+    EXPECT_EQ(e.actdur, times[(k - 1) % 3]);
+    call(module, "FxFreeTgf", {val32(h)});
+  }
+}
+
 TEST_F(Host, CancelledEditBlockAfterAFrameSaveLeavesTheDocumentIdentical) {
   addMeasures(2);
   addStaff();
