@@ -720,11 +720,12 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     SaveError(e);
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
-      if (e.description() == kInternalError) RaiseOwn(e.number(), message);
+      if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());
       throw e;
     }
-    LogError("FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description());
-    RaiseOwn(kLoadPartFailed, message);
+    const std::string cause = "FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description();
+    LogError(cause);
+    RaiseOwn(kLoadPartFailed, message, cause);
   }
 }
 
