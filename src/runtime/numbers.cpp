@@ -81,6 +81,10 @@ std::int32_t checked32(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
+std::int32_t checkedAdd32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} + b); }
+std::int32_t checkedSubtract32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} - b); }
+std::int32_t checkedMultiply32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} * b); }
+
 std::string formatNumber(double value) {
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
     return std::to_string(static_cast<long long>(value));
