@@ -477,7 +477,14 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
   const std::string offsetText = childText(element, "offset");
-  const std::int32_t offset = rt::isNumeric(offsetText) ? rt::toInt32(offsetText) : 0;
+  std::int32_t offset = 0;
+  if (rt::isNumeric(offsetText)) {
+    const double value = rt::toDouble(offsetText);
+    if (std::abs(value) <= INT32_MAX)
+      offset = rt::toInt32(value);
+    else
+      SkipMark(MarkAt(part_, "offset"), "an offset past what the host holds; the direction stands at its time");
+  }
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 

@@ -256,7 +256,7 @@ R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const
     if (IsCode(e, kNoDivisions))
       Fail(kNoDivisions, std::string("Divisions not set in ") + strategy + " assignment of staff slot " +
                              std::to_string(slot) + ", measure " + part.MeasureNumber());
-    if (IsCode(e, kDurationOverflow) || (e.source() == rt::kRuntimeSource && e.number() == rt::err::Overflow))
+    if (IsDurationOverflow(e))
       Fail(kDurationOverflow, "Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
                                   ", " + (current ? current.nodeName() : std::string("measure")) +
                                   ": a duration or position past what the host holds; the time of the measure "
