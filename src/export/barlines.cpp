@@ -18,7 +18,7 @@ namespace trelmont::exporting {
 namespace {
 
 std::string barStyle(std::int16_t meflag) {
-  switch (meflag & 0xF0) {
+  switch (meflag & MeasureSpec::kBarlineStyle) {
     case 0x00: return "none";
     case 0x20: return "light-light";
     case 0x30: return "dotted";
@@ -46,9 +46,9 @@ dom::Node& made(Run& run, dom::Node& barline) {
 void Barlines::ReadMeasure(MeasureSpec& measure) {
   const std::int16_t meflag = measure.Meflag();
   style_ = barStyle(meflag);
-  forward_ = (meflag & 0x8) != 0;
-  backward_ = (meflag & 0x4) != 0;
-  const bool records = (meflag & 0x2) != 0;
+  forward_ = (meflag & MeasureSpec::kForwardRepeat) != 0;
+  backward_ = (meflag & MeasureSpec::kBackwardRepeat) != 0;
+  const bool records = (meflag & MeasureSpec::kRepeatRecords) != 0;
   start_ = stop_ = discontinue_ = false;
   times_.clear();
   const std::int16_t m = measure.Cmper();

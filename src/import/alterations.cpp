@@ -25,14 +25,11 @@ namespace trelmont::importing {
 
 namespace {
 
+constexpr std::int16_t kTieUnder = TieAlteration::kDirectionSet | TieAlteration::kUnder;
+
 using answers::Code;
 
 std::int16_t Character(std::int16_t code) { return static_cast<std::int16_t>(0xFF00 | (code & 0xFF)); }
-
-DefaultFontPrefs& Prefs(std::unique_ptr<DefaultFontPrefs>& prefs) {
-  if (!prefs) prefs = std::make_unique<DefaultFontPrefs>();
-  return *prefs;
-}
 
 }  // namespace
 
@@ -43,11 +40,11 @@ void LoadTieAlteration(Run&, Entry& entry, Note& note, const std::string& orient
     tie.Create(entry.Entnum(), -1);
     tie.NoteID(note.NoteID());
     if (!orientation.empty())
-      tie.Flag(orientation == "under" ? 0x801 : 0x800);
+      tie.Flag(orientation == "under" ? kTieUnder : TieAlteration::kDirectionSet);
     else if (!placement.empty())
-      tie.Flag(placement == "below" ? 0x801 : 0x800);
+      tie.Flag(placement == "below" ? kTieUnder : TieAlteration::kDirectionSet);
     tie.Save();
-    entry.Ef(entry.Ef() | 0x1000);
+    entry.Ef(entry.Ef() | ef::TieAlterations);
   });
 }
 
@@ -109,7 +106,7 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
     if (needed && loading::Attribute(notehead, "parentheses") == "yes" && !(notehead.text() == "normal" && shown > 0))
       SkipMark(loading::MarkAt(part, "notehead"), "the parentheses round a \"" + notehead.text() +
                                              "\" notehead have no character in the note's font");
-    entry.Ef(entry.Ef() | 0x400000);
+    entry.Ef(entry.Ef() | ef::NoteDetails);
   });
 }
 
@@ -169,8 +166,8 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
     mods.Efx(music.Efx());
     mods.Flag(1);
     mods.Save();
-    entry.Ef(entry.Ef() | 0x400000);
-    if (shown) note.Flag(note.Flag() | 0x1000000);
+    entry.Ef(entry.Ef() | ef::NoteDetails);
+    if (shown) note.Flag(note.Flag() | nf::Accidental);
   });
 }
 

@@ -25,11 +25,6 @@ namespace {
 
 using answers::Code;
 
-const DefaultFontPrefs& Prefs(const std::unique_ptr<DefaultFontPrefs>& prefs) {
-  static const DefaultFontPrefs kUnloaded;
-  return prefs ? *prefs : kUnloaded;
-}
-
 bool StartsWith(const std::string& text, std::string_view lead) { return text.rfind(lead, 0) == 0; }
 
 }  // namespace

@@ -68,7 +68,7 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         chord.Altbass(altbass);
         chord.Suffix(*suffix);
         chord.Save();
-        entry.Ef(entry.Ef() | 0x4000000);
+        entry.Ef(entry.Ef() | ef::ChordSymbol);
         // The chord hangs on the entry: one placed partway through the note
         // shows at the note's start.
         const std::string offset = rt::trim(loading::childText(harmony, "offset"), rt::kWhiteSpace);

@@ -35,9 +35,9 @@ namespace {
 // Stem bits of an entry in a cross-staff beam.
 std::int32_t CrossStaffStemBits(const std::string& direction, const std::string& stem) {
   const bool up = direction == "up";
-  if (stem == "up") return up ? 0x0101 : 0x0108;
-  if (stem == "down") return up ? 0x0111 : 0x0100;
-  if (stem == "double") return 0x0104;
+  if (stem == "up") return up ? ef::StemFixed | ef::StemUp : ef::StemFixed | ef::CrossBeamDown;
+  if (stem == "down") return up ? ef::StemFixed | ef::CrossBeamUp | ef::StemUp : ef::StemFixed;
+  if (stem == "double") return ef::StemFixed | ef::DoubleStem;
   return 0;
 }
 
@@ -81,9 +81,9 @@ void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, cons
     return;
   }
   if (!isGrace || t.Grace) {
-    t.Elapsed += entry.Dura();
+    t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
     t.Last = rt::checked16(entryNumber - 1);
-    xef = static_cast<std::int16_t>(xef | 0x0008);
+    xef = static_cast<std::int16_t>(xef | xef::InTuplet);
   }
   if (t.Elapsed >= t.Total) {
     SetTupletEnd(t.Entry, t.Last, false);
@@ -143,9 +143,9 @@ void MoveEarlierStems(Run& run, Tgf& frame, std::int16_t entryNumber, bool up) {
     if (!earlier)
       RaiseOwn(kCrossStemLogic, up ? "Cross stem up beam logic error" : "Cross stem down beam logic error");
     if (up)
-      earlier->Ef(earlier->Ef() | 0x0011);
+      earlier->Ef(earlier->Ef() | ef::CrossBeamUp | ef::StemUp);
     else
-      earlier->Ef((earlier->Ef() & ~0x0001) | 0x0008);
+      earlier->Ef((earlier->Ef() & ~ef::StemUp) | ef::CrossBeamDown);
     earlier->Save();
   }
 }
@@ -171,12 +171,12 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
                                   : nullptr;
     const std::string layerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
     if (run.StemText == "up") {
-      ef |= 0x0001;
-      if (layerStem != "up") ef |= 0x0100;
+      ef |= ef::StemUp;
+      if (layerStem != "up") ef |= ef::StemFixed;
     } else if (run.StemText == "down") {
-      if (layerStem != "down") ef |= 0x0100;
+      if (layerStem != "down") ef |= ef::StemFixed;
     } else if (run.StemText == "double") {
-      ef |= 0x0004;
+      ef |= ef::DoubleStem;
     }
     return;
   }
@@ -209,35 +209,35 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
         const bool isRest = !event->NewNote();
         if (isRest) entry->NumNotes(findPath(element, {"rest", "display-step"}) ? 1 : 0);
         entry->Dura(event->Duration());
-        std::int32_t ef = Bits(0x80000000);
-        if (isRest && entry->NumNotes() == 0) ef = Bits(0x81000000);
-        std::int16_t xef = 0x0080;
+        std::int32_t ef = ef::Base;
+        if (isRest && entry->NumNotes() == 0) ef |= ef::FloatingRest;
+        std::int16_t xef = xef::Base;
 
         if (Attribute(element, "print-object") != "no") {
           const std::string relativeX = Attribute(element, "relative-x");
           if (element.hasAttribute("relative-x") && rt::isNumeric(relativeX))
             entry->Orgposi(rt::toInt16(rt::toInt16(relativeX) * 2.4));
         } else {
-          ef |= 0x8000;
+          ef |= ef::Hidden;
         }
 
         const dom::Node grace = childElement(element, "grace");
         const bool isGrace = bool(grace);
         if (isGrace) {
-          ef |= 0x00800000;
-          if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | 0x0100);
+          ef |= ef::Grace;
+          if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | xef::GraceSlash);
         }
         // A cue note without duration (as MuseData writes one, with an
         // invisible rest after it for its time) takes no time: held as a
         // grace note, so the time after it does not move.
-        if (!isGrace && hasChild(element, "cue") && !hasChild(element, "duration")) ef |= 0x00800000;
+        if (!isGrace && hasChild(element, "cue") && !hasChild(element, "duration")) ef |= ef::Grace;
         bool isCue = false;
         if (run.FinaleVersion >= 2002) {
           if (hasChild(element, "cue")) {
             isCue = true;
-            xef = static_cast<std::int16_t>(xef | 0x0400);
+            xef = static_cast<std::int16_t>(xef | xef::Cue);
           }
-          if (Attribute(element, "print-spacing") == "no") xef = static_cast<std::int16_t>(xef | 0x0800);
+          if (Attribute(element, "print-spacing") == "no") xef = static_cast<std::int16_t>(xef | xef::NoSpacing);
         }
 
         // A first note is never on the far side of a split stem: nothing of
@@ -250,7 +250,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
             if (LoadRestNote(run, *note, *entry, *part, *event))
               note->NoteID(31);
             else
-              ef |= 0x01000000;
+              ef |= ef::FloatingRest;
           }
         } else {
           auto note = entry->Notes(1);
@@ -258,13 +258,13 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           entry->NumNotes(loaded ? 1 : 0);
           if (loaded) {
             note->NoteID(1);
-            ef |= 0x40000000;
+            ef |= ef::Note;
           }
         }
 
         ContinueTuplet(run, *entry, entryNumber, *event, childElement(element, "time-modification"), isGrace, xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
-        if (startsGroup) ef |= 0x0800;
+        if (startsGroup) ef |= ef::BeamStart;
         Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
 
         if (isCue || isGrace || isRest) {
@@ -368,17 +368,25 @@ std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
     const dom::Node grace = childElement(element, "grace");
     const std::string percentText = Attribute(grace, "steal-time-following");
     if (!grace || !grace.hasAttribute("steal-time-following") || !rt::isNumeric(percentText)) return 0;
-    const std::int32_t percent = rt::toInt32(percentText);
     const dom::Node next = element.nextSibling();
     if (!next || next.nodeType() != dom::NodeType::Element) return 0;
     for (const char* excluded : {"grace", "rest", "cue", "chord"})
       if (hasChild(next, excluded)) return 0;
     const dom::Node duration = childElement(next, "duration");
     if (!duration || !rt::isNumeric(duration.text())) return 0;
-    const double e = GetActualDuration(rt::toInt32(duration.text()), part.Divisions(), dom::Node());
-    if (percent == 33) return rt::toInt16(e / 3);
-    if (percent == 66 || percent == 67) return rt::toInt16(e * 2 / 3);
-    return rt::toInt16(e * percent / 100);
+    // Time stolen past what an entry's playback offset holds is skipped: the
+    // notes keep their written times.
+    try {
+      const std::int32_t percent = rt::toInt32(percentText);
+      const double e = GetActualDuration(rt::toInt32(duration.text()), part.Divisions(), dom::Node());
+      if (percent == 33) return rt::toInt16(e / 3);
+      if (percent == 66 || percent == 67) return rt::toInt16(e * 2 / 3);
+      return rt::toInt16(e * percent / 100);
+    } catch (const rt::Error& e) {
+      if (!IsDurationOverflow(e)) throw;
+    }
+    SkipMark(MarkAt(part, "steal-time-following"), "the time it steals passes what the host holds");
+    return std::int16_t{0};
   });
 }
 
@@ -393,7 +401,7 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
     data.Keyadd(keyOffset);
     data.Velocity(velocity);
     data.Save();
-    entry.Ef(entry.Ef() | 0x00020000);
+    entry.Ef(entry.Ef() | ef::PerformanceData);
   });
 }
 
@@ -430,7 +438,7 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     t.Total = std::int32_t{unit} * tuplet.Tupnum();
     t.Elapsed = entry.Dura();
     t.Entry = tuplet.Entnum();
-    t.Grace = (entry.Ef() & 0x00800000) != 0;
+    t.Grace = (entry.Ef() & ef::Grace) != 0;
     t.Actual = tuplet.Tupnum();
     t.Normal = tuplet.Refnum();
     t.Last = position;
@@ -438,9 +446,9 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     const Settings56& d = *run.TupletSettings;
     const bool noteheadSide = (placement == "above" && stem == "down") ||
                               (!placement.empty() && placement != "above" && stem == "up");
-    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? 0x0010 : 0;
+    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? Tuplet::kOnBeamedStemSide : 0;
     bool flip = false;
-    if (mode != 0x0010 && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
+    if (mode != Tuplet::kOnBeamedStemSide && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
 
     tuplet.TupOffY(flip ? rt::checked16(-(d.TupOffY() + (stem.empty() ? 100 : 150))) : d.TupOffY());
     tuplet.TupOffX(d.TupOffX());
@@ -454,29 +462,33 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
 
     const auto placementBits = static_cast<std::uint32_t>(mode);
     std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
-    if ((flag & 0x0070) != placementBits) flag = (flag & ~0x0070u) | placementBits;
+    constexpr std::uint32_t kPlacement = Unsigned(Tuplet::kPlacementField);
+    constexpr std::uint32_t kNumber = Unsigned(Tuplet::kNumberField);
+    constexpr std::uint32_t kShape = Unsigned(Tuplet::kBracketField);
+    constexpr std::uint32_t kByDefault = Unsigned(Tuplet::kBracketByDefault);
+    if ((flag & kPlacement) != placementBits) flag = (flag & ~kPlacement) | placementBits;
     if (tupletStart) {
       if (showNumber == "none")
-        flag &= ~0x000Fu;
+        flag &= ~kNumber;
       else if (showNumber == "both")
-        flag = (flag & ~0x000Fu) | 2u;
-      else if ((flag & 0x000F) == 0)
+        flag = (flag & ~kNumber) | 2u;
+      else if ((flag & kNumber) == 0)
         flag |= 1u;
       if (bracket == "no") {
-        flag &= 0x4FFFu;
+        flag &= ~(kByDefault | kShape);
       } else if (bracket == "yes") {
-        flag &= ~0x8000u;
-        if ((flag & 0x3000) != 0x1000) flag = (flag & ~0x3000u) | 0x2000u;
-      } else if ((flag & 0x3000) == 0) {
-        flag |= 0x8000u | 0x2000u;
+        flag &= ~kByDefault;
+        if ((flag & kShape) != Unsigned(Tuplet::kOtherBracket)) flag = (flag & ~kShape) | Unsigned(Tuplet::kBracket);
+      } else if ((flag & kShape) == 0) {
+        flag |= kByDefault | Unsigned(Tuplet::kBracket);
       }
     } else {
-      flag &= ~(0x000Fu | 0x3000u | 0x8000u);
+      flag &= ~(kNumber | kShape | kByDefault);
     }
     tuplet.Flag(Bits16(flag));
     tuplet.Save();
-    entry.Ef(entry.Ef() | 0x00080000);
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x0008));
+    entry.Ef(entry.Ef() | ef::TupletStart);
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
   });
 }
 
@@ -492,7 +504,7 @@ void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber) {
     tuplet.EndEnt(rt::checked16(entryNumber - 1));
     tuplet.Flag(0);
     tuplet.Save();
-    entry.Ef(entry.Ef() | 0x00080000);
+    entry.Ef(entry.Ef() | ef::TupletStart);
   });
 }
 
@@ -508,7 +520,7 @@ void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level) {
     mods.Create(entry.Entnum(), -1);
     for (std::int16_t i = 1; i <= 9; ++i) mods.Breaks(i, i >= level ? 1 : 0);
     mods.Save();
-    entry.Ef(entry.Ef() | 0x0400);
+    entry.Ef(entry.Ef() | ef::BeamBreaks);
   });
 }
 
@@ -521,8 +533,8 @@ void LoadCrossStaff(Entry& entry, std::int16_t instrument) {
     cross.NoteID(entry.NumNotes());
     cross.Instrument(instrument);
     cross.Save();
-    entry.Ef(entry.Ef() | 0x0040);
-    note->Flag(note->Flag() | 0x10000000);
+    entry.Ef(entry.Ef() | ef::CrossStaff);
+    note->Flag(note->Flag() | nf::Crossed);
     entry.Save();
   });
 }

@@ -32,6 +32,8 @@ using model::hasChild;
 constexpr std::int32_t Bits(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // A 16-bit flag word from its unsigned form (bit 15 included).
 constexpr std::int16_t Bits16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+// A 16-bit flag word's bits as an unsigned word (bit 15 stays bit 15).
+constexpr std::uint32_t Unsigned(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 
 // A step letter as the pitch procedures take it: trimmed, upper case.
 inline std::string StepLetter(std::string_view text) {

@@ -55,7 +55,7 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
   if (!record) return;
   adjust(*record);
   record->Save();
-  entry.Ef(entry.Ef() | 0x200000);
+  entry.Ef(entry.Ef() | ef::Articulations);
 }
 
 void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
@@ -207,7 +207,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           mods.NoteID(NoteIdAt(entry, noteNumber));
           mods.StringNumber(rt::toInt16(text));
           mods.Save();
-          entry.Ef(entry.Ef() | 0x400000);
+          entry.Ef(entry.Ef() | ef::NoteDetails);
           return;
         }
         if (tag == "hammer-on" || tag == "pull-off") {

@@ -111,7 +111,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     } else {
       SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
     }
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x20));
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes));
   });
 }
 

@@ -302,8 +302,8 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
-    currentEntry_->Ef(Bits(0x80008000));
-    currentEntry_->Xef(128);
+    currentEntry_->Ef(ef::Base | ef::Hidden);
+    currentEntry_->Xef(xef::Base);
     return;
   }
 
@@ -363,7 +363,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   if (chordNotes_ == 12) {
     // The entry is full: the chord goes on in a second entry at the same place.
     Entry& full = *currentEntry_;
-    full.Ef(full.Ef() | 0x20000000);
+    full.Ef(full.Ef() | ef::LaunchesVoice2);
     std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
     loaded.InsertEntry(count, 1);
     ++count;
@@ -371,7 +371,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     auto next = loaded.Entries(currentEntryIndex_);
     next->Dura(full.Dura());
     next->Xef(full.Xef());
-    next->Ef((full.Ef() & ~0x20000000) | 0x10000000);
+    next->Ef((full.Ef() & ~ef::LaunchesVoice2) | ef::Voice2);
     frame = &Reload(staff, layer, event.Slot());
     currentEntry_ = frame->Entries(currentEntryIndex_);
   }
@@ -479,7 +479,14 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
   const std::string offsetText = childText(element, "offset");
-  const std::int32_t offset = rt::isNumeric(offsetText) ? rt::toInt32(offsetText) : 0;
+  std::int32_t offset = 0;
+  if (rt::isNumeric(offsetText)) {
+    const double value = rt::toDouble(offsetText);
+    if (std::abs(value) <= INT32_MAX)
+      offset = rt::toInt32(value);
+    else
+      SkipMark(MarkAt(part_, "offset"), "an offset past what the host holds; the direction stands at its time");
+  }
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 
@@ -574,7 +581,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     const std::int16_t key = KeyValue(run_, part_.Key(), part_.TransposeKeyOptKeySig());
     if (key != Record().Key()) {
       if (!part_.FloatKeys()) {
-        markStaves(Bits16(0x8000));
+        markStaves(StaffSpec::kFloatingKeys);
         part_.FloatKeys(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -582,7 +589,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f = std::make_unique<MeasureFloat>();
         f->Create(instrumentOf(s), measure);
         f->Key(key);
-        f->Flag(0x0800);
+        f->Flag(MeasureFloat::kOwnKey);
       }
     }
   }
@@ -598,7 +605,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
                       part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
     if (!same) {
       if (!part_.FloatTime()) {
-        markStaves(0x4000);
+        markStaves(StaffSpec::kFloatingTime);
         part_.FloatTime(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -611,9 +618,9 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->DispBeats(part_.FinaleBeats());
         f->Div(part_.FinaleDivbeat());
         f->DispDivbeat(part_.FinaleDivbeat());
-        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | 0x0400);
-        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | 0x0200);
-        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | 0x0004);
+        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | MeasureFloat::kOwnTime);
+        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kShowsDisplayTime);
+        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kAbbreviatedTime);
         f->Flag(flag);
       }
     }
@@ -638,10 +645,10 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       record.Save();
       for (std::int16_t s = 1; s <= staves_; ++s) {
         auto& f = floatOf(s);
-        if (!f || !(f->Flag() & 0x0400)) continue;
+        if (!f || !(f->Flag() & MeasureFloat::kOwnTime)) continue;
         f->Bts(beats);
         f->Div(divbeat);
-        f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
+        f->Flag(static_cast<std::int16_t>(f->Flag() | MeasureFloat::kIrregularLength));
         f->Save();
       }
     } else if (record.Newflag() & MeasureSpec::kIrregularLength) {
@@ -722,11 +729,12 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     SaveError(e);
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
-      if (e.description() == kInternalError) RaiseOwn(e.number(), message);
+      if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());
       throw e;
     }
-    LogError("FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description());
-    RaiseOwn(kLoadPartFailed, message);
+    const std::string cause = "FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description();
+    LogError(cause);
+    RaiseOwn(kLoadPartFailed, message, cause);
   }
 }
 

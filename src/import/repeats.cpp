@@ -117,7 +117,7 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   const PassList list = ReadPassList(number, pass.MeasureNumber);
   if (Attribute(ending, "type") != "start") return;
 
-  AddBits(pass.Spec, 0x0002);
+  AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
   auto count = static_cast<std::int16_t>(list.passes.size());
   EndingRepeat record;
   record.Create(pass.MeasureNumber, 0);
@@ -173,7 +173,7 @@ void LeftBarline(MeasurePass& pass) {
   if (!barline) return;
   if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
     if (Attribute(repeat, "direction") == "forward") {
-      AddBits(pass.Spec, 0x0008);
+      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
     pass.Modified = true;
@@ -189,7 +189,7 @@ void RightBarline(MeasurePass& pass) {
   }
   if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
     if (Attribute(repeat, "direction") == "backward") {
-      AddBits(pass.Spec, 0x0004);
+      AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
     } else {
@@ -202,9 +202,9 @@ void RightBarline(MeasurePass& pass) {
   if (!pass.BackwardRepeatHere) {
     if (const dom::Node style = barline.selectSingleNode("bar-style")) {
       pass.LastBarStyle = style.text();
-      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag()) & 0xFF0Fu;
+      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
       pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
-      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, 0x2000);
+      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, MeasureSpec::kDoubleBarline);
       pass.Modified = true;
     }
   }
@@ -213,7 +213,7 @@ void RightBarline(MeasurePass& pass) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, 0x0800);
   } else if (Attribute(ending, "type") == "stop") {
-    AddBits(pass.Spec, 0x0002);
+    AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
     WriteBackwardRepeat(pass, 0, 0);
   }

@@ -5,6 +5,7 @@
 #include "common/format.hpp"
 #include "model/element_access.hpp"
 #include "records/answers.hpp"
+#include "records/staff_spec.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
@@ -47,9 +48,9 @@ void XmlStaffStyle::Create(StaffStyle& style) {
     name_.clear();
     number_ = 0;
     if (style.Mask2() == 0x1000 && style.Mask1() == 0 && style.Mask3() == 0) {
-      switch (style.AltFlag() & 0x000F) {
+      switch (style.AltFlag() & StaffSpec::kAltNotationField) {
         case 1:
-          name_ = (style.AltFlag() & 0x1000) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+          name_ = (style.AltFlag() & StaffSpec::kSlashDots) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
           break;
         case 2:
           name_ = "measure-style-slash-stems";
@@ -100,7 +101,7 @@ void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
       const bool stems = model::attributeIs(element, "use-stems", "yes");
       const bool dots = !stems && model::attributeIs(element, "use-dots", "yes");
       style.Mask2(0x1000);
-      std::int16_t alt = stems ? 2 : (dots ? 0x1001 : 1);
+      std::int16_t alt = stems ? 2 : (dots ? StaffSpec::kSlashDots | 1 : 1);
       if (tag == "slash") alt = static_cast<std::int16_t>(alt | 0x0100);
       style.AltFlag(static_cast<std::int16_t>(alt | 0x2000));
       styleName = LoadResString(dots ? 219 : 218);
