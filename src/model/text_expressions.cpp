@@ -86,12 +86,12 @@ std::string perMinuteText(const std::string& text) {
   return out;
 }
 
-// A number read from the file, held in 16 bits; a value outside them is
-// clamped and the clamping logged.
-std::int16_t clamped16(double value, const char* what) {
+// A number read from the file, held in 16 bits between `low` and `high`; a
+// value outside them is clamped and the clamping logged.
+std::int16_t clamped16(double value, const char* what, std::int16_t low = -32768, std::int16_t high = 32767) {
   const double rounded = std::nearbyint(value);
-  if (rounded > 32767 || rounded < -32768 || std::isnan(rounded)) {
-    const std::int16_t limit = rounded > 0 ? std::int16_t{32767} : std::int16_t{-32768};
+  if (rounded > high || rounded < low || std::isnan(rounded)) {
+    const std::int16_t limit = rounded > 0 ? high : low;
     LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(limit));
     return limit;
   }
@@ -455,13 +455,16 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       }
       const auto dynamics = sound.getAttribute("dynamics");
       if (!applied && dynamics && rt::isNumeric(*dynamics)) {
-        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
+        // The export gives the percentage back from the value times 100 in
+        // 16 bits: a value past 327 could not be exported.
+        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics", -327, 327));
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
         applied = true;
       }
       const std::string channel = instrumentText(sound, "midi-channel");
       if (!applied && rt::isNumeric(channel)) {
-        expression->Value(clamped16(std::stod(channel) - 1, "channel"));
+        // The export writes the value plus 1 in 16 bits.
+        expression->Value(clamped16(std::stod(channel) - 1, "channel", -32768, 32766));
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
         applied = true;
       }
