@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/durations.hpp"
@@ -24,6 +25,9 @@ namespace {
 constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
 
 constexpr std::int16_t kFirstOwnKey = 0x4000;
+// The fifths a key word holds: a signed byte.
+constexpr std::int16_t kFewestFifths = -128;
+constexpr std::int16_t kMostFifths = 127;
 
 std::string TrimmedLower(std::string text) {
   const auto first = text.find_first_not_of(" \t");
@@ -55,6 +59,10 @@ std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
     const dom::Node fifths = key.selectSingleNode("fifths");
     if (!fifths) return LoadNonLinearKey(run, key);
     const std::int16_t f = rt::checked16(std::int32_t{rt::toInt16(fifths.text())} - keyOffset);
+    // A part's transposition may carry a key past what the word holds: the
+    // word would wrap round to another key.
+    if (f < kFewestFifths || f > kMostFifths)
+      rt::raiseRuntime(rt::err::Overflow, "a key of " + std::to_string(f) + " fifths");
     const dom::Node mode = key.selectSingleNode("mode");
     const bool minor = mode && TrimmedLower(mode.text()) == "minor";
     return static_cast<std::int16_t>((f & 255) + (minor ? 256 : 0));
@@ -192,13 +200,14 @@ void DropUnreadableKeys(Run& run) {
   if (!run.Root) return;
   for (const dom::Node& fifths : run.Root.getElementsByTagName("fifths")) {
     const std::string text = fifths.text();
+    std::optional<std::int16_t> value;
     if (rt::isNumeric(text)) {
       try {
-        rt::toInt16(text);
-        continue;
+        value = rt::toInt16(text);
       } catch (const rt::Error&) {
       }
     }
+    if (value && *value >= kFewestFifths && *value <= kMostFifths) continue;
     const dom::Node key = fifths.parentNode();
     dom::Node attributes = key ? key.parentNode() : dom::Node();
     const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
@@ -207,7 +216,10 @@ void DropUnreadableKeys(Run& run) {
     MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
     for (std::int16_t p = 1; p <= run.Parts; ++p)
       if (run.Part(p).Part() == part) place.part = std::to_string(p);
-    MarkNumber(text, place, "fifths");
+    if (value)
+      SkipMark(place, "fifths \"" + text + "\" is more than a key holds");
+    else
+      MarkNumber(text, place, "fifths");
     attributes.removeChild(key);
   }
 }

@@ -1,6 +1,7 @@
 // Notes and pitches: a pitch of the score as a position in diatonic steps
 // from the key's tonic (or a percussion staff's reference line) and an
 // alteration against the key signature, and the notes of entries.
+#include <algorithm>
 #include <string>
 
 #include "common/errors.hpp"
@@ -18,6 +19,27 @@
 namespace trelmont::importing {
 
 using namespace loading;
+
+namespace {
+
+// The octaves a note is written in: those of the score's octave digit and of
+// MuseData's single octave column, C0 to B9, which hold every key the host
+// plays. A written octave beyond them is held at the nearest one, with a log
+// line: the host would keep it, but no export could write it back.
+constexpr std::int16_t kLowestOctave = 0;
+constexpr std::int16_t kHighestOctave = 9;
+
+std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
+  const std::int16_t octave = rt::toInt16(text);
+  const std::int16_t held = std::clamp(octave, kLowestOctave, kHighestOctave);
+  if (held != octave)
+    LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the octave " + text +
+             " is outside " + std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave) +
+             " and is held as " + std::to_string(held));
+  return held;
+}
+
+}  // namespace
 
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
                        std::int16_t staff, std::int32_t start, std::int16_t& tcd, std::int16_t& alteration) {
@@ -39,8 +61,8 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
           LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the alter " +
                    a.text() + " is held as " + std::to_string(alter));
       }
-      octave = rt::checked16(OctaveShiftOf(run, staff, part, start) +
-                             rt::toInt16(childText(element, "octave")));
+      octave =
+          rt::checked16(OctaveShiftOf(run, staff, part, start) + WrittenOctave(part, childText(element, "octave")));
     } else if (tag == "unpitched") {
       if (instrument && part.PercussionStaff()) {
         if (auto percussion = part.Percussion(Attribute(instrument, "id"))) {
@@ -52,7 +74,7 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       const dom::Node displayOctave = childElement(element, "display-octave");
       if (displayStep && displayOctave) {
         step = StepLetter(displayStep.text());
-        octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + rt::toInt16(displayOctave.text()));
+        octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + WrittenOctave(part, displayOctave.text()));
       } else {
         // Without a display position the note sits on the reference line of
         // the staff's clef.
@@ -142,7 +164,7 @@ bool LoadRestNote(Run& run, Note& note, Entry&, XmlPart& part, XmlEvent& event) 
     const std::string step = StepLetter(displayStep.text());
     const std::int16_t octave =
         rt::checked16(OctaveShiftOf(run, event.Staff(), part, event.Start()) +
-                      rt::toInt16(childText(rest, "display-octave")));
+                      WrittenOctave(part, childText(rest, "display-octave")));
     note.Tcd(WholeSteps(part.Tonic(), part.Octave(), step, octave));
     note.Flag(Bits(0x80000000));
     return true;

@@ -29,16 +29,18 @@ dom::Node CreateKeyNonLinear(std::int16_t key, dom::Document& score) {
     amounts.Load(key, 0);
     AccidentalOrder steps;
     steps.Load(key, 0);
+    // Every pair up to the last one that alters its step: a pair of 0 among
+    // them is the key's own (a step it names unaltered), while the entries
+    // after the last alteration are the table's unused rest.
+    std::int32_t pairs = 0;
+    for (std::int32_t i = 1; i <= 7; ++i)
+      if (amounts.Units(i) != 0) pairs = i;
     dom::Node element = score.createElement("key");
-    bool any = false;
-    for (std::int32_t i = 1; i <= 7; ++i) {
-      const std::int16_t amount = amounts.Units(i);
-      if (amount == 0) break;
+    for (std::int32_t i = 1; i <= pairs; ++i) {
       AppendText(score, element, "key-step", StepFinaleToXml(steps.Units(i)));
-      AppendText(score, element, "key-alter", std::to_string(amount));
-      any = true;
+      AppendText(score, element, "key-alter", std::to_string(amounts.Units(i)));
     }
-    return any ? element : dom::Node{};
+    return element;
   });
 }
 

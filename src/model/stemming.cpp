@@ -69,6 +69,14 @@ std::int16_t ClefAt(Gfhold& holder, std::int16_t from, std::int16_t to, std::int
   return 0;
 }
 
+// The pitch a note's displacement counts from. A key without a tonic (a key
+// of the host's own definition that has none, or no key at all) counts from
+// C, as a key in C does: the stems then follow the notes' places against the
+// middle line of the staff's clef.
+std::string_view Reference(const StemPart& part) {
+  return part.Tonic.empty() ? std::string_view("C") : std::string_view(part.Tonic);
+}
+
 }  // namespace
 
 StemPart StemPartOf(XmlPart& part, std::int16_t staff) {
@@ -131,7 +139,7 @@ std::int16_t Stemming::ForFinale(std::int16_t displacement, std::int16_t clef, c
   return Guard("Stemming ForFinale error ", Code(0x800404AD), [&] {
     std::string step;
     std::int16_t octave = 0;
-    PitchAndOctave(part.Tonic, part.Octave, displacement, step, octave);
+    PitchAndOctave(Reference(part), part.Octave, displacement, step, octave);
     return ForXml(step, octave, clef);
   });
 }
@@ -149,10 +157,10 @@ std::int16_t Stemming::NotePosition(const Tgf& frame, std::int16_t entryIndex, s
     else
       PitchAndOctave(part.StaffStepPitch, part.StaffStepOctave, p->StaffStep(), step, octave);
   } else if (part.TransposeChromatic) {
-    PitchAndOctave(part.Tonic, part.Octave, rt::checked16(std::int32_t{tcd} + part.TransposeChromaticInterval), step,
-                   octave);
+    PitchAndOctave(Reference(part), part.Octave,
+                   rt::checked16(std::int32_t{tcd} + part.TransposeChromaticInterval), step, octave);
   } else {
-    PitchAndOctave(part.Tonic, part.Octave, tcd, step, octave);
+    PitchAndOctave(Reference(part), part.Octave, tcd, step, octave);
   }
   return ForXml(step, octave, clef);
 }
@@ -175,9 +183,6 @@ std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfh
   return Guard("Stemming DefaultStem error ", Code(0x800404E7), [&]() -> std::string {
     counter = 0;
     std::string result;
-    if (part.Tonic.empty())
-      throw rt::Error(Code(0x80040527), std::string(kSource), "Cannot determine default stem direction without tonic");
-
     const auto first = frame.Entries(entryIndex);
     if (!first) return ExtremeNotes{}.Direction();
     const std::int32_t voiceBits = first->Ef() & (kSecondVoice | kGrace);
@@ -239,9 +244,6 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
     stemKind.clear();
     direction.clear();
     beamed = false;
-    if (part.Tonic.empty())
-      Fail(Code(0x80040526), "Cannot determine entry stem direction without tonic for entry " +
-                                 std::to_string(entryIndex) + ", part " + std::to_string(part.StartSlot));
     const auto entry = frame.Entries(entryIndex);
     if (!entry || !Has(entry->Ef(), kNote)) return;
     const std::int32_t ef = entry->Ef();

@@ -25,7 +25,7 @@ class XmlPercussions;
 
 // What the stem rules read of a part, for the staff of the frame.
 struct StemPart {
-  std::string Tonic;  // empty while no key is set
+  std::string Tonic;  // empty while no key is set: positions count from C
   std::int16_t Octave = 4;
   std::int16_t Clef = 0;    // the part's current clef of the staff
   bool ClefChange = true;   // clefs follow the clef holder's list

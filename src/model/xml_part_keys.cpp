@@ -133,8 +133,9 @@ std::string XmlPart::GetTonic(std::int16_t fifths, bool minor) {
   return Guard("XmlPart GetTonic error ", answers::Code(0x800402E9), [&]() -> std::string {
     static constexpr std::array<const char*, 7> kMajor{"C", "G", "D", "A", "E", "B", "F"};
     static constexpr std::array<const char*, 7> kMinor{"A", "E", "B", "F", "C", "G", "D"};
-    if (fifths < -14 || fifths > 14) return {};
-    const auto r = static_cast<std::size_t>((fifths + 14) % 7);
+    // Every seventh fifth comes back to the same letter, however many sharps
+    // or flats the key has: 15 fifths is G with three sharps on F.
+    const auto r = static_cast<std::size_t>(((fifths % 7) + 7) % 7);
     return minor ? kMinor[r] : kMajor[r];
   });
 }
@@ -169,15 +170,15 @@ std::int16_t XmlPart::KeySignatureAlter(std::string_view step) {
     static constexpr std::string_view kSharps = "FCGDAEB";
     static constexpr std::string_view kFlats = "BEADGCF";
     if (step.size() != 1 || step[0] < 'A' || step[0] > 'G') return 0;
+    // A step gains one sharp (or flat) for every seven fifths from its place
+    // in the order on: two past 7 + p, three past 14 + p.
     const std::int32_t f = fifths_;
     if (f > 0) {
       const auto p = static_cast<std::int32_t>(kSharps.find(step[0])) + 1;
-      if (f >= p + 7) return 2;
-      if (f >= p) return 1;
+      if (f >= p) return static_cast<std::int16_t>((f - p) / 7 + 1);
     } else if (f < 0) {
       const auto p = static_cast<std::int32_t>(kFlats.find(step[0])) + 1;
-      if (f <= -(p + 7)) return -2;
-      if (f <= -p) return -1;
+      if (-f >= p) return static_cast<std::int16_t>(-((-f - p) / 7 + 1));
     }
     return 0;
   });

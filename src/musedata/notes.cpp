@@ -494,6 +494,22 @@ struct NoteChildren {
 
 }  // namespace
 
+// The pitch columns hold one octave digit and at most a double sharp or
+// flat: a pitch beyond them would push the record's later columns out of
+// place or come back as another pitch, so it fails with a clear reason.
+void Quavrel::checkPitchColumns(const std::string& step, const std::string& alter, const std::string& octave) const {
+  const bool octaveFits = octave.size() == 1 && isDigit(octave[0]);
+  bool alterFits = true;
+  if (rt::isNumeric(alter)) {
+    const double value = rt::toDouble(alter);
+    alterFits = value >= -2 && value <= 2;
+  }
+  if (octaveFits && alterFits) return;
+  const std::string where = currentMeasure_ ? " in measure " + currentMeasure_.getAttribute("number").value_or("") : "";
+  Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave + where +
+                            " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
+}
+
 bool Quavrel::SaveNote(const dom::Node& note) {
   return Guard("MuseData SaveNote error ", codes::SaveNote, [&] {
     printSuggestion_.clear();
@@ -526,7 +542,9 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       else if (alter == "1" || alter == "+1") pitchPart += "#";
       else if (alter == "-2") pitchPart += "ff";
       else if (alter == "2" || alter == "+2") pitchPart += "##";
-      pitchPart += requiredText(pitch, "octave");
+      const std::string octave = requiredText(pitch, "octave");
+      checkPitchColumns(requiredText(pitch, "step"), alter, octave);
+      pitchPart += octave;
     } else if (kids.rest) {
       pitchPart += "rest ";
     } else if (const dom::Node unpitched = childElement(note, "unpitched")) {

@@ -106,6 +106,8 @@ class Quavrel : private MarkHost {
   std::string NormalNotes(const std::string& actual, const dom::Node& note) const;
   void readLyrics();
   bool SaveNote(const dom::Node& note);
+  // Fails when a pitch does not fit the note record's pitch columns.
+  void checkPitchColumns(const std::string& step, const std::string& alter, const std::string& octave) const;
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the

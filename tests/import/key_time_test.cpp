@@ -40,6 +40,9 @@ TEST_F(KeyTime, KeysGivenByFifths) {
       {"<key><fifths>2</fifths><mode>dorian</mode></key>", 0, 0x0002},
       {"<key><fifths>0</fifths></key>", -2, 0x0002},
       {"<key><cancel>-1</cancel><fifths>3</fifths><mode>minor</mode></key>", 0, 0x0103},
+      // The word's byte holds -128 to 127 fifths, a part's change included.
+      {"<key><fifths>127</fifths></key>", 0, 0x007F},
+      {"<key><fifths>-126</fifths><mode>minor</mode></key>", 2, 0x0180},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -54,6 +57,13 @@ TEST_F(KeyTime, FifthsThatAreNoNumberFailWithTheProceduresCode) {
   test::ExpectOwn(e, 0x800402DF);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("FromXml KeyValue error 13: ", 0), 0u) << log[0];
+
+  // A part's change that carries the key past the word's byte would wrap
+  // round to another key.
+  log.clear();
+  test::ExpectOwn(test::Raised([&] { Key("<key><fifths>126</fifths></key>", -2); }), 0x800402DF);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "FromXml KeyValue error 6: Overflow (a key of 128 fifths)");
 }
 
 // One definition: the four tables, written whole.

@@ -579,5 +579,76 @@ TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2"}));
 }
 
+// ---- Keys and octaves at the edges ----
+
+// A key of steps keeps every pair, a step named with 0 among them too; an
+// empty key and keys past 14 fifths still give the notes a tonic to count
+// from. Each key comes back as written, and every note with its pitch.
+TEST_F(Marks, KeysAtTheEdgesComeBackWithTheirNotes) {
+  auto pair = [](const char* step, const char* alter) {
+    return std::string("<key-step>") + step + "</key-step><key-alter>" + alter + "</key-alter>";
+  };
+  const std::string firstZero = "<key>" + pair("C", "0") + pair("F", "1") + "</key>";
+  const std::string middleZero =
+      "<key>" + pair("A", "-1") + pair("B", "0") + pair("D", "-1") + pair("E", "1") + "</key>";
+  const struct {
+    std::string key, written;
+  } cases[] = {
+      {firstZero, firstZero},
+      {middleZero, middleZero},
+      {"<key/>", "<key/>"},
+      {"<key><fifths>15</fifths></key>", "<key><fifths>15</fifths><mode>major</mode></key>"},
+      {"<key><fifths>-20</fifths><mode>minor</mode></key>", "<key><fifths>-20</fifths><mode>minor</mode></key>"},
+  };
+  auto note = [](const char* step, const char* alter, const char* octave) {
+    return std::string("<note><pitch><step>") + step + "</step>" +
+           (*alter ? std::string("<alter>") + alter + "</alter>" : "") + "<octave>" + octave +
+           "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+  };
+  const std::string notes = note("D", "-1", "5") + note("E", "1", "4") + note("F", "", "4") + note("B", "-1", "4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TearDown();
+    SetUp();
+    const std::string score = test::Partwise(
+        "", test::ScorePart("P1"),
+        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>" + c.key +
+            "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>"
+            "</attributes>" + notes + "</measure><measure number=\"2\">" + notes + "</measure></part>");
+    loadOk(score);
+    const auto [written, differences] = exportAndCompareNotes(score);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(differences, "");
+    const dom::NodeList keys = written->selectNodes("//measure/attributes/key");
+    ASSERT_EQ(keys.length(), 1);
+    EXPECT_EQ(keys.item(0).xml(), c.written);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+  }
+}
+
+// A written octave beyond 0 to 9 (the score's octave digit, MuseData's one
+// column) is held at the nearest of them, with a line naming the part and
+// measure; a rest's or unpitched note's place likewise.
+TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
+  auto whole = [](const std::string& octave) {
+    return "<note><pitch><step>C</step><octave>" + octave +
+           "</octave></pitch><duration>4</duration><voice>1</voice><type>whole</type></note>";
+  };
+  loadOk(Score({{whole("-128"), whole("-1"), whole("0"), whole("9"), whole("10"), whole("127"),
+                 "<note><rest><display-step>C</display-step><display-octave>-40</display-octave></rest>"
+                 "<duration>4</duration><voice>1</voice><type>whole</type></note>"}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the octave -128 is outside 0 to 9 and is held as 0",
+                                           "Part 1, measure 2: the octave -1 is outside 0 to 9 and is held as 0",
+                                           "Part 1, measure 5: the octave 10 is outside 0 to 9 and is held as 9",
+                                           "Part 1, measure 6: the octave 127 is outside 0 to 9 and is held as 9",
+                                           "Part 1, measure 7: the octave -40 is outside 0 to 9 and is held as 0"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> octaves;
+  for (const dom::Node& octave : written->documentElement().selectNodes("//note/pitch/octave"))
+    octaves.push_back(octave.text());
+  EXPECT_EQ(octaves, (std::vector<std::string>{"0", "0", "0", "9", "9", "9"}));
+}
+
 }  // namespace
 }  // namespace trelmont

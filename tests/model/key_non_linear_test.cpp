@@ -36,7 +36,14 @@ TEST_F(KeyNonLinear, KeysByTheirTables) {
     std::string key;
   };
   const std::vector<Case> cases = {
-      {"first amount 0", "AccidentalAmount 1 0 Units=[0,1]\nAccidentalOrder 1 0 Units=[3,0]\n", "(none)"},
+      {"first amount 0", "AccidentalAmount 1 0 Units=[0,1]\nAccidentalOrder 1 0 Units=[3,0]\n",
+       "<key><key-step>F</key-step><key-alter>0</key-alter><key-step>C</key-step><key-alter>1</key-alter></key>"},
+      {"a 0 between alterations, unused entries after the last",
+       "AccidentalAmount 1 0 Units=[-1,0,-1,1,0,0,0]\nAccidentalOrder 1 0 Units=[5,6,1,2,0,0,0]\n",
+       "<key><key-step>A</key-step><key-alter>-1</key-alter><key-step>B</key-step><key-alter>0</key-alter>"
+       "<key-step>D</key-step><key-alter>-1</key-alter><key-step>E</key-step><key-alter>1</key-alter></key>"},
+      {"no alteration at all", "KeyFormat 1 0 Chromatic=12 Diatonic=7\nAccidentalAmount 1 0 Units=[0]\n"
+       "AccidentalOrder 1 0 Units=[3]\n", "<key/>"},
       {"seven accidentals in record order",
        "KeyFormat 1 0 Chromatic=12 Diatonic=7\nAccidentalAmount 1 0 Units=[1,2,1,1,1,1,-2]\n"
        "AccidentalOrder 1 0 Units=[3,0,4,1,5,2,6]\n",

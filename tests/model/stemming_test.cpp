@@ -282,22 +282,26 @@ TEST_F(StemTest, AClefChangeInsideTheMeasure) {
   EXPECT_EQ(log, std::vector<std::string>{"Could not find clef while computing beam stems for inst 1, measure 1"});
 }
 
-TEST_F(StemTest, WithoutATonic) {
-  Frame({E{}});
-  part.Tonic.clear();
-  std::int16_t counter = 0;
-  rt::Error e = Raised([&] { Default(1, true, counter); });
-  EXPECT_EQ(e.number(), Code(0x80040527));
-  EXPECT_EQ(e.source(), "RarureRodoDi");
-  EXPECT_EQ(e.description(), "Cannot determine default stem direction without tonic");
+// A key without a tonic counts the notes from C, as a key in C: the stems
+// follow the middle line of the clef.
+TEST_F(StemTest, WithoutATonicNotesCountFromC) {
+  for (const std::string tonic : {"", "C"}) {
+    SCOPED_TRACE("tonic \"" + tonic + "\"");
+    part.Tonic = tonic;
+    for (const auto& [tcds, expected] : std::vector<std::pair<std::vector<std::int16_t>, std::string>>{
+             {{0}, "up"}, {{11}, "down"}, {{2, 11}, "down"}}) {
+      Frame({{.dura = 4096, .tcds = tcds}});
+      std::string kind, direction;
+      bool beamed = false;
+      stems.GetEntryStem(frame, 1, holder, part, "", "", kind, direction, beamed);
+      EXPECT_EQ(direction, expected);
+      Frame({E{.tcds = tcds}, E{.tcds = tcds}});
+      std::int16_t counter = 0;
+      EXPECT_EQ(Default(1, true, counter), expected);
+      EXPECT_EQ(counter, 2);
+    }
+  }
   EXPECT_TRUE(log.empty());
-
-  part.StartSlot = 3;
-  std::string kind, direction;
-  bool beamed = false;
-  ExpectOwn(Raised([&] { stems.GetEntryStem(frame, 1, holder, part, "", "", kind, direction, beamed); }),
-            0x80040526);
-  EXPECT_EQ(log, std::vector<std::string>{"Cannot determine entry stem direction without tonic for entry 1, part 3"});
 }
 
 TEST_F(StemTest, PercussionNotesStandWhereTheirInstrumentShowsThem) {

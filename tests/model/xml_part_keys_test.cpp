@@ -59,8 +59,11 @@ TEST_F(KeysTest, TonicByFifthsAndMode) {
   XmlPart p;
   EXPECT_EQ(XmlPartProbe::GetTonic(p, -3, false), "E");
   EXPECT_EQ(XmlPartProbe::GetTonic(p, 3, true), "F");
-  EXPECT_EQ(XmlPartProbe::GetTonic(p, 15, false), "");
   EXPECT_EQ(XmlPartProbe::GetTonic(p, -14, true), "A");
+  // Past 14 fifths the letters go round again: the tonic is never missing.
+  EXPECT_EQ(XmlPartProbe::GetTonic(p, 15, false), "G");
+  EXPECT_EQ(XmlPartProbe::GetTonic(p, -15, false), "F");
+  EXPECT_EQ(XmlPartProbe::GetTonic(p, 127, true), "E");
 
   p.Key(element("<key><fifths>-3</fifths><mode> Minor </mode></key>"));
   EXPECT_EQ(p.Tonic(), "C");
@@ -80,7 +83,10 @@ TEST_F(KeysTest, KeySignatureAlterOfTraditionalKeys) {
     std::int16_t alter;
   };
   const Case cases[] = {{9, "F", 2}, {9, "C", 2}, {9, "G", 1}, {9, "B", 1}, {2, "G", 0}, {-8, "B", -2},
-                        {-8, "F", -1}, {-8, "E", -1}, {2, "f", 0}, {2, "F", 1}, {0, "F", 0}};
+                        {-8, "F", -1}, {-8, "E", -1}, {2, "f", 0}, {2, "F", 1}, {0, "F", 0},
+                        // Past 14 fifths a step counts one more for every seven.
+                        {15, "F", 3}, {15, "C", 2}, {21, "B", 3}, {-15, "B", -3}, {-15, "E", -2},
+                        {127, "F", 19}, {-128, "F", -18}};
   for (const Case& c : cases) {
     XmlPart p;
     p.Key(element("<key><fifths>" + std::to_string(c.fifths) + "</fifths></key>"));

@@ -328,6 +328,34 @@ TEST_F(Records, NoteWriterFailuresEndTheSave) {
   }
 }
 
+// The pitch columns hold one octave digit and at most a double accidental:
+// a pitch beyond them ends the save with a reason, before a garbled record
+// (its later columns out of place, or another pitch) is written.
+TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
+  for (const std::string pitch :
+       {"<step>C</step><octave>-128</octave>", "<step>C</step><octave>10</octave>",
+        "<step>F</step><alter>3</alter><octave>4</octave>", "<step>B</step><alter>-3</alter><octave>4</octave>"}) {
+    for (const std::string chord : {"", "<chord/>"}) {
+      SCOPED_TRACE(chord + pitch);
+      MuseData m;
+      m.setXML(scoreWith("<measure number=\"2\"><note>" + chord + "<pitch>" + pitch +
+                         "</pitch><duration>1</duration></note></measure>"));
+      const rt::Error e = raised([&] { m.Save(path("bad.md")); });
+      EXPECT_EQ(e.number(), code(codes::SaveNote));
+      EXPECT_NE(e.description().find("in measure 2 does not fit MuseData's pitch columns"), std::string::npos)
+          << e.description();
+      EXPECT_FALSE(rt::fs::FileExists(path("bad.md")));
+    }
+  }
+  // The widest pitches that fit.
+  EXPECT_EQ(written("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
+                    "<duration>1</duration></note></measure>")[0],
+            "B##9   1");
+  EXPECT_EQ(written("<measure><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave></pitch>"
+                    "<duration>1</duration></note></measure>")[0],
+            " Cff0  1");
+}
+
 TEST_F(Records, LongDurationsBecome999WithOneWarning) {
   const auto body = written(
       "<measure><note><rest/><duration>1000</duration></note><backup><duration>12345</duration></backup>"
