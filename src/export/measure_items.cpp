@@ -218,6 +218,9 @@ void InitializeTextRepeat(Run& run, const TextRepeat& repeat) {
           (repeat.Flag() & 0x4000) ? 0 : FxGetMeasureDuration(FxSlotToInst(part.StartSlot(), 0), repeat.Cmper());
       File(run, part.StartSlot(), NewItem("RU", repeat.Cmper(), repeat.Inci(), repeat.Cmper(), edu));
     }
+    const std::string_view jump = JumpSound(repeat);
+    if (jump == "dalsegno") run.JumpTargets.emplace(repeat.Target(), "segno");
+    if (jump == "tocoda") run.JumpTargets.emplace(repeat.Target(), "coda");
   });
 }
 

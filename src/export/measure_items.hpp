@@ -96,5 +96,8 @@ std::string AddText(Run& run, dom::Node element, const std::string& text, const 
 // ---- Text repeats (text_repeats.cpp) ----
 
 dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff);
+// The sound attribute of a jump ("dalsegno", "tocoda", "dacapo" or "fine"),
+// or "" for a target or a jump that gives no sound.
+std::string_view JumpSound(const TextRepeat& repeat);
 
 }  // namespace trelmont::exporting

@@ -71,6 +71,10 @@ struct Run {
   // the next one to place.
   std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
+  // The text repeat styles that a jump names as its target, with the kind
+  // of target the jump's sound names ("segno" for a dal segno, "coda" for a
+  // to coda): a target drawn as text shows no sign that says its kind.
+  std::unordered_map<std::int16_t, std::string> JumpTargets;
   // Per staff slot: item notations that no note of the staff's measure
   // could take (it held only hidden rests), for its next note.
   std::map<std::int16_t, dom::Node> CarriedNotations;

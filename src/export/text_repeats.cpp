@@ -62,6 +62,24 @@ std::int32_t LocaleOf(const Run& run, std::int16_t font) {
 
 }  // namespace
 
+std::string_view JumpSound(const TextRepeat& repeat) {
+  const std::int16_t flag = repeat.Flag();
+  if (flag & 0x4000) return {};
+  const std::int16_t jump = static_cast<std::int16_t>(flag & 0x0C00);
+  const std::int16_t target = repeat.Target();
+  const std::int16_t actuate = repeat.Actuate();
+  if (jump == 0x0C00) return actuate >= 2 ? "fine" : "";
+  // A target relative to the measure gives no sound.
+  if (target <= 0 || !(jump == 0 || (jump == 0x0400 && !(flag & 0x0008)))) return {};
+  if (flag & 0x0200) {
+    if (actuate == 1 || jump == 0) return "dalsegno";
+    if (actuate == 2) return "tocoda";
+    return {};
+  }
+  if (!(flag & 0x1000) && target == 1) return "dacapo";
+  return {};
+}
+
 dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff) {
   return Guard("ToXml LoadTextRepeat error ", Code(0x800404C8), [&]() -> dom::Node {
     const std::int16_t number = repeat.Repnum();
@@ -177,27 +195,18 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
       sound.setAttribute(name, value);
     };
     if (flag & 0x4000) {
-      if (segno || coda) {
-        newSound(segno ? "segno" : "coda", std::to_string(number));
+      // A target drawn as text takes its kind from the jumps that name it,
+      // so that the score holds what their sounds name.
+      std::string kind = segno ? "segno" : coda ? "coda" : "";
+      if (kind.empty())
+        if (const auto named = run.JumpTargets.find(number); named != run.JumpTargets.end()) kind = named->second;
+      if (!kind.empty()) {
+        newSound(kind.c_str(), std::to_string(number));
         sound.setAttribute("divisions", "1024");
       }
-    } else {
-      const std::int16_t jump = static_cast<std::int16_t>(flag & 0x0C00);
-      const std::int16_t target = repeat.Target();
-      const std::int16_t actuate = repeat.Actuate();
-      if (jump == 0x0C00) {
-        if (actuate >= 2) newSound("fine", "yes");
-      } else if (target > 0 && (jump == 0 || (jump == 0x0400 && !(flag & 0x0008)))) {
-        if (flag & 0x0200) {
-          if (actuate == 1 || jump == 0)
-            newSound("dalsegno", std::to_string(target));
-          else if (actuate == 2)
-            newSound("tocoda", std::to_string(target));
-        } else if (!(flag & 0x1000)) {
-          if (target == 1) newSound("dacapo", "yes");
-        }
-        // A target relative to the measure gives no sound.
-      }
+    } else if (const std::string_view jump = JumpSound(repeat); !jump.empty()) {
+      const bool named = jump == "dalsegno" || jump == "tocoda";
+      newSound(std::string(jump).c_str(), named ? std::to_string(repeat.Target()) : std::string("yes"));
     }
     if (sound) direction.appendChild(sound);
     if (staff > 0) {

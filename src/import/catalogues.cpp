@@ -196,6 +196,19 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
     const std::string key = TextExpressionName(element, sound);
     if (key.empty()) return 0;
     if (element && element.tagName() == "words") loading::NoteReplacedCharacters(part, "words", element.text());
+    if (element && (element.tagName() == "words" || element.tagName() == "rehearsal" ||
+                    element.tagName() == "directive"))
+      loading::NoteCutText(part, element.tagName(), element.text());
+    if (element && element.tagName() == "dynamics") {
+      if (const std::string held = DynamicsWithoutSign(element); !held.empty()) {
+        // Kept, in the nearest form the host shows: the export writes it
+        // back as words.
+        LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the dynamics \"" +
+                 held + "\" have no sign in the music font and are kept as text");
+        loading::NoteReplacedCharacters(part, "dynamics", held);
+        loading::NoteCutText(part, "dynamics", held);
+      }
+    }
     Catalogues& c = run.Definitions;
     if (!c.Expressions) c.Expressions = std::make_unique<XmlTextExpressions>();
     if (const auto number = c.ExpressionNames.Find(key)) return *number;

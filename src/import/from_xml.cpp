@@ -160,6 +160,7 @@ void FromXml::RunSteps(Run& run, bool& result) {
   for (std::int16_t p = 1; p <= run.Parts && run.FirstPart == 0; ++p)
     if (run.Part(p).Part()) run.FirstPart = p;
   if (run.FirstPart == 0) importing::RaiseOwn(importing::kNoMatchingPart, LoadResString(194));
+  importing::LogPartsLeftOut(run);
 
   run.Measures = measureCount(run.Part(run.FirstPart).Part());
   run.MaxMeasures = run.Measures;

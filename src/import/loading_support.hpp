@@ -9,6 +9,7 @@
 
 #include "dom/dom.hpp"
 #include "common/errors.hpp"
+#include "common/held_text.hpp"
 #include "common/skipped_marks.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
@@ -52,6 +53,18 @@ inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element
   LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": characters of the " +
            std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
            " are held as \"?\"");
+}
+
+// A text longer than the host holds is kept cut to what it holds
+// (`HostHeldText`): the log says so for the text, naming the part, the
+// measure and the element.
+inline void NoteCutText(const XmlPart& part, std::string_view element, std::string_view text) {
+  if (HostHoldsText(text)) return;
+  std::size_t characters = 0;
+  for (const char c : HostHeldText(text)) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the " +
+           std::string(element) + " text is longer than the host holds (" + std::to_string(kHostTextBytes) +
+           " bytes) and is cut after its first " + std::to_string(characters) + " characters");
 }
 
 // The attribute's value, "" when absent.

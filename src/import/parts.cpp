@@ -2,11 +2,13 @@
 // score-part with its first staff slot, the staff groups of the part-group
 // elements, the removal of the document's old groups and surplus slots, the
 // new groups, and the default fonts that the loaders need.
+#include <set>
 #include <string>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/procedures.hpp"
 #include "model/answered.hpp"
 #include "model/document_defaults.hpp"
@@ -92,6 +94,28 @@ void InitializeParts(Run& run) {
       }
     }
     run.Staves = rt::checked16(nextSlot - 1);
+  });
+}
+
+void LogPartsLeftOut(Run& run) {
+  Guard("FromXml LogPartsLeftOut error ", Code(0x800404D9), [&] {
+    std::set<std::string> listed;
+    for (const auto& part : run.XmlParts) listed.insert(part->ScorePart().getAttribute("id").value_or(""));
+    std::set<std::string> taken;
+    for (const dom::Node& part : run.Root.selectNodes("part")) {
+      const std::string id = part.getAttribute("id").value_or("");
+      std::string why;
+      if (!listed.contains(id))
+        why = "it is not in the part list";
+      else if (!taken.insert(id).second)
+        why = "an earlier part has the same id";
+      else
+        continue;
+      const long measures = part.selectNodes("measure").length();
+      SkipMark({"", "", "part " + id},
+               why + "; its " + std::to_string(measures) + (measures == 1 ? " measure is" : " measures are") +
+                   " left out");
+    }
   });
 }
 

@@ -39,6 +39,10 @@ std::optional<CalendarDate> EncodingDate(const std::string& text);
 
 // Parts, staff slots, groups and default fonts (parts.cpp).
 void InitializeParts(Run& run);
+// Music that no score-part takes (a part whose id the part list lacks, or a
+// later part of an id already taken) is left out: the log names each such
+// part by its id and says why.
+void LogPartsLeftOut(Run& run);
 // A key whose `fifths` is no number is left out of the score before any part
 // reads it (key_time.cpp): the key in force goes on, and the log names it.
 void DropUnreadableKeys(Run& run);

@@ -8,6 +8,7 @@
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
+#include "common/held_text.hpp"
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
@@ -54,6 +55,17 @@ std::vector<int> dynamicCodes(const std::string& dynamic) {
   for (const auto& [name, codes] : kCodes)
     if (dynamic == name) return codes;
   return {};
+}
+
+// The children of a `dynamics` element in order: an `other-dynamics` by its
+// text, any other by its name.
+std::string DynamicsChildren(const dom::Node& dynamics) {
+  std::string text;
+  for (const dom::Node& child : dynamics.childNodes()) {
+    if (child.nodeType() != dom::NodeType::Element) continue;
+    text += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
+  }
+  return text;
 }
 
 // The per-minute text of a metronome mark in the music-text font.
@@ -343,16 +355,23 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     bool rehearsal = false;
     musicFont_ = true;
     if (kind == "words" || kind == "directive" || kind == "rehearsal") {
-      plain = element.text();
+      plain = HostHeldText(element.text());
       text_ = plain;
       musicFont_ = false;
       rehearsal = kind == "rehearsal";
     } else if (kind == "dynamics") {
       if (key.size() < 10) return;
-      std::string dynamic = key.substr(9);
-      const auto dash = dynamic.find('-');
-      if (dash != std::string::npos) dynamic.resize(dash);
-      for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+      // Without a sign of the music font the dynamic is kept as its text.
+      plain = HostHeldText(DynamicsWithoutSign(element));
+      if (!plain.empty()) {
+        text_ = plain;
+        musicFont_ = false;
+      } else {
+        std::string dynamic = key.substr(9);
+        const auto dash = dynamic.find('-');
+        if (dash != std::string::npos) dynamic.resize(dash);
+        for (const int c : dynamicCodes(dynamic)) text_ += AnsiChar(c);
+      }
     } else if (kind == "ornaments") {
       if (key == "ornaments-delayed-turn") text_ = AnsiChar(84);
     } else if (kind == "pedal") {
@@ -510,6 +529,12 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
   });
 }
 
+std::string DynamicsWithoutSign(const dom::Node& dynamics) {
+  const std::string text = DynamicsChildren(dynamics);
+  if (model::trimmed(text).empty() || !dynamicCodes(text).empty()) return {};
+  return text;
+}
+
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
   return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
     if (!element && !sound) return {};
@@ -522,11 +547,7 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
     } else if (tag == "dynamics") {
-      key = "dynamics-";
-      for (const dom::Node& child : element.childNodes()) {
-        if (child.nodeType() != dom::NodeType::Element) continue;
-        key += child.tagName() == "other-dynamics" ? child.text() : child.tagName();
-      }
+      key = "dynamics-" + DynamicsChildren(element);
     } else if (tag == "pedal") {
       key = "pedal-" + element.getAttribute("type").value_or("");
     } else if (tag == "eyeglasses") {

@@ -91,6 +91,13 @@ class XmlTextExpression {
 // no text expression.
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound);
 
+// The text of a `dynamics` element that the music font has no sign for (an
+// `other-dynamics` such as "sfzp", or named dynamics no sign combines): its
+// children in order, an `other-dynamics` by its text, any other by its name.
+// The expression shows it in the text font; empty when the music font shows
+// the dynamics or there is nothing to show.
+std::string DynamicsWithoutSign(const dom::Node& dynamics);
+
 struct XmlTextExpressionsTraits {
   static constexpr model::CollectionInfo kInfo{
       .className = "XmlTextExpressions", .codes = {0x80040445, 0x80040446, 0x80040447, 0x80040448, 0x80040449}};

@@ -1,0 +1,149 @@
+// Directions that an import once lost on the way back out: each is imported
+// inside a plain one-part score, exported again, and the written score must
+// hold the direction (or what the host keeps of it, with a log line).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "import/import_fixture.hpp"
+
+namespace trelmont {
+namespace {
+
+class KeptDirections : public test::ImportTest {
+ public:
+  // A part of `measures` measures of one whole note each; `extra[m]` goes
+  // before the note of measure m + 1.
+  static std::string Score(const std::vector<std::string>& extra) {
+    std::string body = "<part id=\"P1\">";
+    for (std::size_t m = 0; m < extra.size(); ++m) {
+      body += "<measure number=\"" + std::to_string(m + 1) + "\">";
+      if (m == 0)
+        body += "<attributes><divisions>1</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+                "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+      body += extra[m] +
+              "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
+              "<type>whole</type></note></measure>";
+    }
+    return test::Partwise("", test::ScorePart("P1"), body + "</part>\n");
+  }
+  static std::string Direction(const std::string& types, const std::string& sound = "") {
+    return "<direction placement=\"above\"><direction-type>" + types + "</direction-type>" + sound + "</direction>";
+  }
+  // Imports `score` and exports it again; the written score.
+  std::optional<dom::Document> roundTrip(const std::string& score) {
+    const Outcome o = load(score);
+    if (o.error) ADD_FAILURE() << o.error->description() << "\n" << test::LogText(log);
+    if (o.error || !o.answer) return std::nullopt;
+    return exportAgain();
+  }
+};
+
+// A jump names its target by the target's sound: whatever the target shows
+// (a sign, a rehearsal mark, words), the written score holds a target of
+// the kind and number that the jump names.
+TEST_F(KeptDirections, EveryJumpFindsTheTargetItNames) {
+  struct Case {
+    const char* name;
+    std::string target;  // the direction-type content of the target
+    const char* kind;    // segno or coda
+    const char* jump;    // the jump's sound attribute
+    const char* shows;   // the element the target shows when written back
+  };
+  const Case cases[] = {
+      {"segno on a rehearsal mark", "<rehearsal>A</rehearsal>", "segno", "dalsegno", "rehearsal"},
+      {"segno on words", "<words>Verse</words>", "segno", "dalsegno", "words"},
+      {"coda on words", "<words>Coda</words>", "coda", "tocoda", "words"},
+      {"segno sign", "<segno/>", "segno", "dalsegno", "segno"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string target = Direction(c.target, std::string("<sound ") + c.kind + "=\"S\"/>");
+    const std::string jump = Direction("<words>Jump</words>", std::string("<sound ") + c.jump + "=\"S\"/>");
+    const std::optional<dom::Document> back = roundTrip(Score({"", target, "", jump}));
+    ASSERT_TRUE(back);
+    const dom::Node named = back->selectSingleNode(std::string("//sound/@") + c.jump);
+    ASSERT_TRUE(named) << "the jump is gone";
+    const dom::NodeList targets =
+        back->selectNodes(std::string("//sound[@") + c.kind + "='" + named.text() + "']");
+    ASSERT_EQ(targets.length(), 1) << "no " << c.kind << " \"" << named.text() << "\" for the jump";
+    EXPECT_EQ(targets.item(0).selectSingleNode("ancestor::measure/@number").text(), "2");
+    // The target still shows what it showed.
+    const dom::Node shown = targets.item(0).selectSingleNode("../direction-type/*");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown.nodeName(), c.shows);
+  }
+}
+
+// A dynamic the music font has no sign for is kept as its text, which the
+// export writes back as words; the log names each, and a sign the music
+// font has stays a dynamic.
+TEST_F(KeptDirections, DynamicsWithoutASignComeBackAsTheirText) {
+  const std::string sfzp = "<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>";
+  const std::string score = Score({
+      Direction(sfzp),
+      Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>") + Direction(sfzp),
+      Direction("<dynamics><p/><other-dynamics> sub.</other-dynamics></dynamics>"),
+      Direction("<dynamics><other-dynamics>mf</other-dynamics></dynamics>"),
+      // Not the forte its first letter has a sign for.
+      Direction("<dynamics><other-dynamics>f-p</other-dynamics></dynamics>"),
+  });
+  const std::optional<dom::Document> back = roundTrip(score);
+  ASSERT_TRUE(back);
+  const std::vector<std::vector<std::string>> expected = {{"sfzp"}, {"rfzz", "sfzp"}, {"p sub."}, {}, {"f-p"}};
+  const dom::NodeList measures = back->selectNodes("//part/measure");
+  ASSERT_EQ(measures.length(), 5);
+  for (long m = 0; m < 5; ++m) {
+    SCOPED_TRACE("measure " + std::to_string(m + 1));
+    std::vector<std::string> words;
+    for (const dom::Node& w : measures.item(m).selectNodes("direction/direction-type/words")) words.push_back(w.text());
+    EXPECT_EQ(words, expected[static_cast<std::size_t>(m)]);
+  }
+  EXPECT_TRUE(measures.item(3).selectSingleNode("direction/direction-type/dynamics/mf"));
+  for (const char* held : {"sfzp", "rfzz", "p sub."}) {
+    EXPECT_TRUE(test::LogNames(log, {"Part 1", std::string("\"") + held + "\"", "kept as text"}))
+        << held << "\n" << test::LogText(log);
+  }
+}
+
+// A text longer than the host holds keeps what the host holds, cut between
+// characters, and the log says so; the score imports and exports.
+TEST_F(KeptDirections, ALongTextIsCutToWhatTheHostHolds) {
+  auto repeated = [](const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string element;
+    std::string piece;  // the text is 40,000 of it
+  };
+  // "é" is one byte in the code page and two in UTF-8: a cut by UTF-8 bytes
+  // would fall inside a character.
+  const Case cases[] = {{"words", "words", "a"}, {"words of accented letters", "words", "\u00E9"},
+                        {"rehearsal mark", "rehearsal", "\u00E9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string text = repeated(c.piece, 40000);
+    const std::optional<dom::Document> back =
+        roundTrip(Score({"", Direction("<" + c.element + ">" + text + "</" + c.element + ">")}));
+    ASSERT_TRUE(back);
+    const dom::Node written = back->selectSingleNode("//measure[2]/direction/direction-type/" + c.element);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written.text() == repeated(c.piece, 32767)) << "the text written back has " << written.text().size()
+                                                           << " bytes";
+    EXPECT_TRUE(test::LogNames(log, {"Part 1, measure 2", "the " + c.element + " text", "after its first 32767"}))
+        << test::LogText(log);
+  }
+}
+
+}  // namespace
+}  // namespace trelmont
