@@ -3,18 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
-
-std::string requiredText(const dom::Node& parent, std::string_view xpath) {
-  const dom::Node child = parent.selectSingleNode(xpath);
-  if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);
-  return child.text();
-}
 
 std::optional<std::int16_t> numericChild(const dom::Node& parent, std::string_view xpath) {
   const dom::Node child = parent.selectSingleNode(xpath);
@@ -24,17 +20,11 @@ std::optional<std::int16_t> numericChild(const dom::Node& parent, std::string_vi
   return rt::toInt16(text);
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion) {
   return Guard("ClefValue error ", static_cast<std::int32_t>(0x800402DC), [&]() -> std::int32_t {
-    const std::string sign = lowerAscii(requiredText(clef, "sign"));
+    const std::string sign = rt::lower(RequiredText(clef, "sign"));
     const std::int16_t line = numericChild(clef, "line").value_or(0);
     // An absent or non-numeric octave change compares as 0.
     const std::int16_t octave = numericChild(clef, "clef-octave-change").value_or(0);
@@ -165,7 +155,7 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
 
 std::int16_t TranspositionValue(const dom::Node& transpose) {
   return Guard("TranspositionValue error ", static_cast<std::int32_t>(0x80040754), [&]() -> std::int16_t {
-    const std::int16_t chromatic = rt::toInt16(requiredText(transpose, "chromatic"));
+    const std::int16_t chromatic = rt::toInt16(RequiredText(transpose, "chromatic"));
     const dom::Node d = transpose.selectSingleNode("diatonic");
     const std::int16_t diatonic = d ? rt::toInt16(d.text()) : TransposeDefaultDiatonic(chromatic);
     const dom::Node o = transpose.selectSingleNode("octave-change");

@@ -1,12 +1,12 @@
 #include "common/dom_utilities.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "common/errors.hpp"
 #include "runtime/codepage.hpp"
+#include "runtime/error.hpp"
 #include "runtime/fs.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 
@@ -105,16 +105,19 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
   });
 }
 
-namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+void PrepareDocument(dom::Document& doc, bool validate) {
+  doc.async = false;
+  doc.validateOnParse = validate;
+  doc.resolveExternals = false;
+  doc.setProperty("SelectionLanguage", "XPath");
+  doc.preserveWhiteSpace = false;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
+std::string RequiredText(const dom::Node& parent, std::string_view xpath) {
+  const dom::Node child = parent.selectSingleNode(xpath);
+  if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);
+  return child.text();
+}
 
 void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std::string& docType,
                    std::string& replacement) {
@@ -141,17 +144,16 @@ void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std
     // (A DOCTYPE with a public identifier always has a system one.)
     const std::size_t publicEnd = docType.find('"', n);
     if (publicEnd == std::string::npos) return;
-    std::size_t at = publicEnd + 1;
-    while (at < docType.size() && isBlank(docType[at])) ++at;
-    if (at >= docType.size() || (docType[at] != '"' && docType[at] != '\'')) return;
+    const std::size_t at = docType.find_first_not_of(rt::kWhiteSpace, publicEnd + 1);
+    if (at == std::string::npos || (docType[at] != '"' && docType[at] != '\'')) return;
     const std::size_t systemEnd = docType.find(docType[at], at + 1);
     if (systemEnd == std::string::npos) return;
     const std::string kept = docType.substr(0, at + 1);
     const std::string closing = docType.substr(systemEnd);
     replacement = kept + path + closing;
     const std::string alternative = kept + "//" + path + closing;
-    const std::string current = lower(docType);
-    if (current == lower(replacement) || (!strict && current == lower(alternative))) replacement.clear();
+    const std::string current = rt::lower(docType);
+    if (current == rt::lower(replacement) || (!strict && current == rt::lower(alternative))) replacement.clear();
   });
 }
 

@@ -35,6 +35,16 @@ void AddTextNodes(dom::Document& doc, dom::Node& node, std::string_view text, st
 void GetXmlDocType(dom::Document& doc, std::string_view dtdDir, bool strict, std::string& docType,
                    std::string& replacement);
 
+// Sets a score document up before it is loaded or built: synchronous, XPath
+// selections, white space between elements dropped, external definitions not
+// fetched; `validate` validates on parse. A caller that validates a loaded
+// score turns fetching on itself.
+void PrepareDocument(dom::Document& doc, bool validate);
+
+// The text of the first node `xpath` selects below `parent`; a missing one is
+// the runtime's "object not set".
+std::string RequiredText(const dom::Node& parent, std::string_view xpath);
+
 // The ANSI code page of a Windows locale identifier (1252 for the others).
 int AnsiCodePageOfLocale(std::int32_t locale);
 

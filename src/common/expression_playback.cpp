@@ -8,6 +8,7 @@
 #include "common/pitches.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 
@@ -100,12 +101,8 @@ namespace {
 // exactly the decimal form of 1..staves; 0 for none of them.
 std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
   if (!staff) return 0;
-  const std::string text = staff.text();
-  const char* ws = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(ws);
-  if (first == std::string::npos) return 0;
-  const std::string_view digits = std::string_view(text).substr(first, text.find_last_not_of(ws) - first + 1);
-  if (digits.size() > 5 || digits[0] == '0') return 0;
+  const std::string digits = rt::trim(staff.text(), rt::kWhiteSpace);
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
   std::int32_t v = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return 0;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -74,14 +75,6 @@ std::int16_t WholeSteps(std::string_view step1, std::int16_t octave1, std::strin
 
 namespace {
 
-// The text of a child that must be there; a missing one is the runtime's
-// "object not set".
-std::string requiredText(const dom::Node& parent, std::string_view xpath) {
-  const dom::Node child = parent.selectSingleNode(xpath);
-  if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, xpath);
-  return child.text();
-}
-
 std::uint8_t toByte(std::int64_t value) {
   if (value < 0 || value > 255) rt::raiseRuntime(rt::err::Overflow);
   return static_cast<std::uint8_t>(value);
@@ -98,8 +91,8 @@ std::uint8_t MidiNote(const dom::Node& pitch) {
         std::string step;
         std::int16_t alter = 0;
         auto read = [&](std::string_view octavePath, std::string_view stepPath, std::string_view alterPath) {
-          octave = toByte(rt::toInt32(requiredText(pitch, octavePath)));
-          step = requiredText(pitch, stepPath);
+          octave = toByte(rt::toInt32(RequiredText(pitch, octavePath)));
+          step = RequiredText(pitch, stepPath);
           if (!alterPath.empty()) {
             const dom::Node a = pitch.selectSingleNode(alterPath);
             if (a) alter = rt::toInt16(a.text());

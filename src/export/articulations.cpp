@@ -10,6 +10,7 @@
 #include "export/note_stream.hpp"
 #include "export/run.hpp"
 #include "model/answered.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/articulations.hpp"
@@ -27,12 +28,6 @@ std::shared_ptr<XmlArticulation> Classified(Run& run, std::int16_t number) {
   made->Create(number, run.Score());
   run.Articulations.Add(made);
   return made;
-}
-
-dom::Node FirstChild(const dom::Node& parent, std::string_view name) {
-  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
-  return {};
 }
 
 void Place(dom::Node element, const std::string& placement) {
@@ -83,7 +78,7 @@ class ArticulationWriter {
       dynamics.appendChild(element);
       notations_.appendChild(dynamics);
     } else {
-      dom::Node wrapper = FirstChild(notations_, parent);
+      dom::Node wrapper = model::childElement(notations_, parent);
       const bool made = !wrapper;
       if (made) wrapper = NewElement(run_.Score(), parent);
       Place(element, placement);

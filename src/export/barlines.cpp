@@ -11,13 +11,14 @@
 #include "records/measure.hpp"
 #include "records/options.hpp"
 #include "records/repeats.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::exporting {
 
 namespace {
 
 std::string barStyle(std::int16_t meflag) {
-  switch (meflag & 0xF0) {
+  switch (meflag & MeasureSpec::kBarlineStyle) {
     case 0x00: return "none";
     case 0x20: return "light-light";
     case 0x30: return "dotted";
@@ -26,12 +27,6 @@ std::string barStyle(std::int16_t meflag) {
     case 0x60: return "dotted";
     default: return {};
   }
-}
-
-std::string trimmedSpaces(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The repeat count a backward repeat shows: only a count above 2 that the
@@ -51,9 +46,9 @@ dom::Node& made(Run& run, dom::Node& barline) {
 void Barlines::ReadMeasure(MeasureSpec& measure) {
   const std::int16_t meflag = measure.Meflag();
   style_ = barStyle(meflag);
-  forward_ = (meflag & 0x8) != 0;
-  backward_ = (meflag & 0x4) != 0;
-  const bool records = (meflag & 0x2) != 0;
+  forward_ = (meflag & MeasureSpec::kForwardRepeat) != 0;
+  backward_ = (meflag & MeasureSpec::kBackwardRepeat) != 0;
+  const bool records = (meflag & MeasureSpec::kRepeatRecords) != 0;
   start_ = stop_ = discontinue_ = false;
   times_.clear();
   const std::int16_t m = measure.Cmper();
@@ -67,7 +62,7 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
     const bool textExists = model::Answered({answers::EndingRepeatTextAbsent}, [&] { text.Load(m, 0); });
     repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
     if (textExists) {
-      number_ = trimmedSpaces(text.Text());
+      number_ = rt::trim(text.Text(), rt::kSpaces);
       if (number_.size() >= 2 && number_.back() == '.') number_.pop_back();
     } else if (endingExists) {
       number_.clear();

@@ -7,6 +7,7 @@
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 
 namespace trelmont::exporting {
@@ -28,10 +29,6 @@ constexpr std::array<ClefRow, 18> kClefs{{
     {"C", "2", ""},           {"C", "1", ""},  {"percussion", "", ""}, {"G", "2", "+1"}, {"F", "4", "+1"},
     {"none", "", ""},         {"TAB", "5", ""}, {"TAB", "5", ""},
 }};
-
-bool isElement(const dom::Node& n, std::string_view name) {
-  return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
 
 // Nothing but a `print` or a left barline may stand before the measure's
 // leading attributes.
@@ -63,7 +60,7 @@ void AddClef(Run& run, dom::Node measure, dom::Node clef, std::int16_t staff) {
   Guard("ToXml AddClef error ", Code(0x80040701), [&] {
     dom::Node attributes;
     for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
-      if (!isElement(n, "attributes")) continue;
+      if (!model::isNamed(n, "attributes")) continue;
       if (opensMeasure(n)) attributes = n;
       break;
     }
@@ -71,7 +68,7 @@ void AddClef(Run& run, dom::Node measure, dom::Node clef, std::int16_t staff) {
       attributes = NewElement(run.Score(), "attributes");
       dom::Node leftBarline;
       for (dom::Node n = measure.firstChild(); n && !leftBarline; n = n.nextSibling())
-        if (isElement(n, "barline") && n.getAttribute("location").value_or("") == "left") leftBarline = n;
+        if (model::isNamed(n, "barline") && n.getAttribute("location").value_or("") == "left") leftBarline = n;
       if (leftBarline)
         measure.insertBefore(attributes, leftBarline.nextSibling());
       else

@@ -39,14 +39,6 @@ std::int32_t Written(const dom::Node& note) {
   return GetSymbolicDuration(childElement(note, "type").text(), rt::checked16(model::countChildren(note, "dot")));
 }
 
-// The first `name` child of any `middle` child, in document order.
-dom::Node Grandchild(const dom::Node& parent, std::string_view middle, std::string_view name) {
-  for (dom::Node m = parent.firstChild(); m; m = m.nextSibling())
-    if (m.isElement(middle))
-      if (dom::Node found = childElement(m, name)) return found;
-  return {};
-}
-
 // One duration to rescale: its element, and the value it gets as a ratio
 // numerator / denominator (whole when the denominator divides it).
 struct Scaled {
@@ -207,9 +199,9 @@ void ConvertDurations(XmlPart& part) {
       } else if (dom::Node duration = childElement(note, "duration")) {
         if (const std::int32_t value = Number(duration); value < shortest) shortest = value;
       }
-      const std::int32_t actual = Number(Grandchild(note, "time-modification", "actual-notes"));
+      const std::int32_t actual = Number(model::findPath(note, {"time-modification", "actual-notes"}));
       if (actual != 0) multiple = LeastCommonMultiple(multiple, actual);
-      std::int32_t normal = Number(Grandchild(note, "time-modification", "normal-notes"));
+      std::int32_t normal = Number(model::findPath(note, {"time-modification", "normal-notes"}));
       if (normal != 0) {
         while (normal % 2 == 0) normal /= 2;
         multiple = LeastCommonMultiple(multiple, normal);

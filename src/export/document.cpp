@@ -34,14 +34,6 @@ std::string parseErrorText(std::int32_t lead, const dom::ParseError& e) {
          FormatResString(177, {std::to_string(e.line), std::to_string(e.linepos), e.srcText});
 }
 
-void setUp(dom::Document& d, bool validate) {
-  d.async = false;
-  d.validateOnParse = validate;
-  d.resolveExternals = false;
-  d.setProperty("SelectionLanguage", "XPath");
-  d.preserveWhiteSpace = false;
-}
-
 }  // namespace
 
 std::string InitialScoreText(bool partwise) {
@@ -66,7 +58,7 @@ void InitializeXml(Run& run, bool partwise) {
         creating = true;
         run.ScoreDocument.emplace(dom::Document::create());
         creating = false;
-        setUp(run.Score(), false);
+        PrepareDocument(run.Score(), false);
         parsed = run.Score().loadXML(InitialScoreText(partwise));
       },
       [&](const rt::Error& e) {
@@ -92,7 +84,7 @@ dom::Document TransformTo06c(Run& run) {
   std::optional<dom::Document> style, result;
   Guard("ToXml TransformTo06c error ", Code(0x800406D7), [&] {
     style.emplace(dom::Document::create());
-    setUp(*style, true);
+    PrepareDocument(*style, true);
     // An empty folder would name a file of the current folder: never read.
     const std::string& folder = run.settings.SystemIdentifier;
     const std::string path = rt::fs::BuildPath(folder, "to06c.xsl");
@@ -105,7 +97,7 @@ dom::Document TransformTo06c(Run& run) {
       return;
     }
     result.emplace(dom::Document::create());
-    setUp(*result, false);
+    PrepareDocument(*result, false);
     style->transformNodeToObject(run.Score(), *result);
     if (result->parseError().errorCode != 0) outcome = Outcome::ResultBroken;
   });

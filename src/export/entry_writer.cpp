@@ -27,6 +27,7 @@ using answers::Code;
 namespace {
 
 constexpr std::int32_t kEntryCode = Code(0x80040353);
+constexpr std::int16_t kWholeDuration = 4096;  // EDU of a whole note
 
 struct CrossNote {
   std::int16_t noteId;
@@ -44,20 +45,15 @@ class EntryWriter {
     flags_ = entry_.Ef();
     xef_ = entry_.Xef();
     const bool note = (flags_ & ef::Note) != 0;
-    // A whole rest alone in its frame fills the measure, whatever its length;
-    // so does a hidden one (its `forward` keeps the stream in step with the
-    // position the measure writer counts).
-    const bool wholeRest = !note && entry_.Dura() == 4096 && frame_.NumEntries() == 1;
-    duration_ = wholeRest ? FxGetMeasureDuration(frame_.Inst(), part_.Measure()) : entry_.Actdur();
+    // A hidden rest that fills the measure takes the measure's time too: its
+    // `forward` keeps the stream in step with the position the measure
+    // writer counts.
+    duration_ = WrittenDuration(entry_, frame_, part_);
     layer_ = part_.Layers(staff_);
-    voice_ = static_cast<std::int16_t>(layer_ + ((flags_ & ef::Voice2) ? 5 : 1));
-    if (staff_ > 1) voice_ = static_cast<std::int16_t>(voice_ + 8 * (staff_ - 1));
+    voice_ = VoiceNumber(layer_, (flags_ & ef::Voice2) != 0, staff_);
     several_ = part_.Staves() > 1;
     staffNumber_ = several_ ? staff_ : std::int16_t{0};
-    if (!part_.VoicesUsed(voice_)) {
-      part_.VoicesUsed(voice_, true);
-      part_.Voices(static_cast<std::int16_t>(part_.Voices() + 1));
-    }
+    part_.UseVoice(voice_);
     print_ = FindPrintObject(layer_, staff_, part_);
     grace_ = (flags_ & ef::Grace) != 0;
     display_ = run_.DisplayOf(staff_);
@@ -66,7 +62,7 @@ class EntryWriter {
     // syllable: there it is a rest not printed, which carries the tuplet's
     // ratio and bracket ends, or the syllable (a `forward` can carry none).
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
-    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & 0x0008);
+    const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & xef::InTuplet);
     const bool carries = inTuplet || (flags_ & ef::Lyric);
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
@@ -146,7 +142,7 @@ class EntryWriter {
       hidden = print_ == "no";
     }
     if (run_.NoSpacingLayers[static_cast<std::size_t>(layer_ & 3)] ||
-        (v2002 && ((xef_ & 0x0800) || (nflags & nf::NoSpace))))
+        (v2002 && ((xef_ & xef::NoSpacing) || (nflags & nf::NoSpace))))
       element.setAttribute("print-spacing", "no");
     if (!hidden && !grace_ && relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
     measure_.appendChild(element);
@@ -154,13 +150,13 @@ class EntryWriter {
     bool cue = false;
     if (grace_) {
       dom::Node grace = AppendElement(element, "grace");
-      if (xef_ & 0x0100) grace.setAttribute("slash", "yes");
+      if (xef_ & xef::GraceSlash) grace.setAttribute("slash", "yes");
       if (flags_ & ef::PerformanceData) {
         const std::int16_t steal = CheckAppoggiatura(&frame_, index_);
         if (steal > 0) grace.setAttribute("steal-time-following", std::to_string(steal));
       }
     } else if (run_.CueLayers[static_cast<std::size_t>(layer_ & 3)] ||
-               (v2002 ? (xef_ & 0x0400) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Silent))) {
+               (v2002 ? (xef_ & xef::Cue) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Cue))) {
       AppendElement(element, "cue");
       cue = true;
     }
@@ -264,10 +260,10 @@ class EntryWriter {
         QuarterToneAlter(element, accidental.text());
     }
 
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
                          part_);
 
-    if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < 4096) {
+    if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < kWholeDuration) {
       std::string stem = run_.StemText;
       if (flags_ & ef::SplitStem) stem = entry_.NumNotes() == 1 ? "double" : (nflags & nf::UpStem) ? "up" : "down";
       if (!stem.empty()) AppendElement(element, "stem", stem);
@@ -323,7 +319,7 @@ class EntryWriter {
       element.setAttribute("print-object", print_);
       hidden = print_ == "no";
     }
-    if (!hidden && !grace_ && entry_.Dura() < 4096) {
+    if (!hidden && !grace_ && entry_.Dura() < kWholeDuration) {
       const std::int16_t relativeX = rt::toInt16(entry_.Orgposi() / 2.4);
       if (relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
     }
@@ -357,7 +353,7 @@ class EntryWriter {
     if (ParseDuration(entry_.Dura(), typeName, dots)) AppendElement(element, "type", typeName);
     for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
     if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & 0x0008) != 0, index_,
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
                          part_);
     if (several_) AppendElement(element, "staff", std::to_string(staff_));
 
@@ -389,6 +385,20 @@ class EntryWriter {
 };
 
 }  // namespace
+
+bool FillsMeasure(const Entry& entry, const Tgf& frame) {
+  return !(entry.Ef() & ef::Note) && entry.Dura() == kWholeDuration && frame.NumEntries() == 1;
+}
+
+std::int32_t WrittenDuration(const Entry& entry, const Tgf& frame, const XmlPart& part) {
+  return FillsMeasure(entry, frame) ? FxGetMeasureDuration(frame.Inst(), part.Measure()) : entry.Actdur();
+}
+
+std::int16_t VoiceNumber(std::int16_t layer, bool secondVoice, std::int16_t staff) {
+  std::int32_t voice = layer + (secondVoice ? 5 : 1);
+  if (staff > 1) voice += 8 * (staff - 1);
+  return static_cast<std::int16_t>(voice);
+}
 
 dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
                     std::int16_t entryIndex, std::int32_t position) {

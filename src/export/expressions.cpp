@@ -9,7 +9,8 @@
 #include "common/finale_com.hpp"
 #include "common/skipped_marks.hpp"
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/expressions.hpp"
+#include "export/texts.hpp"
 #include "export/note_stream.hpp"
 #include "model/answered.hpp"
 #include "model/text_expressions.hpp"
@@ -106,7 +107,7 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
     const std::int16_t flag = a.Flag();
     dom::Node direction;
     dom::Node sound;
-    if (flag & 0x2000) {
+    if (flag & ScoreExpression::kShape) {
       if (!DefinitionFound(part, a.Dynumber(), [&] { sound = ShapePlayback(run, a.Dynumber()); })) return {};
     } else {
       std::shared_ptr<XmlTextExpression> entry;
@@ -114,7 +115,7 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
       std::int32_t v = a.Lineadd();
       std::int32_t h = a.Posadd() > 0 ? 0 : a.Posadd();
       if (run.FinaleVersion >= 2004 && entry->Expression()) v += entry->Expression()->GetDefaultMeasY();
-      if (flag & 0x0800) {
+      if (flag & ScoreExpression::kSeparatePlacements) {
         SepScoreExpressionPlac placement;
         const std::int16_t instrument = FxSlotToInst(slot, 0);
         for (std::int16_t i = 0;
@@ -154,7 +155,7 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
       }
     }
     sound = KeepSound(run, sound, part, staff);
-    if (sound) beforeFirstNote = (flag & 0x400) == 0;
+    if (sound) beforeFirstNote = (flag & ScoreExpression::kAfterMeasureStart) == 0;
     if (direction) {
       if (sound) direction.appendChild(sound);
       return direction;
@@ -175,7 +176,7 @@ void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node 
           std::int32_t v = assignment.Lineadd();
           dom::Node direction;
           dom::Node sound;
-          if (!(assignment.Flag() & 0x8000)) {
+          if (!(assignment.Flag() & StaffExpression::kText)) {
             // A definition the document lacks passes this expression over;
             // the entry's later expressions are still written.
             if (!DefinitionFound(part, assignment.Dynumber(), [&] { sound = ShapePlayback(run, assignment.Dynumber()); }))

@@ -27,15 +27,11 @@ using answers::Code;
 
 namespace {
 
-bool isElement(const dom::Node& n, std::string_view name) {
-  return n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
-}
-
 // The first child of the score part that is a MIDI element: score
 // instruments go before it.
 dom::Node firstMidiChild(const dom::Node& scorePart) {
   for (dom::Node n = scorePart.firstChild(); n; n = n.nextSibling())
-    if (isElement(n, "midi-device") || isElement(n, "midi-instrument")) return n;
+    if (model::isNamed(n, "midi-device") || model::isNamed(n, "midi-instrument")) return n;
   return {};
 }
 
@@ -49,7 +45,7 @@ void addScoreInstrument(Run& run, dom::Node scorePart, const std::string& id, co
 // The `midi-instrument` child of the score part with this id.
 dom::Node midiInstrument(const dom::Node& scorePart, const std::string& id) {
   for (dom::Node n = scorePart.firstChild(); n; n = n.nextSibling())
-    if (isElement(n, "midi-instrument") && n.getAttribute("id").value_or("") == id) return n;
+    if (model::isNamed(n, "midi-instrument") && n.getAttribute("id").value_or("") == id) return n;
   return {};
 }
 
@@ -216,7 +212,7 @@ void PruneInstruments(XmlPart& part) {
     dom::Node partElement = part.Part();
     std::vector<dom::Node> instruments;
     for (dom::Node n = scorePart.firstChild(); n; n = n.nextSibling())
-      if (isElement(n, "score-instrument")) instruments.push_back(n);
+      if (model::isNamed(n, "score-instrument")) instruments.push_back(n);
     if (instruments.size() < 2) return;
     const bool namesNone = !partElement.selectSingleNode(".//instrument") &&
                            !partElement.selectSingleNode(".//midi-instrument");

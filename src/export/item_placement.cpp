@@ -5,7 +5,9 @@
 #include <string>
 
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/spanners.hpp"
+#include "export/expressions.hpp"
+#include "export/texts.hpp"
 #include "export/note_stream.hpp"
 #include "model/measure_items.hpp"
 #include "records/answers.hpp"

@@ -15,6 +15,7 @@
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/lyrics.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::exporting {
 
@@ -24,13 +25,6 @@ using answers::Code;
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
 
 struct Kind {
   std::string_view name;
@@ -51,7 +45,7 @@ Kind KindOf(const LyricSyllable& record) {
 dom::Node CreateLyric(Run& run, const LyricSyllable& record, const XmlPart& part) {
   const Kind kind = KindOf(record);
   return Guard("ToXml CreateLyric error ", Code(0x800403F2), [&]() -> dom::Node {
-    std::string text = Trimmed(record.Text());
+    std::string text = rt::trim(record.Text(), rt::kSpaces);
     if (text == kNoBreakSpace) text.clear();
     const bool hyphen = record.IsHyphen() != 0;
     const bool extend = record.Wext() > 0;

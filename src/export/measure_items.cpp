@@ -4,6 +4,8 @@
 // of measure and position so that the measure writer can consume it from the
 // front.
 #include "export/measure_items.hpp"
+#include "export/spanners.hpp"
+#include "export/texts.hpp"
 
 #include "common/finale_com.hpp"
 #include "model/answered.hpp"
@@ -85,16 +87,16 @@ void InitializeMeasureItems(Run& run) {
     TextRepeat repeat;
     for (std::int16_t m = 1; m >= 1 && m <= run.MeasureCount; ++m) {
       spec.Load(m, 0);
-      if (spec.Auxflag() & 0x2000)
+      if (spec.Auxflag() & MeasureSpec::kSmartShapes)
         for (std::int16_t i = 0; shape.TryLoad(m, i); ++i)
           InitializeMeasureShape(run, shape);
-      if (spec.Meflag() & 0x4000)
+      if (spec.Meflag() & MeasureSpec::kScoreExpressions)
         for (std::int16_t i = 0; expression.TryLoad(m, i); ++i)
           InitializeScoreExpression(run, expression);
-      if (spec.Meflag() & 0x0001)
+      if (spec.Meflag() & MeasureSpec::kTextRepeats)
         for (std::int16_t i = 0; model::Answered({answers::TextRepeatAbsent}, [&] { repeat.Load(m, i); }); ++i)
           InitializeTextRepeat(run, repeat);
-      if (spec.Meflag() & 0x0100)
+      if (spec.Meflag() & MeasureSpec::kMeasureTexts)
         for (std::int16_t slot = 1; slot <= run.SlotCount; ++slot) {
           MeasureText text;
           const std::int16_t instrument = FxSlotToInst(slot, 0);
@@ -118,7 +120,7 @@ void InitializeMeasureShape(Run& run, const MeasureShape& mark) {
         const std::optional<SmartShape>& read = ReadShape(run, number);
         if (!read) return;
         const SmartShape& shape = *read;
-        if (shape.Flag() & 0x40000000) return;
+        if (shape.Flag() & SmartShape::kEntryAttached) return;
         const std::int16_t startSlot = FxInstToSlot(shape.StartInst(), 0);
         if (shape.StartMeas() == measure)
           File(run, startSlot, NewItem("Sx", shape.Cmper(), 0, measure, shape.StartEntryEdu()));
@@ -147,7 +149,7 @@ void InitializeScoreExpression(Run& run, const ScoreExpression& a) {
           auto item = NewItem("DY", a.Cmper(), a.Inci(), a.Cmper(), a.Posadd());
           const std::int16_t instrument = FxSlotToInst(slot, 0);
           if (run.FinaleVersion >= 2004) {
-            if (flag & 0x2000) {
+            if (flag & ScoreExpression::kShape) {
               ShapeExpression definition;
               definition.FinaleVersion(run.FinaleVersion);
               if (model::Answered({answers::ShapeExpressionAbsent, answers::ShapeExpression2004Absent},
@@ -161,7 +163,7 @@ void InitializeScoreExpression(Run& run, const ScoreExpression& a) {
                 item->Edu(item->Edu() + definition.GetDefaultMeasX(item->Edu(), instrument, a.Cmper()));
             }
           }
-          if (flag & 0x0800) {
+          if (flag & ScoreExpression::kSeparatePlacements) {
             SepScoreExpressionPlac placement;
             for (std::int16_t i = 0; model::Answered({answers::SepScoreExpressionPlacAbsent},
                                                      [&] { placement.Load(item->Measure(), i); });
@@ -174,10 +176,10 @@ void InitializeScoreExpression(Run& run, const ScoreExpression& a) {
           items.push_back(item);
         }
         auto itemOf = [&](std::int32_t slot) { return items[static_cast<std::size_t>(slot - 1)]; };
-        const std::int16_t n = static_cast<std::int16_t>(flag & 0x3FF);
+        const std::int16_t n = static_cast<std::int16_t>(flag & ScoreExpression::kStaffField);
         if (n == 0) {
           for (std::int16_t slot = 1; slot <= run.SlotCount; ++slot) File(run, slot, itemOf(slot));
-        } else if (flag & 0x1000) {
+        } else if (flag & ScoreExpression::kOneStaff) {
           const std::int16_t slot = FxInstToSlot(n, 0);
           if (SlotInRange(run, slot)) File(run, slot, itemOf(slot));
         } else {
@@ -215,7 +217,7 @@ void InitializeTextRepeat(Run& run, const TextRepeat& repeat) {
     for (std::int16_t p = 1; p <= run.PartCount; ++p) {
       XmlPart& part = run.Part(p);
       const std::int32_t edu =
-          (repeat.Flag() & 0x4000) ? 0 : FxGetMeasureDuration(FxSlotToInst(part.StartSlot(), 0), repeat.Cmper());
+          (repeat.Flag() & TextRepeat::kAtMeasureStart) ? 0 : FxGetMeasureDuration(FxSlotToInst(part.StartSlot(), 0), repeat.Cmper());
       File(run, part.StartSlot(), NewItem("RU", repeat.Cmper(), repeat.Inci(), repeat.Cmper(), edu));
     }
     const std::string_view jump = JumpSound(repeat);

@@ -28,25 +28,12 @@ using answers::Code;
 namespace {
 
 constexpr std::int32_t kMissingMeasure = Code(0x80040495);
-constexpr std::int32_t kWholeRest = 4096;
 constexpr std::int32_t kMeasureEnd = 0x7FFFFFFF;
 
 void AppendDuration(Run& run, dom::Node measure, std::string_view name, std::int32_t duration) {
   dom::Node e = NewElement(run.Score(), name);
   AppendElement(e, "duration", std::to_string(duration));
   measure.appendChild(e);
-}
-
-std::int16_t VoiceOf(std::int16_t layer, bool secondVoice, std::int16_t staff) {
-  std::int32_t voice = layer + (secondVoice ? 5 : 1);
-  if (staff > 1) voice += 8 * (staff - 1);
-  return static_cast<std::int16_t>(voice);
-}
-
-void MarkVoice(XmlPart& part, std::int16_t voice) {
-  if (part.VoicesUsed(voice)) return;
-  part.VoicesUsed(voice, true);
-  part.Voices(static_cast<std::int16_t>(part.Voices() + 1));
 }
 
 // Inserts `notations` into `note` before its first `lyric` child.
@@ -328,8 +315,7 @@ class MeasureWriter {
     const std::int32_t flags = entry.Ef();
     // A note or rest without time cannot be written (the format has no note
     // of duration 0 but a grace note): it is left out, with a log line.
-    if (entry.Actdur() <= 0 && !(flags & ef::Grace) &&
-        !(entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1)) {
+    if (entry.Actdur() <= 0 && !(flags & ef::Grace) && !FillsMeasure(entry, frame)) {
       SkipMark({std::to_string(part_.Number()), std::to_string(part_.Measure()),
                 (flags & ef::Note) ? "note" : "rest"},
                "entry " + std::to_string(e) + " of staff " + std::to_string(s_.staff) + " has no duration");
@@ -349,10 +335,10 @@ class MeasureWriter {
       if (d < 0) {
         dom::Node forward = NewElement(run_.Score(), "forward");
         AppendElement(forward, "duration", std::to_string(-d));
-        const std::int16_t voice = VoiceOf(layer, true, s_.staff);
+        const std::int16_t voice = VoiceNumber(layer, true, s_.staff);
         AppendElement(forward, "voice", std::to_string(voice));
         s_.measure.appendChild(forward);
-        MarkVoice(part_, voice);
+        part_.UseVoice(voice);
       }
       s_.position -= d;
       s_.beams[Voice2Notes].restSeen = false;
@@ -365,8 +351,7 @@ class MeasureWriter {
       AdvanceClef();
     }
 
-    const bool wholeRest = entry.Dura() == kWholeRest && !(flags & ef::Note) && frame.NumEntries() == 1;
-    const std::int32_t duration = wholeRest ? FxGetMeasureDuration(frame.Inst(), part_.Measure()) : entry.Actdur();
+    const std::int32_t duration = WrittenDuration(entry, frame, part_);
 
     Items(s_.position, duration, false);
     PlaceDirections();
@@ -494,10 +479,10 @@ dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int1
     dom::Node note = NewElement(run.Score(), "note");
     AppendElement(note, "rest");
     AppendElement(note, "duration", std::to_string(duration));
-    const std::int16_t voice = VoiceOf(part.Layers(staff), false, staff);
+    const std::int16_t voice = VoiceNumber(part.Layers(staff), false, staff);
     AppendElement(note, "voice", std::to_string(voice));
     if (part.Staves() >= 2) AppendElement(note, "staff", std::to_string(staff));
-    MarkVoice(part, voice);
+    part.UseVoice(voice);
     measure.appendChild(note);
     return note;
   });

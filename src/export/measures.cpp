@@ -55,7 +55,7 @@ std::int16_t keyWord(XmlPart& part, MeasureSpec& spec, std::int16_t measure) {
   if (!part.FloatKeys()) return spec.Key();
   MeasureFloat own;
   if (model::Answered({answers::MeasureFloatAbsent}, [&] { own.Load(part.StartStaff(), measure); }) &&
-      (own.Flag() & 0x800))
+      (own.Flag() & MeasureFloat::kOwnKey))
     return own.Key();
   return spec.Key();
 }
@@ -109,8 +109,8 @@ class Skeleton {
  private:
   void Measure(MeasureSpec& spec, std::int16_t m) {
     barlines_.ReadMeasure(spec);
-    const bool newPage = run_.FinaleVersion >= 2001 && (spec.Newflag() & 0x0800) != 0;
-    if (!run_.Frozen(m) && (spec.Meflag() & 0x8000)) run_.FrozenMeasures[static_cast<std::size_t>(m - 1)] = true;
+    const bool newPage = run_.FinaleVersion >= 2001 && (spec.Newflag() & MeasureSpec::kNewPage) != 0;
+    if (!run_.Frozen(m) && (spec.Meflag() & MeasureSpec::kNewSystem)) run_.FrozenMeasures[static_cast<std::size_t>(m - 1)] = true;
     std::string number;
     bool implicit = false;
     numbering_.NextMeasure(number, implicit);
@@ -166,7 +166,7 @@ class Skeleton {
   }
 
   bool ShowsTime(const XmlPart& part, MeasureSpec& spec) const {
-    return !part.NoTime() && (spec.Auxflag() & 0x0010) == 0;
+    return !part.NoTime() && (spec.Auxflag() & MeasureSpec::kTimeHidden) == 0;
   }
 
   void FirstAttributes(MeasureBuild& build, XmlPart& part, PartState& state, MeasureSpec& spec) {

@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/spanners.hpp"
+#include "export/expressions.hpp"
 #include "export/note_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/run.hpp"

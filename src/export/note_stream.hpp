@@ -30,38 +30,6 @@ namespace trelmont::exporting {
 
 struct Run;
 
-// Entry flag bits (`Ef`), by their bit number.
-namespace ef {
-inline constexpr std::int32_t Note = 1 << 30;
-inline constexpr std::int32_t LaunchesVoice2 = 1 << 29;
-inline constexpr std::int32_t Voice2 = 1 << 28;
-inline constexpr std::int32_t ChordSymbol = 1 << 26;
-inline constexpr std::int32_t FloatingRest = 1 << 24;
-inline constexpr std::int32_t Grace = 1 << 23;
-inline constexpr std::int32_t NoteDetails = 1 << 22;
-inline constexpr std::int32_t Lyric = 1 << 20;
-inline constexpr std::int32_t TupletStart = 1 << 19;
-inline constexpr std::int32_t PerformanceData = 1 << 17;
-inline constexpr std::int32_t Hidden = 1 << 15;
-inline constexpr std::int32_t TieAlterations = 1 << 12;
-inline constexpr std::int32_t BeamStart = 1 << 11;
-inline constexpr std::int32_t BeamBreaks = 1 << 10;
-inline constexpr std::int32_t CrossStaff = 1 << 6;
-inline constexpr std::int32_t SplitStem = 1 << 1;
-}  // namespace ef
-
-// Note flag bits (`Note.Flag`).
-namespace nf {
-inline constexpr std::int32_t TieStart = 1 << 30;
-inline constexpr std::int32_t TieEnd = 1 << 29;
-inline constexpr std::int32_t Crossed = 1 << 28;
-inline constexpr std::int32_t UpStem = 1 << 25;
-inline constexpr std::int32_t Accidental = 1 << 24;
-inline constexpr std::int32_t Editorial = 1 << 23;
-inline constexpr std::int32_t Silent = 1 << 22;
-inline constexpr std::int32_t NoSpace = 1 << 21;
-}  // namespace nf
-
 // One beam group of a layer: the note whose beams wait for its right
 // neighbour, the levels it shares with its predecessor, its own levels, and
 // whether a short rest has been passed since.
@@ -144,6 +112,15 @@ struct NoteContext {
 };
 
 // ---- The writers (part_writer.cpp, measure_writer.cpp, entry_writer.cpp) ----
+
+// A whole rest alone in its frame fills the measure, whatever its length
+// (hidden or not); every other entry takes its own time.
+bool FillsMeasure(const Entry& entry, const Tgf& frame);
+// The time the entry takes in the written stream, in EDU.
+std::int32_t WrittenDuration(const Entry& entry, const Tgf& frame, const XmlPart& part);
+// The written voice of a layer's voice 1 or 2: 1-4 and 5-8 on the first
+// staff of the part, eight more for each staff below it.
+std::int16_t VoiceNumber(std::int16_t layer, bool secondVoice, std::int16_t staff);
 
 class Steps;
 // `steps` settles the divisions of the written part.

@@ -23,8 +23,8 @@ void LoadLayerPreferences(Run& run) {
   for (std::int16_t i = 0; i < 4; ++i) {
     LayerPrefs& prefs = run.LayerPreferences[static_cast<std::size_t>(i)];
     prefs.Load(i);
-    run.CueLayers[static_cast<std::size_t>(i)] = layerFlags && (prefs.Flag() & 0x1000) == 0;
-    run.NoSpacingLayers[static_cast<std::size_t>(i)] = layerFlags && (prefs.Flag() & 0x2000) == 0;
+    run.CueLayers[static_cast<std::size_t>(i)] = layerFlags && (prefs.Flag() & LayerPrefs::kPlays) == 0;
+    run.NoSpacingLayers[static_cast<std::size_t>(i)] = layerFlags && (prefs.Flag() & LayerPrefs::kSpaces) == 0;
   }
 }
 

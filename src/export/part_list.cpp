@@ -20,6 +20,7 @@
 #include "records/staff_spec.hpp"
 #include "records/usage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::exporting {
 
@@ -31,7 +32,7 @@ constexpr std::int16_t kEndOfPiece = 32767;
 constexpr std::int32_t kEndOfMeasure = 0x7FFFFFFF;
 constexpr std::int16_t kBrace = 3;
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool blank(const std::string& text) { return text.find_first_not_of(rt::kBlanksAndTabs) == std::string::npos; }
 
 struct Names {
   std::string full, abbreviated;
@@ -45,7 +46,7 @@ struct Slot {
   std::int16_t owner = 0;   // the part that holds the slot
   std::int16_t level = 0;   // the highest group number given over the slot
   // Names for the grouping: none when the staff's names are set not to count.
-  Names grouping() const { return (spec->Instflag() & 0x100) ? Names{} : names; }
+  Names grouping() const { return (spec->Instflag() & StaffSpec::kNamesApart) ? Names{} : names; }
 };
 
 struct Group {
@@ -285,10 +286,10 @@ bool RangeCheck(Run& run, std::int16_t first, std::int16_t last) {
       for (std::size_t k = 0; k < count; ++k) {
         const StaffSpec& spec = specs[k];
         const auto instflag = static_cast<std::uint16_t>(spec.Instflag());
-        if ((instflag & 0x8000) || (instflag & 0x4000) || (spec.Flag() & 0x2000) ||
+        if ((instflag & (StaffSpec::kFloatingKeys | StaffSpec::kFloatingTime)) || (spec.Flag() & StaffSpec::kPercussion) ||
             spec.Transposition() != specs[0].Transposition()) {
           failed = true;
-        } else if ((spec.Flag() & 0x200) && spec.FretInstID() > 0) {
+        } else if ((spec.Flag() & StaffSpec::kTablature) && spec.FretInstID() > 0) {
           tablature[k] = true;
         }
         if (done[k]) continue;

@@ -41,14 +41,14 @@ void ResetPartState(Run& run, XmlPart& part, std::int16_t staves) {
     if (!spec) continue;
     const std::int16_t more = spec->MoreFlags();
     Run::StaffDisplay& d = run.Display[static_cast<std::size_t>(s - 1)];
-    d.StemsShown = Has(more, 0x0010);
-    d.BeamsShown = Has(more, 0x0010) && Has(more, 0x0400);
-    d.DotsShown = Has(more, 0x0008);
-    d.RestsShown = Has(more, 0x0002);
-    d.TiesShown = Has(more, 0x0004);
-    d.TupletsShown = Has(spec->Flag(), 0x0200) ? Has(more, 0x2000) : true;
-    d.StemsForcedUp = Has(more, 0x0040);
-    d.StemsForcedDown = Has(more, 0x0020);
+    d.StemsShown = Has(more, StaffSpec::kStemsShown);
+    d.BeamsShown = Has(more, StaffSpec::kStemsShown) && Has(more, StaffSpec::kBeamsShown);
+    d.DotsShown = Has(more, StaffSpec::kDotsShown);
+    d.RestsShown = Has(more, StaffSpec::kRestsShown);
+    d.TiesShown = Has(more, StaffSpec::kTiesShown);
+    d.TupletsShown = Has(spec->Flag(), StaffSpec::kTablature) ? Has(more, StaffSpec::kTabTuplets) : true;
+    d.StemsForcedUp = Has(more, StaffSpec::kStemsUp);
+    d.StemsForcedDown = Has(more, StaffSpec::kStemsDown);
   }
 }
 

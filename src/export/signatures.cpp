@@ -89,21 +89,25 @@ TimeSignature ParseTimeSignature(Run& run, MeasureSpec& measure, std::int16_t in
     MeasureFloat staff;
     const bool own = instrument > 0 &&
                      model::Answered({answers::MeasureFloatAbsent}, [&] { staff.Load(instrument, measure.Cmper()); }) &&
-                     (staff.Flag() & 0x400) != 0;
+                     (staff.Flag() & MeasureFloat::kOwnTime) != 0;
     if (own) {
       const std::int16_t flag = staff.Flag();
-      if (flag & 0x200) {
-        t = {staff.DispBeats(), staff.DispDivbeat(), (flag & 0x1) != 0, (flag & 0x2) != 0, (flag & 0x4) != 0};
+      if (flag & MeasureFloat::kShowsDisplayTime) {
+        t = {staff.DispBeats(), staff.DispDivbeat(), (flag & MeasureFloat::kDisplayCompositeUpper) != 0,
+             (flag & MeasureFloat::kDisplayCompositeLower) != 0, (flag & MeasureFloat::kAbbreviatedTime) != 0};
       } else {
-        t = {staff.Bts(), staff.Div(), (flag & 0x80) != 0, (flag & 0x40) != 0, false};
+        t = {staff.Bts(), staff.Div(), (flag & MeasureFloat::kCompositeUpper) != 0,
+             (flag & MeasureFloat::kCompositeLower) != 0, false};
         documentRule = true;
       }
-    } else if (measure.Newflag() & 0x4) {
+    } else if (measure.Newflag() & MeasureSpec::kShowsDisplayTime) {
       const std::int16_t flag = measure.Newflag();
-      t = {measure.DispBeats(), measure.DispDivbeat(), (flag & 0x100) != 0, (flag & 0x200) != 0, (flag & 0x2) != 0};
+      t = {measure.DispBeats(), measure.DispDivbeat(), (flag & MeasureSpec::kDisplayCompositeUpper) != 0,
+           (flag & MeasureSpec::kDisplayCompositeLower) != 0, (flag & MeasureSpec::kAbbreviatedTime) != 0};
     } else {
       const std::int16_t flag = measure.Auxflag();
-      t = {measure.Beats(), measure.DivBeat(), (flag & 0x80) != 0, (flag & 0x40) != 0, false};
+      t = {measure.Beats(), measure.DivBeat(), (flag & MeasureSpec::kCompositeUpper) != 0,
+           (flag & MeasureSpec::kCompositeLower) != 0, false};
       documentRule = true;
     }
     if (documentRule) {

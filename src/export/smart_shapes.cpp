@@ -8,7 +8,8 @@
 #include "common/expression_playback.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/spanners.hpp"
+#include "export/texts.hpp"
 #include "export/note_stream.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
@@ -223,7 +224,7 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
         element = NewElement(run.Score(), "wedge");
         kind = Run::Wedge;
         const std::int16_t opening =
-            (shape.FullCtrlFlag() & 0x4000) ? Tenths(shape.FullCtrlY(1)) : run.DefaultWedgeSpread;
+            (shape.FullCtrlFlag() & SmartShape::kWedgeSpreadGiven) ? Tenths(shape.FullCtrlY(1)) : run.DefaultWedgeSpread;
         const bool openEnd = (type == 2) != isStop;  // a diminuendo opens at its start
         element.setAttribute("type", isStop ? "stop" : type == 2 ? "diminuendo" : "crescendo");
         LoadShapeNumber(run, element, kind, id, false);
@@ -413,7 +414,7 @@ void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int
       previous = linked.shapeNum;
       if (!linked.shape) continue;
       const SmartShape& shape = *linked.shape;
-      if (!(shape.Flag() & 0x40000000) || repeat) continue;
+      if (!(shape.Flag() & SmartShape::kEntryAttached) || repeat) continue;
       const std::int16_t type = shape.ShapeType();
       const bool starts = shape.StartMeas() == measure && shape.StartEntryEdu() == entnum;
       const bool stops = shape.StopMeas() == measure && shape.StopEntryEdu() == entnum;

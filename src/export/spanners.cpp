@@ -2,7 +2,7 @@
 // start with its stop within a part. A shape claims the lowest free slot at
 // its first occurrence and marks it stopped at its second; the slot is free
 // again once the writer has placed the stop.
-#include "export/measure_items.hpp"
+#include "export/spanners.hpp"
 
 #include <string>
 

@@ -79,7 +79,7 @@ dom::Node CreateMeasureStyleElement(Run& run, XmlPart& part, std::int16_t staff)
         element = NewElement(run.Score(), "slash");
         element.setAttribute("use-stems", "no");
         const auto spec = part.StaffSpecs(staff);
-        if (spec && (spec->AltFlag() & 0x1000)) element.setAttribute("use-dots", "yes");
+        if (spec && (spec->AltFlag() & StaffSpec::kSlashDots)) element.setAttribute("use-dots", "yes");
         break;
       }
       case 2:

@@ -7,7 +7,6 @@
 
 namespace trelmont::exporting {
 
-void Steps::CreateCatalogues(Run&) {}
 void Steps::InitializeParts(Run& run) { exporting::InitializeParts(run); }
 void Steps::InitializeMeasures(Run& run) { exporting::InitializeMeasures(run); }
 void Steps::InitializeMeasureItems(Run& run) { exporting::InitializeMeasureItems(run); }

@@ -1,10 +1,10 @@
 #pragma once
-// The steps of a run that build the parts: the catalogues, the part list with
-// its instruments, the measure skeleton, the measure items of every staff
-// slot and the writing of each part. The converter calls them in this order
-// (docs/ARCHITECTURE.md, Export). All but the catalogues are built; the
-// catalogues do nothing yet. Tests derive from the class to stand in for a
-// step.
+// The steps of a run that build the parts: the part list with its
+// instruments, the measure skeleton, the measure items of every staff slot
+// and the writing of each part. The converter calls them in this order
+// (docs/ARCHITECTURE.md, Export). The run's catalogues need no step: they
+// are members of the run, made empty with it and filled on first use. Tests
+// derive from the class to stand in for a step.
 #include <cstdint>
 
 namespace trelmont {
@@ -18,8 +18,6 @@ struct Run;
 class Steps {
  public:
   virtual ~Steps() = default;
-  // Makes the run's articulation, expression and chord-symbol catalogues.
-  virtual void CreateCatalogues(Run& run);
   // Writes the part list and its instruments; sets PartCount.
   virtual void InitializeParts(Run& run);
   // Makes every measure of every part, with attributes and barlines.

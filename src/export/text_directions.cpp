@@ -9,7 +9,7 @@
 #include "common/music_font.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/texts.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
 #include "records/expressions.hpp"

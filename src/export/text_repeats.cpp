@@ -8,7 +8,7 @@
 #include "common/fonts.hpp"
 #include "common/text_commands.hpp"
 #include "export/elements.hpp"
-#include "export/measure_items.hpp"
+#include "export/texts.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
 #include "records/repeats.hpp"
@@ -60,23 +60,50 @@ std::int32_t LocaleOf(const Run& run, std::int16_t font) {
                                                                           : 0;
 }
 
+// The `sound` that plays a text repeat, or null: a sign that marks a place
+// (at the measure's start) names itself; a jump names its target.
+dom::Node RepeatSound(Run& run, const TextRepeat& repeat, bool segno, bool coda) {
+  const std::int16_t number = repeat.Repnum();
+  dom::Node sound;
+  auto newSound = [&](const char* name, const std::string& value) {
+    sound = NewElement(run.Score(), "sound");
+    sound.setAttribute(name, value);
+  };
+  if (repeat.Flag() & TextRepeat::kAtMeasureStart) {
+    // A target drawn as text takes its kind from the jumps that name it,
+    // so that the score holds what their sounds name.
+    std::string kind = segno ? "segno" : coda ? "coda" : "";
+    if (kind.empty())
+      if (const auto named = run.JumpTargets.find(number); named != run.JumpTargets.end()) kind = named->second;
+    if (!kind.empty()) {
+      newSound(kind.c_str(), std::to_string(number));
+      sound.setAttribute("divisions", "1024");
+    }
+  } else if (const std::string_view jump = JumpSound(repeat); !jump.empty()) {
+    const bool named = jump == "dalsegno" || jump == "tocoda";
+    newSound(std::string(jump).c_str(), named ? std::to_string(repeat.Target()) : std::string("yes"));
+  }
+  return sound;
+}
+
 }  // namespace
 
 std::string_view JumpSound(const TextRepeat& repeat) {
   const std::int16_t flag = repeat.Flag();
-  if (flag & 0x4000) return {};
-  const std::int16_t jump = static_cast<std::int16_t>(flag & 0x0C00);
+  if (flag & TextRepeat::kAtMeasureStart) return {};
+  const std::int16_t jump = static_cast<std::int16_t>(flag & TextRepeat::kJumpField);
   const std::int16_t target = repeat.Target();
   const std::int16_t actuate = repeat.Actuate();
-  if (jump == 0x0C00) return actuate >= 2 ? "fine" : "";
+  if (jump == TextRepeat::kFine) return actuate >= 2 ? "fine" : "";
   // A target relative to the measure gives no sound.
-  if (target <= 0 || !(jump == 0 || (jump == 0x0400 && !(flag & 0x0008)))) return {};
-  if (flag & 0x0200) {
+  if (target <= 0 || !(jump == 0 || (jump == TextRepeat::kJumpWhenActuated && !(flag & TextRepeat::kSilentJump))))
+    return {};
+  if (flag & TextRepeat::kTargetIsDefinition) {
     if (actuate == 1 || jump == 0) return "dalsegno";
     if (actuate == 2) return "tocoda";
     return {};
   }
-  if (!(flag & 0x1000) && target == 1) return "dacapo";
+  if (!(flag & TextRepeat::kRelativeTarget) && target == 1) return "dacapo";
   return {};
 }
 
@@ -105,12 +132,12 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
     bool replaced = false;
     Piece replacement{"", own};
     if (hash != std::string::npos) {
-      if (styleFlag & 0x80) {
+      if (styleFlag & TextRepeatStyle::kHashIsMeasureNumber) {
         replaced = true;
         replacement.text = std::to_string(repeat.Cmper());
-      } else if (styleFlag & 0x40) {
+      } else if (styleFlag & TextRepeatStyle::kHashIsTargetText) {
         replaced = true;
-        if (flag & 0x200) {
+        if (flag & TextRepeat::kTargetIsDefinition) {
           TextRepeatStyle target;
           TextRepeatStyleText targetText;
           if (!model::Answered(absent, [&] {
@@ -119,12 +146,12 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
               }))
             return {};
           replacement.text = targetText.Text();
-          if (!(styleFlag & 0x20)) replacement.font = ClassOf(target.Font());
+          if (!(styleFlag & TextRepeatStyle::kHashInOwnFont)) replacement.font = ClassOf(target.Font());
         }
       }
     }
     bool enclosed = false;
-    if (styleFlag & 0x800) {
+    if (styleFlag & TextRepeatStyle::kEnclosed) {
       RepeatEnclosure enclosure;
       if (model::Answered({answers::RepeatEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
         enclosed = enclosure.LineWidth() > 0;
@@ -189,25 +216,7 @@ dom::Node LoadTextRepeat(Run& run, const TextRepeat& repeat, std::int16_t staff)
     }
     if (!drawn) return {};
 
-    dom::Node sound;
-    auto newSound = [&](const char* name, const std::string& value) {
-      sound = NewElement(run.Score(), "sound");
-      sound.setAttribute(name, value);
-    };
-    if (flag & 0x4000) {
-      // A target drawn as text takes its kind from the jumps that name it,
-      // so that the score holds what their sounds name.
-      std::string kind = segno ? "segno" : coda ? "coda" : "";
-      if (kind.empty())
-        if (const auto named = run.JumpTargets.find(number); named != run.JumpTargets.end()) kind = named->second;
-      if (!kind.empty()) {
-        newSound(kind.c_str(), std::to_string(number));
-        sound.setAttribute("divisions", "1024");
-      }
-    } else if (const std::string_view jump = JumpSound(repeat); !jump.empty()) {
-      const bool named = jump == "dalsegno" || jump == "tocoda";
-      newSound(std::string(jump).c_str(), named ? std::to_string(repeat.Target()) : std::string("yes"));
-    }
+    dom::Node sound = RepeatSound(run, repeat, segno, coda);
     if (sound) direction.appendChild(sound);
     if (staff > 0) {
       dom::Node staffElement = NewElement(run.Score(), "staff", std::to_string(staff));

@@ -84,8 +84,8 @@ std::string LoadTieAlteration(const Entry& entry, const Note& note) {
       if (!model::Answered({answers::TieAlterationAbsent}, [&] { record.Load(entry.Entnum(), inci); })) return {};
       if (record.NoteID() == note.NoteID()) break;
     }
-    if (!(record.Flag() & 0x800)) return {};
-    return (record.Flag() & 0x1) ? "under" : "over";
+    if (!(record.Flag() & TieAlteration::kDirectionSet)) return {};
+    return (record.Flag() & TieAlteration::kUnder) ? "under" : "over";
   });
 }
 
@@ -95,7 +95,7 @@ std::int16_t CheckAppoggiatura(const Tgf* frame, std::int16_t index) {
     const auto grace = frame->Entries(index);
     const auto main = frame->Entries(static_cast<std::int16_t>(index + 1));
     if (!grace || !main) return 0;
-    constexpr std::int32_t kNeeded = 0x20000 | 0x40000000;
+    constexpr std::int32_t kNeeded = ef::PerformanceData | ef::Note;
     if (!(grace->Ef() & ef::Grace) || (main->Ef() & ef::Grace)) return 0;
     if ((grace->Ef() & kNeeded) != kNeeded || (main->Ef() & kNeeded) != kNeeded) return 0;
     if (grace->NumNotes() < 1 || main->NumNotes() < 1) return 0;

@@ -112,7 +112,6 @@ void ToXml::RunSteps(exporting::Run& run) {
   // Caret texts read it; no value may survive from an earlier document.
   SetEngraverFontNumber(FindFont("EngraverFontSet"));
   exporting::InitializeXml(run, true);
-  steps_->CreateCatalogues(run);
   // A block that the host refuses to open is not ours to cancel.
   if (run.FinaleVersion >= 2003) run.EditBlockOpen = FxStartFinaleEdit("Update Layout") != 0;
 

@@ -150,8 +150,8 @@ dom::Node LoadTuplet(Run& run, const Entry& entry, const Tgf& frame, std::int16_
     // Its notes were written without a time modification: no bracket either.
     if (tuplet.Tupsymdur() == 0 || tuplet.Refdur() == 0) return {};
     const std::int16_t flag = tuplet.Flag();
-    const std::int16_t number = flag & 0x000F;
-    const std::int16_t bracket = flag & 0x3000;
+    const std::int16_t number = flag & Tuplet::kNumberField;
+    const std::int16_t bracket = flag & Tuplet::kBracketField;
     const bool values = tuplet.Tupsymdur() != tuplet.Refdur();
     run.TupletOpen = bracket != 0 || number != 0 || values;
     if (!run.TupletOpen) return {};
@@ -160,12 +160,12 @@ dom::Node LoadTuplet(Run& run, const Entry& entry, const Tgf& frame, std::int16_
     element.setAttribute("type", "start");
     const Run::StaffDisplay* display = run.DisplayOf(staff);
     if (!display || display->TupletsShown) {
-      const std::int16_t mode = (flag & 0x0070) == 0x10 && IsBeamed(frame, index) ? 1 : 2;
+      const std::int16_t mode = (flag & Tuplet::kPlacementField) == Tuplet::kOnBeamedStemSide && IsBeamed(frame, index) ? 1 : 2;
       const std::string placement = run.Stemming.ConvertPlacement(mode, tuplet.TupOffY() < 0, run.ResolvedStem);
       if (!placement.empty()) element.setAttribute("placement", placement);
       if (bracket == 0)
         element.setAttribute("bracket", "no");
-      else if (bracket == 0x2000 && !(flag & 0x8000))
+      else if (bracket == Tuplet::kBracket && !(flag & Tuplet::kBracketByDefault))
         element.setAttribute("bracket", "yes");
       if (number == 2)
         element.setAttribute("show-number", "both");

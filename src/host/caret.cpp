@@ -3,19 +3,16 @@
 #include <cctype>
 #include <charconv>
 
+#include "runtime/strings.hpp"
+
 namespace host {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // A whole signed decimal number that fits the type.
 template <class T>
-bool number(std::string_view s, T& out) {
-  s = trim(s);
+bool number(std::string_view text, T& out) {
+  const std::string trimmed = rt::trim(text, rt::kBlanksAndTabs);
+  std::string_view s = trimmed;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -42,7 +39,7 @@ bool effectBits(std::string_view args, std::int16_t current, std::int16_t& out) 
   bool any = false;
   while (true) {
     const std::size_t comma = args.find(',');
-    const std::string_view word = trim(args.substr(0, comma));
+    const std::string word = rt::trim(args.substr(0, comma), rt::kBlanksAndTabs);
     if (word == "plain") {
       bits = 0;
     } else {
@@ -86,7 +83,7 @@ bool ParseCaretCommand(std::string_view text, std::string& rest, CaretState& sta
   next.literalCaret = 0;
   if (name == "font") {
     const std::size_t comma = args.rfind(',');
-    const std::string_view fontName = trim(args.substr(0, comma));
+    const std::string fontName = rt::trim(args.substr(0, comma), rt::kBlanksAndTabs);
     if (fontName.empty()) return false;
     if (comma != std::string_view::npos && !number(args.substr(comma + 1), next.attr1)) return false;
     const std::int16_t n = fontNumber(std::string(fontName));

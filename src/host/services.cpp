@@ -8,6 +8,8 @@
 
 #include "host/caret.hpp"
 #include "runtime/codepage.hpp"
+#include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace host {
 namespace {
@@ -59,20 +61,6 @@ struct FrameKinds {
 const FrameKinds& frameKinds() {
   static const FrameKinds kinds;
   return kinds;
-}
-
-std::int16_t clamp16(std::int64_t v) {
-  return static_cast<std::int16_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
-}
-
-bool sameFontName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The chromatic place of each natural step, C to B.
@@ -258,7 +246,7 @@ std::int16_t Services::MidiKey(const NoteData& note, std::int16_t inst, std::int
     if (k.fifths > 0 && i < k.fifths && kSharpOrder[i] == step) keyAlter = 1;
     if (k.fifths < 0 && i < -k.fifths && kSharpOrder[6 - i] == step) keyAlter = -1;
   }
-  return clamp16(12 * (octave + 1) + kNatural[step] + keyAlter + note.Alteration);
+  return rt::clamped16(12 * (octave + 1) + kNatural[step] + keyAlter + note.Alteration);
 }
 
 std::int16_t Services::FindFont(const std::string& ansiName) const {
@@ -266,7 +254,7 @@ std::int16_t Services::FindFont(const std::string& ansiName) const {
   const KindSpec& k = recordKind("FontInfo");
   const FieldSpec& text = fieldOf(k, "Text");
   for (const auto& [key, r] : module_.document().records(k)) {
-    if (key.v[1] == 0 && sameFontName(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
+    if (key.v[1] == 0 && rt::sameIgnoringCase(r.text(text), ansiName)) return static_cast<std::int16_t>(key.v[0]);
   }
   return -1;
 }
@@ -455,7 +443,7 @@ void Services::defineMetrics() {
         mm = *metrics_.measureFixture;
       } else {
         // A measure one page unit wide per four EDU, a staff four spaces high.
-        const std::int16_t width = clamp16(MeasureDuration(h.Inst, h.Meas) / 4);
+        const std::int16_t width = rt::clamped16(MeasureDuration(h.Inst, h.Meas) / 4);
         mm.Iu = h.IuList;
         mm.Slot = h.StaffSlot;
         mm.HorzPercent = 100;
@@ -635,8 +623,7 @@ void Services::defineServices() {
   m.define("FxMassEditProgress", {K::I32, K::I16, K::I16, K::I16, K::I16}, [this](std::span<Arg> a) -> std::int32_t {
     if (jobHandle_ == 0 || i32(a[0]) != jobHandle_) return 0;
     jobDone_ += i16(a[1]);
-    const auto done = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        jobDone_, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    const std::int32_t done = rt::clamped32(jobDone_);
     return !progress_ || progress_->Report(done, jobSize_, i16(a[2]), i16(a[3])) ? 1 : 0;
   });
   m.define("FxEndMassEdit", {K::I32, K::I16}, [this](std::span<Arg> a) -> std::int32_t {

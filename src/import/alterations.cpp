@@ -1,7 +1,6 @@
 // Note-level overrides: the direction of a starting tie, an alternate or
 // reduced notehead, and quarter-tone accidentals, which the host shows only
 // as a character of the accidental font.
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,29 +14,22 @@
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
+#include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/frames.hpp"
 #include "records/note_mods.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+constexpr std::int16_t kTieUnder = TieAlteration::kDirectionSet | TieAlteration::kUnder;
+
+using answers::Code;
 
 std::int16_t Character(std::int16_t code) { return static_cast<std::int16_t>(0xFF00 | (code & 0xFF)); }
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-DefaultFontPrefs& Prefs(std::unique_ptr<DefaultFontPrefs>& prefs) {
-  if (!prefs) prefs = std::make_unique<DefaultFontPrefs>();
-  return *prefs;
-}
 
 }  // namespace
 
@@ -48,11 +40,11 @@ void LoadTieAlteration(Run&, Entry& entry, Note& note, const std::string& orient
     tie.Create(entry.Entnum(), -1);
     tie.NoteID(note.NoteID());
     if (!orientation.empty())
-      tie.Flag(orientation == "under" ? 0x801 : 0x800);
+      tie.Flag(orientation == "under" ? kTieUnder : TieAlteration::kDirectionSet);
     else if (!placement.empty())
-      tie.Flag(placement == "below" ? 0x801 : 0x800);
+      tie.Flag(placement == "below" ? kTieUnder : TieAlteration::kDirectionSet);
     tie.Save();
-    entry.Ef(entry.Ef() | 0x1000);
+    entry.Ef(entry.Ef() | ef::TieAlterations);
   });
 }
 
@@ -114,7 +106,7 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
     if (needed && loading::Attribute(notehead, "parentheses") == "yes" && !(notehead.text() == "normal" && shown > 0))
       SkipMark(loading::MarkAt(part, "notehead"), "the parentheses round a \"" + notehead.text() +
                                              "\" notehead have no character in the note's font");
-    entry.Ef(entry.Ef() | 0x400000);
+    entry.Ef(entry.Ef() | ef::NoteDetails);
   });
 }
 
@@ -136,8 +128,7 @@ std::string QuarterToneOfAlter(const std::string& alter) {
 
 std::int16_t GetAccidentalChar(Run& run, const std::string& accidental) {
   return Guard("FromXml GetAccidentalChar error ", Code(0x80040736), [&]() -> std::int16_t {
-    std::string name = accidental;
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string name = rt::lower(accidental);
     DefaultFontPrefs& prefs = Prefs(run.AccidentalFontPrefs);
     std::int16_t character = 0;
     if (name == "quarter-flat")
@@ -157,7 +148,7 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
   Guard("FromXml LoadAcciAlterations error ", Code(0x80040738), [&] {
     if (run.FinaleVersion < 2001 || !element) return;
     const dom::Node accidental = model::firstDescendant(element, "accidental");
-    std::int16_t character = accidental ? GetAccidentalChar(run, Trimmed(accidental.text())) : 0;
+    std::int16_t character = accidental ? GetAccidentalChar(run, rt::trim(accidental.text(), rt::kSpaces)) : 0;
     const bool shown = character > 0;
     // The host holds a pitch to the half step; a quarter tone lives in this
     // record, whose character the export reads back as the `alter`. A note
@@ -175,8 +166,8 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
     mods.Efx(music.Efx());
     mods.Flag(1);
     mods.Save();
-    entry.Ef(entry.Ef() | 0x400000);
-    if (shown) note.Flag(note.Flag() | 0x1000000);
+    entry.Ef(entry.Ef() | ef::NoteDetails);
+    if (shown) note.Flag(note.Flag() | nf::Accidental);
   });
 }
 

@@ -23,12 +23,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
-
-const DefaultFontPrefs& Prefs(const std::unique_ptr<DefaultFontPrefs>& prefs) {
-  static const DefaultFontPrefs kUnloaded;
-  return prefs ? *prefs : kUnloaded;
-}
+using answers::Code;
 
 bool StartsWith(const std::string& text, std::string_view lead) { return text.rfind(lead, 0) == 0; }
 

@@ -15,6 +15,7 @@
 #include "records/frames.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -67,10 +68,10 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         chord.Altbass(altbass);
         chord.Suffix(*suffix);
         chord.Save();
-        entry.Ef(entry.Ef() | 0x4000000);
+        entry.Ef(entry.Ef() | ef::ChordSymbol);
         // The chord hangs on the entry: one placed partway through the note
         // shows at the note's start.
-        const std::string offset = model::trimmed(loading::childText(harmony, "offset"));
+        const std::string offset = rt::trim(loading::childText(harmony, "offset"), rt::kWhiteSpace);
         if (rt::isNumeric(offset) && rt::toDouble(offset) != 0)
           LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
                    ": the chord symbol at offset " + offset + " is held at the start of its note");

@@ -3,7 +3,6 @@
 // entry's note and the appoggiatura timing (LoadEntryDetails); tuplet
 // records, secondary beam breaks and notes shown on another staff.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "records/options.hpp"
 #include "records/tuplets.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -32,17 +32,12 @@ using namespace loading;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Stem bits of an entry in a cross-staff beam.
 std::int32_t CrossStaffStemBits(const std::string& direction, const std::string& stem) {
   const bool up = direction == "up";
-  if (stem == "up") return up ? 0x0101 : 0x0108;
-  if (stem == "down") return up ? 0x0111 : 0x0100;
-  if (stem == "double") return 0x0104;
+  if (stem == "up") return up ? ef::StemFixed | ef::StemUp : ef::StemFixed | ef::CrossBeamDown;
+  if (stem == "down") return up ? ef::StemFixed | ef::CrossBeamUp | ef::StemUp : ef::StemFixed;
+  if (stem == "double") return ef::StemFixed | ef::DoubleStem;
   return 0;
 }
 
@@ -88,7 +83,7 @@ void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, cons
   if (!isGrace || t.Grace) {
     t.Elapsed += entry.Dura();
     t.Last = rt::checked16(entryNumber - 1);
-    xef = static_cast<std::int16_t>(xef | 0x0008);
+    xef = static_cast<std::int16_t>(xef | xef::InTuplet);
   }
   if (t.Elapsed >= t.Total) {
     SetTupletEnd(t.Entry, t.Last, false);
@@ -121,7 +116,7 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
   } else {
     bool firstContinues = false;
     for (std::int16_t i = 1; i <= count; ++i) {
-      const std::string t = Lower(beams[static_cast<std::size_t>(i - 1)].text());
+      const std::string t = rt::lower(beams[static_cast<std::size_t>(i - 1)].text());
       if (t == "end" || t == "continue" || t == "backward hook") {
         startsGroup = false;
         if (t == "continue" && i == 1) firstContinues = true;
@@ -148,9 +143,9 @@ void MoveEarlierStems(Run& run, Tgf& frame, std::int16_t entryNumber, bool up) {
     if (!earlier)
       RaiseOwn(kCrossStemLogic, up ? "Cross stem up beam logic error" : "Cross stem down beam logic error");
     if (up)
-      earlier->Ef(earlier->Ef() | 0x0011);
+      earlier->Ef(earlier->Ef() | ef::CrossBeamUp | ef::StemUp);
     else
-      earlier->Ef((earlier->Ef() & ~0x0001) | 0x0008);
+      earlier->Ef((earlier->Ef() & ~ef::StemUp) | ef::CrossBeamDown);
     earlier->Save();
   }
 }
@@ -176,12 +171,12 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
                                   : nullptr;
     const std::string layerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
     if (run.StemText == "up") {
-      ef |= 0x0001;
-      if (layerStem != "up") ef |= 0x0100;
+      ef |= ef::StemUp;
+      if (layerStem != "up") ef |= ef::StemFixed;
     } else if (run.StemText == "down") {
-      if (layerStem != "down") ef |= 0x0100;
+      if (layerStem != "down") ef |= ef::StemFixed;
     } else if (run.StemText == "double") {
-      ef |= 0x0004;
+      ef |= ef::DoubleStem;
     }
     return;
   }
@@ -214,35 +209,35 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
         const bool isRest = !event->NewNote();
         if (isRest) entry->NumNotes(findPath(element, {"rest", "display-step"}) ? 1 : 0);
         entry->Dura(event->Duration());
-        std::int32_t ef = Bits(0x80000000);
-        if (isRest && entry->NumNotes() == 0) ef = Bits(0x81000000);
-        std::int16_t xef = 0x0080;
+        std::int32_t ef = ef::Base;
+        if (isRest && entry->NumNotes() == 0) ef |= ef::FloatingRest;
+        std::int16_t xef = xef::Base;
 
         if (Attribute(element, "print-object") != "no") {
           const std::string relativeX = Attribute(element, "relative-x");
           if (element.hasAttribute("relative-x") && rt::isNumeric(relativeX))
             entry->Orgposi(rt::toInt16(rt::toInt16(relativeX) * 2.4));
         } else {
-          ef |= 0x8000;
+          ef |= ef::Hidden;
         }
 
         const dom::Node grace = childElement(element, "grace");
         const bool isGrace = bool(grace);
         if (isGrace) {
-          ef |= 0x00800000;
-          if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | 0x0100);
+          ef |= ef::Grace;
+          if (Attribute(grace, "slash") == "yes") xef = static_cast<std::int16_t>(xef | xef::GraceSlash);
         }
         // A cue note without duration (as MuseData writes one, with an
         // invisible rest after it for its time) takes no time: held as a
         // grace note, so the time after it does not move.
-        if (!isGrace && hasChild(element, "cue") && !hasChild(element, "duration")) ef |= 0x00800000;
+        if (!isGrace && hasChild(element, "cue") && !hasChild(element, "duration")) ef |= ef::Grace;
         bool isCue = false;
         if (run.FinaleVersion >= 2002) {
           if (hasChild(element, "cue")) {
             isCue = true;
-            xef = static_cast<std::int16_t>(xef | 0x0400);
+            xef = static_cast<std::int16_t>(xef | xef::Cue);
           }
-          if (Attribute(element, "print-spacing") == "no") xef = static_cast<std::int16_t>(xef | 0x0800);
+          if (Attribute(element, "print-spacing") == "no") xef = static_cast<std::int16_t>(xef | xef::NoSpacing);
         }
 
         // A first note is never on the far side of a split stem: nothing of
@@ -255,7 +250,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
             if (LoadRestNote(run, *note, *entry, *part, *event))
               note->NoteID(31);
             else
-              ef |= 0x01000000;
+              ef |= ef::FloatingRest;
           }
         } else {
           auto note = entry->Notes(1);
@@ -263,13 +258,13 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           entry->NumNotes(loaded ? 1 : 0);
           if (loaded) {
             note->NoteID(1);
-            ef |= 0x40000000;
+            ef |= ef::Note;
           }
         }
 
         ContinueTuplet(run, *entry, entryNumber, *event, childElement(element, "time-modification"), isGrace, xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
-        if (startsGroup) ef |= 0x0800;
+        if (startsGroup) ef |= ef::BeamStart;
         Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
 
         if (isCue || isGrace || isRest) {
@@ -398,7 +393,7 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
     data.Keyadd(keyOffset);
     data.Velocity(velocity);
     data.Save();
-    entry.Ef(entry.Ef() | 0x00020000);
+    entry.Ef(entry.Ef() | ef::PerformanceData);
   });
 }
 
@@ -435,7 +430,7 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     t.Total = std::int32_t{unit} * tuplet.Tupnum();
     t.Elapsed = entry.Dura();
     t.Entry = tuplet.Entnum();
-    t.Grace = (entry.Ef() & 0x00800000) != 0;
+    t.Grace = (entry.Ef() & ef::Grace) != 0;
     t.Actual = tuplet.Tupnum();
     t.Normal = tuplet.Refnum();
     t.Last = position;
@@ -443,9 +438,9 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     const Settings56& d = *run.TupletSettings;
     const bool noteheadSide = (placement == "above" && stem == "down") ||
                               (!placement.empty() && placement != "above" && stem == "up");
-    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? 0x0010 : 0;
+    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? Tuplet::kOnBeamedStemSide : 0;
     bool flip = false;
-    if (mode != 0x0010 && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
+    if (mode != Tuplet::kOnBeamedStemSide && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
 
     tuplet.TupOffY(flip ? rt::checked16(-(d.TupOffY() + (stem.empty() ? 100 : 150))) : d.TupOffY());
     tuplet.TupOffX(d.TupOffX());
@@ -459,29 +454,33 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
 
     const auto placementBits = static_cast<std::uint32_t>(mode);
     std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
-    if ((flag & 0x0070) != placementBits) flag = (flag & ~0x0070u) | placementBits;
+    constexpr std::uint32_t kPlacement = Unsigned(Tuplet::kPlacementField);
+    constexpr std::uint32_t kNumber = Unsigned(Tuplet::kNumberField);
+    constexpr std::uint32_t kShape = Unsigned(Tuplet::kBracketField);
+    constexpr std::uint32_t kByDefault = Unsigned(Tuplet::kBracketByDefault);
+    if ((flag & kPlacement) != placementBits) flag = (flag & ~kPlacement) | placementBits;
     if (tupletStart) {
       if (showNumber == "none")
-        flag &= ~0x000Fu;
+        flag &= ~kNumber;
       else if (showNumber == "both")
-        flag = (flag & ~0x000Fu) | 2u;
-      else if ((flag & 0x000F) == 0)
+        flag = (flag & ~kNumber) | 2u;
+      else if ((flag & kNumber) == 0)
         flag |= 1u;
       if (bracket == "no") {
-        flag &= 0x4FFFu;
+        flag &= ~(kByDefault | kShape);
       } else if (bracket == "yes") {
-        flag &= ~0x8000u;
-        if ((flag & 0x3000) != 0x1000) flag = (flag & ~0x3000u) | 0x2000u;
-      } else if ((flag & 0x3000) == 0) {
-        flag |= 0x8000u | 0x2000u;
+        flag &= ~kByDefault;
+        if ((flag & kShape) != Unsigned(Tuplet::kOtherBracket)) flag = (flag & ~kShape) | Unsigned(Tuplet::kBracket);
+      } else if ((flag & kShape) == 0) {
+        flag |= kByDefault | Unsigned(Tuplet::kBracket);
       }
     } else {
-      flag &= ~(0x000Fu | 0x3000u | 0x8000u);
+      flag &= ~(kNumber | kShape | kByDefault);
     }
     tuplet.Flag(Bits16(flag));
     tuplet.Save();
-    entry.Ef(entry.Ef() | 0x00080000);
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x0008));
+    entry.Ef(entry.Ef() | ef::TupletStart);
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
   });
 }
 
@@ -497,7 +496,7 @@ void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber) {
     tuplet.EndEnt(rt::checked16(entryNumber - 1));
     tuplet.Flag(0);
     tuplet.Save();
-    entry.Ef(entry.Ef() | 0x00080000);
+    entry.Ef(entry.Ef() | ef::TupletStart);
   });
 }
 
@@ -513,7 +512,7 @@ void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level) {
     mods.Create(entry.Entnum(), -1);
     for (std::int16_t i = 1; i <= 9; ++i) mods.Breaks(i, i >= level ? 1 : 0);
     mods.Save();
-    entry.Ef(entry.Ef() | 0x0400);
+    entry.Ef(entry.Ef() | ef::BeamBreaks);
   });
 }
 
@@ -526,8 +525,8 @@ void LoadCrossStaff(Entry& entry, std::int16_t instrument) {
     cross.NoteID(entry.NumNotes());
     cross.Instrument(instrument);
     cross.Save();
-    entry.Ef(entry.Ef() | 0x0040);
-    note->Flag(note->Flag() | 0x10000000);
+    entry.Ef(entry.Ef() | ef::CrossStaff);
+    note->Flag(note->Flag() | nf::Crossed);
     entry.Save();
   });
 }

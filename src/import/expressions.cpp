@@ -15,6 +15,7 @@
 #include "import/catalogues.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/expressions.hpp"
 #include "records/frames.hpp"
 #include "records/measure.hpp"
@@ -25,7 +26,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr double kUnitsPerTenth = 2.4;
 
 // The attribute as a number when present and numeric.
@@ -85,13 +86,13 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     StaffExpression expression;
     expression.Create(entry.Entnum(), -1);
     expression.Dynumber(number);
-    std::int32_t flag = 0x8000;
-    if (placement == "below" && y) flag |= 0x800;
-    expression.Flag(static_cast<std::int16_t>(flag));
+    std::int16_t flag = StaffExpression::kText;
+    if (placement == "below" && y) flag |= StaffExpression::kPlacedBelow;
+    expression.Flag(flag);
     expression.Lineadd(y ? *y : placement == "above" ? std::int16_t{72} : std::int16_t{-100});
     expression.Posadd(x);
     expression.Save();
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 1));
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::Expressions));
   });
 }
 
@@ -104,16 +105,16 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     expression.Create(part.Measure(), -1);
     expression.Dynumber(number);
     const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
-    std::int32_t flag = (instrument & 0x3FF) | 0x1000;
-    if (position >= 48) flag |= 0x400;
+    std::int32_t flag = (instrument & ScoreExpression::kStaffField) | ScoreExpression::kOneStaff;
+    if (position >= 48) flag |= ScoreExpression::kAfterMeasureStart;
     expression.Flag(static_cast<std::int16_t>(flag));
     const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
-    expression.Posadd(static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)));
+    expression.Posadd(rt::clamped16(x));
     expression.Lineadd(YPosition(element, placement));
     expression.Save();
     MeasureSpec measure;
     measure.Load(part.Measure(), 0);
-    measure.Meflag(static_cast<std::int16_t>(measure.Meflag() | 0x4000));
+    measure.Meflag(static_cast<std::int16_t>(measure.Meflag() | MeasureSpec::kScoreExpressions));
     measure.Save();
   });
 }

@@ -3,8 +3,8 @@
 // concerns: notations and note overrides, expressions, measure styles and
 // transpositions, chord symbols, lyrics and spanners. Each member is called
 // at the point the loading needs it, with what that loader is given. The
-// defaults call the concerns' loaders (handoffs.cpp); the members of a
-// concern not yet built do nothing. Tests give a run a derived object.
+// defaults call the concerns' loaders (handoffs.cpp). Tests give a run a
+// derived object.
 #include <cstdint>
 #include <string>
 

@@ -11,6 +11,7 @@
 #include "records/answers.hpp"
 #include "records/header.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -18,15 +19,7 @@ namespace {
 
 using answers::Code;
 
-std::string Trimmed(std::string text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && blank(text[first])) ++first;
-  while (last > first && blank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
-std::string TextOf(const dom::Node& node) { return node ? Trimmed(node.text()) : std::string(); }
+std::string TextOf(const dom::Node& node) { return node ? rt::trim(node.text(), rt::kWhiteSpace) : std::string(); }
 
 // Days from 1970-01-01 of a proleptic Gregorian date, and back.
 std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
@@ -105,7 +98,7 @@ void InitializeHeader(Run& run) {
     for (const dom::Node& identification : identifications) {
       for (const dom::Node& encoding : model::childElements(identification, "encoding")) {
         for (const dom::Node& software : model::childElements(encoding, "software")) {
-          const std::string text = Trimmed(software.text());
+          const std::string text = rt::trim(software.text(), rt::kWhiteSpace);
           if (run.Software.empty())
             run.Software = text;
           else

@@ -14,29 +14,22 @@
 #include "import/run.hpp"
 #include "model/key_non_linear.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/keys.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 constexpr std::int16_t kFirstOwnKey = 0x4000;
 // The fifths a key word holds: a signed byte.
 constexpr std::int16_t kFewestFifths = -128;
 constexpr std::int16_t kMostFifths = 127;
-
-std::string TrimmedLower(std::string text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // A key element's children, names and texts in order, as one text: two key
 // elements match (KeyMatch) exactly when their texts are equal.
@@ -64,7 +57,7 @@ std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset) {
     if (f < kFewestFifths || f > kMostFifths)
       rt::raiseRuntime(rt::err::Overflow, "a key of " + std::to_string(f) + " fifths");
     const dom::Node mode = key.selectSingleNode("mode");
-    const bool minor = mode && TrimmedLower(mode.text()) == "minor";
+    const bool minor = mode && rt::lower(rt::trim(mode.text(), rt::kBlanksAndTabs)) == "minor";
     return static_cast<std::int16_t>((f & 255) + (minor ? 256 : 0));
   });
 }

@@ -2,7 +2,6 @@
 // Small helpers the part loading shares: flag words as the host holds them,
 // step letters, the octave shift of a staff, and the log line for a text
 // the code page cannot hold whole.
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "model/element_access.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing::loading {
 
@@ -32,12 +32,12 @@ using model::hasChild;
 constexpr std::int32_t Bits(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // A 16-bit flag word from its unsigned form (bit 15 included).
 constexpr std::int16_t Bits16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+// A 16-bit flag word's bits as an unsigned word (bit 15 stays bit 15).
+constexpr std::uint32_t Unsigned(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 
 // A step letter as the pitch procedures take it: trimmed, upper case.
 inline std::string StepLetter(std::string_view text) {
-  std::string s = model::trimmed(text);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return rt::upper(rt::trim(text, rt::kWhiteSpace));
 }
 
 // Where a mark of `part`'s current measure stands, for `SkipMark`.

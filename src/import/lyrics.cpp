@@ -26,12 +26,13 @@
 #include "records/lyrics.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr std::size_t kBlockLimit = 32000;
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
@@ -57,12 +58,6 @@ std::string FirstCharacters(const std::string& text, std::size_t limit) {
 // A lyric number counted in a wider type, so that counting up to the
 // highest one the host holds (32767) ends.
 std::int16_t Number(int i) { return static_cast<std::int16_t>(i); }
-
-std::string TrimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A syllable's own text in the host's syntax: its hyphens and spaces are not
 // word breaks, and a caret is not a command. An undertie written into the
@@ -189,7 +184,7 @@ std::string GetLyricText(const dom::Node& lyric) {
   return Guard("FromXml GetLyricText error ", Code(0x80040431), [&] {
     const std::vector<dom::Node> texts = model::childElements(lyric, "text");
     bool any = false;
-    for (const dom::Node& t : texts) any = any || !TrimSpaces(t.text()).empty();
+    for (const dom::Node& t : texts) any = any || !rt::trim(t.text(), rt::kSpaces).empty();
     if (!any) return std::string();
 
     std::string out;
@@ -205,7 +200,7 @@ std::string GetLyricText(const dom::Node& lyric) {
       syllabic = model::isNamed(before, "syllabic") ? before.text() : std::string();
       if (italic) out += "^efx(italic)";
       if (bold) out += "^efx(bold)";
-      out += HostSyllable(TrimSpaces(t.text()));
+      out += HostSyllable(rt::trim(t.text(), rt::kSpaces));
       if (i + 1 < n) {
         out += kNoBreakSpace;
         if (styled) out += "^efx(plain)";
@@ -266,25 +261,36 @@ void InitializeLyrics(Run& run) {
     }
     const auto stateOf = [&](Kind kind) -> KindState& { return state[static_cast<std::size_t>(kind)]; };
 
-    // Every part's syllables into column 1, one text per kind and number.
+    // One walk over the parts' syllables (a lyric numbered below 1 is
+    // skipped where it is loaded); the shared texts and, where those do not
+    // fit a block, each part's own are made from what it gathered.
+    struct Syllable {
+      std::int16_t part;
+      Kind kind;
+      std::int16_t number;
+      std::string text;
+    };
+    std::vector<Syllable> syllables;
     for (std::int16_t p = 1; p <= parts; ++p) {
       for (const dom::Node& lyric : PartLyrics(run, p)) {
         std::string word;
         std::int16_t number = 1;
-        // A lyric numbered below 1 is skipped where it is loaded.
         if (!GetLyricAttributes(lyric, word, number)) continue;
-        const std::string text = GetLyricText(lyric);
-        if (text.empty()) continue;
-        const Kind kind = KindOf(word);
-        KindState& s = stateOf(kind);
-        LyricTable& table = Table(run, kind);
-        if (number > s.highest) {
-          table.Widen(number);
-          s.highest = number;
-          table.At(1, number).Text = s.fontCommands;
-        }
-        table.At(1, number).Text += text;
+        std::string text = GetLyricText(lyric);
+        if (!text.empty()) syllables.push_back({p, KindOf(word), number, std::move(text)});
       }
+    }
+
+    // Every part's syllables into column 1, one text per kind and number.
+    for (const Syllable& syllable : syllables) {
+      KindState& s = stateOf(syllable.kind);
+      LyricTable& table = Table(run, syllable.kind);
+      if (syllable.number > s.highest) {
+        table.Widen(syllable.number);
+        s.highest = syllable.number;
+        table.At(1, syllable.number).Text = s.fontCommands;
+      }
+      table.At(1, syllable.number).Text += syllable.text;
     }
     if (parts < 1) return;
 
@@ -310,16 +316,11 @@ void InitializeLyrics(Run& run) {
     if (!allFit) {
       for (const Kind kind : kKinds)
         if (!stateOf(kind).fits) Table(run, kind).Reset(parts, stateOf(kind).highest);
+      for (const Syllable& syllable : syllables) {
+        if (stateOf(syllable.kind).fits) continue;
+        Table(run, syllable.kind).At(syllable.part, syllable.number).Text += syllable.text;
+      }
       for (std::int16_t p = 1; p <= parts; ++p) {
-        for (const dom::Node& lyric : PartLyrics(run, p)) {
-          std::string word;
-          std::int16_t number = 1;
-          if (!GetLyricAttributes(lyric, word, number)) continue;
-          const Kind kind = KindOf(word);
-          if (stateOf(kind).fits) continue;
-          const std::string text = GetLyricText(lyric);
-          if (!text.empty()) Table(run, kind).At(p, number).Text += text;
-        }
         for (const Kind kind : kKinds) {
           KindState& s = stateOf(kind);
           if (s.fits) continue;
@@ -383,7 +384,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     record->Syll(slot.Syll);
     if (extend) record->Wext(40);
     record->Save();
-    entry.Ef(entry.Ef() | 0x100000);
+    entry.Ef(entry.Ef() | ef::Lyric);
   });
 }
 

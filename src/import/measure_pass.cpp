@@ -17,16 +17,18 @@
 #include "model/document_defaults.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/measure_options.hpp"
 #include "records/options.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 std::int16_t WithBit(std::int16_t word, std::uint16_t bit, bool on) {
   const auto w = static_cast<std::uint16_t>(word);
@@ -49,18 +51,6 @@ void SetFlag(std::vector<bool>& flags, std::int16_t m) {
   if (m < 1 || static_cast<std::size_t>(m) > flags.size())
     rt::raiseRuntime(rt::err::Subscript, "measure " + std::to_string(m) + " past the score's measure count");
   flags[static_cast<std::size_t>(m - 1)] = true;
-}
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // What the pass carries from one pre-existing host measure to the next one
@@ -144,7 +134,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
 
     pass.FromFinale = run.Software.find("Finale") != std::string::npos;
     pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
-                                               Upper(Trimmed(run.Software)) == "ABC2XML");
+                                               rt::upper(rt::trim(run.Software, rt::kSpaces)) == "ABC2XML");
     TimeSignatureAbbreviations(run.AbbreviateCommon, run.AbbreviateCut);
     Running running;
     QueryLocks(pass);
@@ -200,8 +190,8 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
           const dom::NodeList types = time.selectNodes("beat-type");
           const dom::NodeList allBeats = time.selectNodes("beats");
           for (long i = 0; i < allBeats.length(); ++i)
-            written += (i > 0 ? "+" : "") + model::trimmed(allBeats.item(i).text()) +
-                       (i < types.length() ? "/" + model::trimmed(types.item(i).text()) : std::string());
+            written += (i > 0 ? "+" : "") + rt::trim(allBeats.item(i).text(), rt::kWhiteSpace) +
+                       (i < types.length() ? "/" + rt::trim(types.item(i).text(), rt::kWhiteSpace) : std::string());
           if (written.find('+') != std::string::npos)
             LogError("Part " + std::to_string(structurePart.Number()) + ", measure " +
                      measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + written +

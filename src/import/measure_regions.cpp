@@ -17,7 +17,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
 

@@ -12,6 +12,7 @@
 #include "import/run.hpp"
 #include "model/staff_styles.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/staff_styles.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -20,7 +21,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr std::int32_t kEndOfMeasure = 0x7FFFFFFF;
 constexpr std::int16_t kOpenEnd = 32767;
 

@@ -12,19 +12,22 @@
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
+#include "model/articulations.hpp"
 #include "model/xml_part.hpp"
+#include "records/answers.hpp"
 #include "records/articulations.hpp"
 #include "records/entry_mods.hpp"
 #include "records/frames.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
 #include "model/element_access.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // Runs one step of a notation loader for `element`. A missing key or a
 // subscript out of range leaves that one mark out (`SkipMark`) and the
@@ -39,12 +42,7 @@ void Skipping(const XmlPart& part, const dom::Node& element, F&& step) {
   }
 }
 
-std::string Placement(const dom::Node& element) { return element.getAttribute("placement").value_or(""); }
-
-std::string NameOf(const dom::Node& element) {
-  const std::string tag = element.tagName();
-  return tag == "accidental-mark" ? element.text() : tag;
-}
+std::string Placement(const dom::Node& element) { return loading::Attribute(element, "placement"); }
 
 // Writes one articulation of definition `number` on the entry; `adjust`
 // changes the record before it is saved.
@@ -57,7 +55,7 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
   if (!record) return;
   adjust(*record);
   record->Save();
-  entry.Ef(entry.Ef() | 0x200000);
+  entry.Ef(entry.Ef() | ef::Articulations);
 }
 
 void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
@@ -84,7 +82,8 @@ bool OnEarlierChordNote(const dom::Node& mark) {
   const dom::Node notations = direct ? group : group.parentNode();
   dom::Node note = notations.parentNode();
   auto same = [&](const dom::Node& other) {
-    return other.tagName() == mark.tagName() && model::trimmed(other.text()) == model::trimmed(mark.text()) &&
+    return other.tagName() == mark.tagName() &&
+           rt::trim(other.text(), rt::kWhiteSpace) == rt::trim(mark.text(), rt::kWhiteSpace) &&
            other.getAttribute("type") == mark.getAttribute("type");
   };
   while (note && model::hasChild(note, "chord")) {
@@ -113,15 +112,11 @@ std::int16_t NoteIdAt(Entry& entry, std::int16_t index) {
   return note->NoteID();
 }
 
-// The key of a pair of articulations that the host shows as one mark.
+// The key of a pair of articulations that the host shows as one mark, the
+// two written in either order.
 std::string PairKey(const std::string& first, const std::string& second) {
-  if (first == "accent" && second == "staccato") return "accent staccato";
-  if (first == "accent" && second == "tenuto") return "accent tenuto";
-  if (first == "strong-accent" && second == "staccato") return "strong-accent staccato";
-  if (first == "staccato" && second == "accent") return "accent staccato";
-  if (first == "staccato" && second == "strong-accent") return "strong-accent staccato";
-  if (first == "tenuto" && second == "accent") return "accent tenuto";
-  return {};
+  const std::string pair = CompoundArticulationName(first, second);
+  return pair.empty() ? CompoundArticulationName(second, first) : pair;
 }
 
 void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const XmlPart& part,
@@ -135,7 +130,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
       }
       Skipping(part, child, [&] {
         if (chordNote && OnEarlierChordNote(child)) return;
-        const std::string name = NameOf(child);
+        const std::string name = ArticulationName(child);
         std::string key = name;
         const dom::Node next = child.nextSibling();
         if (next && next.nodeType() == dom::NodeType::Element) {
@@ -161,9 +156,8 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
       Skipping(part, child, [&] {
         if (chordNote && OnEarlierChordNote(child)) return;
         const std::string tag = child.tagName();
-        std::string name = NameOf(child);
+        std::string name = ArticulationName(child);  // "inverted-mordent long" for a long one
         const std::string placement = Placement(child);
-        bool isLong = false;
         bool delayed = false;
         if (tag == "wavy-line") {
           run.Later->LoadShapeDataMeasure(run, child, dom::Node(), part, staff, entry.Elldur(), placement, 0);
@@ -183,14 +177,13 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
           }
         } else if (tag == "shake") {
           name = "inverted-mordent";
-        } else if (tag == "inverted-mordent") {
-          isLong = child.getAttribute("long") == "yes";
         } else if (tag == "delayed-turn") {
           name = "turn";
           delayed = true;
         }
-        const std::string number = isLong ? ArticulationFor(run, part, child, name + " long", name)
-                                          : ArticulationFor(run, part, child, name, "");
+        // A long inverted mordent falls back to the plain one.
+        const std::string fallback = tag == "inverted-mordent" && name != tag ? tag : "";
+        const std::string number = ArticulationFor(run, part, child, name, fallback);
         WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
           if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
         });
@@ -214,7 +207,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           mods.NoteID(NoteIdAt(entry, noteNumber));
           mods.StringNumber(rt::toInt16(text));
           mods.Save();
-          entry.Ef(entry.Ef() | 0x400000);
+          entry.Ef(entry.Ef() | ef::NoteDetails);
           return;
         }
         if (tag == "hammer-on" || tag == "pull-off") {
@@ -228,8 +221,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           WriteArticulation(run, entry, number, Placement(child), stem);
           return;
         }
-        const std::string name = tag == "fingering" ? "fingering-" + child.text() : tag;
-        const std::string number = ArticulationFor(run, part, child, name, "");
+        const std::string number = ArticulationFor(run, part, child, ArticulationName(child), "");
         WriteArticulation(run, entry, number, Placement(child), stem);
         // The host's harmonic is one sign: whether it is natural or
         // artificial is lost, and said so.

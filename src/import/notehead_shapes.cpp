@@ -12,6 +12,7 @@
 #include "records/answers.hpp"
 #include "records/frames.hpp"
 #include "records/options.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -70,7 +71,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     const std::optional<std::int16_t> numbered = SpannerNumber(element, part);
     if (!numbered) return;
     const std::int16_t number = *numbered;
-    const std::string text = model::trimmed(element.text());
+    const std::string text = rt::trim(element.text(), rt::kWhiteSpace);
     const std::string lineType = Attribute(element, "line-type");
 
     PendingTable<NoteheadShapeData>* table = nullptr;
@@ -110,7 +111,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     } else {
       SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
     }
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | 0x20));
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes));
   });
 }
 

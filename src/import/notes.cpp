@@ -149,44 +149,44 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     note.Tcd(tcd);
     note.Alteration(alteration);
 
-    std::int32_t flag = Bits(0x80000000);
+    std::int32_t flag = nf::Base;
     auto tiedAs = [&](std::string_view type) {
       auto typed = [type](const dom::Node& tie) { return attributeIs(tie, "type", type); };
       return findPath(element, {"tie"}, typed) || findPath(element, {"notations", "tied"}, typed);
     };
-    if (tiedAs("start")) flag = Bits(0xC0000000);
+    if (tiedAs("start")) flag |= nf::TieStart;
     const bool tieStop = tiedAs("stop");
-    if (tieStop) flag |= 0x20000000;
+    if (tieStop) flag |= nf::TieEnd;
 
     if (dom::Node accidental = childElement(element, "accidental")) {
-      flag |= 0x01000002;
-      if (Attribute(accidental, "editorial") == "yes") flag |= 0x00800000;
+      flag |= nf::WrittenAccidental;
+      if (Attribute(accidental, "editorial") == "yes") flag |= nf::Editorial;
     } else if (run.NoAccidentals && alteration != 0 && !part.PercussionStaff() && !tieStop) {
-      flag |= 0x01000000;
+      flag |= nf::Accidental;
     }
 
     if (dom::Node stem = childElement(element, "stem")) {
       const std::string s = stem.text();
       if (run.StemChecked) {
-        if (s == "up") flag |= 0x02000000;
+        if (s == "up") flag |= nf::UpStem;
       } else if ((s == "up" && run.StemText == "down") || (s == "down" && run.StemText == "up")) {
         run.StemChecked = true;
-        entry.Ef(entry.Ef() | 0x0002);
-        if (s == "up") flag |= 0x02000000;
+        entry.Ef(entry.Ef() | ef::SplitStem);
+        if (s == "up") flag |= nf::UpStem;
       }
     }
 
-    if ((entry.Ef() & 0x8000) && Attribute(element, "print-object") != "no") entry.Ef(entry.Ef() & ~0x8000);
+    if ((entry.Ef() & ef::Hidden) && Attribute(element, "print-object") != "no") entry.Ef(entry.Ef() & ~ef::Hidden);
 
     if (run.FinaleVersion >= 2002) {
       if (hasChild(element, "cue"))
-        flag |= 0x00400000;
+        flag |= nf::Cue;
       else
-        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~0x0400));
+        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~xef::Cue));
       if (Attribute(element, "print-spacing") == "no")
-        flag |= 0x00200000;
+        flag |= nf::NoSpace;
       else
-        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~0x0800));
+        entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~xef::NoSpacing));
     }
     note.Flag(flag);
     return true;
@@ -203,7 +203,7 @@ bool LoadRestNote(Run& run, Note& note, Entry&, XmlPart& part, XmlEvent& event) 
         rt::checked16(OctaveShiftOf(run, event.Staff(), part, event.Start()) +
                       WrittenOctave(part, childText(rest, "display-octave")));
     note.Tcd(WholeSteps(part.Tonic(), part.Octave(), step, octave));
-    note.Flag(Bits(0x80000000));
+    note.Flag(nf::Base);
     return true;
   });
 }

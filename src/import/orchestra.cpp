@@ -29,14 +29,6 @@ constexpr std::int32_t kPatchListAbsent = Code(0x80040609);
 constexpr std::int16_t kChannelFlag = static_cast<std::int16_t>(0x8000);
 constexpr std::string_view kDefaultName = "Quavrel Default";
 
-// A child's text as a 16-bit number; 0 when it is missing or not a number.
-std::int16_t NumberOf(const dom::Node& parent, std::string_view child) {
-  dom::Node node = parent.selectSingleNode(child);
-  if (!node) return 0;
-  const std::string text = node.text();
-  return rt::isNumeric(text) ? rt::toInt16(text) : std::int16_t{0};
-}
-
 // The midi-instrument of the score-part whose id is `id` (compared here, not
 // spliced into a selection), or null.
 dom::Node MidiInstrumentOf(const dom::Node& scorePart, const std::string& id) {
@@ -63,9 +55,9 @@ std::int16_t NewEntry(const std::string& name, std::int16_t slot) {
 // The channel slot of a part's MIDI instrument, from the part's first slot on.
 std::int16_t ChannelSlot(FinaleChannels& channels, const dom::Node& midi, std::int16_t first) {
   if (!midi) return 1;
-  const std::int16_t channel = NumberOf(midi, "midi-channel");
-  const std::int16_t bank = NumberOf(midi, "midi-bank");
-  const std::int16_t program = NumberOf(midi, "midi-program");
+  const std::int16_t channel = model::numericChild(midi, "midi-channel").value_or(0);
+  const std::int16_t bank = model::numericChild(midi, "midi-bank").value_or(0);
+  const std::int16_t program = model::numericChild(midi, "midi-program").value_or(0);
   for (std::int16_t slot = first; slot <= channels.MaxChannel(); ++slot) {
     if (channel > 0) {
       if (channels.Channel(slot) != channel) continue;

@@ -1,8 +1,8 @@
 #pragma once
-// Loading the parts: every part measure by measure (parts_loading.cpp), each
-// measure's events into entries and chord notes with the measure children,
-// the part's own keys and times and the measure's actual length
-// (measure_loading.cpp), entries with their beams, stems, tuplets and
+// Loading the parts: every part measure by measure, each measure's events
+// into entries and chord notes with the measure children, the part's own
+// keys and times and the measure's actual length (parts_loading.cpp),
+// entries with their beams, stems, tuplets and
 // details (entries.cpp), notes and pitches (notes.cpp) and clefs
 // (clef_changes.cpp). Each procedure runs under the plug-in's error
 // convention with the label "FromXml " + name + " error " and its own code;

@@ -2,7 +2,6 @@
 // events into frames of entries, chord notes and the measure's other
 // children, then the part's own keys and times and the measure's length.
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "records/staff_spec.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -45,7 +45,7 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
   LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the tempo " +
-           model::trimmed(*tempo) + " is held as " + std::to_string(rt::toInt16(value)));
+           rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
 }
 
 // A valid score can give a measure child a `staff` the part lacks, which the
@@ -65,7 +65,7 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
     } catch (const rt::Error&) {
     }
     if (value >= 1 && value <= staves) continue;
-    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + model::trimmed(text) + " on " +
+    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + rt::trim(text, rt::kWhiteSpace) + " on " +
                                             std::to_string(staves) + " staff part: staff ignored");
     e.removeChild(staff);
   }
@@ -96,7 +96,7 @@ bool MarksOfItsOwn(const dom::Node& note) {
 // The staff a key is given for: its `number`, or 0 for every staff (a
 // number past 16 bits names no staff of ours: -1).
 std::int16_t KeyStaff(const dom::Node& key) {
-  const std::string number = model::trimmed(Attribute(key, "number"));
+  const std::string number = rt::trim(Attribute(key, "number"), rt::kWhiteSpace);
   if (!rt::isNumeric(number)) return 0;
   try {
     return rt::toInt16(number);
@@ -112,9 +112,7 @@ bool SameSignature(const dom::Node& a, const dom::Node& b) {
   const dom::Node fa = childElement(a, "fifths"), fb = childElement(b, "fifths");
   if (!fa || !fb) return KeyMatch(a, b);
   const auto minor = [](const dom::Node& key) {
-    std::string mode = model::trimmed(childText(key, "mode"));
-    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return mode == "minor";
+    return rt::lower(rt::trim(childText(key, "mode"), rt::kWhiteSpace)) == "minor";
   };
   return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
          minor(a) == minor(b);
@@ -300,8 +298,8 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
-    currentEntry_->Ef(Bits(0x80008000));
-    currentEntry_->Xef(128);
+    currentEntry_->Ef(ef::Base | ef::Hidden);
+    currentEntry_->Xef(xef::Base);
     return;
   }
 
@@ -361,7 +359,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   if (chordNotes_ == 12) {
     // The entry is full: the chord goes on in a second entry at the same place.
     Entry& full = *currentEntry_;
-    full.Ef(full.Ef() | 0x20000000);
+    full.Ef(full.Ef() | ef::LaunchesVoice2);
     std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
     loaded.InsertEntry(count, 1);
     ++count;
@@ -369,7 +367,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     auto next = loaded.Entries(currentEntryIndex_);
     next->Dura(full.Dura());
     next->Xef(full.Xef());
-    next->Ef((full.Ef() & ~0x20000000) | 0x10000000);
+    next->Ef((full.Ef() & ~ef::LaunchesVoice2) | ef::Voice2);
     frame = &Reload(staff, layer, event.Slot());
     currentEntry_ = frame->Entries(currentEntryIndex_);
   }
@@ -537,7 +535,7 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
              "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
     nextKey_ = key;
   } else {
-    SkipMark(MarkAt(part_, "key of staff " + model::trimmed(Attribute(key, "number"))),
+    SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
              "a part holds one key per measure; notes spelled in the measure's key");
   }
 }
@@ -572,7 +570,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     const std::int16_t key = KeyValue(run_, part_.Key(), part_.TransposeKeyOptKeySig());
     if (key != Record().Key()) {
       if (!part_.FloatKeys()) {
-        markStaves(Bits16(0x8000));
+        markStaves(StaffSpec::kFloatingKeys);
         part_.FloatKeys(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -580,7 +578,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f = std::make_unique<MeasureFloat>();
         f->Create(instrumentOf(s), measure);
         f->Key(key);
-        f->Flag(0x0800);
+        f->Flag(MeasureFloat::kOwnKey);
       }
     }
   }
@@ -596,7 +594,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
                       part_.AbbreviateTime() == abbreviated && part_.UseDisplayTimeSig() == display;
     if (!same) {
       if (!part_.FloatTime()) {
-        markStaves(0x4000);
+        markStaves(StaffSpec::kFloatingTime);
         part_.FloatTime(true);
       }
       for (std::int16_t s = 1; s <= staves_; ++s) {
@@ -609,9 +607,9 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->DispBeats(part_.FinaleBeats());
         f->Div(part_.FinaleDivbeat());
         f->DispDivbeat(part_.FinaleDivbeat());
-        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | 0x0400);
-        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | 0x0200);
-        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | 0x0004);
+        std::int16_t flag = static_cast<std::int16_t>(f->Flag() | MeasureFloat::kOwnTime);
+        if (part_.UseDisplayTimeSig()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kShowsDisplayTime);
+        if (part_.AbbreviateTime()) flag = static_cast<std::int16_t>(flag | MeasureFloat::kAbbreviatedTime);
         f->Flag(flag);
       }
     }
@@ -636,10 +634,10 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       record.Save();
       for (std::int16_t s = 1; s <= staves_; ++s) {
         auto& f = floatOf(s);
-        if (!f || !(f->Flag() & 0x0400)) continue;
+        if (!f || !(f->Flag() & MeasureFloat::kOwnTime)) continue;
         f->Bts(beats);
         f->Div(divbeat);
-        f->Flag(static_cast<std::int16_t>(f->Flag() | 0x0200));
+        f->Flag(static_cast<std::int16_t>(f->Flag() | MeasureFloat::kIrregularLength));
         f->Save();
       }
     } else if (record.Newflag() & MeasureSpec::kIrregularLength) {

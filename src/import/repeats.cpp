@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "import/loading_support.hpp"
 #include "import/measure_pass_state.hpp"
+#include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The most passes an ending record counts (its 16-bit pass count).
 constexpr std::int32_t kMaxEndingPasses = std::numeric_limits<std::int16_t>::max();
@@ -28,15 +31,7 @@ void AddBits(MeasureSpec& spec, std::int32_t bits) {
   spec.Meflag(static_cast<std::int16_t>(static_cast<std::uint16_t>(spec.Meflag()) | static_cast<std::uint32_t>(bits)));
 }
 
-std::string TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string Attribute(const dom::Node& element, std::string_view name) {
-  return element.getAttribute(name).value_or("");
-}
+using loading::Attribute;
 
 // The passes an ending's number names ("1, 2", "1;2 3", "3."). A list that
 // cannot be read has no passes.
@@ -47,7 +42,7 @@ struct PassList {
 
 PassList ReadPassList(std::string_view numberText, std::int16_t measure) {
   PassList list;
-  std::string text = TrimBlanks(numberText);
+  std::string text = rt::trim(numberText, rt::kSpaces);
   if (!text.empty() && text.back() == '.') {
     list.trailingPeriod = true;
     text.pop_back();
@@ -122,7 +117,7 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   const PassList list = ReadPassList(number, pass.MeasureNumber);
   if (Attribute(ending, "type") != "start") return;
 
-  AddBits(pass.Spec, 0x0002);
+  AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
   auto count = static_cast<std::int16_t>(list.passes.size());
   EndingRepeat record;
   record.Create(pass.MeasureNumber, 0);
@@ -178,7 +173,7 @@ void LeftBarline(MeasurePass& pass) {
   if (!barline) return;
   if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
     if (Attribute(repeat, "direction") == "forward") {
-      AddBits(pass.Spec, 0x0008);
+      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
     pass.Modified = true;
@@ -194,7 +189,7 @@ void RightBarline(MeasurePass& pass) {
   }
   if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
     if (Attribute(repeat, "direction") == "backward") {
-      AddBits(pass.Spec, 0x0004);
+      AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
     } else {
@@ -207,9 +202,9 @@ void RightBarline(MeasurePass& pass) {
   if (!pass.BackwardRepeatHere) {
     if (const dom::Node style = barline.selectSingleNode("bar-style")) {
       pass.LastBarStyle = style.text();
-      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag()) & 0xFF0Fu;
+      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
       pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
-      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, 0x2000);
+      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, MeasureSpec::kDoubleBarline);
       pass.Modified = true;
     }
   }
@@ -218,7 +213,7 @@ void RightBarline(MeasurePass& pass) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, 0x0800);
   } else if (Attribute(ending, "type") == "stop") {
-    AddBits(pass.Spec, 0x0002);
+    AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
     WriteBackwardRepeat(pass, 0, 0);
   }

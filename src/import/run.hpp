@@ -202,4 +202,15 @@ struct Run {
   }
 };
 
+// One of the run's default font preferences (`Run::MusicFontPrefs`, ...).
+// `InitializeFontPrefs` loads all five before any part is loaded, and a
+// document that lacks one of them fails the import there, so in a run the
+// record is always there. A loader driven before that (on its own) gets an
+// unloaded record, kept in the run so that what it settles on the record
+// (the accidental font's number) holds for the rest of the run.
+inline DefaultFontPrefs& Prefs(std::unique_ptr<DefaultFontPrefs>& prefs) {
+  if (!prefs) prefs = std::make_unique<DefaultFontPrefs>();
+  return *prefs;
+}
+
 }  // namespace trelmont::importing

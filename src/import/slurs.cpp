@@ -18,9 +18,7 @@ using loading::Bits;
 
 namespace {
 
-constexpr std::int16_t kShapeXef = 0x20;
-
-void MarkEntry(Entry& entry) { entry.Xef(static_cast<std::int16_t>(entry.Xef() | kShapeXef)); }
+void MarkEntry(Entry& entry) { entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes)); }
 
 // The direction: the first rule that applies. Before 2002 the rule's flag
 // goes into the control points too.
@@ -145,7 +143,7 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
     EntryShapeData& r = *record;
     // The stem counts only where it was given or a whole note makes it
     // matter; otherwise the host decides.
-    const std::string kept = entry.Dura() < 4096 && !(entry.Ef() & 0x100) ? std::string() : stem;
+    const std::string kept = entry.Dura() < 4096 && !(entry.Ef() & ef::StemFixed) ? std::string() : stem;
 
     if (start) {
       if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, part.Measure());

@@ -38,7 +38,7 @@ void WriteMeasureMarks(Run&, std::int16_t n, std::int16_t start, std::int16_t st
     mark.Save();
     MeasureSpec spec;
     spec.Load(m, 0);
-    spec.Auxflag(static_cast<std::int16_t>(spec.Auxflag() | 0x2000));
+    spec.Auxflag(static_cast<std::int16_t>(spec.Auxflag() | MeasureSpec::kSmartShapes));
     spec.Save();
   }
 }
@@ -61,7 +61,7 @@ void LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
     shape.StopEndPtY(r.StopEndPtY);
     if (r.Spread != 0) {
       shape.FullCtrlY(1, r.Spread);
-      shape.FullCtrlFlag(0x4000);
+      shape.FullCtrlFlag(SmartShape::kWedgeSpreadGiven);
     }
     shape.SsLineStyleID(r.SsLineStyleID);
     shape.Save();

@@ -5,7 +5,6 @@
 // reading it is the DOM's one folder of definitions, so an empty one reads
 // none at all (nothing from the current folder, nothing from the network).
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "records/answers.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -63,14 +63,6 @@ dom::Document CreateDocument() {
   }
 }
 
-void Prepare(dom::Document& doc, bool validate) {
-  doc.async = false;
-  doc.validateOnParse = validate;
-  doc.resolveExternals = validate;
-  doc.preserveWhiteSpace = false;
-  doc.setProperty("SelectionLanguage", "XPath");
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
   // What is replaced starts with "<", as every tag of the text does: a
@@ -89,16 +81,11 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return out;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The failure is only that the file's own definitions could not be fetched.
 bool OwnDefinitionsMissing(const dom::ParseError& e) {
   const bool fetch = e.errorCode == dom::code::kDtdNotLoaded || e.errorCode == dom::code::kFileNotFound ||
                      e.errorCode == Code(0x80070003);
-  return fetch && Lower(e.reason).find(".dtd") != std::string::npos;
+  return fetch && rt::lower(e.reason).find(".dtd") != std::string::npos;
 }
 
 // The DOCTYPE's parts: its name, its identifiers and what follows them (an
@@ -108,7 +95,7 @@ struct DocTypeParts {
 };
 
 std::optional<DocTypeParts> SplitDocType(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto blank = [](char c) { return rt::kWhiteSpace.find(c) != std::string_view::npos; };
   auto skipBlanks = [&] {
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   };
@@ -163,7 +150,7 @@ std::string OwnDefinitionsInstead(const dom::Document& doc, const std::string& c
   if (root == "score-timewise") file = "timewise.dtd";
   if (file.empty()) return {};
   const std::string path = rt::fs::BuildPath(folder, file);
-  if (Lower(parts->systemId) == Lower(path) || Lower(parts->systemId) == Lower("//" + path)) return {};
+  if (rt::lower(parts->systemId) == rt::lower(path) || rt::lower(parts->systemId) == rt::lower("//" + path)) return {};
   const std::string named = parts->publicId.empty() ? "\"" + parts->systemId + "\""
                                                     : "\"" + parts->publicId + "\" \"" + parts->systemId + "\"";
   LogError(fileName + ": its DOCTYPE names definitions that are never read here (" + named +
@@ -191,7 +178,7 @@ std::string StylesheetMessage(std::int32_t lead, const dom::ParseError& e) {
 dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
   const std::string& folder = run.settings.SystemIdentifier;
   dom::Document sheet = CreateDocument();
-  Prepare(sheet, false);
+  PrepareDocument(sheet, false);
   sheet.validateOnParse = true;
   if (folder.empty()) {
     dom::ParseError none;
@@ -201,7 +188,7 @@ dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
   if (!sheet.load(rt::fs::BuildPath(folder, "timepart.xsl")))
     RaiseOwn(kStylesheetFailed, StylesheetMessage(178, sheet.parseError()));
   dom::Document result = CreateDocument();
-  Prepare(result, false);
+  PrepareDocument(result, false);
   result.validateOnParse = true;
   try {
     sheet.transformNodeToObject(doc, result);
@@ -230,7 +217,7 @@ void InitializeFromXml(Run& run) {
     DefinitionsFolder definitions(s.SystemIdentifier);
 
     dom::Document doc = CreateDocument();
-    Prepare(doc, false);
+    PrepareDocument(doc, false);
     // The first reading only finds the DOCTYPE and gives the text back for the
     // second: white space set aside would only be put back again.
     doc.preserveWhiteSpace = true;

@@ -1,10 +1,9 @@
 #pragma once
-// The steps of an import run that later work fills in: the staves of each
-// part, the measure records, the catalogues of the document's definitions,
-// the lyric texts and the loading of each part. The converter calls them in
-// the run's order (docs/ARCHITECTURE.md, Import). The staves are the part
-// model's; the others do nothing yet, so a score imports its header, parts,
-// staves, staff slots, groups and instruments. Tests derive from the class to
+// The steps of an import run: the staves of each part, the measure records,
+// the catalogues of the document's definitions, the lyric texts and the
+// loading of each part. The converter calls them in the run's order
+// (docs/ARCHITECTURE.md, Import); each default calls the procedure of its
+// concern (the staves are the part model's). Tests derive from the class to
 // stand in for a step (a fault, a cancel).
 #include <cstdint>
 

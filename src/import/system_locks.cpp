@@ -49,7 +49,7 @@ void WriteLock(MeasurePass& pass, std::int16_t end) {
   lock.Save();
   MeasureSpec first;
   first.Load(pass.SystemStart, 0);
-  first.Meflag(static_cast<std::int16_t>(first.Meflag() & 0x7FFF));
+  first.Meflag(static_cast<std::int16_t>(first.Meflag() & ~MeasureSpec::kNewSystem));
   first.Save();
 }
 

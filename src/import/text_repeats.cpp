@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "import/measure_pass.hpp"
 #include "import/run.hpp"
+#include "records/answers.hpp"
 #include "records/measure.hpp"
 #include "records/repeats.hpp"
 
@@ -14,7 +15,7 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The signs in the music font.
 constexpr std::string_view kSegnoSign = "%";
@@ -112,18 +113,18 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
     TextRepeatStyle style;
     style.Create(-1, 0);
     if (r.music) {
-      style.Font(run.MusicFontPrefs->Font());
-      style.Size(run.MusicFontPrefs->Size());
+      style.Font(Prefs(run.MusicFontPrefs).Font());
+      style.Size(Prefs(run.MusicFontPrefs).Size());
     } else {
-      style.Font(run.TextFontPrefs->Font());
-      style.Size(run.TextFontPrefs->Size());
+      style.Font(Prefs(run.TextFontPrefs).Font());
+      style.Size(Prefs(run.TextFontPrefs).Size());
       if (r.italic) style.Efx(static_cast<std::int16_t>(style.Efx() | 2));
       if (r.bold) style.Efx(static_cast<std::int16_t>(style.Efx() | 1));
     }
     style.Lineadd(30);
-    if (r.placeholder) style.Flag(0x40);
-    if (!entry.IsTarget) style.Flag(static_cast<std::int16_t>(style.Flag() | 1));
-    if (r.rehearsal) style.Flag(static_cast<std::int16_t>(style.Flag() | 0x800));
+    if (r.placeholder) style.Flag(TextRepeatStyle::kHashIsTargetText);
+    if (!entry.IsTarget) style.Flag(static_cast<std::int16_t>(style.Flag() | TextRepeatStyle::kJumpText));
+    if (r.rehearsal) style.Flag(static_cast<std::int16_t>(style.Flag() | TextRepeatStyle::kEnclosed));
     style.Save();
     const std::int16_t number = style.Cmper();
 
@@ -148,17 +149,17 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
     repeat.Create(entry.Measure, -1);
     repeat.Repnum(number);
     if (entry.Kind == "segno" || entry.Kind == "coda") {
-      repeat.Flag(0x4000);
+      repeat.Flag(TextRepeat::kAtMeasureStart);
     } else if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
       repeat.Target(target);
-      repeat.Flag(0x600);
+      repeat.Flag(TextRepeat::kJumpWhenActuated | TextRepeat::kTargetIsDefinition);
       repeat.Actuate(entry.Kind == "dalsegno" ? 1 : 2);
     } else if (entry.Kind == "dacapo") {
       repeat.Target(1);
-      repeat.Flag(0x400);
+      repeat.Flag(TextRepeat::kJumpWhenActuated);
       repeat.Actuate(1);
     } else if (entry.Kind == "fine") {
-      repeat.Flag(static_cast<std::int16_t>(0xC00));
+      repeat.Flag(TextRepeat::kFine);
       repeat.Actuate(2);
     }
     repeat.Save();

@@ -15,7 +15,7 @@ namespace {
 
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // Posadd of a fingering by its digit.
 constexpr std::array<std::int16_t, 6> kFingeringPosadd{4, 6, 4, 4, 3, 5};
@@ -261,7 +261,7 @@ std::string CompoundArticulationName(std::string_view first, std::string_view se
 
 void XmlArticulation::Create(std::int16_t number, dom::Document& score) {
   GuardSaving(
-      "XmlArticulationCreate error ", code(0x800403F4),
+      "XmlArticulationCreate error ", Code(0x800403F4),
       [&] {
         element_ = {};
         element2_ = {};
@@ -336,7 +336,7 @@ void XmlArticulation::Create(std::int16_t number, dom::Document& score) {
 
 bool XmlArticulation::CreateDefinition(std::string_view name, const DefaultFontPrefs& prefs,
                                        std::int32_t finaleVersion) {
-  return Guard("XmlArticulation CreateDefinition error ", code(0x8004075F), [&]() -> bool {
+  return Guard("XmlArticulation CreateDefinition error ", Code(0x8004075F), [&]() -> bool {
     const std::string fontName = prefs.FontName();
     if (!IsMusicFont(fontName) && !(IsTextFont(fontName) && StartsWith(name, "fingering"))) return false;
     const int digit = fingeringDigit(name);
@@ -438,7 +438,7 @@ bool XmlArticulation::CreateDefinition(std::string_view name, const DefaultFontP
 }
 
 std::unique_ptr<Articulation> XmlArticulation::CreateForFinale(std::int32_t entry, std::int16_t mode, bool flip) {
-  return Guard("XmlArticulation CreateForFinale error ", code(0x8004052B), [&] {
+  return Guard("XmlArticulation CreateForFinale error ", Code(0x8004052B), [&] {
     auto mark = std::make_unique<Articulation>();
     mark->Create(entry, -1);
     mark->Imrkdef(number_);
@@ -470,7 +470,7 @@ std::unique_ptr<Articulation> XmlArticulations::CreateForFinale(std::int32_t ent
                                                                  const std::string& stem) {
   if (key.empty()) return nullptr;
   return model::GuardWithWords(
-      "XmlArticulations CreateForFinale error ", code(0x8004052C),
+      "XmlArticulations CreateForFinale error ", Code(0x8004052C),
       [&] { return " for articulation \"" + key + "\""; }, model::AddFailure::Logged, [&] {
         const auto item = List().item(key);  // an absent key is runtime error 5
         const std::int16_t mode =

@@ -10,6 +10,7 @@
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
 #include "records/custom_lines.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using vocabulary::AnsiChar;
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 constexpr std::string_view kEndWords = "-endwords";
 constexpr std::string_view kLabelFont = "^font(Arial,8192)^size(8)^efx(plain)";
@@ -209,7 +210,7 @@ ParsedKey ParseKey(std::string_view key) {
 
 void XmlCustomLine::FromFinale(std::int16_t number) {
   GuardSaving(
-      "XmlCustomLineFromFinale error ", code(0x80040757),
+      "XmlCustomLineFromFinale error ", Code(0x80040757),
       [&] {
         name_.clear();
         number_ = number;
@@ -220,10 +221,10 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
         const std::string center = d.CenterFullText();
 
         const bool startHook = !left.empty() && d.EndpointstyleStart() == 0 &&
-                               model::trimmed(SmartShapeText(left)) == "|";
+                               rt::trim(SmartShapeText(left), rt::kWhiteSpace) == "|";
         if (startHook) left.clear();
         const bool stopHook =
-            !right.empty() && d.EndpointstyleEnd() == 0 && model::trimmed(SmartShapeText(right)) == "|";
+            !right.empty() && d.EndpointstyleEnd() == 0 && rt::trim(SmartShapeText(right), rt::kWhiteSpace) == "|";
         if (stopHook) right.clear();
 
         auto endPart = [](std::int16_t style, bool hook, std::int16_t hi, std::int16_t lo) -> std::string {
@@ -245,7 +246,7 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
               endPart(d.EndpointstyleEnd(), stopHook, d.EndarrowdataHi(), d.EndarrowdataLo()));
         } else {
           if (!left.empty() || !right.empty() || d.LineType() != 2 || d.Linetypeinfo() != ' ') return;
-          const std::string letter = model::trimmed(SmartShapeText(center));
+          const std::string letter = rt::trim(SmartShapeText(center), rt::kWhiteSpace);
           if (letter == "H" || letter == "h") {
             name_ = "hammer-on-" + letter;
           } else if (letter == "P" || letter == "p") {
@@ -265,7 +266,7 @@ void XmlCustomLine::FromFinale(std::int16_t number) {
 }
 
 std::string XmlCustomLine::ParseShapeText(const std::string& text, const std::string& key, bool atStart) {
-  return Guard("XmlCustomLine ParseShapeText error ", code(0x8004075E), [&]() -> std::string {
+  return Guard("XmlCustomLine ParseShapeText error ", Code(0x8004075E), [&]() -> std::string {
     std::vector<TextPortion> portions;
     std::int16_t texts = 0, symbols = 0;
     ParseTextPortions(portions, text, kShapeTextTag, texts, symbols, nullptr);
@@ -311,7 +312,7 @@ std::string XmlCustomLine::ParseShapeText(const std::string& text, const std::st
 
 void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musicPrefs,
                             const DefaultFontPrefs* textPrefs) {
-  Guard("XmlCustomLine FromXml error ", code(0x8004075C), [&] {
+  Guard("XmlCustomLine FromXml error ", Code(0x8004075C), [&] {
     name_ = key;
     const lines::ParsedKey parsed = lines::ParseKey(key);
     const std::string wordsFont =

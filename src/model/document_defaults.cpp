@@ -101,17 +101,12 @@ std::int16_t DefaultTempo() {
         Settings39 speed;
         speed.Load(kOptions, 0);
         const double tempo = beat.MetronomeBeat() / 1024.0 * speed.MetronomeSpeed();
-        constexpr double kHigh = std::numeric_limits<std::int16_t>::max();
-        constexpr double kLow = std::numeric_limits<std::int16_t>::min();
-        const double rounded = std::nearbyint(tempo);  // halves to even, as the conversion rounds
-        if (rounded > kHigh || rounded < kLow) {
-          const std::int16_t clamped =
-              tempo > 0 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int16_t>::min();
-          LogError("DefaultTempo " + std::to_string(static_cast<std::int64_t>(rounded)) + " is out of range; " +
-                   std::to_string(clamped) + " is used");
-          return clamped;
-        }
-        return rt::toInt16(tempo);
+        bool clamped = false;
+        const std::int16_t held = rt::clampedInt16(tempo, clamped);
+        if (clamped)
+          LogError("DefaultTempo " + std::to_string(static_cast<std::int64_t>(std::nearbyint(tempo))) +
+                   " is out of range; " + std::to_string(held) + " is used");
+        return held;
       },
       [](const rt::Error& e) -> std::optional<std::int16_t> {
         if (IsCode(e, answers::Settings13Absent) || IsCode(e, answers::Settings39Absent)) return std::int16_t{0};

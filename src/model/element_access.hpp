@@ -89,15 +89,6 @@ inline dom::Node firstDescendant(const dom::Node& node, std::string_view name) {
   return node ? node.descendantElement(name) : dom::Node();
 }
 
-// Leading and trailing white space removed.
-inline std::string trimmed(std::string_view text) {
-  const char* ws = " \t\r\n";
-  auto first = text.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(ws);
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // `text` is exactly the decimal form of a number 1..limit ("3", never "03"
 // or " 3"): what a comparison of the text with that number's text accepts.
 inline std::int32_t exactPositive(std::string_view text, std::int32_t limit) {

@@ -9,16 +9,17 @@
 #include "records/answers.hpp"
 #include "records/chords.hpp"
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 constexpr std::size_t kMaxKeys = 16;
 constexpr std::size_t kMaxDegrees = 16;
 
 dom::Node createDegree(dom::Document& score, const HarmonyDegree& d) {
-  return Guard("XmlHarmony CreateDegree error ", code(0x8004063B), [&] {
+  return Guard("XmlHarmony CreateDegree error ", Code(0x8004063B), [&] {
     dom::Node degree = score.createElement("degree");
     for (const auto& [tag, text] : {std::pair<const char*, std::string>{"degree-value", std::to_string(d.value)},
                                     {"degree-alter", std::to_string(d.alter)},
@@ -42,18 +43,18 @@ std::string HarmonyName(const std::string& kind, const std::vector<HarmonyDegree
 }
 
 std::string HarmonyName(const dom::Node& harmony) {
-  return Guard("FromXml HarmonyName error ", code(0x80040646), [&]() -> std::string {
+  return Guard("FromXml HarmonyName error ", Code(0x80040646), [&]() -> std::string {
     if (!harmony) return {};
     const dom::Node kind = model::childElement(harmony, "kind");
     if (!kind) return {};
-    std::string name = model::trimmed(kind.text());
+    std::string name = rt::trim(kind.text(), rt::kWhiteSpace);
     if (model::hasChild(harmony, "degree")) name += "-degrees";
     for (dom::Node degree = harmony.firstChild(); degree; degree = degree.nextSibling()) {
       if (degree.nodeType() != dom::NodeType::Element || degree.nodeName() != "degree") continue;
       for (const char* part : {"degree-type", "degree-value", "degree-alter"}) {
         const dom::Node child = model::childElement(degree, part);
         if (!child) rt::raiseRuntime(rt::err::ObjectNotSet, part);
-        name += "-" + model::trimmed(child.text());
+        name += "-" + rt::trim(child.text(), rt::kWhiteSpace);
       }
     }
     return name;
@@ -71,7 +72,7 @@ std::int16_t XmlHarmony::Keys(std::int16_t i) const {
 }
 
 void XmlHarmony::Create(std::int16_t number, dom::Document& score) {
-  Guard("XmlHarmonyCreate error ", code(0x8004063A), [&] {
+  Guard("XmlHarmonyCreate error ", Code(0x8004063A), [&] {
     kind_.clear();
     name_.clear();
     degreeElements_.clear();

@@ -3,12 +3,15 @@
 #include "common/clefs.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "model/element_access.hpp"
+#include "records/answers.hpp"
+#include "records/staff_spec.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // The number of measures a `measure-repeat` repeats: 1 or 2 (more counts as
 // 2 when even, else 1); a text that is not a number counts as 1.
@@ -19,10 +22,6 @@ std::int16_t repeatCount(const dom::Node& element) {
   return n;
 }
 
-bool attributeIsYes(const dom::Node& element, std::string_view name) {
-  return element.getAttribute(name) == std::optional<std::string>("yes");
-}
-
 // A six-bit two's-complement field of a transposition word, in decimal.
 std::string sixBits(int value) {
   const int v = value & 63;
@@ -30,8 +29,8 @@ std::string sixBits(int value) {
 }
 
 std::string slashName(const dom::Node& element) {
-  if (attributeIsYes(element, "use-stems")) return "measure-style-slash-stems";
-  return attributeIsYes(element, "use-dots") ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+  if (model::attributeIs(element, "use-stems", "yes")) return "measure-style-slash-stems";
+  return model::attributeIs(element, "use-dots", "yes") ? "measure-style-slash-dots" : "measure-style-slash-nodots";
 }
 
 }  // namespace
@@ -45,13 +44,13 @@ std::string StaffStyleName(const dom::Node& element, std::int16_t word) {
 }
 
 void XmlStaffStyle::Create(StaffStyle& style) {
-  Guard("XmlStaffStyle Create error ", code(0x8004074D), [&] {
+  Guard("XmlStaffStyle Create error ", Code(0x8004074D), [&] {
     name_.clear();
     number_ = 0;
     if (style.Mask2() == 0x1000 && style.Mask1() == 0 && style.Mask3() == 0) {
-      switch (style.AltFlag() & 0x000F) {
+      switch (style.AltFlag() & StaffSpec::kAltNotationField) {
         case 1:
-          name_ = (style.AltFlag() & 0x1000) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
+          name_ = (style.AltFlag() & StaffSpec::kSlashDots) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
           break;
         case 2:
           name_ = "measure-style-slash-stems";
@@ -74,7 +73,7 @@ void XmlStaffStyle::Create(StaffStyle& style) {
 }
 
 void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
-  Guard("XmlStaffStyle FromXml error ", code(0x80040750), [&] {
+  Guard("XmlStaffStyle FromXml error ", Code(0x80040750), [&] {
     StaffStyle style;
     style.FinaleVersion(finaleVersion_);
     const std::string tag = element ? element.tagName() : std::string();
@@ -99,10 +98,10 @@ void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
       styleName = FormatResString(220, {sixBits(w >> 6), sixBits(w)});
       style.Sfflag(5);
     } else {
-      const bool stems = attributeIsYes(element, "use-stems");
-      const bool dots = !stems && attributeIsYes(element, "use-dots");
+      const bool stems = model::attributeIs(element, "use-stems", "yes");
+      const bool dots = !stems && model::attributeIs(element, "use-dots", "yes");
       style.Mask2(0x1000);
-      std::int16_t alt = stems ? 2 : (dots ? 0x1001 : 1);
+      std::int16_t alt = stems ? 2 : (dots ? StaffSpec::kSlashDots | 1 : 1);
       if (tag == "slash") alt = static_cast<std::int16_t>(alt | 0x0100);
       style.AltFlag(static_cast<std::int16_t>(alt | 0x2000));
       styleName = LoadResString(dots ? 219 : 218);

@@ -8,6 +8,7 @@
 #include "common/pitches.hpp"
 #include "model/xml_part.hpp"
 #include "model/xml_percussion.hpp"
+#include "records/answers.hpp"
 #include "records/clefs.hpp"
 #include "records/frames.hpp"
 #include "runtime/numbers.hpp"
@@ -15,7 +16,7 @@
 namespace trelmont {
 namespace {
 
-inline std::int32_t Code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 
 // Bits of an entry's flag word.
 constexpr std::int32_t kNote = 0x40000000;

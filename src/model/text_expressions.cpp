@@ -1,6 +1,7 @@
 #include "model/text_expressions.hpp"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/dom_utilities.hpp"
@@ -20,6 +21,7 @@
 #include "records/text_blocks.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
@@ -27,7 +29,7 @@ namespace {
 using vocabulary::AnsiChar;
 using vocabulary::StartsWith;
 
-constexpr std::int32_t code(std::uint32_t whole) { return static_cast<std::int32_t>(whole); }
+using answers::Code;
 // The wrapper's error for a font number that the host does not know.
 
 bool isUnit(const std::string& v) {
@@ -100,14 +102,16 @@ std::string perMinuteText(const std::string& text) {
 
 // A number read from the file, held in 16 bits between `low` and `high`; a
 // value outside them is clamped and the clamping logged.
-std::int16_t clamped16(double value, const char* what, std::int16_t low = -32768, std::int16_t high = 32767) {
-  const double rounded = std::nearbyint(value);
-  if (rounded > high || rounded < low || std::isnan(rounded)) {
-    const std::int16_t limit = rounded > 0 ? high : low;
-    LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(limit));
-    return limit;
+std::int16_t clamped16(double value, const char* what, std::int16_t low = std::numeric_limits<std::int16_t>::min(),
+                       std::int16_t high = std::numeric_limits<std::int16_t>::max()) {
+  bool clamped = false;
+  std::int16_t held = rt::clampedInt16(value, clamped);
+  if (held < low || held > high) {
+    held = held < low ? low : high;
+    clamped = true;
   }
-  return rt::toInt16(value);
+  if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  return held;
 }
 
 // The text of the child element `name` of the sound's `midi-instrument`.
@@ -196,7 +200,7 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
 }
 
 void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion) {
-  Guard("XmlTextExpression FromFinale error ", code(0x80040444), [&] {
+  Guard("XmlTextExpression FromFinale error ", Code(0x80040444), [&] {
     Reset(number);
     expression_ = std::make_shared<TextExpression>();
     expression_->FinaleVersion(finaleVersion);
@@ -338,7 +342,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
                                 std::int32_t finaleVersion, std::int16_t enclosureLineWidth) {
   // No message box here: the error reaches the user once, through the
   // import's own report.
-  Guard("XmlTextExpressionFromXml error ", code(0x8004053D), [&] {
+  Guard("XmlTextExpressionFromXml error ", Code(0x8004053D), [&] {
     name_ = key;
     text_.clear();
     const bool playback = sound && (sound.hasAttribute("tempo") || sound.hasAttribute("dynamics"));
@@ -531,18 +535,18 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
 
 std::string DynamicsWithoutSign(const dom::Node& dynamics) {
   const std::string text = DynamicsChildren(dynamics);
-  if (model::trimmed(text).empty() || !dynamicCodes(text).empty()) return {};
+  if (rt::trim(text, rt::kWhiteSpace).empty() || !dynamicCodes(text).empty()) return {};
   return text;
 }
 
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
-  return Guard("FromXml TextExpressionName error ", code(0x8004053C), [&]() -> std::string {
+  return Guard("FromXml TextExpressionName error ", Code(0x8004053C), [&]() -> std::string {
     if (!element && !sound) return {};
     const std::string tag = element ? element.tagName() : "sound";
     std::string key;
     if (tag == "words" || tag == "rehearsal") {
       const std::string text = element.text();
-      if (model::trimmed(text).empty() && !sound) return {};
+      if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
       key = tag + "-" + text;
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";

@@ -142,6 +142,11 @@ bool XmlPart::VoicesUsed(std::int16_t voice) const { return valueOf(voiceAt(voic
 void XmlPart::VoicesUsed(std::int16_t voice, bool value) {
   if (auto* v = voiceAt(voice)) v->used = value;
 }
+void XmlPart::UseVoice(std::int16_t voice) {
+  if (VoicesUsed(voice)) return;
+  VoicesUsed(voice, true);
+  ++voices_;
+}
 std::int16_t XmlPart::VoiceStaff(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::staff); }
 void XmlPart::VoiceStaff(std::int16_t voice, std::int16_t value) {
   if (auto* v = voiceAt(voice)) v->staff = value;
@@ -258,8 +263,8 @@ void XmlPart::StaffSpecs(std::int16_t staff, std::shared_ptr<StaffSpec> spec) {
     SetClef(staff, true);
     if (staff == 1) {
       auto flags = static_cast<std::uint16_t>(s->spec->Instflag());
-      floatKeys_ = (flags & 0x8000) != 0;
-      floatTime_ = (flags & 0x4000) != 0;
+      floatKeys_ = (flags & StaffSpec::kFloatingKeys) != 0;
+      floatTime_ = (flags & StaffSpec::kFloatingTime) != 0;
     }
   });
 }

@@ -117,6 +117,9 @@ class XmlPart {
   bool VoicesAssigned() const { return voicesAssigned_; }
   bool VoicesUsed(std::int16_t voice) const;
   void VoicesUsed(std::int16_t voice, bool v);
+  // Export: marks a written voice used, counting it in `Voices` the first
+  // time.
+  void UseVoice(std::int16_t voice);
   std::int16_t VoiceStaff(std::int16_t voice) const;
   void VoiceStaff(std::int16_t voice, std::int16_t v);
   std::int16_t VoiceLayer(std::int16_t voice) const;

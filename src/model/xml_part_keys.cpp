@@ -15,17 +15,11 @@
 #include "records/measure.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 
 namespace {
-
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The integer value of a child's text; runtime error 13 when it is no number.
 std::int16_t childValue(const dom::Node& parent, std::string_view name) {
@@ -121,7 +115,7 @@ void XmlPart::SetKey() {
       nonLinear_ = false;
       fifths_ = rt::toInt16(fifths.text());
       dom::Node mode = model::childElement(key_, "mode");
-      const bool minor = mode && lowered(model::trimmed(mode.text())) == "minor";
+      const bool minor = mode && rt::lower(rt::trim(mode.text(), rt::kWhiteSpace)) == "minor";
       tonic_ = GetTonic(fifths_, minor);
     }
     SetKeySimplification();
@@ -222,7 +216,7 @@ bool XmlPart::NonTransposing() {
     if (model::findPath(part_, {"measure", "attributes", "transpose"})) return false;
     // A percussion clef is known by its sign, whatever else the clef holds.
     for (dom::Node clef : part_.getElementsByTagName("clef")) {
-      if (lowered(model::trimmed(model::childElement(clef, "sign").text())) == "percussion") return false;
+      if (rt::lower(rt::trim(model::childElement(clef, "sign").text(), rt::kWhiteSpace)) == "percussion") return false;
     }
     return true;
   });

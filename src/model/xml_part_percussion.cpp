@@ -392,7 +392,7 @@ void XmlPart::CreatePercussionMap() {
 
     spec.DrumStaffCmper(cmper);
     spec.DrumStaffTag(static_cast<std::int16_t>(kDrumStaffTag));
-    spec.Flag(static_cast<std::int16_t>(spec.Flag() | 0x2020));
+    spec.Flag(static_cast<std::int16_t>(spec.Flag() | StaffSpec::kPercussion | StaffSpec::kOwnNoteheadFont));
     spec.Mfont(FxFontNameToNum(percussionFont));
     spec.Save();
 

@@ -3,8 +3,6 @@
 // is filled from the part's first measure: clef, names, staff lines,
 // tablature, fonts. A part of several staves gets a braced group that
 // carries its names.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "common/clefs.hpp"
@@ -19,16 +17,12 @@
 #include "records/staff_spec.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont {
 namespace {
 
 constexpr std::string_view kDefaultPartName = "Quavrel Part";
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::int16_t Bits(std::int16_t field, std::int32_t set, std::int32_t clear = 0) {
   return static_cast<std::int16_t>((field | set) & ~clear);
@@ -103,7 +97,7 @@ void XmlPart::InitializeStaffSpecs() {
         const dom::NodeList signs = part_.getElementsByTagName("sign");
         percussion = signs.length() > 0;
         for (const dom::Node& sign : signs)
-          if (Lower(model::trimmed(sign.text())) != "percussion") percussion = false;
+          if (rt::lower(rt::trim(sign.text(), rt::kWhiteSpace)) != "percussion") percussion = false;
       }
       if (percussion) CreatePercussionMap();
     }
@@ -113,7 +107,7 @@ void XmlPart::InitializeStaffSpecs() {
 
 void XmlPart::ClearStaffSpec(StaffSpec& spec) {
   Guard("XmlPart ClearStaffSpec error ", answers::Code(0x8004078B), [&] {
-    spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & 0xFFF0));
+    spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & ~StaffSpec::kAltNotationField));
     spec.Mfont(0);
     spec.Flag(static_cast<std::int16_t>(spec.Flag() & 0xDD5F));
     spec.Clefs(0);
@@ -235,7 +229,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
             tabStaff_ = 0;
             tabSetUp = false;
           } else {
-            spec.Flag(Bits(spec.Flag(), 0x0200));
+            spec.Flag(Bits(spec.Flag(), StaffSpec::kTablature));
             spec.FretInstID(FindFretInst(tunings));
             spec.TopLines(0);
             spec.BotLines(lines);
@@ -268,27 +262,29 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
       }
 
       if (tabSetUp) {
-        std::int16_t more = Bits(spec.MoreFlags(), 0x1181, 0x0006);
+        constexpr std::int32_t kStemsDots = StaffSpec::kStemsShown | StaffSpec::kDotsShown;
+        constexpr std::int32_t kStemsBeamsDots = kStemsDots | StaffSpec::kBeamsShown;
+        std::int16_t more = Bits(spec.MoreFlags(), 0x1181, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
         spec.Instflag(Bits(spec.Instflag(), 0x0030));
-        if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, 0x0200);
+        if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, StaffSpec::kLetters);
         if (!part_.selectSingleNode(".//stem")) {
-          more = Bits(more, 0, 0x0418);
+          more = Bits(more, 0, kStemsBeamsDots);
         } else {
-          more = Bits(more, part_.selectSingleNode(".//beam") ? 0x0018 : 0x0418);
+          more = Bits(more, part_.selectSingleNode(".//beam") ? kStemsDots : kStemsBeamsDots);
           const bool up = bool(part_.selectSingleNode(".//stem[. = 'up']"));
           const bool down = bool(part_.selectSingleNode(".//stem[. = 'down']"));
-          if (up && !down) more = Bits(more, 0x0040);
-          if (down && !up) more = Bits(more, 0x0020);
+          if (up && !down) more = Bits(more, StaffSpec::kStemsUp);
+          if (down && !up) more = Bits(more, StaffSpec::kStemsDown);
         }
         if (part_.selectSingleNode(".//tie"))
-          more = part_.selectSingleNode(".//tied") ? Bits(more, 0x0004) : Bits(more, 0, 0x0004);
+          more = part_.selectSingleNode(".//tied") ? Bits(more, StaffSpec::kTiesShown) : Bits(more, 0, StaffSpec::kTiesShown);
         // Rests the score prints stay shown; a part whose rests are all
         // unprinted keeps them hidden.
-        if (part_.selectSingleNode(".//note[rest][not(@print-object='no')]")) more = Bits(more, 0x0002);
+        if (part_.selectSingleNode(".//note[rest][not(@print-object='no')]")) more = Bits(more, StaffSpec::kRestsShown);
         if (part_.selectSingleNode(".//tuplet[@type='start']")) {
           const bool shown = bool(part_.selectSingleNode(
               ".//tuplet[@type='start'][(not (@bracket='no')) and (not (@show-number='none'))]"));
-          more = shown ? Bits(more, 0x2000) : Bits(more, 0, 0x2000);
+          more = shown ? Bits(more, StaffSpec::kTabTuplets) : Bits(more, 0, StaffSpec::kTabTuplets);
         }
         spec.MoreFlags(more);
       }

@@ -33,25 +33,25 @@ void XmlPart::InitializeFromStaffStyle(std::int16_t staff) {
     SetClef(staff, false);
     const StaffSpec& spec = *state.spec;
 
-    ignoreKey_ = Has(spec.Instflag(), 0x0001);
-    if (Has(spec.Flag(), 0x2000)) {
+    ignoreKey_ = Has(spec.Instflag(), StaffSpec::kIgnoresKey);
+    if (Has(spec.Flag(), StaffSpec::kPercussion)) {
       percussionStaff_ = true;
     } else {
       percussionStaff_ = false;
-      if (finaleVersion_ >= 2003 && Has(spec.Flag(), 0x0200) && spec.FretInstID() > 0) {
+      if (finaleVersion_ >= 2003 && Has(spec.Flag(), StaffSpec::kTablature) && spec.FretInstID() > 0) {
         tabStaff_ = staff;
         capo_ = static_cast<std::int16_t>(spec.CapoLowFret() & 0xFF);
-        useTabLetters_ = Has(spec.MoreFlags(), 0x0200);
+        useTabLetters_ = Has(spec.MoreFlags(), StaffSpec::kLetters);
       }
     }
 
-    state.alternateNotation = static_cast<std::int16_t>(spec.AltFlag() & 0x000F);
-    state.alternateLayer = static_cast<std::int16_t>((spec.AltFlag() & 0x00F0) / 16);
+    state.alternateNotation = static_cast<std::int16_t>(spec.AltFlag() & StaffSpec::kAltNotationField);
+    state.alternateLayer = static_cast<std::int16_t>((spec.AltFlag() & StaffSpec::kAltLayerField) / 16);
     for (std::int16_t layer = 0; layer < 4; ++layer)
       state.layerVisible[static_cast<std::size_t>(layer)] =
-          layer == state.alternateLayer ? state.alternateNotation == 0 : Has(spec.AltFlag(), 0x0200);
+          layer == state.alternateLayer ? state.alternateNotation == 0 : Has(spec.AltFlag(), StaffSpec::kOtherLayersShown);
 
-    state.noteheadFont = Has(spec.Flag(), 0x0020) ? FxFontNumToName(spec.Mfont()) : defaultNoteheadFont_;
+    state.noteheadFont = Has(spec.Flag(), StaffSpec::kOwnNoteheadFont) ? FxFontNumToName(spec.Mfont()) : defaultNoteheadFont_;
     state.accidentalFont = defaultAccidentalFont_;
 
     std::int16_t position = 0;

@@ -24,18 +24,6 @@ std::string col(std::string_view record, std::size_t n) { return cols(record, n,
 
 char at(std::string_view record, std::size_t n) { return n >= 1 && n <= record.size() ? record[n - 1] : '\0'; }
 
-std::string trim(std::string_view s) { return trimRight(trimLeft(s)); }
-
-std::string trimLeft(std::string_view s) {
-  const std::size_t i = s.find_first_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
-
-std::string trimRight(std::string_view s) {
-  const std::size_t i = s.find_last_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
-}
-
 std::vector<std::string> splitBlanks(std::string_view s) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -61,13 +49,6 @@ std::string alignRight(std::string_view text, std::size_t n) {
 }
 
 std::string numberOnly(std::string_view text) { return rt::isNumeric(text) ? std::string(text) : std::string(); }
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
 
 std::string prefixed(char letter, std::int64_t n) {
   std::string s(1, letter);

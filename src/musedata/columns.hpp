@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/strings.hpp"
+
 namespace vannoway {
 
 // Columns a to b (1-based, inclusive) of a record; shorter or empty where the
@@ -22,9 +24,10 @@ std::string col(std::string_view record, std::size_t n);
 // The character of column n, '\0' beyond the end.
 char at(std::string_view record, std::size_t n);
 
-std::string trim(std::string_view s);
-std::string trimLeft(std::string_view s);
-std::string trimRight(std::string_view s);
+// The runtime's trims, whose blank is the space.
+using rt::trim;
+using rt::trimLeft;
+using rt::trimRight;
 
 // Cut at every single blank: runs of blanks leave empty pieces.
 std::vector<std::string> splitBlanks(std::string_view s);
@@ -44,7 +47,7 @@ std::string withoutControls(std::string_view s);
 // as a number is written as one or not at all.
 std::string numberOnly(std::string_view text);
 
-std::string lower(std::string_view s);
+using rt::lower;
 // A letter followed by a number ("P3", "X12").
 std::string prefixed(char letter, std::int64_t n);
 bool isDigit(char c);

@@ -148,6 +148,13 @@ class TextExpEnclosure : public records::CreateLoadSave<records::data::TextExpEn
 // expression, otherwise a text expression.
 class ScoreExpression : public records::CreateLoadSave<records::data::ScoreExpression> {
  public:
+  // Fields and bits of `Flag`.
+  static constexpr std::int16_t kStaffField = 0x03FF;  // an instrument, a staff list, or 0 for every staff
+  static constexpr std::int16_t kAfterMeasureStart = 0x0400;
+  static constexpr std::int16_t kSeparatePlacements = 0x0800;  // placed again on some staves
+  static constexpr std::int16_t kOneStaff = 0x1000;  // the field is an instrument, not a staff list
+  static constexpr std::int16_t kShape = 0x2000;     // a shape expression (else a text expression)
+
   using Record::GetNext;
   using Record::TryLoad;
   static constexpr records::ClassInfo kInfo{
@@ -170,6 +177,11 @@ class ScoreExpression : public records::CreateLoadSave<records::data::ScoreExpre
 // expression.
 class StaffExpression : public records::CreateLoadSave<records::data::StaffExpression> {
  public:
+  // Bits of `Flag`. Unlike a score expression's, the bit that tells the
+  // kinds apart is set for a text expression.
+  static constexpr std::int16_t kText = static_cast<std::int16_t>(0x8000);  // else a shape expression
+  static constexpr std::int16_t kPlacedBelow = 0x0800;  // below the staff at a position of its own
+
   static constexpr records::ClassInfo kInfo{
       .className = "StaffExpression",
       .record = "StaffExpression",

@@ -60,6 +60,11 @@ class LayerPrefs : public records::Record<records::data::LayerPrefs> {
       .handlers = {.load = answers::Code(0x8004049B)},
   };
 
+  // Bits of `Flag` (2002 on): the layer's notes play and take space;
+  // without them they are cue notes and take none.
+  static constexpr std::int16_t kPlays = 0x1000;
+  static constexpr std::int16_t kSpaces = 0x2000;
+
   std::int16_t Restoffset() const { return Record::Restoffset(); }
   std::int16_t Flag() const { return Record::Flag(); }
   // The stem direction that the layer imposes on its notes: "up", "down" or

@@ -16,6 +16,62 @@
 
 namespace trelmont {
 
+// Bits of an entry's flag word (`Entry::Ef`). The import starts a word at
+// `Base` and adds what the file says; the export reads the same bits.
+namespace ef {
+inline constexpr std::int32_t Base = static_cast<std::int32_t>(0x80000000u);  // set in every entry
+inline constexpr std::int32_t Note = 1 << 30;            // a note, not a rest
+inline constexpr std::int32_t LaunchesVoice2 = 1 << 29;  // a voice-2 run starts under this entry
+inline constexpr std::int32_t Voice2 = 1 << 28;
+inline constexpr std::int32_t ChordSymbol = 1 << 26;
+inline constexpr std::int32_t FloatingRest = 1 << 24;  // a rest without a position of its own
+inline constexpr std::int32_t Grace = 1 << 23;
+inline constexpr std::int32_t NoteDetails = 1 << 22;  // notehead, accidental or tablature records
+inline constexpr std::int32_t Articulations = 1 << 21;
+inline constexpr std::int32_t Lyric = 1 << 20;
+inline constexpr std::int32_t TupletStart = 1 << 19;
+inline constexpr std::int32_t PerformanceData = 1 << 17;
+inline constexpr std::int32_t Hidden = 1 << 15;
+inline constexpr std::int32_t TieAlterations = 1 << 12;
+inline constexpr std::int32_t BeamStart = 1 << 11;   // starts a beam group, or stands alone
+inline constexpr std::int32_t BeamBreaks = 1 << 10;  // secondary beam breaks
+inline constexpr std::int32_t StemFixed = 1 << 8;    // the file fixed the stem's direction
+inline constexpr std::int32_t CrossStaff = 1 << 6;   // a note shown on another staff
+// Stem settings of an entry in a beam across staves whose stems go up or
+// down.
+inline constexpr std::int32_t CrossBeamUp = 1 << 4;
+inline constexpr std::int32_t CrossBeamDown = 1 << 3;
+inline constexpr std::int32_t DoubleStem = 1 << 2;
+inline constexpr std::int32_t SplitStem = 1 << 1;
+inline constexpr std::int32_t StemUp = 1 << 0;
+}  // namespace ef
+
+// Bits of an entry's second flag word (`Entry::Xef`).
+namespace xef {
+inline constexpr std::int16_t Base = 0x0080;         // set in every entry the import writes
+inline constexpr std::int16_t Expressions = 0x0001;  // staff expressions attached
+inline constexpr std::int16_t InTuplet = 0x0008;     // every entry of a tuplet, its first included
+inline constexpr std::int16_t SmartShapes = 0x0020;  // entry-attached smart shapes
+inline constexpr std::int16_t GraceSlash = 0x0100;
+inline constexpr std::int16_t Cue = 0x0400;        // does not play (2002 on)
+inline constexpr std::int16_t NoSpacing = 0x0800;  // takes no space (2002 on)
+}  // namespace xef
+
+// Note flag bits (`Note::Flag`).
+namespace nf {
+inline constexpr std::int32_t Base = static_cast<std::int32_t>(0x80000000u);  // set in every note
+inline constexpr std::int32_t TieStart = 1 << 30;
+inline constexpr std::int32_t TieEnd = 1 << 29;
+inline constexpr std::int32_t Crossed = 1 << 28;  // shown on another staff
+inline constexpr std::int32_t UpStem = 1 << 25;   // on the up side of a split stem
+inline constexpr std::int32_t Accidental = 1 << 24;
+inline constexpr std::int32_t Editorial = 1 << 23;
+inline constexpr std::int32_t Cue = 1 << 22;  // a cue-size note, which does not play
+inline constexpr std::int32_t NoSpace = 1 << 21;
+// An accidental the file writes: shown, with the bit the host pairs with it.
+inline constexpr std::int32_t WrittenAccidental = Accidental | 0x0002;
+}  // namespace nf
+
 class Note {
  public:
   static constexpr std::int16_t kCount = 12;  // notes an entry holds at most

@@ -20,6 +20,26 @@ class MeasureSpec : public records::Record<records::data::MeasureSpec> {
   static constexpr std::int16_t kAbbreviatedTime = 0x0002;
   static constexpr std::int16_t kShowsDisplayTime = 0x0004;
   static constexpr std::int16_t kIrregularLength = 0x0004;
+  static constexpr std::int16_t kDisplayCompositeUpper = 0x0100;
+  static constexpr std::int16_t kDisplayCompositeLower = 0x0200;
+  static constexpr std::int16_t kNewPage = 0x0800;  // 2001 on; before, `kNewSystem` stands for it
+
+  // Bits of `Meflag`.
+  static constexpr std::int16_t kTextRepeats = 0x0001;  // text repeats assigned
+  static constexpr std::int16_t kRepeatRecords = 0x0002;  // ending and repeat records present
+  static constexpr std::int16_t kBackwardRepeat = 0x0004;
+  static constexpr std::int16_t kForwardRepeat = 0x0008;
+  static constexpr std::int16_t kBarlineStyle = 0x00F0;  // a field: the right barline's style
+  static constexpr std::int16_t kMeasureTexts = 0x0100;  // measure-attached text blocks
+  static constexpr std::int16_t kDoubleBarline = 0x2000;  // written with the "light-light" style
+  static constexpr std::int16_t kScoreExpressions = 0x4000;  // score expressions assigned
+  static constexpr std::int16_t kNewSystem = static_cast<std::int16_t>(0x8000);
+
+  // Bits of `Auxflag`.
+  static constexpr std::int16_t kTimeHidden = 0x0010;
+  static constexpr std::int16_t kCompositeLower = 0x0040;
+  static constexpr std::int16_t kCompositeUpper = 0x0080;
+  static constexpr std::int16_t kSmartShapes = 0x2000;  // smart shapes assigned
 
   using Record::Create;
   using Record::Delete;
@@ -46,6 +66,19 @@ class MeasureSpec : public records::Record<records::data::MeasureSpec> {
 
 class MeasureFloat : public records::Record<records::data::MeasureFloatX> {
  public:
+  // Bits of `Flag`. As in the measure's `Newflag`, one bit (0x0200) serves
+  // both a time shown in a form of its own and a counted time that differs
+  // from the time shown; here 0x0004 is the abbreviation.
+  static constexpr std::int16_t kDisplayCompositeUpper = 0x0001;
+  static constexpr std::int16_t kDisplayCompositeLower = 0x0002;
+  static constexpr std::int16_t kAbbreviatedTime = 0x0004;
+  static constexpr std::int16_t kCompositeLower = 0x0040;
+  static constexpr std::int16_t kCompositeUpper = 0x0080;
+  static constexpr std::int16_t kShowsDisplayTime = 0x0200;
+  static constexpr std::int16_t kIrregularLength = 0x0200;
+  static constexpr std::int16_t kOwnTime = 0x0400;  // the staff has a time of its own
+  static constexpr std::int16_t kOwnKey = 0x0800;   // the staff has a key of its own
+
   using Record::Create;
   using Record::Load;
   using Record::Save;

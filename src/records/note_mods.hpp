@@ -5,6 +5,8 @@
 // NoteAlterations), the entry's size (NoteMods), an alternate accidental
 // (AcciAlterations), a tie's direction (TieAlteration) and playback changes
 // (PerformanceData).
+#include <cstdint>
+
 #include "records/answers.hpp"
 #include "records/usual_info.hpp"
 
@@ -61,6 +63,10 @@ class AcciAlterations : public records::CreateLoadSave<records::data::Accidental
 
 class TieAlteration : public records::CreateLoadSave<records::data::TieMods> {
  public:
+  // Bits of `Flag`.
+  static constexpr std::int16_t kDirectionSet = 0x0800;
+  static constexpr std::int16_t kUnder = 0x0001;  // with kDirectionSet: the tie curves under
+
   static constexpr records::ClassInfo kInfo = records::UsualInfo(
       "TieAlteration", "TieMods",
       {0x8004051A, 0x8004051B, 0x8004051C, 0x8004051D, 0x8004051E, 0x8004051F, 0x80040520});

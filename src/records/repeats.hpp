@@ -115,6 +115,15 @@ class EndingRepeatText : public records::CreateLoadSave<records::data::EndingRep
 // where its jump goes.
 class TextRepeat : public records::CreateLoadSave<records::data::TextRepeat> {
  public:
+  // Fields and bits of `Flag`.
+  static constexpr std::int16_t kAtMeasureStart = 0x4000;  // marks a place (segno, coda), else at the end
+  static constexpr std::int16_t kJumpField = 0x0C00;  // both bits: a fine; else which jumps sound
+  static constexpr std::int16_t kFine = 0x0C00;
+  static constexpr std::int16_t kJumpWhenActuated = 0x0400;
+  static constexpr std::int16_t kTargetIsDefinition = 0x0200;  // else `Target` is a measure
+  static constexpr std::int16_t kRelativeTarget = 0x1000;  // a measure counted from the assignment's
+  static constexpr std::int16_t kSilentJump = 0x0008;      // with kJumpWhenActuated alone: no jump sound
+
   static constexpr records::ClassInfo kInfo =
       records::RepeatInfo("TextRepeat", 2, 0x800403A2, 0x800403A3, answers::TextRepeatAbsent, 0x800403A5, 0x80040298,
                           0x80040299, 0x8004029A);
@@ -126,6 +135,13 @@ class TextRepeat : public records::CreateLoadSave<records::data::TextRepeat> {
 // A text repeat definition's position, font and options, with a pass list.
 class TextRepeatStyle : public records::PassListRecord<records::data::TextRepeatStyle> {
  public:
+  // Bits of `Flag`: what a "#" in the text stands for, and the enclosure.
+  static constexpr std::int16_t kJumpText = 0x0001;  // a jump's text, not a target's
+  static constexpr std::int16_t kHashInOwnFont = 0x0020;
+  static constexpr std::int16_t kHashIsTargetText = 0x0040;
+  static constexpr std::int16_t kHashIsMeasureNumber = 0x0080;
+  static constexpr std::int16_t kEnclosed = 0x0800;
+
   static constexpr records::ClassInfo kInfo =
       records::RepeatInfo("TextRepeatStyle", 1, 0x800403A6, 0x800403A7, answers::TextRepeatStyleAbsent, 0x800403AB,
                           0x8004029B, 0x8004029C, 0x8004029D);

@@ -19,6 +19,10 @@ namespace trelmont {
 // lyric pairs; the older form leaves them as the object holds them.
 class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
  public:
+  // Bits of `Flag`, and of `FullCtrlFlag`.
+  static constexpr std::int32_t kEntryAttached = 1 << 30;  // attached to entries, not measures
+  static constexpr std::int16_t kWedgeSpreadGiven = 0x4000;  // `FullCtrlY(1)` is the wedge's opening
+
   static constexpr records::ClassInfo kOlder{
       .className = "SmartShape",
       .record = "SmartShape",

@@ -17,6 +17,37 @@ namespace trelmont {
 
 class StaffSpec : public records::TwoFormRecord<records::data::StaffSpec, 2003> {
  public:
+  // Fields and bits of `AltFlag` (a staff style's `AltFlag` is laid out
+  // alike): the alternate notation, the layer it applies to, and the dots
+  // of slash notation.
+  static constexpr std::int16_t kAltNotationField = 0x000F;  // 1 slashes, 2 with stems, 3-4 repeats
+  static constexpr std::int16_t kAltLayerField = 0x00F0;
+  static constexpr std::int16_t kOtherLayersShown = 0x0200;
+  static constexpr std::int16_t kSlashDots = 0x1000;
+
+  // Bits of `Flag`.
+  static constexpr std::int16_t kOwnNoteheadFont = 0x0020;  // `Mfont` is the noteheads' font
+  static constexpr std::int16_t kTablature = 0x0200;
+  static constexpr std::int16_t kPercussion = 0x2000;
+
+  // Bits of `MoreFlags` (2003 on): what the staff shows. On a tablature
+  // staff `kLetters` writes frets as letters and `kTabTuplets` shows tuplets.
+  static constexpr std::int16_t kRestsShown = 0x0002;
+  static constexpr std::int16_t kTiesShown = 0x0004;
+  static constexpr std::int16_t kDotsShown = 0x0008;
+  static constexpr std::int16_t kStemsShown = 0x0010;
+  static constexpr std::int16_t kStemsDown = 0x0020;
+  static constexpr std::int16_t kStemsUp = 0x0040;
+  static constexpr std::int16_t kLetters = 0x0200;
+  static constexpr std::int16_t kBeamsShown = 0x0400;
+  static constexpr std::int16_t kTabTuplets = 0x2000;
+
+  // Bits of `Instflag`.
+  static constexpr std::int16_t kIgnoresKey = 0x0001;
+  static constexpr std::int16_t kNamesApart = 0x0100;  // the names do not count in a grouping
+  static constexpr std::int16_t kFloatingTime = 0x4000;  // the staff has times of its own
+  static constexpr std::int16_t kFloatingKeys = static_cast<std::int16_t>(0x8000);  // and keys of its own
+
   using Record::Save;
   static constexpr records::ClassInfo kOlder{
       .className = "StaffSpec",

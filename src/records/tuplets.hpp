@@ -1,6 +1,8 @@
 #pragma once
 // Records attached to one entry of a frame: a tuplet that begins there
 // (Tuplet) and a note of the entry drawn on another staff (CrossStaff).
+#include <cstdint>
+
 #include "records/answers.hpp"
 #include "records/usual_info.hpp"
 
@@ -8,6 +10,17 @@ namespace trelmont {
 
 class Tuplet : public records::CreateLoadSave<records::data::Tuplet> {
  public:
+  // Fields and bits of `Flag`.
+  static constexpr std::int16_t kNumberField = 0x000F;     // 0 no number, 1 the number, 2 both numbers
+  static constexpr std::int16_t kPlacementField = 0x0070;  // where the number and bracket go
+  static constexpr std::int16_t kOnBeamedStemSide = 0x0010;  // a placement: on the stem side of a beam
+  static constexpr std::int16_t kBracketField = 0x3000;     // the bracket's shape, 0 none
+  static constexpr std::int16_t kBracket = 0x2000;          // a shape: the bracket
+  static constexpr std::int16_t kOtherBracket = 0x1000;     // a shape the defaults may give
+  // With `kBracket`, the bracket where the file gives none: the export does
+  // not write it as a bracket the file asked for.
+  static constexpr std::int16_t kBracketByDefault = static_cast<std::int16_t>(0x8000);
+
   static constexpr records::ClassInfo kInfo = records::UsualInfo(
       "Tuplet", "Tuplet",
       {0x80040382, 0x80040383, 0x80040384, 0x80040385, 0x800402AD, 0x800402AE, 0x800402AF});

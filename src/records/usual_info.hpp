@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "records/answers.hpp"
 #include "records/record.hpp"
 
 namespace trelmont::records {
@@ -17,14 +18,15 @@ struct UsualCodes {
 // `name` names the class in the handler labels and the log texts, `record`
 // the host record in the function names; the texts show `showKeys` keys.
 constexpr ClassInfo UsualInfo(std::string_view name, std::string_view record, UsualCodes c, int showKeys = 2) {
-  auto at = [](std::uint32_t whole) { return static_cast<std::int32_t>(whole); };
   return ClassInfo{
       .className = name,
       .record = record,
       .textName = name,
-      .sites = {.createFailed = at(c.createFailed), .loadNewFailed = at(c.loadNewFailed), .absent = at(c.absent),
-                .saveFailed = at(c.saveFailed)},
-      .handlers = {.create = at(c.onCreate), .load = at(c.onLoad), .save = at(c.onSave)},
+      .sites = {.createFailed = answers::Code(c.createFailed),
+                .loadNewFailed = answers::Code(c.loadNewFailed),
+                .absent = answers::Code(c.absent),
+                .saveFailed = answers::Code(c.saveFailed)},
+      .handlers = {.create = answers::Code(c.onCreate), .load = answers::Code(c.onLoad), .save = answers::Code(c.onSave)},
       .showCreate = showKeys,
       .showSave = showKeys,
       .showRemove = showKeys,

@@ -1,5 +1,6 @@
 #include "runtime/numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,15 +8,10 @@
 #include <limits>
 
 #include "runtime/error.hpp"
+#include "runtime/strings.hpp"
 
 namespace rt {
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -33,7 +29,7 @@ T roundedInRange(double value) {
 }  // namespace
 
 bool isNumeric(std::string_view text) {
-  std::string_view s = trimBlanks(text);
+  const std::string s = trim(text, kBlanksAndTabs);
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -55,7 +51,8 @@ bool isNumeric(std::string_view text) {
 
 double toDouble(std::string_view text) {
   if (!isNumeric(text)) raiseRuntime(err::TypeMismatch);
-  std::string_view s = trimBlanks(text);
+  const std::string trimmed = trim(text, kBlanksAndTabs);
+  std::string_view s = trimmed;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -79,6 +76,24 @@ std::int32_t checked32(std::int64_t value) {
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
     raiseRuntime(err::Overflow);
   return static_cast<std::int32_t>(value);
+}
+
+std::int16_t clamped16(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+std::int32_t clamped32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t clampedInt16(double value, bool& clamped) {
+  const double rounded = roundHalfEven(value);
+  clamped = std::isnan(rounded) || rounded > std::numeric_limits<std::int16_t>::max() ||
+            rounded < std::numeric_limits<std::int16_t>::min();
+  if (clamped) return rounded > 0 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int16_t>::min();
+  return static_cast<std::int16_t>(rounded);
 }
 
 std::string formatNumber(double value) {

@@ -27,6 +27,16 @@ std::int32_t toInt32(std::string_view text);
 std::int16_t checked16(std::int64_t value);
 std::int32_t checked32(std::int64_t value);
 
+// Integer narrowing that holds a value beyond the range at the nearer limit,
+// for a value the caller may keep approximately rather than refuse.
+std::int16_t clamped16(std::int64_t value);
+std::int32_t clamped32(std::int64_t value);
+
+// A double rounded as toInt16 rounds it (halves to even) and held in 16 bits:
+// beyond them the nearer limit, not a number the lower limit. `clamped` says
+// whether the value was held at a limit, for the caller's log line.
+std::int16_t clampedInt16(double value, bool& clamped);
+
 // The shortest decimal text of a double, as the runtime prints numbers
 // ("2", "0.5", "-1.5").
 std::string formatNumber(double value);

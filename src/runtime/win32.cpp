@@ -8,6 +8,7 @@
 
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
+#include "runtime/strings.hpp"
 
 extern "C" char** environ;
 
@@ -25,23 +26,6 @@ std::int32_t copyOut(const std::string& value, std::string& buffer, std::int32_t
   return static_cast<std::int32_t>(n);
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The value of key in section of the INI text, or false when either is missing.
 bool lookUp(const std::string& text, const std::string& section, const std::string& key, std::string& value) {
@@ -50,21 +34,22 @@ bool lookUp(const std::string& text, const std::string& section, const std::stri
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    const std::string line = trim(std::string_view(text).substr(pos, end - pos));
+    const std::string line = trim(std::string_view(text).substr(pos, end - pos), kWhiteSpace);
     pos = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const std::size_t close = line.find(']');
-      const std::string name = trim(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      const std::string_view inside = std::string_view(line).substr(1, close == std::string::npos ? close : close - 1);
+      const std::string name = trim(inside, kWhiteSpace);
       if (inSection) return false;  // the section ended without the key
-      inSection = sameName(name, section);
+      inSection = sameIgnoringCase(name, section);
       continue;
     }
     if (!inSection) continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (!sameName(trim(std::string_view(line).substr(0, eq)), key)) continue;
-    value = trim(std::string_view(line).substr(eq + 1));
+    if (!sameIgnoringCase(trim(std::string_view(line).substr(0, eq), kWhiteSpace), key)) continue;
+    value = trim(std::string_view(line).substr(eq + 1), kWhiteSpace);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     return true;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "export/measure_items.hpp"
+#include "export/spanners.hpp"
+#include "export/expressions.hpp"
+#include "export/texts.hpp"
 #include "note_stream_fixture.hpp"
 #include "export/procedures.hpp"
 #include "model/measure_items.hpp"

@@ -409,6 +409,23 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
   EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
 }
 
+// Ornaments take the model's articulation names: a long inverted mordent
+// has a definition of its own, a shake is an inverted mordent, an accidental
+// mark goes by its text and a long plain mordent is a mordent.
+TEST_F(Marks, OrnamentsAreLookedUpByTheirArticulationNames) {
+  loadOk(Score({{Quarter("<notations><ornaments><inverted-mordent long=\"yes\"/></ornaments></notations>") +
+                 Quarter("<notations><ornaments><shake/><accidental-mark>sharp</accidental-mark></ornaments>"
+                         "</notations>") +
+                 Quarter("<notations><ornaments><mordent long=\"yes\"/><inverted-mordent/></ornaments></notations>")}}));
+  EXPECT_EQ(articulations(), (std::vector<std::string>{
+                                 "Articulation 1 0 Imrkdef=" + definition("inverted-mordent long"),
+                                 "Articulation 2 0 Imrkdef=" + definition("inverted-mordent"),
+                                 "Articulation 2 1 Imrkdef=" + definition("sharp"),
+                                 "Articulation 3 0 Imrkdef=" + definition("mordent"),
+                                 "Articulation 3 1 Imrkdef=" + definition("inverted-mordent"),
+                             }));
+}
+
 // Other programs repeat a chord's arpeggio, staccato or fermata on every
 // note of it; a fingering of a later note makes the import read that
 // note's notations too, and the repeated marks came out once per note

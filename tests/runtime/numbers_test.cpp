@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "runtime/error.hpp"
 
 namespace {
@@ -50,6 +53,32 @@ TEST(NumberRules, Int32AndNarrowing) {
       EXPECT_EQ(e.number(), rt::err::Overflow);
       EXPECT_EQ(e.description(), "Overflow");
     }
+  }
+}
+
+TEST(NumberRules, ClampingHoldsAValueAtTheNearerLimit) {
+  EXPECT_EQ(rt::clamped16(40000), 32767);
+  EXPECT_EQ(rt::clamped16(-40000), -32768);
+  EXPECT_EQ(rt::clamped16(-32768), -32768);
+  EXPECT_EQ(rt::clamped32(std::int64_t{1} << 40), 2147483647);
+  EXPECT_EQ(rt::clamped32(-(std::int64_t{1} << 40)), -2147483647 - 1);
+  EXPECT_EQ(rt::clamped32(-5), -5);
+
+  struct Held {
+    double value;
+    int expected;
+    bool clamped;
+  };
+  const Held cases[] = {
+      {2.5, 2, false},          {-3.5, -4, false},    {32767.4, 32767, false}, {32767.5, 32767, true},
+      {-32768.5, -32768, false}, {-32769, -32768, true}, {1e300, 32767, true},  {-1e300, -32768, true},
+      {std::nan(""), -32768, true},
+  };
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.value);
+    bool clamped = !c.clamped;
+    EXPECT_EQ(rt::clampedInt16(c.value, clamped), c.expected);
+    EXPECT_EQ(clamped, c.clamped);
   }
 }
 

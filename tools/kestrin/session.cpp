@@ -182,53 +182,6 @@ class OptionsUser : public trelmont::DialogUser {
   std::shared_ptr<Boxes> boxes_;
 };
 
-// Stands in for a converter this build does not hold: the command says so
-// plainly instead of running.
-struct Missing {
-  bool import = false;
-  bool exporting = false;
-};
-
-class MissingImport : public trelmont::ImportConverter {
- public:
-  explicit MissingImport(std::shared_ptr<Missing> m) : missing_(std::move(m)) {}
-  void hwnd(std::int32_t) override {}
-  std::string FileName() const override { return name_; }
-  void FileName(const std::string& n) override { name_ = n; }
-  void FileType(std::int32_t) override {}
-  void SystemIdentifier(const std::string&) override {}
-  void MuseDataType(const std::string&) override {}
-  void XmlFileName(const std::string&) override {}
-  bool Invoke(std::int32_t, std::int32_t) override {
-    missing_->import = true;
-    return false;
-  }
-
- private:
-  std::shared_ptr<Missing> missing_;
-  std::string name_;
-};
-
-class MissingExport : public trelmont::ExportConverter {
- public:
-  explicit MissingExport(std::shared_ptr<Missing> m) : missing_(std::move(m)) {}
-  void hwnd(std::int32_t) override {}
-  std::string FileName() const override { return name_; }
-  void FileName(const std::string& n) override { name_ = n; }
-  void FileType(std::int32_t) override {}
-  void SystemIdentifier(const std::string&) override {}
-  void MuseDataPartNumber(std::int32_t) override {}
-  void Output06c(bool) override {}
-  bool Invoke(std::int32_t, std::int32_t) override {
-    missing_->exporting = true;
-    return false;
-  }
-
- private:
-  std::shared_ptr<Missing> missing_;
-  std::string name_;
-};
-
 // The notation program around one document.
 class Host {
  public:
@@ -315,7 +268,6 @@ struct Command {
   std::shared_ptr<Boxes> boxes;
   std::shared_ptr<QueuedFileDialogs> files = std::make_shared<QueuedFileDialogs>();
   std::shared_ptr<OptionsUser> user;
-  std::shared_ptr<Missing> missing = std::make_shared<Missing>();
 
   explicit Command(bool yes) : boxes(std::make_shared<Boxes>(yes)), user(std::make_shared<OptionsUser>(files, boxes)) {
     rt::setMessageBoxService(boxes);
@@ -324,17 +276,10 @@ struct Command {
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
-  trelmont::Converters converters() const {
-    trelmont::Converters c = trelmont::BuiltInConverters();
-    if (!c.createImport) c.createImport = [m = missing] { return std::make_unique<MissingImport>(m); };
-    if (!c.createExport) c.createExport = [m = missing] { return std::make_unique<MissingExport>(m); };
-    return c;
-  }
-
   // Enumerate, Init, Invoke and Terminate; answers what Invoke answered, or
   // nothing when Init failed.
   std::optional<bool> run(std::int16_t item) {
-    trelmont::FinaleQuavrel plugin(converters(), trelmont::ShellServices{files, user});
+    trelmont::FinaleQuavrel plugin(trelmont::BuiltInConverters(), trelmont::ShellServices{files, user});
     const std::int32_t hwnd = rt::win32::desktop().mainWindow();
     std::string menu, prompt, title;
     std::int16_t o1 = 0, o2 = 0, o3 = 0, o4 = 0, o5 = 0;
@@ -346,14 +291,10 @@ struct Command {
   }
 
   // The exit code after a run whose converter answered `answer`.
-  int exitCode(const std::optional<bool>& answer, const char* what) const {
+  int exitCode(const std::optional<bool>& answer) const {
     if (!answer) return kFailure;
     if (user->outcome == Outcome::NotShown || user->outcome == Outcome::Refused) return kFailure;
     if (user->outcome == Outcome::Cancelled) return kCancelled;
-    if (missing->import || missing->exporting) {
-      std::cerr << "kestrin: the " << what << " converter is not available in this build\n";
-      return kFailure;
-    }
     return boxes->errors ? kFailure : kSuccess;
   }
 };
@@ -457,7 +398,7 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     Phase phase(settings, "import");
     answer = c.run(kImportItem);
   }
-  int code = c.exitCode(answer, "import");
+  int code = c.exitCode(answer);
   if (code == kSuccess && !*answer) code = kFailure;
   if (code != kSuccess) return code;
   try {
@@ -486,7 +427,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
     Phase phase(settings, "export");
     answer = c.run(kExportItem);
   }
-  const int code = c.exitCode(answer, "export");
+  const int code = c.exitCode(answer);
   // The export ends quietly when a question of its own is answered No.
   if (code == kSuccess && !rt::fs::FileExists(options.output)) return c.boxes->refused ? kCancelled : kFailure;
   return code;
@@ -497,7 +438,7 @@ int runMenu(const std::string& document, const RunSettings& settings) {
   if (!loadInto(h, document, settings)) return kFailure;
   h.prepare(absolutePath(document), settings);
   Command c(false);
-  trelmont::FinaleQuavrel plugin(c.converters(), trelmont::ShellServices{c.files, c.user});
+  trelmont::FinaleQuavrel plugin(trelmont::BuiltInConverters(), trelmont::ShellServices{c.files, c.user});
   const std::int32_t hwnd = rt::win32::desktop().mainWindow();
   for (std::int16_t i : {kImportItem, kExportItem}) {
     std::string menu, prompt, title;

@@ -1,0 +1,43 @@
+#include "runtime/strings.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextRules, TrimTakesOnlyTheBlanksItIsGiven) {
+  struct Case {
+    const char* text;
+    std::string_view blanks;
+    const char* both;
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"  a b  ", rt::kSpaces, "a b", "a b  ", "  a b"},
+      {"\ta\t", rt::kSpaces, "\ta\t", "\ta\t", "\ta\t"},
+      {" \t7\t ", rt::kBlanksAndTabs, "7", "7\t ", " \t7"},
+      {"\r\n x \n", rt::kBlanksAndTabs, "\r\n x \n", "\r\n x \n", "\r\n x \n"},
+      {"\r\n x \n", rt::kWhiteSpace, "x", "x \n", "\r\n x"},
+      {"   ", rt::kSpaces, "", "", ""},
+      {"", rt::kWhiteSpace, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rt::trim(c.text, c.blanks), c.both);
+    EXPECT_EQ(rt::trimLeft(c.text, c.blanks), c.left);
+    EXPECT_EQ(rt::trimRight(c.text, c.blanks), c.right);
+  }
+  EXPECT_EQ(rt::trim(" \tx "), "\tx");  // spaces by default
+}
+
+TEST(TextRules, CaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(rt::lower("Minor PERCUSSION 2"), "minor percussion 2");
+  EXPECT_EQ(rt::upper("abc2xml-z"), "ABC2XML-Z");
+  EXPECT_EQ(rt::lower("\xC3\x84Z"), "\xC3\x84z");  // UTF-8 bytes stay as they are
+  EXPECT_EQ(rt::upper("\xC3\xA4z"), "\xC3\xA4Z");
+  EXPECT_TRUE(rt::sameIgnoringCase("Arial", "aRIAL"));
+  EXPECT_FALSE(rt::sameIgnoringCase("Arial", "Arial "));
+  EXPECT_FALSE(rt::sameIgnoringCase("\xC3\x84", "\xC3\xA4"));
+}
+
+}  // namespace
