@@ -79,6 +79,10 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
       });
 }
 
+bool IsDurationOverflow(const rt::Error& e) {
+  return IsCode(e, kDurationOverflow) || (e.source() == rt::kRuntimeSource && e.number() == rt::err::Overflow);
+}
+
 std::int32_t LeastCommonMultiple(std::int32_t a, std::int32_t b) {
   return Guard("LeastCommonMultiple error ", static_cast<std::int32_t>(0x80040662), [&]() -> std::int32_t {
     // Euclid with the remainder taking the sign of the dividend, as C++'s % does;

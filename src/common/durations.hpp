@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dom/dom.hpp"
+#include "runtime/error.hpp"
 
 namespace trelmont {
 
@@ -14,6 +15,11 @@ inline constexpr std::int32_t kUnknownBeatType = static_cast<std::int32_t>(0x800
 // Raised when a note's duration comes without divisions; also an answer.
 inline constexpr std::int32_t kNoDivisions = static_cast<std::int32_t>(0x80040313);
 inline constexpr std::int32_t kDurationOverflow = static_cast<std::int32_t>(0x80040314);
+
+// True for an error that says a duration or position went past 32 bits:
+// kDurationOverflow, or the runtime's overflow of a checked sum or
+// conversion.
+bool IsDurationOverflow(const rt::Error& e);
 
 // 4096 divided by a power of two from 1 to 4096: a beat type gives the EDU of
 // one beat, and the EDU of a beat gives its beat type.

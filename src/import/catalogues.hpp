@@ -115,8 +115,12 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 // The horizontal place of `element` from its default-x and relative-x and
 // the offset `duration` (in the part's divisions): page units for an item
 // left of the measure's start at `position` 0, else EDU. The caller adds
-// `position`.
+// `position`. An offset past 32 bits is skipped (logged, naming the part's
+// current measure and the element): the answer is then 0.
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
+// `position` moved by the place `x` that XPosition gave `element`; where the
+// sum passes 32 bits the offset is skipped and the answer is `position`.
+std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part);
 // The vertical place of `element` in page units.
 std::int16_t YPosition(const dom::Node& element, const std::string& placement);
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,

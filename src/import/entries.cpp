@@ -81,7 +81,7 @@ void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, cons
     return;
   }
   if (!isGrace || t.Grace) {
-    t.Elapsed += entry.Dura();
+    t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
     t.Last = rt::checked16(entryNumber - 1);
     xef = static_cast<std::int16_t>(xef | xef::InTuplet);
   }
@@ -368,17 +368,25 @@ std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
     const dom::Node grace = childElement(element, "grace");
     const std::string percentText = Attribute(grace, "steal-time-following");
     if (!grace || !grace.hasAttribute("steal-time-following") || !rt::isNumeric(percentText)) return 0;
-    const std::int32_t percent = rt::toInt32(percentText);
     const dom::Node next = element.nextSibling();
     if (!next || next.nodeType() != dom::NodeType::Element) return 0;
     for (const char* excluded : {"grace", "rest", "cue", "chord"})
       if (hasChild(next, excluded)) return 0;
     const dom::Node duration = childElement(next, "duration");
     if (!duration || !rt::isNumeric(duration.text())) return 0;
-    const double e = GetActualDuration(rt::toInt32(duration.text()), part.Divisions(), dom::Node());
-    if (percent == 33) return rt::toInt16(e / 3);
-    if (percent == 66 || percent == 67) return rt::toInt16(e * 2 / 3);
-    return rt::toInt16(e * percent / 100);
+    // Time stolen past what an entry's playback offset holds is skipped: the
+    // notes keep their written times.
+    try {
+      const std::int32_t percent = rt::toInt32(percentText);
+      const double e = GetActualDuration(rt::toInt32(duration.text()), part.Divisions(), dom::Node());
+      if (percent == 33) return rt::toInt16(e / 3);
+      if (percent == 66 || percent == 67) return rt::toInt16(e * 2 / 3);
+      return rt::toInt16(e * percent / 100);
+    } catch (const rt::Error& e) {
+      if (!IsDurationOverflow(e)) throw;
+    }
+    SkipMark(MarkAt(part, "steal-time-following"), "the time it steals passes what the host holds");
+    return std::int16_t{0};
   });
 }
 

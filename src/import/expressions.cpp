@@ -12,7 +12,9 @@
 #include "common/errors.hpp"
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/catalogues.hpp"
+#include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -49,13 +51,27 @@ std::int16_t Units16(std::int16_t tenths) { return rt::toInt16(tenths * kUnitsPe
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
   return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
     if (!element) return 0;
-    std::int64_t offset = 0;
-    if (duration != 0 && part.Divisions() > 0) offset = GetActualDuration(duration, part.Divisions(), dom::Node());
-    const std::int64_t x =
-        static_cast<std::int64_t>(Int32Attribute(element, "default-x")) + Int32Attribute(element, "relative-x");
-    if (x < 0 && position == 0 && offset == 0) return rt::toInt32(static_cast<double>(x) * kUnitsPerTenth);
-    return rt::checked32(x * 20 + offset);
+    try {
+      std::int64_t offset = 0;
+      if (duration != 0 && part.Divisions() > 0) offset = GetActualDuration(duration, part.Divisions(), dom::Node());
+      const std::int64_t x =
+          static_cast<std::int64_t>(Int32Attribute(element, "default-x")) + Int32Attribute(element, "relative-x");
+      if (x < 0 && position == 0 && offset == 0) return rt::toInt32(static_cast<double>(x) * kUnitsPerTenth);
+      return rt::checked32(x * 20 + offset);
+    } catch (const rt::Error& e) {
+      if (!IsDurationOverflow(e)) throw;
+    }
+    SkipMark(loading::MarkAt(part, element.tagName()),
+             "its offset places it past what the host holds; placed at its time");
+    return 0;
   });
+}
+
+std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part) {
+  const std::int64_t sum = std::int64_t{x} + position;
+  if (sum >= INT32_MIN && sum <= INT32_MAX) return static_cast<std::int32_t>(sum);
+  SkipMark(loading::MarkAt(part, element.tagName()), "its offset places it past what the host holds; placed at its time");
+  return position;
 }
 
 std::int16_t YPosition(const dom::Node& element, const std::string& placement) {

@@ -67,6 +67,11 @@ void RaiseOwn(std::int32_t code, const std::string& description) {
   throw rt::Error(code, std::string(kSource), description);
 }
 
+void RaiseOwn(std::int32_t code, const std::string& message, const std::string& cause) {
+  if (cause.empty()) RaiseOwn(code, message);
+  throw rt::Error(code, std::string(kSource), message + ":\r\n" + cause, cause);
+}
+
 void ApplyNoteSpacing(Run& run) {
   Guard("FromXml ApplyNoteSpacing error ", answers::Code(0x8004053F), [&] {
     // The host's menu commands that respace the notes, by host version.
@@ -119,9 +124,9 @@ bool FromXml::Invoke(std::int32_t, std::int32_t) {
       rt::msgBox(e.description(), rt::mb::OKOnly);
       return false;
     }
-    if (e.source() == kSource)
-      importing::RaiseOwn(e.number(), e.description() == kInternalError ? LoadResString(160) : e.description());
-    importing::RaiseOwn(importing::kImportFailed, LoadResString(160));
+    if (e.source() != kSource) importing::RaiseOwn(importing::kImportFailed, LoadResString(160), e.description());
+    if (e.description() == kInternalError) importing::RaiseOwn(e.number(), LoadResString(160), e.cause());
+    throw e;
   }
 }
 

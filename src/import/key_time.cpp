@@ -130,7 +130,7 @@ std::int16_t Beats(const std::string& text) {
   std::int32_t sum = 0;
   std::size_t start = 0;
   for (std::size_t plus = text.find('+'); ; plus = text.find('+', start)) {
-    sum += rt::toInt16(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    sum = rt::checkedAdd32(sum, rt::toInt16(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start)));
     if (plus == std::string::npos) break;
     start = plus + 1;
   }
@@ -157,7 +157,7 @@ bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
       for (long i = 0; shared && i < allBeats.length(); ++i) {
         const std::int32_t type = rt::toInt16(allTypes.item(i).text());
         shared = type > 0 && unit % type == 0;
-        if (shared) sum += std::int32_t{Beats(allBeats.item(i).text())} * (unit / type);
+        if (shared) sum = rt::checkedAdd32(sum, rt::checkedMultiply32(Beats(allBeats.item(i).text()), unit / type));
       }
       // Beat types that share no unit (no note values) keep the first pair.
       if (shared) {

@@ -48,14 +48,16 @@ class MeasureShapeLoad {
   void Start(MeasureShapeData& r) {
     r.StartMeas = part_.Measure();
     r.StartInst = instrument_;
-    r.StartEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+    r.StartEntryEdu = Placed();
     r.StartEndPtY = YPosition(element_, placement_);
   }
   void Stop(MeasureShapeData& r) {
     r.StopMeas = part_.Measure();
     r.StopInst = instrument_;
-    r.StopEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+    r.StopEntryEdu = Placed();
   }
+  // Where the element stands in the measure: its time, moved by its offset.
+  std::int32_t Placed() { return PlaceInMeasure(XPosition(element_, offset_, position_, part_), position_, element_, part_); }
   static void ClearStop(MeasureShapeData& r) {
     r.StopMeas = 0;
     r.StopInst = 0;
@@ -227,7 +229,7 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
   } else if (type == "continue") {
     r.StopMeas = part_.Measure();
     r.StopInst = r.StartInst;
-    r.StopEntryEdu = XPosition(element_, offset_, position_, part_) + position_;
+    r.StopEntryEdu = Placed();
     r.StopEndPtY = r.StartEndPtY;
   } else if (type == "stop") {
     r.StopInst = r.StartInst;
@@ -241,8 +243,8 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
       const std::int32_t x = XPosition(element_, offset_, position_, part_);
       // Without a place of its own the line ends nine tenths of the way to
       // the stopping note.
-      r.StopEntryEdu = x != 0 ? x + position_
-                              : rt::toInt32(static_cast<double>(position_ - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
+      r.StopEntryEdu = x != 0 ? PlaceInMeasure(x, position_, element_, part_)
+                              : rt::toInt32((static_cast<double>(position_) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
     }
     Write(r);
   }

@@ -98,7 +98,7 @@ void LoadMeasureStyle(Run& run, const dom::Node& style, XmlPart& part, std::int3
           r.EndEdu = kEndOfMeasure;
         } else {
           r.EndMeas = part.Measure();
-          r.EndEdu = measureRepeat ? kEndOfMeasure : position - 1;
+          r.EndEdu = measureRepeat ? kEndOfMeasure : rt::checkedSubtract32(position, 1);
         }
         LoadStyleUsage(r);
         r.Style = -1;

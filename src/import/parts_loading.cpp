@@ -250,12 +250,16 @@ void MeasureLoad::FreeFrames() {
     }
 }
 
+// The frame is stored and opened again after every entry, so that what the
+// host derives (positions, tuplet times) is current for the entry details.
+// Its entries are read as they are asked for: a measure's reloads then cost
+// the entries added and read, not the square of the measure's length.
 Tgf& MeasureLoad::Reload(std::int16_t staff, std::int16_t layer, std::int16_t slot) {
   auto& frame = Frame(staff, layer);
   frame->Save();
   frame->Free();
   frame = std::make_unique<Tgf>();
-  frame->Load(0, slot, part_.Measure(), layer, false);
+  frame->LoadOnDemand(0, slot, part_.Measure(), layer, false);
   return *frame;
 }
 
@@ -475,7 +479,14 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
   const std::string offsetText = childText(element, "offset");
-  const std::int32_t offset = rt::isNumeric(offsetText) ? rt::toInt32(offsetText) : 0;
+  std::int32_t offset = 0;
+  if (rt::isNumeric(offsetText)) {
+    const double value = rt::toDouble(offsetText);
+    if (std::abs(value) <= INT32_MAX)
+      offset = rt::toInt32(value);
+    else
+      SkipMark(MarkAt(part_, "offset"), "an offset past what the host holds; the direction stands at its time");
+  }
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 
@@ -718,11 +729,12 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     SaveError(e);
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
-      if (e.description() == kInternalError) RaiseOwn(e.number(), message);
+      if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());
       throw e;
     }
-    LogError("FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description());
-    RaiseOwn(kLoadPartFailed, message);
+    const std::string cause = "FromXml LoadPart error " + std::to_string(e.number()) + ": " + e.description();
+    LogError(cause);
+    RaiseOwn(kLoadPartFailed, message, cause);
   }
 }
 

@@ -68,7 +68,7 @@ struct XmlEvents::Walk {
   }
   void grow(std::int16_t staff, std::int16_t layer, std::int32_t by) {
     if (auto* p = position(staff, layer)) {
-      *p += by;
+      *p = rt::checkedAdd32(*p, by);
       reach(*p);
     }
   }
@@ -162,7 +162,7 @@ struct XmlEvents::Walk {
           GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"));
       constexpr std::int16_t kLong = 16384;
       const bool held = time <= INT16_MAX;
-      value = held ? static_cast<std::int16_t>(time) : kLong;
+      value = held ? rt::checked16(time) : kLong;
       if (!held)
         LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": a note of " +
                  std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
@@ -244,15 +244,23 @@ struct XmlEvents::Walk {
 };
 
 // The divisions missing when a duration is converted is named with the slot
-// and measure; other errors of the plug-in pass, foreign ones are ours.
+// and measure; a duration or position past 32 bits (a sum that would wrap)
+// refuses the measure, whose time can then not be known, naming the part,
+// the measure and the element in hand; other errors of the plug-in pass,
+// foreign ones are ours.
 namespace {
 template <class R, class F>
 R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const std::int16_t& slot,
-            const XmlPart& part, F&& body) {
+            const dom::Node& current, const XmlPart& part, F&& body) {
   return GuardSaving(label, ownCode, std::forward<F>(body), [&](const rt::Error& e) -> std::optional<R> {
     if (IsCode(e, kNoDivisions))
       Fail(kNoDivisions, std::string("Divisions not set in ") + strategy + " assignment of staff slot " +
                              std::to_string(slot) + ", measure " + part.MeasureNumber());
+    if (IsDurationOverflow(e))
+      Fail(kDurationOverflow, "Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
+                                  ", " + (current ? current.nodeName() : std::string("measure")) +
+                                  ": a duration or position past what the host holds; the time of the measure "
+                                  "cannot be known");
     return std::nullopt;
   });
 }
@@ -260,7 +268,9 @@ R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const
 
 std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
   std::int16_t slot = 0;
-  return walkGuard<std::string>("XmlEvents AssignByNote error ", answers::Code(0x800404F7), "note", slot, part, [&] {
+  dom::Node current;
+  return walkGuard<std::string>("XmlEvents AssignByNote error ", answers::Code(0x800404F7), "note", slot, current,
+                                part, [&] {
     Walk w(*this, part, measure);
     const auto staves = static_cast<std::size_t>(w.staves);
     std::vector<std::int32_t> gap(staves, 0);
@@ -290,6 +300,7 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
 
     for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
       if (e.nodeType() != dom::NodeType::Element) continue;
+      current = e;
       const std::string name = e.nodeName();
       const bool isNote = name == "note";
       const bool isForward = name == "forward";
@@ -393,7 +404,9 @@ std::int32_t XmlEvents::MatchingForward(const dom::Node& backup, std::int32_t du
 
 bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::string& overflow) {
   std::int16_t slot = 0;
-  return walkGuard<bool>("XmlEvents AssignByVoice error ", answers::Code(0x800404F6), "voice", slot, part, [&]() -> bool {
+  dom::Node current;
+  return walkGuard<bool>("XmlEvents AssignByVoice error ", answers::Code(0x800404F6), "voice", slot, current, part,
+                         [&]() -> bool {
     Walk w(*this, part, measure);
     struct Place {
       std::int16_t staff = 0;  // 0: not mapped
@@ -416,6 +429,7 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
 
     for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
       if (e.nodeType() != dom::NodeType::Element) continue;
+      current = e;
       const std::string name = e.nodeName();
       const bool isNote = name == "note";
       const bool isForward = name == "forward";
@@ -490,7 +504,7 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
           if (at < running) {
             // The voice skipped time: a hidden rest closes the gap first.
             ev->Element(dom::Node());
-            ev->Duration(rt::checked16(w.edu(running - at)));
+            ev->Duration(rt::checked16(w.edu(rt::checkedSubtract32(running, at))));
             ev->NewEntry(true);
             AddEntryCount(ev->Staff(), ev->Layer(), false);
             w.append(ev);
@@ -513,7 +527,7 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
         w.readDivisions(e, *ev);
         ev->Start(w.startAt(running));
       } else if (name == "backup") {
-        running -= ev->XmlDuration();
+        running = rt::checkedSubtract32(running, ev->XmlDuration());
         ev->NoOutput(true);
         if (ev->XmlDuration() >= 1) w.showDivisionsMessage();
       } else if (isForward) {
@@ -527,12 +541,12 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
         } else {
           ev->NoOutput(true);
         }
-        running += ev->XmlDuration();
+        running = rt::checkedAdd32(running, ev->XmlDuration());
         w.reach(running);
       } else if (isNote) {
         if (w.holdsNotes(*ev)) w.placeNote(*ev, e, chord);
         if (!chord) {
-          running += ev->XmlDuration();
+          running = rt::checkedAdd32(running, ev->XmlDuration());
           w.reach(running);
         }
       } else {

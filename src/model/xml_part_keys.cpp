@@ -2,6 +2,7 @@
 // key, time or transposition value keeps the derived values (tonic, octave,
 // key alterations, bar length, applied interval) consistent.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "common/clefs.hpp"
@@ -69,7 +70,13 @@ bool XmlPart::ActualTimeSignature(std::int32_t length, std::int16_t& beats, std:
           if (b > q || q % b != 0) return false;
           const std::int64_t d = q / b;
           if (length % d == 0) {
-            newBeats = rt::checked16(length / d);
+            // A measure whose beats a measure record cannot count cannot be
+            // held at its length.
+            if (length / d > INT16_MAX || length / d < INT16_MIN)
+              Fail(kDurationOverflow, "Part " + std::to_string(Number()) + ", measure " + MeasureNumber() +
+                                          ": a measure of " + std::to_string(length) +
+                                          " divisions is longer than the host holds");
+            newBeats = static_cast<std::int16_t>(length / d);
             newDivbeat = EdusPerBeatType(rt::checked16(b));
             break;
           }

@@ -5,8 +5,8 @@
 
 namespace rt {
 
-Error::Error(std::int32_t number, std::string source, std::string description)
-    : number_(number), source_(std::move(source)), description_(std::move(description)) {
+Error::Error(std::int32_t number, std::string source, std::string description, std::string cause)
+    : number_(number), source_(std::move(source)), description_(std::move(description)), cause_(std::move(cause)) {
   what_ = source_ + " error " + std::to_string(number_) + ": " + description_;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The raised error of the component runtime: a number, a source and a
 // description travel together from the failing statement up through every
-// handler to the entry point that shows them.
+// handler to the entry point that shows them. An error that a handler
+// logged where it was raised also carries that log text, its cause, so that
+// the entry point can tell the user why.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,17 +13,20 @@ namespace rt {
 
 class Error : public std::exception {
  public:
-  Error(std::int32_t number, std::string source, std::string description);
+  Error(std::int32_t number, std::string source, std::string description, std::string cause = {});
 
   std::int32_t number() const noexcept { return number_; }
   const std::string& source() const noexcept { return source_; }
   const std::string& description() const noexcept { return description_; }
   const char* what() const noexcept override { return what_.c_str(); }
+  // What was logged for the error where it was raised; empty when nothing was.
+  const std::string& cause() const noexcept { return cause_; }
 
  private:
   std::int32_t number_;
   std::string source_;
   std::string description_;
+  std::string cause_;
   std::string what_;
 };
 

@@ -38,11 +38,13 @@ struct Convention {
 // "label" + number in signed decimal + ": " + description.
 std::string labelledText(std::string_view label, const Error& e);
 
-// Applies the standard steps to a caught error and raises the result.
+// Applies the standard steps to a caught error and raises the result; the
+// log line written for a foreign error travels on as the result's cause.
 [[noreturn]] void rethrowUnder(const Convention& c, std::string_view label, std::int32_t code, const Error& e);
 
 // Raises a detected failure at a site: the message (if any) is logged and the
-// site's own code is raised with the convention's source.
+// site's own code is raised with the convention's source, the message as
+// its cause.
 [[noreturn]] void failAt(const Convention& c, std::int32_t code, std::string_view logMessage = {});
 
 // Raises a site's code with the convention's source and no log line (a record

@@ -78,6 +78,10 @@ std::int32_t checked32(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
+std::int32_t checkedAdd32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} + b); }
+std::int32_t checkedSubtract32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} - b); }
+std::int32_t checkedMultiply32(std::int32_t a, std::int32_t b) { return checked32(std::int64_t{a} * b); }
+
 std::int16_t clamped16(std::int64_t value) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
                                                             std::numeric_limits<std::int16_t>::max()));

@@ -27,6 +27,12 @@ std::int32_t toInt32(std::string_view text);
 std::int16_t checked16(std::int64_t value);
 std::int32_t checked32(std::int64_t value);
 
+// Sums, differences and products of 32-bit values with the same range check:
+// a result past 32 bits is runtime error 6, never a wrapped value.
+std::int32_t checkedAdd32(std::int32_t a, std::int32_t b);
+std::int32_t checkedSubtract32(std::int32_t a, std::int32_t b);
+std::int32_t checkedMultiply32(std::int32_t a, std::int32_t b);
+
 // Integer narrowing that holds a value beyond the range at the nearer limit,
 // for a value the caller may keep approximately rather than refuse.
 std::int16_t clamped16(std::int64_t value);

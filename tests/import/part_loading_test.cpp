@@ -316,7 +316,9 @@ TEST_F(PartLoading, FailureNamesPartAndMeasureNumber) {
   ASSERT_TRUE(o.error);
   // the event assignment meets the divisions first
   EXPECT_EQ(o.error->number(), static_cast<std::int32_t>(0x800404FC));
-  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 2 measure 3a");
+  EXPECT_EQ(o.error->description(),
+            "Error while importing Quavrel file at part 2 measure 3a:\r\n"
+            "Non-numeric divisions value \"x\" in staff slot 2, measure 3a");
   bool logged = false;
   for (const std::string& line : log)
     logged = logged || line.find("Non-numeric divisions value \"x\" in staff slot 2, measure 3a") != std::string::npos;
@@ -356,7 +358,11 @@ TEST_F(PartLoading, FailureInAHandedOverDirection) {
   const Outcome o = run(*c);
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->number(), importing::kLoadMeasureFailed);
-  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file at part 1 measure 2");
+  // The message names the element and the reason that the log holds.
+  EXPECT_EQ(o.error->description(),
+            "Error while importing Quavrel file at part 1 measure 2:\r\n"
+            "FromXml LoadMeasure error 5 in instrument 1, measure 2 in direction element: \r\n"
+            "Invalid procedure call or argument");
   EXPECT_EQ(s.seen, std::vector<std::string>{"dynamics at 2048 below"});
   bool logged = false;
   for (const std::string& line : log)

@@ -141,7 +141,8 @@ TEST_F(ImportTest, CancelWhileLoadingAPartEndsQuietlyWithTrue) {
 }
 
 // A failure after the part list: the job ends (not cancelled), the block is
-// ended, what was written stays, and the user reads the run's message.
+// ended, what was written stays, and the user reads the run's message, with
+// the cause that was logged for the failure on a line of its own.
 TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
   struct Case {
     const char* name;
@@ -151,9 +152,11 @@ TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
   };
   const std::vector<Case> cases = {
       {"runtime error", [] { rt::raiseRuntime(rt::err::Overflow); }, importing::kImportFailed,
-       "Error while importing Quavrel file"},
+       "Error while importing Quavrel file:\r\nOverflow"},
       {"internal error", [] { throw rt::Error(Code(0x80040123), "RarureRodoDi", "Quavrel internal error"); },
        Code(0x80040123), "Error while importing Quavrel file"},
+      {"internal error logged", [] { Fail(Code(0x80040125), "No fifths in the key element"); }, Code(0x80040125),
+       "Error while importing Quavrel file:\r\nNo fifths in the key element"},
       {"own message", [] { throw rt::Error(Code(0x80040124), "RarureRodoDi", "Error at part 1 measure 2"); },
        Code(0x80040124), "Error at part 1 measure 2"},
   };
@@ -185,7 +188,7 @@ TEST_F(ImportTest, AHostThatCannotEndTheBlockFailsTheImport) {
   const Outcome o = run(*c);
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->number(), Code(0x800407C2));
-  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file");
+  EXPECT_EQ(o.error->description(), "Error while importing Quavrel file:\r\nFxEndlFinaleEdit error 453: Host call failed");
   EXPECT_EQ(count("FxEndFinaleEdit"), 1);
   EXPECT_THAT(progress->ends, ElementsAre(false));
 }

@@ -35,8 +35,25 @@ TEST(Handler, OwnErrorPassesUnchangedThroughEveryLevel) {
   } catch (const rt::Error& e) {
     EXPECT_EQ(e.number(), 0x80040123);
     EXPECT_EQ(e.description(), "internal");
+    EXPECT_EQ(e.cause(), "site failed");  // what the log says travels with it
   }
   EXPECT_EQ(gLog, std::vector<std::string>{"site failed"});
+}
+
+// The log line written where a foreign error was replaced is the replacement's
+// cause, through every level above.
+TEST(Handler, TheLoggedLineTravelsAsTheCause) {
+  gLog.clear();
+  auto inner = [] { rt::guard(kLogged, "Inner error ", 0x80040003, [] { rt::raiseRuntime(rt::err::Overflow); }); };
+  try {
+    rt::guard(kLogged, "Outer error ", 0x80040001, inner);
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.number(), 0x80040003);
+    EXPECT_EQ(e.description(), "internal");
+    EXPECT_EQ(e.cause(), "Inner error 6: Overflow");
+  }
+  EXPECT_EQ(gLog, std::vector<std::string>{"Inner error 6: Overflow"});
 }
 
 TEST(Handler, StandardLibraryExceptionsBecomeRuntimeErrors) {

@@ -56,6 +56,32 @@ TEST(NumberRules, Int32AndNarrowing) {
   }
 }
 
+TEST(NumberRules, CheckedArithmeticRefusesWhatWouldWrap) {
+  constexpr std::int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  EXPECT_EQ(rt::checkedAdd32(kMax - 1, 1), kMax);
+  EXPECT_EQ(rt::checkedAdd32(kMin, kMax), -1);
+  EXPECT_EQ(rt::checkedSubtract32(-1, kMax), kMin);
+  EXPECT_EQ(rt::checkedMultiply32(-65536, 32768), kMin);
+  struct Wrapping {
+    const char* what;
+    std::int32_t (*op)(std::int32_t, std::int32_t);
+    std::int32_t a, b;
+  };
+  const Wrapping cases[] = {
+      {"max + 1", rt::checkedAdd32, kMax, 1},           {"min + -1", rt::checkedAdd32, kMin, -1},
+      {"4 - min", rt::checkedSubtract32, 4, kMin},      {"min - 1", rt::checkedSubtract32, kMin, 1},
+      {"min * -1", rt::checkedMultiply32, kMin, -1},    {"65536 * 32768", rt::checkedMultiply32, 65536, 32768},
+  };
+  for (const Wrapping& c : cases) {
+    try {
+      c.op(c.a, c.b);
+      ADD_FAILURE() << c.what;
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.number(), rt::err::Overflow) << c.what;
+    }
+  }
+}
+
 TEST(NumberRules, ClampingHoldsAValueAtTheNearerLimit) {
   EXPECT_EQ(rt::clamped16(40000), 32767);
   EXPECT_EQ(rt::clamped16(-40000), -32768);
