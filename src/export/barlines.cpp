@@ -32,7 +32,8 @@ std::string barStyle(std::int16_t meflag) {
 // The repeat count a backward repeat shows: only a count above 2 that the
 // record says applies.
 std::string repeatTimes(const BackwardRepeat& repeat) {
-  if ((repeat.Flag() & BackwardRepeat::kShowsCount) != 0 && repeat.Actuate() > 2) return std::to_string(repeat.Actuate());
+  if ((repeat.Flag() & BackwardRepeat::kShowsCount) != 0 && repeat.Actuate() > 2)
+    return std::to_string(repeat.Actuate());
   return {};
 }
 

@@ -162,7 +162,7 @@ void AddWords(CustomLineDefinition& d, const std::string& startWords, const std:
       d.LeftStartText(startWords);
       d.LeftStartTextVert(-4);
       d.LineadjustStartHoriz(6);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 2));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kLeftStartText));
     }
   }
   if (!endWords.empty()) {
@@ -172,7 +172,7 @@ void AddWords(CustomLineDefinition& d, const std::string& startWords, const std:
       d.RightEndTextID(-1);
       d.RightEndText(endWords);
       d.RightEndTextVert(-4);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 4));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kRightEndText));
     }
   }
 }
@@ -196,7 +196,7 @@ void SetBracketStart(CustomLineDefinition& d, std::string_view start) {
       d.LeftStartTextID(-1);
       d.LeftStartText(std::string(kLabelFont) + "|");
       d.LeftStartTextVert(-8);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 2));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kLeftStartText));
     }
   }
 }
@@ -219,7 +219,7 @@ void SetBracketStop(CustomLineDefinition& d, std::string_view stop) {
       d.RightEndTextID(-1);
       d.RightEndText(std::string(kLabelFont) + "|");
       d.RightEndTextVert(-8);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 4));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kRightEndText));
     }
   }
 }
@@ -464,7 +464,7 @@ void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musi
       d.Linetypeinfo(224);
       d.FontIDLength(1152);
       d.FontsizeSpace(1152);
-      if (!startWords.empty()) d.Flag(static_cast<std::int16_t>(d.Flag() | 1));
+      if (!startWords.empty()) d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kWithStartText));
       AddWords(d, startWords, endWords);
     } else if (StartsWith(rest, "trill") && !words) {
       std::int16_t vert = 0;
@@ -475,7 +475,8 @@ void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musi
       d.FontsizeSpace(24);
       d.LeftStartTextID(-1);
       d.LeftStartText(text);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 3));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kWithStartText |
+                                       CustomLineDefinition::kLeftStartText));
       d.BaselineadjustHi(-1);
       d.BaselineadjustLo(-88);
       d.LeftStartTextVert(vert);

@@ -74,7 +74,8 @@ std::int16_t TablatureShows(std::int16_t more, const dom::Node& detail, const do
   constexpr std::int32_t kStemsDots = StaffSpec::kStemsShown | StaffSpec::kDotsShown;
   constexpr std::int32_t kStemsBeamsDots = kStemsDots | StaffSpec::kBeamsShown;
   more = Bits(more, StaffSpec::kTablatureMore, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
-  if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, StaffSpec::kLetters);
+  if (detail.getAttribute("show-frets") == std::optional<std::string>("letters"))
+    more = Bits(more, StaffSpec::kLetters);
   if (!part.selectSingleNode(".//stem")) {
     more = Bits(more, 0, kStemsBeamsDots);
   } else {
