@@ -227,15 +227,14 @@ void ExportManyMeasures(benchmark::State& state) { ExportScoreBench(state, manyM
 void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, longMeasureScore); }
 
 // Smaller than the MuseData sizes: a host document holds at most 32,767
-// measures, and one long measure costs more than linear in the host's frames
-// and the import's reloads (docs/TESTING.md has the figures).
+// measures (docs/TESTING.md has the figures).
 BENCHMARK(ImportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOneLongMeasure)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+BENCHMARK(ImportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
 BENCHMARK(ExportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ExportOneLongMeasure)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+BENCHMARK(ExportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
 
 }  // namespace

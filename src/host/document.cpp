@@ -27,9 +27,29 @@ Document::Document()
   recordsChanged();
 }
 
-void Document::recordsChanged() {
+void Document::recordsChanged(int kind, const Key* key) {
   static std::atomic<std::uint64_t> stamps{0};
   recordsStamp_ = ++stamps;
+  kindStamps_.resize(tables_.size());
+  kindStampsBefore_.resize(tables_.size());
+  kindLastKeys_.resize(tables_.size());
+  if (kind >= 0 && static_cast<std::size_t>(kind) < kindStamps_.size()) {
+    const auto k = static_cast<std::size_t>(kind);
+    // A run of changes of one record (made, then its fields set) counts as one.
+    if (!key || kindLastKeys_[k] != *key) kindStampsBefore_[k] = kindStamps_[k];
+    kindStamps_[k] = recordsStamp_;
+    kindLastKeys_[k] = key ? std::optional<Key>(*key) : std::nullopt;
+  } else {
+    kindStampsBefore_.assign(tables_.size(), 0);
+    kindStamps_.assign(tables_.size(), recordsStamp_);
+    kindLastKeys_.assign(tables_.size(), std::nullopt);
+  }
+}
+
+std::optional<Key> Document::changedSince(const KindSpec& kind, std::uint64_t since, std::uint64_t now) const {
+  const auto k = static_cast<std::size_t>(kind.index);
+  if (since == 0 || kindStamps_[k] != now || since < kindStampsBefore_[k] || since > now) return std::nullopt;
+  return kindLastKeys_[k];
 }
 
 void Document::adopt(Document&& other) {
@@ -89,7 +109,7 @@ void Document::put(const KindSpec& kind, const Key& key, Record rec) {
     rec.born = it->second.born;
     if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
     it->second = std::move(rec);
-    recordsChanged();
+    recordsChanged(kind.index, &key);
   } else {
     insertNew(kind, it, key, std::move(rec));
   }
@@ -99,7 +119,7 @@ void Document::insertNew(const KindSpec& kind, RecordMap::const_iterator hint, c
   rec.born = marks_.empty() ? 0 : journalPlace();
   if (!marks_.empty()) journalRecord(kind, key, std::nullopt);
   tables_[kind.index].emplace_hint(hint, key, std::move(rec));
-  recordsChanged();
+  recordsChanged(kind.index, &key);
 }
 
 bool Document::erase(const KindSpec& kind, const Key& key) {
@@ -108,7 +128,7 @@ bool Document::erase(const KindSpec& kind, const Key& key) {
   if (it == t.end()) return false;
   if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
   t.erase(it);
-  recordsChanged();
+  recordsChanged(kind.index, &key);
   return true;
 }
 
@@ -249,15 +269,9 @@ std::int16_t Document::storeFrame(std::int16_t number, FrameData data) {
   for (EntryData& e : data.Entries)
     for (int i = std::max<int>(e.NumNotes, 0); i < kMaxNotes; ++i) e.Notes[static_cast<std::size_t>(i)] = NoteData{};
   if (FrameData* f = number > 0 ? frames_.Find(number) : nullptr) {
-    // The frame as it was goes to the journal whole: it is replaced anyway.
+    journalFrame(number, *f);
     data.born = f->born;
-    if (mustJournal(f->born)) {
-      Undo u;
-      u.what = Undo::What::Frame;
-      u.key.v[0] = number;
-      u.frameBefore = std::move(*f);
-      journal_.push_back(std::move(u));
-    }
+    data.version = FrameData::NewVersion();
     *f = std::move(data);
     return number;
   }
@@ -270,6 +284,37 @@ std::int16_t Document::storeFrame(std::int16_t number, FrameData data) {
     journal_.push_back(std::move(u));
   }
   return stored;
+}
+
+void Document::journalFrame(std::int16_t number, FrameData& frame) {
+  if (!mustJournal(frame.born)) return;
+  Undo u;
+  u.what = Undo::What::Frame;
+  u.key.v[0] = number;
+  u.frameBefore = frame;
+  journal_.push_back(std::move(u));
+  // From here on the block holds what puts the frame back.
+  frame.born = journalPlace();
+}
+
+std::uint64_t Document::patchFrame(std::int16_t number, std::uint64_t version, const FrameData& data,
+                                   std::size_t from, std::span<const std::size_t> changed) {
+  FrameData* f = number > 0 ? frames_.Find(number) : nullptr;
+  const std::size_t size = data.Entries.size();
+  if (!f || version == 0 || f->version != version || f->Entries.size() > size || from > f->Entries.size())
+    return 0;
+  journalFrame(number, *f);
+  // Notes past an entry's count are not kept, as storeFrame has it.
+  auto put = [&](std::size_t i) {
+    EntryData& e = f->Entries[i] = data.Entries[i];
+    for (int n = std::max<int>(e.NumNotes, 0); n < kMaxNotes; ++n) e.Notes[static_cast<std::size_t>(n)] = NoteData{};
+  };
+  f->Entries.resize(size);
+  for (std::size_t i = from; i < size; ++i) put(i);
+  for (std::size_t i : changed)
+    if (i < from) put(i);
+  f->version = FrameData::NewVersion();
+  return f->version;
 }
 
 void Document::restoreFrame(std::int16_t number, std::optional<FrameData> data) {
@@ -344,7 +389,7 @@ void Document::cancelEdit() {
       case Undo::What::Record:
         if (it->before) tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
         else tables_[it->kind].erase(it->key);
-        recordsChanged();
+        recordsChanged(it->kind, &it->key);
         break;
       case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,11 @@ class Document {
   // a copy shares it until either changes), so what was worked out from the
   // records can be kept while it stands.
   std::uint64_t recordsStamp() const { return recordsStamp_; }
+  // The same for the records of one kind.
+  std::uint64_t recordsStamp(const KindSpec& kind) const { return kindStamps_[kind.index]; }
+  // The keys of the record of the kind whose changes made its stamp `now`
+  // out of `since`, when that record is all that changed between them.
+  std::optional<Key> changedSince(const KindSpec& kind, std::uint64_t since, std::uint64_t now) const;
 
   // ---- Writing (each change is undone by cancelling an edit block) ---------
   void put(const KindSpec& kind, const Key& key, Record record);
@@ -124,6 +130,12 @@ class Document {
   std::int16_t storeFrame(std::int16_t number, FrameData data);
   // Puts a frame back as it was (nothing: no such frame).
   void restoreFrame(std::int16_t number, std::optional<FrameData> data);
+  // Stores the entries of `data` from `from` on and those listed in
+  // `changed` into the saved frame `number`, which must be at `version`
+  // (`data` read from it, the other entries unchanged since); answers the
+  // frame's new version, or 0 (nothing stored) when it is not at `version`.
+  std::uint64_t patchFrame(std::int16_t number, std::uint64_t version, const FrameData& data, std::size_t from,
+                           std::span<const std::size_t> changed);
   // A document-wide entry number. Never handed out twice, not even when the
   // block that took it is cancelled, so it is not journaled.
   std::int32_t newEntnum() { return frames_.NewEntnum(); }
@@ -159,7 +171,12 @@ class Document {
     std::optional<FrameData> frameBefore;
     std::optional<std::string> textBefore;
   };
-  void recordsChanged();
+  // A change of the record of the kind (index) under `key`, or of every
+  // kind (-1).
+  void recordsChanged(int kind = -1, const Key* key = nullptr);
+  // Journals a frame as it was before a change, once in the open block: the
+  // copy that undoes the block's first change undoes the later ones too.
+  void journalFrame(std::int16_t number, FrameData& frame);
   // Journals a record's key and what it held (nothing: it was not there).
   void journalRecord(const KindSpec& kind, const Key& key, std::optional<Record> before);
   // Puts a record under a key that has none (`hint`: where it goes).
@@ -173,6 +190,11 @@ class Document {
 
   int version_ = 2000;
   std::uint64_t recordsStamp_ = 0;
+  std::vector<std::uint64_t> kindStamps_;
+  // Of each kind: its stamp before the last run of changes of one record,
+  // and that record's keys (none: a change of every kind).
+  std::vector<std::uint64_t> kindStampsBefore_;
+  std::vector<std::optional<Key>> kindLastKeys_;
   std::vector<RecordMap> tables_;
   FrameStore frames_;
   TextStore texts_;

@@ -1,9 +1,27 @@
 #include "host/frames.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 
 namespace host {
+
+std::uint64_t FrameData::NewVersion() {
+  static std::atomic<std::uint64_t> versions{0};
+  return ++versions;
+}
+
+namespace {
+
+// Notes past an entry's count, which the store does not keep.
+bool HoldsNotesPastItsCount(const EntryData& e) {
+  for (int i = std::max<int>(e.NumNotes, 0); i < kMaxNotes; ++i)
+    if (e.Notes[static_cast<std::size_t>(i)] != NoteData{}) return true;
+  return false;
+}
+
+}  // namespace
 
 DerivedEntry RunningSum::step(const EntryData& e, const FrameContext& context) {
   DerivedEntry d;
@@ -76,12 +94,14 @@ std::int16_t FrameStore::Store(std::int16_t number, FrameData data) {
     if (last == std::numeric_limits<std::int16_t>::max()) return 0;
     number = static_cast<std::int16_t>(std::max<std::int16_t>(last, 0) + 1);
   }
+  data.version = FrameData::NewVersion();
   frames_[number] = std::move(data);
   return number;
 }
 
 void FrameStore::Restore(std::int16_t number, std::optional<FrameData> data) {
   if (data) {
+    data->version = FrameData::NewVersion();
     frames_[number] = std::move(*data);
   } else {
     frames_.erase(number);
@@ -90,9 +110,7 @@ void FrameStore::Restore(std::int16_t number, std::optional<FrameData> data) {
 
 FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) {
   auto it = frames_.find(handle);
-  if (it == frames_.end()) return nullptr;
-  it->second.sums.clear();  // the caller may change the entries
-  return &it->second;
+  return it == frames_.end() ? nullptr : &it->second;
 }
 
 const FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) const {
@@ -101,20 +119,48 @@ const FrameWorkspace::Working* FrameWorkspace::Find(std::int32_t handle) const {
 }
 
 void FrameWorkspace::DropTokens(Working& w) {
-  for (std::int32_t t : w.tokens) places_.erase(t);
-  w.tokens.clear();
+  for (std::size_t i : w.tokened) {
+    places_.erase(w.tokens[i]);
+    w.tokens[i] = 0;
+  }
+  w.tokened.clear();
 }
 
-void FrameWorkspace::Retoken(std::int32_t handle, Working& w) {
-  DropTokens(w);
-  for (std::size_t i = 0; i < w.data.Entries.size(); ++i) {
-    // Tokens are never 0 and never reused while one is live.
-    do {
-      if (nextToken_ > std::numeric_limits<std::int32_t>::max() - 32) nextToken_ = 0x00100000;
-      nextToken_ += 16;
-    } while (!places_.try_emplace(nextToken_, Place{handle, i}).second);
-    w.tokens.push_back(nextToken_);
+std::int32_t FrameWorkspace::Token(std::int32_t handle, const Working& w, std::size_t index) const {
+  std::int32_t& token = w.tokens[index];
+  if (token != 0) return token;
+  // Tokens are never 0 and never reused while one is live.
+  do {
+    if (nextToken_ > std::numeric_limits<std::int32_t>::max() - 32) nextToken_ = 0x00100000;
+    nextToken_ += 16;
+  } while (!places_.try_emplace(nextToken_, Place{handle, index}).second);
+  token = nextToken_;
+  w.tokened.push_back(index);
+  return token;
+}
+
+void FrameWorkspace::Sums::truncate(std::size_t size) {
+  if (size >= after.size()) return;
+  after.resize(size);
+  while (!starts.empty() && starts.back().first >= size) {
+    startAt.erase(starts.back().second);
+    starts.pop_back();
   }
+}
+
+void FrameWorkspace::Changed(Working& w, std::size_t index, bool timing) {
+  if (timing) w.sums.truncate(index);
+  if (index >= w.changedFrom || w.isChanged[index]) return;
+  w.isChanged[index] = 1;
+  w.changed.push_back(index);
+}
+
+void FrameWorkspace::Unchanged(Working& w) {
+  w.changedFrom = w.data.Entries.size();
+  for (std::size_t i : w.changed)
+    if (i < w.isChanged.size()) w.isChanged[i] = 0;
+  w.changed.clear();
+  w.isChanged.resize(w.data.Entries.size());
 }
 
 std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuList, std::int16_t slot,
@@ -125,20 +171,31 @@ std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuLi
   Working w;
   w.header = FrameHeader{iuList, slot, inst, meas, layer, 0, 0, 0, 0};
   const std::int16_t number = context.CellFrame(inst, meas, layer);
+  std::optional<Parked> parked = std::move(parked_);
+  parked_.reset();
   if (number > 0) {
     if (const FrameData* saved = context.SavedFrame(number)) {
-      w.data = *saved;
+      if (parked && parked->number == number && saved->version != 0 && parked->version == saved->version) {
+        // The copy freed last is this frame as saved: taken as it is.
+        w.data = std::move(parked->data);
+        w.sums = std::move(parked->sums);
+      } else {
+        w.data = *saved;
+      }
       w.header.Frame = number;
+      w.version = saved->version;
+      w.exact = true;
     }
   }
   w.header.NumEntries = static_cast<std::int16_t>(w.data.Entries.size());
+  w.tokens.assign(w.data.Entries.size(), 0);
+  Unchanged(w);
   do {
     if (nextHandle_ == std::numeric_limits<std::int32_t>::max()) nextHandle_ = 0x00400000;
     ++nextHandle_;
   } while (frames_.count(nextHandle_) != 0);
   const std::int32_t handle = nextHandle_;
-  Working& placed = frames_[handle] = std::move(w);
-  Retoken(handle, placed);
+  frames_[handle] = std::move(w);
   return handle;
 }
 
@@ -155,6 +212,24 @@ bool FrameWorkspace::Save(std::int32_t handle, FrameContext& context) {
   // Where the cell is sure to take the frame, no copy of the stored frame
   // is kept to put back.
   const bool sure = context.CellTakesLayer(w->header.Layer);
+  auto& entries = w->data.Entries;
+  // Where the saved frame is still the one this copy matched, only what
+  // changed is stored.
+  if (sure && w->header.Frame > 0 && w->version != 0) {
+    const std::uint64_t version =
+        context.PatchFrame(w->header.Frame, w->version, w->data, w->changedFrom, w->changed);
+    if (version != 0) {
+      if (!context.SetCellFrame(w->header.Inst, w->header.Meas, w->header.Layer, w->header.Frame))
+        throw std::logic_error("a frame holder cell refused a layer it takes");
+      for (std::size_t i = w->changedFrom; i < entries.size() && w->exact; ++i)
+        w->exact = !HoldsNotesPastItsCount(entries[i]);
+      for (std::size_t i : w->changed)
+        if (i < entries.size() && HoldsNotesPastItsCount(entries[i])) w->exact = false;
+      w->version = version;
+      Unchanged(*w);
+      return true;
+    }
+  }
   std::optional<FrameData> before;
   if (!sure && w->header.Frame > 0)
     if (const FrameData* f = context.SavedFrame(w->header.Frame)) before = *f;
@@ -167,12 +242,19 @@ bool FrameWorkspace::Save(std::int32_t handle, FrameContext& context) {
     return false;
   }
   w->header.Frame = number;
+  const FrameData* saved = context.SavedFrame(number);
+  w->version = saved ? saved->version : 0;
+  w->exact = std::none_of(entries.begin(), entries.end(), HoldsNotesPastItsCount);
+  Unchanged(*w);
   return true;
 }
 
 std::int32_t FrameWorkspace::Free(std::int32_t handle) {
   if (Working* w = Find(handle)) {
     DropTokens(*w);
+    if (w->header.Frame > 0 && w->version != 0 && w->exact && w->changed.empty() &&
+        w->changedFrom >= w->data.Entries.size())
+      parked_ = Parked{w->header.Frame, w->version, std::move(w->data), std::move(w->sums)};
     frames_.erase(handle);
   }
   return 0;
@@ -191,14 +273,19 @@ bool FrameWorkspace::InsertEntries(std::int32_t handle, FrameContext& context, s
     if ((e.Entnum = context.NewEntnum()) == 0) return false;
   entries.insert(entries.begin() + offset, fresh.begin(), fresh.end());
   w->header.NumEntries = static_cast<std::int16_t>(entries.size());
-  Retoken(handle, *w);
+  DropTokens(*w);
+  w->tokens.resize(entries.size());
+  const auto at = static_cast<std::size_t>(offset);
+  w->sums.truncate(at);
+  w->changedFrom = std::min(w->changedFrom, at);
+  w->isChanged.resize(entries.size());
   return true;
 }
 
 bool FrameWorkspace::GetEntry(std::int32_t handle, std::int16_t index, std::int32_t& exentry, EntryData& entry) const {
   const Working* w = Find(handle);
   if (!w || index < 1 || static_cast<std::size_t>(index) > w->data.Entries.size()) return false;
-  exentry = w->tokens[static_cast<std::size_t>(index) - 1];
+  exentry = Token(handle, *w, static_cast<std::size_t>(index) - 1);
   entry = w->data.Entries[static_cast<std::size_t>(index) - 1];
   return true;
 }
@@ -219,18 +306,35 @@ bool FrameWorkspace::Derived(std::int32_t handle, std::int16_t index, const Fram
                           context);
     return true;
   }
-  if (w->sumsStamp != stamp) {
-    w->sums.clear();
-    w->sumsStamp = stamp;
+  Sums& sums = w->sums;
+  if (sums.stamp != stamp) {
+    // One tuplet changed since: the sums stand before the entry it begins.
+    std::size_t keep = 0;
+    if (sums.stamp != 0)
+      if (const std::optional<std::int32_t> entnum = context.TupletChangedSince(sums.stamp, stamp)) {
+        auto it = sums.startAt.find(*entnum);
+        keep = it == sums.startAt.end() ? sums.after.size() : it->second;
+      }
+    sums.truncate(keep);
+    sums.stamp = stamp;
   }
-  // Go on from the sums before the entry, as far as they are known.
-  if (w->sums.size() > n - 1) w->sums.resize(n - 1);
-  if (w->sums.empty()) w->sums.reserve(w->data.Entries.size());
-  RunningSum sum = w->sums.empty() ? RunningSum{} : w->sums.back();
   DerivedEntry d;
-  for (std::size_t i = w->sums.size(); i < n; ++i) {
-    d = sum.step(w->data.Entries[i], context);
-    w->sums.push_back(sum);
+  if (n <= sums.after.size()) {
+    // Known: the entry stepped again from the sums before it.
+    RunningSum sum = n >= 2 ? sums.after[n - 2] : RunningSum{};
+    d = sum.step(w->data.Entries[n - 1], context);
+  } else {
+    if (sums.after.empty()) sums.after.reserve(w->data.Entries.size());
+    RunningSum sum = sums.after.empty() ? RunningSum{} : sums.after.back();
+    for (std::size_t i = sums.after.size(); i < n; ++i) {
+      const EntryData& e = w->data.Entries[i];
+      if (e.Ef & kEfTupletStart) {
+        sums.starts.emplace_back(i, e.Entnum);
+        sums.startAt[e.Entnum] = i;
+      }
+      d = sum.step(e, context);
+      sums.after.push_back(sum);
+    }
   }
   d.Clef = context.ClefAt(w->header.Inst, w->header.Meas, d.Elldur);
   out = d;
@@ -255,7 +359,7 @@ bool FrameWorkspace::SetEntry(std::int32_t exentry, std::int16_t dura, std::int1
   const Working* owner = nullptr;
   EntryData* e = const_cast<EntryData*>(EntryOf(exentry, &owner));
   if (!e || numNotes < 0 || numNotes > kMaxNotes) return false;
-  owner->sums.clear();
+  Changed(const_cast<Working&>(*owner), places_.at(exentry).index, true);
   e->Dura = dura;
   e->Orgposi = orgposi;
   e->Ef = ef;
@@ -273,8 +377,10 @@ bool FrameWorkspace::GetNote(std::int32_t exentry, std::int16_t index, std::int3
 }
 
 bool FrameWorkspace::SetNote(std::int32_t exentry, std::int16_t index, const NoteData& note) {
-  EntryData* e = EntryOf(exentry);
+  const Working* owner = nullptr;
+  EntryData* e = const_cast<EntryData*>(EntryOf(exentry, &owner));
   if (!e || index < 1 || index > e->NumNotes) return false;
+  Changed(const_cast<Working&>(*owner), places_.at(exentry).index, false);
   e->Notes[static_cast<std::size_t>(index) - 1] = note;
   return true;
 }

@@ -8,6 +8,12 @@
 // Entries and notes of a working copy are addressed by opaque tokens
 // (`Exentry`, `Exnote`) that stay valid until the next insertion into, or the
 // freeing of, their frame. A stale token or handle answers 0.
+//
+// A frame is often stored, freed and opened again after each entry added to
+// it; each of those steps costs what changed, not the size of the frame: a
+// working copy hands out tokens only for the entries asked for, stores only
+// the entries changed since it last matched the saved frame, and a copy
+// freed while it matches the saved frame is kept to be opened again.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -51,6 +57,11 @@ struct FrameData {
   // Not content: where in the document's edit journal the frame was stored
   // first (see Record::born).
   std::uint64_t born = 0;
+  // Not content: renewed (a value no frame had before) whenever the store
+  // changes the frame; a working copy that read this version and changed
+  // nothing since holds the same entries.
+  std::uint64_t version = 0;
+  static std::uint64_t NewVersion();
   bool operator==(const FrameData& o) const { return Entries == o.Entries; }
 };
 
@@ -108,9 +119,24 @@ class FrameContext {
   // Changes whenever a record that TupletAt reads may have changed; 0: keep
   // nothing worked out from them.
   virtual std::uint64_t RecordsStamp() const { return 0; }
+  // When the records that TupletAt reads changed between the stamps `since`
+  // and `now` only for one entry: its entry number.
+  virtual std::optional<std::int32_t> TupletChangedSince(std::uint64_t since, std::uint64_t now) const {
+    (void)since, (void)now;
+    return std::nullopt;
+  }
   // The saved frames of the document (a FrameStore's rules).
   virtual const FrameData* SavedFrame(std::int16_t number) const = 0;
   virtual std::int16_t StoreFrame(std::int16_t number, const FrameData& data) = 0;
+  // Stores only the entries of `data` that changed since it was the saved
+  // frame `number` at `version`: those from `from` on and those listed in
+  // `changed`. Answers the frame's new version, or 0 when the saved frame is
+  // no longer that version (or the context cannot), and nothing is stored.
+  virtual std::uint64_t PatchFrame(std::int16_t number, std::uint64_t version, const FrameData& data,
+                                   std::size_t from, std::span<const std::size_t> changed) {
+    (void)number, (void)version, (void)data, (void)from, (void)changed;
+    return 0;
+  }
   virtual void RestoreFrame(std::int16_t number, std::optional<FrameData> data) = 0;
   // A document-unique entry number; 0 when none is left.
   virtual std::int32_t NewEntnum() = 0;
@@ -203,32 +229,67 @@ class FrameWorkspace {
   std::size_t LiveFrames() const { return frames_.size(); }
 
  private:
+  // The running sums after each of the first entries, worked out against
+  // the records as `stamp` says; a change of an entry drops the sums from it
+  // on, and so does a change of the tuplet of an entry that begins one. A
+  // frame's entries are read one after the other, so each read adds one.
+  struct Sums {
+    std::vector<RunningSum> after;
+    std::uint64_t stamp = 0;
+    // The entries among them that begin a tuplet: (place, entry number) in
+    // order, and the place by entry number.
+    std::vector<std::pair<std::size_t, std::int32_t>> starts;
+    std::unordered_map<std::int32_t, std::size_t> startAt;
+    void truncate(std::size_t size);
+  };
   struct Working {
     FrameHeader header;
     FrameData data;
-    std::vector<std::int32_t> tokens;  // Exentry of each entry
-    // The running sums after each of the first entries, worked out against
-    // the records as `sumsStamp` says; a change of the entries drops them.
-    // A frame's entries are read one after the other, so each read adds one.
-    mutable std::vector<RunningSum> sums;
-    mutable std::uint64_t sumsStamp = 0;
+    // Exentry of each entry, 0 until the entry is first asked for; `tokened`
+    // lists the entries that have one.
+    mutable std::vector<std::int32_t> tokens;
+    mutable std::vector<std::size_t> tokened;
+    mutable Sums sums;
+    // The saved frame's version this copy was read from or last stored as
+    // (0: none), and what changed since: every entry from `changedFrom` on
+    // and the ones listed in `changed`.
+    std::uint64_t version = 0;
+    std::size_t changedFrom = 0;
+    std::vector<std::size_t> changed;
+    std::vector<char> isChanged;
+    // Whether the entries that did not change equal the saved frame's
+    // exactly (the store clears notes past an entry's count; the copy keeps
+    // them).
+    bool exact = false;
+  };
+  // A working copy freed while it matched its saved frame.
+  struct Parked {
+    std::int16_t number = 0;
+    std::uint64_t version = 0;
+    FrameData data;
+    Sums sums;
   };
   struct Place {
     std::int32_t handle;
     std::size_t index;  // 0-based
   };
-  void Retoken(std::int32_t handle, Working& w);
+  std::int32_t Token(std::int32_t handle, const Working& w, std::size_t index) const;
   void DropTokens(Working& w);
+  // Entry `index` changed; `timing`: its duration or flags (the running
+  // sums from it on no longer hold).
+  static void Changed(Working& w, std::size_t index, bool timing);
+  static void Unchanged(Working& w);
   Working* Find(std::int32_t handle);
   const Working* Find(std::int32_t handle) const;
   EntryData* EntryOf(std::int32_t exentry);
   const EntryData* EntryOf(std::int32_t exentry, const Working** owner = nullptr) const;
 
   std::map<std::int32_t, Working> frames_;
-  std::unordered_map<std::int32_t, Place> places_;  // by token
+  mutable std::unordered_map<std::int32_t, Place> places_;  // by token
   std::int32_t nextHandle_ = 0x00400000;
   // Tokens step by 16 so that an Exnote is its Exentry plus the note index.
-  std::int32_t nextToken_ = 0x00100000;
+  mutable std::int32_t nextToken_ = 0x00100000;
+  std::optional<Parked> parked_;
 };
 
 }  // namespace host

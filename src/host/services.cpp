@@ -179,7 +179,13 @@ std::int16_t Services::ClefAt(std::int16_t inst, std::int16_t meas, std::int32_t
   return 0;
 }
 
-std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(); }
+std::uint64_t Services::RecordsStamp() const { return module_.document().recordsStamp(frameKinds().tuplet); }
+
+std::optional<std::int32_t> Services::TupletChangedSince(std::uint64_t since, std::uint64_t now) const {
+  const std::optional<Key> key = module_.document().changedSince(frameKinds().tuplet, since, now);
+  if (!key) return std::nullopt;
+  return key->v[0];
+}
 
 std::optional<TupletRatio> Services::TupletAt(std::int32_t entnum) const {
   const FrameKinds& fk = frameKinds();
@@ -193,6 +199,11 @@ const FrameData* Services::SavedFrame(std::int16_t number) const { return module
 
 std::int16_t Services::StoreFrame(std::int16_t number, const FrameData& data) {
   return module_.document().storeFrame(number, data);
+}
+
+std::uint64_t Services::PatchFrame(std::int16_t number, std::uint64_t version, const FrameData& data,
+                                   std::size_t from, std::span<const std::size_t> changed) {
+  return module_.document().patchFrame(number, version, data, from, changed);
 }
 
 void Services::RestoreFrame(std::int16_t number, std::optional<FrameData> data) {

@@ -122,6 +122,9 @@ class Services : private FrameContext {
   std::uint64_t RecordsStamp() const override;
   const FrameData* SavedFrame(std::int16_t number) const override;
   std::int16_t StoreFrame(std::int16_t number, const FrameData& data) override;
+  std::optional<std::int32_t> TupletChangedSince(std::uint64_t since, std::uint64_t now) const override;
+  std::uint64_t PatchFrame(std::int16_t number, std::uint64_t version, const FrameData& data, std::size_t from,
+                           std::span<const std::size_t> changed) override;
   void RestoreFrame(std::int16_t number, std::optional<FrameData> data) override;
   std::int32_t NewEntnum() override;
 

@@ -250,12 +250,16 @@ void MeasureLoad::FreeFrames() {
     }
 }
 
+// The frame is stored and opened again after every entry, so that what the
+// host derives (positions, tuplet times) is current for the entry details.
+// Its entries are read as they are asked for: a measure's reloads then cost
+// the entries added and read, not the square of the measure's length.
 Tgf& MeasureLoad::Reload(std::int16_t staff, std::int16_t layer, std::int16_t slot) {
   auto& frame = Frame(staff, layer);
   frame->Save();
   frame->Free();
   frame = std::make_unique<Tgf>();
-  frame->Load(0, slot, part_.Measure(), layer, false);
+  frame->LoadOnDemand(0, slot, part_.Measure(), layer, false);
   return *frame;
 }
 

@@ -181,6 +181,11 @@ std::string Stemming::NoBeamStem(const Tgf& frame, const Entry& entry, std::int1
 
 std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
                                   bool respectFixed, std::int16_t& counter) const {
+  return Walk(frame, entryIndex, holder, part, respectFixed, counter, false);
+}
+
+std::string Stemming::Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
+                           bool respectFixed, std::int16_t& counter, bool countOnly) const {
   return Guard("Stemming DefaultStem error ", Code(0x800404E7), [&]() -> std::string {
     counter = 0;
     std::string result;
@@ -210,7 +215,10 @@ std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfh
       if ((ef & (kSecondVoice | kGrace)) == voiceBits) {
         if (index != entryIndex && (entry->Dura() >= kQuarter || Has(ef, kBeamStart))) break;
         if (Has(ef, kNote) && !Has(ef, kGrace)) {
-          if (respectFixed && Has(ef, kStemFixed)) {
+          if (countOnly) {
+            // Whether the entry is beamed is known at the second note.
+            if (++counter > 1) break;
+          } else if (respectFixed && Has(ef, kStemFixed)) {
             if (result.empty()) result = UpOrDown(ef);
           } else {
             for (std::int16_t n = 1; n <= entry->NumNotes(); ++n) {
@@ -219,7 +227,7 @@ std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfh
               extremes.Take(NotePosition(frame, index, n, note->Tcd(), part, clef));
             }
           }
-          ++counter;
+          if (!countOnly) ++counter;
         }
       }
       if (index >= frame.NumEntries()) break;
@@ -254,27 +262,39 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
     if (dura >= kWhole) {
       direction = Has(ef, kStemFixed) ? UpOrDown(ef) : NoBeamStem(frame, *entry, entryIndex, part, clef);
     } else {
-      if (dura < kQuarter) {
+      // A short entry takes the direction of its beam group from it on, and
+      // is beamed when that group counts a second note. Walking the group
+      // costs its length, and every entry of a group asks; so the count
+      // stops at the second note, and the group's direction is worked out
+      // only where no rule below replaces it.
+      bool groupsDirection = dura < kQuarter;
+      if (groupsDirection) {
         std::int16_t counter = 0;
-        direction = DefaultStem(frame, entryIndex, holder, part, true, counter);
+        Walk(frame, entryIndex, holder, part, true, counter, true);
         beamed = counter > 1;
       }
       if (Has(ef, kDoubleStem)) {
         stemKind = "double";
         direction = UpOrDown(ef);
         beamed = false;
+        groupsDirection = false;
       } else if (Has(ef, kStemNoKind)) {
         direction = UpOrDown(ef);
         beamed = false;
+        groupsDirection = false;
       } else {
         if (useMetrics_) {
           metrics_.Load(frame.Inst(), frame.Meas(), entry->Entnum(), false);
           stemKind = metrics_.StemDirection();
-          if (!stemKind.empty()) direction = stemKind;
+          if (!stemKind.empty()) {
+            direction = stemKind;
+            groupsDirection = false;
+          }
         }
         const bool crossStaff = Has(ef, kCrossStaff);
         if (Has(ef, kStemFixed)) {
           direction = FixedDirection(ef);
+          groupsDirection = false;
         } else if (!groupDirection.empty() && !crossStaff) {
           if (groupDirection == "down")
             direction = Has(ef, kFixedDownTurned) ? "up" : "down";
@@ -283,17 +303,25 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
           else
             direction = groupDirection;
           beamed = false;
+          groupsDirection = false;
         } else if (Has(ef, kGrace | kSecondVoiceStarts | kSecondVoice)) {
           direction = FixedDirection(ef);
           if (Has(ef, kGrace)) beamed = false;
+          groupsDirection = false;
         } else if (Has(ef, kBeamStart) && dura < kQuarter) {
           beamed = true;
         } else if (!layerDirection.empty() && !crossStaff) {
           direction = layerDirection;
           beamed = false;
+          groupsDirection = false;
         } else if (!layerDirection.empty() || dura >= kQuarter) {
           direction = NoBeamStem(frame, *entry, entryIndex, part, clef);
           beamed = false;
+          groupsDirection = false;
+        }
+        if (groupsDirection) {
+          std::int16_t counter = 0;
+          direction = DefaultStem(frame, entryIndex, holder, part, true, counter);
         }
         if (!direction.empty() && stemKind.empty()) stemKind = direction;
       }

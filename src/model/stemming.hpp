@@ -92,6 +92,10 @@ class Stemming : public PlacementSide {
   };
 
   void InitializeArrays();
+  // DefaultStem's walk; with `countOnly` it only counts the group's notes,
+  // up to the second, and answers no direction.
+  std::string Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part, bool respectFixed,
+                   std::int16_t& counter, bool countOnly) const;
   std::string NoBeamStem(const Tgf& frame, const Entry& entry, std::int16_t entryIndex, const StemPart& part,
                          std::int16_t clef) const;
   // Staff position of note `note` of the entry at `entryIndex`.

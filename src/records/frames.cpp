@@ -1,5 +1,6 @@
 #include "records/frames.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "records/answers.hpp"
@@ -113,14 +114,43 @@ Tgf::~Tgf() {
 std::shared_ptr<Entry> Tgf::Entries(std::int16_t index) const {
   return GuardAlways("TGF Entries Property Get error ", Code(0x800402F9), [&]() -> std::shared_ptr<Entry> {
     if (index < 1 || index > NumEntries_) return nullptr;
+    if (onDemand_) {
+      if (index > hostEntries_) rt::raiseRuntime(rt::err::Subscript);
+      std::shared_ptr<Entry>& e = read_[index];
+      if (!e) {
+        auto read = std::make_shared<Entry>();
+        read->Load(handle_, index);
+        e = std::move(read);
+      }
+      return e;
+    }
     if (static_cast<std::size_t>(index) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
     return entries_[static_cast<std::size_t>(index - 1)];
   });
 }
 
+std::vector<int> Tgf::Visited() const {
+  std::vector<int> places;
+  if (onDemand_) {
+    for (const auto& [i, e] : read_)
+      if (e && i <= NumEntries_) places.push_back(i);
+    // A count beyond the host's fails as the full visit would.
+    if (NumEntries_ > hostEntries_) places.push_back(NumEntries_);
+  } else {
+    for (int i = 1; i <= NumEntries_; ++i) places.push_back(i);
+  }
+  return places;
+}
+
 // The entry at a place that an operation visits: beyond the array is a
 // subscript error, an emptied place an unset object.
 Entry& Tgf::EntryAt(int index) const {
+  if (onDemand_) {
+    auto it = read_.find(index);
+    if (it == read_.end() || index > hostEntries_) rt::raiseRuntime(rt::err::Subscript);
+    if (!it->second) rt::raiseRuntime(rt::err::ObjectNotSet);
+    return *it->second;
+  }
   if (index < 1 || static_cast<std::size_t>(index) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
   const std::shared_ptr<Entry>& e = entries_[static_cast<std::size_t>(index - 1)];
   if (!e) rt::raiseRuntime(rt::err::ObjectNotSet);
@@ -134,6 +164,16 @@ bool Tgf::ReadHeader(std::int16_t& mirror) {
 }
 
 void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK) {
+  Open(iuList, slot, meas, layer, mirrorOK, false);
+}
+
+void Tgf::LoadOnDemand(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer,
+                       bool mirrorOK) {
+  Open(iuList, slot, meas, layer, mirrorOK, true);
+}
+
+void Tgf::Open(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK,
+               bool onDemand) {
   GuardAlways("TGF Load error ", Code(0x800402FB), [&] {
     if (loaded_) {
       Fail(Code(0x800404B0), "Trying to load a new TGF before the old one is freed\r\nOld TGF: iu = " +
@@ -142,6 +182,8 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
                                  "\r\nNew TGF: iu = " + std::to_string(iuList) + ", slot = " + std::to_string(slot) +
                                  ", meas = " + std::to_string(meas) + ", layer = " + std::to_string(layer));
     }
+    onDemand_ = onDemand;
+    read_.clear();
     const std::int16_t mirror = records::HostFlag(mirrorOK);
     handle_ = CallHost("FxLoadTgf", host::val16(iuList), host::val16(slot), host::val16(meas), host::val16(layer),
                        host::val16(mirror));
@@ -154,7 +196,10 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
       std::int16_t hostMirror = 0;
       if (!ReadHeader(hostMirror)) Fail(Code(0x800402F4), "COM GetTgf call failed");
       IsMirror_ = hostMirror != 0;
-      if (NumEntries_ > 0) {
+      hostEntries_ = NumEntries_;
+      if (onDemand_) {
+        // Read when asked for.
+      } else if (NumEntries_ > 0) {
         entries_.assign(static_cast<std::size_t>(NumEntries_), nullptr);
         for (int i = 1; i <= NumEntries_; ++i) {
           auto e = std::make_shared<Entry>();
@@ -165,6 +210,7 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
     } catch (...) {
       // The frame is not loaded, so no Free will ever reach it: the host's
       // copy is freed here, or every failed load would leave a frame open.
+      onDemand_ = false;
       try {
         handle_ = CallHost("FxFreeTgf", host::val32(handle_));
       } catch (...) {
@@ -179,7 +225,7 @@ void Tgf::Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::i
 
 void Tgf::Save() {
   GuardAlways("TGF Save error ", Code(0x800402FC), [&] {
-    for (int i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
+    for (int i : Visited()) EntryAt(i).Save();
     if (!Succeeded(CallHost("FxSaveTgf", host::val32(handle_)))) Fail(Code(0x800402F5), "COM SaveTgf call failed");
   });
 }
@@ -191,6 +237,7 @@ void Tgf::Free() {
     Clear();
     freed_ = true;
     loaded_ = false;
+    onDemand_ = false;
   });
 }
 
@@ -199,9 +246,14 @@ void Tgf::Clear() {
   GuardAlways("TGF Clear error ", Code(0x800402FA), [&] {
     IuList_ = StaffSlot_ = Inst_ = Meas_ = Layer_ = Frame_ = 0;
     IsMirror_ = false;
-    for (int i = NumEntries_; i >= 1; --i) {
-      if (static_cast<std::size_t>(i) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
-      entries_[static_cast<std::size_t>(i - 1)].reset();
+    if (onDemand_) {
+      if (NumEntries_ > hostEntries_) rt::raiseRuntime(rt::err::Subscript);
+      read_.clear();
+    } else {
+      for (int i = NumEntries_; i >= 1; --i) {
+        if (static_cast<std::size_t>(i) > entries_.size()) rt::raiseRuntime(rt::err::Subscript);
+        entries_[static_cast<std::size_t>(i - 1)].reset();
+      }
     }
     NumEntries_ = 0;
   });
@@ -209,7 +261,7 @@ void Tgf::Clear() {
 
 void Tgf::InsertEntry(std::int16_t offset, std::int16_t number) {
   GuardAlways("TGF InsertEntry error ", Code(0x8004043A), [&] {
-    for (int i = 1; i <= NumEntries_; ++i) EntryAt(i).Save();
+    for (int i : Visited()) EntryAt(i).Save();
     auto where = [&] { return "offset = " + std::to_string(offset) + ", number = " + std::to_string(number); };
     if (!Succeeded(CallHost("FxInsertExentry", host::val32(handle_), host::val16(offset), host::val16(number)))) {
       Fail(Code(0x80040318), "COM InsertExentry call failed for " + where());
@@ -217,7 +269,18 @@ void Tgf::InsertEntry(std::int16_t offset, std::int16_t number) {
     std::int16_t hostMirror = 0;
     if (!ReadHeader(hostMirror)) Fail(Code(0x80040319), "COM GetTgf call failed for " + where());
     IsMirror_ = hostMirror != 0;
-    if (NumEntries_ > 0) {
+    hostEntries_ = NumEntries_;
+    if (onDemand_) {
+      // Entries not read yet are read when asked for; those read renew
+      // their pointers, or take whole the entries now at their places.
+      for (int i : Visited()) {
+        const auto index = static_cast<std::int16_t>(i);
+        if (i <= offset)
+          EntryAt(i).LoadPtr(handle_, index);
+        else
+          EntryAt(i).Load(handle_, index);
+      }
+    } else if (NumEntries_ > 0) {
       entries_.resize(static_cast<std::size_t>(NumEntries_));
       for (int i = 1; i <= NumEntries_; ++i) {
         std::shared_ptr<Entry>& e = entries_[static_cast<std::size_t>(i - 1)];

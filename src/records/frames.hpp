@@ -11,6 +11,7 @@
 // switch says.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,11 @@ class Tgf {
   std::shared_ptr<Entry> Entries(std::int16_t index) const;
 
   void Load(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK);
+  // Load, except that each entry is read from the host when it is first
+  // asked for, and Save, InsertEntry and Free visit only the entries read:
+  // a frame reopened after every entry added to it costs what is read of it,
+  // not its size. The caller frees the frame when a read fails.
+  void LoadOnDemand(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK);
   // Lets every entry write its changes, then stores the frame in the document.
   void Save();
   void Free();
@@ -196,9 +202,14 @@ class Tgf {
   void InsertEntry(std::int16_t offset, std::int16_t number);
 
  private:
+  void Open(std::int16_t iuList, std::int16_t slot, std::int16_t meas, std::int16_t layer, bool mirrorOK,
+            bool onDemand);
   bool ReadHeader(std::int16_t& mirror);
   Entry& EntryAt(int index) const;
   void Clear();
+  // The places whose entries Save, InsertEntry and Clear visit: 1 to
+  // NumEntries, or on demand the entries read, in order.
+  std::vector<int> Visited() const;
 
   std::int32_t handle_ = 0;
   std::int16_t IuList_ = 0;
@@ -211,6 +222,10 @@ class Tgf {
   std::int32_t private_ = 0;  // filled by the host, never read
   std::int16_t NumEntries_ = 0;
   std::vector<std::shared_ptr<Entry>> entries_;  // element 0 is entry 1
+  // On demand: the entries read, by place, and how many the host holds.
+  bool onDemand_ = false;
+  mutable std::map<int, std::shared_ptr<Entry>> read_;
+  std::int16_t hostEntries_ = 0;
   bool loaded_ = false;
   bool freed_ = true;
 };

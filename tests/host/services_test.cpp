@@ -183,6 +183,103 @@ TEST_F(Host, DerivedValuesWithTupletGraceNoteAndClefList) {
   call(module, "FxFreeTgf", {val32(h)});
 }
 
+// The import stores, frees and opens a frame again after every entry; the
+// host stores only what changed and takes back the copy it freed. What is
+// stored and read must be what full copies give, and a cancelled block must
+// still put the frame back as it was.
+TEST_F(Host, AFrameReopenedAfterEveryEntryStoresAndReadsWhatFullCopiesDo) {
+  addMeasures(1);
+  addStaff();
+  std::int32_t h = load(1, 1, 0);
+  append(h, 1024, kEfNote, {3});
+  ASSERT_EQ(call(module, "FxSaveTgf", {val32(h)}), 1);
+  call(module, "FxFreeTgf", {val32(h)});
+  const Document before = doc;
+  std::string name = "Quavrel Import";
+  ASSERT_EQ(call(module, "FxStartFinaleEdit", {text(name)}), 1);
+
+  auto note = [&](std::int32_t handle, std::int16_t i, std::int16_t n) {
+    const std::int32_t ex = entry(handle, i).ex;
+    std::int32_t exnote = 0, flag = 0;
+    std::int16_t tcd = -99, alt = 0, id = 0;
+    EXPECT_EQ(call(module, "GetNote", {val32(ex), val16(n), ref32(exnote), ref16(tcd), ref16(alt), ref16(id), ref32(flag)}),
+              1);
+    return tcd;
+  };
+  for (std::int16_t k = 2; k <= 7; ++k) {
+    SCOPED_TRACE(k);
+    h = load(1, 1, 0);
+    ASSERT_EQ(entry(h, static_cast<std::int16_t>(k - 1)).elldur, k == 2 ? 0 : 1024 + 256 * (k - 3));
+    append(h, 256, kEfNote, {1, 2});
+    if (k == 3) {
+      // The first entry loses its note: the store keeps none past the count.
+      const EntryOut first = entry(h, 1);
+      ASSERT_EQ(call(module, "SetEntry", {val32(first.ex), val16(first.dura), val16(0), val32(first.ef), val16(0),
+                                          val16(0)}),
+                1);
+    }
+    if (k == 4) {
+      // Given its note back, it reads what the store kept, not the old one.
+      const EntryOut first = entry(h, 1);
+      ASSERT_EQ(call(module, "SetEntry", {val32(first.ex), val16(first.dura), val16(0), val32(first.ef), val16(0),
+                                          val16(1)}),
+                1);
+      EXPECT_EQ(note(h, 1, 1), 0);
+    }
+    if (k == 5) {
+      // Another copy of the frame saved in between: this one's save wins whole.
+      const std::int32_t other = load(1, 1, 0);
+      append(other, 2048, 0);
+      ASSERT_EQ(call(module, "FxSaveTgf", {val32(other)}), 1);
+      call(module, "FxFreeTgf", {val32(other)});
+    }
+    ASSERT_EQ(call(module, "FxSaveTgf", {val32(h)}), 1);
+    call(module, "FxFreeTgf", {val32(h)});
+    const FrameData& saved = doc.frames().All().begin()->second;
+    ASSERT_EQ(saved.Entries.size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(saved.Entries.back().Dura, 256);
+    EXPECT_EQ(saved.Entries.back().Notes[1].Tcd, 2);
+    EXPECT_EQ(saved.Entries.front().Notes[0].Tcd, k < 3 ? 3 : 0);
+  }
+  h = load(1, 1, 0);
+  EXPECT_EQ(entry(h, 7).elldur, 1024 + 256 * 5);
+  EXPECT_EQ(note(h, 7, 2), 2);
+  call(module, "FxFreeTgf", {val32(h)});
+
+  call(module, "FxCancelFinaleEdit", {});
+  EXPECT_TRUE(doc.sameContent(before));
+  EXPECT_EQ(doc.frames().All(), before.frames().All());
+}
+
+// Triplets written one entry at a time, each tuplet's record made after its
+// first entry is stored (as the import does): every position and time read
+// through the reloads is what the whole frame gives.
+TEST_F(Host, TupletsWrittenEntryByEntryKeepTheirTimesThroughTheReloads) {
+  addMeasures(1);
+  addStaff();
+  const std::int32_t positions[3] = {0, 341, 682}, times[3] = {341, 341, 342};
+  for (std::int16_t k = 1; k <= 9; ++k) {
+    SCOPED_TRACE(k);
+    const bool starts = k % 3 == 1;
+    std::int32_t h = load(1, 1, 0);
+    append(h, 512, starts ? kEfNote | kEfTupletStart : kEfNote, {2});
+    ASSERT_EQ(call(module, "FxSaveTgf", {val32(h)}), 1);
+    call(module, "FxFreeTgf", {val32(h)});
+    h = load(1, 1, 0);
+    if (starts) {
+      const Key t = *doc.create(kind("Tuplet"), Key{{entry(h, k).entnum, 0, 0}});
+      set("Tuplet", t, "Tupnum", 3);
+      set("Tuplet", t, "Tupsymdur", 512);
+      set("Tuplet", t, "Refnum", 2);
+      set("Tuplet", t, "Refdur", 512);
+    }
+    const EntryOut e = entry(h, k);
+    EXPECT_EQ(e.elldur, 1024 * ((k - 1) / 3) + positions[(k - 1) % 3]);
+    EXPECT_EQ(e.actdur, times[(k - 1) % 3]);
+    call(module, "FxFreeTgf", {val32(h)});
+  }
+}
+
 TEST_F(Host, CancelledEditBlockAfterAFrameSaveLeavesTheDocumentIdentical) {
   addMeasures(2);
   addStaff();

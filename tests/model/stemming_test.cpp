@@ -206,6 +206,15 @@ TEST_F(StemTest, EntryStems) {
       {"cross-staff with a layer direction", {{.dura = 512, .ef = kNote | 0x40, .tcds = {0}}}, 1, "", "down", "up",
        "up", false},
       {"a quarter by its notes", {{.dura = 1024, .tcds = {0}}}, 1, "", "", "up", "up", false},
+      // Inside a group: what the rest of the group decides, from the entry on.
+      {"cross-staff inside a group: the rest of the group",
+       {E{}, {.ef = kNote | 0x40, .tcds = {0}}, low}, 2, "down", "", "up", "up", true},
+      {"a fixed stem with a note after it is beamed", {low, {.ef = kNote | kFixed}, low}, 2, "up", "", "down", "down",
+       true},
+      {"a fixed stem ending the group is not", {low, {.ef = kNote | kFixed}}, 2, "up", "", "down", "down", false},
+      {"the other voice's notes beam no fixed stem",
+       {{.ef = kNote | kFixed | kUp}, {.ef = kNote | kSecondVoice}, {.ef = kNote | kSecondVoice}}, 1, "", "", "up",
+       "up", false},
   };
   for (const C& c : cases) {
     SCOPED_TRACE(c.what);

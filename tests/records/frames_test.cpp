@@ -201,6 +201,53 @@ TEST_F(Frames, InsertingWritesChangesFirstAndKeepsTheObjects) {
   t.Free();
 }
 
+// Loaded on demand (the import's reload after every entry), a frame reads an
+// entry when it is first asked for, and saving, inserting and freeing visit
+// only the entries read; what is read and written is what a full load gives.
+TEST_F(Frames, OnDemandOnlyTheEntriesAskedForAreReadAndWritten) {
+  Write(1, {{.dura = 512, .tcds = {0}}, {.dura = 512, .tcds = {1}}, {.dura = 1024, .tcds = {2}}});
+  Tgf t;
+  module.clearCalls();
+  t.LoadOnDemand(0, 1, 1, 0, false);
+  EXPECT_EQ(t.NumEntries(), 3);
+  EXPECT_EQ(Calls("GetEntry"), 0);
+  const auto third = t.Entries(3);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third, t.Entries(3));  // one object, read once
+  EXPECT_EQ(Calls("GetEntry"), 1);
+  EXPECT_EQ(third->Elldur(), 1024);
+  EXPECT_EQ(third->Notes(1)->Tcd(), 2);
+
+  third->Dura(2048);
+  module.clearCalls();
+  t.InsertEntry(t.NumEntries(), 1);
+  EXPECT_EQ(CallNames(), (Args{"SetEntry", "FxInsertExentry", "GetTgf", "GetExentry"}));
+  EXPECT_EQ(t.NumEntries(), 4);
+  EXPECT_EQ(t.Entries(4)->Elldur(), 3072);
+  t.Entries(4)->Dura(256);
+  module.clearCalls();
+  t.Save();
+  EXPECT_EQ(CallNames(), (Args{"SetEntry", "FxSaveTgf"}));
+  t.Free();
+  EXPECT_EQ(t.Entries(1), nullptr);
+
+  // A failed read raises and leaves the frame loaded for the caller to free.
+  t.LoadOnDemand(0, 1, 1, 0, false);
+  module.failCall("GetEntry");
+  EXPECT_EQ(Raised([&] { t.Entries(2); }).source(), "RarureRodoDi");
+  module.clearFaults();
+  EXPECT_EQ(t.Entries(2)->Dura(), 512);
+  t.Free();
+  EXPECT_EQ(services.workspace().LiveFrames(), 0u);
+
+  // Read whole after a full load, the frame holds what was written.
+  t.Load(0, 1, 1, 0, false);
+  EXPECT_EQ(t.Entries(3)->Dura(), 2048);
+  EXPECT_EQ(t.Entries(4)->Dura(), 256);
+  EXPECT_EQ(t.Entries(4)->Elldur(), 3072);
+  t.Free();
+}
+
 // Counts that reach past what exists fail with a subscript error under the
 // operation's handler; nothing reaches the host or memory outside.
 TEST_F(Frames, CountsBeyondWhatExistsAreSubscriptErrors) {
