@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "musedata/codes.hpp"
@@ -550,8 +550,8 @@ Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::
                    std::to_string(held.octave), true};
         alterFits = true;
         if (listener_)
-          listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step + " alter " + alter + " octave " + octave + " is written to MuseData as " +
-                            written.step + (held.alter > 0 ? "#" : held.alter < 0 ? "f" : "") + written.octave +
+          listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
+                            " alter " + alter + " octave " + octave + " is written to MuseData as " + written.step + (held.alter > 0 ? "#" : held.alter < 0 ? "f" : "") + written.octave +
                             ", the same pitch: the pitch columns hold at most a double sharp or flat");
       }
     }
