@@ -42,14 +42,28 @@ gather() {
       for part in song piano marks; do
         { printf 'score\036'; cat "$data/musedata/$part.md"; } > "$dir/$part"
       done
+      if [ "$1" = fuzz_import_musedata ]; then
+        # Every other hand-written part alone, and the realistic groups whole.
+        for f in "$data"/musedata/*.md; do
+          case "$(basename "$f")" in *.out.md | group[0-9].md) continue ;; esac
+          [ -e "$dir/$(basename "$f" .md)" ] || { printf 'score\036'; cat "$f"; } > "$dir/$(basename "$f" .md)"
+        done
+        for group in chorale serenade; do
+          {
+            printf 'score'
+            for f in "$data"/import/realistic/"$group"[0-9].md; do printf '\036'; cat "$f"; done
+          } > "$dir/realistic-$group"
+        done
+      fi
       ;;
     fuzz_document_file) cp "$data"/host/*.txt "$dir/" ;;
     fuzz_caret_text) cp "$fuzz"/seeds/caret_text/* "$dir/" ;;
     fuzz_dom_load | fuzz_score_read) cp "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/* "$dir/" ;;
     fuzz_import)
       # Several folders hold a score of the same name: each keeps its folder's.
-      for f in "$data"/import/*.xml "$data"/dom/*.xml "$data"/dom/other-programs/*.xml "$data"/model/*.xml \
-          "$data"/musedata/*.xml "$root"/examples/*.xml; do
+      for f in "$data"/import/*.xml "$data"/import/realistic/*.xml "$data"/import/signatures/*.xml "$data"/odd/*.xml \
+          "$data"/dom/*.xml "$data"/dom/other-programs/*.xml "$data"/model/*.xml "$data"/musedata/*.xml \
+          "$root"/examples/*.xml; do
         cp "$f" "$dir/$(basename "$(dirname "$f")")-$(basename "$f")"
       done
       ;;

@@ -107,7 +107,15 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
   Guard("TransposeKeySig error ", static_cast<std::int32_t>(0x80040753), [&] {
     std::int16_t iv = rt::checked16(-std::int32_t{diatonic});
     if (octaveChange != 0) iv = rt::checked16(std::int32_t{iv} - std::int32_t{rt::checked16(7 * std::int32_t{octaveChange})});
-    interval = iv;
+    // The host's transposition word keeps the interval in six bits: one
+    // past them would wrap round to another interval and move every note.
+    auto held = [](std::int16_t steps) {
+      if (steps < -32 || steps > 31)
+        Fail(static_cast<std::int32_t>(0x80040753),
+             "A transposition of " + std::to_string(-steps) + " diatonic steps is past the host's -31 to 32");
+      return steps;
+    };
+    interval = held(iv);
     if (chromatic < -11 || chromatic > 11) return;
     // c and c - 12 name the same pitch class and behave alike.
     const int n = chromatic < 0 ? chromatic + 12 : chromatic;
@@ -139,6 +147,7 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
       case 11: key = diatonic != 0 ? -5 : 7; second = key; break;
       default: break;
     }
+    interval = held(interval);
     keyChange = key;
     secondKeyChange = second;
   });

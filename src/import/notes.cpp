@@ -3,6 +3,7 @@
 // alteration against the key signature, and the notes of entries.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
@@ -39,6 +40,40 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   return held;
 }
 
+// An alteration past a double sharp or flat (alter 12 on a C): the host
+// would keep it, but MuseData's pitch columns could not write it back. The
+// same pitch is spelled from the nearest step instead, with a log line; only
+// an octave beyond 0 to 9 that this gives is then held as above.
+void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::int16_t& alter,
+                                  std::int16_t& octave) {
+  constexpr std::string_view kSteps = "CDEFGAB";
+  constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
+  const std::size_t found = step.size() == 1 ? kSteps.find(step[0]) : std::string_view::npos;
+  if ((alter >= -2 && alter <= 2) || found == std::string_view::npos) return;
+  const std::string before = "the alter " + std::to_string(alter) + " of " + step + " in octave " + std::to_string(octave);
+  int index = static_cast<int>(found);
+  int rest = alter % 12;
+  int octaves = octave + alter / 12;
+  while (rest > 2) {  // up a step: from B to C is a half step into the next octave
+    const int next = (index + 1) % 7;
+    rest -= next == 0 ? 12 - kSemitones[index] : kSemitones[next] - kSemitones[index];
+    if (next == 0) ++octaves;
+    index = next;
+  }
+  while (rest < -2) {
+    const int previous = (index + 6) % 7;
+    rest += index == 0 ? 12 - kSemitones[previous] : kSemitones[index] - kSemitones[previous];
+    if (index == 0) --octaves;
+    index = previous;
+  }
+  step = std::string(1, kSteps[static_cast<std::size_t>(index)]);
+  alter = static_cast<std::int16_t>(rest);
+  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": " + before +
+           " is past a double sharp or flat; the note is spelled " + step +
+           (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
+  octave = WrittenOctave(part, std::to_string(octaves));
+}
+
 }  // namespace
 
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
@@ -61,8 +96,10 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
           LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the alter " +
                    a.text() + " is held as " + std::to_string(alter));
       }
-      octave =
-          rt::checked16(OctaveShiftOf(run, staff, part, start) + WrittenOctave(part, childText(element, "octave")));
+      const std::int16_t shift = OctaveShiftOf(run, staff, part, start);
+      std::int16_t written = WrittenOctave(part, childText(element, "octave"));
+      RespellPastDoubleAlterations(part, step, alter, written);
+      octave = rt::checked16(shift + written);
     } else if (tag == "unpitched") {
       if (instrument && part.PercussionStaff()) {
         if (auto percussion = part.Percussion(Attribute(instrument, "id"))) {

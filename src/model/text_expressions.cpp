@@ -1,6 +1,7 @@
 #include "model/text_expressions.hpp"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/dom_utilities.hpp"
@@ -99,11 +100,16 @@ std::string perMinuteText(const std::string& text) {
   return out;
 }
 
-// A number read from the file, held in 16 bits; a value outside them is
-// clamped and the clamping logged.
-std::int16_t clamped16(double value, const char* what) {
+// A number read from the file, held in 16 bits between `low` and `high`; a
+// value outside them is clamped and the clamping logged.
+std::int16_t clamped16(double value, const char* what, std::int16_t low = std::numeric_limits<std::int16_t>::min(),
+                       std::int16_t high = std::numeric_limits<std::int16_t>::max()) {
   bool clamped = false;
-  const std::int16_t held = rt::clampedInt16(value, clamped);
+  std::int16_t held = rt::clampedInt16(value, clamped);
+  if (held < low || held > high) {
+    held = held < low ? low : high;
+    clamped = true;
+  }
   if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
   return held;
 }
@@ -472,13 +478,16 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       }
       const auto dynamics = sound.getAttribute("dynamics");
       if (!applied && dynamics && rt::isNumeric(*dynamics)) {
-        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics"));
+        // The export gives the percentage back from the value times 100 in
+        // 16 bits: a value past 327 could not be exported.
+        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics", -327, 327));
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
         applied = true;
       }
       const std::string channel = instrumentText(sound, "midi-channel");
       if (!applied && rt::isNumeric(channel)) {
-        expression->Value(clamped16(std::stod(channel) - 1, "channel"));
+        // The export writes the value plus 1 in 16 bits.
+        expression->Value(clamped16(std::stod(channel) - 1, "channel", -32768, 32766));
         expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
         applied = true;
       }

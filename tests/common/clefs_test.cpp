@@ -136,6 +136,24 @@ TEST_F(Clefs, KeySignatureChangesOfTranspositions) {
   EXPECT_EQ(interval, -1);
 }
 
+// The host's transposition word holds the interval in six bits: four
+// octaves and a step either way fit, one step more is refused rather than
+// wrapped round to another interval.
+TEST_F(Clefs, TranspositionsPastTheIntervalWordAreRefused) {
+  std::int16_t key = 0, second = 0, interval = 0;
+  TransposeKeySig(0, -3, -4, key, second, interval);
+  EXPECT_EQ(interval, 31);
+  TransposeKeySig(0, 4, 4, key, second, interval);
+  EXPECT_EQ(interval, -32);
+  EXPECT_TRUE(log.empty());
+  EXPECT_OWN_ERROR(raisedBy([&] { TransposeKeySig(0, -4, -4, key, second, interval); }), 0x80040753);
+  EXPECT_OWN_ERROR(raisedBy([&] { TransposeKeySig(0, 0, -9, key, second, interval); }), 0x80040753);
+  EXPECT_OWN_ERROR(raisedBy([&] { TransposeKeySig(13, 5, 4, key, second, interval); }), 0x80040753);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("A transposition of -32 diatonic steps is past the host's -31 to 32"), std::string::npos)
+      << log[0];
+}
+
 TEST_F(Clefs, TranspositionWords) {
   struct Case {
     const char* xml;

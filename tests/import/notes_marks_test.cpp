@@ -667,5 +667,40 @@ TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
   EXPECT_EQ(octaves, (std::vector<std::string>{"0", "0", "0", "9", "9", "9"}));
 }
 
+// An alter past a double sharp or flat keeps its pitch, spelled from the
+// nearest step (MuseData's columns hold at most a double sharp or flat),
+// with a line naming the part and measure; only an octave past 9 that the
+// spelling gives is then held.
+TEST_F(Marks, AltersPastADoubleSharpOrFlatAreSpelledFromTheNearestStep) {
+  auto whole = [](const std::string& step, const std::string& alter, const std::string& octave) {
+    return "<note><pitch><step>" + step + "</step><alter>" + alter + "</alter><octave>" + octave +
+           "</octave></pitch><duration>4</duration><voice>1</voice><type>whole</type></note>";
+  };
+  loadOk(Score({{whole("C", "12", "5"), whole("E", "3", "4"), whole("D", "-3", "4"), whole("C", "-3", "5"),
+                 whole("B", "-14", "3"), whole("C", "2", "5"), whole("B", "13", "9")}}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the alter 12 of C in octave 5 is past a double sharp or flat; the note is "
+                     "spelled C in octave 6",
+                     "Part 1, measure 2: the alter 3 of E in octave 4 is past a double sharp or flat; the note is "
+                     "spelled F alter 2 in octave 4",
+                     "Part 1, measure 3: the alter -3 of D in octave 4 is past a double sharp or flat; the note is "
+                     "spelled C alter -1 in octave 4",
+                     "Part 1, measure 4: the alter -3 of C in octave 5 is past a double sharp or flat; the note is "
+                     "spelled B alter -2 in octave 4",
+                     "Part 1, measure 5: the alter -14 of B in octave 3 is past a double sharp or flat; the note is "
+                     "spelled B alter -2 in octave 2",
+                     "Part 1, measure 7: the alter 13 of B in octave 9 is past a double sharp or flat; the note is "
+                     "spelled B alter 1 in octave 10",
+                     "Part 1, measure 7: the octave 10 is outside 0 to 9 and is held as 9"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> pitches;
+  for (const dom::Node& pitch : written->documentElement().selectNodes("//note/pitch"))
+    pitches.push_back(pitch.selectSingleNode("step").text() + " " +
+                      (pitch.selectSingleNode("alter") ? pitch.selectSingleNode("alter").text() : "0") + " " +
+                      pitch.selectSingleNode("octave").text());
+  EXPECT_EQ(pitches, (std::vector<std::string>{"C 0 6", "F 2 4", "C -1 4", "B -2 4", "B -2 2", "C 2 5", "B 1 9"}));
+}
+
 }  // namespace
 }  // namespace trelmont

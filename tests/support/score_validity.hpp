@@ -8,8 +8,8 @@
 // same text in full against partwise.dtd: every element and attribute written
 // must be declared. Each answers "" when the document passes, else the first
 // complaint. Tests that use them link libxml2 and trelmont_common and define
-// KESTRIN_DTD_DIR (cmake: kestrin_score_checks(target)).
-#include <gtest/gtest.h>
+// KESTRIN_DTD_DIR (cmake: kestrin_score_checks(target)); the import fuzz
+// targets hold what they export to them too.
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 
