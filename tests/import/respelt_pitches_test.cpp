@@ -1,6 +1,8 @@
-// A note past a double sharp or flat imports and exports as a score as it
-// stands; its MuseData part holds it respelt at the same pitch, with a log
-// line naming its part and measure.
+// A note past a double sharp or flat keeps its pitch through import and
+// export, as a score and as MuseData. A given alter is spelled anew by the
+// import; a key past 14 sharps or flats spells notes so on the way out, and
+// then the MuseData part holds them respelt, with a log line naming the part
+// and measure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,25 +35,30 @@ class RespeltPitches : public test::ImportTest {};
 TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
   struct Case {
     const char* fixture;
-    std::vector<int> pitches;      // as imported and written back as a score
-    std::vector<std::string> log;  // words of one export log line
+    std::vector<int> pitches;            // as imported and written back, score and MuseData
+    std::vector<std::string> importLog;  // words of one import log line
+    std::vector<std::string> museLog;    // words of one log line of the MuseData export
   };
   const Case cases[] = {
       // C4, F triple sharp 4 (G sharp), E triple flat 5 (D flat).
-      {"chord_of_triple_accidentals.xml", {48, 56, 61},
-       {"Part 1, measure 1", "F alter 3 octave 4", "written to MuseData as G#4"}},
-      {"note_triple_flat.xml", {57, 62}, {"Part 1, measure 1", "C alter -3 octave 5", "as A4"}},
-      {"note_triple_sharp.xml", {62}, {"Part 1, measure 1", "B alter 3 octave 4", "as D5"}},
-      // F sharp 4, C sharp 5, G sharp 4, D sharp 5, written back in 18 sharps.
-      {"key_of_eighteen_sharps_by_transposition.xml", {54, 61, 56, 63},
-       {"Part 1, measure 1", "alter 3", "written to MuseData as"}},
+      {"chord_of_triple_accidentals.xml", {48, 56, 61}, {"Part 1, measure 1", "alter 3 of F", "past a double"}, {}},
+      {"note_triple_flat.xml", {57, 62}, {"Part 1, measure 1", "alter -3 of C", "past a double"}, {}},
+      {"note_triple_sharp.xml", {62}, {"Part 1, measure 1", "alter 3 of B", "past a double"}, {}},
+      // F sharp 4, C sharp 5, G sharp 4, D sharp 5, written back in 18
+      // sharps: each a triple sharp in the score.
+      {"key_of_eighteen_sharps_by_transposition.xml", {54, 61, 56, 63}, {},
+       {"Part 1, measure 1", "alter 3", "is written to MuseData as"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     doc = host::newDocument();
+    log.clear();
     const Outcome imported = load(fileText(kOdd + c.fixture));
     ASSERT_FALSE(imported.error) << imported.error->description();
     ASSERT_TRUE(imported.answer);
+    if (!c.importLog.empty()) {
+      EXPECT_TRUE(test::LogNames(log, c.importLog)) << test::LogText(log);
+    }
 
     const std::optional<dom::Document> score = exportAgain();
     ASSERT_TRUE(score);
@@ -64,7 +71,9 @@ TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
     exporter.MuseDataPartNumber(1);
     exporter.SystemIdentifier(testing_support::kDtdDir);
     ASSERT_NO_THROW(exporter.Invoke(0, 0));
-    EXPECT_TRUE(test::LogNames(log, c.log)) << test::LogText(log);
+    if (!c.museLog.empty()) {
+      EXPECT_TRUE(test::LogNames(log, c.museLog)) << test::LogText(log);
+    }
 
     vannoway::MuseData back;
     ASSERT_TRUE(back.Load(scratch.file("part.md")));
