@@ -112,10 +112,19 @@ dom::Document TransformTo06c(Run& run) {
 
 namespace {
 
+// What the converter wrote in the nearest form MuseData holds goes to the
+// log, as the export's own nearest forms do.
+class MuseDataNotices : public vannoway::MuseDataEvents {
+ public:
+  void Notice(const std::string& text) override { LogError(text); }
+};
+
 // Hands the score to the MuseData converter, which writes one part.
 void WriteMuseData(Run& run) {
+  MuseDataNotices notices;  // outlives the converter that tells it
   std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
   auto& museData = dynamic_cast<vannoway::MuseDataInterface&>(*converter);
+  dynamic_cast<vannoway::MuseData&>(*converter).setEvents(&notices);
   museData.setPartNumber(run.settings.MuseDataPartNumber > 0 ? run.settings.MuseDataPartNumber : 1);
   converter->setXML(run.ScoreDocument);
   if (converter->Save(run.settings.FileName)) return;

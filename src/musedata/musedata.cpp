@@ -9,6 +9,7 @@ namespace vannoway {
 
 void MuseDataEvents::Loading(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Saving(std::int32_t, std::int32_t, bool&) {}
+void MuseDataEvents::Notice(const std::string&) {}
 
 // Passes the worker's events on to whoever listens to the object.
 class MuseData::Relay : public ProgressListener {
@@ -19,6 +20,9 @@ class MuseData::Relay : public ProgressListener {
   }
   void Saving(std::int32_t current, std::int32_t size, bool& cancel) override {
     if (owner_.events_) owner_.events_->Saving(current, size, cancel);
+  }
+  void Notice(const std::string& text) override {
+    if (owner_.events_) owner_.events_->Notice(text);
   }
 
  private:

@@ -65,6 +65,10 @@ class MuseDataEvents {
   virtual ~MuseDataEvents() = default;
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel);
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel);
+  // A value written in the nearest form the format holds (a pitch past a
+  // double sharp or flat, respelt); `text` names it with its part and
+  // measure, "Part <p>, measure <m>: ...".
+  virtual void Notice(const std::string& text);
 };
 
 class Quavrel;

@@ -1,7 +1,10 @@
 // Note, chord-tone, rest, cue and grace records; the lyric field and the
 // footnote, level and track columns.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "musedata/codes.hpp"
@@ -72,6 +75,35 @@ bool isTrackNumber(const std::string& text) {
   if (!rt::isNumeric(text)) return false;
   const double v = rt::toDouble(text);
   return v > 0.5 && v < 32767.5;
+}
+
+// A pitch as step, whole alter and octave (C4 is middle C).
+struct Spelling {
+  char step;
+  int alter, octave;
+};
+
+// The same pitch spelt with the fewest accidentals: a natural where there is
+// one, else a sharp for a sharpened pitch and a flat for a flattened one
+// (F triple sharp 4 is G sharp 4, C triple flat 4 is A 3). The step is ' '
+// when `given` names no step.
+Spelling HeldSpelling(const Spelling& given) {
+  constexpr std::string_view kSteps = "CDEFGAB";
+  constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
+  const std::size_t index = kSteps.find(given.step);
+  if (index == std::string_view::npos) return {' ', 0, 0};
+  const int pitch = 12 * given.octave + kSemitones[index] + given.alter;
+  const int sign = given.alter < 0 ? -1 : 1;
+  for (const int alter : {0, sign, -sign})
+    for (std::size_t s = 0; s < kSteps.size(); ++s) {
+      const int natural = pitch - alter - kSemitones[s];
+      if (((natural % 12) + 12) % 12 == 0) {
+        // Floor division: a pitch below C0 has a negative octave.
+        const int octave = natural >= 0 ? natural / 12 : -((-natural + 11) / 12);
+        return {kSteps[s], alter, octave};
+      }
+    }
+  return {' ', 0, 0};  // never: every pitch is within a half step of a natural
 }
 
 }  // namespace
@@ -495,18 +527,38 @@ struct NoteChildren {
 }  // namespace
 
 // The pitch columns hold one octave digit and at most a double sharp or
-// flat: a pitch beyond them would push the record's later columns out of
-// place or come back as another pitch, so it fails with a clear reason.
-void Quavrel::checkPitchColumns(const std::string& step, const std::string& alter, const std::string& octave) const {
-  const bool octaveFits = octave.size() == 1 && isDigit(octave[0]);
+// flat. A pitch past a double accidental goes out as its plainest spelling
+// (`HeldSpelling`): the sound is kept, and the listener hears of it. What
+// still does not fit (an octave other than one digit, an `alter` that is no
+// whole number past a double accidental) would push the record's later
+// columns out of place or come back as another pitch, so it fails with a
+// clear reason.
+Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::string& alter,
+                                            const std::string& octave) {
+  WrittenPitch written{step, alter, octave, false};
+  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+  const bool digit = octave.size() == 1 && isDigit(octave[0]);
   bool alterFits = true;
   if (rt::isNumeric(alter)) {
     const double value = rt::toDouble(alter);
     alterFits = value >= -2 && value <= 2;
+    // Ten octaves span 120 half steps: no larger alter comes out in one digit.
+    if (!alterFits && digit && step.size() == 1 && std::abs(value) <= 120 && std::floor(value) == value) {
+      const Spelling held = HeldSpelling({step[0], static_cast<int>(value), octave[0] - '0'});
+      if (held.step != ' ' && held.octave >= 0 && held.octave <= 9) {
+        written = {std::string(1, held.step), held.alter == 0 ? std::string() : std::to_string(held.alter),
+                   std::to_string(held.octave), true};
+        alterFits = true;
+        if (listener_)
+          listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
+                            " alter " + alter + " octave " + octave + " is written to MuseData as " + written.step + (held.alter > 0 ? "#" : held.alter < 0 ? "f" : "") + written.octave +
+                            ", the same pitch: the pitch columns hold at most a double sharp or flat");
+      }
+    }
   }
-  if (octaveFits && alterFits) return;
-  const std::string where = currentMeasure_ ? " in measure " + currentMeasure_.getAttribute("number").value_or("") : "";
-  Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave + where +
+  if (digit && alterFits) return written;
+  Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
+                            (currentMeasure_ ? " in measure " + measure : "") +
                             " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
 }
 
@@ -534,17 +586,20 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       if (!codes.empty()) AddSuggestionGroup(soundSuggestion_, 'S', 1, codes);
     }
     std::string pitchPart;
+    // The alter a respelt pitch is written with; a shown accidental follows it.
+    std::optional<std::string> respelled;
     if (kids.chord) pitchPart += ' ';
     if (const dom::Node& pitch = kids.pitch) {
-      pitchPart += requiredText(pitch, "step");
-      const std::string alter = textOf(childElement(pitch, "alter"));
+      const WrittenPitch written = writtenPitch(requiredText(pitch, "step"), textOf(childElement(pitch, "alter")),
+                                                requiredText(pitch, "octave"));
+      respelled = written.respelled ? std::optional<std::string>(written.alter) : std::nullopt;
+      const std::string& alter = written.alter;
+      pitchPart += written.step;
       if (alter == "-1") pitchPart += "f";
       else if (alter == "1" || alter == "+1") pitchPart += "#";
       else if (alter == "-2") pitchPart += "ff";
       else if (alter == "2" || alter == "+2") pitchPart += "##";
-      const std::string octave = requiredText(pitch, "octave");
-      checkPitchColumns(requiredText(pitch, "step"), alter, octave);
-      pitchPart += octave;
+      pitchPart += written.octave;
     } else if (kids.rest) {
       pitchPart += "rest ";
     } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
@@ -590,7 +645,10 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     const std::size_t dots = kids.dots;
     line += dots == 0 ? ' ' : dots == 1 ? '.' : ':';
     const dom::Node& accidental = kids.accidental;
-    line += accidental ? codeOfText(kAccidentals, textOf(accidental)) : ' ';
+    if (accidental && respelled)
+      line += *respelled == "1" ? '#' : *respelled == "-1" ? 'f' : 'n';
+    else
+      line += accidental ? codeOfText(kAccidentals, textOf(accidental)) : ' ';
     if (const dom::Node& tm = kids.timeModification) {
       const std::string actual = ConvertToDigit(requiredText(tm, "actual-notes"));
       const std::string normal = ConvertToDigit(requiredText(tm, "normal-notes"));

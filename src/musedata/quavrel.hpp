@@ -23,6 +23,9 @@ class ProgressListener {
   virtual ~ProgressListener() = default;
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel) = 0;
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel) = 0;
+  // Something written in the nearest form the format holds; `text` says what
+  // and where ("Part <p>, measure <m>: ...").
+  virtual void Notice(const std::string& text) = 0;
 };
 
 class Quavrel : private MarkHost {
@@ -106,8 +109,14 @@ class Quavrel : private MarkHost {
   std::string NormalNotes(const std::string& actual, const dom::Node& note) const;
   void readLyrics();
   bool SaveNote(const dom::Node& note);
-  // Fails when a pitch does not fit the note record's pitch columns.
-  void checkPitchColumns(const std::string& step, const std::string& alter, const std::string& octave) const;
+  // The pitch as the note record's pitch columns write it: a whole `alter`
+  // past a double accidental respelt to the same pitch (`respelled`, and a
+  // notice to the listener). Fails when the pitch still does not fit.
+  struct WrittenPitch {
+    std::string step, alter, octave;
+    bool respelled;
+  };
+  WrittenPitch writtenPitch(const std::string& step, const std::string& alter, const std::string& octave);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the

@@ -127,7 +127,9 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
 
 struct RecordedEvents : MuseDataEvents {
   std::vector<std::pair<int, int>> loading, saving;
+  std::vector<std::string> notices;
   int cancelLoadingAt = -1, cancelSavingAt = -1;
+  void Notice(const std::string& text) override { notices.push_back(text); }
   void Loading(std::int32_t current, std::int32_t size, bool& cancel) override {
     loading.emplace_back(current, size);
     if (static_cast<int>(loading.size()) == cancelLoadingAt) cancel = true;

@@ -328,13 +328,87 @@ TEST_F(Records, NoteWriterFailuresEndTheSave) {
   }
 }
 
-// The pitch columns hold one octave digit and at most a double accidental:
-// a pitch beyond them ends the save with a reason, before a garbled record
-// (its later columns out of place, or another pitch) is written.
+// The pitch columns hold one octave digit and at most a double accidental.
+// A pitch past a double accidental is written as the same pitch with the
+// fewest accidentals (a natural, else a sharp for a sharpened pitch and a
+// flat for a flattened one), crossing into the next octave where the step
+// does, and reads back at that pitch; a shown accidental follows the new
+// spelling. The listener hears of each such note with its part and measure.
+TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
+  struct Case {
+    const char* step;
+    const char* alter;
+    const char* octave;
+    const char* columns;  // the record's pitch columns as written
+    int semitones;        // the pitch read back, 12 * octave + half steps above C
+  };
+  const Case cases[] = {
+      {"C", "-3", "4", "A3", 45},  {"F", "3", "4", "G#4", 56},  {"B", "3", "3", "D4", 50},
+      {"B", "+3", "3", "D4", 50},  {"E", "-3", "4", "Df4", 49}, {"G", "-3", "5", "E5", 64},
+      {"D", "-3", "1", "B0", 11},  {"C", "4", "4", "E4", 52},   {"E", "-4", "4", "C4", 48},
+      {"B", "-3", "9", "Af9", 116}, {"B", "3", "8", "D9", 110},
+  };
+  auto semitones = [](const dom::Node& pitch) {
+    const std::string step = pitch.selectSingleNode("step").text();
+    const dom::Node alter = pitch.selectSingleNode("alter");
+    constexpr int kHalfSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A to G
+    return 12 * std::stoi(pitch.selectSingleNode("octave").text()) + kHalfSteps[step[0] - 'A'] +
+           (alter ? std::stoi(alter.text()) : 0);
+  };
+  for (const Case& c : cases) {
+    for (const std::string chord : {"", "<chord/>"}) {
+      SCOPED_TRACE(std::string(c.step) + " alter " + c.alter + " octave " + c.octave + (chord.empty() ? "" : " in a chord"));
+      const std::string pitch = std::string("<pitch><step>") + c.step + "</step><alter>" + c.alter + "</alter><octave>" +
+                                c.octave + "</octave></pitch>";
+      MuseData m;
+      RecordedEvents events;
+      m.setEvents(&events);
+      m.setXML(scoreWith("<measure number=\"2\"><note>" + chord + pitch + "<duration>1</duration>"
+                         "<accidental>sharp</accidental></note></measure>"));
+      ASSERT_TRUE(m.Save(path("out.md")));
+      const std::vector<std::string> body = bodyLines(read(path("out.md")));
+      ASSERT_FALSE(body.empty());
+      const std::string columns = (chord.empty() ? "" : " ") + std::string(c.columns);
+      EXPECT_EQ(body[0].substr(0, columns.size()), columns) << body[0];
+      // The accidental column shows the new spelling's accidental.
+      const std::string written(c.columns);
+      const char shown = written.size() == 2 ? 'n' : written[1] == '#' ? '#' : 'f';
+      ASSERT_GT(body[0].size(), 18u) << body[0];
+      EXPECT_EQ(body[0][18], shown) << body[0];
+      ASSERT_EQ(events.notices.size(), 1u);
+      EXPECT_EQ(events.notices[0], std::string("Part 1, measure 2: the note ") + c.step + " alter " + c.alter + " octave " +
+                                       c.octave + " is written to MuseData as " + c.columns +
+                                       ", the same pitch: the pitch columns hold at most a double sharp or flat");
+      MuseData reader;
+      ASSERT_TRUE(reader.Load(path("out.md")));
+      const dom::Node back = reader.XML()->documentElement().selectSingleNode("//note/pitch");
+      ASSERT_TRUE(back);
+      EXPECT_EQ(semitones(back), c.semitones);
+    }
+  }
+  // A double accidental is held as it stands, and no notice is given.
+  MuseData m;
+  RecordedEvents events;
+  m.setEvents(&events);
+  m.setXML(scoreWith("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
+                     "<duration>1</duration></note><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave>"
+                     "</pitch><duration>1</duration></note></measure>"));
+  ASSERT_TRUE(m.Save(path("wide.md")));
+  const std::vector<std::string> body = bodyLines(read(path("wide.md")));
+  EXPECT_EQ(body[0], "B##9   1");
+  EXPECT_EQ(body[1], " Cff0  1");
+  EXPECT_TRUE(events.notices.empty());
+}
+
+// What no spelling brings into the pitch columns (an octave other than one
+// digit, a respelling that leaves octaves 0 to 9, a fraction past a double
+// accidental) ends the save with a reason, before a garbled record (its later
+// columns out of place, or another pitch) is written.
 TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
   for (const std::string pitch :
        {"<step>C</step><octave>-128</octave>", "<step>C</step><octave>10</octave>",
-        "<step>F</step><alter>3</alter><octave>4</octave>", "<step>B</step><alter>-3</alter><octave>4</octave>"}) {
+        "<step>A</step><alter>3</alter><octave>9</octave>", "<step>C</step><alter>-3</alter><octave>0</octave>",
+        "<step>F</step><alter>2.5</alter><octave>4</octave>", "<step>F</step><alter>1000000</alter><octave>4</octave>"}) {
     for (const std::string chord : {"", "<chord/>"}) {
       SCOPED_TRACE(chord + pitch);
       MuseData m;
@@ -347,13 +421,6 @@ TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
       EXPECT_FALSE(rt::fs::FileExists(path("bad.md")));
     }
   }
-  // The widest pitches that fit.
-  EXPECT_EQ(written("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
-                    "<duration>1</duration></note></measure>")[0],
-            "B##9   1");
-  EXPECT_EQ(written("<measure><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave></pitch>"
-                    "<duration>1</duration></note></measure>")[0],
-            " Cff0  1");
 }
 
 TEST_F(Records, LongDurationsBecome999WithOneWarning) {
