@@ -16,18 +16,18 @@ dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, s
                                    dom::Document& score, std::string& key) {
   return Guard("CreateExpressionPlayback error ", static_cast<std::int32_t>(0x80040719), [&]() -> dom::Node {
     key.clear();
-    if ((playback & 0x2000) != 0) return {};
-    switch (playback & 255) {
-      case 1: {
+    if ((playback & playback::kOff) != 0) return {};
+    switch (playback & playback::kKindField) {
+      case playback::kTempo: {
         std::int16_t t = value1;
         // The tempo counts beats of the second value's length (in EDU).
-        if ((playback & 0x1000) != 0) t = rt::toInt16((static_cast<double>(value2) / 1024.0) * value1);
+        if ((playback & playback::kSecondValue) != 0) t = rt::toInt16((static_cast<double>(value2) / 1024.0) * value1);
         dom::Node sound = score.createElement("sound");
         sound.setAttribute("tempo", std::to_string(t));
         key = "tempo-" + std::to_string(t);
         return sound;
       }
-      case 2: {
+      case playback::kDynamics: {
         const std::int16_t product = rt::checked16(std::int32_t{value1} * 100);
         const std::int16_t d = rt::toInt16(static_cast<double>(product) / 90.0);
         dom::Node sound = score.createElement("sound");
@@ -35,7 +35,7 @@ dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, s
         key = "dynamics-" + std::to_string(d);
         return sound;
       }
-      case 5: {
+      case playback::kChannel: {
         const std::int16_t c = rt::checked16(std::int32_t{value1} + 1);
         dom::Node sound = score.createElement("sound");
         dom::Node instrument = score.createElement("midi-instrument");
@@ -46,7 +46,7 @@ dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, s
         key = "channel-" + std::to_string(c);
         return sound;
       }
-      case 192: {
+      case playback::kProgram: {
         std::int16_t program = 0;
         std::int16_t bank = 0;
         ConvertMidiPatchBank(value1, value2, program, bank);

@@ -11,6 +11,23 @@
 
 namespace trelmont {
 
+// The playback bits of an expression definition's flag word (text and shape
+// expressions alike). They live here rather than beside the record classes
+// because the records layer sits above this one; the other bits of the word
+// are named beside `TextExpression`.
+namespace playback {
+inline constexpr std::int16_t kKindField = 0x00FF;
+inline constexpr std::int16_t kTempo = 1;
+inline constexpr std::int16_t kDynamics = 2;
+inline constexpr std::int16_t kChannel = 5;
+inline constexpr std::int16_t kProgram = 192;  // a patch, with a bank when `kSecondValue` is set
+// Tempo: the second value is the beat's length in EDU; program: it is the bank.
+inline constexpr std::int16_t kSecondValue = 0x1000;
+inline constexpr std::int16_t kOff = 0x2000;
+// In the program's value: a bank is given in the second value.
+inline constexpr std::int16_t kProgramWithBank = 0x0100;
+}  // namespace playback
+
 // The `sound` element (not attached anywhere) for a Finale expression's
 // playback word and its two values, or a null node when the playback is off
 // or of a kind Quavrel has no sound for. `key` classifies the playback

@@ -19,12 +19,12 @@ namespace {
 
 std::string barStyle(std::int16_t meflag) {
   switch (meflag & MeasureSpec::kBarlineStyle) {
-    case 0x00: return "none";
-    case 0x20: return "light-light";
-    case 0x30: return "dotted";
-    case 0x40: return "heavy";
-    case 0x50: return "light-heavy";
-    case 0x60: return "dotted";
+    case MeasureSpec::kBarNone: return "none";
+    case MeasureSpec::kBarLightLight: return "light-light";
+    case MeasureSpec::kBarDotted: return "dotted";
+    case MeasureSpec::kBarHeavy: return "heavy";
+    case MeasureSpec::kBarLightHeavy: return "light-heavy";
+    case MeasureSpec::kBarAlsoDotted: return "dotted";
     default: return {};
   }
 }
@@ -32,7 +32,8 @@ std::string barStyle(std::int16_t meflag) {
 // The repeat count a backward repeat shows: only a count above 2 that the
 // record says applies.
 std::string repeatTimes(const BackwardRepeat& repeat) {
-  if ((repeat.Flag() & 0x800) != 0 && repeat.Actuate() > 2) return std::to_string(repeat.Actuate());
+  if ((repeat.Flag() & BackwardRepeat::kShowsCount) != 0 && repeat.Actuate() > 2)
+    return std::to_string(repeat.Actuate());
   return {};
 }
 

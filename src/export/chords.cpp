@@ -22,7 +22,7 @@ using answers::Code;
 
 // A signed 4-bit value: 8 to 15 are -8 to -1.
 std::int16_t Nibble(std::int16_t word) {
-  const std::int16_t n = (word >> 8) & 0xF;
+  const std::int16_t n = (word & Chord::kAlterationField) >> 8;
   return static_cast<std::int16_t>(n >= 8 ? n - 16 : n);
 }
 
@@ -30,7 +30,7 @@ std::int16_t Nibble(std::int16_t word) {
 // bits 0-4, a chromatic alteration in bits 8-11.
 void StepOf(XmlPart& part, std::int16_t word, std::string& step, std::int16_t& alter) {
   std::int16_t octave = 0;
-  PitchAndOctave(part.Tonic(), part.Octave(), static_cast<std::int16_t>(word & 0x1F), step, octave);
+  PitchAndOctave(part.Tonic(), part.Octave(), static_cast<std::int16_t>(word & Chord::kStepField), step, octave);
   alter = rt::checked16(std::int32_t{part.KeySignatureAlter(step)} + Nibble(word));
 }
 
@@ -70,7 +70,7 @@ dom::Node LoadChord(Run& run, std::int32_t entnum, XmlPart& part) {
     harmony.appendChild(StepElement(run, "root", step, alter));
     LoadChordPlayback(run, harmony, chord.Suffix());
     if (!harmony.selectSingleNode("kind")) return {};
-    if (chord.Altbass() & 0x40) {
+    if (chord.Altbass() & Chord::kShown) {
       StepOf(part, chord.Altbass(), step, alter);
       harmony.insertBefore(StepElement(run, "bass", step, alter), harmony.selectSingleNode("degree"));
     }

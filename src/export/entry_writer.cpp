@@ -131,6 +131,49 @@ class EntryWriter {
 
   dom::Node OneNote(Note& note, std::int16_t i, std::int16_t relativeX) {
     const std::int32_t nflags = note.Flag();
+    dom::Node element = NoteElement(nflags, relativeX);
+    const bool cue = GraceOrCue(element, nflags);
+    if (i > 1) AppendElement(element, "chord");
+    NotePitch pitch = AppendPitch(element, note);
+    if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
+
+    // Ties: a tie's end is written only where its start is found. A cue
+    // note holds no tie; an unpitched note does (a tied roll, a cymbal let
+    // ring), its start found by display position.
+    const std::int16_t writtenStaff = StaffOf(note);
+    bool tieEnd = (nflags & nf::TieEnd) && !cue;
+    if (tieEnd && !StartOfTie(element, several_ ? writtenStaff : std::int16_t{0})) tieEnd = false;
+    if (tieEnd) AppendElement(element, "tie").setAttribute("type", "stop");
+    const bool tieStart = (nflags & nf::TieStart) && !cue;
+    if (tieStart) AppendElement(element, "tie").setAttribute("type", "start");
+
+    bool instrument = false;
+    if (pitch.unpitched)
+      if (dom::Node e = CreatePercussionInstrument(run_, pitch.key, part_)) {
+        element.appendChild(e);
+        instrument = true;
+      }
+    if (!instrument) LayerInstrument(element);
+
+    AppendElement(element, "voice", std::to_string(voice_));
+    AppendTypeAndDots(element, note, cue, pitch.notehead);
+    AppendAccidental(element, note, pitch.alter);
+
+    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
+                         part_);
+
+    AppendStem(element, nflags);
+    if (pitch.notehead && !pitch.notehead.text().empty()) element.appendChild(pitch.notehead);
+    if (several_) AppendElement(element, "staff", std::to_string(writtenStaff));
+
+    NoteContext context{run_, part_, frame_, entry_, &note, element, staff_, staffNumber_, index_, i, tieStart, tieEnd};
+    LoadNoteNotations(context);
+    return element;
+  }
+
+  // The `note` element with its printing and spacing attributes, appended to
+  // the measure.
+  dom::Node NoteElement(std::int32_t nflags, std::int16_t relativeX) {
     const bool v2002 = run_.FinaleVersion >= 2002;
     dom::Node element = NewElement(run_.Score(), "note");
     bool hidden = false;
@@ -146,8 +189,12 @@ class EntryWriter {
       element.setAttribute("print-spacing", "no");
     if (!hidden && !grace_ && relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
     measure_.appendChild(element);
+    return element;
+  }
 
-    bool cue = false;
+  // The `grace` or `cue` child; true for a cue note.
+  bool GraceOrCue(dom::Node element, std::int32_t nflags) {
+    const bool v2002 = run_.FinaleVersion >= 2002;
     if (grace_) {
       dom::Node grace = AppendElement(element, "grace");
       if (xef_ & xef::GraceSlash) grace.setAttribute("slash", "yes");
@@ -155,74 +202,66 @@ class EntryWriter {
         const std::int16_t steal = CheckAppoggiatura(&frame_, index_);
         if (steal > 0) grace.setAttribute("steal-time-following", std::to_string(steal));
       }
-    } else if (run_.CueLayers[static_cast<std::size_t>(layer_ & 3)] ||
-               (v2002 ? (xef_ & xef::Cue) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Cue))) {
-      AppendElement(element, "cue");
-      cue = true;
+      return false;
     }
-    if (i > 1) AppendElement(element, "chord");
+    if (run_.CueLayers[static_cast<std::size_t>(layer_ & 3)] ||
+        (v2002 ? (xef_ & xef::Cue) != 0 : (flags_ & ef::Hidden) != 0) || (v2002 && (nflags & nf::Cue))) {
+      AppendElement(element, "cue");
+      return true;
+    }
+    return false;
+  }
 
-    // Pitch.
+  // What the pitch leaves for the rest of the note: the percussion
+  // notehead and key of an unpitched note, the alteration of a pitched one.
+  struct NotePitch {
     dom::Node notehead;
     bool unpitched = false;
     std::int16_t key = 0;
     std::int16_t alter = 0;
+  };
+
+  NotePitch AppendPitch(dom::Node element, const Note& note) {
+    NotePitch result;
     if (part_.PercussionStaff()) {
-      key = static_cast<std::int16_t>(FxNoteToMidi(note.Exnote(), 0) + 1);
-      element.appendChild(CreateUnpitched(run_, key, note.Tcd(), staff_, part_));
-      const auto percussion = part_.Percussion(std::to_string(key));
+      result.key = static_cast<std::int16_t>(FxNoteToMidi(note.Exnote(), 0) + 1);
+      element.appendChild(CreateUnpitched(run_, result.key, note.Tcd(), staff_, part_));
+      const auto percussion = part_.Percussion(std::to_string(result.key));
       if (percussion && percussion->Active())
-        notehead = CreateNotehead(run_, entry_.Dura() >= 2048 ? percussion->OpenNotehead() : percussion->ClosedNotehead(),
-                                  part_.NoteheadFont(staff_), entry_.Dura(), false);
-      unpitched = true;
-    } else {
-      dom::Node pitch;
-      if (!part_.TransposeChromatic()) {
-        pitch = CreatePitch(run_, note.Tcd(), note.Alteration(), part_);
-      } else {
-        const std::int16_t concert = MidiNote(CreatePitch(run_, note.Tcd(), note.Alteration(), part_));
-        const auto shifted = rt::checked16(std::int32_t{note.Tcd()} + part_.TransposeChromaticInterval());
-        pitch = CreatePitch(run_, shifted, note.Alteration(), part_);
-        const std::int32_t difference = std::int32_t{MidiNote(pitch)} - concert;
-        if (difference != part_.TransposeChromaticSteps())
-          pitch = CreatePitch(
-              run_, shifted,
-              rt::checked16(std::int32_t{note.Alteration()} + part_.TransposeChromaticSteps() - difference), part_);
-      }
-      const std::string alterText = model::childText(pitch, "alter");
-      alter = alterText.empty() ? std::int16_t{0} : rt::toInt16(alterText);
-      if (const std::int16_t shift = run_.ShiftOf(staff_, part_.Measure(), position_); shift != 0) {
-        dom::Node octave = model::childElement(pitch, "octave");
-        dom::Node moved =
-            NewElement(run_.Score(), "octave", std::to_string(std::int32_t{rt::toInt16(octave.text())} + shift));
-        pitch.replaceChild(moved, octave);
-      }
-      element.appendChild(pitch);
+        result.notehead =
+            CreateNotehead(run_, entry_.Dura() >= 2048 ? percussion->OpenNotehead() : percussion->ClosedNotehead(),
+                           part_.NoteheadFont(staff_), entry_.Dura(), false);
+      result.unpitched = true;
+      return result;
     }
+    dom::Node pitch;
+    if (!part_.TransposeChromatic()) {
+      pitch = CreatePitch(run_, note.Tcd(), note.Alteration(), part_);
+    } else {
+      const std::int16_t concert = MidiNote(CreatePitch(run_, note.Tcd(), note.Alteration(), part_));
+      const auto shifted = rt::checked16(std::int32_t{note.Tcd()} + part_.TransposeChromaticInterval());
+      pitch = CreatePitch(run_, shifted, note.Alteration(), part_);
+      const std::int32_t difference = std::int32_t{MidiNote(pitch)} - concert;
+      if (difference != part_.TransposeChromaticSteps())
+        pitch = CreatePitch(
+            run_, shifted,
+            rt::checked16(std::int32_t{note.Alteration()} + part_.TransposeChromaticSteps() - difference), part_);
+    }
+    const std::string alterText = model::childText(pitch, "alter");
+    result.alter = alterText.empty() ? std::int16_t{0} : rt::toInt16(alterText);
+    if (const std::int16_t shift = run_.ShiftOf(staff_, part_.Measure(), position_); shift != 0) {
+      dom::Node octave = model::childElement(pitch, "octave");
+      dom::Node moved =
+          NewElement(run_.Score(), "octave", std::to_string(std::int32_t{rt::toInt16(octave.text())} + shift));
+      pitch.replaceChild(moved, octave);
+    }
+    element.appendChild(pitch);
+    return result;
+  }
 
-    if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
-
-    // Ties: a tie's end is written only where its start is found. A cue
-    // note holds no tie; an unpitched note does (a tied roll, a cymbal let
-    // ring), its start found by display position.
-    const std::int16_t writtenStaff = StaffOf(note);
-    bool tieEnd = (nflags & nf::TieEnd) && !cue;
-    if (tieEnd && !StartOfTie(element, several_ ? writtenStaff : std::int16_t{0})) tieEnd = false;
-    if (tieEnd) AppendElement(element, "tie").setAttribute("type", "stop");
-    const bool tieStart = (nflags & nf::TieStart) && !cue;
-    if (tieStart) AppendElement(element, "tie").setAttribute("type", "start");
-
-    // Instrument.
-    bool instrument = false;
-    if (unpitched)
-      if (dom::Node e = CreatePercussionInstrument(run_, key, part_)) {
-        element.appendChild(e);
-        instrument = true;
-      }
-    if (!instrument) LayerInstrument(element);
-
-    AppendElement(element, "voice", std::to_string(voice_));
-
+  // The `type` with its size, and the dots. The note's own notehead record,
+  // where it has one, replaces `notehead`.
+  void AppendTypeAndDots(dom::Node element, const Note& note, bool cue, dom::Node& notehead) {
     std::string typeName;
     std::int16_t dots = 0;
     if (ParseDuration(entry_.Dura(), typeName, dots)) {
@@ -241,7 +280,10 @@ class EntryWriter {
       element.appendChild(type);
     }
     Dots(element, dots);
+  }
 
+  void AppendAccidental(dom::Node element, const Note& note, std::int16_t alter) {
+    const std::int32_t nflags = note.Flag();
     if (nflags & nf::Accidental) {
       bool quarterTone = false;
       if (dom::Node accidental =
@@ -259,21 +301,13 @@ class EntryWriter {
           accidental && quarterTone)
         QuarterToneAlter(element, accidental.text());
     }
+  }
 
-    LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,
-                         part_);
-
-    if (Shows(&Run::StaffDisplay::StemsShown) && entry_.Dura() < kWholeDuration) {
-      std::string stem = run_.StemText;
-      if (flags_ & ef::SplitStem) stem = entry_.NumNotes() == 1 ? "double" : (nflags & nf::UpStem) ? "up" : "down";
-      if (!stem.empty()) AppendElement(element, "stem", stem);
-    }
-    if (notehead && !notehead.text().empty()) element.appendChild(notehead);
-    if (several_) AppendElement(element, "staff", std::to_string(writtenStaff));
-
-    NoteContext context{run_, part_, frame_, entry_, &note, element, staff_, staffNumber_, index_, i, tieStart, tieEnd};
-    LoadNoteNotations(context);
-    return element;
+  void AppendStem(dom::Node element, std::int32_t nflags) {
+    if (!Shows(&Run::StaffDisplay::StemsShown) || entry_.Dura() >= kWholeDuration) return;
+    std::string stem = run_.StemText;
+    if (flags_ & ef::SplitStem) stem = entry_.NumNotes() == 1 ? "double" : (nflags & nf::UpStem) ? "up" : "down";
+    if (!stem.empty()) AppendElement(element, "stem", stem);
   }
 
   void LayerInstrument(dom::Node element) {

@@ -264,7 +264,7 @@ class Skeleton {
     const std::int16_t count = rt::checked16(std::int32_t{restStopBefore_} - nextRest_);
     dom::Node style = AppendElement(build.Attributes(), "measure-style");
     dom::Node rest = AppendElement(style, "multiple-rest", std::to_string(count));
-    if ((restFlag_ & 0x1) && count < restSymbols_) rest.setAttribute("use-symbols", "yes");
+    if ((restFlag_ & MultimeasureRest::kUsesSymbols) && count < restSymbols_) rest.setAttribute("use-symbols", "yes");
   }
 
   void NextRest() {

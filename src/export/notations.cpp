@@ -22,6 +22,7 @@
 #include "model/answered.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
+#include "records/frames.hpp"
 #include "records/host_call.hpp"
 #include "records/lyrics.hpp"
 #include "model/element_access.hpp"
@@ -29,11 +30,6 @@
 namespace trelmont::exporting {
 
 namespace {
-
-constexpr std::int32_t kArticulations = 1 << 21;
-constexpr std::int32_t kLyrics = 1 << 20;
-constexpr std::int16_t kStaffExpressions = 0x0001;
-constexpr std::int16_t kEntryShapes = 0x0020;
 
 bool HasElementChild(const dom::Node& parent) {
   for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
@@ -78,12 +74,12 @@ void TrillContinues(NoteContext& c, dom::Node notations) {
 void EntryMarks(NoteContext& c, dom::Node notations, bool rest) {
   const std::int32_t flags = c.entry.Ef();
   c.element.appendChild(notations);
-  if (flags & kArticulations) {
+  if (flags & ef::Articulations) {
     LoadArticulation(c.run, notations, c.entry.Entnum(), rest ? std::string() : c.run.ResolvedStem, c.part,
                      c.staffNumber);
     if (!rest) c.run.EntryArpeggiate = model::childElement(notations, "arpeggiate");
   }
-  if (c.entry.Xef() & kStaffExpressions)
+  if (c.entry.Xef() & xef::Expressions)
     LoadStaffExpression(c.run, c.element.parentNode(), c.element, notations, c.entry.Entnum(), c.part, c.staffNumber);
 }
 
@@ -162,7 +158,7 @@ void LoadNoteNotations(NoteContext& c) {
   const std::int32_t flags = c.entry.Ef();
   const std::int16_t xef = c.entry.Xef();
   const bool first = c.noteIndex == 1;
-  const bool entryMarks = (flags & kArticulations) || (xef & kStaffExpressions);
+  const bool entryMarks = (flags & ef::Articulations) || (xef & xef::Expressions);
   dom::Node notations = NewElement(c.run.Score(), "notations");
   if (first) c.run.EntryArpeggiate = dom::Node();
 
@@ -170,13 +166,13 @@ void LoadNoteNotations(NoteContext& c) {
     Tuplets(c, notations);
     if (entryMarks) EntryMarks(c, notations, true);
     Settle(c, notations);
-    if (flags & kLyrics) Lyrics(c);
+    if (flags & ef::Lyric) Lyrics(c);
     return;
   }
 
   Ties(c, notations);
   if (first) Tuplets(c, notations);
-  if (xef & kEntryShapes)
+  if (xef & xef::SmartShapes)
     LoadEntryShape(c.run, notations, c.entry.Entnum(), c.noteIndex, c.note->NoteID(), c.frame.Meas());
   TrillContinues(c, notations);
   if (first && entryMarks) {
@@ -189,7 +185,7 @@ void LoadNoteNotations(NoteContext& c) {
       LoadTab(c.run, notations, c.entry.Entnum(), c.note->NoteID(), static_cast<std::int16_t>(MidiNote(pitch)),
               c.part);
   Settle(c, notations);
-  if (first && (flags & kLyrics)) Lyrics(c);
+  if (first && (flags & ef::Lyric)) Lyrics(c);
 }
 
 }  // namespace trelmont::exporting

@@ -32,7 +32,7 @@ void LoadBeamingOptions(Run& run) {
   Guard("ToXml LoadBeamingOptions error ", Code(0x80040653), [&] {
     Settings41 beaming;
     beaming.Load(-2, 0);
-    run.BeamingOption = (beaming.BeamFlags() & 0x100) != 0;
+    run.BeamingOption = (beaming.BeamFlags() & Settings41::kBeamingOption) != 0;
   });
 }
 

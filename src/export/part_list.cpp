@@ -56,7 +56,7 @@ struct Group {
   bool inScore = false;             // its staves lie in the score's slots
   bool written = false;
   // The group's own names take part in the grouping unless hidden.
-  Names own() const { return (spec->Flag() & 0x8000) ? Names{} : texts; }
+  Names own() const { return (spec->Flag() & GroupSpec::kNamesHidden) ? Names{} : texts; }
 };
 
 bool loadCurrent(StaffSpec& spec, std::int16_t staff, std::int16_t measure, std::int32_t edu) {

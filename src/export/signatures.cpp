@@ -191,7 +191,7 @@ std::vector<std::string> CreateTimeUpper(std::int16_t list) {
       for (std::int32_t i = 1; i <= 2; ++i) {
         const std::int16_t main = record.Main(i);
         if (main == 0) return groups;
-        if (record.Flag(i) & 0x1) {
+        if (record.Flag(i) & TimeUpper::kNewGroup) {
           groups.push_back(std::to_string(main));
         } else {
           // An entry that adds to a group needs one to add to.

@@ -24,7 +24,7 @@ namespace {
 constexpr std::int32_t kLoadChord = static_cast<std::int32_t>(0x80040641);
 
 std::int16_t StepAndAlteration(std::int16_t step, std::int16_t alteration) {
-  return static_cast<std::int16_t>((step & 31) | ((alteration * 256) & 0xF00));
+  return static_cast<std::int16_t>((step & Chord::kStepField) | ((alteration * 256) & Chord::kAlterationField));
 }
 
 }  // namespace
@@ -58,11 +58,12 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         std::int16_t reg = StepAndAlteration(rootStep, rootAlteration);
         std::int16_t altbass = bass ? StepAndAlteration(bassStep, bassAlteration) : chord.Altbass();
         if (shown) {
-          reg = static_cast<std::int16_t>(reg | 0x20E0 | (frame ? 0x4000 : 0));
-          if (bass) altbass = static_cast<std::int16_t>(altbass | 0x60);
+          reg = static_cast<std::int16_t>(reg | Chord::kSymbolShown | Chord::kRootWritten | Chord::kShown |
+                                          Chord::kWritten | (frame ? Chord::kFramed : 0));
+          if (bass) altbass = static_cast<std::int16_t>(altbass | Chord::kShown | Chord::kWritten);
         } else {
-          reg = static_cast<std::int16_t>(reg | 0xA0);
-          if (bass) altbass = static_cast<std::int16_t>(altbass | 0x20);
+          reg = static_cast<std::int16_t>(reg | Chord::kRootWritten | Chord::kWritten);
+          if (bass) altbass = static_cast<std::int16_t>(altbass | Chord::kWritten);
         }
         chord.Reg(reg);
         chord.Altbass(altbass);

@@ -28,8 +28,6 @@ using model::findPath;
 using model::firstDescendant;
 using model::hasChild;
 
-// A 32-bit flag word from its unsigned form (bit 31 included).
-constexpr std::int32_t Bits(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // A 16-bit flag word from its unsigned form (bit 15 included).
 constexpr std::int16_t Bits16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 // A 16-bit flag word's bits as an unsigned word (bit 15 stays bit 15).

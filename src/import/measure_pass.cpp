@@ -208,9 +208,9 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       const dom::Node newPage = measure.selectSingleNode("print[@new-page='yes']");
       if (newPage) {
         if (run.FinaleVersion < 2001) {
-          spec.Meflag(WithBit(spec.Meflag(), 0x8000, true));
+          spec.Meflag(WithBit(spec.Meflag(), MeasureSpec::kNewSystem, true));
         } else {
-          spec.Newflag(WithBit(spec.Newflag(), 0x0800, true));
+          spec.Newflag(WithBit(spec.Newflag(), MeasureSpec::kNewPage, true));
         }
         pass.Modified = true;
       }

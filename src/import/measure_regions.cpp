@@ -96,7 +96,7 @@ void TrackRegion(MeasurePass& pass) {
     pass.OwnRegion.Create(-1, 0);
     pass.FirstRegion->CopyTo(pass.OwnRegion);
     pass.OwnRegion.EndMeas(pass.PreviousRegionEnd);
-    pass.OwnRegion.Flag(static_cast<std::int16_t>(pass.OwnRegion.Flag() & ~0x1000));
+    pass.OwnRegion.Flag(static_cast<std::int16_t>(pass.OwnRegion.Flag() & ~MeasNumberRegion::kClearedInCopies));
     pass.OpenRegion = &pass.OwnRegion;
   }
   pass.OpenRegion->StartMeas(pass.MeasureNumber);

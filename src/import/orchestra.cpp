@@ -81,7 +81,7 @@ void PointStaves(XmlPart& part, std::int16_t entry) {
     for (std::int32_t layer = 1; layer <= 4; ++layer) list.Layers(layer, index);
     list.Chords(index);
     list.Expressions(index);
-    list.Flag(0x5055);
+    list.Flag(PatchList::kImported);
     list.Save();
   }
 }

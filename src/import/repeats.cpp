@@ -123,7 +123,7 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   record.Create(pass.MeasureNumber, 0);
   record.NumTotalPasses(count);
   for (std::int16_t i = 1; i <= count; ++i) record.MultiTotalPasses(i, list.passes[static_cast<std::size_t>(i - 1)]);
-  record.Flag(0x0400);
+  record.Flag(EndingRepeat::kPassesWritten);
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
   if (const std::int16_t end = EndingEnd(pass, number)) record.Nextend(end);
@@ -135,7 +135,7 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
     count = 0;
     record.NumTotalPasses(0);
   } else if (count > 1) {
-    record.Flag(static_cast<std::int16_t>(record.Flag() | 0x0008));
+    record.Flag(static_cast<std::int16_t>(record.Flag() | EndingRepeat::kSeveralPasses));
   }
   record.Save();
   if (list.trailingPeriod || count == 0) {
@@ -156,14 +156,14 @@ void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t f
   record.Save();
 }
 
-// The bar-style values of the measure's right barline (bits 0x00F0).
+// The bar-style value of the measure's right barline (`MeasureSpec::kBarlineStyle`).
 std::int16_t BarStyleBits(std::string_view style) {
-  if (style == "none") return 0x00;
-  if (style == "light-light") return 0x20;
-  if (style == "dotted") return 0x30;
-  if (style == "heavy") return 0x40;
-  if (style == "light-heavy") return 0x50;
-  return 0x10;
+  if (style == "none") return MeasureSpec::kBarNone;
+  if (style == "light-light") return MeasureSpec::kBarLightLight;
+  if (style == "dotted") return MeasureSpec::kBarDotted;
+  if (style == "heavy") return MeasureSpec::kBarHeavy;
+  if (style == "light-heavy") return MeasureSpec::kBarLightHeavy;
+  return MeasureSpec::kBarNormal;
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ void RightBarline(MeasurePass& pass) {
   const dom::Node ending = barline.selectSingleNode("ending");
   if (!ending) {
     if (pass.BackwardRepeatHere)
-      WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, 0x0800);
+      WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);
   } else if (Attribute(ending, "type") == "stop") {
     AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;

@@ -14,7 +14,6 @@
 namespace trelmont::importing {
 
 using loading::Attribute;
-using loading::Bits;
 
 namespace {
 
@@ -30,18 +29,20 @@ void SetDirection(Run& run, SmartShape& shape, const EntryShapeData& r) {
       shape.FullCtrlFlag(shape.SlurFlag());
     }
   };
+  constexpr std::int16_t kOver = SmartShape::kSlurDirectionGiven | SmartShape::kSlurOver;
+  constexpr std::int16_t kUnder = SmartShape::kSlurDirectionGiven | SmartShape::kSlurUnder;
   if (!r.Orientation.empty()) {
-    if (r.Orientation == "over") set(1, 0x4200);
-    else if (r.Orientation == "under") set(0, 0x4100);
+    if (r.Orientation == "over") set(1, kOver);
+    else if (r.Orientation == "under") set(0, kUnder);
   } else if (!r.Placement.empty()) {
-    if (r.Placement == "above") set(1, 0x4200);
-    else if (r.Placement == "below") set(0, 0x4100);
+    if (r.Placement == "above") set(1, kOver);
+    else if (r.Placement == "below") set(0, kUnder);
   } else if (r.StartStem.empty() || r.StopStem.empty()) {
-    set(15, 0x4200);
+    set(15, kOver);
   } else if (r.StartStem == "up" && r.StopStem == "up") {
-    set(0, 0x4200);
+    set(0, kOver);
   } else {
-    set(1, 0x4100);
+    set(1, kUnder);
   }
   if (r.Dashed) {
     switch (shape.ShapeType()) {
@@ -68,7 +69,7 @@ void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
   shape.FinaleVersion(run.FinaleVersion);
   shape.Create(-1, 0);
   SetDirection(run, shape, r);
-  shape.Flag(Bits(0x60008201));
+  shape.Flag(SmartShape::kEntryAttached | SmartShape::kSlur | SmartShape::kWritten | SmartShape::kNotNotehead);
   // A slur's position fields carry entry numbers.
   shape.StartInst(r.StartInst);
   shape.StartMeas(r.StartMeas);
@@ -82,7 +83,7 @@ void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
     const std::int16_t h = SlurHeight(r);
     shape.SlurY(h);
     shape.FullCtrlY(1, h);
-    if (!(shape.SlurFlag() & 0x200)) {
+    if (!(shape.SlurFlag() & SmartShape::kSlurOver)) {
       shape.SlurY(static_cast<std::int16_t>(-shape.SlurY()));
       shape.FullCtrlY(1, static_cast<std::int16_t>(-shape.FullCtrlY(1)));
     }

@@ -11,7 +11,6 @@
 
 namespace trelmont::importing {
 
-using loading::Bits;
 
 bool CenterShapeNeeded(std::int16_t start, std::int16_t stop) {
   return Guard("FromXml CenterShapeNeeded error ", answers::Code(0x80040737), [&] {
@@ -50,7 +49,7 @@ void LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
     shape.FinaleVersion(run.FinaleVersion);
     shape.Create(-1, 0);
     shape.ShapeType(r.ShapeType);
-    shape.Flag(0x8201);
+    shape.Flag(SmartShape::kWritten | SmartShape::kNotNotehead);
     shape.StartMeas(r.StartMeas);
     shape.StartInst(r.StartInst);
     shape.StartEntryEdu(r.StartEntryEdu);
@@ -79,7 +78,8 @@ void LoadSmartShapeNotehead(Run& run, NoteheadShapeData& r, const std::string& k
         shape.FinaleVersion(run.FinaleVersion);
         shape.Create(-1, 0);
         shape.ShapeType(r.ShapeType);
-        shape.Flag(kind == "hammer-on" || kind == "pull-off" ? Bits(0x40008600) : Bits(0x40008200));
+        constexpr std::int32_t kNotehead = SmartShape::kEntryAttached | SmartShape::kWritten;
+        shape.Flag(kind == "hammer-on" || kind == "pull-off" ? kNotehead | SmartShape::kTabSlide : kNotehead);
         shape.StartInst(r.StartInst);
         shape.StartMeas(r.StartMeas);
         // A note-attached shape's position fields carry entry numbers.

@@ -13,8 +13,6 @@ namespace trelmont::importing {
 
 namespace {
 
-constexpr std::int16_t kNewSystem = static_cast<std::int16_t>(0x8000);
-
 // Whether a system of the measures SystemStart .. end - 1 is locked.
 bool Locks(const MeasurePass& pass, std::int16_t end) {
   const std::int32_t n = std::int32_t{end} - pass.SystemStart;
@@ -64,7 +62,7 @@ void QueryLocks(MeasurePass& pass) {
 void SystemBreak(MeasurePass& pass) {
   const std::int16_t m = pass.MeasureNumber;
   if (!Locks(pass, m)) {
-    pass.Spec.Meflag(static_cast<std::int16_t>(pass.Spec.Meflag() | kNewSystem));
+    pass.Spec.Meflag(static_cast<std::int16_t>(pass.Spec.Meflag() | MeasureSpec::kNewSystem));
     pass.Modified = true;
     pass.SystemStart = m;
     return;

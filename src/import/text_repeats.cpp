@@ -141,7 +141,7 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
       enclosure.XMargin(18);
       enclosure.YMargin(18);
       enclosure.LineWidth(run.EnclosureLineWidth);
-      enclosure.Flag(0x1001);
+      enclosure.Flag(RepeatEnclosure::kImportedFrame);
       enclosure.Save();
     }
 

@@ -139,6 +139,118 @@ void applyLineType(CustomLineDefinition& d, std::string_view type) {
   }
 }
 
+// A tablature label line (hammer-on, pull-off): its letter, or `fallback`
+// when the key has none past `prefix`.
+void LabelLine(CustomLineDefinition& d, const std::string& rest, std::string_view fallback, std::size_t prefix) {
+  const std::string letter = rest.size() > prefix ? rest.substr(prefix) : std::string(fallback);
+  d.LineType(2);
+  d.Linetypeinfo(' ');
+  d.CenterFullTextID(-1);
+  d.CenterFullText(std::string(kLabelFont) + vocabulary::CaretLiteral(letter));
+  d.CenterFullTextVert(7);
+  d.BaselineadjustHi(-1);
+  d.BaselineadjustLo(-88);
+}
+
+// The words at the line's start and end, before any text already there.
+void AddWords(CustomLineDefinition& d, const std::string& startWords, const std::string& endWords) {
+  if (!startWords.empty()) {
+    if (!d.LeftStartText().empty()) {
+      d.LeftStartText(startWords + "  " + d.LeftStartText());
+    } else {
+      d.LeftStartTextID(-1);
+      d.LeftStartText(startWords);
+      d.LeftStartTextVert(-4);
+      d.LineadjustStartHoriz(6);
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kLeftStartText));
+    }
+  }
+  if (!endWords.empty()) {
+    if (!d.RightEndText().empty()) {
+      d.RightEndText(endWords + "  " + d.RightEndText());
+    } else {
+      d.RightEndTextID(-1);
+      d.RightEndText(endWords);
+      d.RightEndTextVert(-4);
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kRightEndText));
+    }
+  }
+}
+
+// A bracket's start: an arrow, a hook up or down, or a plain end ("both"
+// draws a hook as text).
+void SetBracketStart(CustomLineDefinition& d, std::string_view start) {
+  if (start == "arrow") {
+    d.EndpointstyleStart(1);
+    d.StartarrowdataLo(1);
+  } else if (start == "up") {
+    d.EndpointstyleStart(3);
+    d.StartarrowdataLo(1536);
+  } else if (start == "down") {
+    d.EndpointstyleStart(3);
+    d.StartarrowdataLo(-1536);
+    d.StartarrowdataHi(-1);
+  } else {
+    d.EndpointstyleStart(0);
+    if (start == "both") {
+      d.LeftStartTextID(-1);
+      d.LeftStartText(std::string(kLabelFont) + "|");
+      d.LeftStartTextVert(-8);
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kLeftStartText));
+    }
+  }
+}
+
+// A bracket's stop, as its start.
+void SetBracketStop(CustomLineDefinition& d, std::string_view stop) {
+  if (stop == "arrow") {
+    d.EndpointstyleEnd(1);
+    d.EndarrowdataLo(1);
+  } else if (stop == "up") {
+    d.EndpointstyleEnd(3);
+    d.EndarrowdataLo(1536);
+  } else if (stop == "down") {
+    d.EndpointstyleEnd(3);
+    d.EndarrowdataLo(-1536);
+    d.EndarrowdataHi(-1);
+  } else {
+    d.EndpointstyleEnd(0);
+    if (stop == "both") {
+      d.RightEndTextID(-1);
+      d.RightEndText(std::string(kLabelFont) + "|");
+      d.RightEndTextVert(-8);
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kRightEndText));
+    }
+  }
+}
+
+// The text of a trill line: the trill sign with the accidentals above and
+// below it; `vert` is the text's vertical offset.
+std::string TrillText(const std::string& rest, const DefaultFontPrefs* musicPrefs, std::int16_t& vert) {
+  const auto above = partAfter(rest, "-above-");
+  const auto below = partAfter(rest, "-below-");
+  const int firstCode = above ? accidentalCode(*above) : 0;
+  const int secondCode = below ? accidentalCode(*below) : 0;
+  std::string text = fontCommand(musicPrefs, "^font(Maestro,8194)^size(24)^efx(plain)", 8194);
+  vert = 0;
+  if (above) {
+    if (firstCode != 0) {
+      text += "  ^baseline(-96)" + AnsiChar(firstCode) + "^baseline(0)\r\n";
+      vert = 117;
+    }
+    text += "^baseline(108)" + AnsiChar(217);
+  } else {
+    text += below ? "^baseline(-96)" + AnsiChar(217) : AnsiChar(217);
+  }
+  if (secondCode != 0) {
+    text += "^baseline(0)\r\n";
+    text += above ? "  ^baseline(300)" : "  ^baseline(108)";
+    text += AnsiChar(secondCode);
+    vert = 88;
+  }
+  return text;
+}
+
 }  // namespace
 
 namespace lines {
@@ -324,46 +436,12 @@ void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musi
 
     CustomLineDefinition d;
     auto create = [&] { d.Create(-1, 0); };
-    auto label = [&](std::string_view fallback, std::size_t prefix) {
-      const std::string letter = rest.size() > prefix ? rest.substr(prefix) : std::string(fallback);
-      d.LineType(2);
-      d.Linetypeinfo(' ');
-      d.CenterFullTextID(-1);
-      d.CenterFullText(std::string(kLabelFont) + vocabulary::CaretLiteral(letter));
-      d.CenterFullTextVert(7);
-      d.BaselineadjustHi(-1);
-      d.BaselineadjustLo(-88);
-    };
-    auto addWords = [&] {
-      if (!startWords.empty()) {
-        if (!d.LeftStartText().empty()) {
-          d.LeftStartText(startWords + "  " + d.LeftStartText());
-        } else {
-          d.LeftStartTextID(-1);
-          d.LeftStartText(startWords);
-          d.LeftStartTextVert(-4);
-          d.LineadjustStartHoriz(6);
-          d.Flag(static_cast<std::int16_t>(d.Flag() | 2));
-        }
-      }
-      if (!endWords.empty()) {
-        if (!d.RightEndText().empty()) {
-          d.RightEndText(endWords + "  " + d.RightEndText());
-        } else {
-          d.RightEndTextID(-1);
-          d.RightEndText(endWords);
-          d.RightEndTextVert(-4);
-          d.Flag(static_cast<std::int16_t>(d.Flag() | 4));
-        }
-      }
-    };
-
     if (StartsWith(rest, "hammer-on") && !words) {
       create();
-      label("H", 10);
+      LabelLine(d, rest, "H", 10);
     } else if (StartsWith(rest, "pull-off") && !words) {
       create();
-      label("P", 9);
+      LabelLine(d, rest, "P", 9);
     } else if (StartsWith(rest, "bracket-")) {
       const std::string_view body = std::string_view(rest).substr(8);
       const auto startAt = body.find("-start-");
@@ -377,83 +455,28 @@ void XmlCustomLine::FromXml(const std::string& key, const DefaultFontPrefs* musi
       if (type.empty() || start.empty() || stop.empty()) return;
       create();
       applyLineType(d, type);
-      const std::string hook = std::string(kLabelFont) + "|";
-      if (start == "arrow") {
-        d.EndpointstyleStart(1);
-        d.StartarrowdataLo(1);
-      } else if (start == "up") {
-        d.EndpointstyleStart(3);
-        d.StartarrowdataLo(1536);
-      } else if (start == "down") {
-        d.EndpointstyleStart(3);
-        d.StartarrowdataLo(-1536);
-        d.StartarrowdataHi(-1);
-      } else {
-        d.EndpointstyleStart(0);
-        if (start == "both") {
-          d.LeftStartTextID(-1);
-          d.LeftStartText(hook);
-          d.LeftStartTextVert(-8);
-          d.Flag(static_cast<std::int16_t>(d.Flag() | 2));
-        }
-      }
-      if (stop == "arrow") {
-        d.EndpointstyleEnd(1);
-        d.EndarrowdataLo(1);
-      } else if (stop == "up") {
-        d.EndpointstyleEnd(3);
-        d.EndarrowdataLo(1536);
-      } else if (stop == "down") {
-        d.EndpointstyleEnd(3);
-        d.EndarrowdataLo(-1536);
-        d.EndarrowdataHi(-1);
-      } else {
-        d.EndpointstyleEnd(0);
-        if (stop == "both") {
-          d.RightEndTextID(-1);
-          d.RightEndText(hook);
-          d.RightEndTextVert(-8);
-          d.Flag(static_cast<std::int16_t>(d.Flag() | 4));
-        }
-      }
-      addWords();
+      SetBracketStart(d, start);
+      SetBracketStop(d, stop);
+      AddWords(d, startWords, endWords);
     } else if (rest == "dashes" && words) {
       create();
       d.LineType(1);
       d.Linetypeinfo(224);
       d.FontIDLength(1152);
       d.FontsizeSpace(1152);
-      if (!startWords.empty()) d.Flag(static_cast<std::int16_t>(d.Flag() | 1));
-      addWords();
+      if (!startWords.empty()) d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kWithStartText));
+      AddWords(d, startWords, endWords);
     } else if (StartsWith(rest, "trill") && !words) {
-      const auto above = partAfter(rest, "-above-");
-      const auto below = partAfter(rest, "-below-");
-      const int firstCode = above ? accidentalCode(*above) : 0;
-      const int secondCode = below ? accidentalCode(*below) : 0;
-      std::string text = fontCommand(musicPrefs, "^font(Maestro,8194)^size(24)^efx(plain)", 8194);
       std::int16_t vert = 0;
-      if (above) {
-        if (firstCode != 0) {
-          text += "  ^baseline(-96)" + AnsiChar(firstCode) + "^baseline(0)\r\n";
-          vert = 117;
-        }
-        text += "^baseline(108)" + AnsiChar(217);
-      } else {
-        text += below ? "^baseline(-96)" + AnsiChar(217) : AnsiChar(217);
-      }
-      if (secondCode != 0) {
-        text += "^baseline(0)\r\n";
-        text += above ? "  ^baseline(300)" : "  ^baseline(108)";
-        text += AnsiChar(secondCode);
-        vert = 88;
-      }
+      const std::string text = TrillText(rest, musicPrefs, vert);
       create();
       d.LineType(2);
       d.Linetypeinfo('~');
       d.FontsizeSpace(24);
       d.LeftStartTextID(-1);
       d.LeftStartText(text);
-      d.Flag(static_cast<std::int16_t>(d.Flag() | 3));
+      d.Flag(static_cast<std::int16_t>(d.Flag() | CustomLineDefinition::kWithStartText |
+                                       CustomLineDefinition::kLeftStartText));
       d.BaselineadjustHi(-1);
       d.BaselineadjustLo(-88);
       d.LeftStartTextVert(vert);

@@ -6,6 +6,7 @@
 #include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/staff_spec.hpp"
+#include "records/staff_styles.hpp"
 #include "runtime/numbers.hpp"
 
 namespace trelmont {
@@ -47,7 +48,7 @@ void XmlStaffStyle::Create(StaffStyle& style) {
   Guard("XmlStaffStyle Create error ", Code(0x8004074D), [&] {
     name_.clear();
     number_ = 0;
-    if (style.Mask2() == 0x1000 && style.Mask1() == 0 && style.Mask3() == 0) {
+    if (style.Mask2() == StaffStyle::kAltFlagApplied && style.Mask1() == 0 && style.Mask3() == 0) {
       switch (style.AltFlag() & StaffSpec::kAltNotationField) {
         case 1:
           name_ = (style.AltFlag() & StaffSpec::kSlashDots) != 0 ? "measure-style-slash-dots" : "measure-style-slash-nodots";
@@ -65,7 +66,7 @@ void XmlStaffStyle::Create(StaffStyle& style) {
           return;
       }
       number_ = style.Cmper();
-    } else if (style.Mask1() == 0x0100 && style.Mask2() == 0 && style.Mask3() == 0) {
+    } else if (style.Mask1() == StaffStyle::kTranspositionApplied && style.Mask2() == 0 && style.Mask3() == 0) {
       name_ = "transpose-" + std::to_string(style.Transposition());
       number_ = style.Cmper();
     }
@@ -87,23 +88,23 @@ void XmlStaffStyle::FromXml(const dom::Node& element, std::int16_t word) {
     std::string styleName;
     if (tag == "measure-repeat") {
       const bool two = repeatCount(element) == 2;
-      style.Mask2(0x1000);
-      style.AltFlag(static_cast<std::int16_t>((two ? 4 : 3) | 0x6000));
+      style.Mask2(StaffStyle::kAltFlagApplied);
+      style.AltFlag(static_cast<std::int16_t>((two ? 4 : 3) | StaffSpec::kStyleNotSlash | StaffSpec::kStyleWritten));
       styleName = LoadResString(two ? 217 : 216);
       style.Sfflag(7);
     } else if (tag == "transpose") {
-      style.Mask1(0x0100);
+      style.Mask1(StaffStyle::kTranspositionApplied);
       style.Transposition(w);
-      style.AltFlag(0x6700);
+      style.AltFlag(StaffSpec::kStyleNotSlash | StaffSpec::kStyleWritten | StaffSpec::kAltSetUp);
       styleName = FormatResString(220, {sixBits(w >> 6), sixBits(w)});
       style.Sfflag(5);
     } else {
       const bool stems = model::attributeIs(element, "use-stems", "yes");
       const bool dots = !stems && model::attributeIs(element, "use-dots", "yes");
-      style.Mask2(0x1000);
+      style.Mask2(StaffStyle::kAltFlagApplied);
       std::int16_t alt = stems ? 2 : (dots ? StaffSpec::kSlashDots | 1 : 1);
-      if (tag == "slash") alt = static_cast<std::int16_t>(alt | 0x0100);
-      style.AltFlag(static_cast<std::int16_t>(alt | 0x2000));
+      if (tag == "slash") alt = static_cast<std::int16_t>(alt | StaffSpec::kAltSlash);
+      style.AltFlag(static_cast<std::int16_t>(alt | StaffSpec::kStyleWritten));
       styleName = LoadResString(dots ? 219 : 218);
       style.Sfflag(7);
     }

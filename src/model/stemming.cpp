@@ -18,32 +18,18 @@ namespace {
 
 using answers::Code;
 
-// Bits of an entry's flag word.
-constexpr std::int32_t kNote = 0x40000000;
-constexpr std::int32_t kSecondVoiceStarts = 0x20000000;
-constexpr std::int32_t kSecondVoice = 0x10000000;
-constexpr std::int32_t kGrace = 0x00800000;
-constexpr std::int32_t kBeamStart = 0x00000800;
-constexpr std::int32_t kStemFixed = 0x00000100;
-constexpr std::int32_t kCrossStaff = 0x00000040;
-constexpr std::int32_t kFixedUpTurned = 0x00000010;
-constexpr std::int32_t kFixedDownTurned = 0x00000008;
-constexpr std::int32_t kDoubleStem = 0x00000004;
-constexpr std::int32_t kStemNoKind = 0x00000002;
-constexpr std::int32_t kStemUp = 0x00000001;
-
 constexpr std::int16_t kQuarter = 1024;
 constexpr std::int16_t kWhole = 4096;
 
 bool Has(std::int32_t ef, std::int32_t bit) { return (ef & bit) != 0; }
 
-const char* UpOrDown(std::int32_t ef) { return Has(ef, kStemUp) ? "up" : "down"; }
+const char* UpOrDown(std::int32_t ef) { return Has(ef, ef::StemUp) ? "up" : "down"; }
 
 // A fixed direction as the flags turn it: a fixed up-stem turned down by
 // bit 4, a fixed down-stem turned up by bit 3.
 const char* FixedDirection(std::int32_t ef) {
-  if (Has(ef, kStemUp)) return Has(ef, kFixedUpTurned) ? "down" : "up";
-  return Has(ef, kFixedDownTurned) ? "up" : "down";
+  if (Has(ef, ef::StemUp)) return Has(ef, ef::UpStemTurned) ? "down" : "up";
+  return Has(ef, ef::DownStemTurned) ? "up" : "down";
 }
 
 // The notes farthest from the middle line decide: up when the lowest lies
@@ -191,7 +177,7 @@ std::string Stemming::Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& ho
     std::string result;
     const auto first = frame.Entries(entryIndex);
     if (!first) return ExtremeNotes{}.Direction();
-    const std::int32_t voiceBits = first->Ef() & (kSecondVoice | kGrace);
+    const std::int32_t voiceBits = first->Ef() & (ef::Voice2 | ef::Grace);
 
     // The clef in force at the first entry, and its place in the holder's list.
     std::int16_t clef = part.Clef;
@@ -212,13 +198,13 @@ std::string Stemming::Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& ho
       const std::int32_t ef = entry->Ef();
       // Entries of the other voice of the layer, and grace notes among
       // ordinary ones (or the reverse), belong to no group of this one.
-      if ((ef & (kSecondVoice | kGrace)) == voiceBits) {
-        if (index != entryIndex && (entry->Dura() >= kQuarter || Has(ef, kBeamStart))) break;
-        if (Has(ef, kNote) && !Has(ef, kGrace)) {
+      if ((ef & (ef::Voice2 | ef::Grace)) == voiceBits) {
+        if (index != entryIndex && (entry->Dura() >= kQuarter || Has(ef, ef::BeamStart))) break;
+        if (Has(ef, ef::Note) && !Has(ef, ef::Grace)) {
           if (countOnly) {
             // Whether the entry is beamed is known at the second note.
             if (++counter > 1) break;
-          } else if (respectFixed && Has(ef, kStemFixed)) {
+          } else if (respectFixed && Has(ef, ef::StemFixed)) {
             if (result.empty()) result = UpOrDown(ef);
           } else {
             for (std::int16_t n = 1; n <= entry->NumNotes(); ++n) {
@@ -254,13 +240,13 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
     direction.clear();
     beamed = false;
     const auto entry = frame.Entries(entryIndex);
-    if (!entry || !Has(entry->Ef(), kNote)) return;
+    if (!entry || !Has(entry->Ef(), ef::Note)) return;
     const std::int32_t ef = entry->Ef();
     const std::int16_t dura = entry->Dura();
     const std::int16_t clef = part.Clef;
 
     if (dura >= kWhole) {
-      direction = Has(ef, kStemFixed) ? UpOrDown(ef) : NoBeamStem(frame, *entry, entryIndex, part, clef);
+      direction = Has(ef, ef::StemFixed) ? UpOrDown(ef) : NoBeamStem(frame, *entry, entryIndex, part, clef);
     } else {
       // A short entry takes the direction of its beam group from it on, and
       // is beamed when that group counts a second note. Walking the group
@@ -273,12 +259,12 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
         Walk(frame, entryIndex, holder, part, true, counter, true);
         beamed = counter > 1;
       }
-      if (Has(ef, kDoubleStem)) {
+      if (Has(ef, ef::DoubleStem)) {
         stemKind = "double";
         direction = UpOrDown(ef);
         beamed = false;
         groupsDirection = false;
-      } else if (Has(ef, kStemNoKind)) {
+      } else if (Has(ef, ef::SplitStem)) {
         direction = UpOrDown(ef);
         beamed = false;
         groupsDirection = false;
@@ -291,24 +277,24 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
             groupsDirection = false;
           }
         }
-        const bool crossStaff = Has(ef, kCrossStaff);
-        if (Has(ef, kStemFixed)) {
+        const bool crossStaff = Has(ef, ef::CrossStaff);
+        if (Has(ef, ef::StemFixed)) {
           direction = FixedDirection(ef);
           groupsDirection = false;
         } else if (!groupDirection.empty() && !crossStaff) {
           if (groupDirection == "down")
-            direction = Has(ef, kFixedDownTurned) ? "up" : "down";
+            direction = Has(ef, ef::DownStemTurned) ? "up" : "down";
           else if (groupDirection == "up")
-            direction = Has(ef, kFixedUpTurned) ? "down" : "up";
+            direction = Has(ef, ef::UpStemTurned) ? "down" : "up";
           else
             direction = groupDirection;
           beamed = false;
           groupsDirection = false;
-        } else if (Has(ef, kGrace | kSecondVoiceStarts | kSecondVoice)) {
+        } else if (Has(ef, ef::Grace | ef::LaunchesVoice2 | ef::Voice2)) {
           direction = FixedDirection(ef);
-          if (Has(ef, kGrace)) beamed = false;
+          if (Has(ef, ef::Grace)) beamed = false;
           groupsDirection = false;
-        } else if (Has(ef, kBeamStart) && dura < kQuarter) {
+        } else if (Has(ef, ef::BeamStart) && dura < kQuarter) {
           beamed = true;
         } else if (!layerDirection.empty() && !crossStaff) {
           direction = layerDirection;

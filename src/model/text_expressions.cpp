@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/dom_utilities.hpp"
@@ -126,6 +127,86 @@ std::vector<std::string> beatUnits(const dom::Node& metronome) {
   for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling())
     if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "beat-unit") units.push_back(n.text());
   return units;
+}
+
+// The metronome mark as the text font writes it ("{q = 120}"), or nothing
+// when its beat units have no character.
+std::optional<std::string> MetronomeText(const dom::Node& element) {
+  const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
+  const std::vector<std::string> units = beatUnits(element);
+  const char first = !units.empty() ? unitLetter(units[0]) : 0;
+  if (first == 0) return std::nullopt;
+  std::string mark = paren ? "{" : "";
+  mark += first;
+  const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
+  for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
+  mark += " = ";
+  const dom::Node perMinute = model::childElement(element, "per-minute");
+  if (!perMinute) {
+    const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
+    if (second == 0) return std::nullopt;
+    mark += second;
+  } else {
+    mark += perMinuteText(perMinute.text());
+  }
+  if (paren) mark += "}";
+  return mark;
+}
+
+// The definition's playback from the `sound` element: a tempo, else a
+// dynamics value, else a channel, else a program with its bank.
+void SetPlayback(TextExpression& expression, const dom::Node& sound) {
+  // Each step is tried only while no earlier one applied (a channel of 1
+  // is the value 0 and still counts).
+  bool applied = false;
+  const auto tempo = sound.getAttribute("tempo");
+  if (tempo && rt::isNumeric(*tempo)) {
+    expression.Value(clamped16(std::stod(*tempo), "tempo"));
+    expression.Auxdata1(1024);
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue | playback::kTempo));
+    applied = true;
+  }
+  const auto dynamics = sound.getAttribute("dynamics");
+  if (!applied && dynamics && rt::isNumeric(*dynamics)) {
+    // The export gives the percentage back from the value times 100 in
+    // 16 bits: a value past 327 could not be exported.
+    expression.Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics", -327, 327));
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kDynamics));
+    applied = true;
+  }
+  const std::string channel = instrumentText(sound, "midi-channel");
+  if (!applied && rt::isNumeric(channel)) {
+    // The export writes the value plus 1 in 16 bits.
+    expression.Value(clamped16(std::stod(channel) - 1, "channel", -32768, 32766));
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kChannel));
+    applied = true;
+  }
+  const std::string program = instrumentText(sound, "midi-program");
+  if (!applied && rt::isNumeric(program)) {
+    std::int16_t value = clamped16(std::stod(program) - 1, "program");
+    const std::string bank = instrumentText(sound, "midi-bank");
+    expression.Auxdata1(0);
+    if (rt::isNumeric(bank)) {
+      expression.Auxdata1(clamped16(std::stod(bank), "bank"));
+      value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue));
+    }
+    expression.Value(value);
+    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kProgram));
+  }
+}
+
+// The frame drawn around a rehearsal mark's definition.
+void CreateRehearsalFrame(std::int16_t number, std::int16_t lineWidth) {
+  TextExpEnclosure enclosure;
+  enclosure.Create(number, 0);
+  enclosure.XAdd(0);
+  enclosure.YAdd(0);
+  enclosure.XMargin(18);
+  enclosure.YMargin(18);
+  enclosure.LineWidth(lineWidth);
+  enclosure.Flag(TextExpEnclosure::kImportedFrame);
+  enclosure.Save();
 }
 
 }  // namespace
@@ -259,7 +340,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
     musicFont_ = isMusic || isMusicText;
 
     bool rehearsal = false;
-    if ((expression_->Flag() & 0x800) != 0) {
+    if ((expression_->Flag() & TextExpression::kEnclosed) != 0) {
       TextExpEnclosure enclosure;
       if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
         rehearsal = enclosure.LineWidth() > 0;
@@ -290,7 +371,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
       name_ = text_;
 
       std::string shown = text_;
-      if ((expression_->Flag() & 0x200) != 0) {
+      if ((expression_->Flag() & TextExpression::kTextHidden) != 0) {
         shown.clear();
         if (finaleVersion >= 2002 && finaleVersion < 2004) {
           const auto open = text_.find('<');
@@ -323,7 +404,7 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
       }
     }
 
-    if ((expression_->Flag() & 0x2000) == 0) {
+    if ((expression_->Flag() & playback::kOff) == 0) {
       std::string key;
       sound_ = CreateExpressionPlayback(expression_->Flag(), expression_->Value(), expression_->Auxdata1(), score, key);
       if (sound_) {
@@ -387,25 +468,9 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       if (key == "fermata-upright") text_ = AnsiChar(85);
       if (key == "fermata-inverted") text_ = AnsiChar(117);
     } else if (kind == "metronome") {
-      const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
-      const std::vector<std::string> units = beatUnits(element);
-      const char first = !units.empty() ? unitLetter(units[0]) : 0;
-      if (first == 0) return;
-      std::string mark = paren ? "{" : "";
-      mark += first;
-      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
-      for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
-      mark += " = ";
-      const dom::Node perMinute = model::childElement(element, "per-minute");
-      if (!perMinute) {
-        const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
-        if (second == 0) return;
-        mark += second;
-      } else {
-        mark += perMinuteText(perMinute.text());
-      }
-      if (paren) mark += "}";
-      text_ = mark;
+      const std::optional<std::string> mark = MetronomeText(element);
+      if (!mark) return;
+      text_ = *mark;
     } else if (kind == "coda") {
       text_ = AnsiChar(222);
     } else if (kind == "segno") {
@@ -463,48 +528,10 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     // A text from the file stays text: its carets are doubled.
     formatted += musicFont_ ? text_ : vocabulary::CaretLiteral(plain);
     expression->Sizefont(static_cast<std::int16_t>(fontSize_ * 256 + fontNumber));
-    expression->Flag(static_cast<std::int16_t>(rehearsal ? 0xC800 : 0xC000));
+    expression->Flag(rehearsal ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kEnclosed)
+                               : TextExpression::kImported);
 
-    if (sound) {
-      // Each step is tried only while no earlier one applied (a channel of 1
-      // is the value 0 and still counts).
-      bool applied = false;
-      const auto tempo = sound.getAttribute("tempo");
-      if (tempo && rt::isNumeric(*tempo)) {
-        expression->Value(clamped16(std::stod(*tempo), "tempo"));
-        expression->Auxdata1(1024);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1001));
-        applied = true;
-      }
-      const auto dynamics = sound.getAttribute("dynamics");
-      if (!applied && dynamics && rt::isNumeric(*dynamics)) {
-        // The export gives the percentage back from the value times 100 in
-        // 16 bits: a value past 327 could not be exported.
-        expression->Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics", -327, 327));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x2));
-        applied = true;
-      }
-      const std::string channel = instrumentText(sound, "midi-channel");
-      if (!applied && rt::isNumeric(channel)) {
-        // The export writes the value plus 1 in 16 bits.
-        expression->Value(clamped16(std::stod(channel) - 1, "channel", -32768, 32766));
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x5));
-        applied = true;
-      }
-      const std::string program = instrumentText(sound, "midi-program");
-      if (!applied && rt::isNumeric(program)) {
-        std::int16_t value = clamped16(std::stod(program) - 1, "program");
-        const std::string bank = instrumentText(sound, "midi-bank");
-        expression->Auxdata1(0);
-        if (rt::isNumeric(bank)) {
-          expression->Auxdata1(clamped16(std::stod(bank), "bank"));
-          value = static_cast<std::int16_t>(value | 0x100);
-          expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0x1000));
-        }
-        expression->Value(value);
-        expression->Flag(static_cast<std::int16_t>(expression->Flag() | 0xC0));
-      }
-    }
+    if (sound) SetPlayback(*expression, sound);
 
     if (finaleVersion >= 2004) {
       TextBlock block;
@@ -519,17 +546,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     expression->Save();
     number_ = expression->Cmper();
     expression_ = expression;
-    if (rehearsal) {
-      TextExpEnclosure enclosure;
-      enclosure.Create(number_, 0);
-      enclosure.XAdd(0);
-      enclosure.YAdd(0);
-      enclosure.XMargin(18);
-      enclosure.YMargin(18);
-      enclosure.LineWidth(enclosureLineWidth);
-      enclosure.Flag(0x1001);
-      enclosure.Save();
-    }
+    if (rehearsal) CreateRehearsalFrame(number_, enclosureLineWidth);
   });
 }
 

@@ -49,7 +49,7 @@ void XmlPart::SetClef(std::int16_t staff, bool useOwnClef) {
     if (!s) rt::raiseRuntime(rt::err::Subscript);
     if (!s->spec) rt::raiseRuntime(rt::err::ObjectNotSet);
     const StaffSpec& spec = *s->spec;
-    if (static_cast<std::uint16_t>(spec.Transposition()) & 0x8000) {
+    if ((spec.Transposition() & StaffSpec::kOwnClef) != 0) {
       // The transposition brings its own clef, in the high byte.
       Clefs(staff, static_cast<std::int16_t>(spec.Clefs() >> 8));
       clefChange_ = false;

@@ -13,6 +13,7 @@
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/keys.hpp"
+#include "records/staff_spec.hpp"
 #include "records/measure.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
@@ -240,21 +241,21 @@ void XmlPart::InitializeTransposition(std::int16_t word) {
   Guard("XmlPart InitializeTransposition error ", answers::Code(0x80040339), [&] {
     const auto w = static_cast<std::uint16_t>(word);
     // The key option is read first: the simplification below depends on it.
-    transposeKeyOpt_ = (w & 0x4000) != 0;
-    if (w & 0x2000) {
+    transposeKeyOpt_ = (w & StaffSpec::kKeyOption) != 0;
+    if (w & StaffSpec::kChromatic) {
       transposeChromatic_ = true;
-      std::int32_t interval = w & 0xFF;
+      std::int32_t interval = w & StaffSpec::kChromaticIntervalField;
       if (interval > 63) interval -= 256;  // the host's threshold
-      std::int32_t alter = (w >> 8) & 0xF;
+      std::int32_t alter = (w & StaffSpec::kChromaticAlterField) >> 8;
       if (alter > 7) alter -= 16;
       transposeChromaticInterval_ = static_cast<std::int16_t>(interval);
       transposeChromaticAlter_ = static_cast<std::int16_t>(alter);
       transposeChromaticSteps_ = ChromaticTranspositionSteps(transposeChromaticInterval_, transposeChromaticAlter_);
     } else {
       transposeChromatic_ = false;
-      std::int32_t interval = (w >> 6) & 0x3F;
+      std::int32_t interval = (w & StaffSpec::kIntervalField) >> 6;
       if (interval > 31) interval -= 64;
-      std::int32_t keySig = w & 0x3F;
+      std::int32_t keySig = w & StaffSpec::kKeySigField;
       if (keySig > 31) keySig -= 64;
       transposeInterval_ = static_cast<std::int16_t>(interval);
       transposeKeySig_ = static_cast<std::int16_t>(keySig);
@@ -293,7 +294,8 @@ std::int16_t XmlPart::TransposeValue(const dom::Node& transpose) {
     ::trelmont::TransposeKeySig(chromatic, diatonic, octave, transposeKeySig_, transposeKeyOptKeySig_,
                                 transposeInterval_);
     transposeKeyOptInterval_ = transposeInterval_;
-    return static_cast<std::int16_t>(((transposeInterval_ * 64) & 0xFC0) | (transposeKeySig_ & 63));
+    return static_cast<std::int16_t>(((transposeInterval_ * 64) & StaffSpec::kIntervalField) |
+                                     (transposeKeySig_ & StaffSpec::kKeySigField));
   });
 }
 

@@ -28,6 +28,89 @@ std::int16_t Bits(std::int16_t field, std::int32_t set, std::int32_t clear = 0) 
   return static_cast<std::int16_t>((field | set) & ~clear);
 }
 
+// The staff's names, which reach the record's name setters as plain text:
+// those of the part for a part of one staff, none for the staves of a larger
+// one.
+void SetStaffNames(StaffSpec& spec, const dom::Node& scorePart, std::int16_t staves) {
+  if (staves == 1) {
+    const dom::Node name = model::childElement(scorePart, "part-name");
+    spec.FullNameText(name && name.text() != kDefaultPartName ? name.text() : std::string());
+    spec.AbbrvNameText(model::childText(scorePart, "part-abbreviation"));
+  } else {
+    spec.FullNameText("");
+    spec.AbbrvNameText("");
+  }
+}
+
+// The lines of a staff of other than five lines (not tablature); answers the
+// offset of its bottom line from a five-line staff's, in steps.
+std::int16_t SetLineCount(StaffSpec& spec, std::int16_t lines) {
+  switch (lines) {
+    case 1:
+      spec.TopLines(1);
+      spec.BotLines(4);
+      spec.TopBarlineOffset(48);
+      spec.BotBarlineOffset(-48);
+      spec.Dw_wRest(-1285);
+      return -4;
+    case 2:
+      spec.TopLines(1);
+      spec.BotLines(10);
+      return -6;
+    case 3:
+      spec.TopLines(1);
+      spec.BotLines(14);
+      return -4;
+    default:
+      spec.TopLines(0);
+      spec.BotLines(lines);
+      return rt::checked16((std::int32_t{lines} - 5) * 2);
+  }
+}
+
+// What a tablature staff shows (its `MoreFlags`), from the staff details and
+// from what the part's notes carry.
+std::int16_t TablatureShows(std::int16_t more, const dom::Node& detail, const dom::Node& part) {
+  constexpr std::int32_t kStemsDots = StaffSpec::kStemsShown | StaffSpec::kDotsShown;
+  constexpr std::int32_t kStemsBeamsDots = kStemsDots | StaffSpec::kBeamsShown;
+  more = Bits(more, StaffSpec::kTablatureMore, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
+  if (detail.getAttribute("show-frets") == std::optional<std::string>("letters"))
+    more = Bits(more, StaffSpec::kLetters);
+  if (!part.selectSingleNode(".//stem")) {
+    more = Bits(more, 0, kStemsBeamsDots);
+  } else {
+    more = Bits(more, part.selectSingleNode(".//beam") ? kStemsDots : kStemsBeamsDots);
+    const bool up = bool(part.selectSingleNode(".//stem[. = 'up']"));
+    const bool down = bool(part.selectSingleNode(".//stem[. = 'down']"));
+    if (up && !down) more = Bits(more, StaffSpec::kStemsUp);
+    if (down && !up) more = Bits(more, StaffSpec::kStemsDown);
+  }
+  if (part.selectSingleNode(".//tie"))
+    more = part.selectSingleNode(".//tied") ? Bits(more, StaffSpec::kTiesShown) : Bits(more, 0, StaffSpec::kTiesShown);
+  // Rests the score prints stay shown; a part whose rests are all
+  // unprinted keeps them hidden.
+  if (part.selectSingleNode(".//note[rest][not(@print-object='no')]")) more = Bits(more, StaffSpec::kRestsShown);
+  if (part.selectSingleNode(".//tuplet[@type='start']")) {
+    const bool shown = bool(part.selectSingleNode(
+        ".//tuplet[@type='start'][(not (@bracket='no')) and (not (@show-number='none'))]"));
+    more = shown ? Bits(more, StaffSpec::kTabTuplets) : Bits(more, 0, StaffSpec::kTabTuplets);
+  }
+  return more;
+}
+
+// The spacing of a tablature staff's repeat dots, numbers and stems.
+void SetTablatureSpacing(StaffSpec& spec) {
+  spec.RepeatDotsOff(-519);
+  spec.LineSpace(2304);
+  spec.VertTabNumOff(-1024);
+  spec.HorzStemOffUp(0);
+  spec.HorzStemOffDown(0);
+  spec.VertStemStartOffUp(1600);
+  spec.VertStemStartOffDown(-1600);
+  spec.VertStemEndOffUp(7360);
+  spec.VertStemEndOffDown(-7360);
+}
+
 // The selection of measure 1's attribute children of one staff: all of them
 // for a part of one staff, else those numbered for the staff.
 std::string MeasureOneSelection(std::string_view child, std::int16_t staves, std::int16_t staff) {
@@ -109,10 +192,13 @@ void XmlPart::ClearStaffSpec(StaffSpec& spec) {
   Guard("XmlPart ClearStaffSpec error ", answers::Code(0x8004078B), [&] {
     spec.AltFlag(static_cast<std::int16_t>(spec.AltFlag() & ~StaffSpec::kAltNotationField));
     spec.Mfont(0);
-    spec.Flag(static_cast<std::int16_t>(spec.Flag() & 0xDD5F));
+    spec.Flag(static_cast<std::int16_t>(spec.Flag() & ~(StaffSpec::kOwnNoteheadFont | StaffSpec::kTablature |
+                                                        StaffSpec::kPercussion | StaffSpec::kFlagClearedOnSetUp)));
     spec.Clefs(0);
     spec.Transposition(0);
-    spec.Instflag(static_cast<std::int16_t>(spec.Instflag() & 0x3FC7));
+    spec.Instflag(static_cast<std::int16_t>(spec.Instflag() & ~(StaffSpec::kFloatingKeys | StaffSpec::kFloatingTime |
+                                                                StaffSpec::kTablatureInst | StaffSpec::kNoTime |
+                                                                StaffSpec::kInstClearedOnSetUp)));
   });
 }
 
@@ -140,8 +226,8 @@ void XmlPart::InitializeGroupSpec() {
     group.EndInst(StaffInstrument(staves));
     group.BracketID(3);
     group.BracketBracpos(-12);
-    group.Flag(0x0400);
-    if (finaleVersion_ >= 2003) group.Auxflag(0x0800);
+    group.Flag(GroupSpec::kPartGroup);
+    if (finaleVersion_ >= 2003) group.Auxflag(GroupSpec::kPartGroupAux);
     const dom::Node name = model::childElement(scorePart_, "part-name");
     if (name && name.text() != kDefaultPartName && !name.text().empty()) {
       group.FullNameText(name.text());
@@ -188,15 +274,7 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
       }
     }
 
-    // The names reach the record's name setters as plain text.
-    if (staves == 1) {
-      const dom::Node name = model::childElement(scorePart_, "part-name");
-      spec.FullNameText(name && name.text() != kDefaultPartName ? name.text() : std::string());
-      spec.AbbrvNameText(model::childText(scorePart_, "part-abbreviation"));
-    } else {
-      spec.FullNameText("");
-      spec.AbbrvNameText("");
-    }
+    SetStaffNames(spec, scorePart_, staves);
 
     bool tabSetUp = false;
     const dom::NodeList details =
@@ -241,74 +319,27 @@ void XmlPart::EditStaffSpec(std::int16_t staff) {
       }
 
       if (!isTab && lines > 0 && lines != 5) {
-        std::int16_t offset = 0;
-        switch (lines) {
-          case 1:
-            spec.TopLines(1), spec.BotLines(4), offset = -4;
-            spec.TopBarlineOffset(48), spec.BotBarlineOffset(-48), spec.Dw_wRest(-1285);
-            break;
-          case 2:
-            spec.TopLines(1), spec.BotLines(10), offset = -6;
-            break;
-          case 3:
-            spec.TopLines(1), spec.BotLines(14), offset = -4;
-            break;
-          default:
-            spec.TopLines(0), spec.BotLines(lines), offset = rt::checked16((std::int32_t{lines} - 5) * 2);
-            break;
-        }
+        const std::int16_t offset = SetLineCount(spec, lines);
         state.lineOffset = offset;
         PitchAndOctave(state.stepPitch, state.stepOctave, offset, state.linePitch, state.lineOctave);
       }
 
       if (tabSetUp) {
-        constexpr std::int32_t kStemsDots = StaffSpec::kStemsShown | StaffSpec::kDotsShown;
-        constexpr std::int32_t kStemsBeamsDots = kStemsDots | StaffSpec::kBeamsShown;
-        std::int16_t more = Bits(spec.MoreFlags(), 0x1181, StaffSpec::kTiesShown | StaffSpec::kRestsShown);
-        spec.Instflag(Bits(spec.Instflag(), 0x0030));
-        if (detail.getAttribute("show-frets") == std::optional<std::string>("letters")) more = Bits(more, StaffSpec::kLetters);
-        if (!part_.selectSingleNode(".//stem")) {
-          more = Bits(more, 0, kStemsBeamsDots);
-        } else {
-          more = Bits(more, part_.selectSingleNode(".//beam") ? kStemsDots : kStemsBeamsDots);
-          const bool up = bool(part_.selectSingleNode(".//stem[. = 'up']"));
-          const bool down = bool(part_.selectSingleNode(".//stem[. = 'down']"));
-          if (up && !down) more = Bits(more, StaffSpec::kStemsUp);
-          if (down && !up) more = Bits(more, StaffSpec::kStemsDown);
-        }
-        if (part_.selectSingleNode(".//tie"))
-          more = part_.selectSingleNode(".//tied") ? Bits(more, StaffSpec::kTiesShown) : Bits(more, 0, StaffSpec::kTiesShown);
-        // Rests the score prints stay shown; a part whose rests are all
-        // unprinted keeps them hidden.
-        if (part_.selectSingleNode(".//note[rest][not(@print-object='no')]")) more = Bits(more, StaffSpec::kRestsShown);
-        if (part_.selectSingleNode(".//tuplet[@type='start']")) {
-          const bool shown = bool(part_.selectSingleNode(
-              ".//tuplet[@type='start'][(not (@bracket='no')) and (not (@show-number='none'))]"));
-          more = shown ? Bits(more, StaffSpec::kTabTuplets) : Bits(more, 0, StaffSpec::kTabTuplets);
-        }
-        spec.MoreFlags(more);
+        const std::int16_t more = spec.MoreFlags();
+        spec.Instflag(Bits(spec.Instflag(), StaffSpec::kTablatureInst | StaffSpec::kNoTime));
+        spec.MoreFlags(TablatureShows(more, detail, part_));
       }
     }
 
-    if (noTime_) spec.Instflag(Bits(spec.Instflag(), 0x0010));
-    spec.AltFlag(0x0700);
+    if (noTime_) spec.Instflag(Bits(spec.Instflag(), StaffSpec::kNoTime));
+    spec.AltFlag(StaffSpec::kAltSetUp);
 
     DefaultFontPrefs font;
     font.Load(tabSetUp ? 28 : 24);
-    if (tabSetUp) {
-      spec.RepeatDotsOff(-519);
-      spec.LineSpace(2304);
-      spec.VertTabNumOff(-1024);
-      spec.HorzStemOffUp(0);
-      spec.HorzStemOffDown(0);
-      spec.VertStemStartOffUp(1600);
-      spec.VertStemStartOffDown(-1600);
-      spec.VertStemEndOffUp(7360);
-      spec.VertStemEndOffDown(-7360);
-    }
+    if (tabSetUp) SetTablatureSpacing(spec);
     spec.Mfont(font.Font());
     spec.Sizeefx(rt::checked16(std::int32_t{font.Size()} * 256 + font.Efx()));
-    if (staff > 1) spec.Instflag(Bits(spec.Instflag(), 0x0600));
+    if (staff > 1) spec.Instflag(Bits(spec.Instflag(), StaffSpec::kNotFirstStaff));
     spec.Save();
   });
 }

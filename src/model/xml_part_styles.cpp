@@ -61,7 +61,7 @@ void XmlPart::InitializeFromStaffStyle(std::int16_t staff) {
     state.lineOffset = rt::checked16(-2 * (std::int32_t{position} + 3));
     PitchAndOctave(state.stepPitch, state.stepOctave, state.lineOffset, state.linePitch, state.lineOctave);
 
-    noTime_ = staffCount_ == 1 && Has(spec.Instflag(), 0x0010);
+    noTime_ = staffCount_ == 1 && Has(spec.Instflag(), StaffSpec::kNoTime);
     InitializeTransposition(spec.Transposition());
     if (finaleVersion_ >= 2003) InitializeStringTuning();
   });

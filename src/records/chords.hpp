@@ -11,6 +11,17 @@ namespace trelmont {
 // caller under the handler code with the label and the error as description.
 class Chord : public records::CreateLoadSave<records::data::Chord> {
  public:
+  // Fields and bits of `Reg` (the root) and `Altbass` (the bass): diatonic
+  // steps above the tonic and a signed chromatic alteration, and how the
+  // symbol shows.
+  static constexpr std::int16_t kStepField = 0x001F;
+  static constexpr std::int16_t kAlterationField = 0x0F00;
+  static constexpr std::int16_t kWritten = 0x0020;     // set in every root and bass the import writes
+  static constexpr std::int16_t kShown = 0x0040;       // the root or bass shows; a bass without it is not read
+  static constexpr std::int16_t kRootWritten = 0x0080;  // set in every root the import writes
+  static constexpr std::int16_t kSymbolShown = 0x2000;  // in the root, with `kShown`
+  static constexpr std::int16_t kFramed = 0x4000;       // in the root: a fretboard frame shows
+
   static constexpr records::ClassInfo kInfo{
       .className = "Chord",
       .record = "Chord",

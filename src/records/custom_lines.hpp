@@ -15,6 +15,12 @@ namespace trelmont {
 
 class CustomLineDefinition : public records::Record<records::data::CustomLineDefinition> {
  public:
+  // Bits of `Flag`: a text at the line's start or its end is shown;
+  // `kWithStartText` the import sets on dashes with words and on a trill.
+  static constexpr std::int16_t kWithStartText = 0x0001;
+  static constexpr std::int16_t kLeftStartText = 0x0002;
+  static constexpr std::int16_t kRightEndText = 0x0004;
+
   static constexpr records::ClassInfo kInfo{
       .className = "CustomLineDefinition",
       .record = "CustomLineDefinition",

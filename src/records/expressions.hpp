@@ -46,6 +46,13 @@ class TextExpression : public records::TwoFormRecord<records::data::TextExpressi
   // What a 2004 definition made here says about itself.
   static constexpr std::string_view kDescription = "Imported from Quavrel";
 
+  // Bits of `Flag` besides its playback bits, which common/expression_playback.hpp
+  // names (`playback::`) for the layers below this one.
+  static constexpr std::int16_t kTextHidden = 0x0200;  // no text shown (2002-2003: all but its <...> part)
+  static constexpr std::int16_t kEnclosed = 0x0800;    // a frame record may enclose it (a rehearsal mark)
+  // Set in every definition the import writes.
+  static constexpr std::int16_t kImported = static_cast<std::int16_t>(0xC000);
+
   // The value commands of the expression's text show these two numbers.
   using Fields::Auxdata1;
   using Fields::Value;
@@ -127,6 +134,9 @@ class ShapeExpression : public records::TwoFormRecord<records::data::ShapeExpres
 // It counts on export only when its LineWidth is above 0.
 class TextExpEnclosure : public records::CreateLoadSave<records::data::TextExpEnclosure> {
  public:
+  // The `Flag` of the frame the import draws around a rehearsal mark.
+  static constexpr std::int16_t kImportedFrame = 0x1001;
+
   static constexpr records::ClassInfo kInfo{
       .className = "TextExpEnclosure",
       .record = "TextExpEnclosure",

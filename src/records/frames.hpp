@@ -42,6 +42,10 @@ inline constexpr std::int32_t CrossStaff = 1 << 6;   // a note shown on another 
 // down.
 inline constexpr std::int32_t CrossBeamUp = 1 << 4;
 inline constexpr std::int32_t CrossBeamDown = 1 << 3;
+// The same two bits as the stem direction reads them: a fixed up-stem, or
+// the stem of a beam group going up, turned down; likewise turned up.
+inline constexpr std::int32_t UpStemTurned = CrossBeamUp;
+inline constexpr std::int32_t DownStemTurned = CrossBeamDown;
 inline constexpr std::int32_t DoubleStem = 1 << 2;
 inline constexpr std::int32_t SplitStem = 1 << 1;
 inline constexpr std::int32_t StemUp = 1 << 0;

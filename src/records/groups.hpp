@@ -15,6 +15,11 @@ namespace trelmont {
 // text blocks that hold the names.
 class GroupSpec : public records::Record<records::data::GroupSpec> {
  public:
+  // Bits of `Flag`, and of `Auxflag` (2003 on), the import writes in the
+  // group of a part's staves; `kNamesHidden` is read on export.
+  static constexpr std::int16_t kPartGroup = 0x0400;
+  static constexpr std::int16_t kNamesHidden = static_cast<std::int16_t>(0x8000);
+  static constexpr std::int16_t kPartGroupAux = 0x0800;
   using Record::Delete;
   using Record::Save;
   static constexpr records::ClassInfo kInfo{

@@ -8,6 +8,8 @@ namespace trelmont {
 
 class MeasNumberRegion : public records::CreateLoadSave<records::data::MeasNumberRegion> {
  public:
+  // Bit of `Flag` the import clears in a region it copies from the first.
+  static constexpr std::int16_t kClearedInCopies = 0x1000;
   using Record::GetNext;
   static constexpr records::ClassInfo kInfo = [] {
     records::ClassInfo info = records::UsualInfo(

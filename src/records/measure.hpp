@@ -30,6 +30,13 @@ class MeasureSpec : public records::Record<records::data::MeasureSpec> {
   static constexpr std::int16_t kBackwardRepeat = 0x0004;
   static constexpr std::int16_t kForwardRepeat = 0x0008;
   static constexpr std::int16_t kBarlineStyle = 0x00F0;  // a field: the right barline's style
+  static constexpr std::int16_t kBarNone = 0x00;          // values of `kBarlineStyle`
+  static constexpr std::int16_t kBarNormal = 0x10;
+  static constexpr std::int16_t kBarLightLight = 0x20;
+  static constexpr std::int16_t kBarDotted = 0x30;
+  static constexpr std::int16_t kBarHeavy = 0x40;
+  static constexpr std::int16_t kBarLightHeavy = 0x50;
+  static constexpr std::int16_t kBarAlsoDotted = 0x60;  // read as dotted too, never written
   static constexpr std::int16_t kMeasureTexts = 0x0100;  // measure-attached text blocks
   static constexpr std::int16_t kDoubleBarline = 0x2000;  // written with the "light-light" style
   static constexpr std::int16_t kScoreExpressions = 0x4000;  // score expressions assigned

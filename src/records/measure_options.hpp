@@ -41,6 +41,8 @@ class FieldInfo : public records::CreateLoadSave<records::data::FieldInfo> {
 // Its texts show the first measure alone.
 class MultimeasureRest : public records::CreateLoadSave<records::data::MultimeasureRest> {
  public:
+  // Bit of `Flag`: a short rest is drawn with symbols.
+  static constexpr std::int16_t kUsesSymbols = 0x0001;
   using Record::GetNext;
   static constexpr records::ClassInfo kInfo = [] {
     records::ClassInfo info = records::UsualInfo(

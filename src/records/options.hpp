@@ -46,6 +46,8 @@ class Settings76 : public records::CreateLoadSave<records::data::Settings76> {
 // Beaming options.
 class Settings41 : public records::CreateLoadSave<records::data::Settings41> {
  public:
+  // Bit of `BeamFlags` the export keeps as its beaming option.
+  static constexpr std::int16_t kBeamingOption = 0x0100;
   static constexpr records::ClassInfo kInfo = records::SequentialInfo("Settings41", 0x8004064C);
 
  protected:

@@ -63,6 +63,8 @@ class Orchestra : public records::CreateLoadSave<records::data::Orchestra> {
 // Layers 1 to 4; any other subscript is logged and raised.
 class PatchList : public records::CreateLoadSave<records::data::PatchList> {
  public:
+  // The `Flag` of every list the import writes.
+  static constexpr std::int16_t kImported = 0x5055;
   static constexpr records::ClassInfo kInfo = records::UsualInfo(
       "PatchList", "PatchList", {0x800405FD, 0x80040608, 0x80040609, 0x8004060A, 0x8004060B, 0x8004060C, 0x8004060D});
 

@@ -78,6 +78,9 @@ constexpr ClassInfo RepeatInfo(std::string_view name, int keys, std::uint32_t cr
 // The backward repeat bar at the end of a measure.
 class BackwardRepeat : public records::CreateLoadSave<records::data::BackwardRepeat> {
  public:
+  // Bit of `Flag`: the bar shows `Actuate` as its count of times.
+  static constexpr std::int16_t kShowsCount = 0x0800;
+
   static constexpr records::ClassInfo kInfo =
       records::RepeatInfo("BackwardRepeat", 1, 0x8004033E, 0x8004033F, answers::BackwardRepeatAbsent, 0x80040341,
                           0x8004028F, 0x80040290, 0x80040291);
@@ -89,6 +92,11 @@ class BackwardRepeat : public records::CreateLoadSave<records::data::BackwardRep
 // An ending bracket that begins in the measure, with the passes it is played on.
 class EndingRepeat : public records::PassListRecord<records::data::EndingRepeat> {
  public:
+  // Bits of `Flag`: set on an ending the import writes with its passes (an
+  // ending shown by its text has none), and when it counts several passes.
+  static constexpr std::int16_t kPassesWritten = 0x0400;
+  static constexpr std::int16_t kSeveralPasses = 0x0008;
+
   static constexpr records::ClassInfo kInfo =
       records::RepeatInfo("EndingRepeat", 1, 0x8004032F, 0x80040330, answers::EndingRepeatAbsent, 0x80040332,
                           0x80040292, 0x80040293, 0x80040294);
@@ -167,6 +175,9 @@ class TextRepeatStyleText : public records::CreateLoadSave<records::data::TextRe
 // The enclosure drawn around a text repeat definition's text.
 class RepeatEnclosure : public records::CreateLoadSave<records::data::RepeatEnclosure> {
  public:
+  // The `Flag` of the frame the import draws around a rehearsal mark.
+  static constexpr std::int16_t kImportedFrame = 0x1001;
+
   static constexpr records::ClassInfo kInfo =
       records::RepeatInfo("RepeatEnclosure", 1, 0x800405E1, 0x800405E2, answers::RepeatEnclosureAbsent, 0x800405E4,
                           0x800405E5, 0x800405E6, 0x800405E7);

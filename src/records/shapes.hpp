@@ -19,9 +19,20 @@ namespace trelmont {
 // lyric pairs; the older form leaves them as the object holds them.
 class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
  public:
-  // Bits of `Flag`, and of `FullCtrlFlag`.
+  // Bits of `Flag`. The import writes `kWritten` in every shape, with
+  // `kNotNotehead` in all but the shapes between noteheads.
   static constexpr std::int32_t kEntryAttached = 1 << 30;  // attached to entries, not measures
+  static constexpr std::int32_t kSlur = 1 << 29;
+  static constexpr std::int32_t kWritten = 0x8200;
+  static constexpr std::int32_t kTabSlide = 0x0400;  // a hammer-on or pull-off between noteheads
+  static constexpr std::int32_t kNotNotehead = 0x0001;
+  // Bit of `FullCtrlFlag`.
   static constexpr std::int16_t kWedgeSpreadGiven = 0x4000;  // `FullCtrlY(1)` is the wedge's opening
+  // Bits of `SlurFlag` (before 2002, copied into `FullCtrlFlag`, where
+  // `kSlurDirectionGiven` is the bit of `kWedgeSpreadGiven`).
+  static constexpr std::int16_t kSlurOver = 0x0200;
+  static constexpr std::int16_t kSlurUnder = 0x0100;
+  static constexpr std::int16_t kSlurDirectionGiven = 0x4000;
 
   static constexpr records::ClassInfo kOlder{
       .className = "SmartShape",

@@ -24,14 +24,25 @@ class StaffSpec : public records::TwoFormRecord<records::data::StaffSpec, 2003> 
   static constexpr std::int16_t kAltLayerField = 0x00F0;
   static constexpr std::int16_t kOtherLayersShown = 0x0200;
   static constexpr std::int16_t kSlashDots = 0x1000;
+  // What the import writes besides the notation: a new staff's word, and the
+  // bits of the staff styles it makes (slash styles set only `kStyleWritten`,
+  // measure-repeat and transposition styles both).
+  static constexpr std::int16_t kAltSetUp = 0x0700;
+  static constexpr std::int16_t kAltSlash = 0x0100;  // a slash style, not a beat repeat
+  static constexpr std::int16_t kStyleWritten = 0x2000;
+  static constexpr std::int16_t kStyleNotSlash = 0x4000;
 
   // Bits of `Flag`.
   static constexpr std::int16_t kOwnNoteheadFont = 0x0020;  // `Mfont` is the noteheads' font
   static constexpr std::int16_t kTablature = 0x0200;
   static constexpr std::int16_t kPercussion = 0x2000;
+  // Cleared with the three above when a staff is set up afresh.
+  static constexpr std::int16_t kFlagClearedOnSetUp = 0x0080;
 
   // Bits of `MoreFlags` (2003 on): what the staff shows. On a tablature
-  // staff `kLetters` writes frets as letters and `kTabTuplets` shows tuplets.
+  // staff `kLetters` writes frets as letters and `kTabTuplets` shows tuplets;
+  // the tablature set-up sets `kTablatureMore` besides.
+  static constexpr std::int16_t kTablatureMore = 0x1181;
   static constexpr std::int16_t kRestsShown = 0x0002;
   static constexpr std::int16_t kTiesShown = 0x0004;
   static constexpr std::int16_t kDotsShown = 0x0008;
@@ -44,9 +55,24 @@ class StaffSpec : public records::TwoFormRecord<records::data::StaffSpec, 2003> 
 
   // Bits of `Instflag`.
   static constexpr std::int16_t kIgnoresKey = 0x0001;
+  static constexpr std::int16_t kInstClearedOnSetUp = 0x0008;  // cleared when a staff is set up afresh
+  static constexpr std::int16_t kNoTime = 0x0010;  // a one-staff part's time signature is not shown
+  static constexpr std::int16_t kTablatureInst = 0x0020;  // set with `kNoTime` by the tablature set-up
+  static constexpr std::int16_t kNotFirstStaff = 0x0600;  // set on every staff of a part but its first
   static constexpr std::int16_t kNamesApart = 0x0100;  // the names do not count in a grouping
   static constexpr std::int16_t kFloatingTime = 0x4000;  // the staff has times of its own
   static constexpr std::int16_t kFloatingKeys = static_cast<std::int16_t>(0x8000);  // and keys of its own
+
+  // Fields and bits of `Transposition`: a diatonic interval and a change of
+  // key signature (signed six-bit fields), or with `kChromatic` a chromatic
+  // interval and alteration (signed eight- and four-bit fields).
+  static constexpr std::int16_t kKeySigField = 0x003F;
+  static constexpr std::int16_t kIntervalField = 0x0FC0;
+  static constexpr std::int16_t kChromaticIntervalField = 0x00FF;
+  static constexpr std::int16_t kChromaticAlterField = 0x0F00;
+  static constexpr std::int16_t kChromatic = 0x2000;
+  static constexpr std::int16_t kKeyOption = 0x4000;
+  static constexpr std::int16_t kOwnClef = static_cast<std::int16_t>(0x8000);  // the clef in `Clefs`' high byte
 
   using Record::Save;
   static constexpr records::ClassInfo kOlder{

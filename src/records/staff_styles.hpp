@@ -16,6 +16,10 @@ namespace trelmont {
 
 class StaffStyle : public records::TwoFormRecord<records::data::StaffStyle, 2003> {
  public:
+  // The fields a style applies: `Mask1` for `Transposition`, `Mask2` for
+  // `AltFlag` (laid out as a staff's, `StaffSpec::kAltNotationField` ...).
+  static constexpr std::int16_t kTranspositionApplied = 0x0100;
+  static constexpr std::int16_t kAltFlagApplied = 0x1000;
   using Record::Save;
   static constexpr records::ClassInfo kOlder{
       .className = "StaffStyle",

@@ -11,6 +11,8 @@ namespace trelmont {
 
 class TimeUpper : public records::CreateLoadSave<records::data::CompositeTimeUpper> {
  public:
+  // Bit of `Flag(i)`: the beats start a group of their own, else add to the last.
+  static constexpr std::int16_t kNewGroup = 0x0001;
   static constexpr records::ClassInfo kInfo{
       .className = "TimeUpper",
       .record = "CompositeTimeUpper",
