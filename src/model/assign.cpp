@@ -241,6 +241,13 @@ struct XmlEvents::Walk {
     prevLayer = ev->Layer();
     prevStart = ev->Start();
   }
+
+  // Placement by voice (beside AssignByVoice).
+  void placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord, bool fixed);
+  std::shared_ptr<XmlEvent> closeVoiceGap(const std::shared_ptr<XmlEvent>& ev, const dom::Node& e, std::int32_t at,
+                                          std::int32_t running);
+  void advanceByVoice(XmlEvent& ev, const dom::Node& e, const std::string& name, std::int16_t voice, bool chord,
+                      std::int32_t& running);
 };
 
 // The divisions missing when a duration is converted is named with the slot
@@ -402,29 +409,117 @@ std::int32_t XmlEvents::MatchingForward(const dom::Node& backup, std::int32_t du
   });
 }
 
+namespace {
+
+// Where a voice is placed for the rest of the measure.
+struct Place {
+  std::int16_t staff = 0;  // 0: not mapped
+  std::int16_t layer = 0;
+};
+
+// The places of the voices the part has already assigned (index: voice),
+// with the layers they open.
+std::vector<Place> AssignedVoices(XmlPart& part, std::int16_t staves) {
+  const std::int16_t maxVoices = part.MaxVoices();
+  std::vector<Place> map(static_cast<std::size_t>(maxVoices) + 1);
+  if (!part.VoicesAssigned()) return map;
+  for (std::int16_t v = 1; v <= maxVoices; ++v) {
+    if (!part.VoicesUsed(v)) continue;
+    const std::int16_t staff = part.VoiceStaff(v);
+    if (staff < 1 || staff > staves)
+      Fail(answers::Code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
+                                 " when max staves = " + std::to_string(staves));
+    map[static_cast<std::size_t>(v)] = {staff, part.VoiceLayer(v)};
+    part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(part.VoiceLayer(v) + 1)));
+  }
+  return map;
+}
+
+}  // namespace
+
+// The display staff the element names; the staff and slot too unless its
+// voice has fixed them (a chord note stays on the staff before it).
+void XmlEvents::Walk::placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord, bool fixed) {
+  if (std::int16_t display = readStaff(e)) {
+    ev.DisplayStaff(display);
+    if (!fixed) {
+      ev.Staff(chord && prevStaff > 0 ? prevStaff : display);
+      ev.Slot(slotOf(ev.Staff()));
+    }
+  } else if (fixed) {
+    ev.DisplayStaff(ev.Staff());
+  } else {
+    ev.Staff(prevStaff > 0 ? prevStaff : std::int16_t{1});
+    ev.DisplayStaff(ev.Staff());
+    ev.Slot(slotOf(ev.Staff()));
+  }
+}
+
+// The voice skipped time: a hidden rest closes the gap from `at` to
+// `running` first; answers the event that continues with element `e`.
+std::shared_ptr<XmlEvent> XmlEvents::Walk::closeVoiceGap(const std::shared_ptr<XmlEvent>& ev, const dom::Node& e,
+                                                         std::int32_t at, std::int32_t running) {
+  ev->Element(dom::Node());
+  ev->Duration(rt::checked16(edu(rt::checkedSubtract32(running, at))));
+  ev->NewEntry(true);
+  events.AddEntryCount(ev->Staff(), ev->Layer(), false);
+  append(ev);
+  *position(ev->Staff(), ev->Layer()) = running;
+  auto next = std::make_shared<XmlEvent>();
+  next->Element(e);
+  next->Staff(ev->Staff());
+  next->Layer(ev->Layer());
+  next->Slot(ev->Slot());
+  next->DisplayStaff(ev->DisplayStaff());
+  next->Start(startAt(running));
+  return next;
+}
+
+// Reads the element's duration and moves the walk's time by it.
+void XmlEvents::Walk::advanceByVoice(XmlEvent& ev, const dom::Node& e, const std::string& name, std::int16_t voice,
+                                     bool chord, std::int32_t& running) {
+  readDuration(e, ev, " in staff slot ");
+
+  if (name == "attributes") {
+    readDivisions(e, ev);
+    ev.Start(startAt(running));
+  } else if (name == "backup") {
+    running = rt::checkedSubtract32(running, ev.XmlDuration());
+    ev.NoOutput(true);
+    if (ev.XmlDuration() >= 1) showDivisionsMessage();
+  } else if (name == "forward") {
+    if (voice > 0) {
+      if (holdsNotes(ev) && ev.Layer() <= 3) {
+        ev.NewEntry(true);
+        events.AddEntryCount(ev.Staff(), ev.Layer(), false);
+        ev.Duration(rt::checked16(edu(ev.XmlDuration())));
+        grow(ev.Staff(), ev.Layer(), ev.XmlDuration());
+      }
+    } else {
+      ev.NoOutput(true);
+    }
+    running = rt::checkedAdd32(running, ev.XmlDuration());
+    reach(running);
+  } else if (name == "note") {
+    if (holdsNotes(ev)) placeNote(ev, e, chord);
+    if (!chord) {
+      running = rt::checkedAdd32(running, ev.XmlDuration());
+      reach(running);
+    }
+  } else {
+    markOther(ev, e, name);
+    if (part.Divisions() >= 1) ev.Start(edu(running));
+  }
+}
+
 bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::string& overflow) {
   std::int16_t slot = 0;
   dom::Node current;
   return walkGuard<bool>("XmlEvents AssignByVoice error ", answers::Code(0x800404F6), "voice", slot, current, part,
                          [&]() -> bool {
     Walk w(*this, part, measure);
-    struct Place {
-      std::int16_t staff = 0;  // 0: not mapped
-      std::int16_t layer = 0;
-    };
     const std::int16_t maxVoices = part.MaxVoices();
-    std::vector<Place> map(static_cast<std::size_t>(maxVoices) + 1);
-    if (part.VoicesAssigned()) {
-      for (std::int16_t v = 1; v <= maxVoices; ++v) {
-        if (!part.VoicesUsed(v)) continue;
-        const std::int16_t staff = part.VoiceStaff(v);
-        if (staff < 1 || staff > w.staves)
-          Fail(answers::Code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
-                                     " when max staves = " + std::to_string(w.staves));
-        map[static_cast<std::size_t>(v)] = {staff, part.VoiceLayer(v)};
-        part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(part.VoiceLayer(v) + 1)));
-      }
-    }
+    std::vector<Place> map = AssignedVoices(part, w.staves);
     std::int32_t running = 0;  // the walk's time position, divisions
 
     for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
@@ -459,19 +554,7 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
         }
       }
 
-      if (std::int16_t display = w.readStaff(e)) {
-        ev->DisplayStaff(display);
-        if (!fixed) {
-          ev->Staff(chord && w.prevStaff > 0 ? w.prevStaff : display);
-          ev->Slot(w.slotOf(ev->Staff()));
-        }
-      } else if (fixed) {
-        ev->DisplayStaff(ev->Staff());
-      } else {
-        ev->Staff(w.prevStaff > 0 ? w.prevStaff : std::int16_t{1});
-        ev->DisplayStaff(ev->Staff());
-        ev->Slot(w.slotOf(ev->Staff()));
-      }
+      w.placeOnStaff(*ev, e, chord, fixed);
       const bool voicedEntry = voice > 0 && !chord;
       if (!fixed) {
         if (voicedEntry) {
@@ -501,59 +584,12 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
         } else {
           const std::int32_t at = w.positionOf(ev->Staff(), ev->Layer());
           if (at > running) return false;
-          if (at < running) {
-            // The voice skipped time: a hidden rest closes the gap first.
-            ev->Element(dom::Node());
-            ev->Duration(rt::checked16(w.edu(rt::checkedSubtract32(running, at))));
-            ev->NewEntry(true);
-            AddEntryCount(ev->Staff(), ev->Layer(), false);
-            w.append(ev);
-            *w.position(ev->Staff(), ev->Layer()) = running;
-            auto next = std::make_shared<XmlEvent>();
-            next->Element(e);
-            next->Staff(ev->Staff());
-            next->Layer(ev->Layer());
-            next->Slot(ev->Slot());
-            next->DisplayStaff(ev->DisplayStaff());
-            next->Start(w.startAt(running));
-            ev = next;
-          }
+          // The voice skipped time: a hidden rest closes the gap first.
+          if (at < running) ev = w.closeVoiceGap(ev, e, at, running);
         }
       }
 
-      w.readDuration(e, *ev, " in staff slot ");
-
-      if (name == "attributes") {
-        w.readDivisions(e, *ev);
-        ev->Start(w.startAt(running));
-      } else if (name == "backup") {
-        running = rt::checkedSubtract32(running, ev->XmlDuration());
-        ev->NoOutput(true);
-        if (ev->XmlDuration() >= 1) w.showDivisionsMessage();
-      } else if (isForward) {
-        if (voice > 0) {
-          if (w.holdsNotes(*ev) && ev->Layer() <= 3) {
-            ev->NewEntry(true);
-            AddEntryCount(ev->Staff(), ev->Layer(), false);
-            ev->Duration(rt::checked16(w.edu(ev->XmlDuration())));
-            w.grow(ev->Staff(), ev->Layer(), ev->XmlDuration());
-          }
-        } else {
-          ev->NoOutput(true);
-        }
-        running = rt::checkedAdd32(running, ev->XmlDuration());
-        w.reach(running);
-      } else if (isNote) {
-        if (w.holdsNotes(*ev)) w.placeNote(*ev, e, chord);
-        if (!chord) {
-          running = rt::checkedAdd32(running, ev->XmlDuration());
-          w.reach(running);
-        }
-      } else {
-        Walk::markOther(*ev, e, name);
-        if (part.Divisions() >= 1) ev->Start(w.edu(running));
-      }
-
+      w.advanceByVoice(*ev, e, name, voice, chord, running);
       w.append(ev);
     }
     overflow = w.overflow;

@@ -124,42 +124,55 @@ void XmlHarmony::Create(std::int16_t number, dom::Document& score) {
   });
 }
 
-void XmlHarmony::Classify() {
-  const int n = distinct_;
-  auto all = [&](std::initializer_list<int> keys) {
-    for (const int k : keys)
-      if (!Present(k)) return false;
-    return true;
-  };
-  // n = a, or n = a + 1 with the root an octave below.
-  auto at = [&](int a) { return n == a || (n == a + 1 && Present(-12)); };
-  auto degree = [&](std::int16_t value, std::int16_t alter, const char* type) {
-    if (degrees_.size() >= kMaxDegrees) rt::raiseRuntime(rt::err::Subscript, "chord degrees");
-    degrees_.push_back({value, alter, type});
-  };
-  auto d = [&] { return degrees_.size(); };
-
+struct XmlHarmony::ChordTraits {
   bool major = false, minor = false, augmented = false, diminished = false, sus4 = false;
   bool dominant = false, majorSeventh = false, minorSeventh = false;
+};
 
-  // Triads on the lower root.
+bool XmlHarmony::AllPresent(std::initializer_list<int> keys) const {
+  for (const int k : keys)
+    if (!Present(k)) return false;
+  return true;
+}
+
+void XmlHarmony::AddDegree(std::int16_t value, std::int16_t alter, const char* type) {
+  if (degrees_.size() >= kMaxDegrees) rt::raiseRuntime(rt::err::Subscript, "chord degrees");
+  degrees_.push_back({value, alter, type});
+}
+
+void XmlHarmony::Classify() {
+  ChordTraits traits;
+  ClassifyTriads(traits);
+  ClassifyRootPosition();
+  if (kind_.empty()) ClassifyAddedTones(traits);
+  if (kind_.empty()) ClassifyExtended(traits);
+  if (distinct_ == 4 && degrees_.empty()) ClassifyFourKeyVoicings();
+}
+
+// Triads on the lower root.
+void XmlHarmony::ClassifyTriads(ChordTraits& traits) {
   struct Triad {
     int a, b;
-    bool* flag;
+    bool ChordTraits::*flag;
     const char* kind;
   };
-  const Triad triads[] = {{-8, -5, &major, "major"},         {-9, -5, &minor, "minor"},
-                          {-8, -4, &augmented, "augmented"}, {-9, -6, &diminished, "diminished"},
-                          {-10, -5, nullptr, "suspended-second"}, {-7, -5, &sus4, "suspended-fourth"},
-                          {-8, -6, &major, "major"}};
+  const Triad triads[] = {{-8, -5, &ChordTraits::major, "major"},
+                          {-9, -5, &ChordTraits::minor, "minor"},
+                          {-8, -4, &ChordTraits::augmented, "augmented"},
+                          {-9, -6, &ChordTraits::diminished, "diminished"},
+                          {-10, -5, nullptr, "suspended-second"},
+                          {-7, -5, &ChordTraits::sus4, "suspended-fourth"},
+                          {-8, -6, &ChordTraits::major, "major"}};
   for (const Triad& t : triads) {
-    if (!all({t.a, t.b})) continue;
-    if (t.flag) *t.flag = true;
-    if (at(2)) kind_ = t.kind;
-    if (t.a == -8 && t.b == -6) degree(5, -1, "alter");
+    if (!AllPresent({t.a, t.b})) continue;
+    if (t.flag) traits.*t.flag = true;
+    if (CountIs(2)) kind_ = t.kind;
+    if (t.a == -8 && t.b == -6) AddDegree(5, -1, "alter");
   }
+}
 
-  // Root-position chords by their exact count.
+// Root-position chords by their exact count.
+void XmlHarmony::ClassifyRootPosition() {
   struct Root {
     int n;
     std::initializer_list<int> keys;
@@ -179,168 +192,174 @@ void XmlHarmony::Classify() {
       {4, {4, 7, 9, 14}, "major-sixth", true},
   };
   for (const Root& r : roots) {
-    if (r.n != n || !all(r.keys)) continue;
+    if (r.n != distinct_ || !AllPresent(r.keys)) continue;
     kind_ = r.kind;
-    if (r.addNinth) degree(9, 0, "add");
+    if (r.addNinth) AddDegree(9, 0, "add");
     break;
   }
+}
 
-  if (kind_.empty()) {
-    if (major) {
-      if (Present(-3) && d() == 0) {
-        if (at(3)) kind_ = "major-sixth";
-        if (Present(2) && at(4)) {
-          kind_ = "major-sixth";
-          degree(9, 0, "add");
-        }
-      }
-      if (Present(-2)) {
-        dominant = true;
-        if (at(3)) kind_ = "dominant";
-      }
-      if (Present(-1)) {
-        majorSeventh = true;
-        if (at(3)) kind_ = "major-seventh";
-      }
-      if (at(3) && d() == 0) {
-        if (Present(-10)) {
-          kind_ = "major";
-          degree(2, 0, "add");
-        } else if (Present(2)) {
-          kind_ = "major";
-          degree(9, 0, "add");
-        }
+// Sixths, sevenths and added tones over the triads found; notes which
+// seventh chords are present for the extended chords.
+void XmlHarmony::ClassifyAddedTones(ChordTraits& traits) {
+  if (traits.major) {
+    if (Present(-3) && degrees_.empty()) {
+      if (CountIs(3)) kind_ = "major-sixth";
+      if (Present(2) && CountIs(4)) {
+        kind_ = "major-sixth";
+        AddDegree(9, 0, "add");
       }
     }
-    if (minor && d() == 0) {
-      if (Present(-3)) {
-        if (at(3)) kind_ = "minor-sixth";
-        if (Present(2) && at(4)) {
-          kind_ = "minor-sixth";
-          degree(9, 0, "add");
-        }
-      }
-      if (Present(-2)) {
-        minorSeventh = true;
-        if (at(3)) kind_ = "minor-seventh";
-      }
-      if (Present(-1)) {
-        if (at(3)) {
-          kind_ = "major-minor";
-        } else if (at(4) && Present(2)) {
-          kind_ = "major-minor";
-          degree(9, 0, "add");
-        }
-      }
-      if (at(3)) {
-        if (Present(-10)) {
-          kind_ = "minor";
-          degree(2, 0, "add");
-        } else if (Present(2)) {
-          kind_ = "minor";
-          degree(9, 0, "add");
-        }
-      }
+    if (Present(-2)) {
+      traits.dominant = true;
+      if (CountIs(3)) kind_ = "dominant";
     }
-    if (diminished && d() == 0) {
-      if (Present(-3) && at(3)) kind_ = "diminished-seventh";
-      if (Present(-2) && at(3)) kind_ = "half-diminished";
+    if (Present(-1)) {
+      traits.majorSeventh = true;
+      if (CountIs(3)) kind_ = "major-seventh";
     }
-    if (sus4 && d() == 0 && Present(-2)) {
-      if (at(3) || (at(4) && (Present(2) || Present(9)))) {
-        kind_ = "suspended-fourth";
-        degree(7, 0, "add");
-        if ((n == 4 && !Present(-12)) || (n == 5 && Present(-12))) {
-          // Key 9 above a suspended seventh chord is its thirteenth.
-          if (Present(2)) {
-            degree(9, 0, "add");
-          } else if (Present(9)) {
-            degree(13, 0, "add");
-          }
-        }
+    if (CountIs(3) && degrees_.empty()) {
+      if (Present(-10)) {
+        kind_ = "major";
+        AddDegree(2, 0, "add");
+      } else if (Present(2)) {
+        kind_ = "major";
+        AddDegree(9, 0, "add");
       }
-    }
-    if (augmented && d() == 0 && Present(-2)) {
-      dominant = true;
-      if (at(3)) kind_ = "dominant";
-      degree(5, 1, "alter");
     }
   }
-
-  if (kind_.empty()) {
-    const char* base = dominant ? "dominant-" : majorSeventh ? "major-" : minorSeventh ? "minor-" : nullptr;
-    if (base) {
-      const std::string b = base;
-      // The seventh chord of the base, by the format's own kind values.
-      const std::string seventh = dominant ? "dominant" : b + "seventh";
-      const int odd = static_cast<int>(Present(2)) + static_cast<int>(Present(1)) + static_cast<int>(Present(3));
-      if (odd % 2 == 1) {
-        bool seventhWithNinth = false;
-        if (at(4)) {
-          if (Present(2)) {
-            kind_ = b + "ninth";
-          } else {
-            kind_ = seventh;
-            degree(9, Present(1) ? std::int16_t{-1} : std::int16_t{1}, "add");
-            seventhWithNinth = true;
-          }
-        }
-        if (Present(5)) {
-          if (at(5)) kind_ = b + "11th";
-          if (Present(9) && at(6)) kind_ = b + "13th";
-        }
-        if (Present(6)) {
-          if (at(5)) {
-            kind_ = b + "11th";
-            degree(11, 1, "alter");
-          }
-          if (Present(9) && at(6)) {
-            kind_ = b + "13th";
-            degree(11, 1, "alter");
-          }
-        }
-        // The altered ninth of an extended chord (a seventh chord has had it
-        // added above).
-        if (!kind_.empty() && !seventhWithNinth) {
-          if (Present(1)) {
-            degree(9, -1, "alter");
-          } else if (Present(3)) {
-            degree(9, 1, "alter");
-          }
+  if (traits.minor && degrees_.empty()) {
+    if (Present(-3)) {
+      if (CountIs(3)) kind_ = "minor-sixth";
+      if (Present(2) && CountIs(4)) {
+        kind_ = "minor-sixth";
+        AddDegree(9, 0, "add");
+      }
+    }
+    if (Present(-2)) {
+      traits.minorSeventh = true;
+      if (CountIs(3)) kind_ = "minor-seventh";
+    }
+    if (Present(-1)) {
+      if (CountIs(3)) {
+        kind_ = "major-minor";
+      } else if (CountIs(4) && Present(2)) {
+        kind_ = "major-minor";
+        AddDegree(9, 0, "add");
+      }
+    }
+    if (CountIs(3)) {
+      if (Present(-10)) {
+        kind_ = "minor";
+        AddDegree(2, 0, "add");
+      } else if (Present(2)) {
+        kind_ = "minor";
+        AddDegree(9, 0, "add");
+      }
+    }
+  }
+  if (traits.diminished && degrees_.empty()) {
+    if (Present(-3) && CountIs(3)) kind_ = "diminished-seventh";
+    if (Present(-2) && CountIs(3)) kind_ = "half-diminished";
+  }
+  if (traits.sus4 && degrees_.empty() && Present(-2)) {
+    if (CountIs(3) || (CountIs(4) && (Present(2) || Present(9)))) {
+      kind_ = "suspended-fourth";
+      AddDegree(7, 0, "add");
+      if ((distinct_ == 4 && !Present(-12)) || (distinct_ == 5 && Present(-12))) {
+        // Key 9 above a suspended seventh chord is its thirteenth.
+        if (Present(2)) {
+          AddDegree(9, 0, "add");
+        } else if (Present(9)) {
+          AddDegree(13, 0, "add");
         }
       }
-      if (Present(5) && at(4)) {
-        // The fourth above a seventh chord: the chord with an added eleventh.
+    }
+  }
+  if (traits.augmented && degrees_.empty() && Present(-2)) {
+    traits.dominant = true;
+    if (CountIs(3)) kind_ = "dominant";
+    AddDegree(5, 1, "alter");
+  }
+}
+
+// Ninths, elevenths and thirteenths over a seventh chord.
+void XmlHarmony::ClassifyExtended(const ChordTraits& traits) {
+  const char* base = traits.dominant       ? "dominant-"
+                     : traits.majorSeventh ? "major-"
+                     : traits.minorSeventh ? "minor-"
+                                           : nullptr;
+  if (!base) return;
+  const std::string b = base;
+  // The seventh chord of the base, by the format's own kind values.
+  const std::string seventh = traits.dominant ? "dominant" : b + "seventh";
+  const int odd = static_cast<int>(Present(2)) + static_cast<int>(Present(1)) + static_cast<int>(Present(3));
+  if (odd % 2 == 1) {
+    bool seventhWithNinth = false;
+    if (CountIs(4)) {
+      if (Present(2)) {
+        kind_ = b + "ninth";
+      } else {
         kind_ = seventh;
-        degree(11, 0, "add");
+        AddDegree(9, Present(1) ? std::int16_t{-1} : std::int16_t{1}, "add");
+        seventhWithNinth = true;
       }
-      if (Present(6) && at(4)) {
+    }
+    if (Present(5)) {
+      if (CountIs(5)) kind_ = b + "11th";
+      if (Present(9) && CountIs(6)) kind_ = b + "13th";
+    }
+    if (Present(6)) {
+      if (CountIs(5)) {
         kind_ = b + "11th";
-        degree(11, 1, "alter");
+        AddDegree(11, 1, "alter");
       }
-      if (Present(9)) {
-        if (Present(2) && at(5)) {
-          kind_ = b + "13th";
-          degree(11, 0, "subtract");
-        }
-        if (at(4)) {
-          kind_ = b + "13th";
-          degree(9, 0, "subtract");
-          degree(11, 0, "subtract");
-        }
+      if (Present(9) && CountIs(6)) {
+        kind_ = b + "13th";
+        AddDegree(11, 1, "alter");
+      }
+    }
+    // The altered ninth of an extended chord (a seventh chord has had it
+    // added above).
+    if (!kind_.empty() && !seventhWithNinth) {
+      if (Present(1)) {
+        AddDegree(9, -1, "alter");
+      } else if (Present(3)) {
+        AddDegree(9, 1, "alter");
       }
     }
   }
-
-  if (n == 4 && d() == 0) {
-    if (all({-14, -10, -8, -3})) {
-      kind_ = "dominant-13th";
-      degree(5, 0, "subtract");
-      degree(11, 0, "subtract");
-    } else if (all({-2, 3, 8, 10})) {
-      kind_ = "minor-seventh";
-      degree(5, 1, "alter");
+  if (Present(5) && CountIs(4)) {
+    // The fourth above a seventh chord: the chord with an added eleventh.
+    kind_ = seventh;
+    AddDegree(11, 0, "add");
+  }
+  if (Present(6) && CountIs(4)) {
+    kind_ = b + "11th";
+    AddDegree(11, 1, "alter");
+  }
+  if (Present(9)) {
+    if (Present(2) && CountIs(5)) {
+      kind_ = b + "13th";
+      AddDegree(11, 0, "subtract");
     }
+    if (CountIs(4)) {
+      kind_ = b + "13th";
+      AddDegree(9, 0, "subtract");
+      AddDegree(11, 0, "subtract");
+    }
+  }
+}
+
+// Two four-key voicings the rules above do not reach.
+void XmlHarmony::ClassifyFourKeyVoicings() {
+  if (AllPresent({-14, -10, -8, -3})) {
+    kind_ = "dominant-13th";
+    AddDegree(5, 0, "subtract");
+    AddDegree(11, 0, "subtract");
+  } else if (AllPresent({-2, 3, 8, 10})) {
+    kind_ = "minor-seventh";
+    AddDegree(5, 1, "alter");
   }
 }
 

@@ -8,6 +8,7 @@
 // Name: the kind, then, with degrees, "-degrees" and for each degree "-" type
 // "-" value "-" alter ("minor-sixth-degrees-add-9-0", "major-degrees-alter-5--1").
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,18 @@ class XmlHarmony {
 
  private:
   bool Present(int key) const { return key >= -14 && key <= 14 && present_[static_cast<std::size_t>(key + 14)]; }
+  // What the triads on the lower root found, read by the later stages.
+  struct ChordTraits;
   void Classify();
+  bool AllPresent(std::initializer_list<int> keys) const;
+  // The distinct count is a, or a + 1 with the root an octave below.
+  bool CountIs(int a) const { return distinct_ == a || (distinct_ == a + 1 && Present(-12)); }
+  void AddDegree(std::int16_t value, std::int16_t alter, const char* type);
+  void ClassifyTriads(ChordTraits& traits);
+  void ClassifyRootPosition();
+  void ClassifyAddedTones(ChordTraits& traits);
+  void ClassifyExtended(const ChordTraits& traits);
+  void ClassifyFourKeyVoicings();
 
   std::int16_t number_ = 0;
   std::string kind_;

@@ -280,6 +280,149 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
   }
 }
 
+struct XmlTextExpression::SourceText {
+  std::string text;
+  std::string fontName;
+  std::int16_t fontNumber = 0;
+  bool isMusic = false, isMusicText = false, isText = false;
+  std::string language;
+  std::int32_t defaultX = 0, defaultY = 0;
+};
+
+// The text block of a newer document; false unless it holds one portion.
+bool XmlTextExpression::ReadTextBlock(SourceText& source, std::int32_t finaleVersion) {
+  TextBlock block;
+  block.FinaleVersion(finaleVersion);
+  block.Load(expression_->TextIDKey(), 0);
+  std::vector<TextPortion> portions;
+  std::int16_t textPortions = 0, symbolPortions = 0;
+  const std::int16_t count =
+      ParseTextPortions(portions, block.Text(), block.TextTag(), textPortions, symbolPortions, expression_.get());
+  if (count != 1) return false;
+  const TextPortion& portion = portions[0];
+  source.fontNumber = portion.Font;
+  source.fontName = portion.FontName;
+  fontSize_ = portion.Size;
+  source.isMusic = portion.IsMusic;
+  source.isMusicText = portion.IsMusicText;
+  source.isText = portion.IsText;
+  if (textPortions == 1) {
+    bool rehearsalSymbol = false;
+    TextPortionData(portion, source.text, bold_, italic_, source.language, rehearsalSymbol);
+  } else {
+    source.text = portion.Text;
+    italic_ = (portion.Efx & 2) != 0;
+    bold_ = (portion.Efx & 1) != 0;
+  }
+  source.defaultX = expression_->GetDefaultMeasX(0, 0, 0);
+  source.defaultY = expression_->GetDefaultMeasY();
+  return true;
+}
+
+// The text an older document keeps in the expression record itself.
+void XmlTextExpression::ReadOwnText(SourceText& source) {
+  source.text = expression_->Text();
+  const std::int16_t sizefont = expression_->Sizefont();
+  source.fontNumber = static_cast<std::int16_t>(sizefont % 256);
+  fontSize_ = static_cast<std::int16_t>(sizefont / 256);
+  italic_ = (expression_->Efx() & 2) != 0;
+  bold_ = (expression_->Efx() & 1) != 0;
+  // A font number missing from the font table is classed as an unnamed
+  // font (a text font); the lookup has logged it.
+  if (!model::Answered({kFontNotFound}, [&] {
+        source.fontName = FxFontNumToName(source.fontNumber);
+        CheckFont(source.fontNumber, source.isMusic, source.isMusicText, source.isText);
+      })) {
+    source.fontName.clear();
+    source.isMusic = source.isMusicText = false;
+    source.isText = true;
+  }
+}
+
+// An enclosure drawn with a line makes the text a rehearsal mark.
+bool XmlTextExpression::Enclosed(std::int16_t number) const {
+  if ((expression_->Flag() & TextExpression::kEnclosed) == 0) return false;
+  TextExpEnclosure enclosure;
+  if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
+    return enclosure.LineWidth() > 0;
+  return false;
+}
+
+// Sets the text without the marks of the fonts that carry symbols in text
+// (a symbol of one makes the text a rehearsal mark); answers the locale of
+// the font of an older document, 0 if none.
+std::int32_t XmlTextExpression::StripFontText(const SourceText& source, bool& rehearsal,
+                                              std::int32_t finaleVersion) {
+  std::int32_t locale = 0;
+  if (finaleVersion < 2004) {
+    if (source.fontName == "JazzText") {
+      bool symbol = false;
+      text_ = JazzTextStrip(source.text, symbol);
+      rehearsal = rehearsal || symbol;
+    } else if (source.fontName == "JazzTextExtended") {
+      text_ = JazzTextExtendedStrip(source.text);
+    } else {
+      text_ = source.text;
+      FontName record;
+      if (model::Answered({answers::FontNameAbsent}, [&] { record.Load(source.fontNumber, 0); }))
+        locale = record.Locale();
+      else
+        LogError("Finale load of FontName " + std::to_string(source.fontNumber) + " failed");
+    }
+  } else {
+    text_ = source.text;
+  }
+  return locale;
+}
+
+// The text as shown: none when hidden, except the part outside "<...>" in
+// documents of the versions that hid only that.
+std::string XmlTextExpression::ShownText(std::int32_t finaleVersion) const {
+  if ((expression_->Flag() & TextExpression::kTextHidden) == 0) return text_;
+  if (finaleVersion >= 2002 && finaleVersion < 2004) {
+    const auto open = text_.find('<');
+    const auto close = text_.find('>');
+    if (open != std::string::npos && close != std::string::npos && open < close)
+      return text_.substr(0, open) + text_.substr(close + 1);
+    return text_;
+  }
+  return {};
+}
+
+// The `words` or `rehearsal` element of the shown text, and its Name.
+void XmlTextExpression::CreateWords(dom::Document& score, const std::string& shown, bool rehearsal,
+                                    std::int32_t locale, std::string language, std::int32_t finaleVersion) {
+  element_ = score.createElement(rehearsal ? "rehearsal" : "words");
+  name_ = (rehearsal ? "rehearsal-" : "words-") + name_;
+  AddTextNodes(score, element_, shown, locale);
+  if (bold_) {
+    element_.setAttribute("font-weight", "bold");
+    name_ += "-bold";
+  }
+  if (italic_) {
+    element_.setAttribute("font-style", "italic");
+    name_ += "-italic";
+  }
+  if (!rehearsal) {
+    if (locale > 0)
+      language.clear();
+    else if (finaleVersion < 2004)
+      language = LanguageCheckWestern(shown);
+    if (!language.empty()) element_.setAttribute("xml:lang", language);
+  }
+}
+
+// The sound of an expression that plays back.
+void XmlTextExpression::ReadPlayback(dom::Document& score) {
+  if ((expression_->Flag() & playback::kOff) != 0) return;
+  std::string key;
+  sound_ = CreateExpressionPlayback(expression_->Flag(), expression_->Value(), expression_->Auxdata1(), score, key);
+  if (sound_) {
+    if (name_.empty()) name_ = "sound";
+    soundName_ = name_ + "-" + key;
+  }
+}
+
 void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, std::int32_t finaleVersion) {
   Guard("XmlTextExpression FromFinale error ", Code(0x80040444), [&] {
     Reset(number);
@@ -287,132 +430,26 @@ void XmlTextExpression::FromFinale(std::int16_t number, dom::Document& score, st
     expression_->FinaleVersion(finaleVersion);
     expression_->Load(number, 0);
 
-    std::string text;
-    std::string fontName;
-    std::int16_t fontNumber = 0;
-    bool isMusic = false, isMusicText = false, isText = false;
-    std::string language;
-    bool rehearsalSymbol = false;
-    std::int32_t defaultX = 0, defaultY = 0;
+    SourceText source;
     if (finaleVersion >= 2004) {
-      TextBlock block;
-      block.FinaleVersion(finaleVersion);
-      block.Load(expression_->TextIDKey(), 0);
-      std::vector<TextPortion> portions;
-      std::int16_t textPortions = 0, symbolPortions = 0;
-      const std::int16_t count =
-          ParseTextPortions(portions, block.Text(), block.TextTag(), textPortions, symbolPortions, expression_.get());
-      if (count != 1) return;
-      const TextPortion& portion = portions[0];
-      fontNumber = portion.Font;
-      fontName = portion.FontName;
-      fontSize_ = portion.Size;
-      isMusic = portion.IsMusic;
-      isMusicText = portion.IsMusicText;
-      isText = portion.IsText;
-      if (textPortions == 1) {
-        TextPortionData(portion, text, bold_, italic_, language, rehearsalSymbol);
-      } else {
-        text = portion.Text;
-        italic_ = (portion.Efx & 2) != 0;
-        bold_ = (portion.Efx & 1) != 0;
-      }
-      defaultX = expression_->GetDefaultMeasX(0, 0, 0);
-      defaultY = expression_->GetDefaultMeasY();
+      if (!ReadTextBlock(source, finaleVersion)) return;
     } else {
-      text = expression_->Text();
-      const std::int16_t sizefont = expression_->Sizefont();
-      fontNumber = static_cast<std::int16_t>(sizefont % 256);
-      fontSize_ = static_cast<std::int16_t>(sizefont / 256);
-      italic_ = (expression_->Efx() & 2) != 0;
-      bold_ = (expression_->Efx() & 1) != 0;
-      // A font number missing from the font table is classed as an unnamed
-      // font (a text font); the lookup has logged it.
-      if (!model::Answered({kFontNotFound}, [&] {
-            fontName = FxFontNumToName(fontNumber);
-            CheckFont(fontNumber, isMusic, isMusicText, isText);
-          })) {
-        fontName.clear();
-        isMusic = isMusicText = false;
-        isText = true;
-      }
+      ReadOwnText(source);
     }
-    musicFont_ = isMusic || isMusicText;
+    musicFont_ = source.isMusic || source.isMusicText;
 
-    bool rehearsal = false;
-    if ((expression_->Flag() & TextExpression::kEnclosed) != 0) {
-      TextExpEnclosure enclosure;
-      if (model::Answered({answers::TextExpEnclosureAbsent}, [&] { enclosure.Load(number, 0); }))
-        rehearsal = enclosure.LineWidth() > 0;
-    }
-
+    bool rehearsal = Enclosed(number);
     if (musicFont_) {
-      ClassifyMusicText(text, fontName, isMusicText, score);
-    } else if (isText) {
-      std::int32_t locale = 0;
-      if (finaleVersion < 2004) {
-        if (fontName == "JazzText") {
-          bool symbol = false;
-          text_ = JazzTextStrip(text, symbol);
-          rehearsal = rehearsal || symbol;
-        } else if (fontName == "JazzTextExtended") {
-          text_ = JazzTextExtendedStrip(text);
-        } else {
-          text_ = text;
-          FontName record;
-          if (model::Answered({answers::FontNameAbsent}, [&] { record.Load(fontNumber, 0); }))
-            locale = record.Locale();
-          else
-            LogError("Finale load of FontName " + std::to_string(fontNumber) + " failed");
-        }
-      } else {
-        text_ = text;
-      }
+      ClassifyMusicText(source.text, source.fontName, source.isMusicText, score);
+    } else if (source.isText) {
+      const std::int32_t locale = StripFontText(source, rehearsal, finaleVersion);
       name_ = text_;
-
-      std::string shown = text_;
-      if ((expression_->Flag() & TextExpression::kTextHidden) != 0) {
-        shown.clear();
-        if (finaleVersion >= 2002 && finaleVersion < 2004) {
-          const auto open = text_.find('<');
-          const auto close = text_.find('>');
-          if (open != std::string::npos && close != std::string::npos && open < close)
-            shown = text_.substr(0, open) + text_.substr(close + 1);
-          else
-            shown = text_;
-        }
-      }
-      if (!shown.empty()) {
-        element_ = score.createElement(rehearsal ? "rehearsal" : "words");
-        name_ = (rehearsal ? "rehearsal-" : "words-") + name_;
-        AddTextNodes(score, element_, shown, locale);
-        if (bold_) {
-          element_.setAttribute("font-weight", "bold");
-          name_ += "-bold";
-        }
-        if (italic_) {
-          element_.setAttribute("font-style", "italic");
-          name_ += "-italic";
-        }
-        if (!rehearsal) {
-          if (locale > 0)
-            language.clear();
-          else if (finaleVersion < 2004)
-            language = LanguageCheckWestern(shown);
-          if (!language.empty()) element_.setAttribute("xml:lang", language);
-        }
-      }
+      const std::string shown = ShownText(finaleVersion);
+      if (!shown.empty()) CreateWords(score, shown, rehearsal, locale, source.language, finaleVersion);
     }
 
-    if ((expression_->Flag() & playback::kOff) == 0) {
-      std::string key;
-      sound_ = CreateExpressionPlayback(expression_->Flag(), expression_->Value(), expression_->Auxdata1(), score, key);
-      if (sound_) {
-        if (name_.empty()) name_ = "sound";
-        soundName_ = name_ + "-" + key;
-      }
-    }
-    if (finaleVersion >= 2004 && (defaultX != 0 || defaultY != 0)) {
+    ReadPlayback(score);
+    if (finaleVersion >= 2004 && (source.defaultX != 0 || source.defaultY != 0)) {
       name_ += "-position-2004";
       soundName_ += "-position-2004";
     }

@@ -68,6 +68,16 @@ class XmlTextExpression {
   void Reset(std::int16_t number);
   void ClassifyMusicText(const std::string& text, const std::string& fontName, bool musicTextFont,
                          dom::Document& score);
+  // The expression's text as stored, with its font and the kind of font.
+  struct SourceText;
+  bool ReadTextBlock(SourceText& source, std::int32_t finaleVersion);
+  void ReadOwnText(SourceText& source);
+  bool Enclosed(std::int16_t number) const;
+  std::int32_t StripFontText(const SourceText& source, bool& rehearsal, std::int32_t finaleVersion);
+  std::string ShownText(std::int32_t finaleVersion) const;
+  void CreateWords(dom::Document& score, const std::string& shown, bool rehearsal, std::int32_t locale,
+                   std::string language, std::int32_t finaleVersion);
+  void ReadPlayback(dom::Document& score);
 
   std::int16_t number_ = 0;
   std::shared_ptr<TextExpression> expression_;

@@ -111,6 +111,205 @@ class KeyTable {
   std::vector<int> keyOf_;
 };
 
+// The new map: its instruments in order and the keys they hold.
+struct NewMap {
+  explicit NewMap(int count) : keys(count) {}
+  std::vector<std::shared_ptr<XmlPercussion>> instruments;  // element 0 is instrument 1
+  KeyTable keys;
+  int maxKey = 0;
+  int minKey = kKeys - 1;
+};
+
+// Whether every unpitched instrument plays back alike, on a channel.
+bool PlayAlike(const std::vector<dom::Node>& unpitched) {
+  if (unpitched.empty()) return true;
+  const Playback first = PlaybackOf(unpitched[0]);
+  if (first.channel == 0) return false;
+  for (std::size_t i = 1; i < unpitched.size(); ++i)
+    if (!(PlaybackOf(unpitched[i]) == first)) return false;
+  return true;
+}
+
+// Marks the keys that pitched-playback instruments show.
+void MarkPitchedKeys(const std::vector<dom::Node>& pitched, const std::map<std::string, InstrumentNotes>& notes,
+                     KeyTable& keys) {
+  for (const dom::Node& mi : pitched) {
+    const auto id = mi.getAttribute("id");
+    if (!id) continue;
+    const auto it = notes.find(*id);
+    if (it == notes.end()) continue;
+    for (const dom::Node& note : it->second.unpitched) {
+      const dom::Node shown = model::childElement(note, "unpitched");
+      if (!model::hasChild(shown, "display-step")) continue;
+      const int k = MidiNote(shown);
+      if (k >= 0 && k < kKeys) keys.MarkUsed(k);
+    }
+  }
+}
+
+// Unpitched instrument i as its midi-instrument and score-instrument describe
+// it; null where the part cannot have a map (no score-instrument, or a MIDI
+// note that is not a key).
+std::shared_ptr<XmlPercussion> DescribeInstrument(const dom::Node& scorePart, const dom::Node& mi, int i) {
+  auto p = std::make_shared<XmlPercussion>();
+  const std::string id = mi.getAttribute("id").value_or("");
+  p->InstrumentID(id);
+
+  dom::Node described;
+  for (const dom::Node& si : scorePart.selectNodes("score-instrument"))
+    if (si.getAttribute("id") == std::optional<std::string>(id)) {
+      described = si;
+      break;
+    }
+  if (!described) return nullptr;
+  const dom::Node name = model::childElement(described, "instrument-name");
+  p->InstrumentName(name ? name.text() : "Quavrel Percussion " + std::to_string(i));
+
+  const std::string midi = model::childText(mi, "midi-unpitched");
+  if (!rt::isNumeric(midi)) return nullptr;
+  const std::int32_t midiNote = rt::toInt32(midi);
+  if (midiNote < 1 || midiNote > kKeys) return nullptr;
+  p->MidiNote(static_cast<std::int16_t>(midiNote));
+  return p;
+}
+
+// Gives instrument i the key its notes show, or a free neighbour of it.
+void TakeShownKey(NewMap& map, int i, XmlPercussion& p, int k) {
+  int taken = KeyTable::kNone;
+  if (k >= 0 && k < kKeys) {
+    if (map.keys.Free(k))
+      taken = k;
+    else if (k < kKeys - 1 && map.keys.Free(k + 1))
+      taken = k + 1;
+    else if (k > 0 && map.keys.Free(k - 1))
+      taken = k - 1;
+  }
+  if (taken == KeyTable::kNone) return;
+  map.keys.Take(i, taken);
+  p.MidiIndex(static_cast<std::int16_t>(taken));
+  map.maxKey = std::max(map.maxKey, taken);
+  map.minKey = std::min(map.minKey, taken);
+}
+
+// The closed and open noteheads, from the instrument's first note and its
+// first note of the other kind.
+void ChooseNoteheads(XmlPercussion& p, const dom::Node& note, const InstrumentNotes& n,
+                     const std::string& percussionFont) {
+  const dom::Node type = model::childElement(note, "type");
+  const dom::Node head = model::childElement(note, "notehead");
+  if (!type || !head) return;
+  if (!IsOpen(type.text())) {
+    p.ClosedNotehead(GetNotehead(head, percussionFont, true));
+    const dom::Node other = model::childElement(n.firstHalfOrWhole, "notehead");
+    if (other) p.OpenNotehead(GetNotehead(other, "Tamburo", false));
+  } else {
+    p.OpenNotehead(GetNotehead(head, "Tamburo", false));
+    const dom::Node other = model::childElement(n.firstQuarterOrEighth, "notehead");
+    if (other) p.ClosedNotehead(GetNotehead(other, "Tamburo", true));
+  }
+}
+
+// Active instruments still without a key: above the highest key given,
+// then below the lowest, then the lowest key left anywhere.
+void GiveWaitingKeys(NewMap& map) {
+  const int m = static_cast<int>(map.instruments.size());
+  auto waiting = [&](int i) {
+    return map.instruments[static_cast<std::size_t>(i - 1)]->Active() && !map.keys.HasKey(i);
+  };
+  auto take = [&](int i, int key) {
+    map.keys.Take(i, key);
+    map.instruments[static_cast<std::size_t>(i - 1)]->MidiIndex(static_cast<std::int16_t>(key));
+  };
+  for (int i = 1; i <= m; ++i) {
+    if (!waiting(i)) continue;
+    while (map.maxKey < kKeys - 1) {
+      ++map.maxKey;
+      if (map.keys.Free(map.maxKey)) {
+        take(i, map.maxKey);
+        break;
+      }
+    }
+    if (!waiting(i)) continue;
+    while (map.minKey > 0) {
+      --map.minKey;
+      if (map.keys.Free(map.minKey)) {
+        take(i, map.minKey);
+        break;
+      }
+    }
+  }
+  for (int i = 1; i <= m; ++i) {
+    if (!waiting(i)) continue;
+    int key = map.keys.Lowest([&](int k) { return map.keys.Free(k); });
+    if (key == KeyTable::kNone) key = map.keys.Lowest([&](int k) { return map.keys.Unassigned(k); });
+    if (key != KeyTable::kNone) take(i, key);
+  }
+}
+
+// Writes the map's title, note definitions and note names; answers its
+// number. Without a map of instruments every key plays itself.
+std::int16_t WriteMap(const NewMap& newMap, bool noMap, const dom::Node& scorePart) {
+  PercussionMapTitle title;
+  title.Create(-1, 0);
+  const std::int16_t map = title.Cmper();
+  const dom::Node partName = model::childElement(scorePart, "part-name");
+  if (!partName) rt::raiseRuntime(rt::err::InvalidCall, "no part-name");
+  title.Text(partName.text());
+  title.Save();
+
+  for (std::int16_t k = 0; k < kKeys; ++k) {
+    PercussionNoteDef def;
+    if (noMap) {
+      def.Create(map, k);
+      def.MidiNote(k);
+      def.StaffPos(0);
+      def.ClosedNotehead(XmlPercussion::kClosedNotehead);
+      def.OpenNotehead(XmlPercussion::kOpenNotehead);
+      def.Save();
+      continue;
+    }
+    const int holder = newMap.keys.Holder(k);
+    if (holder == 0) continue;
+    const XmlPercussion& p = *newMap.instruments[static_cast<std::size_t>(holder - 1)];
+    def.Create(map, k);
+    def.MidiNote(static_cast<std::int16_t>(p.MidiNote() - 1));
+    def.StaffPos(p.StaffStep());
+    def.ClosedNotehead(p.ClosedNotehead());
+    def.OpenNotehead(p.OpenNotehead());
+    def.Save();
+    if (!p.InstrumentName().empty()) {
+      PercussionNoteName noteName;
+      noteName.Create(map, k);
+      noteName.Text(p.InstrumentName());
+      noteName.Save();
+    }
+  }
+  return map;
+}
+
+// Points the staff at map `map` through its drum-staff record and makes it a
+// percussion staff in the percussion font.
+void AttachMap(StaffSpec& spec, std::int16_t map, const KeyTable& keys, const std::string& percussionFont) {
+  const std::int16_t cmper = spec.Cmper();
+  DrumStaff drum;
+  drum.Tag(kDrumStaffTag);
+  try {
+    drum.Load(cmper, 0);
+  } catch (const rt::Error& e) {
+    if (!IsCode(e, answers::DrumStaffAbsent)) throw;
+    drum.Create(cmper, 0);
+  }
+  drum.PercMap(map);
+  for (std::int16_t k = 0; k < kKeys; ++k) drum.PlayMap(k, keys.Holder(k) > 0 ? std::int16_t{1} : std::int16_t{0});
+  drum.Save();
+
+  spec.DrumStaffCmper(cmper);
+  spec.DrumStaffTag(static_cast<std::int16_t>(kDrumStaffTag));
+  spec.Flag(static_cast<std::int16_t>(spec.Flag() | StaffSpec::kPercussion | StaffSpec::kOwnNoteheadFont));
+  spec.Mfont(FxFontNameToNum(percussionFont));
+  spec.Save();
+}
+
 }  // namespace
 
 std::shared_ptr<XmlPercussion> XmlPart::Percussion(std::string_view key) const {
@@ -202,71 +401,28 @@ void XmlPart::CreatePercussionMap() {
     // Instruments without a score-instrument to describe them get no map at
     // all, like instruments that play back differently.
     if (noMap && m > 0) return;
+    if (!PlayAlike(unpitched)) return;
 
-    // All unpitched instruments must play back alike, on a channel.
-    if (m > 0) {
-      const Playback first = PlaybackOf(unpitched[0]);
-      if (first.channel == 0) return;
-      for (int i = 1; i < m; ++i)
-        if (!(PlaybackOf(unpitched[static_cast<std::size_t>(i)]) == first)) return;
-    }
-
-    std::vector<std::shared_ptr<XmlPercussion>> instruments;  // element 0 is instrument 1
-    KeyTable keys(m);
-    int maxKey = 0;
-    int minKey = kKeys - 1;
+    NewMap newMap(m);
 
     DefaultFontPrefs music;
     music.Load(0);
     const std::string percussionFont = PercussionFont(music.FontName());
 
     const auto notes = NotesByInstrument(part_);
-    auto notesOf = [&](const std::string& id) -> const InstrumentNotes* {
-      auto it = notes.find(id);
-      return it == notes.end() ? nullptr : &it->second;
-    };
-
-    // Keys that pitched-playback instruments show.
-    for (const dom::Node& mi : pitched) {
-      const auto id = mi.getAttribute("id");
-      const InstrumentNotes* n = id ? notesOf(*id) : nullptr;
-      if (!n) continue;
-      for (const dom::Node& note : n->unpitched) {
-        const dom::Node shown = model::childElement(note, "unpitched");
-        if (!model::hasChild(shown, "display-step")) continue;
-        const int k = MidiNote(shown);
-        if (k >= 0 && k < kKeys) keys.MarkUsed(k);
-      }
-    }
+    MarkPitchedKeys(pitched, notes, newMap.keys);
 
     for (int i = 1; i <= m; ++i) {
-      const dom::Node& mi = unpitched[static_cast<std::size_t>(i - 1)];
-      auto p = std::make_shared<XmlPercussion>();
-      const std::string id = mi.getAttribute("id").value_or("");
-      p->InstrumentID(id);
-
-      dom::Node described;
-      for (const dom::Node& si : scorePart_.selectNodes("score-instrument"))
-        if (si.getAttribute("id") == std::optional<std::string>(id)) {
-          described = si;
-          break;
-        }
-      if (!described) return;
-      const dom::Node name = model::childElement(described, "instrument-name");
-      p->InstrumentName(name ? name.text() : "Quavrel Percussion " + std::to_string(i));
-
-      const std::string midi = model::childText(mi, "midi-unpitched");
-      if (!rt::isNumeric(midi)) return;
-      const std::int32_t midiNote = rt::toInt32(midi);
-      if (midiNote < 1 || midiNote > kKeys) return;
-      p->MidiNote(static_cast<std::int16_t>(midiNote));
-
-      const InstrumentNotes* n = notesOf(id);
+      const std::shared_ptr<XmlPercussion> p =
+          DescribeInstrument(scorePart_, unpitched[static_cast<std::size_t>(i - 1)], i);
+      if (!p) return;
+      const auto it = notes.find(p->InstrumentID());
+      const InstrumentNotes* n = it == notes.end() ? nullptr : &it->second;
       const dom::Node note = n && !n->unpitched.empty() ? n->unpitched.front() : dom::Node();
       p->Active(bool(note));
       p->ClosedNotehead(XmlPercussion::kClosedNotehead);
       p->OpenNotehead(XmlPercussion::kOpenNotehead);
-      instruments.push_back(p);
+      newMap.instruments.push_back(p);
       if (!note) continue;
 
       const dom::Node shown = model::childElement(note, "unpitched");
@@ -275,128 +431,16 @@ void XmlPart::CreatePercussionMap() {
         if (!octave) rt::raiseRuntime(rt::err::InvalidCall, "display-step without display-octave");
         p->StaffStep(WholeSteps(StaffLinePitch(1), StaffLineOctave(1), model::childText(shown, "display-step"),
                                 rt::toInt16(octave.text())));
-        const int k = MidiNote(shown);
-        int taken = KeyTable::kNone;
-        if (k >= 0 && k < kKeys) {
-          if (keys.Free(k))
-            taken = k;
-          else if (k < kKeys - 1 && keys.Free(k + 1))
-            taken = k + 1;
-          else if (k > 0 && keys.Free(k - 1))
-            taken = k - 1;
-        }
-        if (taken != KeyTable::kNone) {
-          keys.Take(i, taken);
-          p->MidiIndex(static_cast<std::int16_t>(taken));
-          maxKey = std::max(maxKey, taken);
-          minKey = std::min(minKey, taken);
-        }
+        TakeShownKey(newMap, i, *p, MidiNote(shown));
       }
-
-      const dom::Node type = model::childElement(note, "type");
-      const dom::Node head = model::childElement(note, "notehead");
-      if (type && head) {
-        if (!IsOpen(type.text())) {
-          p->ClosedNotehead(GetNotehead(head, percussionFont, true));
-          const dom::Node other = model::childElement(n->firstHalfOrWhole, "notehead");
-          if (other) p->OpenNotehead(GetNotehead(other, "Tamburo", false));
-        } else {
-          p->OpenNotehead(GetNotehead(head, "Tamburo", false));
-          const dom::Node other = model::childElement(n->firstQuarterOrEighth, "notehead");
-          if (other) p->ClosedNotehead(GetNotehead(other, "Tamburo", true));
-        }
-      }
+      ChooseNoteheads(*p, note, *n, percussionFont);
     }
+    GiveWaitingKeys(newMap);
 
-    // Active instruments still without a key: above the highest key given,
-    // then below the lowest, then the lowest key left anywhere.
-    auto waiting = [&](int i) { return instruments[static_cast<std::size_t>(i - 1)]->Active() && !keys.HasKey(i); };
-    auto take = [&](int i, int key) {
-      keys.Take(i, key);
-      instruments[static_cast<std::size_t>(i - 1)]->MidiIndex(static_cast<std::int16_t>(key));
-    };
-    for (int i = 1; i <= m; ++i) {
-      if (!waiting(i)) continue;
-      while (maxKey < kKeys - 1) {
-        ++maxKey;
-        if (keys.Free(maxKey)) {
-          take(i, maxKey);
-          break;
-        }
-      }
-      if (!waiting(i)) continue;
-      while (minKey > 0) {
-        --minKey;
-        if (keys.Free(minKey)) {
-          take(i, minKey);
-          break;
-        }
-      }
-    }
-    for (int i = 1; i <= m; ++i) {
-      if (!waiting(i)) continue;
-      int key = keys.Lowest([&](int k) { return keys.Free(k); });
-      if (key == KeyTable::kNone) key = keys.Lowest([&](int k) { return keys.Unassigned(k); });
-      if (key != KeyTable::kNone) take(i, key);
-    }
+    const std::int16_t map = WriteMap(newMap, noMap, scorePart_);
+    AttachMap(*StaffSpecs(1), map, newMap.keys, percussionFont);
 
-    PercussionMapTitle title;
-    title.Create(-1, 0);
-    const std::int16_t map = title.Cmper();
-    const dom::Node partName = model::childElement(scorePart_, "part-name");
-    if (!partName) rt::raiseRuntime(rt::err::InvalidCall, "no part-name");
-    title.Text(partName.text());
-    title.Save();
-
-    for (std::int16_t k = 0; k < kKeys; ++k) {
-      PercussionNoteDef def;
-      if (noMap) {
-        def.Create(map, k);
-        def.MidiNote(k);
-        def.StaffPos(0);
-        def.ClosedNotehead(XmlPercussion::kClosedNotehead);
-        def.OpenNotehead(XmlPercussion::kOpenNotehead);
-        def.Save();
-        continue;
-      }
-      const int holder = keys.Holder(k);
-      if (holder == 0) continue;
-      const XmlPercussion& p = *instruments[static_cast<std::size_t>(holder - 1)];
-      def.Create(map, k);
-      def.MidiNote(static_cast<std::int16_t>(p.MidiNote() - 1));
-      def.StaffPos(p.StaffStep());
-      def.ClosedNotehead(p.ClosedNotehead());
-      def.OpenNotehead(p.OpenNotehead());
-      def.Save();
-      if (!p.InstrumentName().empty()) {
-        PercussionNoteName noteName;
-        noteName.Create(map, k);
-        noteName.Text(p.InstrumentName());
-        noteName.Save();
-      }
-    }
-
-    StaffSpec& spec = *StaffSpecs(1);
-    const std::int16_t cmper = spec.Cmper();
-    DrumStaff drum;
-    drum.Tag(kDrumStaffTag);
-    try {
-      drum.Load(cmper, 0);
-    } catch (const rt::Error& e) {
-      if (!IsCode(e, answers::DrumStaffAbsent)) throw;
-      drum.Create(cmper, 0);
-    }
-    drum.PercMap(map);
-    for (std::int16_t k = 0; k < kKeys; ++k) drum.PlayMap(k, keys.Holder(k) > 0 ? std::int16_t{1} : std::int16_t{0});
-    drum.Save();
-
-    spec.DrumStaffCmper(cmper);
-    spec.DrumStaffTag(static_cast<std::int16_t>(kDrumStaffTag));
-    spec.Flag(static_cast<std::int16_t>(spec.Flag() | StaffSpec::kPercussion | StaffSpec::kOwnNoteheadFont));
-    spec.Mfont(FxFontNameToNum(percussionFont));
-    spec.Save();
-
-    for (const auto& p : instruments) percussionMap_->Add(p, p->InstrumentID());
+    for (const auto& p : newMap.instruments) percussionMap_->Add(p, p->InstrumentID());
     percussionStaff_ = true;
   });
 }
