@@ -2,6 +2,7 @@
 // Pitches between Quavrel (step letters, octaves, alterations) and Finale
 // (step numbers from C, diatonic displacements from middle C), MIDI keys and
 // MIDI program and bank numbers.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "dom/dom.hpp"
 
 namespace trelmont {
+
+// The chromatic places of the steps C D E F G A B above C.
+inline constexpr std::array<std::int16_t, 7> kStepSemitones{0, 2, 4, 5, 7, 9, 11};
 
 // "C"/"c" 0 ... "B"/"b" 6; -1 for any other text.
 std::int16_t StepXmlToFinale(std::string_view step);

@@ -83,7 +83,7 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
     amount.Create(id, 0);
 
     // Chromatic places of C D E F G A B, moved by the key's alterations.
-    std::array<std::int16_t, 7> semitones{0, 2, 4, 5, 7, 9, 11};
+    std::array<std::int16_t, 7> semitones = kStepSemitones;
     std::int32_t k = 0;
     for (const dom::Node& keyStep : key.selectNodes("key-step")) {
       ++k;

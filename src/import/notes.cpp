@@ -46,27 +46,25 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
 // an octave beyond 0 to 9 that this gives is then held as above.
 void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::int16_t& alter,
                                   std::int16_t& octave) {
-  constexpr std::string_view kSteps = "CDEFGAB";
-  constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
-  const std::size_t found = step.size() == 1 ? kSteps.find(step[0]) : std::string_view::npos;
-  if ((alter >= -2 && alter <= 2) || found == std::string_view::npos) return;
+  const std::int16_t found = StepXmlToFinale(step);
+  if ((alter >= -2 && alter <= 2) || found < 0) return;
   const std::string before = "the alter " + std::to_string(alter) + " of " + step + " in octave " + std::to_string(octave);
-  int index = static_cast<int>(found);
+  std::size_t index = static_cast<std::size_t>(found);
   int rest = alter % 12;
   int octaves = octave + alter / 12;
   while (rest > 2) {  // up a step: from B to C is a half step into the next octave
-    const int next = (index + 1) % 7;
-    rest -= next == 0 ? 12 - kSemitones[index] : kSemitones[next] - kSemitones[index];
+    const std::size_t next = (index + 1) % 7;
+    rest -= next == 0 ? 12 - kStepSemitones[index] : kStepSemitones[next] - kStepSemitones[index];
     if (next == 0) ++octaves;
     index = next;
   }
   while (rest < -2) {
-    const int previous = (index + 6) % 7;
-    rest += index == 0 ? 12 - kSemitones[previous] : kSemitones[index] - kSemitones[previous];
+    const std::size_t previous = (index + 6) % 7;
+    rest += index == 0 ? 12 - kStepSemitones[previous] : kStepSemitones[index] - kStepSemitones[previous];
     if (index == 0) --octaves;
     index = previous;
   }
-  step = std::string(1, kSteps[static_cast<std::size_t>(index)]);
+  step = StepFinaleToXml(static_cast<std::int16_t>(index));
   alter = static_cast<std::int16_t>(rest);
   LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": " + before +
            " is past a double sharp or flat; the note is spelled " + step +
