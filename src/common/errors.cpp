@@ -34,7 +34,9 @@ void SaveError(const rt::Error& e) {
   saved.ErrDescription = e.description();
 }
 
-void LogError(std::string_view message) noexcept {
+void LogError(std::string_view message) noexcept { LogLine(LogKind::Error, message); }
+
+void LogLine(LogKind kind, std::string_view message) noexcept {
   try {
     const std::string text(message);
     if (observer()) observer()(text);
@@ -47,7 +49,9 @@ void LogError(std::string_view message) noexcept {
       eventLog().start(s.LogFilePath, 0);
       s.LoggingStarted = true;
     }
-    eventLog().write(text, rt::eventtype::Error);
+    eventLog().write(text, kind == LogKind::Error     ? rt::eventtype::Error
+                           : kind == LogKind::Warning ? rt::eventtype::Warning
+                                                      : rt::eventtype::Information);
   } catch (...) {
     // The log never raises: the message is lost.
   }

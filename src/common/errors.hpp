@@ -23,6 +23,10 @@ struct ErrorsState {
   bool InIDE = false;
   std::string LogFilePath;
   bool LoggingStarted = false;
+  // What the run's log lines said of it beyond errors: marks skipped and
+  // values held at their nearest faithful form.
+  std::int64_t SkippedMarks = 0;
+  std::int64_t HeldValues = 0;
   // The copy that a handler of the saving form keeps of the error it handles.
   std::int32_t ErrNumber = 0;
   std::string ErrSource;
@@ -33,10 +37,18 @@ ErrorsState& Errors();
 // `ErrDescription`), as a handler does first.
 void SaveError(const rt::Error& e);
 
-// Writes one entry of the type error to the log at `LogFilePath`, starting the
-// log on the first entry. Never raises: a failure loses the message, and a
-// failed start is tried again by the next message. Before `LogFilePath` is set
-// the message goes to standard error and the log is not started.
+// What a log line is: a failure (error); a mark a conversion left out
+// (warning); a value held at its nearest faithful form, or another remark of
+// our own rules (notice). A user tells a refusal from a remark by it.
+enum class LogKind { Error, Warning, Notice };
+
+// Writes one entry of the given kind to the log at `LogFilePath`, starting
+// the log on the first entry. Never raises: a failure loses the message, and
+// a failed start is tried again by the next message. Before `LogFilePath` is
+// set the message goes to standard error and the log is not started.
+void LogLine(LogKind kind, std::string_view message) noexcept;
+
+// An entry of the type error: what the procedures log of a failure.
 void LogError(std::string_view message) noexcept;
 
 // False unless called again while a call is under way (never, in the product).

@@ -13,9 +13,24 @@ void SkipMark(const MarkPlace& place, std::string_view why) noexcept {
     if (!place.measure.empty()) line += (place.part.empty() ? " in measure " : ", measure ") + place.measure;
     line += ": ";
     line += why;
-    LogError(line);
+    ++Errors().SkippedMarks;
+    LogLine(LogKind::Warning, line);
   } catch (...) {
     // Out of memory for the line: the mark is skipped all the same.
+  }
+}
+
+void HoldMark(const MarkPlace& place, std::string_view text) noexcept {
+  try {
+    std::string line;
+    if (!place.part.empty()) line += "Part " + place.part;
+    if (!place.measure.empty()) line += (line.empty() ? "Measure " : ", measure ") + place.measure;
+    if (!line.empty()) line += ": ";
+    line += text;
+    ++Errors().HeldValues;
+    LogLine(LogKind::Notice, line);
+  } catch (...) {
+    // Out of memory for the line: the value is held all the same.
   }
 }
 

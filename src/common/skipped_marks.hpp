@@ -27,6 +27,11 @@ struct MarkPlace {
 // mark out.
 void SkipMark(const MarkPlace& place, std::string_view why) noexcept;
 
+// A value the host cannot hold, written in its nearest faithful form: logs
+// "Part <part>, measure <measure>: <text>" (the empty parts of the place left
+// out) as a notice. Never raises.
+void HoldMark(const MarkPlace& place, std::string_view text) noexcept;
+
 // The text of a number-valued element or attribute as a 16-bit number; for
 // a text that is no number or does not fit, the mark is skipped (with `what`
 // naming the value in the log line) and the answer is empty.

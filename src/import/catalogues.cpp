@@ -198,8 +198,8 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
       if (const std::string held = DynamicsWithoutSign(element); !held.empty()) {
         // Kept, in the nearest form the host shows: the export writes it
         // back as words.
-        LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the dynamics \"" +
-                 held + "\" have no sign in the music font and are kept as text");
+        HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+                 "the dynamics \"" + held + "\" have no sign in the music font and are kept as text");
         loading::NoteReplacedCharacters(part, "dynamics", held);
         loading::NoteCutText(part, "dynamics", held);
       }

@@ -74,8 +74,8 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         // shows at the note's start.
         const std::string offset = rt::trim(loading::childText(harmony, "offset"), rt::kWhiteSpace);
         if (rt::isNumeric(offset) && rt::toDouble(offset) != 0)
-          LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
-                   ": the chord symbol at offset " + offset + " is held at the start of its note");
+          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+                   "the chord symbol at offset " + offset + " is held at the start of its note");
         // The host draws the fretboard its chord suffix holds; the strings
         // and frets the file gives for the diagram have no place.
         if (harmony.selectSingleNode("frame"))

@@ -48,9 +48,9 @@ inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
 // text, naming the part, the measure and the element.
 inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {
   if (rt::throughAnsi(text) == text) return;
-  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": characters of the " +
-           std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
-           " are held as \"?\"");
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           "characters of the " + std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
+               " are held as \"?\"");
 }
 
 // A text longer than the host holds is kept cut to what it holds
@@ -60,9 +60,9 @@ inline void NoteCutText(const XmlPart& part, std::string_view element, std::stri
   if (HostHoldsText(text)) return;
   std::size_t characters = 0;
   for (const char c : HostHeldText(text)) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the " +
-           std::string(element) + " text is longer than the host holds (" + std::to_string(kHostTextBytes) +
-           " bytes) and is cut after its first " + std::to_string(characters) + " characters");
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           "the " + std::string(element) + " text is longer than the host holds (" + std::to_string(kHostTextBytes) +
+               " bytes) and is cut after its first " + std::to_string(characters) + " characters");
 }
 
 // The attribute's value, "" when absent.

@@ -193,9 +193,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
             written += (i > 0 ? "+" : "") + rt::trim(allBeats.item(i).text(), rt::kWhiteSpace) +
                        (i < types.length() ? "/" + rt::trim(types.item(i).text(), rt::kWhiteSpace) : std::string());
           if (written.find('+') != std::string::npos)
-            LogError("Part " + std::to_string(structurePart.Number()) + ", measure " +
-                     measure.getAttribute("number").value_or(std::to_string(m)) + ": the time " + written +
-                     " is held as " + std::to_string(latest.XmlBeats) + "/" + std::to_string(latest.XmlBeatType));
+            HoldMark({std::to_string(structurePart.Number()),
+                      measure.getAttribute("number").value_or(std::to_string(m)),
+                      {}},
+                     "the time " + written + " is held as " + std::to_string(latest.XmlBeats) + "/" +
+                         std::to_string(latest.XmlBeatType));
           WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;

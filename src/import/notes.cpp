@@ -34,9 +34,9 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   const std::int16_t octave = rt::toInt16(text);
   const std::int16_t held = std::clamp(octave, kLowestOctave, kHighestOctave);
   if (held != octave)
-    LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the octave " + text +
-             " is outside " + std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave) +
-             " and is held as " + std::to_string(held));
+    HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+             "the octave " + text + " is outside " + std::to_string(kLowestOctave) + " to " +
+                 std::to_string(kHighestOctave) + " and is held as " + std::to_string(held));
   return held;
 }
 
@@ -66,9 +66,9 @@ void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::i
   }
   step = StepFinaleToXml(static_cast<std::int16_t>(index));
   alter = static_cast<std::int16_t>(rest);
-  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": " + before +
-           " is past a double sharp or flat; the note is spelled " + step +
-           (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           before + " is past a double sharp or flat; the note is spelled " + step +
+               (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
   octave = WrittenOctave(part, std::to_string(octaves));
 }
 
@@ -91,8 +91,8 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
         alter = rt::toInt16(a.text());
         // From 2001 on the note's accidental record keeps the quarter tone.
         if (run.FinaleVersion < 2001 && rt::isNumeric(a.text()) && rt::toDouble(a.text()) != alter)
-          LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the alter " +
-                   a.text() + " is held as " + std::to_string(alter));
+          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+                   "the alter " + a.text() + " is held as " + std::to_string(alter));
       }
       const std::int16_t shift = OctaveShiftOf(run, staff, part, start);
       std::int16_t written = WrittenOctave(part, childText(element, "octave"));

@@ -44,8 +44,8 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   if (!tempo || !rt::isNumeric(*tempo)) return;
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
-  LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": the tempo " +
-           rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           "the tempo " + rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
 }
 
 // A valid score can give a measure child a `staff` the part lacks, which the
@@ -346,9 +346,9 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   // The host holds one duration for a chord: a note of another length
   // sounds as long as the chord.
   if (event.XmlDuration() != chordDuration_)
-    LogError("Part " + std::to_string(part_.Number()) + ", measure " + part_.MeasureNumber() +
-             ": a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
-             std::to_string(chordDuration_));
+    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+             "a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
+                 std::to_string(chordDuration_));
   if (chordNotes_ >= 24) {
     if (!run_.ChordWarningShown) {
       rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +

@@ -19,6 +19,7 @@
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "records/answers.hpp"
 #include "common/expression_playback.hpp"
 #include "common/format.hpp"
@@ -164,8 +165,8 @@ struct XmlEvents::Walk {
       const bool held = time <= INT16_MAX;
       value = held ? rt::checked16(time) : kLong;
       if (!held)
-        LogError("Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ": a note of " +
-                 std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
+        HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+                 "a note of " + std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
     }
     ev.Duration(value);
     ev.NewNote(!model::hasChild(e, "rest"));
