@@ -151,6 +151,28 @@ std::string LocalDoctype(std::string text) {
                       "<!DOCTYPE score-partwise SYSTEM \"" + kDtdDir + "/partwise.dtd\">");
 }
 
+// A score of the directions shape (`bench::DirectionsScore`), `measures` long:
+// the file as a user has it and the same text naming the local definitions.
+struct DirectionsShape {
+  std::string file;
+  std::string floorText;
+};
+
+const DirectionsShape& DirectionsOf(int measures) {
+  static std::map<int, DirectionsShape> made;
+  DirectionsShape& s = made[measures];
+  if (!s.file.empty()) return s;
+  Quiet();
+  const auto dir = std::filesystem::temp_directory_path() / "kestrin_score_bench_directions";
+  std::filesystem::create_directories(dir);
+  trelmont::Errors().LogFilePath = (dir / "KestrinError.log").string();
+  const std::string text = bench::DirectionsScore(measures);
+  s.file = (dir / ("directions" + std::to_string(measures) + ".xml")).string();
+  rt::fs::WriteAllBytes(s.file, text);
+  s.floorText = LocalDoctype(text);
+  return s;
+}
+
 // Host and module around one document, with the module in force.
 struct Host {
   explicit Host(host::Document& d) : module(d), services(module) {
@@ -315,6 +337,24 @@ void Import(benchmark::State& state) {
   Finish(state, static_cast<double>(s.floorText.size()), peak);
 }
 
+// The directions shape; the argument is its number of measures.
+void ImportDirections(benchmark::State& state) {
+  const DirectionsShape& s = DirectionsOf(static_cast<int>(state.range(0)));
+  long long peak = 0;
+  host::Document doc;
+  for (auto _ : state) {
+    PeakScope scope;
+    bool ok = false;
+    auto converter = ImportInto(doc, s.file, ok);
+    if (!ok) state.SkipWithError("import failed");
+    peak = scope.peak();
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
+  }
+  Finish(state, static_cast<double>(s.floorText.size()), peak);
+}
+
 void Export(benchmark::State& state) {
   const Score& s = ScoreOf(Times(state));
   host::Document doc = s.imported;
@@ -405,12 +445,13 @@ void FloorParse(benchmark::State& state, bool exported) {
   Finish(state, static_cast<double>(text.size()), peak);
 }
 
-void FloorParseValidate(benchmark::State& state) {
-  const Score& s = ScoreOf(Times(state));
+void FloorParseValidate(benchmark::State& state, bool directions) {
+  const std::string& text =
+      directions ? DirectionsOf(static_cast<int>(state.range(0))).floorText : ScoreOf(Times(state)).floorText;
   long long peak = 0;
   for (auto _ : state) {
     PeakScope scope;
-    xmlDocPtr d = FloorRead(s.floorText, XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    xmlDocPtr d = FloorRead(text, XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
     xmlValidCtxtPtr v = xmlNewValidCtxt();
     if (!xmlValidateDocument(v, d)) state.SkipWithError("the floor finds the score invalid");
     xmlFreeValidCtxt(v);
@@ -419,7 +460,7 @@ void FloorParseValidate(benchmark::State& state) {
     xmlFreeDoc(d);
     state.ResumeTiming();
   }
-  Finish(state, static_cast<double>(s.floorText.size()), peak);
+  Finish(state, static_cast<double>(text.size()), peak);
 }
 
 // Serialising the export's output.
@@ -441,6 +482,34 @@ void FloorSerialise(benchmark::State& state) {
   Finish(state, static_cast<double>(s.exportText.size()), peak);
 }
 
+// For whole-process runs (bench/whole_process.sh): writes into `dir` the
+// bench score at size 1 (`score.xml`) and the directions shape of 8,000
+// measures (`directions.xml`) as a user has them, each beside a twin
+// (`*.local.xml`) whose DOCTYPE names the definitions copied beside it, which
+// is what a validating parser is given.
+void WriteScores(const std::filesystem::path& dir) {
+  Quiet();
+  std::filesystem::create_directories(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(kDtdDir))
+    std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  vannoway::MuseData reader;
+  for (int p = 1; p <= 4; ++p) {
+    const std::string part = (dir / ("part" + std::to_string(p) + ".md")).string();
+    rt::fs::WriteAllBytes(part, bench::MuseDataPart(p, 200));
+    reader.Load(part);
+    std::filesystem::remove(part);
+  }
+  reader.XML()->save((dir / "score.xml").string());
+  rt::fs::WriteAllBytes((dir / "directions.xml").string(), bench::DirectionsScore(8000));
+  for (const char* name : {"score", "directions"}) {
+    std::string text = rt::fs::ReadAllBytes((dir / (std::string(name) + ".xml")).string());
+    const std::size_t start = text.find("<!DOCTYPE");
+    text.replace(start, text.find('>', start) - start + 1, "<!DOCTYPE score-partwise SYSTEM \"partwise.dtd\">");
+    rt::fs::WriteAllBytes((dir / (std::string(name) + ".local.xml")).string(), text);
+  }
+}
+
 // Sizes: KESTRIN_BENCH_SIZES="1,5,25" (the default) or any list of factors.
 std::vector<int> Sizes() {
   std::vector<int> out;
@@ -458,6 +527,10 @@ std::vector<int> Sizes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-scores") {
+    WriteScores(argv[2]);
+    return 0;
+  }
   // Keep freed memory in the process (see the top of the file); the same as
   // GLIBC_TUNABLES=glibc.malloc.trim_threshold=...:mmap_threshold=33554432:
   // top_pad=67108864, with the trim threshold at the most an int holds.
@@ -475,7 +548,7 @@ int main(int argc, char** argv) {
                       {"Import", Import},
                       {"DomValidatingLoad", [](benchmark::State& s) { DomValidatingLoad(s, false); }},
                       {"DomValidatingLoad/undeclared", [](benchmark::State& s) { DomValidatingLoad(s, true); }},
-                      {"FloorParseValidate", FloorParseValidate},
+                      {"FloorParseValidate", [](benchmark::State& s) { FloorParseValidate(s, false); }},
                       {"Export", Export},
                       {"FloorSerialise", FloorSerialise},
                       {"FloorParse/export", [](benchmark::State& s) { FloorParse(s, true); }},
@@ -491,6 +564,20 @@ int main(int argc, char** argv) {
                   });
     for (int n : Sizes()) b->Arg(n);
   }
+  // The directions shape at its own sizes, in measures (a host document
+  // holds at most 32,767).
+  for (const Job& job :
+       {Job{"ImportDirections", ImportDirections},
+        Job{"FloorParseValidate/directions", [](benchmark::State& s) { FloorParseValidate(s, true); }}})
+    benchmark::RegisterBenchmark(job.name, job.fn)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN)
+        ->MinTime(0.2)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); })
+        ->Arg(2000)
+        ->Arg(8000)
+        ->Arg(32000);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "formats/score_doctype.hpp"
+
 namespace bench {
 
 namespace {
@@ -48,6 +50,43 @@ std::string MuseDataPart(int part, int measures, int repeats) {
   }
   s += "/END\r\n";
   return s;
+}
+
+std::string DirectionsScore(int measures) {
+  static const char* const kDynamics[] = {"pp", "p", "mp", "mf", "f", "ff", "sf", "fp"};
+  static const int kVelocities[] = {36, 54, 69, 83, 98, 116, 112, 98};
+  static const char* const kWords[] = {"dolce",  "cresc.",  "dim.",   "espress.",   "rit.",     "a tempo",
+                                       "legato", "marcato", "sempre", "tranquillo", "con moto", "poco a poco"};
+  static const char* const kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!DOCTYPE score-partwise PUBLIC \"" +
+      std::string(quavrel::kPartwisePublicId) + "\" \"" + std::string(quavrel::kPartwiseLocation) +
+      "\">\n<score-partwise>\n"
+      "  <work><work-title>Directions</work-title></work>\n"
+      "  <identification><encoding><software>Bench</software></encoding></identification>\n"
+      "  <part-list>\n    <score-part id=\"P1\"><part-name>Violin</part-name></score-part>\n  </part-list>\n"
+      "  <part id=\"P1\">\n";
+  for (int m = 1; m <= measures; ++m) {
+    const std::size_t d = static_cast<std::size_t>(m) % 8;
+    const std::size_t w = static_cast<std::size_t>(m) % 12;
+    s += "    <measure number=\"" + std::to_string(m) + "\">\n";
+    if (m == 1)
+      s += "      <attributes>\n        <divisions>2</divisions>\n        <key><fifths>0</fifths></key>\n"
+           "        <time><beats>4</beats><beat-type>4</beat-type></time>\n"
+           "        <clef><sign>G</sign><line>2</line></clef>\n      </attributes>\n";
+    s += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics default-y=\"-80\"><" +
+         std::string(kDynamics[d]) + "/></dynamics>\n        </direction-type>\n        <sound dynamics=\"" +
+         std::to_string(kVelocities[d]) + "\"/>\n      </direction>\n";
+    s += "      <direction placement=\"above\">\n        <direction-type>\n          <words default-y=\"20\" "
+         "font-style=\"italic\">" +
+         std::string(kWords[w]) + "</words>\n        </direction-type>\n      </direction>\n";
+    for (int n = 0; n < 2; ++n)
+      s += "      <note>\n        <pitch><step>" + std::string(kSteps[(m + n) % 7]) +
+           "</step><octave>5</octave></pitch>\n        <duration>4</duration>\n        <voice>1</voice>\n"
+           "        <type>half</type>\n        <stem>down</stem>\n      </note>\n";
+    s += "    </measure>\n";
+  }
+  return s + "  </part>\n</score-partwise>\n";
 }
 
 }  // namespace bench

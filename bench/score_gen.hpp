@@ -11,4 +11,10 @@ namespace bench {
 // signature allows when above 1: a long measure).
 std::string MuseDataPart(int part, int measures, int repeats = 1);
 
+// A score file of one part, indented as other programs write it, whose
+// `measures` measures in 4/4 each carry a dynamic (with its sound) and a
+// words direction before two half notes: a shape in which directions, not
+// notes, are most of the text.
+std::string DirectionsScore(int measures);
+
 }  // namespace bench

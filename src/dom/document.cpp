@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -71,11 +72,45 @@ std::string lineOf(std::string_view text, long line) {
   return s;
 }
 
+// The DOCTYPE's external identifiers that a load reads in place of the
+// text's own.
+struct Identifiers {
+  std::string publicId;  // empty: none
+  std::string systemId;
+};
+
 struct Settings {
   bool validate = false;
   bool resolveExternals = false;
   bool preserveWhiteSpace = false;
+  bool prologOnly = false;  // stop at the root element's start tag
+  const Identifiers* instead = nullptr;
+  const std::function<bool(const LoadProgress&)>* progress = nullptr;
 };
+
+// The text of a load: in memory, or a file that the parser reads piece by
+// piece as it goes, so that its bytes are never held whole.
+struct Text {
+  std::string_view memory;
+  rt::fs::ByteReader* file = nullptr;
+  std::string path;  // of the file
+  std::size_t size = 0;
+  bool utf8 = false;  // read as UTF-8 whatever its declaration says
+
+  // Line `line` (1-based) for a message; a file is read again for it.
+  std::string line(long line) const {
+    if (!file) return lineOf(memory, line);
+    try {
+      return lineOf(rt::fs::ReadAllBytes(path), line);
+    } catch (const rt::Error&) {
+      return "";
+    }
+  }
+};
+
+// How often a load reports how far it has come.
+constexpr std::size_t kProgressBytes = 256 * 1024;
+constexpr std::uint64_t kProgressElements = 16 * 1024;
 
 struct Outcome {
   xmlDocPtr doc = nullptr;
@@ -365,8 +400,57 @@ void noteElement(void* parserContext, const xmlChar* localname, const xmlChar* p
   if (lc->vocabulary && !lc->undeclared)
     lc->undeclared = !lc->vocabulary->declares(static_cast<xmlParserCtxtPtr>(parserContext), localname, prefix, uri,
                                                namespaceCount, namespaces, attributeCount, attributes);
+  ++lc->elements;
   lc->parserStartElement(parserContext, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                          defaultedCount, attributes);
+  // The root element stands with its attributes: the prolog is read.
+  if (lc->stopAtRoot) xmlStopParser(static_cast<xmlParserCtxtPtr>(parserContext));
+}
+
+// A text read as `xml()` writes it (`loadXMLOfFile`) declares version
+// "1.0", UTF-8 and standalone "no", whatever the file declares: the
+// document starts so, before anything of the file's own is read.
+void startAsWritten(void* parserContext) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserStartDocument) return;
+  lc->parserStartDocument(parserContext);
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  ctxt->standalone = 0;
+  if (xmlDocPtr d = ctxt->myDoc) {
+    d->standalone = 0;
+    xmlFree(const_cast<xmlChar*>(d->version));
+    d->version = xmlStrdup(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlFree(const_cast<xmlChar*>(d->encoding));
+    d->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    if (!d->version || !d->encoding) xmlStopParser(ctxt);
+  }
+}
+
+// The DOCTYPE as the text would hold it with the identifiers read instead:
+// the document's DOCTYPE names them, and the definitions come from them.
+// A DOCTYPE naming no external identifiers stands as it is.
+const xmlChar* orNull(const std::string* id) {
+  return id && !id->empty() ? reinterpret_cast<const xmlChar*>(id->c_str()) : nullptr;
+}
+
+void internalSubsetInstead(void* parserContext, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserInternalSubset) return;
+  if (publicId || systemId) {
+    publicId = orNull(lc->publicInstead);
+    systemId = orNull(lc->systemInstead);
+  }
+  lc->parserInternalSubset(parserContext, name, publicId, systemId);
+}
+
+void externalSubsetInstead(void* parserContext, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserExternalSubset) return;
+  if (publicId || systemId) {
+    publicId = orNull(lc->publicInstead);
+    systemId = orNull(lc->systemInstead);
+  }
+  lc->parserExternalSubset(parserContext, name, publicId, systemId);
 }
 
 // Text as the parser hands it over, noting a text node of white space only:
@@ -415,10 +499,77 @@ long tagColumn(const std::string& lineText, xmlNodePtr el) {
   return at == std::string::npos ? 1 : static_cast<long>(at) + 1;
 }
 
+// Reports how far the load has come to its listener; false when the load is
+// to stop: the listener asked for it, or raised (what it raised is kept
+// for the load to raise again once the parser is gone: nothing may be
+// thrown through libxml2).
+bool report(LoadContext& lc, const LoadProgress& progress) {
+  if (!lc.progress || !*lc.progress || lc.stopped) return !lc.stopped;
+  try {
+    if (!(*lc.progress)(progress)) lc.stopped = true;
+  } catch (...) {
+    lc.listenerError = std::current_exception();
+    lc.stopped = true;
+  }
+  return !lc.stopped;
+}
+
+// What xmlValidateDocument does, with the tree walked here rather than by
+// xmlValidateElement: the same checks of the same nodes in the same order
+// (each node before its children; entity references and what XInclude
+// marks are passed over with their content), so that the walk can report
+// how far it has come. A document whose external subset is still to be read
+// is left to libxml2 whole.
+int validateDocument(xmlValidCtxtPtr v, xmlDocPtr d, LoadContext& lc) {
+  if ((!d->intSubset && !d->extSubset) ||
+      (d->intSubset && (d->intSubset->SystemID || d->intSubset->ExternalID) && !d->extSubset))
+    return xmlValidateDocument(v, d);
+  if (d->ids) {
+    xmlFreeIDTable(static_cast<xmlIDTablePtr>(d->ids));
+    d->ids = nullptr;
+  }
+  if (d->refs) {
+    xmlFreeRefTable(static_cast<xmlRefTablePtr>(d->refs));
+    d->refs = nullptr;
+  }
+  int ok = xmlValidateDtdFinal(v, d);
+  if (!xmlValidateRoot(v, d)) return 0;
+  xmlNodePtr root = xmlDocGetRootElement(d);
+  if (!root) return 0;
+  LoadProgress progress{lc.bytesRead, lc.bytes, 0, lc.elements};
+  for (xmlNodePtr n = root; n;) {
+    const bool passedOver = n->type == XML_XINCLUDE_START || n->type == XML_XINCLUDE_END ||
+                            n->type == XML_NAMESPACE_DECL || n->type == XML_ENTITY_REF_NODE;
+    if (!passedOver) {
+      ok &= xmlValidateOneElement(v, d, n);
+      if (n->type == XML_ELEMENT_NODE) {
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+          xmlChar* value = xmlNodeListGetString(d, a->children, 0);
+          ok &= xmlValidateOneAttribute(v, d, n, a, value);
+          xmlFree(value);
+        }
+        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next)
+          ok &= xmlValidateOneNamespace(v, d, n, n->ns ? n->ns->prefix : nullptr, ns, ns->href);
+        if (++progress.elementsChecked % kProgressElements == 0 && !report(lc, progress)) return 0;
+      }
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != root && !n->next) n = n->parent;
+    n = n == root ? nullptr : n->next;
+  }
+  ok &= xmlValidateDocumentFinal(v, d);
+  progress.elementsChecked = std::max(progress.elementsChecked, progress.elements);
+  report(lc, progress);
+  return ok;
+}
+
 // Validates a parsed document against its definitions; answers the first
 // violation (code 0 when valid).
 // `setAside`: the document may hold what the definitions do not declare.
-ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url, bool setAside) {
+ParseError validate(xmlDocPtr d, const Text& source, const std::string& url, bool setAside, LoadContext& lc) {
   ParseError pe;
   Declarations decls(d);
   ErrorCapture capture;
@@ -428,7 +579,7 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
     if (setAside) aside.emplace(d, decls);
     xmlValidCtxtPtr v = xmlNewValidCtxt();
     if (!v) throw std::bad_alloc();
-    ok = xmlValidateDocument(v, d);
+    ok = validateDocument(v, d, lc);
     xmlFreeValidCtxt(v);
     if (d->refs) {
       // The check's table of references points at attributes that later
@@ -450,33 +601,49 @@ ParseError validate(xmlDocPtr d, std::string_view source, const std::string& url
   if (e->node && e->node->type == XML_ELEMENT_NODE) orig = e->node;
   if (orig) {
     pe.line = xmlGetLineNo(orig);
-    pe.srcText = lineOf(source, pe.line);
+    pe.srcText = source.line(pe.line);
     pe.linepos = tagColumn(pe.srcText, orig);
   } else {
     pe.line = e->line;
-    pe.srcText = lineOf(source, pe.line);
+    pe.srcText = source.line(pe.line);
     pe.linepos = e->line > 0 ? 1 : 0;
   }
   return pe;
 }
 
-Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, const Settings& s) {
+ParseError unreadable(const std::string& path, const std::string& url, const rt::Error& e) {
+  ParseError pe;
+  pe.errorCode = code::kFileNotFound;
+  pe.reason = "The file '" + path + "' could not be read: " + e.description() + ".";
+  pe.url = url;
+  return pe;
+}
+
+ParseError aborted(const std::string& url) {
+  ParseError pe;
+  pe.errorCode = code::kAborted;
+  pe.reason = "The load was stopped before its end.";
+  pe.url = url;
+  return pe;
+}
+
+Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   Outcome out;
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+  if (text.size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     out.error.errorCode = code::kNotWellFormed;
     out.error.reason = "The document is too large to be read.";
     out.error.url = url;
     return out;
   }
   LoadContext lc;
-  lc.hasBase = fromFile;
+  lc.hasBase = !url.empty();
   struct Scope {
     LoadContext* saved;
     explicit Scope(LoadContext* now) : saved(currentLoad()) { currentLoad() = now; }
     ~Scope() { currentLoad() = saved; }
   } scope(&lc);
 
-  bool loadDtd = s.validate || s.resolveExternals;
+  bool loadDtd = !s.prologOnly && (s.validate || s.resolveExternals);
   int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
   if (loadDtd) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOENT;
 
@@ -484,13 +651,24 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   if (!ctxt) throw std::bad_alloc();
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
-  lc.defaultsBound = expansionBound(bytes.size());
+  lc.defaultsBound = expansionBound(text.size);
   Vocabulary vocabulary;
-  if (s.validate) lc.vocabulary = &vocabulary;
+  if (s.validate && !s.prologOnly) lc.vocabulary = &vocabulary;
   lc.elementNames = out.names.get();
   lc.parserStartElement = ctxt->sax->startElementNs;
   lc.addElement = noteElement;
+  lc.stopAtRoot = s.prologOnly;
   ctxt->sax->startElementNs = countDefaults;
+  if (s.instead) {
+    lc.publicInstead = &s.instead->publicId;
+    lc.systemInstead = &s.instead->systemId;
+    lc.parserStartDocument = ctxt->sax->startDocument;
+    lc.parserInternalSubset = ctxt->sax->internalSubset;
+    lc.parserExternalSubset = ctxt->sax->externalSubset;
+    ctxt->sax->startDocument = startAsWritten;
+    ctxt->sax->internalSubset = internalSubsetInstead;
+    ctxt->sax->externalSubset = externalSubsetInstead;
+  }
   if (!s.preserveWhiteSpace && ctxt->sax->characters) {
     lc.parserCharacters = ctxt->sax->characters;
     if (ctxt->sax->ignorableWhitespace == ctxt->sax->characters) ctxt->sax->ignorableWhitespace = noteCharacters;
@@ -499,13 +677,44 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     // Nothing is noted: the passes after the parse look for themselves.
     lc.blankText = true;
   }
+  lc.progress = s.progress;
+  lc.bytes = text.size;
   ErrorCapture capture;
   // The file's location as a URI, so that relative identifiers resolve
   // against it whatever characters its path holds.
   const std::string base = url.empty() ? std::string() : fileUri(url);
+  // The parser pulls the text piece by piece: a file is never held whole,
+  // nor is text in memory copied.
+  struct Feed {
+    const Text& text;
+    LoadContext& lc;
+    std::size_t reported = 0;
+    bool unreadable = false;
+    static int pull(void* self, char* buffer, int length) {
+      auto& f = *static_cast<Feed*>(self);
+      std::size_t n = 0;
+      if (f.text.file) {
+        try {
+          n = f.text.file->read(buffer, static_cast<std::size_t>(length));
+        } catch (...) {
+          f.unreadable = true;
+          return -1;
+        }
+      } else {
+        n = std::min(static_cast<std::size_t>(length), f.text.memory.size() - f.lc.bytesRead);
+        std::memcpy(buffer, f.text.memory.data() + f.lc.bytesRead, n);
+      }
+      f.lc.bytesRead += n;
+      if (n == 0 || f.lc.bytesRead - f.reported >= kProgressBytes) {
+        f.reported = f.lc.bytesRead;
+        if (!report(f.lc, {f.lc.bytesRead, f.lc.bytes, 0, 0})) return -1;
+      }
+      return static_cast<int>(n);
+    }
+  } feed{text, lc};
   // Text handed over in memory is already UTF-8, whatever its declaration says.
-  xmlDocPtr d = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), base.empty() ? nullptr : base.c_str(),
-                                  fromFile ? nullptr : "UTF-8", options);
+  xmlDocPtr d = xmlCtxtReadIO(ctxt, &Feed::pull, nullptr, &feed, base.empty() ? nullptr : base.c_str(),
+                              text.utf8 ? "UTF-8" : nullptr, options);
   xmlFreeParserCtxt(ctxt);
 
   auto fail = [&](ParseError pe) {
@@ -513,6 +722,12 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
     out.error = std::move(pe);
     return std::move(out);
   };
+  if (lc.listenerError) {
+    if (d) xmlFreeDoc(d);
+    std::rethrow_exception(lc.listenerError);
+  }
+  if (lc.stopped) return fail(aborted(url));
+  if (feed.unreadable) return fail(unreadable(text.path, url, rt::runtimeError(rt::err::PathFileAccess)));
 
   if (loadDtd && !lc.refused.empty()) {
     ParseError pe;
@@ -540,7 +755,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
       if (!e->file.empty() && e->file != base) {
         pe.url = pathOf(e->file);  // the fault lies in a definition file
       } else {
-        pe.srcText = lineOf(bytes, e->line);
+        pe.srcText = text.line(e->line);
       }
     } else {
       pe.reason = "The document is not well formed.";
@@ -549,7 +764,7 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
   }
   if (lc.textNode && lc.textBlank) lc.blankText = true;
   const bool entities = hasGeneralEntities(d);
-  if (s.validate && d->intSubset) {
+  if (s.validate && !s.prologOnly && d->intSubset) {
     if (const auto* e = capture.undeclaredEntity()) {
       ParseError pe;
       pe.errorCode = code::kInvalid;
@@ -557,26 +772,31 @@ Outcome parse(std::string_view bytes, const std::string& url, bool fromFile, con
       pe.reason = e->message;
       pe.line = e->line;
       pe.linepos = e->column;
-      pe.srcText = lineOf(bytes, e->line);
+      pe.srcText = text.line(e->line);
       return fail(pe);
     }
-    ParseError pe = validate(d, bytes, url, entities || lc.undeclared);
+    ParseError pe = validate(d, text, url, entities || lc.undeclared, lc);
+    if (lc.listenerError) {
+      xmlFreeDoc(d);
+      std::rethrow_exception(lc.listenerError);
+    }
+    if (lc.stopped) return fail(aborted(url));
     if (pe.errorCode != 0) return fail(pe);
   }
   // Without general entities every node and character read comes from the
   // text (a node from at least one byte, a character's UTF-8 from at most
   // three bytes of any encoding) or from a default value counted above: a
   // document within that measure cannot pass the bound.
-  const bool mayOverExpand = entities || 5 * bytes.size() + lc.defaults > expansionBound(bytes.size());
-  if (xmlNodePtr over = mayOverExpand ? overExpanded(d, expansionBound(bytes.size())) : nullptr) {
+  const bool mayOverExpand = entities || 5 * text.size + lc.defaults > expansionBound(text.size);
+  if (xmlNodePtr over = mayOverExpand ? overExpanded(d, expansionBound(text.size)) : nullptr) {
     ParseError pe;
     pe.errorCode = code::kNotWellFormed;
     pe.url = url;
-    pe.reason = "The document's entity references expand to more than " +
-                std::to_string(expansionBound(bytes.size())) + " characters.";
+    pe.reason = "The document's entity references expand to more than " + std::to_string(expansionBound(text.size)) +
+                " characters.";
     pe.line = xmlGetLineNo(over);
     if (pe.line > 0) {
-      pe.srcText = lineOf(bytes, pe.line);
+      pe.srcText = text.line(pe.line);
       pe.linepos = 1;
     } else {
       pe.line = 0;
@@ -882,39 +1102,74 @@ void Document::setProperty(std::string_view name, std::string_view value) {
   rt::raiseRuntime(rt::err::InvalidCall, "property " + std::string(name) + " = " + std::string(value));
 }
 
-bool Document::load(const std::string& path) {
-  std::string bytes;
-  try {
-    bytes = rt::fs::ReadAllBytes(path);
-  } catch (const rt::Error& e) {
-    ParseError pe;
-    pe.errorCode = code::kFileNotFound;
-    pe.reason = "The file '" + path + "' could not be read: " + e.description() + ".";
-    pe.url = path;
-    doc_->parseError = pe;
-    return false;
-  }
-  detail::Outcome o = detail::parse(bytes, path, true, {validateOnParse, resolveExternals, preserveWhiteSpace});
+namespace detail {
+namespace {
+
+// A parse's outcome made the document's content, or its error kept.
+bool settle(DocState& state, Outcome o, std::size_t textBytes) {
   if (!o.doc) {
-    doc_->parseError = o.error;
+    state.parseError = o.error;
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
-  doc_->sourceBytes = bytes.size();
-  doc_->parseError = ParseError();
+  state.replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
+  state.sourceBytes = textBytes;
+  state.parseError = ParseError();
   return true;
 }
 
-bool Document::loadXML(std::string_view text) {
-  detail::Outcome o = detail::parse(text, "", false, {validateOnParse, resolveExternals, preserveWhiteSpace});
-  if (!o.doc) {
-    doc_->parseError = o.error;
+// Reads the file at `path` as the parser asks for it (a file whose size is
+// not known beforehand, such as a pipe, is read whole first); `url` names
+// it in errors and is the base of its relative identifiers (none when
+// empty).
+bool loadFile(DocState& state, const std::string& path, const std::string& url, const Settings& s) {
+  std::optional<rt::fs::ByteReader> reader;
+  std::string whole;
+  Text text;
+  text.path = path;
+  try {
+    reader.emplace(path);
+    if (reader->size()) {
+      text.file = &*reader;
+      text.size = *reader->size();
+    } else {
+      char buffer[65536];
+      while (const std::size_t n = reader->read(buffer, sizeof buffer)) whole.append(buffer, n);
+      text.memory = whole;
+      text.size = whole.size();
+    }
+  } catch (const rt::Error& e) {
+    state.parseError = unreadable(path, url, e);
     return false;
   }
-  doc_->replaceContent(o.doc, std::move(o.ghosts), std::move(o.names));
-  doc_->sourceBytes = text.size();
-  doc_->parseError = ParseError();
-  return true;
+  return settle(state, parse(text, url, s), text.size);
+}
+
+}  // namespace
+}  // namespace detail
+
+bool Document::load(const std::string& path) {
+  return detail::loadFile(*doc_, path, path,
+                          {validateOnParse, resolveExternals, preserveWhiteSpace, false, nullptr, &onProgress});
+}
+
+bool Document::loadXML(std::string_view text) {
+  detail::Text t;
+  t.memory = text;
+  t.size = text.size();
+  t.utf8 = true;
+  return detail::settle(
+      *doc_, detail::parse(t, "", {validateOnParse, resolveExternals, preserveWhiteSpace, false, nullptr, &onProgress}),
+      text.size());
+}
+
+bool Document::loadXMLOfFile(const std::string& path, std::string_view publicId, std::string_view systemId) {
+  const detail::Identifiers instead{std::string(publicId), std::string(systemId)};
+  return detail::loadFile(*doc_, path, "",
+                          {validateOnParse, resolveExternals, preserveWhiteSpace, false, &instead, &onProgress});
+}
+
+bool Document::loadProlog(const std::string& path) {
+  return detail::loadFile(*doc_, path, path, {false, false, preserveWhiteSpace, true, nullptr, nullptr});
 }
 
 const ParseError& Document::parseError() const { return doc_->parseError; }

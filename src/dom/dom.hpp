@@ -22,6 +22,7 @@
 // the document state dies with its last handle. Adjacent text nodes are never
 // merged.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -271,12 +272,23 @@ struct ParseError {
 // not well formed, it breaks its definitions, the file cannot be read, the
 // transformation failed (raised by transformNodeToObject).
 namespace code {
+inline constexpr std::int32_t kAborted = static_cast<std::int32_t>(0x80004004);  // onProgress answered false
 inline constexpr std::int32_t kDtdNotLoaded = static_cast<std::int32_t>(0x800C0005);
 inline constexpr std::int32_t kNotWellFormed = static_cast<std::int32_t>(0xC00CE500);
 inline constexpr std::int32_t kInvalid = static_cast<std::int32_t>(0xC00CE600);  // fails validation
 inline constexpr std::int32_t kFileNotFound = static_cast<std::int32_t>(0x800C0006);
 inline constexpr std::int32_t kTransformFailed = static_cast<std::int32_t>(0xC00CE700);
 }  // namespace code
+
+// How far a load has come: the bytes of its text read so far, of `bytes`
+// (0 when the size is not known before the end), then the elements checked
+// against the definitions so far, of `elements` (0 while nothing is checked).
+struct LoadProgress {
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t elementsChecked = 0;
+  std::uint64_t elements = 0;
+};
 
 class Document : public Node {
  public:
@@ -308,6 +320,25 @@ class Document : public Node {
   // relative system identifier names a file of the DTD folder.
   bool load(const std::string& path);
   bool loadXML(std::string_view text);
+  // `loadXML` of the text the file at `path` holds, with its DOCTYPE naming
+  // `publicId` (none when empty) and `systemId` in place of its own external
+  // identifiers: the same document, definitions and messages, but the file
+  // is read once, as it is parsed, in the encoding it declares, and the
+  // lines of errors are the file's. As with `loadXML`, errors name no file,
+  // relative identifiers name files of the DTD folder, and the document is
+  // read as standalone "no", version "1.0" in UTF-8, whatever its
+  // declaration says. A file whose DOCTYPE names no external identifiers is
+  // read as it stands.
+  bool loadXMLOfFile(const std::string& path, std::string_view publicId, std::string_view systemId);
+  // Reads the file only as far as the start tag of its root element: the
+  // document holds what comes before it (the DOCTYPE with its internal
+  // subset, comments, instructions) and the root element with its
+  // attributes but no content. Nothing external is read, whatever the
+  // settings; a fault after the root's start tag goes unnoticed.
+  bool loadProlog(const std::string& path);
+  // Hears every load while it reads and checks; answering false stops the
+  // load, which fails with kAborted and leaves the document as it was.
+  std::function<bool(const LoadProgress&)> onProgress;
   const ParseError& parseError() const;
 
   // Writes the document as `xml()` gives it: the declaration

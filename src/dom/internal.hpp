@@ -6,6 +6,8 @@
 #include <libxslt/security.h>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,6 +243,24 @@ struct LoadContext {
   bool textBlank = false;         // ... and whether it is white space only so far
   startElementNsSAX2Func parserStartElement = nullptr;
   charactersSAXFunc parserCharacters = nullptr;
+  // The load reads only up to the root's start tag (`loadProlog`).
+  bool stopAtRoot = false;
+  // The DOCTYPE's external identifiers read in place of the text's own
+  // (`loadXMLOfFile`), and the parser's own handlers that take them.
+  const std::string* publicInstead = nullptr;
+  const std::string* systemInstead = nullptr;
+  // (`xml()` writes no reference to an external parameter entity from the
+  // internal subset: such an entity is not read.)
+  startDocumentSAXFunc parserStartDocument = nullptr;
+  internalSubsetSAXFunc parserInternalSubset = nullptr;
+  externalSubsetSAXFunc parserExternalSubset = nullptr;
+  // The listener of `onProgress`, and how far the load has come.
+  const std::function<bool(const LoadProgress&)>* progress = nullptr;
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t elements = 0;  // started by the parse
+  bool stopped = false;        // the listener stopped the load (or raised)
+  std::exception_ptr listenerError;
 };
 // The parser's element start, counting the default attribute values it adds
 // and stopping the parser once they pass `defaultsBound`.

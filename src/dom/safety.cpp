@@ -96,12 +96,15 @@ void refuse(const std::string& what, const std::string& why) {
 }
 
 xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr ctxt) {
+  LoadContext* lc = currentLoad();
+  // A text read as `xml()` writes it holds no reference to an external
+  // parameter entity in its internal subset: there is nothing to read.
+  if (lc && lc->systemInstead && ctxt && ctxt->inSubset == 1) return nullptr;
   std::string id = url ? url : "";
   if (id.empty()) {
     refuse(publicId ? publicId : "", "it has no system identifier");
     return nullptr;
   }
-  LoadContext* lc = currentLoad();
   std::string path, resolved;
   if (!localPath(id, lc ? lc->hasBase : true, path)) {
     refuse(id, "only files in the DTD folder are read");

@@ -75,11 +75,14 @@ int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
 
 // ---- Progress listeners ------------------------------------------------------
 
-void ScriptedProgress::Started(std::int32_t size) { starts.push_back(size); }
+void ScriptedProgress::Started(std::int32_t size) {
+  starts.push_back(size);
+  jobReports_ = 0;
+}
 
 bool ScriptedProgress::Report(std::int32_t done, std::int32_t size, std::int16_t inst, std::int16_t meas) {
   reports.push_back(Line{done, size, inst, meas});
-  return stopAt_ == 0 || static_cast<int>(reports.size()) < stopAt_;
+  return stopAt_ == 0 || ++jobReports_ < stopAt_;
 }
 
 void ScriptedProgress::Ended(bool cancelled) { ends.push_back(cancelled); }

@@ -30,7 +30,7 @@ class ProgressListener {
   virtual void Ended(bool cancelled) { (void)cancelled; }
 };
 
-// Keeps every report and stops the job at the k-th one (never when 0).
+// Keeps every report and stops each job at its k-th report (never when 0).
 class ScriptedProgress : public ProgressListener {
  public:
   explicit ScriptedProgress(int stopAt = 0) : stopAt_(stopAt) {}
@@ -47,6 +47,7 @@ class ScriptedProgress : public ProgressListener {
 
  private:
   int stopAt_;
+  int jobReports_ = 0;  // of the job running
 };
 
 // Draws the job as a bar on a terminal line; never stops it.

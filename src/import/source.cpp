@@ -138,9 +138,10 @@ std::optional<DocTypeParts> SplitDocType(std::string_view text) {
 // it is validated against our own definitions for its root instead, as our
 // own identifier is. Answers the DOCTYPE naming them, or nothing when the
 // document is not such a score (no DOCTYPE, no external definitions, a root
-// that is not a score, or our own file named already). Logs what it does.
+// that is not a score, or our own file named already), and in `note` the
+// log line that says what is done.
 std::string OwnDefinitionsInstead(const dom::Document& doc, const std::string& current, const std::string& folder,
-                                  const std::string& fileName) {
+                                  const std::string& fileName, std::string& note) {
   const std::optional<DocTypeParts> parts = SplitDocType(current);
   if (!parts || parts->systemId.empty()) return {};
   const std::string root = doc.documentElement().tagName();
@@ -153,8 +154,8 @@ std::string OwnDefinitionsInstead(const dom::Document& doc, const std::string& c
   if (rt::lower(parts->systemId) == rt::lower(path) || rt::lower(parts->systemId) == rt::lower("//" + path)) return {};
   const std::string named = parts->publicId.empty() ? "\"" + parts->systemId + "\""
                                                     : "\"" + parts->publicId + "\" \"" + parts->systemId + "\"";
-  LogError(fileName + ": its DOCTYPE names definitions that are never read here (" + named +
-           "); the score is validated against " + path + " instead");
+  note = fileName + ": its DOCTYPE names definitions that are never read here (" + named +
+         "); the score is validated against " + path + " instead";
   return "<!DOCTYPE " + root + " SYSTEM \"" + path + "\"" + parts->rest;
 }
 
@@ -202,6 +203,61 @@ dom::Document TimewiseToPartwise(Run& run, dom::Document& doc) {
   return result;
 }
 
+// The plain reading of the whole file, without its definitions, as the
+// first reading of a score file has always been: when it fails, its message
+// is the one (the first fault of the file as it stands).
+void RefuseIfNotWellFormed(const std::string& fileName) {
+  dom::Document plain = CreateDocument();
+  PrepareDocument(plain, false);
+  plain.preserveWhiteSpace = true;
+  if (!plain.load(fileName)) RaiseOwn(kParseFailed, ParseErrorMessage(plain.parseError()));
+}
+
+// The reading of the source reported to the host as a job of its own,
+// started before the first byte is read: the parse of the text counts for
+// three fifths, the check against the definitions for the rest. The user's
+// stop ends the import as a cancel.
+class ReadingJob {
+ public:
+  explicit ReadingJob(Run& run) : run_(run) { run_.ProgressJob.StartEdit(0, kSteps); }
+  ReadingJob(const ReadingJob&) = delete;
+  ReadingJob& operator=(const ReadingJob&) = delete;
+
+  // Reports the loads of `doc` from now on.
+  void Watch(dom::Document& doc) {
+    doc.onProgress = [this](const dom::LoadProgress& p) { return Report(p); };
+  }
+  void RaiseIfStopped(const dom::Document& doc) const {
+    if (doc.parseError().errorCode == dom::code::kAborted) RaiseOwn(kUserCancel, "User cancelled operation");
+  }
+  void End() {
+    if (shown_ < kSteps) run_.ProgressJob.Progress(static_cast<std::int16_t>(kSteps - shown_), 0, 0, -1);
+    run_.ProgressJob.EndEdit(false);
+  }
+
+ private:
+  static constexpr std::int32_t kSteps = 1000;
+  static constexpr std::int32_t kParseSteps = 600;
+
+  static std::int32_t Share(std::uint64_t done, std::uint64_t of, std::int32_t steps) {
+    if (of == 0) return 0;
+    return static_cast<std::int32_t>(std::min(done, of) * static_cast<std::uint64_t>(steps) / of);
+  }
+  bool Report(const dom::LoadProgress& p) {
+    const std::int32_t now =
+        Share(p.bytesRead, p.bytes, kParseSteps) + Share(p.elementsChecked, p.elements, kSteps - kParseSteps);
+    // A second reading of the file starts again from nothing: the job shows
+    // the furthest any reading has come.
+    if (now <= shown_) return true;
+    const auto step = static_cast<std::int16_t>(now - shown_);
+    shown_ = now;
+    return run_.ProgressJob.Progress(step, 0, 0, -1);
+  }
+
+  Run& run_;
+  std::int32_t shown_ = 0;
+};
+
 }  // namespace
 
 std::string ParseErrorMessage(const dom::ParseError& e) {
@@ -215,28 +271,44 @@ void InitializeFromXml(Run& run) {
     const Settings& s = run.settings;
     if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kQuavrelFileMissing, FormatResString(174, {s.FileName}));
     DefinitionsFolder definitions(s.SystemIdentifier);
+    ReadingJob job(run);
 
     dom::Document doc = CreateDocument();
     PrepareDocument(doc, false);
-    // The first reading only finds the DOCTYPE and gives the text back for the
-    // second: white space set aside would only be put back again.
-    doc.preserveWhiteSpace = true;
-    const bool read = doc.load(s.FileName);
-    doc.preserveWhiteSpace = false;
-    if (!read) RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+    // The first reading only finds the DOCTYPE and the root, which come
+    // before the root's content: it reads no further. Whether the file is
+    // well formed is asked of the plain reading of the whole file only where
+    // a reading fails, so that its message names the file's first fault.
+    if (!doc.loadProlog(s.FileName)) {
+      RefuseIfNotWellFormed(s.FileName);
+      RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+    }
 
-    std::string current, replacement;
+    std::string current, replacement, ownNote;
     GetXmlDocType(doc, s.SystemIdentifier, false, current, replacement);
     bool ownInstead = false;
     if (replacement.empty() && !s.SystemIdentifier.empty()) {
-      replacement = OwnDefinitionsInstead(doc, current, s.SystemIdentifier, s.FileName);
+      replacement = OwnDefinitionsInstead(doc, current, s.SystemIdentifier, s.FileName, ownNote);
       ownInstead = !replacement.empty();
     }
+    // Said once the file is known to be well formed, as after a reading of
+    // it whole.
+    const auto wellFormed = [&] {
+      if (!ownNote.empty()) LogError(ownNote);
+      ownNote.clear();
+    };
     doc.resolveExternals = true;
     doc.validateOnParse = true;
+    job.Watch(doc);
     std::string firstMessage;
-    if (!replacement.empty()) {
-      if (!doc.loadXML(ReplaceAll(doc.xml(), current, replacement))) {
+    const std::optional<DocTypeParts> named = replacement.empty() ? std::nullopt : SplitDocType(replacement);
+    if (named) {
+      // The file read as its text would be with the DOCTYPE rewritten, in
+      // one reading: no second tree, no text written out and read back.
+      if (!doc.loadXMLOfFile(s.FileName, named->publicId, named->systemId)) {
+        job.RaiseIfStopped(doc);
+        RefuseIfNotWellFormed(s.FileName);
+        wellFormed();
         dom::ParseError e = doc.parseError();
         if (e.url.empty()) e.url = s.FileName;  // the text read is the file's
         firstMessage = ParseErrorMessage(e);
@@ -245,14 +317,18 @@ void InitializeFromXml(Run& run) {
         if (ownInstead) RaiseOwn(kParseFailed, firstMessage);
         doc.load(s.FileName);
       }
-    } else {
-      doc.load(s.FileName);
+      wellFormed();
+    } else if (!doc.load(s.FileName)) {
+      job.RaiseIfStopped(doc);
+      RefuseIfNotWellFormed(s.FileName);
     }
+    job.RaiseIfStopped(doc);
     if (const dom::ParseError& e = doc.parseError(); e.errorCode != 0) {
       // When the second attempt failed only for want of the file's own
       // definitions, the first attempt's message names the real fault.
       RaiseOwn(kParseFailed, !firstMessage.empty() && OwnDefinitionsMissing(e) ? firstMessage : ParseErrorMessage(e));
     }
+    doc.onProgress = nullptr;
 
     dom::Node root = doc.documentElement();
     if (root.tagName() == "score-timewise") {
@@ -260,6 +336,7 @@ void InitializeFromXml(Run& run) {
       root = doc.documentElement();
     }
     if (root.tagName() != "score-partwise") RaiseOwn(kNotPartwise, FormatResString(180, {root.tagName()}));
+    job.End();
     run.Document = doc;
     run.Root = root;
   });

@@ -87,18 +87,29 @@ std::string GetExtensionName(std::string_view path) {
 }
 
 std::string ReadAllBytes(const std::string& path) {
+  ByteReader reader(path);
+  std::string bytes;
+  if (reader.size()) bytes.reserve(*reader.size());
+  char buf[65536];
+  while (const std::size_t n = reader.read(buf, sizeof buf)) bytes.append(buf, n);
+  return bytes;
+}
+
+ByteReader::ByteReader(const std::string& path) {
   if (path.empty()) raiseRuntime(err::BadFileName);
   if (FolderExists(path)) raiseRuntime(err::PathFileAccess);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) raiseForErrno(errno, path);
-  std::string bytes;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) raiseRuntime(err::PathFileAccess);
-  return bytes;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) raiseForErrno(errno, path);
+  struct stat st {};
+  if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
+}
+
+ByteReader::~ByteReader() { std::fclose(file_); }
+
+std::size_t ByteReader::read(char* out, std::size_t size) {
+  const std::size_t n = std::fread(out, 1, size, file_);
+  if (n == 0 && std::ferror(file_)) raiseRuntime(err::PathFileAccess);
+  return n;
 }
 
 void WriteAllBytes(const std::string& path, std::string_view bytes) {

@@ -21,6 +21,27 @@ std::string GetExtensionName(std::string_view path);
 // folder is, 70 when it cannot be read.
 std::string ReadAllBytes(const std::string& path);
 
+// A file's bytes read piece by piece, for a reader that needs no more of the
+// file at once than it is working on. Opening raises what ReadAllBytes
+// raises; a failed read raises runtime error 70.
+class ByteReader {
+ public:
+  explicit ByteReader(const std::string& path);
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  // Up to `size` bytes into `out`; 0 at the end of the file.
+  std::size_t read(char* out, std::size_t size);
+  // The size of a regular file when it was opened; nothing for another kind
+  // of file, whose end is known only when it is met.
+  std::optional<std::size_t> size() const { return size_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::optional<std::size_t> size_;
+};
+
 // Writes bytes through a temporary file renamed over the target, so that a
 // failed write leaves what was there before.
 void WriteAllBytes(const std::string& path, std::string_view bytes);

@@ -60,13 +60,15 @@ TEST_F(ImportTest, PartwiseAndTimewiseGiveTheGoldenDocument) {
     EXPECT_EQ(names.front(), "FtxFinaleVersion");
     EXPECT_EQ(module.calls()[std::find(names.begin(), names.end(), "FxStartFinaleEdit") - names.begin()].in[0],
               "\"Quavrel Import\"");
-    // Job size: 2 measures + 4 slots x 2 measures + 4 slots.
-    const auto start = std::find(names.begin(), names.end(), "FxStartMassEdit");
-    ASSERT_NE(start, names.end());
-    EXPECT_EQ(module.calls()[start - names.begin()].in[1], "14");
+    // The reading is a job of its own before the run's. The run's job size:
+    // 2 measures + 4 slots x 2 measures + 4 slots.
+    const auto start = std::find(names.rbegin(), names.rend(), "FxStartMassEdit");
+    ASSERT_NE(start, names.rend());
+    EXPECT_EQ(module.calls()[names.rend() - start - 1].in[1], "14");
     EXPECT_EQ(names.back(), "FxEndFinaleEdit");
-    EXPECT_EQ(count("FxEndMassEdit"), 1);
-    EXPECT_THAT(progress->ends, ElementsAre(false));
+    EXPECT_EQ(count("FxStartMassEdit"), 2);
+    EXPECT_EQ(count("FxEndMassEdit"), 2);
+    EXPECT_THAT(progress->ends, ElementsAre(false, false));
     EXPECT_THAT(SentCommands(), ElementsAre(33000, 33017, 10515, 16028, 33000, 33017));
     EXPECT_EQ(steps->measureCount, 2);
     EXPECT_EQ(steps->structureNumber, 1);
@@ -118,7 +120,7 @@ TEST_F(ImportTest, CancelDuringTheStavesEndsQuietlyWithTrue) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(o.answer);
   EXPECT_TRUE(boxes->calls().empty());
-  EXPECT_THAT(progress->ends, ElementsAre(true));
+  EXPECT_THAT(progress->ends, ElementsAre(false, true));  // the reading's job, then the run's
   EXPECT_EQ(count("FxEndFinaleEdit"), 1);
   EXPECT_EQ(count("GroupSpecCreate") + count("CreateGroupSpec"), 0);
   EXPECT_EQ(count("DeleteInstrumentUsed"), 0);
@@ -135,7 +137,7 @@ TEST_F(ImportTest, CancelWhileLoadingAPartEndsQuietlyWithTrue) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(o.answer);
   EXPECT_TRUE(boxes->calls().empty());
-  EXPECT_THAT(progress->ends, ElementsAre(true));
+  EXPECT_THAT(progress->ends, ElementsAre(false, true));
   EXPECT_EQ(count("FxEndFinaleEdit"), 1);
   EXPECT_THAT(steps->loadedParts, ElementsAre(1, 2));
 }
@@ -173,7 +175,7 @@ TEST_F(ImportTest, FailuresReachTheUserWithTheRunsMessage) {
     EXPECT_EQ(o.error->number(), k.number);
     EXPECT_EQ(o.error->source(), "RarureRodoDi");
     EXPECT_EQ(o.error->description(), k.description);
-    EXPECT_THAT(progress->ends, ElementsAre(false));
+    EXPECT_THAT(progress->ends, ElementsAre(false, false));
     EXPECT_EQ(count("FxEndFinaleEdit"), 1);
     EXPECT_THAT(documentFile(), HasSubstr("OrchestraText"));  // the instruments stay
     EXPECT_EQ(Errors().ErrNumber, o.error->number() == importing::kImportFailed ? 6 : k.number);
@@ -190,7 +192,7 @@ TEST_F(ImportTest, AHostThatCannotEndTheBlockFailsTheImport) {
   EXPECT_EQ(o.error->number(), Code(0x800407C2));
   EXPECT_EQ(o.error->description(), "Error while importing Quavrel file:\r\nFxEndlFinaleEdit error 453: Host call failed");
   EXPECT_EQ(count("FxEndFinaleEdit"), 1);
-  EXPECT_THAT(progress->ends, ElementsAre(false));
+  EXPECT_THAT(progress->ends, ElementsAre(false, false));
 }
 
 TEST_F(ImportTest, NoPartMatchingTheListFailsAfterTheHeaderWithTheBlockEnded) {
@@ -199,7 +201,8 @@ TEST_F(ImportTest, NoPartMatchingTheListFailsAfterTheHeaderWithTheBlockEnded) {
   EXPECT_EQ(o.error->number(), importing::kNoMatchingPart);
   EXPECT_EQ(o.error->description(), "Could not find a Quavrel part that matched a score-part");
   EXPECT_EQ(count("FxEndFinaleEdit"), 1);
-  EXPECT_EQ(count("FxStartMassEdit"), 0);
+  EXPECT_EQ(count("FxStartMassEdit"), 1);  // the reading's job alone: the run's never started
+  EXPECT_EQ(count("FxEndMassEdit"), 1);
   EXPECT_THAT(documentFile(), HasSubstr("Title=\"Lost\""));
 }
 
@@ -239,7 +242,7 @@ TEST_F(ImportTest, LargeScoresCountTheirJobInThirtyTwoBits) {
   const importing::Run& r = *last->LastRun();
   EXPECT_EQ(r.Staves, 40);
   EXPECT_EQ(r.SlotMeasures, 36000);
-  EXPECT_EQ(progress->starts.at(0), 900 + 36000 + 40);
+  EXPECT_EQ(progress->starts.back(), 900 + 36000 + 40);
 }
 
 TEST_F(ImportTest, BeamingSourceAndAccidentals) {

@@ -93,11 +93,12 @@ TEST_F(ImportTest, FileMessages) {
        {"Error in XML file: ", "\r\nLine 2, position"}},
       // The rewritten DOCTYPE finds the fault; the second reading fails only
       // for want of the file's own definitions, so the first message stands.
+      // Its line is the file's own, which has no XML declaration.
       {"invalid, first message",
        kPublicDocType + ">\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
                         "</score-partwise>\n",
        kParseFailed,
-       {"Error in XML file: ", "score.xml\r\nLine 3, position 1: <score-partwise"}},
+       {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
