@@ -678,6 +678,13 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
+  // The box is shown once; each note left out is named.
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("four layers") != std::string::npos) named.push_back(line.substr(line.find("Skipped")));
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Skipped note in part 1, measure 1: a staff holds four layers; this one would need a fifth",
+                       "Skipped note in part 1, measure 2: a staff holds four layers; this one would need a fifth"}));
 }
 
 // Scores with keys and times where the host holds them differently, each
