@@ -39,7 +39,7 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
   if (!rt::isNumeric(text)) {
     HoldMark(place,
-             "the octave \"" + text + "\" is no number; the note is held in octave " + std::to_string(kMiddleOctave));
+             "the octave \"" + text + "\" is not a number; the note is held in octave " + std::to_string(kMiddleOctave));
     return kMiddleOctave;
   }
   const double octave = std::nearbyint(rt::toDouble(text));  // halves to even, as toInt16 rounds
@@ -103,7 +103,7 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       if (dom::Node a = childElement(element, "alter")) {
         const std::string text = a.text();
         if (!rt::isNumeric(text)) {
-          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is no number; the note is written without it");
+          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it");
         } else {
           // Any alteration is spelled from the nearest step below, so one
           // past 16 bits is read whole too (past 32 bits at the limit: far

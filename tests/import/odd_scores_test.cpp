@@ -161,6 +161,7 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
       {"note_octave_past_16_bits.xml", "C9 / D4"},
       {"note_octave_not_a_number.xml", "C4 / D4"},
       {"note_alter_past_16_bits.xml", "G#9 / D4"},
+      {"note_alter_not_a_number.xml", "C4 / D4"},
       {"clef_line_past_16_bits.xml", "C4 / D4"},
       {"time_beats_empty.xml", "C4 / D4"},
       {"time_composite_past_16_bits.xml", "C4 / D4"},
