@@ -148,6 +148,23 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     bool laterKeySeen = false;
     TimeValues latest;
 
+    // Jumps may stand in any part: every part's measures, in part order.
+    const dom::Node structureElement = measures.length() > 0 ? measures.item(0).parentNode() : dom::Node();
+    bool structureListed = false;
+    for (const auto& part : run.XmlParts) {
+      if (!part || !part->Part()) continue;
+      MeasurePass::JumpPart& jumps = pass.JumpParts.emplace_back();
+      jumps.Number = part->Number();
+      if (part->Part() == structureElement) {
+        structureListed = true;
+        continue;
+      }
+      std::vector<dom::Node>& own = jumps.Measures.emplace();
+      for (dom::Node m = part->Part().firstChild(); m; m = m.nextSibling())
+        if (m.isElement("measure")) own.push_back(m);
+    }
+    if (!structureListed) pass.JumpParts.insert(pass.JumpParts.begin(), {structurePart.Number(), std::nullopt});
+
     measures.reset();
     while (const dom::Node measure = measures.nextNode()) {
       const std::int16_t m = pass.MeasureNumber;

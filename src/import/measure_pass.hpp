@@ -65,11 +65,15 @@ struct JumpEntry {
   std::int16_t Measure = 0;
   std::string Text;
   std::int16_t Repnum = 0;  // the text repeat written for it
+  // The part that carries it and its measure's number, for the log.
+  std::string PartNumber;
+  std::string MeasureText;
 };
 
 // Writes the text repeat of one entry in its measure (text_repeats.cpp);
 // `target` is the text repeat a jump goes to (0 for none). Sets the entry's
-// Repnum; writes nothing when the sound's direction shows no text.
+// Repnum; writes nothing, and logs the jump left out, when the sound's
+// direction shows no text.
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target);
 
 }  // namespace trelmont::importing

@@ -179,6 +179,34 @@ TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
   }
 }
 
+// An ending of several measures that no repeat back closes ends open in the
+// last measure its record gives it (the measure before `Nextend`); one that a
+// repeat back closes in the measure `Nextend` names stops there.
+TEST_F(SkeletonTest, AnEndingOfSeveralMeasuresKeepsItsLength) {
+  doc = host::newDocument({6, 1});
+  Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 1 0 Nextend=4 NumTotalPasses=1 "
+      "MultiTotalPasses=[2]\n"
+      "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 4 0 Nextend=6 NumTotalPasses=1 "
+      "MultiTotalPasses=[3]\n"
+      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 6 0\n");
+  ASSERT_FALSE(exportScore());
+  const dom::Document d = written();
+  const std::string expected[] = {
+      "<barline location=\"left\"><ending type=\"start\" number=\"2\"/></barline>",
+      "",
+      "<barline location=\"right\"><ending type=\"discontinue\" number=\"2\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"3\"/></barline>",
+      "",
+      "<barline location=\"right\"><ending type=\"stop\" number=\"3\"/></barline>",
+  };
+  for (int m = 1; m <= 6; ++m) {
+    std::string barlines;
+    for (dom::Node b : d.documentElement().selectNodes("part/measure[" + std::to_string(m) + "]/barline"))
+      barlines += b.xml();
+    EXPECT_EQ(barlines, expected[m - 1]) << "measure " << m;
+  }
+}
+
 // A part that follows its staff's own key and time signatures, one that
 // follows the measures', and one that shows no time signature.
 TEST_F(SkeletonTest, OwnKeysAndTimesOfAStaff) {
