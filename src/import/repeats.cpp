@@ -170,6 +170,18 @@ std::int16_t BarStyleBits(std::string_view style) {
   return MeasureSpec::kBarNormal;
 }
 
+// The sounds of a measure, in order: its own and its directions'.
+std::vector<dom::Node> Sounds(const dom::Node& measure) {
+  std::vector<dom::Node> sounds;
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("sound")) sounds.push_back(c);
+    if (!c.isElement("direction")) continue;
+    for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
+      if (d.isElement("sound")) sounds.push_back(d);
+  }
+  return sounds;
+}
+
 }  // namespace
 
 void LeftBarline(MeasurePass& pass) {
@@ -231,7 +243,7 @@ void SoundJumps(MeasurePass& pass) {
     const dom::Node measure =
         !part.Measures ? pass.Measure : index < part.Measures->size() ? (*part.Measures)[index] : dom::Node();
     if (!measure) continue;
-    for (const dom::Node& sound : measure.selectNodes(".//sound")) {
+    for (const dom::Node& sound : Sounds(measure)) {
       for (std::string_view kind : kinds) {
         const std::optional<std::string> value = sound.getAttribute(kind);
         if (!value) continue;

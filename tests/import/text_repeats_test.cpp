@@ -120,10 +120,10 @@ TEST_F(TextRepeats, NothingIsWrittenWithoutADirectionOrAText) {
   }
 }
 
-// Jumps as other programs write them, through the whole run: the text
-// repeats the document holds, the log, and the repeats the export writes
+// Jumps and endings as other programs write them, through the whole run:
+// the records the document holds, the log, and the repeats the export writes
 // back against the source's.
-class JumpScores : public test::ImportTest {
+class RepeatScores : public test::ImportTest {
  protected:
   // The fixture's text with each `from` replaced by its `to`.
   static std::string Edited(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits) {
@@ -137,7 +137,7 @@ class JumpScores : public test::ImportTest {
   }
 };
 
-TEST_F(JumpScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
+TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
   const std::string segnoDirection =
       "<direction placement=\"above\">\n        <direction-type><segno/></direction-type>\n        <sound "
       "segno=\"segno\"/>\n      </direction>\n      ";
@@ -225,6 +225,25 @@ TEST_F(JumpScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
       EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), *c.differences);
     }
   }
+}
+
+// A second ending over three measures that ends open keeps its length as a
+// first ending that stops does, through import and export.
+TEST_F(RepeatScores, AnEndingEndedOpenKeepsItsLength) {
+  const std::string text = Edited("open_ending.xml", {});
+  const Outcome o = load(text);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(records("EndingRepeat"),
+            (std::vector<std::string>{
+                "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+                "EndingRepeat 4 0 Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]"}));
+  EXPECT_EQ(records("BackwardRepeat"), (std::vector<std::string>{"BackwardRepeat 3 0 Target=1"}));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(text));
+  EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
 }
 
 // The comparison the round trip makes of text repeats and endings: what a
