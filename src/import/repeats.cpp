@@ -240,8 +240,9 @@ void SoundJumps(MeasurePass& pass) {
   const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
   const std::size_t first = pass.JumpTable.size();
   for (const MeasurePass::JumpPart& part : pass.JumpParts) {
-    const dom::Node measure =
-        !part.Measures ? pass.Measure : index < part.Measures->size() ? (*part.Measures)[index] : dom::Node();
+    const dom::Node measure = !part.Measures                  ? pass.Measure
+                              : index < part.Measures->size() ? (*part.Measures)[index]
+                                                              : dom::Node();
     if (!measure) continue;
     for (const dom::Node& sound : Sounds(measure)) {
       for (std::string_view kind : kinds) {
@@ -279,9 +280,9 @@ void WriteTextRepeats(MeasurePass& pass) {
       if (target != table.end())
         LoadTextRepeat(pass.run, entry, target->Repnum);
       else
-        SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-                 "the " + entry.Kind + " names no " + std::string(targetKind) + " \"" + entry.Text +
-                     "\" of the score, so it has nowhere to go");
+        SkipMark({entry.PartNumber, entry.MeasureText, "sound"}, "the " + entry.Kind + " names no " +
+                                                                     std::string(targetKind) + " \"" + entry.Text +
+                                                                     "\" of the score, so it has nowhere to go");
     } else {
       LoadTextRepeat(pass.run, entry, 0);
     }
