@@ -38,8 +38,8 @@ constexpr std::int16_t kMiddleOctave = 4;
 std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
   if (!rt::isNumeric(text)) {
-    HoldMark(place,
-             "the octave \"" + text + "\" is not a number; the note is held in octave " + std::to_string(kMiddleOctave));
+    HoldMark(place, "the octave \"" + text + "\" is not a number; the note is held in octave " +
+                        std::to_string(kMiddleOctave));
     return kMiddleOctave;
   }
   const double octave = std::nearbyint(rt::toDouble(text));  // halves to even, as toInt16 rounds
