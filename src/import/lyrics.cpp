@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "common/finale_com.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
@@ -335,7 +336,7 @@ void InitializeLyrics(Run& run) {
               // A block holds no more: the rest of the text is lost, which
               // the log says once for the import.
               if (!cutReported)
-                LogError("FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
+                HoldMark({}, "FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
                          " text of part " + std::to_string(p) + " is longer than " + std::to_string(kBlockLimit) +
                          " characters and is cut");
               cutReported = true;

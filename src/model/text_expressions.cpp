@@ -7,6 +7,7 @@
 
 #include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
@@ -111,7 +112,7 @@ std::int16_t clamped16(double value, const char* what, std::int16_t low = std::n
     held = held < low ? low : high;
     clamped = true;
   }
-  if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  if (clamped) HoldMark({}, std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
   return held;
 }
 
@@ -555,8 +556,8 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     }
     if (fontSize_ > 127 || fontSize_ < 0) {
       const std::int16_t held = fontSize_ > 127 ? std::int16_t{127} : std::int16_t{1};
-      LogError("XmlTextExpressionFromXml font size " + std::to_string(fontSize_) + " out of range, held as " +
-               std::to_string(held));
+      HoldMark({}, "XmlTextExpressionFromXml font size " + std::to_string(fontSize_) + " out of range, held as " +
+                       std::to_string(held));
       fontSize_ = held;
     }
     std::string formatted = command + "^size(" + std::to_string(fontSize_) + ")^efx(plain)";
