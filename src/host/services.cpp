@@ -94,7 +94,7 @@ bool TerminalProgress::Report(std::int32_t done, std::int32_t size, std::int16_t
   const int filled = static_cast<int>(part * width_);
   const int percent = static_cast<int>(part * 100);
   // A job reports every step; the line is drawn again only when what it shows
-  // changes, at most once for each percent.
+  // changes, at most once for each percent and each cell of the bar.
   if (shown_ == std::pair{filled, percent}) return true;
   shown_ = std::pair{filled, percent};
   out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')

@@ -547,11 +547,11 @@ TEST(TerminalBar, RedrawsOnlyWhenWhatItShowsChanges) {
   bar.Started(100000);
   for (std::int32_t done = 0; done <= 100000; ++done) bar.Report(done, 100000, 1, 1);
   bar.Ended(false);
-  EXPECT_EQ(redraws(), 101u);  // 0 to 100 percent
+  EXPECT_EQ(redraws(), 121u);  // 0 to 100 percent, and the 40 cells between
   EXPECT_NE(out.str().find("[########################################] 100%\n"), std::string::npos);
   bar.Started(3);
   for (std::int32_t done = 0; done <= 3; ++done) bar.Report(done, 3, 1, 1);
-  EXPECT_EQ(redraws(), 105u);
+  EXPECT_EQ(redraws(), 125u);
 }
 
 TEST_F(Host, VersionPathsAndSettings) {

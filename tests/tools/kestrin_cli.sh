@@ -475,7 +475,7 @@ has err "[Save Document As]" "replace a document"
 
 # Progress on a terminal: the bar is drawn again only when it changes, so a
 # score of a thousand measures (two thousand steps and more) draws it at
-# most once a percent of each job.
+# most once a percent and a cell of the bar: 141 times for its one job.
 if command -v script >/dev/null; then
   {
     sed -n '1,/<\/attributes>/p' "$data/untitled.xml"
@@ -485,7 +485,7 @@ if command -v script >/dev/null; then
   } > thousand.xml
   expect 0 "progress" script -qec "'$kestrin' import thousand.xml -o thousand.doc" /dev/null
   redraws=$(grep -o $'\r\[' out | wc -l)
-  if [ "$redraws" -lt 1 ] || [ "$redraws" -gt 202 ]; then
+  if [ "$redraws" -lt 1 ] || [ "$redraws" -gt 141 ]; then
     echo "FAIL progress: the bar was drawn $redraws times"; failures=$((failures + 1))
   else
     passed=$((passed + 1))
