@@ -6,8 +6,8 @@
 
 #include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "common/format.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/to_xml.hpp"

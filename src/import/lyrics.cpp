@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
@@ -337,8 +337,8 @@ void InitializeLyrics(Run& run) {
               // the log says once for the import.
               if (!cutReported)
                 HoldMark({}, "FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
-                         " text of part " + std::to_string(p) + " is longer than " + std::to_string(kBlockLimit) +
-                         " characters and is cut");
+                                 " text of part " + std::to_string(p) + " is longer than " +
+                                 std::to_string(kBlockLimit) + " characters and is cut");
               cutReported = true;
               text = FirstCharacters(text, kBlockLimit);
             }

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "common/fonts.hpp"
+#include "common/skipped_marks.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
 #include "records/clefs.hpp"

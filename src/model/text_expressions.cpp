@@ -7,12 +7,12 @@
 
 #include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
 #include "common/held_text.hpp"
 #include "common/music_font.hpp"
+#include "common/skipped_marks.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
 #include "model/answered.hpp"
@@ -112,7 +112,8 @@ std::int16_t clamped16(double value, const char* what, std::int16_t low = std::n
     held = held < low ? low : high;
     clamped = true;
   }
-  if (clamped) HoldMark({}, std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  if (clamped)
+    HoldMark({}, std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
   return held;
 }
 

@@ -147,9 +147,10 @@ TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
   HoldMark({"1", "3", {}}, "the tempo 66.5 is held as 66");
   LogLine(LogKind::Notice, "score.xml: its definitions are read offline");
   const std::string text = slurp(Errors().LogFilePath);
-  for (const char* line : {"\tError\trefused\r\n", "\tWarning\tSkipped slur in part 1, measure 2: its number is no number\r\n",
-                           "\tNotice\tPart 1, measure 3: the tempo 66.5 is held as 66\r\n",
-                           "\tNotice\tscore.xml: its definitions are read offline\r\n"})
+  for (const char* line :
+       {"\tError\trefused\r\n", "\tWarning\tSkipped slur in part 1, measure 2: its number is no number\r\n",
+        "\tNotice\tPart 1, measure 3: the tempo 66.5 is held as 66\r\n",
+        "\tNotice\tscore.xml: its definitions are read offline\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("before the path"), std::string::npos);
   EXPECT_EQ(Errors().SkippedMarks, 1);

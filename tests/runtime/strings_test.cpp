@@ -50,7 +50,7 @@ TEST(TextRules, PrintableTextEscapesWhatATerminalWouldObey) {
       {std::string("a\0b", 3), "a\\x00b"},
       {"caf\xC3\xA9 \xE2\x99\xAF \xF0\x9D\x84\x9E", "caf\xC3\xA9 \xE2\x99\xAF \xF0\x9D\x84\x9E"},
       // C1 controls (CSI among them) and bytes that are no UTF-8.
-      {"\xC2\x9B" "31m \xC2\xA0", "\\u009B31m \xC2\xA0"},
+      {"\xC2\x9Bm \xC2\xA0", "\\u009Bm \xC2\xA0"},
       {"PK\x03\x04\x89\xC3(\xE2\x82", "PK\\x03\\x04\\x89\\xC3(\\xE2\\x82"},
       {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},
   };

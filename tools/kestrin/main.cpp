@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
   kestrin::ImportOptions imp;
   CLI::App* importCmd =
       app.add_subcommand("import", "import a Quavrel file or MuseData part files into an empty document");
-  importCmd->add_option("FILE", imp.files,
-                        "the Quavrel file, or the MuseData parts (files of one folder, or the folder\n"
-                        "itself: its .msd files in name order)")
+  importCmd
+      ->add_option("FILE", imp.files,
+                   "the Quavrel file, or the MuseData parts (files of one folder, or the folder\n"
+                   "itself: its .msd files in name order)")
       ->required()
       ->expected(1, -1);
   importCmd->add_option("-o,--output", imp.output, "the document to write (only when the import succeeds)")
@@ -87,8 +88,9 @@ int main(int argc, char** argv) {
   exportCmd->add_option("DOC", exp.document, "the document")->required();
   exportCmd->add_option("-o,--output", exp.output, "the file to write")->required();
   exportCmd->add_option("--type", exp.type, "quavrel or musedata (default: musedata when the output ends in .msd)");
-  exportCmd->add_option("--part", exp.part,
-                        "the part written as MuseData, a number from 1 (default: 1); MuseData output only")
+  exportCmd
+      ->add_option("--part", exp.part,
+                   "the part written as MuseData, a number from 1 (default: 1); MuseData output only")
       ->check(kPartNumber);
   exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c (Quavrel output only)");
   exportCmd->add_flag("--force", exp.force, "answer Yes to the plug-in's questions: replace an existing output file,\n"

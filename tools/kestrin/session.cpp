@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -356,9 +356,9 @@ bool folderWritable(const std::string& path, const char* option) {
 bool mayReplace(const std::string& path, bool force, const std::string& title) {
   if (path.empty() || !fsys::exists(fsys::path(path))) return true;
   Boxes boxes(force);
-  const int answer = boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" +
-                                     trelmont::LoadResString(173),
-                                 rt::mb::YesNo | rt::mb::Exclamation, title});
+  const int answer =
+      boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" + trelmont::LoadResString(173),
+                  rt::mb::YesNo | rt::mb::Exclamation, title});
   return answer == rt::mb::Yes;
 }
 
@@ -372,8 +372,9 @@ std::vector<std::string> partsInFolder(const std::string& folder) {
     if (entry.is_regular_file(ec) && rt::lower(entry.path().extension().string()) == ".msd")
       parts.push_back(entry.path().string());
   }
-  std::sort(parts.begin(), parts.end(),
-            [](const std::string& a, const std::string& b) { return fsys::path(a).filename() < fsys::path(b).filename(); });
+  std::sort(parts.begin(), parts.end(), [](const std::string& a, const std::string& b) {
+    return fsys::path(a).filename() < fsys::path(b).filename();
+  });
   return parts;
 }
 
