@@ -42,6 +42,20 @@ lacks() {
   if grep -qF -- "$2" "$1"; then echo "FAIL $3: $1 holds '$2'"; sed 's/^/  /' "$1"; failures=$((failures + 1)); else
     passed=$((passed + 1)); fi
 }
+# read_only FOLDER WHAT: sets ro_run to what runs a command with FOLDER
+# mounted read-only, for the super user, who may write it all the same;
+# nothing for anyone else (whose own rights the caller takes away), and
+# "skip" where no mount namespace is to be had.
+read_only() {
+  ro_run=()
+  [ "$(id -u)" -eq 0 ] || return 0
+  if unshare -rm true 2>/dev/null; then
+    ro_run=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' - "$1")
+  else
+    ro_run=(skip)
+    echo "note: the super user without a mount namespace: $2 is not tried"
+  fi
+}
 # printable FILE NAME: no control character but line feed and tab reaches the
 # terminal, and the file stays short.
 printable() {
@@ -293,16 +307,8 @@ has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not read string registry v
 settings="$XDG_CONFIG_HOME/kestrin/settings"
 cp "$settings" settings-before
 chmod a-w "$settings"
-readonly_run=()
-if [ "$(id -u)" -eq 0 ]; then
-  if unshare -rm true 2>/dev/null; then
-    readonly_run=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' \
-      - "$XDG_CONFIG_HOME/kestrin")
-  else
-    readonly_run=(skip)
-    echo "note: the super user without a mount namespace: the read-only settings file is not tried"
-  fi
-fi
+read_only "$XDG_CONFIG_HOME/kestrin" "the read-only settings file"
+readonly_run=("${ro_run[@]}")
 if [ "${readonly_run[0]:-}" != skip ]; then
   mkdir ro-out
   expect 0 "read-only settings: export" "${readonly_run[@]}" "$kestrin" export minuet.doc -o ro-out/x.xml
@@ -431,16 +437,9 @@ absent measures.doc "measure limit"
 # A folder that cannot be written: named before any work (for the super
 # user, who may write it all the same, it is mounted read-only).
 mkdir locked
-run_locked=()
-if [ "$(id -u)" -ne 0 ]; then
-  chmod a-w locked
-elif unshare -rm true 2>/dev/null; then
-  run_locked=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' \
-    - "$work/locked")
-else
-  run_locked=(skip)
-  echo "note: the super user without a mount namespace: the read-only folder is not tried"
-fi
+chmod a-w locked
+read_only "$work/locked" "the read-only folder"
+run_locked=("${ro_run[@]}")
 if [ "${run_locked[0]:-}" != skip ]; then
   expect 1 "read-only folder: import" "${run_locked[@]}" "$kestrin" import "$examples/minuet.xml" -o locked/x.doc
   has err "-o locked/x.doc: the folder $work/locked cannot be written" "read-only folder: import"
