@@ -153,8 +153,8 @@ std::string OwnDefinitionsInstead(const dom::Document& doc, const std::string& c
   if (rt::lower(parts->systemId) == rt::lower(path) || rt::lower(parts->systemId) == rt::lower("//" + path)) return {};
   const std::string named = parts->publicId.empty() ? "\"" + parts->systemId + "\""
                                                     : "\"" + parts->publicId + "\" \"" + parts->systemId + "\"";
-  LogError(fileName + ": its DOCTYPE names definitions that are never read here (" + named +
-           "); the score is validated against " + path + " instead");
+  LogLine(LogKind::Notice, fileName + ": its DOCTYPE names definitions that are never read here (" + named +
+                               "); the score is validated against " + path + " instead");
   return "<!DOCTYPE " + root + " SYSTEM \"" + path + "\"" + parts->rest;
 }
 
