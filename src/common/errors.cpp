@@ -12,8 +12,8 @@ rt::EventLog& eventLog() {
   return log;
 }
 
-std::function<void(const std::string&)>& observer() {
-  static std::function<void(const std::string&)> o;
+std::function<void(LogKind, const std::string&)>& observer() {
+  static std::function<void(LogKind, const std::string&)> o;
   return o;
 }
 
@@ -39,7 +39,7 @@ void LogError(std::string_view message) noexcept { LogLine(LogKind::Error, messa
 void LogLine(LogKind kind, std::string_view message) noexcept {
   try {
     const std::string text(message);
-    if (observer()) observer()(text);
+    if (observer()) observer()(kind, text);
     ErrorsState& s = Errors();
     if (s.LogFilePath.empty()) {
       std::cerr << "KestrinError: " << text << '\n';
@@ -52,6 +52,7 @@ void LogLine(LogKind kind, std::string_view message) noexcept {
     eventLog().write(text, kind == LogKind::Error     ? rt::eventtype::Error
                            : kind == LogKind::Warning ? rt::eventtype::Warning
                                                       : rt::eventtype::Information);
+    ++s.LinesLogged;
   } catch (...) {
     // The log never raises: the message is lost.
   }
@@ -72,7 +73,15 @@ const rt::Convention& Convention() {
   return c;
 }
 
-void SetErrorLogObserver(std::function<void(const std::string&)> o) { observer() = std::move(o); }
+void SetErrorLogObserver(std::function<void(const std::string&)> o) {
+  if (!o) {
+    observer() = nullptr;
+    return;
+  }
+  observer() = [text = std::move(o)](LogKind, const std::string& line) { text(line); };
+}
+
+void SetErrorLogKindObserver(std::function<void(LogKind, const std::string&)> o) { observer() = std::move(o); }
 
 void ResetErrorsForTesting() {
   Errors() = ErrorsState{};

@@ -27,6 +27,8 @@ struct ErrorsState {
   // values held at their nearest faithful form.
   std::int64_t SkippedMarks = 0;
   std::int64_t HeldValues = 0;
+  // Lines written to the log file, of every kind.
+  std::int64_t LinesLogged = 0;
   // The copy that a handler of the saving form keeps of the error it handles.
   std::int32_t ErrNumber = 0;
   std::string ErrSource;
@@ -87,8 +89,10 @@ inline void KeepAnswer(std::int32_t code) { rt::keepAnswer(Convention(), code); 
 inline bool IsCode(const rt::Error& e, std::int32_t code) { return e.number() == code && e.source() == kSource; }
 
 // Every line written to the error log is also handed to the observer, if one
-// is set (tests watch the log through it).
+// is set (tests and the command-line host watch the log through it), with or
+// without its kind: there is one observer, and setting either form replaces it.
 void SetErrorLogObserver(std::function<void(const std::string&)> observer);
+void SetErrorLogKindObserver(std::function<void(LogKind, const std::string&)> observer);
 
 // Back to the initial process-wide state (tests only).
 void ResetErrorsForTesting();

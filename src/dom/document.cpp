@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "dom/internal.hpp"
 #include "runtime/codepage.hpp"
@@ -51,6 +52,23 @@ bool isUtf8(std::string_view s) {
     i += more + 1;
   }
   return true;
+}
+
+// The part of a line that a message quotes: the whole line when it is short,
+// else the characters around column `column` (1-based, in characters) with
+// "..." where it is cut. A line of a binary file or of a score written on one
+// line may run to megabytes.
+std::string excerptAround(const std::string& line, long column) {
+  constexpr std::size_t kWhole = 100, kBefore = 40, kAfter = 40;
+  std::vector<std::size_t> starts;  // where each character starts
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= kWhole) return line;
+  const std::size_t at = column > 0 ? std::min(static_cast<std::size_t>(column - 1), starts.size() - 1) : 0;
+  const std::size_t first = at > kBefore ? at - kBefore : 0;
+  const std::size_t end = std::min(starts.size(), at + kAfter);
+  const std::size_t to = end == starts.size() ? line.size() : starts[end];
+  return (first > 0 ? "..." : "") + line.substr(starts[first], to - starts[first]) + (to < line.size() ? "..." : "");
 }
 
 // Line `line` (1-based) of a text, without its line end.
@@ -719,6 +737,7 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
 
   auto fail = [&](ParseError pe) {
     if (d) xmlFreeDoc(d);
+    pe.srcText = excerptAround(pe.srcText, pe.linepos);
     out.error = std::move(pe);
     return std::move(out);
   };

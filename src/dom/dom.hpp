@@ -255,7 +255,8 @@ class NodeList {
 // that is not well formed `linepos` is where the parser stopped, for a
 // validation error the column of the offending element's start tag. `srcText`
 // is that line of the document (empty when the fault lies in a definition
-// file, which `url` then names). `url` is the path given to `load`, empty for
+// file, which `url` then names); of a line longer than 100 characters, the 80
+// around `linepos`, with "..." where the line goes on. `url` is the path given to `load`, empty for
 // `loadXML`.
 struct ParseError {
   std::int32_t errorCode = 0;  // 0: no error

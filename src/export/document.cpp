@@ -7,6 +7,7 @@
 #include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
 #include "export/to_xml.hpp"
@@ -113,10 +114,11 @@ dom::Document TransformTo06c(Run& run) {
 namespace {
 
 // What the converter wrote in the nearest form MuseData holds goes to the
-// log, as the export's own nearest forms do.
+// log, as the export's own nearest forms do (the text names part and
+// measure already).
 class MuseDataNotices : public vannoway::MuseDataEvents {
  public:
-  void Notice(const std::string& text) override { LogError(text); }
+  void Notice(const std::string& text) override { HoldMark({}, text); }
 };
 
 // Hands the score to the MuseData converter, which writes one part.

@@ -552,6 +552,22 @@ void readDocumentText(std::string_view text, Document& into, std::string_view fi
 
 void saveDocument(const Document& doc, const std::string& path) { rt::fs::WriteAllBytes(path, documentText(doc)); }
 
+void markSaved(Document& doc, const SaveDate& date) {
+  const KindSpec& kind = *findKind("Header");
+  const Record* had = doc.find(kind, Key{});
+  Record header = had ? *had : doc.blank(kind);
+  auto set = [&](std::string_view field, std::int32_t value) { header.nums[kind.field(field)->slot] = value; };
+  if (!had) {
+    set("CreatedYear", date.year);
+    set("CreatedMonth", date.month);
+    set("CreatedDay", date.day);
+  }
+  set("ModifiedYear", date.year);
+  set("ModifiedMonth", date.month);
+  set("ModifiedDay", date.day);
+  doc.put(kind, Key{}, std::move(header));
+}
+
 void loadDocument(const std::string& path, Document& into) {
   readDocumentText(rt::fs::ReadAllBytes(path), into, rt::fs::GetFileName(path));
 }

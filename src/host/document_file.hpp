@@ -46,6 +46,15 @@ void readDocumentText(std::string_view text, Document& into, std::string_view fi
 
 // Writes through a temporary file renamed over the target.
 void saveDocument(const Document& doc, const std::string& path);
+
+// What the program does to a document as it saves it: the document holds its
+// file-information header (the `Header` record) from then on, made with
+// empty texts and `date` as its creation date when it has none, and `date`
+// is its modification date. A document without a header was never saved.
+struct SaveDate {
+  std::int32_t year, month, day;
+};
+void markSaved(Document& doc, const SaveDate& date);
 void loadDocument(const std::string& path, Document& into);
 
 }  // namespace host

@@ -87,14 +87,21 @@ bool ScriptedProgress::Report(std::int32_t done, std::int32_t size, std::int16_t
 
 void ScriptedProgress::Ended(bool cancelled) { ends.push_back(cancelled); }
 
-void TerminalProgress::Started(std::int32_t) { out_ << '\r' << std::string(static_cast<std::size_t>(width_) + 8, ' ') << '\r' << std::flush; }
+void TerminalProgress::Started(std::int32_t) {
+  shown_.reset();
+  out_ << '\r' << std::string(static_cast<std::size_t>(width_) + 8, ' ') << '\r' << std::flush;
+}
 
 bool TerminalProgress::Report(std::int32_t done, std::int32_t size, std::int16_t, std::int16_t) {
   const double part = size > 0 ? std::clamp(static_cast<double>(done) / size, 0.0, 1.0) : 0.0;
   const int filled = static_cast<int>(part * width_);
+  const int percent = static_cast<int>(part * 100);
+  // A job reports every step; the line is drawn again only when what it shows
+  // changes, at most once for each percent and each cell of the bar.
+  if (shown_ == std::pair{filled, percent}) return true;
+  shown_ = std::pair{filled, percent};
   out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-       << std::string(static_cast<std::size_t>(width_ - filled), ' ') << "] " << static_cast<int>(part * 100) << "%"
-       << std::flush;
+       << std::string(static_cast<std::size_t>(width_ - filled), ' ') << "] " << percent << "%" << std::flush;
   return true;
 }
 

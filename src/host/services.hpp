@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/document_module.hpp"
@@ -50,7 +51,8 @@ class ScriptedProgress : public ProgressListener {
   int jobReports_ = 0;  // of the job running
 };
 
-// Draws the job as a bar on a terminal line; never stops it.
+// Draws the job as a bar on a terminal line, redrawn only when the bar or
+// its percentage changes; never stops it.
 class TerminalProgress : public ProgressListener {
  public:
   explicit TerminalProgress(std::ostream& out, int width = 40) : out_(out), width_(width) {}
@@ -61,6 +63,7 @@ class TerminalProgress : public ProgressListener {
  private:
   std::ostream& out_;
   int width_;
+  std::optional<std::pair<int, int>> shown_;  // the bar's filled width and percentage on the line
 };
 
 // What the host knows of its surroundings (UTF-8 texts).

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "common/errors.hpp"
@@ -57,7 +58,18 @@ void endJob(Run& run, bool cancel) {
   if (run.ProgressJob.Started()) tidy([&] { run.ProgressJob.EndEdit(cancel); });
 }
 
-std::int16_t measureCount(const dom::Node& part) { return rt::checked16(part.selectNodes("measure").length()); }
+// A document holds at most 32,767 measures: a longer part refuses the score
+// with a message that names the limit.
+std::int16_t measureCount(const dom::Node& part, std::int16_t place) {
+  const auto count = part.selectNodes("measure").length();
+  if (count > std::numeric_limits<std::int16_t>::max()) {
+    const std::string cause = "Part " + std::to_string(place) + " has " + std::to_string(count) +
+                              " measures, and a document holds at most 32,767";
+    LogError(cause);
+    importing::RaiseOwn(importing::kImportFailed, LoadResString(160), cause);
+  }
+  return static_cast<std::int16_t>(count);
+}
 
 }  // namespace
 
@@ -167,10 +179,10 @@ void FromXml::RunSteps(Run& run, bool& result) {
   if (run.FirstPart == 0) importing::RaiseOwn(importing::kNoMatchingPart, LoadResString(194));
   importing::LogPartsLeftOut(run);
 
-  run.Measures = measureCount(run.Part(run.FirstPart).Part());
+  run.Measures = measureCount(run.Part(run.FirstPart).Part(), run.FirstPart);
   run.MaxMeasures = run.Measures;
   for (std::int16_t p = run.FirstPart; p <= run.Parts; ++p)
-    if (dom::Node part = run.Part(p).Part()) run.MaxMeasures = std::max(run.MaxMeasures, measureCount(part));
+    if (dom::Node part = run.Part(p).Part()) run.MaxMeasures = std::max(run.MaxMeasures, measureCount(part, p));
   run.SlotMeasures = std::int32_t{run.Staves} * run.Measures;
   run.MeasureDone.assign(static_cast<std::size_t>(run.MaxMeasures), false);
 

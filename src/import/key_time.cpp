@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/clefs.hpp"
 #include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
 #include "common/skipped_marks.hpp"
-#include "import/procedures.hpp"
 #include "import/measure_pass.hpp"
+#include "import/procedures.hpp"
 #include "import/run.hpp"
+#include "model/element_access.hpp"
 #include "model/key_non_linear.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -122,6 +125,92 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
 
 namespace {
 
+// The staff a key is given for: its `number`, or 0 for every staff (a
+// number past 16 bits names no staff of ours: -1).
+std::int16_t KeyStaff(const dom::Node& key) {
+  const std::string number = rt::trim(key.getAttribute("number").value_or(""), rt::kWhiteSpace);
+  if (!rt::isNumeric(number)) return 0;
+  try {
+    return rt::toInt16(number);
+  } catch (const rt::Error&) {
+    return -1;
+  }
+}
+
+bool Minor(const dom::Node& key) {
+  return rt::lower(rt::trim(model::childText(key, "mode"), rt::kWhiteSpace)) == "minor";
+}
+
+// Whether two keys show the same signature: the same fifths and minor or
+// not (the other modes are major to the host), else the same steps and
+// alterations. No key at all is C major.
+bool SameSignature(const dom::Node& a, const dom::Node& b) {
+  const dom::Node fa = model::childElement(a, "fifths");
+  if (!b) return fa && rt::isNumeric(fa.text()) && rt::toInt16(fa.text()) == 0 && !Minor(a);
+  const dom::Node fb = model::childElement(b, "fifths");
+  if (!fa || !fb) return KeyMatch(a, b);
+  return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
+         Minor(a) == Minor(b);
+}
+
+// A note's, backup's or forward's duration in divisions; 0 where it is no
+// number.
+double Duration(const dom::Node& element) {
+  const std::string duration = model::childText(element, "duration");
+  return rt::isNumeric(duration) ? rt::toDouble(duration) : 0.0;
+}
+
+bool HasKey(const dom::Node& measure) {
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling())
+    if (c.isElement("attributes") && model::hasChild(c, "key")) return true;
+  return false;
+}
+
+}  // namespace
+
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
+  // Every key of the measure with the time it stands at.
+  struct Placed {
+    dom::Node key;
+    std::int16_t staff;
+    bool atStart;
+  };
+  MeasureKeys keys;
+  if (!HasKey(measure)) return keys;
+  std::vector<Placed> placed;
+  double position = 0;
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("note")) {
+      if (!model::hasChild(c, "chord") && !model::hasChild(c, "grace")) position += Duration(c);
+    } else if (c.isElement("backup")) {
+      position -= Duration(c);
+    } else if (c.isElement("forward")) {
+      position += Duration(c);
+    } else if (c.isElement("attributes")) {
+      for (dom::Node k = c.firstChild(); k; k = k.nextSibling())
+        if (k.isElement("key")) placed.push_back({k, KeyStaff(k), position <= 0});
+    }
+  }
+  const auto whole = [](const Placed& p) { return p.staff == 0 || p.staff == 1; };
+  const auto first = std::find_if(placed.begin(), placed.end(), whole);
+  if (first != placed.end() && first->atStart) keys.Start = first->key;
+  const dom::Node measureKey = keys.Start ? keys.Start : inForce;
+  dom::Node current = measureKey;
+  for (const Placed& p : placed) {
+    if (p.key == keys.Start) continue;
+    if (!whole(p)) {
+      if (!SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
+    } else if (!SameSignature(p.key, current)) {
+      keys.Changes.push_back(p.key);
+      keys.Change = p.key;
+      current = p.key;
+    }
+  }
+  return keys;
+}
+
+namespace {
+
 // The beats of a time signature; a composite one ("3 + 2", as the export
 // writes it) counts the sum of its parts, so that its measures keep their
 // length.
@@ -137,56 +226,89 @@ std::int16_t Beats(const std::string& text) {
   return rt::checked16(sum);
 }
 
+// The host's values of a time with a metre, raising what a number that does
+// not fit raises.
+void ReadTime(const Run& run, const dom::Node& time, TimeValues& values) {
+  std::int16_t beats = Beats(time.selectSingleNode("beats").text());
+  std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
+  // A composite of several pairs (3/4 + 2/8) is held as its sum over the
+  // smallest beat unit of its pairs, so that its measures keep their length.
+  const dom::NodeList allBeats = time.selectNodes("beats");
+  const dom::NodeList allTypes = time.selectNodes("beat-type");
+  if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
+    std::int32_t unit = beatType;
+    for (long i = 1; i < allTypes.length(); ++i)
+      unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
+    std::int32_t sum = 0;
+    bool shared = unit > 0;
+    for (long i = 0; shared && i < allBeats.length(); ++i) {
+      const std::int32_t type = rt::toInt16(allTypes.item(i).text());
+      shared = type > 0 && unit % type == 0;
+      if (shared) sum = rt::checkedAdd32(sum, rt::checkedMultiply32(Beats(allBeats.item(i).text()), unit / type));
+    }
+    // Beat types that share no unit (no note values) keep the first pair.
+    if (shared) {
+      beats = rt::checked16(sum);
+      beatType = rt::checked16(unit);
+    }
+  }
+  values.XmlBeats = beats;
+  values.XmlBeatType = beatType;
+  values.FinaleDivbeat = EdusPerBeatType(beatType);
+  if (beats % 3 == 0 && beats > 3) {
+    values.FinaleBeats = static_cast<std::int16_t>(beats / 3);
+    values.FinaleDivbeat = rt::checked16(std::int32_t{values.FinaleDivbeat} * 3);
+  } else {
+    values.FinaleBeats = beats;
+  }
+  const std::string symbol = time.getAttribute("symbol").value_or("");
+  if (beats == 4 && beatType == 4) {
+    values.AbbreviateTime = symbol == "common";
+    values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCommon : run.AbbreviateCommon;
+  } else if (beats == 2 && beatType == 2) {
+    values.AbbreviateTime = symbol == "cut";
+    values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCut : run.AbbreviateCut;
+  } else {
+    values.AbbreviateTime = false;
+    values.UseDisplayTimeSig = false;
+  }
+}
+
 }  // namespace
 
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
     if (time.selectSingleNode("senza-misura")) return false;
-    std::int16_t beats = Beats(time.selectSingleNode("beats").text());
-    std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
-    // A composite of several pairs (3/4 + 2/8) is held as its sum over the
-    // smallest beat unit of its pairs, so that its measures keep their length.
-    const dom::NodeList allBeats = time.selectNodes("beats");
-    const dom::NodeList allTypes = time.selectNodes("beat-type");
-    if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
-      std::int32_t unit = beatType;
-      for (long i = 1; i < allTypes.length(); ++i)
-        unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
-      std::int32_t sum = 0;
-      bool shared = unit > 0;
-      for (long i = 0; shared && i < allBeats.length(); ++i) {
-        const std::int32_t type = rt::toInt16(allTypes.item(i).text());
-        shared = type > 0 && unit % type == 0;
-        if (shared) sum = rt::checkedAdd32(sum, rt::checkedMultiply32(Beats(allBeats.item(i).text()), unit / type));
-      }
-      // Beat types that share no unit (no note values) keep the first pair.
-      if (shared) {
-        beats = rt::checked16(sum);
-        beatType = rt::checked16(unit);
-      }
-    }
-    values.XmlBeats = beats;
-    values.XmlBeatType = beatType;
-    values.FinaleDivbeat = EdusPerBeatType(beatType);
-    if (beats % 3 == 0 && beats > 3) {
-      values.FinaleBeats = static_cast<std::int16_t>(beats / 3);
-      values.FinaleDivbeat = rt::checked16(std::int32_t{values.FinaleDivbeat} * 3);
-    } else {
-      values.FinaleBeats = beats;
-    }
-    const std::string symbol = time.getAttribute("symbol").value_or("");
-    if (beats == 4 && beatType == 4) {
-      values.AbbreviateTime = symbol == "common";
-      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCommon : run.AbbreviateCommon;
-    } else if (beats == 2 && beatType == 2) {
-      values.AbbreviateTime = symbol == "cut";
-      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCut : run.AbbreviateCut;
-    } else {
-      values.AbbreviateTime = false;
-      values.UseDisplayTimeSig = false;
-    }
+    ReadTime(run, time, values);
     return true;
   });
+}
+
+bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place) {
+  if (time.selectSingleNode("senza-misura")) return true;
+  for (const dom::Node& beats : time.selectNodes("beats")) {
+    const std::string text = beats.text();
+    for (std::size_t start = 0;;) {
+      const std::size_t plus = text.find('+', start);
+      if (!MarkNumber(text.substr(start, plus == std::string::npos ? plus : plus - start), place, "beats"))
+        return false;
+      if (plus == std::string::npos) break;
+      start = plus + 1;
+    }
+  }
+  for (const dom::Node& beatType : time.selectNodes("beat-type"))
+    if (!MarkNumber(beatType.text(), place, "beat-type")) return false;
+  try {
+    TimeValues values;
+    ReadTime(run, time, values);
+  } catch (const rt::Error& e) {
+    // A beat type outside the beat table is the time's own error, for the
+    // procedures that read it.
+    if (e.source() != rt::kRuntimeSource || e.number() != rt::err::Overflow) return true;
+    SkipMark(place, "its beats add up past what the host holds");
+    return false;
+  }
+  return true;
 }
 
 void DropUnreadableKeys(Run& run) {

@@ -15,6 +15,7 @@
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
@@ -335,9 +336,9 @@ void InitializeLyrics(Run& run) {
               // A block holds no more: the rest of the text is lost, which
               // the log says once for the import.
               if (!cutReported)
-                LogError("FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
-                         " text of part " + std::to_string(p) + " is longer than " + std::to_string(kBlockLimit) +
-                         " characters and is cut");
+                HoldMark({}, "FromXml InitializeLyrics: the " + std::string(KindWord(kind)) + " " + std::to_string(i) +
+                                 " text of part " + std::to_string(p) + " is longer than " +
+                                 std::to_string(kBlockLimit) + " characters and is cut");
               cutReported = true;
               text = FirstCharacters(text, kBlockLimit);
             }

@@ -1,6 +1,7 @@
 // Loading the parts: each part measure by measure, and each measure's
 // events into frames of entries, chord notes and the measure's other
 // children, then the part's own keys and times and the measure's length.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -71,6 +72,21 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
   }
 }
 
+// A measure's first note cannot join a chord: no note stands before it in
+// the measure. It is read as a note of its own (at the measure's start,
+// where the chord would have stood).
+void DropLeadingChord(const dom::Node& measure, const XmlPart& part) {
+  for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+    if (e.isElement("forward")) return;
+    if (!e.isElement("note")) continue;
+    if (const dom::Node chord = childElement(e, "chord")) {
+      SkipMark(MarkAt(part, "chord"), "the measure's first note has no note to join; it is read as a note of its own");
+      e.removeChild(chord);
+    }
+    return;
+  }
+}
+
 // A chord note after the first carries something of its own that the entry
 // details load (a size, a notehead, a note-attached shape or mark, a shaped
 // tie, an articulation, ornament, fermata or arpeggio, which the notation
@@ -91,31 +107,6 @@ bool MarksOfItsOwn(const dom::Node& note) {
     }
   }
   return false;
-}
-
-// The staff a key is given for: its `number`, or 0 for every staff (a
-// number past 16 bits names no staff of ours: -1).
-std::int16_t KeyStaff(const dom::Node& key) {
-  const std::string number = rt::trim(Attribute(key, "number"), rt::kWhiteSpace);
-  if (!rt::isNumeric(number)) return 0;
-  try {
-    return rt::toInt16(number);
-  } catch (const rt::Error&) {
-    return -1;
-  }
-}
-
-// Whether two keys show the same signature: the same fifths and minor or
-// not (the other modes are major to the host), else the same steps and
-// alterations.
-bool SameSignature(const dom::Node& a, const dom::Node& b) {
-  const dom::Node fa = childElement(a, "fifths"), fb = childElement(b, "fifths");
-  if (!fa || !fb) return KeyMatch(a, b);
-  const auto minor = [](const dom::Node& key) {
-    return rt::lower(rt::trim(childText(key, "mode"), rt::kWhiteSpace)) == "minor";
-  };
-  return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
-         minor(a) == minor(b);
 }
 
 // The state of one call of LoadMeasure.
@@ -164,16 +155,15 @@ class MeasureLoad {
   std::int16_t currentEntryIndex_ = 0;
   std::shared_ptr<Note> currentNote_;
   std::int16_t chordNotes_ = 0;
+  std::int16_t chordNotesLeftOut_ = 0;  // past what a chord holds
   std::int32_t chordDuration_ = 0;  // the XML duration of the entry's first note
   dom::Node pendingHarmony_;
   bool crossStaffEvent_ = false;
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
-  // The key the host holds for the part in this measure, and a later key of
-  // the whole part that differs from it (shown from the next measure).
-  dom::Node heldKey_;
-  dom::Node nextKey_;
+  // The measure's keys as the host holds them.
+  MeasureKeys keys_;
 };
 
 void MeasureLoad::Load(const dom::Node& measure) {
@@ -184,6 +174,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   run_.BeamCount = 0;
 
   DropForeignStaffNumbers(measure, staves_, part_);
+  DropLeadingChord(measure, part_);
   HeldKey(measure);
   XmlEvents events;
   try {
@@ -215,13 +206,18 @@ void MeasureLoad::Load(const dom::Node& measure) {
     XmlEvent& event = *item;
     tag = event.Element() ? event.Element().tagName() : std::string("forward");
     instrument = FxSlotToInst(event.Slot(), 0);
+    // Past the four layers of a staff a note has no place (the box above
+    // says so once): each is named.
+    if (tag == "note" && event.Layer() > 3)
+      SkipMark(MarkAt(part_, hasChild(event.Element(), "rest") ? "rest" : "note"),
+               "a staff holds four layers; this one would need a fifth");
     if (!event.NoOutput()) EntryStep(event);
     ChildStep(event);
   }
 
   KeyTimeAndLength(events);
-  if (nextKey_) {
-    part_.Key(nextKey_);
+  if (keys_.Change) {
+    part_.Key(keys_.Change);
     run_.KeyCarried = true;
   }
 
@@ -299,6 +295,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   currentEntryIndex_ = count;
   currentEntry_ = loaded.Entries(currentEntryIndex_);
   chordNotes_ = 0;
+  chordNotesLeftOut_ = 0;
   chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
@@ -307,6 +304,15 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
     return;
   }
 
+  // A duration without a note value shorter than the host's unit of time
+  // (1/1024 of a quarter) leaves the entry without time, which the host
+  // keeps but no export writes.
+  if (event.Duration() == 0 && event.XmlDuration() > 0)
+    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+             std::string(hasChild(event.Element(), "rest") ? "a rest" : "a note") + " of duration " +
+                 std::to_string(event.XmlDuration()) + " at " + std::to_string(part_.Divisions()) +
+                 " divisions a quarter is shorter than the host's unit of time (1/1024 of a quarter) and is held "
+                 "without time");
   if (crossStaffEvent_) run_.CrossStaffEntry = currentEntryIndex_;
   LoadEntry(run_, currentEntry_.get(), &part_, &event, loaded, currentEntryIndex_,
             run_.StaffLayers[static_cast<std::size_t>(staff - 1)],
@@ -350,6 +356,9 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
              "a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
                  std::to_string(chordDuration_));
   if (chordNotes_ >= 24) {
+    ++chordNotesLeftOut_;
+    SkipMark(MarkAt(part_, "note"), "a chord holds at most 24 notes; note " + std::to_string(24 + chordNotesLeftOut_) +
+                                        " of the chord is left out");
     if (!run_.ChordWarningShown) {
       rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +
                      LoadResString(188),
@@ -358,6 +367,16 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     }
     currentNote_.reset();
     return;
+  }
+  // A note that joins a rest (or the hidden rest of a gap): the host shows
+  // no notes on a rest, so the entry becomes the note's, at the rest's place
+  // and for its time.
+  if (!(currentEntry_->Ef() & ef::Note)) {
+    SkipMark(MarkAt(part_, "rest"), "a note joins it as a chord; the note takes its place");
+    Entry& rest = *currentEntry_;
+    rest.NumNotes(0);  // a placed rest's one note holds only the place
+    rest.Ef((rest.Ef() | ef::Note) & ~ef::FloatingRest);
+    chordNotes_ = 0;
   }
   Tgf* frame = &loaded;
   if (chordNotes_ == 12) {
@@ -443,8 +462,7 @@ void MeasureLoad::Attributes(XmlEvent& event) {
                                           std::to_string(event.Slot()) + ", measure " + part_.MeasureNumber());
     part_.Divisions(rt::toInt32(text));
   }
-  for (const dom::Node& key : childElements(element, "key"))
-    if (key != heldKey_) OtherKey(key);
+  for (const dom::Node& key : childElements(element, "key")) OtherKey(key);
   if (dom::Node time = childElement(element, "time")) {
     TimeValues values;
     if (TimeValue(run_, time, values)) {
@@ -514,38 +532,26 @@ void MeasureLoad::Direction(XmlEvent& event) {
 }
 
 // The host holds one key per measure and staff, and the export writes one
-// per part: the measure's first key for the first staff (or for every
+// per part: the measure's key at its start for the first staff (or for every
 // staff) is the part's key from the start of the measure, and every note of
 // the measure is spelled in it, with its accidental, whatever the score's
-// other keys in the measure say. Pitches in the score are absolute, so no
-// note changes.
+// other keys in the measure say (`KeysOfMeasure`, the measure pass's rule
+// too). Pitches in the score are absolute, so no note changes.
 void MeasureLoad::HeldKey(const dom::Node& measure) {
-  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-    if (!c.isElement("attributes")) continue;
-    for (const dom::Node& key : childElements(c, "key")) {
-      const std::int16_t staff = KeyStaff(key);
-      if (staff != 0 && staff != 1) continue;
-      heldKey_ = key;
-      part_.Key(key);
-      keyElementSeen_ = true;
-      return;
-    }
-  }
+  keys_ = KeysOfMeasure(measure, part_.Key());
+  if (!keys_.Start) return;
+  part_.Key(keys_.Start);
+  keyElementSeen_ = true;
 }
 
-// A key after the held one: another staff's, or a change during the
-// measure. Where it shows a different signature the host cannot place it
-// here: it is skipped, and a change of the whole part shows from the next
-// measure on.
+// A key the host cannot place here is skipped: another staff's own key, or
+// a change of the whole part after the measure's start, which shows from the
+// next measure on.
 void MeasureLoad::OtherKey(const dom::Node& key) {
-  const std::int16_t staff = KeyStaff(key);
-  const dom::Node against = staff == 0 && nextKey_ ? nextKey_ : part_.Key();
-  if (against && SameSignature(key, against)) return;
-  if (staff == 0 || staff == 1) {
+  if (std::find(keys_.Changes.begin(), keys_.Changes.end(), key) != keys_.Changes.end()) {
     SkipMark(MarkAt(part_, "key"),
              "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
-    nextKey_ = key;
-  } else {
+  } else if (std::find(keys_.StaffKeys.begin(), keys_.StaffKeys.end(), key) != keys_.StaffKeys.end()) {
     SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
              "a part holds one key per measure; notes spelled in the measure's key");
   }

@@ -294,7 +294,7 @@ void InitializeFromXml(Run& run) {
     // Said once the file is known to be well formed, as after a reading of
     // it whole.
     const auto wellFormed = [&] {
-      if (!ownNote.empty()) LogError(ownNote);
+      if (!ownNote.empty()) LogLine(LogKind::Notice, ownNote);
       ownNote.clear();
     };
     doc.resolveExternals = true;

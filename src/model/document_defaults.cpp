@@ -6,6 +6,7 @@
 
 #include "common/errors.hpp"
 #include "common/fonts.hpp"
+#include "common/skipped_marks.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
 #include "records/clefs.hpp"
@@ -104,8 +105,8 @@ std::int16_t DefaultTempo() {
         bool clamped = false;
         const std::int16_t held = rt::clampedInt16(tempo, clamped);
         if (clamped)
-          LogError("DefaultTempo " + std::to_string(static_cast<std::int64_t>(std::nearbyint(tempo))) +
-                   " is out of range; " + std::to_string(held) + " is used");
+          HoldMark({}, "DefaultTempo " + std::to_string(static_cast<std::int64_t>(std::nearbyint(tempo))) +
+                           " is out of range; " + std::to_string(held) + " is used");
         return held;
       },
       [](const rt::Error& e) -> std::optional<std::int16_t> {

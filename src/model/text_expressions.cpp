@@ -12,6 +12,7 @@
 #include "common/fonts.hpp"
 #include "common/held_text.hpp"
 #include "common/music_font.hpp"
+#include "common/skipped_marks.hpp"
 #include "common/text_commands.hpp"
 #include "model/document_defaults.hpp"
 #include "model/answered.hpp"
@@ -111,7 +112,8 @@ std::int16_t clamped16(double value, const char* what, std::int16_t low = std::n
     held = held < low ? low : high;
     clamped = true;
   }
-  if (clamped) LogError(std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
+  if (clamped)
+    HoldMark({}, std::string("XmlTextExpressionFromXml ") + what + " out of range, held as " + std::to_string(held));
   return held;
 }
 
@@ -555,8 +557,8 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     }
     if (fontSize_ > 127 || fontSize_ < 0) {
       const std::int16_t held = fontSize_ > 127 ? std::int16_t{127} : std::int16_t{1};
-      LogError("XmlTextExpressionFromXml font size " + std::to_string(fontSize_) + " out of range, held as " +
-               std::to_string(held));
+      HoldMark({}, "XmlTextExpressionFromXml font size " + std::to_string(fontSize_) + " out of range, held as " +
+                       std::to_string(held));
       fontSize_ = held;
     }
     std::string formatted = command + "^size(" + std::to_string(fontSize_) + ")^efx(plain)";

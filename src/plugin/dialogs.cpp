@@ -121,6 +121,26 @@ void showAbout(const ShellServices& services, const Dialog& dialog) {
   }
 }
 
+void InstallDialogDefaults(std::int32_t hostWindow) {
+  rt::Form importing = kImportForm, exporting = kExportForm;
+  try {
+    CenterForm(importing, hostWindow);
+    CenterForm(exporting, hostWindow);
+  } catch (const rt::Error&) {
+    return;  // no host window to place them on: the first use does it
+  }
+  registry::InstallDefaults({{"ExU", exporting.Left, {}},
+                             {"ExW", exporting.Top, {}},
+                             {"ExT", kQuavrelFile, {}},
+                             {"ExOD", std::nullopt, {}},
+                             {"ImU", importing.Left, {}},
+                             {"ImW", importing.Top, {}},
+                             {"ImS", 0, {}},
+                             {"ImT", kQuavrelFile, {}},
+                             {"ImOD", std::nullopt, {}},
+                             {"ImMD", std::nullopt, {}}});
+}
+
 // --- ImportDialog -----------------------------------------------------------
 
 ImportDialog::ImportDialog(ShellServices services)

@@ -78,6 +78,13 @@ class AboutBox : public DialogWindow {
   rt::Form over_;
 };
 
+// The dialogs' remembered settings as the plug-in's installer leaves them for
+// a user who has none: both dialogs centred on the host window `hostWindow`,
+// file type Quavrel, no converted score kept and the folders empty (which
+// read as the default music folder), so that a first use reads them as any
+// later one does. Values the user has already are kept.
+void InstallDialogDefaults(std::int32_t hostWindow);
+
 class ImportDialog : public DialogWindow {
  public:
   explicit ImportDialog(ShellServices services);

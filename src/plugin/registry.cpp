@@ -38,6 +38,21 @@ bool costsOnlyTheValue(F&& step) {
   }
 }
 
+// A number as REG_DWORD stores it (four bytes, little-endian), and a text as
+// REG_SZ does (its ANSI bytes and a NUL).
+std::string numberBytes(std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+std::string textBytes(const std::string& value) {
+  std::string bytes = rt::toAnsi(value);
+  bytes.push_back('\0');
+  return bytes;
+}
+
 }  // namespace
 
 void RegCloseKey(std::int32_t key) {
@@ -97,19 +112,14 @@ std::string RegQueryValueString(std::int32_t key, const std::string& name) {
 
 void RegSetValueNumber(std::int32_t key, const std::string& name, std::int32_t value) {
   Guard("RegSetValueNumber error ", 0x8004055A, [&] {
-    const auto u = static_cast<std::uint32_t>(value);
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-    const std::int32_t rc = w::RegSetValueExA(key, rt::toAnsi(name), 0, w::REG_DWORD, bytes);
+    const std::int32_t rc = w::RegSetValueExA(key, rt::toAnsi(name), 0, w::REG_DWORD, numberBytes(value));
     if (rc != 0) failed(kNumberWriteFailed, "Could not set numeric registry value " + name + ": " + systemText(rc));
   });
 }
 
 void RegSetValueString(std::int32_t key, const std::string& name, const std::string& value) {
   Guard("RegSetValueString error ", 0x8004055B, [&] {
-    std::string bytes = rt::toAnsi(value);
-    bytes.push_back('\0');
-    const std::int32_t rc = w::RegSetValueExA(key, rt::toAnsi(name), 0, w::REG_SZ, bytes);
+    const std::int32_t rc = w::RegSetValueExA(key, rt::toAnsi(name), 0, w::REG_SZ, textBytes(value));
     if (rc != 0) failed(kStringWriteFailed, "Could not set string registry value " + name + ": " + systemText(rc));
   });
 }
@@ -198,6 +208,23 @@ bool RegSet(const RememberedSet& set) {
         if (isAnyOf(e, {kKeyCreateFailed, kCreateKeyHandler})) return false;
         return std::nullopt;
       });
+}
+
+void InstallDefaults(const std::vector<Installed>& values) {
+  std::int32_t key = 0, disposition = 0;
+  if (w::RegCreateKeyExA(w::HKEY_CURRENT_USER, rt::toAnsi(w::kSettingsKey), 0, {}, 0, w::KEY_READ | w::KEY_WRITE,
+                         nullptr, key, disposition) != 0)
+    return;
+  for (const Installed& v : values) {
+    std::string buffer;
+    std::int32_t type = 0, size = 0;
+    if (w::RegQueryValueExA(key, rt::toAnsi(v.name), 0, type, buffer, size) != w::ERROR_FILE_NOT_FOUND) continue;
+    if (v.number)
+      w::RegSetValueExA(key, rt::toAnsi(v.name), 0, w::REG_DWORD, numberBytes(*v.number));
+    else
+      w::RegSetValueExA(key, rt::toAnsi(v.name), 0, w::REG_SZ, textBytes(v.text));
+  }
+  w::RegCloseKey(key);
 }
 
 }  // namespace trelmont::registry

@@ -2,6 +2,7 @@
 // The registry calls of the plug-in, each failure logged and raised with a
 // code of its own, and the dialogs' remembered settings on top of them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,17 @@ bool RegGet(const RememberedSet& set, std::string& systemIdentifier);
 // Writes the values of the set in order; False when the key cannot be created
 // or a value cannot be written (logged; the others are still written).
 bool RegSet(const RememberedSet& set);
+
+// One value as an installation leaves it: a number, or else a text.
+struct Installed {
+  const char* name;
+  std::optional<std::int32_t> number;
+  std::string text;
+};
+// What the installer does before a user's first use: each of the values that
+// the user's key lacks is set, and the key made when missing; values already
+// there stay. Logs nothing and never raises: a value not set is a first use
+// as without an installer.
+void InstallDefaults(const std::vector<Installed>& values);
 
 }  // namespace trelmont::registry

@@ -12,7 +12,10 @@ const char* typeName(int type) {
   switch (type) {
     case eventtype::Error: return "Error";
     case eventtype::Warning: return "Warning";
-    default: return "Information";
+    // The log's information events are the remarks of the converters' own
+    // rules (a value held at its nearest form, definitions read offline):
+    // the log calls them what a reader takes them for.
+    default: return "Notice";
   }
 }
 

@@ -15,7 +15,8 @@ class EventLog {
   // us means a file). Raises when the target cannot be opened for appending.
   void start(const std::string& path, int mode);
   bool started() const { return !path_.empty(); }
-  // Appends "YYYY-MM-DD HH:MM:SS<TAB>Error<TAB>text" (CR LF). Raises on failure.
+  // Appends "YYYY-MM-DD HH:MM:SS<TAB>type<TAB>text" (CR LF), the type written
+  // "Error", "Warning" or "Notice" (the information type). Raises on failure.
   void write(const std::string& text, int type);
   const std::string& path() const { return path_; }
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "runtime/strings.hpp"
+
 namespace rt {
 
 std::vector<int> answersOf(int buttons) {
@@ -61,7 +63,13 @@ int TerminalMessageBoxes::show(const MessageBoxCall& call) {
     answers_.pop_front();
     if (std::find(offered.begin(), offered.end(), given) != offered.end()) answer = given;
   }
-  out_ << "[" << (call.caption.empty() ? kDefaultCaption : call.caption) << "]\n" << call.text << "\n";
+  // A box's lines end in CR LF, a terminal's in LF; what else the text
+  // holds (a line of the file read) may hold any byte, which the terminal
+  // gets escaped.
+  std::string text = call.text;
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  out_ << "[" << printableText(call.caption.empty() ? kDefaultCaption : call.caption) << "]\n"
+       << printableText(text) << "\n";
   if (offered.size() > 1) {
     out_ << "(";
     for (std::size_t i = 0; i < offered.size(); ++i) out_ << (i ? "/" : "") << answerName(offered[i]);

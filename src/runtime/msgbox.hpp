@@ -55,9 +55,10 @@ class RecordingMessageBoxes : public MessageBoxService {
   std::deque<int> answers_;
 };
 
-// Prints each box to a stream and takes its answer from those given on the
-// command line, in order; an answer that the box does not offer, or none left,
-// gives the default button.
+// Prints each box to a stream (its lines ending in LF, control characters
+// escaped) and takes its answer from those given on the command line, in
+// order; an answer that the box does not offer, or none left, gives the
+// default button.
 class TerminalMessageBoxes : public MessageBoxService {
  public:
   TerminalMessageBoxes(std::ostream& out, std::vector<int> answers);

@@ -27,4 +27,10 @@ std::string upper(std::string_view text);
 // The two texts are the same but for the case of ASCII letters.
 bool sameIgnoringCase(std::string_view a, std::string_view b);
 
+// The text as a terminal may be given it: every control character but line
+// feed and tab (C0, DEL, and C1, whose UTF-8 forms some terminals obey too) and
+// every byte that is not UTF-8 is written as its escape, "\xHH" for a byte and
+// "\u00HH" for a C1 character; the rest stays as it is.
+std::string printableText(std::string_view text);
+
 }  // namespace rt

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "common/skipped_marks.hpp"
 
 namespace trelmont {
 namespace {
@@ -127,6 +130,36 @@ TEST_F(ErrorConvention, LogFileStartsOnTheFirstEntryAndRetriesAFailedStart) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
+  std::filesystem::remove_all(dir);
+}
+
+// A line says what it is: a failure, a mark left out or a remark; the run
+// counts the marks, the held values and the lines that reached the file.
+TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kestrin-kinds-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<std::pair<LogKind, std::string>> heard;
+  SetErrorLogKindObserver([&](LogKind kind, const std::string& line) { heard.emplace_back(kind, line); });
+  LogLine(LogKind::Notice, "before the path: on standard error only");
+  Errors().LogFilePath = (dir / "KestrinError.log").string();
+  LogError("refused");
+  SkipMark({"1", "2", "slur"}, "its number is no number");
+  HoldMark({"1", "3", {}}, "the tempo 66.5 is held as 66");
+  LogLine(LogKind::Notice, "score.xml: its definitions are read offline");
+  const std::string text = slurp(Errors().LogFilePath);
+  for (const char* line :
+       {"\tError\trefused\r\n", "\tWarning\tSkipped slur in part 1, measure 2: its number is no number\r\n",
+        "\tNotice\tPart 1, measure 3: the tempo 66.5 is held as 66\r\n",
+        "\tNotice\tscore.xml: its definitions are read offline\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("before the path"), std::string::npos);
+  EXPECT_EQ(Errors().SkippedMarks, 1);
+  EXPECT_EQ(Errors().HeldValues, 1);
+  EXPECT_EQ(Errors().LinesLogged, 4);
+  ASSERT_EQ(heard.size(), 5u);
+  EXPECT_EQ(heard[1].first, LogKind::Error);
+  EXPECT_EQ(heard[2].first, LogKind::Warning);
+  EXPECT_EQ(heard[3].first, LogKind::Notice);
   std::filesystem::remove_all(dir);
 }
 

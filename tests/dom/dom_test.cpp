@@ -91,6 +91,30 @@ TEST(DomParse, ErrorsCarryCodeReasonLineAndSource) {
   }
 }
 
+// A long line (a score written on one line, a binary file) is quoted around
+// the fault, cut between characters, never whole.
+TEST(DomParse, ALongLineIsQuotedAroundItsFault) {
+  std::string notes;
+  for (int i = 0; i < 60; ++i) notes += "<n>e</n>";
+  const std::string line = "<a>" + notes + "</b>" + notes + "</a>";
+  Document d = fresh();
+  EXPECT_FALSE(d.loadXML(line));
+  EXPECT_EQ(d.parseError().line, 1);
+  EXPECT_EQ(d.parseError().linepos, 488);
+  // 40 characters before the fault and 40 from it on.
+  EXPECT_EQ(d.parseError().srcText, "..." + line.substr(447, 80) + "...");
+
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+  EXPECT_FALSE(d.loadXML("<a>" + accents + "</b></a>"));
+  EXPECT_EQ(d.parseError().srcText, "..." + accents.substr(0, 72) + "</b></a>");
+  EXPECT_FALSE(d.loadXML(std::string("PK\x03\x04") + std::string(2000, 'x')));
+  EXPECT_EQ(d.parseError().srcText, "PK\x03\x04" + std::string(36, 'x') + "...");
+  // A line of 100 characters is quoted whole.
+  EXPECT_FALSE(d.loadXML("<a>" + std::string(93, 'x') + "</b>"));
+  EXPECT_EQ(d.parseError().srcText, "<a>" + std::string(93, 'x') + "</b>");
+}
+
 TEST(DomParse, FailedLoadKeepsFormerContentAndSuccessClearsError) {
   Document d = parsed("<keep/>");
   EXPECT_FALSE(d.loadXML("<broken"));

@@ -237,6 +237,32 @@ TEST_F(DocumentFileTest, LoadSaveLoadGivesTheSameDocumentAndBytes) {
   }
 }
 
+// A saved document holds its header from then on, empty texts and all; a
+// later save keeps what the header holds and moves only its modification date.
+TEST_F(DocumentFileTest, ASavedDocumentHoldsItsHeader) {
+  Document doc = newDocument({1, 1});
+  ASSERT_EQ(doc.records(*findKind("Header")).size(), 0u);
+  markSaved(doc, {2026, 3, 14});
+  EXPECT_NE(documentText(doc).find("\nHeader CreatedYear=2026 CreatedMonth=3 CreatedDay=14 ModifiedYear=2026 "
+                                   "ModifiedMonth=3 ModifiedDay=14\n"),
+            std::string::npos)
+      << documentText(doc);
+  const std::string path = (dir / "saved.txt").string();
+  saveDocument(doc, path);
+  Document loaded;
+  loadDocument(path, loaded);
+  const KindSpec& kind = *findKind("Header");
+  Record titled = *loaded.find(kind, Key{});
+  titled.texts[kind.field("Title")->slot] = "Minuet";
+  loaded.put(kind, Key{}, titled);
+  markSaved(loaded, {2027, 1, 2});
+  const Record& header = *loaded.find(kind, Key{});
+  EXPECT_EQ(header.text(*kind.field("Title")), "Minuet");
+  EXPECT_EQ(header.num(*kind.field("CreatedYear")), 2026);
+  EXPECT_EQ(header.num(*kind.field("ModifiedYear")), 2027);
+  EXPECT_EQ(header.num(*kind.field("ModifiedDay")), 2);
+}
+
 TEST_F(DocumentFileTest, AFileReadsAsPeopleWriteIt) {
   Document doc;
   loadDocument(kData + "small_document.txt", doc);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "host/new_document.hpp"
@@ -530,6 +531,27 @@ TEST_F(Host, ProgressJobStopsAtTheKthReport) {
   EXPECT_EQ(listener->ends, std::vector<bool>{true});
   // A job that has ended takes no more reports.
   EXPECT_EQ(call(module, "FxMassEditProgress", {val32(job), val16(1), val16(0), val16(0), val16(-1)}), 0);
+}
+
+// A job of many steps draws its bar once for each change of what it shows,
+// never once a step, and the next job starts drawing afresh.
+TEST(TerminalBar, RedrawsOnlyWhenWhatItShowsChanges) {
+  std::ostringstream out;
+  TerminalProgress bar(out);
+  auto redraws = [&] {
+    const std::string text = out.str();
+    std::size_t n = 0;
+    for (std::size_t at = text.find("\r["); at != std::string::npos; at = text.find("\r[", at + 1)) ++n;
+    return n;
+  };
+  bar.Started(100000);
+  for (std::int32_t done = 0; done <= 100000; ++done) bar.Report(done, 100000, 1, 1);
+  bar.Ended(false);
+  EXPECT_EQ(redraws(), 121u);  // 0 to 100 percent, and the 40 cells between
+  EXPECT_NE(out.str().find("[########################################] 100%\n"), std::string::npos);
+  bar.Started(3);
+  for (std::int32_t done = 0; done <= 3; ++done) bar.Report(done, 3, 1, 1);
+  EXPECT_EQ(redraws(), 125u);
 }
 
 TEST_F(Host, VersionPathsAndSettings) {

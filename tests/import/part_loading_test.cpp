@@ -92,8 +92,13 @@ TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
   const Outcome outcome = run(*converter);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
   EXPECT_TRUE(outcome.answer);
-  EXPECT_TRUE(log.empty()) << log.front();
-  // The chord of 30 notes: one message for the whole import.
+  // The chord of 30 notes: the log names each note past the 24th, and one
+  // message is shown for the whole import.
+  std::vector<std::string> named;
+  for (int n = 25; n <= 30; ++n)
+    named.push_back("Skipped note in part 1, measure 2: a chord holds at most 24 notes; note " + std::to_string(n) +
+                    " of the chord is left out");
+  EXPECT_EQ(log, named);
   ASSERT_EQ(boxes->calls().size(), 1u);
   EXPECT_EQ(boxes->calls()[0].text,
             "Cannot include more than 24 notes in a chord in instrument 1, measure 2.\r\n"
@@ -678,6 +683,13 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
+  // The box is shown once; each note left out is named.
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("four layers") != std::string::npos) named.push_back(line.substr(line.find("Skipped")));
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Skipped note in part 1, measure 1: a staff holds four layers; this one would need a fifth",
+                       "Skipped note in part 1, measure 2: a staff holds four layers; this one would need a fifth"}));
 }
 
 // Scores with keys and times where the host holds them differently, each
@@ -738,16 +750,29 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
                                            "per measure; notes spelled in the measure's key"}));
 
+  // Measure 2's only key comes after its first note: it shows from measure 3
+  // as a change after the measure's key does.
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
-  EXPECT_NE(attributes(1, 2).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 2);
-  EXPECT_EQ(attributes(1, 3), "");
-  const std::vector<std::string> changes = {
-      "Skipped key in part 1, measure 1: a change within the measure; notes spelled in the measure's key, the "
-      "change shows from the next one"};
-  EXPECT_EQ(log, changes);
+  EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_NE(attributes(1, 3).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 3);
+  const std::string change =
+      "a change within the measure; notes spelled in the measure's key, the change shows from the next one";
+  const std::vector<std::string> changes = {"Skipped key in part 1, measure 1: " + change};
+  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Skipped key in part 1, measure 2: " + change}));
 
-  // The change of the whole part during measure 1 shows from measure 2.
+  // A change after the measure's own key, in a part of two staves: the part
+  // and the measure take it from the next measure alike, so the staves keep
+  // the measure's keys and the part stays one part.
+  log.clear();
+  EXPECT_EQ(trip("key_change_after_measure_key.xml"), "");
+  EXPECT_EQ(tripped.documentElement().selectNodes("part").length(), 1);
+  EXPECT_FALSE(tripped.documentElement().selectSingleNode("part-list/part-group"));
+  EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
+  EXPECT_EQ(attributes(1, 4), "");
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2: " + change}));
+
+  // Without measure 2's key: the change during measure 1 shows from measure 2.
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml",
                  {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "}}),

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "common/win_api.hpp"
+#include "plugin/dialogs.hpp"
 #include "plugin/registry.hpp"
 #include "runtime/codepage.hpp"
 #include "runtime/fs.hpp"
@@ -194,6 +196,33 @@ TEST_F(SettingsStore, AHeldScopeReplacesTheFileOnceWhenItChanged) {
   std::filesystem::create_directories(w::registry().userFile);
   const std::string failed = w::registry().commit();
   EXPECT_EQ(failed.rfind(w::registry().userFile + ": ", 0), 0u) << failed;
+}
+
+// What the installer leaves: every remembered value of both dialogs that the
+// user lacks, each as a first use would write it; what the user has stays.
+TEST_F(SettingsStore, TheInstallerLeavesEveryDefaultAndKeepsWhatIsThere) {
+  std::int32_t disposition = 0;
+  std::int32_t key = reg::RegCreateKey(w::HKEY_CURRENT_USER, w::kSettingsKey, w::KEY_WRITE, disposition);
+  reg::RegSetValueString(key, "ExOD", "/mine");
+  reg::RegCloseKey(key);
+  logLines.clear();
+  trelmont::InstallDialogDefaults(w::desktop().mainWindow());
+  trelmont::InstallDialogDefaults(w::desktop().mainWindow());
+  EXPECT_TRUE(logLines.empty());
+  key = reg::RegOpenKey(w::HKEY_CURRENT_USER, w::kSettingsKey, w::KEY_READ);
+  EXPECT_EQ(reg::RegQueryValueString(key, "ExOD"), "/mine");
+  for (const char* folder : {"ImOD", "ImMD"}) EXPECT_EQ(reg::RegQueryValueString(key, folder), "") << folder;
+  for (const char* zero : {"ExT", "ImT", "ImS"}) EXPECT_EQ(reg::RegQueryValueNumber(key, zero), 0) << zero;
+  // Centred on the host's window, as a first use places the dialogs.
+  rt::Form centred{0, 0, 6420, 2550};
+  std::int32_t window = w::desktop().mainWindow();
+  trelmont::CenterForm(centred, window);
+  EXPECT_EQ(reg::RegQueryValueNumber(key, "ExU"), centred.Left);
+  EXPECT_EQ(reg::RegQueryValueNumber(key, "ExW"), centred.Top);
+  EXPECT_GT(reg::RegQueryValueNumber(key, "ImU"), 0);
+  EXPECT_GT(reg::RegQueryValueNumber(key, "ImW"), 0);
+  reg::RegCloseKey(key);
+  EXPECT_TRUE(logLines.empty());
 }
 
 }  // namespace

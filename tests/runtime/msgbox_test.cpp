@@ -24,6 +24,10 @@ TEST(MessageBoxes, TerminalTakesGivenAnswersAndNeverWaits) {
   EXPECT_EQ(boxes.show({"Done", rt::mb::OKOnly, ""}), rt::mb::OK);
   EXPECT_NE(out.str().find("[Title]\nReplace it?\n(yes/no) -> no\n"), std::string::npos);
   EXPECT_NE(out.str().find("[Kestrin for Finale]\nDone\n"), std::string::npos);
+  // Lines end in LF on a terminal; a byte of a file the text quotes is escaped.
+  std::ostringstream quoted;
+  rt::TerminalMessageBoxes(quoted, {}).show({"Error in XML file:\r\nLine 1: \x1B[31mPK\x03", rt::mb::OKOnly, "T"});
+  EXPECT_EQ(quoted.str(), "[T]\nError in XML file:\nLine 1: \\x1B[31mPK\\x03\n");
 }
 
 TEST(MessageBoxes, RecordingServiceIsTheOneInForce) {

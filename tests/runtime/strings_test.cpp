@@ -40,4 +40,21 @@ TEST(TextRules, CaseChangesOnlyAsciiLetters) {
   EXPECT_FALSE(rt::sameIgnoringCase("\xC3\x84", "\xC3\xA4"));
 }
 
+TEST(TextRules, PrintableTextEscapesWhatATerminalWouldObey) {
+  struct Case {
+    std::string text, printable;
+  };
+  const Case cases[] = {
+      {"Line 1, position 3: <a>\tx\n", "Line 1, position 3: <a>\tx\n"},
+      {"\x1B[2J\x07\r\x7F", "\\x1B[2J\\x07\\x0D\\x7F"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"caf\xC3\xA9 \xE2\x99\xAF \xF0\x9D\x84\x9E", "caf\xC3\xA9 \xE2\x99\xAF \xF0\x9D\x84\x9E"},
+      // C1 controls (CSI among them) and bytes that are no UTF-8.
+      {"\xC2\x9Bm \xC2\xA0", "\\u009Bm \xC2\xA0"},
+      {"PK\x03\x04\x89\xC3(\xE2\x82", "PK\\x03\\x04\\x89\\xC3(\\xE2\\x82"},
+      {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::printableText(c.text), c.printable);
+}
+
 }  // namespace

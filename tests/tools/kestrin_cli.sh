@@ -37,6 +37,36 @@ same() {
 absent() {
   if [ -e "$1" ]; then echo "FAIL $2: $1 was written"; failures=$((failures + 1)); else passed=$((passed + 1)); fi
 }
+# lacks FILE TEXT NAME: the file does not hold the text.
+lacks() {
+  if grep -qF -- "$2" "$1"; then echo "FAIL $3: $1 holds '$2'"; sed 's/^/  /' "$1"; failures=$((failures + 1)); else
+    passed=$((passed + 1)); fi
+}
+# read_only FOLDER WHAT: sets ro_run to what runs a command with FOLDER
+# mounted read-only, for the super user, who may write it all the same;
+# nothing for anyone else (whose own rights the caller takes away), and
+# "skip" where no mount namespace is to be had.
+read_only() {
+  ro_run=()
+  [ "$(id -u)" -eq 0 ] || return 0
+  if unshare -rm true 2>/dev/null; then
+    ro_run=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' - "$1")
+  else
+    ro_run=(skip)
+    echo "note: the super user without a mount namespace: $2 is not tried"
+  fi
+}
+# printable FILE NAME: no control character but line feed and tab reaches the
+# terminal, and the file stays short.
+printable() {
+  if tr -d '\n\t' < "$1" | LC_ALL=C grep -q '[[:cntrl:]]'; then
+    echo "FAIL $2: control characters in $1"; cat -v "$1" | sed 's/^/  /'; failures=$((failures + 1))
+  elif [ "$(wc -c < "$1")" -gt 800 ]; then
+    echo "FAIL $2: $1 holds $(wc -c < "$1") bytes"; failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
 
 printf 'KestrinHostDocument 1\nversion 2004\nGfhold 1 1 Frame=[1]\n' > song.doc
 printf 'KestrinHostDocument 1\nversion 2004\n' > empty.doc
@@ -227,7 +257,10 @@ for score in other-public.xml web.xml beside/score.xml; do
     expect 0 "$name" "${offline[@]}" "$kestrin" import "$score" -o foreign.doc
   fi
   has foreign.doc "    note Tcd=" "$name"
-  has "$XDG_STATE_HOME/kestrin/KestrinError.log" "$score: its DOCTYPE names definitions that are never read here" "$name"
+  # A remark, not a failure: the log says so, and so does the summary.
+  has "$XDG_STATE_HOME/kestrin/KestrinError.log" \
+    "	Notice	$work/$score: its DOCTYPE names definitions that are never read here" "$name"
+  has err "kestrin: 0 marks skipped, 0 values held; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" "$name"
 done
 # Invalid by our definitions: our message, naming the file and the line.
 sed '/<part-list>/,/<\/part-list>/d' other-public.xml > other-invalid.xml
@@ -274,16 +307,8 @@ has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not read string registry v
 settings="$XDG_CONFIG_HOME/kestrin/settings"
 cp "$settings" settings-before
 chmod a-w "$settings"
-readonly_run=()
-if [ "$(id -u)" -eq 0 ]; then
-  if unshare -rm true 2>/dev/null; then
-    readonly_run=(unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' \
-      - "$XDG_CONFIG_HOME/kestrin")
-  else
-    readonly_run=(skip)
-    echo "note: the super user without a mount namespace: the read-only settings file is not tried"
-  fi
-fi
+read_only "$XDG_CONFIG_HOME/kestrin" "the read-only settings file"
+readonly_run=("${ro_run[@]}")
 if [ "${readonly_run[0]:-}" != skip ]; then
   mkdir ro-out
   expect 0 "read-only settings: export" "${readonly_run[@]}" "$kestrin" export minuet.doc -o ro-out/x.xml
@@ -339,12 +364,136 @@ done
 for target in kept-part.msd new-part.msd; do
   killed "MuseData part $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
 done
+# (a score that logs nothing: an import's log line would meet the limit first)
 for target in kept.doc new.doc; do
-  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target" --force
+  killed "document $target" "$target" "$kestrin" --quiet import "$examples/minuet.xml" -o "$target" --force
 done
 killed "kept score of a MuseData import" duet-kept.xml "$kestrin" --quiet import "$examples/duet/violin.msd" \
   "$examples/duet/cello.msd" --group score -o duet-killed.doc --keep duet-kept.xml
 absent duet-killed.doc "kept score of a MuseData import"
+
+# A first run logs nothing: the settings start from what the installer leaves.
+# A document kestrin saved holds its file-information header, so its export
+# asks no question, title or none.
+first=(env XDG_CONFIG_HOME="$work/first/config" XDG_STATE_HOME="$work/first/state")
+expect 0 "first run: import" "${first[@]}" "$kestrin" import "$data/untitled.xml" -o untitled.doc
+lacks err "in the log" "first run: import"
+has untitled.doc "Header CreatedYear=" "first run: import"
+expect 0 "first run: export without a title" "${first[@]}" "$kestrin" export untitled.doc -o untitled.xml
+lacks err "Quavrel" "first run: export without a title"
+has untitled.xml "<part-name>Oboe</part-name>" "first run: export without a title"
+absent "$work/first/state/kestrin/KestrinError.log" "first run"
+
+# Marks skipped and values held: one line at the end, with the counts and
+# where the log is; --verbose prints the log's lines before it. The exit
+# code stays 0.
+log="$XDG_STATE_HOME/kestrin/KestrinError.log"
+lossy="$data/../odd/lyrics_numbered_zero_and_a_tempo_with_a_fraction.xml"
+expect 0 "summary" "$kestrin" import "$lossy" -o lossy.doc
+has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log $log" summary
+lacks err "Skipped lyric" summary
+has "$log" "	Warning	Skipped lyric in part 1, measure 1: number 0 names no verse" summary
+has "$log" "	Notice	Part 1, measure 1: the tempo 66.5 is held as 66" summary
+expect 0 "summary, verbose" "$kestrin" --verbose import "$lossy" -o lossy.doc --force
+has err "kestrin: warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "summary, verbose"
+has err "kestrin: notice: Part 1, measure 1: the tempo 66.5 is held as 66" "summary, verbose"
+has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log $log" "summary, verbose"
+expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
+lacks err "in the log" "no summary"
+
+# Bad input: a message in plain words, never the file's raw bytes.
+head -c 3000 "$kestrin" > binary.xml
+expect 1 "binary file" "$kestrin" import binary.xml -o binary.doc
+has err "Error in XML file: " "binary file"
+printable err "binary file"
+absent binary.doc "binary file"
+printf 'PK\003\004\024\000\010\000\010\000\033[2J\377\376' > score.mxl
+expect 1 "compressed score" "$kestrin" import score.mxl -o compressed.doc
+has err "score.mxl is a compressed score" "compressed score"
+has err "unpack it first" "compressed score"
+printable err "compressed score"
+absent compressed.doc "compressed score"
+# A folder stands for its MuseData parts, in name order.
+expect 0 "folder of parts" "$kestrin" import "$examples/duet" -o folder.doc
+has folder.doc "    note Tcd=" "folder of parts"
+mkdir -p no-parts
+echo "not a part" > no-parts/readme.txt
+expect 1 "folder without parts" "$kestrin" import no-parts -o no-parts.doc
+has err "no-parts: the folder holds no MuseData parts" "folder without parts"
+expect 2 "folder among files" "$kestrin" import "$examples/duet" "$examples/duet/violin.msd" -o x.doc
+expect 2 "folder as Quavrel" "$kestrin" import "$examples/duet" --type quavrel -o x.doc
+absent no-parts.doc "folder without parts"
+absent x.doc "folder as Quavrel"
+# More measures than a document holds: the message names the limit.
+{
+  sed -n '1,/<\/attributes>/p' "$data/untitled.xml"
+  echo '<note><rest/><duration>2</duration></note></measure>'
+  seq 2 32768 | sed 's|.*|<measure number="&"><note><rest/><duration>2</duration></note></measure>|'
+  echo '</part></score-partwise>'
+} > measures.xml
+expect 1 "measure limit" "$kestrin" --quiet import measures.xml -o measures.doc
+has err "Part 1 has 32768 measures, and a document holds at most 32,767" "measure limit"
+printable err "measure limit"
+absent measures.doc "measure limit"
+# A folder that cannot be written: named before any work (for the super
+# user, who may write it all the same, it is mounted read-only).
+mkdir locked
+chmod a-w locked
+read_only "$work/locked" "the read-only folder"
+run_locked=("${ro_run[@]}")
+if [ "${run_locked[0]:-}" != skip ]; then
+  expect 1 "read-only folder: import" "${run_locked[@]}" "$kestrin" import "$examples/minuet.xml" -o locked/x.doc
+  has err "-o locked/x.doc: the folder $work/locked cannot be written" "read-only folder: import"
+  expect 1 "read-only folder: kept score" "${run_locked[@]}" "$kestrin" import "$examples/duet/violin.msd" \
+    -o kept-elsewhere.doc --keep locked/k.xml
+  has err "--keep locked/k.xml: the folder $work/locked cannot be written" "read-only folder: kept score"
+  absent kept-elsewhere.doc "read-only folder: kept score"
+  expect 1 "read-only folder: export" "${run_locked[@]}" "$kestrin" export minuet.doc -o locked/x.xml
+  has err "-o locked/x.xml: the folder $work/locked cannot be written" "read-only folder: export"
+fi
+chmod u+w locked
+
+# Options that would do nothing are wrong usage.
+expect 2 "--part with a Quavrel output" "$kestrin" export minuet.doc -o part2.xml --part 2
+has err "--part applies to a MuseData output" "--part with a Quavrel output"
+absent part2.xml "--part with a Quavrel output"
+expect 2 "--v06c with a MuseData output" "$kestrin" export minuet.doc -o old.msd --v06c
+absent old.msd "--v06c with a MuseData output"
+for place in before after; do
+  if [ $place = before ]; then cmd=("$kestrin" --version export minuet.doc -o version.xml); else
+    cmd=("$kestrin" export minuet.doc -o version.xml --version); fi
+  expect 2 "--version $place a command" "${cmd[@]}"
+  has err "--version is given alone" "--version $place a command"
+  lacks out "Kestrin for Finale" "--version $place a command"
+  absent version.xml "--version $place a command"
+done
+expect 2 "kept score as the document" "$kestrin" import "$examples/duet/violin.msd" -o kd.doc --keep kd.doc
+has err "--keep kd.doc is also the document written (-o)" "kept score as the document"
+# The question before replacing a document is titled for the document.
+expect 3 "replace a document" "$kestrin" import "$examples/minuet.xml" -o clean.doc
+has err "[Save Document As]" "replace a document"
+
+# Progress on a terminal: the bar is drawn again only when it changes, so a
+# score of a thousand measures (two thousand steps and more) draws it at
+# most once a percent and a cell of the bar: 141 times for its one job.
+if command -v script >/dev/null; then
+  {
+    sed -n '1,/<\/attributes>/p' "$data/untitled.xml"
+    echo '<note><rest/><duration>2</duration></note></measure>'
+    seq 2 1000 | sed 's|.*|<measure number="&"><note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>half</type></note></measure>|'
+    echo '</part></score-partwise>'
+  } > thousand.xml
+  expect 0 "progress" script -qec "'$kestrin' import thousand.xml -o thousand.doc" /dev/null
+  redraws=$(grep -o $'\r\[' out | wc -l)
+  if [ "$redraws" -lt 1 ] || [ "$redraws" -gt 141 ]; then
+    echo "FAIL progress: the bar was drawn $redraws times"; failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+  has out "100%" progress
+else
+  echo "note: no script command: the progress bar on a terminal is not tried"
+fi
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -22,6 +22,10 @@ constexpr const char* kFooter =
     "inputs. --quiet, --verbose and --language may stand anywhere on the line,\n"
     "before or after the command.\n"
     "\n"
+    "A command whose run wrote to the error log ends with one line on standard\n"
+    "error: the marks skipped, the values held at their nearest form, and the\n"
+    "log's path; --verbose prints the lines themselves before it.\n"
+    "\n"
     "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
     "3 cancelled (a question answered No).";
 
@@ -50,14 +54,19 @@ int main(int argc, char** argv) {
   kestrin::RunSettings settings;
   app.add_option("--language", language, "the language of messages: de, en, it or ja (default: from the locale)")
       ->check(CLI::IsMember({"de", "en", "it", "ja"}));
-  app.add_flag("--version", version, "show the plug-in's version");
+  app.add_flag("--version", version, "show the plug-in's version (alone, without a command)");
   app.add_flag("-q,--quiet", settings.quiet, "no progress bar");
-  app.add_flag("--verbose", settings.verbose, "report the time of each phase (open, convert, save) on standard error");
+  app.add_flag("--verbose", settings.verbose,
+               "report the time of each phase (open, convert, save) and the lines the run\n"
+               "wrote to the error log on standard error");
 
   kestrin::ImportOptions imp;
   CLI::App* importCmd =
       app.add_subcommand("import", "import a Quavrel file or MuseData part files into an empty document");
-  importCmd->add_option("FILE", imp.files, "the Quavrel file, or the MuseData parts (one folder)")
+  importCmd
+      ->add_option("FILE", imp.files,
+                   "the Quavrel file, or the MuseData parts (files of one folder, or the folder\n"
+                   "itself: its .msd files in name order)")
       ->required()
       ->expected(1, -1);
   importCmd->add_option("-o,--output", imp.output, "the document to write (only when the import succeeds)")
@@ -79,9 +88,11 @@ int main(int argc, char** argv) {
   exportCmd->add_option("DOC", exp.document, "the document")->required();
   exportCmd->add_option("-o,--output", exp.output, "the file to write")->required();
   exportCmd->add_option("--type", exp.type, "quavrel or musedata (default: musedata when the output ends in .msd)");
-  exportCmd->add_option("--part", exp.part, "the part written as MuseData, a number from 1 (default: 1)")
+  exportCmd
+      ->add_option("--part", exp.part,
+                   "the part written as MuseData, a number from 1 (default: 1); MuseData output only")
       ->check(kPartNumber);
-  exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c");
+  exportCmd->add_flag("--v06c", exp.v06c, "write the older Quavrel version 0.6c (Quavrel output only)");
   exportCmd->add_flag("--force", exp.force, "answer Yes to the plug-in's questions: replace an existing output file,\n"
                     "export a document that was never saved (else they are answered No)");
 
@@ -107,13 +118,27 @@ int main(int argc, char** argv) {
   }
   if (!language.empty()) rt::setLanguageOverride(*rt::languageFromName(language));
   if (version) {
+    // With a command it would either be passed over or pass over the command.
+    if (!app.get_subcommands().empty()) {
+      std::cerr << "kestrin: --version is given alone, without a command\n(kestrin --help shows the usage)\n";
+      return kestrin::kUsage;
+    }
     std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
     return kestrin::kSuccess;
   }
-  if (importCmd->parsed()) return kestrin::runImport(imp, settings);
-  if (exportCmd->parsed()) return kestrin::runExport(exp, settings);
-  if (menuCmd->parsed()) return kestrin::runMenu(menuDoc, settings);
-  if (aboutCmd->parsed()) return kestrin::runAbout(openSite, settings);
-  std::cerr << app.help();
-  return kestrin::kUsage;
+  const kestrin::LogReport report(settings);
+  int code = kestrin::kUsage;
+  if (importCmd->parsed()) {
+    code = kestrin::runImport(imp, settings);
+  } else if (exportCmd->parsed()) {
+    code = kestrin::runExport(exp, settings);
+  } else if (menuCmd->parsed()) {
+    code = kestrin::runMenu(menuDoc, settings);
+  } else if (aboutCmd->parsed()) {
+    code = kestrin::runAbout(openSite, settings);
+  } else {
+    std::cerr << app.help();
+  }
+  report.print(std::cerr);
+  return code;
 }

@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -22,6 +27,7 @@
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/registry.hpp"
+#include "runtime/strings.hpp"
 #include "runtime/win32.hpp"
 
 namespace kestrin {
@@ -77,10 +83,7 @@ class Boxes : public rt::MessageBoxService {
     }
     if ((call.buttons & 0x70) == rt::mb::Critical) ++errors;
     ++shown;
-    // Lines of a box end in CR LF; the terminal wants LF.
-    rt::MessageBoxCall printed = call;
-    for (std::size_t at; (at = printed.text.find("\r\n")) != std::string::npos;) printed.text.replace(at, 2, "\n");
-    rt::TerminalMessageBoxes(std::cerr, {answer}).show(printed);
+    rt::TerminalMessageBoxes(std::cerr, {answer}).show(call);
     return answer;
   }
   int errors = 0;
@@ -187,9 +190,12 @@ class Host {
  public:
   // The remembered settings are written once, when the command ends: a
   // failure there costs what would have been remembered, never the command.
+  // Before the plug-in's first use the settings hold what its installer
+  // leaves there, so that a first run logs no missing setting.
   Host() {
     host::SetCurrentModule(&module_);
     rt::win32::registry().hold();
+    trelmont::InstallDialogDefaults(rt::win32::desktop().mainWindow());
   }
   ~Host() {
     if (const std::string failed = rt::win32::registry().commit(); !failed.empty()) {
@@ -258,7 +264,7 @@ bool loadInto(Host& h, const std::string& path, const RunSettings& settings) {
     host::loadDocument(path, h.document());
     return true;
   } catch (const rt::Error& e) {
-    std::cerr << "kestrin: cannot open " << path << ": " << e.description() << "\n";
+    std::cerr << "kestrin: cannot open " << path << ": " << rt::printableText(e.description()) << "\n";
     return false;
   }
 }
@@ -306,13 +312,15 @@ bool sameFile(const std::string& a, const std::string& b) {
   return absolutePath(a) == absolutePath(b);
 }
 
-// An output that is one of the inputs would be lost before it is read:
-// wrong usage.
-bool outputIsInput(const std::string& output, const char* option, const std::vector<std::string>& inputs) {
+// An output that is one of the inputs would be lost before it is read, and
+// two outputs of one name would be one file: wrong usage. `others` says what
+// the other files are.
+bool outputIsInput(const std::string& output, const char* option, const std::vector<std::string>& others,
+                   const char* what = "an input of the command") {
   if (output.empty()) return false;
-  for (const std::string& in : inputs) {
-    if (!in.empty() && sameFile(output, in)) {
-      std::cerr << "kestrin: " << option << " " << output << " is also an input of the command; choose another file\n";
+  for (const std::string& other : others) {
+    if (!other.empty() && sameFile(output, other)) {
+      std::cerr << "kestrin: " << option << " " << output << " is also " << what << "; choose another file\n";
       return true;
     }
   }
@@ -330,15 +338,60 @@ bool folderExists(const std::string& path, const char* option) {
   return false;
 }
 
+// An output goes into a folder that may be written; said before any work,
+// naming the folder (the plug-in's own message would blame the file). A
+// folder that does not exist is the dialogs' to say.
+bool folderWritable(const std::string& path, const char* option) {
+  if (path.empty()) return true;
+  const fsys::path folder = fsys::path(absolutePath(path)).parent_path();
+  std::error_code ec;
+  if (!fsys::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) == 0) return true;
+  std::cerr << "kestrin: " << option << " " << path << ": the folder " << folder.string()
+            << " cannot be written: " << std::strerror(errno) << "\n";
+  return false;
+}
+
 // An existing output is replaced only when the question, the one the export
-// asks, is answered Yes (--force).
-bool mayReplace(const std::string& path, bool force) {
+// asks, is answered Yes (--force). The box is titled for what is saved.
+bool mayReplace(const std::string& path, bool force, const std::string& title) {
   if (path.empty() || !fsys::exists(fsys::path(path))) return true;
   Boxes boxes(force);
-  const int answer = boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" +
-                                     trelmont::LoadResString(173),
-                                 rt::mb::YesNo | rt::mb::Exclamation, trelmont::LoadResString(136)});
+  const int answer =
+      boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" + trelmont::LoadResString(173),
+                  rt::mb::YesNo | rt::mb::Exclamation, title});
   return answer == rt::mb::Yes;
+}
+
+// A folder given to import stands for the MuseData parts in it (its files
+// ending in .msd), in name order, as if each had been named. Empty when it
+// holds none.
+std::vector<std::string> partsInFolder(const std::string& folder) {
+  std::vector<std::string> parts;
+  std::error_code ec;
+  for (const fsys::directory_entry& entry : fsys::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec) && rt::lower(entry.path().extension().string()) == ".msd")
+      parts.push_back(entry.path().string());
+  }
+  std::sort(parts.begin(), parts.end(), [](const std::string& a, const std::string& b) {
+    return fsys::path(a).filename() < fsys::path(b).filename();
+  });
+  return parts;
+}
+
+// A compressed score (a zip archive, as .mxl files are) is not read: said
+// plainly, not as the XML reader's complaint about its bytes.
+bool compressed(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  if (!in.read(head, sizeof head)) return false;
+  return std::string_view(head, 2) == "PK" && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+host::SaveDate today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 bool checkType(std::string& type, const char* option) {
@@ -352,6 +405,28 @@ bool checkType(std::string& type, const char* option) {
 int runImport(const ImportOptions& given, const RunSettings& settings) {
   ImportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;
+  const auto isFolder = [](const std::string& f) {
+    std::error_code ec;
+    return fsys::is_directory(f, ec);
+  };
+  if (const auto named = std::find_if(options.files.begin(), options.files.end(), isFolder);
+      named != options.files.end()) {
+    const std::string folder = *named;
+    if (options.files.size() > 1) {
+      std::cerr << "kestrin: " << folder << " is a folder: give the folder of the MuseData parts alone, or its parts\n";
+      return kUsage;
+    }
+    if (options.type == "quavrel") {
+      std::cerr << "kestrin: " << folder << " is a folder: only MuseData parts are read from a folder\n";
+      return kUsage;
+    }
+    options.files = partsInFolder(folder);
+    if (options.files.empty()) {
+      std::cerr << "kestrin: " << folder << ": the folder holds no MuseData parts (files ending in .msd)\n";
+      return kFailure;
+    }
+    options.type = "musedata";
+  }
   if (options.type.empty()) options.type = typeFromExtension(options.files);
   const bool museData = options.type == "musedata";
   if (!museData && options.files.size() > 1) {
@@ -371,12 +446,17 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   std::vector<std::string> inputs = options.files;
   inputs.push_back(options.into);
   if (outputIsInput(options.output, "-o", inputs) || outputIsInput(options.keep, "--keep", inputs) ||
-      outputIsInput(options.keep, "--keep", {options.output})) {
+      outputIsInput(options.keep, "--keep", {options.output}, "the document written (-o)")) {
     return kUsage;
   }
   for (const std::string& f : options.files) {
     if (!rt::fs::FileExists(f)) {
       std::cerr << "kestrin: " << f << ": no such file\n";
+      return kFailure;
+    }
+    if (compressed(f)) {
+      std::cerr << "kestrin: " << f << " is a compressed score (a zip archive, as .mxl files are), which is not read:"
+                << " unpack it first and import the score file it holds\n";
       return kFailure;
     }
   }
@@ -385,7 +465,11 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     return kUsage;
   }
   if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
-  if (!mayReplace(options.output, options.force) || !mayReplace(options.keep, options.force)) return kCancelled;
+  if (!folderWritable(options.output, "-o") || !folderWritable(options.keep, "--keep")) return kFailure;
+  if (!mayReplace(options.output, options.force, "Save Document As") ||
+      !mayReplace(options.keep, options.force, trelmont::LoadResString(136))) {
+    return kCancelled;
+  }
   Host h;
   if (options.hostVersion != 0) h.document().setVersion(options.hostVersion);
   if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
@@ -403,9 +487,10 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   if (code != kSuccess) return code;
   try {
     Phase phase(settings, "save document");
+    host::markSaved(h.document(), today());
     host::saveDocument(h.document(), options.output);
   } catch (const rt::Error& e) {
-    std::cerr << "kestrin: cannot write " << options.output << ": " << e.description() << "\n";
+    std::cerr << "kestrin: cannot write " << options.output << ": " << rt::printableText(e.description()) << "\n";
     return kFailure;
   }
   return kSuccess;
@@ -415,7 +500,17 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
   ExportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;
   if (options.type.empty()) options.type = typeFromExtension({options.output});
+  // An option of the other type would be passed over without a word.
+  if (options.type != "musedata" && !options.part.empty()) {
+    std::cerr << "kestrin: --part applies to a MuseData output (--type musedata, or an output ending in .msd)\n";
+    return kUsage;
+  }
+  if (options.type == "musedata" && options.v06c) {
+    std::cerr << "kestrin: --v06c applies to a Quavrel output, not to MuseData\n";
+    return kUsage;
+  }
   if (outputIsInput(options.output, "-o", {options.document})) return kUsage;
+  if (!folderWritable(options.output, "-o")) return kFailure;
   Host h;
   if (!loadInto(h, options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);
@@ -462,6 +557,35 @@ int runAbout(bool openSite, const RunSettings& settings) {
     return kFailure;
   }
   return c.boxes->shown ? kFailure : kSuccess;
+}
+
+LogReport::LogReport(const RunSettings& settings) {
+  if (!settings.verbose) return;
+  // Lines written before the log has its path went to standard error already.
+  trelmont::SetErrorLogKindObserver([this](trelmont::LogKind kind, const std::string& text) {
+    if (!trelmont::Errors().LogFilePath.empty()) lines_.push_back({kind, text});
+  });
+}
+
+LogReport::~LogReport() { trelmont::SetErrorLogKindObserver(nullptr); }
+
+void LogReport::print(std::ostream& out) const {
+  const trelmont::ErrorsState& errors = trelmont::Errors();
+  if (errors.LinesLogged == 0) return;
+  for (const Line& line : lines_) {
+    std::string text = line.text;
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n  ");
+    const char* kind = line.kind == trelmont::LogKind::Error     ? "error"
+                       : line.kind == trelmont::LogKind::Warning ? "warning"
+                                                                 : "notice";
+    out << "kestrin: " << kind << ": " << rt::printableText(text) << "\n";
+  }
+  auto count = [](std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  out << "kestrin: " << count(errors.SkippedMarks, "mark", "marks") << " skipped, "
+      << count(errors.HeldValues, "value", "values") << " held; " << count(errors.LinesLogged, "line", "lines")
+      << " in the log " << rt::printableText(errors.LogFilePath) << "\n";
 }
 
 }  // namespace kestrin

@@ -3,8 +3,11 @@
 // It opens a document, creates the plug-in object, calls it as the program
 // does, answers the dialogs and message boxes from the command line, and
 // saves the document after an import.
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "common/errors.hpp"
 
 namespace kestrin {
 
@@ -33,7 +36,28 @@ struct ExportOptions {
 
 struct RunSettings {
   bool quiet = false;
-  bool verbose = false;  // the time of each phase on standard error
+  bool verbose = false;  // the time of each phase and the log lines on standard error
+};
+
+// What a command's run wrote to the error log, told when the command ends:
+// one line on standard error with the marks skipped, the values held at
+// their nearest form and how many lines the log took, and where the log is
+// (nothing when the run logged nothing); under --verbose the lines
+// themselves first.
+class LogReport {
+ public:
+  explicit LogReport(const RunSettings& settings);
+  ~LogReport();
+  LogReport(const LogReport&) = delete;
+  LogReport& operator=(const LogReport&) = delete;
+  void print(std::ostream& out) const;
+
+ private:
+  struct Line {
+    trelmont::LogKind kind;
+    std::string text;
+  };
+  std::vector<Line> lines_;
 };
 
 int runImport(const ImportOptions& options, const RunSettings& settings);
