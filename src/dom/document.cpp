@@ -102,6 +102,8 @@ struct Settings {
   bool resolveExternals = false;
   bool preserveWhiteSpace = false;
   bool prologOnly = false;  // stop at the root element's start tag
+  bool keepLayout = true;   // keep the white space taken out aside
+  bool dropWhileRead = true;  // where not kept, leave it out as it is read
   const Identifiers* instead = nullptr;
   const std::function<bool(const LoadProgress&)>* progress = nullptr;
 };
@@ -408,12 +410,33 @@ class Vocabulary {
 
 namespace {
 
+bool hasGeneralEntities(xmlDocPtr d);
+
+// Whether white space can be left out of the tree as it is read rather than
+// taken out after the parse, once the definitions are read (at the root's
+// start): not where general entities may bring text that joins it, nor in
+// a standalone document, whose check refuses white space in element content.
+bool dropsBlanksWhileRead(xmlParserCtxtPtr ctxt) {
+  return ctxt->myDoc && ctxt->standalone != 1 && !hasGeneralEntities(ctxt->myDoc);
+}
+
+// The white space held back is a text node of its own: it is left out, and
+// counted.
+void discardBlanks(LoadContext& lc) {
+  if (lc.blanks.empty()) return;
+  lc.blanksDropped += 1 + lc.blanks.size();
+  lc.blanks.clear();
+}
+
 // The element start between the default counting and the parser's own.
 void noteElement(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                  const xmlChar** attributes) {
   LoadContext* lc = currentLoad();
   if (!lc || !lc->parserStartElement) return;
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  if (!ctxt->node) lc->dropBlanks = lc->blanksDroppedWhileRead && dropsBlanksWhileRead(ctxt);
+  discardBlanks(*lc);
   if (lc->elementNames) lc->elementNames->add(localname);
   if (lc->vocabulary && !lc->undeclared)
     lc->undeclared = !lc->vocabulary->declares(static_cast<xmlParserCtxtPtr>(parserContext), localname, prefix, uri,
@@ -471,20 +494,90 @@ void externalSubsetInstead(void* parserContext, const xmlChar* name, const xmlCh
   lc->parserExternalSubset(parserContext, name, publicId, systemId);
 }
 
+// The white space held back goes into the tree after all.
+void flushBlanks(LoadContext& lc, void* parserContext) {
+  if (lc.blanks.empty()) return;
+  const std::string held = std::move(lc.blanks);
+  lc.blanks.clear();
+  lc.parserCharacters(parserContext, reinterpret_cast<const xmlChar*>(held.data()), static_cast<int>(held.size()));
+}
+
+// The ends of white space held back: every other thing the parser meets
+// after it. An element declared EMPTY keeps white space that stands alone
+// in it, so that its check refuses it as the check of the whole tree would;
+// the walk after the parse takes it out.
+void noteEndElement(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserEndElement) return;
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
+  if (!lc->blanks.empty() && ctxt->node && !ctxt->node->children && ctxt->myDoc) {
+    xmlElementPtr declared = nullptr;
+    for (xmlDtdPtr dtd : {ctxt->myDoc->intSubset, ctxt->myDoc->extSubset})
+      if (dtd && !declared) declared = xmlGetDtdQElementDesc(dtd, ctxt->node->name, prefix);
+    if (declared && declared->etype == XML_ELEMENT_TYPE_EMPTY) {
+      flushBlanks(*lc, parserContext);
+      lc->blankText = true;
+    }
+  }
+  discardBlanks(*lc);
+  lc->parserEndElement(parserContext, localname, prefix, uri);
+}
+
+void noteComment(void* parserContext, const xmlChar* value) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserComment) return;
+  discardBlanks(*lc);
+  lc->parserComment(parserContext, value);
+}
+
+void noteInstruction(void* parserContext, const xmlChar* target, const xmlChar* data) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserInstruction) return;
+  discardBlanks(*lc);
+  lc->parserInstruction(parserContext, target, data);
+}
+
+void noteCData(void* parserContext, const xmlChar* value, int length) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserCData) return;
+  discardBlanks(*lc);
+  lc->parserCData(parserContext, value, length);
+}
+
+void noteReference(void* parserContext, const xmlChar* name) {
+  LoadContext* lc = currentLoad();
+  if (!lc || !lc->parserReference) return;
+  discardBlanks(*lc);
+  lc->parserReference(parserContext, name);
+}
+
 // Text as the parser hands it over, noting a text node of white space only:
 // the parser puts each piece into the last child of the open element,
 // adding to the text node there or starting a new one, so a node's pieces
 // come one after the other.
+// Where white space is dropped as it is read, a piece of white space that
+// would start a text node is held back until what follows shows whether the
+// node has more than white space: text (the held piece goes in first) or
+// anything else (the node was white space only and is left out).
 void noteCharacters(void* parserContext, const xmlChar* text, int length) {
   LoadContext* lc = currentLoad();
   if (!lc || !lc->parserCharacters) return;
-  lc->parserCharacters(parserContext, text, length);
-  if (lc->blankText) return;
   bool blank = true;
   for (int i = 0; i < length && blank; ++i)
     blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
   auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
   xmlNodePtr holder = ctxt->node ? ctxt->node->last : nullptr;
+  if (lc->dropBlanks) {
+    if (blank && (!holder || holder->type != XML_TEXT_NODE)) {
+      lc->blanks.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+      return;
+    }
+    flushBlanks(*lc, parserContext);
+    lc->parserCharacters(parserContext, text, length);
+    return;
+  }
+  lc->parserCharacters(parserContext, text, length);
+  if (lc->blankText) return;
   if (!holder || holder->type != XML_TEXT_NODE) {
     lc->blankText = blank;  // where the piece went is not known: look for it
     return;
@@ -664,6 +757,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   bool loadDtd = !s.prologOnly && (s.validate || s.resolveExternals);
   int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
   if (loadDtd) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOENT;
+  // A document only read keeps short texts inside their nodes.
+  if (!s.keepLayout) options |= XML_PARSE_COMPACT;
 
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
@@ -691,6 +786,19 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     lc.parserCharacters = ctxt->sax->characters;
     if (ctxt->sax->ignorableWhitespace == ctxt->sax->characters) ctxt->sax->ignorableWhitespace = noteCharacters;
     ctxt->sax->characters = noteCharacters;
+    if (!s.keepLayout && s.dropWhileRead) {
+      lc.blanksDroppedWhileRead = true;
+      lc.parserEndElement = ctxt->sax->endElementNs;
+      lc.parserComment = ctxt->sax->comment;
+      lc.parserInstruction = ctxt->sax->processingInstruction;
+      lc.parserCData = ctxt->sax->cdataBlock;
+      lc.parserReference = ctxt->sax->reference;
+      ctxt->sax->endElementNs = noteEndElement;
+      ctxt->sax->comment = noteComment;
+      ctxt->sax->processingInstruction = noteInstruction;
+      ctxt->sax->cdataBlock = noteCData;
+      ctxt->sax->reference = noteReference;
+    }
   } else {
     // Nothing is noted: the passes after the parse look for themselves.
     lc.blankText = true;
@@ -781,6 +889,26 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     }
     return fail(pe);
   }
+  // Where the white space left out as it was read would count, the text
+  // is read again with it, as a load that keeps its layout reads it (and
+  // then it is taken out after the parse).
+  const auto readAgainWithBlanks = [&]() -> Outcome {
+    xmlFreeDoc(d);
+    Settings again = s;
+    again.dropWhileRead = false;
+    if (!text.file) return parse(text, url, again);
+    std::optional<rt::fs::ByteReader> file;
+    try {
+      file.emplace(text.path);
+    } catch (const rt::Error& e) {
+      Outcome unread;
+      unread.error = unreadable(text.path, url, e);
+      return unread;
+    }
+    Text reread = text;
+    reread.file = &*file;
+    return parse(reread, url, again);
+  };
   if (lc.textNode && lc.textBlank) lc.blankText = true;
   const bool entities = hasGeneralEntities(d);
   if (s.validate && !s.prologOnly && d->intSubset) {
@@ -800,6 +928,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
       std::rethrow_exception(lc.listenerError);
     }
     if (lc.stopped) return fail(aborted(url));
+    // A refusal lists the children it met, white space among them.
+    if (pe.errorCode != 0 && lc.blanksDropped > 0) return readAgainWithBlanks();
     if (pe.errorCode != 0) return fail(pe);
   }
   // Without general entities every node and character read comes from the
@@ -807,6 +937,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   // three bytes of any encoding) or from a default value counted above: a
   // document within that measure cannot pass the bound.
   const bool mayOverExpand = entities || 5 * text.size + lc.defaults > expansionBound(text.size);
+  // The measure counts the white space too.
+  if (mayOverExpand && lc.blanksDropped > 0) return readAgainWithBlanks();
   if (xmlNodePtr over = mayOverExpand ? overExpanded(d, expansionBound(text.size)) : nullptr) {
     ParseError pe;
     pe.errorCode = code::kNotWellFormed;
@@ -822,7 +954,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     }
     return fail(pe);
   }
-  if (!s.preserveWhiteSpace && (entities || lc.blankText)) dropWhitespace(asNode(d), &out.ghosts);
+  if (!s.preserveWhiteSpace && (entities || lc.blankText))
+    dropWhitespace(asNode(d), s.keepLayout ? &out.ghosts : nullptr);
   // Elements copied from entities are not the parser's own: no names are known.
   if (entities) out.names.reset();
   out.doc = d;
@@ -1167,8 +1300,9 @@ bool loadFile(DocState& state, const std::string& path, const std::string& url, 
 }  // namespace detail
 
 bool Document::load(const std::string& path) {
-  return detail::loadFile(*doc_, path, path,
-                          {validateOnParse, resolveExternals, preserveWhiteSpace, false, nullptr, &onProgress});
+  return detail::loadFile(
+      *doc_, path, path,
+      {validateOnParse, resolveExternals, preserveWhiteSpace, false, keepLayout, true, nullptr, &onProgress});
 }
 
 bool Document::loadXML(std::string_view text) {
@@ -1176,19 +1310,23 @@ bool Document::loadXML(std::string_view text) {
   t.memory = text;
   t.size = text.size();
   t.utf8 = true;
-  return detail::settle(
-      *doc_, detail::parse(t, "", {validateOnParse, resolveExternals, preserveWhiteSpace, false, nullptr, &onProgress}),
-      text.size());
+  return detail::settle(*doc_,
+                        detail::parse(t, "",
+                                      {validateOnParse, resolveExternals, preserveWhiteSpace, false, keepLayout, true,
+                                       nullptr, &onProgress}),
+                        text.size());
 }
 
 bool Document::loadXMLOfFile(const std::string& path, std::string_view publicId, std::string_view systemId) {
   const detail::Identifiers instead{std::string(publicId), std::string(systemId)};
-  return detail::loadFile(*doc_, path, "",
-                          {validateOnParse, resolveExternals, preserveWhiteSpace, false, &instead, &onProgress});
+  return detail::loadFile(
+      *doc_, path, "",
+      {validateOnParse, resolveExternals, preserveWhiteSpace, false, keepLayout, true, &instead, &onProgress});
 }
 
 bool Document::loadProlog(const std::string& path) {
-  return detail::loadFile(*doc_, path, path, {false, false, preserveWhiteSpace, true, nullptr, nullptr});
+  return detail::loadFile(*doc_, path, path,
+                          {false, false, preserveWhiteSpace, true, keepLayout, true, nullptr, nullptr});
 }
 
 const ParseError& Document::parseError() const { return doc_->parseError; }

@@ -301,6 +301,12 @@ class Document : public Node {
   bool validateOnParse = false;
   bool resolveExternals = false;
   bool preserveWhiteSpace = false;
+  // With `preserveWhiteSpace` false, the white space a load takes out is
+  // kept aside for `xml()` and `save` to write back where it stood (the
+  // document keeps its layout). False forgets it: for a document that is
+  // only read, which then holds less and is read faster (the white space
+  // is mostly left out as it is read, short texts are held in their nodes).
+  bool keepLayout = true;
   // Only "SelectionLanguage" = "XPath" is known; anything else is runtime error 5.
   void setProperty(std::string_view name, std::string_view value);
 

@@ -243,6 +243,19 @@ struct LoadContext {
   bool textBlank = false;         // ... and whether it is white space only so far
   startElementNsSAX2Func parserStartElement = nullptr;
   charactersSAXFunc parserCharacters = nullptr;
+  // White space is left out as it is read (`keepLayout` false): wanted,
+  // and possible once the definitions are read (`dropBlanks`); what is held
+  // back until it is known to be a text node of its own, and how many nodes
+  // and bytes were left out.
+  bool blanksDroppedWhileRead = false;
+  bool dropBlanks = false;
+  std::string blanks;
+  std::size_t blanksDropped = 0;
+  endElementNsSAX2Func parserEndElement = nullptr;
+  commentSAXFunc parserComment = nullptr;
+  processingInstructionSAXFunc parserInstruction = nullptr;
+  cdataBlockSAXFunc parserCData = nullptr;
+  referenceSAXFunc parserReference = nullptr;
   // The load reads only up to the root's start tag (`loadProlog`).
   bool stopAtRoot = false;
   // The DOCTYPE's external identifiers read in place of the text's own

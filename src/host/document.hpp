@@ -7,6 +7,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -202,7 +203,9 @@ class Document {
   // without them the key and time of the measure before it.
   Record newRecord(const KindSpec& kind, const Key& key) const;
   std::vector<std::optional<Record>> defaults_;
-  std::vector<Undo> journal_;
+  // A deque: a journal of a whole import grows to hundreds of thousands of
+  // changes, which a vector would move at every doubling.
+  std::deque<Undo> journal_;
   std::vector<std::size_t> marks_;
   // The journal place of journal_[0]; grows by the journal's length when
   // the outermost block ends (0 is the birth place outside any block).

@@ -66,7 +66,7 @@ struct Running {
 // The multimeasure rest that starts in the current measure (one-part scores);
 // a count that is no number is skipped at `place`.
 void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const MarkPlace& place) {
-  const dom::Node rest = pass.Measure.selectSingleNode("attributes/measure-style/multiple-rest");
+  const dom::Node rest = model::findPath(pass.Measure, {"attributes", "measure-style", "multiple-rest"});
   if (!rest) return;
   const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");
   if (!count) return;
@@ -196,8 +196,8 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
           if (m > 1) laterKeySeen = true;
           // A key of steps and alterations has no fifths: it does not count
           // as cancelling.
-          if (key.selectSingleNode("cancel")) {
-            const dom::Node fifths = key.selectSingleNode("fifths");
+          if (model::hasChild(key, "cancel")) {
+            const dom::Node fifths = model::childElement(key, "fifths");
             if (fifths && fifths.text() != "0") keyCancelSeen = true;
           }
         }
@@ -206,16 +206,16 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         pass.Modified = true;
       }
 
-      if (const dom::Node time = measure.selectSingleNode("attributes/time")) {
+      if (const dom::Node time = model::findPath(measure, {"attributes", "time"})) {
         if (TimeValue(run, time, latest)) {
           // The measure keeps the length of a composite time; the host's
           // time here is its sum, and the beat groups are not kept.
           std::string written;
-          const dom::NodeList types = time.selectNodes("beat-type");
-          const dom::NodeList allBeats = time.selectNodes("beats");
-          for (long i = 0; i < allBeats.length(); ++i)
-            written += (i > 0 ? "+" : "") + rt::trim(allBeats.item(i).text(), rt::kWhiteSpace) +
-                       (i < types.length() ? "/" + rt::trim(types.item(i).text(), rt::kWhiteSpace) : std::string());
+          const std::vector<dom::Node> types = model::childElements(time, "beat-type");
+          const std::vector<dom::Node> allBeats = model::childElements(time, "beats");
+          for (std::size_t i = 0; i < allBeats.size(); ++i)
+            written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
+                       (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
           if (written.find('+') != std::string::npos)
             HoldMark({std::to_string(structurePart.Number()),
                       measure.getAttribute("number").value_or(std::to_string(m)),
@@ -231,7 +231,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         pass.Modified = true;
       }
 
-      const dom::Node newPage = measure.selectSingleNode("print[@new-page='yes']");
+      const auto printed = [&](std::string_view attribute) {
+        return model::findPath(measure, {"print"},
+                               [&](const dom::Node& p) { return model::attributeIs(p, attribute, "yes"); });
+      };
+      const dom::Node newPage = printed("new-page");
       if (newPage) {
         if (run.FinaleVersion < 2001) {
           spec.Meflag(WithBit(spec.Meflag(), MeasureSpec::kNewSystem, true));
@@ -240,7 +244,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         }
         pass.Modified = true;
       }
-      if (newPage || measure.selectSingleNode("print[@new-system='yes']")) SystemBreak(pass);
+      if (newPage || printed("new-system")) SystemBreak(pass);
 
       LeftBarline(pass);
       RightBarline(pass);
@@ -253,7 +257,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
                                 measure.getAttribute("number").value_or(std::to_string(m)), "multiple-rest"};
       if (run.Parts == 1)
         MultimeasureRestHere(pass, multimeasureDefaults, restPlace);
-      else if (measure.selectSingleNode("attributes/measure-style/multiple-rest"))
+      else if (model::findPath(measure, {"attributes", "measure-style", "multiple-rest"}))
         SkipMark(restPlace, "a score of several parts shows every measure; the rests keep their time");
 
       if (!run.ProgressJob.Progress(1, 0, m, -1))

@@ -123,7 +123,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
                        const std::string& stem, bool chordNote) {
   Guard("FromXml LoadArticulations error ", Code(0x800403FF), [&] {
     bool paired = false;
-    for (const dom::Node& child : articulations.selectNodes("*")) {
+    for (const dom::Node& child : model::elementChildren(articulations)) {
       if (paired) {
         paired = false;
         continue;
@@ -150,9 +150,9 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
 void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff,
                    const std::string& stem, bool chordNote) {
   Guard("FromXml LoadOrnaments error ", Code(0x80040401), [&] {
-    const dom::NodeList children = ornaments.selectNodes("*");
-    for (long i = 0; i < children.length(); ++i) {
-      const dom::Node child = children.item(i);
+    const std::vector<dom::Node> children = model::elementChildren(ornaments);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const dom::Node& child = children[i];
       Skipping(part, child, [&] {
         if (chordNote && OnEarlierChordNote(child)) return;
         const std::string tag = child.tagName();
@@ -195,7 +195,7 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
 void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& part, std::int16_t staff,
                    const std::string& stem, std::int16_t noteNumber) {
   Guard("FromXml LoadTechnical error ", Code(0x80040400), [&] {
-    for (const dom::Node& child : technical.selectNodes("*")) {
+    for (const dom::Node& child : model::elementChildren(technical)) {
       Skipping(part, child, [&] {
         const std::string tag = child.tagName();
         if (tag == "fret") return;

@@ -508,26 +508,26 @@ void MeasureLoad::Direction(XmlEvent& event) {
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 
-  const dom::NodeList types = element.selectNodes("direction-type");
-  if (types.length() == 2 && !sound) {
-    const dom::NodeList first = types.item(0).selectNodes("*");
-    const dom::NodeList second = types.item(1).selectNodes("*");
-    if (first.length() == 1 && second.length() == 1 && first.item(0).tagName() == "words" &&
-        (second.item(0).tagName() == "dashes" || second.item(0).tagName() == "bracket")) {
-      later.LoadShapeDataMeasure(run_, second.item(0), first.item(0), part_, staff, start, placement, offset);
+  const std::vector<dom::Node> types = childElements(element, "direction-type");
+  if (types.size() == 2 && !sound) {
+    const std::vector<dom::Node> first = model::elementChildren(types[0]);
+    const std::vector<dom::Node> second = model::elementChildren(types[1]);
+    if (first.size() == 1 && second.size() == 1 && first[0].tagName() == "words" &&
+        (second[0].tagName() == "dashes" || second[0].tagName() == "bracket")) {
+      later.LoadShapeDataMeasure(run_, second[0], first[0], part_, staff, start, placement, offset);
       return;
     }
   }
-  for (const dom::Node& n : element.selectNodes(".//words | .//rehearsal | .//dynamics | .//metronome"))
+  for (const dom::Node& n : model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
   if (!sound)
-    for (const dom::Node& n : element.selectNodes(".//coda | .//segno"))
+    for (const dom::Node& n : model::descendantsNamed(element, {"coda", "segno"}))
       later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  for (const dom::Node& n : element.selectNodes("direction-type/pedal"))
+  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "pedal"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  for (const dom::Node& n : element.selectNodes("direction-type/eyeglasses"))
+  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  for (const dom::Node& n : element.selectNodes(".//octave-shift | .//wedge | .//dashes | .//bracket"))
+  for (const dom::Node& n : model::descendantsNamed(element, {"octave-shift", "wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
 }
 

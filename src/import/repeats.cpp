@@ -185,25 +185,27 @@ std::vector<dom::Node> Sounds(const dom::Node& measure) {
 }  // namespace
 
 void LeftBarline(MeasurePass& pass) {
-  const dom::Node barline = pass.Measure.selectSingleNode("barline[@location='left']");
+  const dom::Node barline = model::findPath(
+      pass.Measure, {"barline"}, [](const dom::Node& b) { return model::attributeIs(b, "location", "left"); });
   if (!barline) return;
-  if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
+  if (const dom::Node repeat = model::childElement(barline, "repeat")) {
     if (Attribute(repeat, "direction") == "forward") {
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
     pass.Modified = true;
   }
-  if (const dom::Node ending = barline.selectSingleNode("ending")) StartEnding(pass, ending);
+  if (const dom::Node ending = model::childElement(barline, "ending")) StartEnding(pass, ending);
 }
 
 void RightBarline(MeasurePass& pass) {
-  const dom::Node barline = pass.Measure.selectSingleNode("barline[@location='right']");
+  const dom::Node barline = model::findPath(
+      pass.Measure, {"barline"}, [](const dom::Node& b) { return model::attributeIs(b, "location", "right"); });
   if (!barline) {
     pass.LastBarStyle.clear();
     return;
   }
-  if (const dom::Node repeat = barline.selectSingleNode("repeat")) {
+  if (const dom::Node repeat = model::childElement(barline, "repeat")) {
     if (Attribute(repeat, "direction") == "backward") {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
@@ -216,7 +218,7 @@ void RightBarline(MeasurePass& pass) {
     pass.Modified = true;
   }
   if (!pass.BackwardRepeatHere) {
-    if (const dom::Node style = barline.selectSingleNode("bar-style")) {
+    if (const dom::Node style = model::childElement(barline, "bar-style")) {
       pass.LastBarStyle = style.text();
       const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
       pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
@@ -224,7 +226,7 @@ void RightBarline(MeasurePass& pass) {
       pass.Modified = true;
     }
   }
-  const dom::Node ending = barline.selectSingleNode("ending");
+  const dom::Node ending = model::childElement(barline, "ending");
   if (!ending) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);

@@ -299,6 +299,8 @@ void InitializeFromXml(Run& run) {
     };
     doc.resolveExternals = true;
     doc.validateOnParse = true;
+    // The score is only read from here on: its white space need not be kept.
+    doc.keepLayout = false;
     job.Watch(doc);
     std::string firstMessage;
     const std::optional<DocTypeParts> named = replacement.empty() ? std::nullopt : SplitDocType(replacement);
@@ -401,6 +403,7 @@ void InitializeFromMuseData(Run& run) {
 
         std::string current, replacement;
         GetXmlDocType(doc, s.SystemIdentifier, true, current, replacement);
+        doc.keepLayout = false;  // the score is only read from here on
         if (!replacement.empty() && !doc.loadXML(ReplaceAll(doc.xml(), current, replacement)))
           RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
         run.Document = doc;

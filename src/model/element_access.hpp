@@ -48,6 +48,32 @@ inline std::vector<dom::Node> childElements(const dom::Node& parent, std::string
   return out;
 }
 
+// Every child element, whatever its name, in document order (`*`).
+inline std::vector<dom::Node> elementChildren(const dom::Node& parent) {
+  std::vector<dom::Node> out;
+  if (!parent) return out;
+  for (const dom::Node& c : parent.children()) {
+    if (c.nodeType() == dom::NodeType::Element) out.push_back(c);
+  }
+  return out;
+}
+
+// The descendant elements with one of the names, in document order: what
+// the union `.//a | .//b` selects.
+inline std::vector<dom::Node> descendantsNamed(const dom::Node& node, std::initializer_list<std::string_view> names) {
+  std::vector<dom::Node> out;
+  if (!node) return out;
+  for (const dom::Node& d : node.descendants()) {
+    for (std::string_view name : names) {
+      if (d.isElement(name)) {
+        out.push_back(d);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // Takes every element a path reaches.
 struct AnyElement {
   bool operator()(const dom::Node&) const { return true; }
@@ -75,6 +101,29 @@ dom::Node findPathFrom(const dom::Node& parent, std::span<const std::string_view
 template <class Accept = AnyElement>
 dom::Node findPath(const dom::Node& parent, std::initializer_list<std::string_view> path, const Accept& accept = {}) {
   return findPathFrom(parent, std::span<const std::string_view>(path.begin(), path.size()), accept);
+}
+
+// Every element at the end of the path that `accept` takes, in document
+// order: what `a/b[...]` selects.
+template <class Accept>
+void elementsAtPathFrom(const dom::Node& parent, std::span<const std::string_view> path, const Accept& accept,
+                        std::vector<dom::Node>& out) {
+  if (!parent || path.empty()) return;
+  for (const dom::Node& c : parent.children()) {
+    if (!c.isElement(path.front())) continue;
+    if (path.size() > 1)
+      elementsAtPathFrom(c, path.subspan(1), accept, out);
+    else if (accept(c))
+      out.push_back(c);
+  }
+}
+
+template <class Accept = AnyElement>
+std::vector<dom::Node> elementsAtPath(const dom::Node& parent, std::initializer_list<std::string_view> path,
+                                      const Accept& accept = {}) {
+  std::vector<dom::Node> out;
+  elementsAtPathFrom(parent, std::span<const std::string_view>(path.begin(), path.size()), accept, out);
+  return out;
 }
 
 // The attribute has exactly this value (absent is no value).

@@ -195,6 +195,68 @@ TEST_F(Folders, EachUndeclaredPieceAloneIsPassedOver) {
   EXPECT_EQ(bad.parseError().errorCode, dom::code::kInvalid);
 }
 
+// Every node of the tree, one a line, indented by depth: type, name, value.
+std::string Dump(const Node& n, int depth = 0) {
+  std::string out = std::string(static_cast<std::size_t>(depth) * 2, ' ') +
+                    std::to_string(static_cast<int>(n.nodeType())) + " " + n.nodeName() + " [" +
+                    (n.nodeType() == dom::NodeType::Element ? std::string() : n.nodeValue()) + "]\n";
+  for (const Node& c : n.childNodes()) out += Dump(c, depth + 1);
+  return out;
+}
+
+// A document that forgets its layout (only read) leaves white space out as
+// it is read: it holds the tree, and meets the checks and their messages, of
+// one that keeps it, wherever white space stands.
+TEST_F(Folders, ALoadThatForgetsTheLayoutHoldsTheSameTreeAndMessages) {
+  rt::fs::WriteAllBytes((root_ / "dtd" / "lay.dtd").string(),
+                        "<!ELEMENT doc (head?, item*)>\n<!ELEMENT head (#PCDATA)>\n"
+                        "<!ELEMENT item (#PCDATA | b | br)*>\n<!ELEMENT b (#PCDATA)>\n<!ELEMENT br EMPTY>\n"
+                        "<!ATTLIST item id ID #IMPLIED ref IDREF #IMPLIED>\n");
+  const std::string head = "<!DOCTYPE doc SYSTEM \"" + (root_ / "dtd" / "lay.dtd").string() + "\"";
+  const std::string bodies[] = {
+      ">\n<doc>\n  <head>H</head>\n  <item>a <b>x</b> <br/> c</item>\n  <item>\n  </item>\n</doc>\n",
+      "><doc><item>  &#65;b</item><item> <b> </b>  y </item><item>\t<!--c-->\n<?p d?> z</item></doc>",
+      "><doc><item> <![CDATA[ ]]> </item><item><![CDATA[x]]>  </item><item>&amp;  </item></doc>",
+      "><doc><item>a <br> </br></item></doc>",            // EMPTY holding white space
+      "><doc><item><br>\n</br></item>\n</doc>",           // ... and only that
+      ">\n<doc>\n  <item/>\n  <head>H</head>\n</doc>\n",  // children out of order
+      ">\n<doc>\n  <item ref=\"none\"/>\n</doc>\n",       // a reference to no identifier
+      " [<!ENTITY sp \" \"><!ENTITY two \"<b>a</b> <b>b</b>\">]><doc>\n <item>&sp;</item><item>&two;</item></doc>",
+      ">\n<doc>\n  <item>x</item>\n  stray\n</doc>\n",  // text where only elements stand
+  };
+  const std::string standalone = "<?xml version=\"1.0\" standalone=\"yes\"?>\n";
+  for (const std::string& body : bodies) {
+    for (const std::string& prolog : {std::string(), standalone}) {
+      const std::string text = prolog + head + body;
+      SCOPED_TRACE(text);
+      Document kept = validating();
+      Document read = validating();
+      read.keepLayout = false;
+      const bool keptOk = kept.loadXML(text);
+      EXPECT_EQ(read.loadXML(text), keptOk);
+      const dom::ParseError& a = kept.parseError();
+      const dom::ParseError& b = read.parseError();
+      EXPECT_EQ(a.errorCode, b.errorCode);
+      EXPECT_EQ(a.reason, b.reason);
+      EXPECT_EQ(a.line, b.line);
+      EXPECT_EQ(a.linepos, b.linepos);
+      EXPECT_EQ(a.srcText, b.srcText);
+      if (keptOk) {
+        EXPECT_EQ(Dump(kept.documentElement()), Dump(read.documentElement()));
+      }
+    }
+  }
+  // The file's reading likewise.
+  const std::string path = at("user files/lay.xml");
+  rt::fs::WriteAllBytes(path, head + bodies[0]);
+  Document kept = validating();
+  Document read = validating();
+  read.keepLayout = false;
+  ASSERT_TRUE(kept.load(path)) << kept.parseError().reason;
+  ASSERT_TRUE(read.load(path)) << read.parseError().reason;
+  EXPECT_EQ(Dump(kept.documentElement()), Dump(read.documentElement()));
+}
+
 TEST_F(Folders, DocumentWithoutDoctypeIsNotValidated) {
   Document d = validating();
   EXPECT_TRUE(d.loadXML("<anything><at-all/></anything>"));

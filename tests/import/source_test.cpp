@@ -99,6 +99,14 @@ TEST_F(ImportTest, FileMessages) {
                         "</score-partwise>\n",
        kParseFailed,
        {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
+      // A prolog of several lines (a comment, a DOCTYPE broken over lines,
+      // blank lines) is read as the user wrote it: the line is the file's.
+      {"invalid after a prolog of several lines",
+       "<?xml version=\"1.0\"?>\n<!-- a comment\n  over two lines -->\n\n" + kPublicDocType +
+           "\n  >\n\n<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
+           "</score-partwise>\n",
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 8, position 1: <score-partwise"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"

@@ -80,6 +80,40 @@ TEST_F(ElementAccessTest, WalksSelectWhatTheirXPathSelects) {
   }
 }
 
+TEST_F(ElementAccessTest, ListWalksSelectWhatTheirXPathSelectsInDocumentOrder) {
+  struct Case {
+    const char* xpath;
+    std::vector<dom::Node> walked;
+  };
+  const Case cases[] = {
+      {"*", model::elementChildren(note)},
+      {"notations/*",
+       [&] {
+         std::vector<dom::Node> out;
+         for (const dom::Node& n : model::childElements(note, "notations"))
+           for (const dom::Node& c : model::elementChildren(n)) out.push_back(c);
+         return out;
+       }()},
+      {"notations/tied", model::elementsAtPath(note, {"notations", "tied"})},
+      {"notations/tied[@type='start']",
+       model::elementsAtPath(note, {"notations", "tied"},
+                             [](const dom::Node& n) { return model::attributeIs(n, "type", "start"); })},
+      {"rest/display-octave", model::elementsAtPath(note, {"rest", "display-octave"})},
+      {".//accidental | .//text", model::descendantsNamed(note, {"accidental", "text"})},
+      {".//text | .//tuplet | .//tied", model::descendantsNamed(note, {"text", "tuplet", "tied"})},
+      {".//beam", model::descendantsNamed(note, {"beam"})},
+  };
+  for (const Case& c : cases) {
+    const dom::NodeList selected = note.selectNodes(c.xpath);
+    ASSERT_EQ(static_cast<long>(c.walked.size()), selected.length()) << c.xpath;
+    for (std::size_t i = 0; i < c.walked.size(); ++i)
+      EXPECT_TRUE(c.walked[i] == selected.item(static_cast<long>(i))) << c.xpath << " #" << i;
+  }
+  EXPECT_TRUE(model::elementChildren(dom::Node()).empty());
+  EXPECT_TRUE(model::descendantsNamed(dom::Node(), {"text"}).empty());
+  EXPECT_TRUE(model::elementsAtPath(dom::Node(), {"lyric"}).empty());
+}
+
 TEST_F(ElementAccessTest, ChildElementsKeepDocumentOrderAndSurviveEdits) {
   const std::vector<dom::Node> lyrics = model::childElements(note, "lyric");
   const dom::NodeList selected = note.selectNodes("lyric");
