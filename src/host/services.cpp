@@ -87,22 +87,27 @@ bool ScriptedProgress::Report(std::int32_t done, std::int32_t size, std::int16_t
 
 void ScriptedProgress::Ended(bool cancelled) { ends.push_back(cancelled); }
 
+// The empty bar is drawn as the job starts, before its first step (the
+// import's reading starts before the first byte of the file is read).
 void TerminalProgress::Started(std::int32_t) {
   shown_.reset();
-  out_ << '\r' << std::string(static_cast<std::size_t>(width_) + 8, ' ') << '\r' << std::flush;
+  out_ << '\r' << std::string(static_cast<std::size_t>(width_) + 8, ' ');
+  draw(0, 0);
 }
 
 bool TerminalProgress::Report(std::int32_t done, std::int32_t size, std::int16_t, std::int16_t) {
   const double part = size > 0 ? std::clamp(static_cast<double>(done) / size, 0.0, 1.0) : 0.0;
-  const int filled = static_cast<int>(part * width_);
-  const int percent = static_cast<int>(part * 100);
+  draw(static_cast<int>(part * width_), static_cast<int>(part * 100));
+  return true;
+}
+
+void TerminalProgress::draw(int filled, int percent) {
   // A job reports every step; the line is drawn again only when what it shows
   // changes, at most once for each percent and each cell of the bar.
-  if (shown_ == std::pair{filled, percent}) return true;
+  if (shown_ == std::pair{filled, percent}) return;
   shown_ = std::pair{filled, percent};
   out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
        << std::string(static_cast<std::size_t>(width_ - filled), ' ') << "] " << percent << "%" << std::flush;
-  return true;
 }
 
 void TerminalProgress::Ended(bool) { out_ << '\n' << std::flush; }

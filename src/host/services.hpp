@@ -51,8 +51,8 @@ class ScriptedProgress : public ProgressListener {
   int jobReports_ = 0;  // of the job running
 };
 
-// Draws the job as a bar on a terminal line, redrawn only when the bar or
-// its percentage changes; never stops it.
+// Draws the job as a bar on a terminal line from its start, redrawn only
+// when the bar or its percentage changes; never stops it.
 class TerminalProgress : public ProgressListener {
  public:
   explicit TerminalProgress(std::ostream& out, int width = 40) : out_(out), width_(width) {}
@@ -61,6 +61,7 @@ class TerminalProgress : public ProgressListener {
   void Ended(bool cancelled) override;
 
  private:
+  void draw(int filled, int percent);
   std::ostream& out_;
   int width_;
   std::optional<std::pair<int, int>> shown_;  // the bar's filled width and percentage on the line

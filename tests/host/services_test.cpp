@@ -533,8 +533,8 @@ TEST_F(Host, ProgressJobStopsAtTheKthReport) {
   EXPECT_EQ(call(module, "FxMassEditProgress", {val32(job), val16(1), val16(0), val16(0), val16(-1)}), 0);
 }
 
-// A job of many steps draws its bar once for each change of what it shows,
-// never once a step, and the next job starts drawing afresh.
+// A job draws its empty bar as it starts, then once for each change of what
+// it shows, never once a step, and the next job starts drawing afresh.
 TEST(TerminalBar, RedrawsOnlyWhenWhatItShowsChanges) {
   std::ostringstream out;
   TerminalProgress bar(out);
@@ -545,6 +545,7 @@ TEST(TerminalBar, RedrawsOnlyWhenWhatItShowsChanges) {
     return n;
   };
   bar.Started(100000);
+  EXPECT_EQ(out.str().substr(out.str().rfind('\r')), "\r[" + std::string(40, ' ') + "] 0%");  // before any step
   for (std::int32_t done = 0; done <= 100000; ++done) bar.Report(done, 100000, 1, 1);
   bar.Ended(false);
   EXPECT_EQ(redraws(), 121u);  // 0 to 100 percent, and the 40 cells between

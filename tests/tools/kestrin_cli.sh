@@ -473,9 +473,11 @@ has err "--keep kd.doc is also the document written (-o)" "kept score as the doc
 expect 3 "replace a document" "$kestrin" import "$examples/minuet.xml" -o clean.doc
 has err "[Save Document As]" "replace a document"
 
-# Progress on a terminal: the bar is drawn again only when it changes, so a
-# score of a thousand measures (two thousand steps and more) draws it at
-# most once a percent and a cell of the bar: 141 times for its one job.
+# Progress on a terminal, from the start: the reading of the file is a job
+# of its own, whose empty bar is drawn before the file is read, then the
+# import's job. Each job's bar is drawn again only when it changes, so a
+# score of a thousand measures (two thousand steps and more) draws each at
+# most once a percent and a cell of the bar: 141 times a line.
 if command -v script >/dev/null; then
   {
     sed -n '1,/<\/attributes>/p' "$data/untitled.xml"
@@ -484,9 +486,13 @@ if command -v script >/dev/null; then
     echo '</part></score-partwise>'
   } > thousand.xml
   expect 0 "progress" script -qec "'$kestrin' import thousand.xml -o thousand.doc" /dev/null
-  redraws=$(grep -o $'\r\[' out | wc -l)
-  if [ "$redraws" -lt 1 ] || [ "$redraws" -gt 141 ]; then
-    echo "FAIL progress: the bar was drawn $redraws times"; failures=$((failures + 1))
+  empty="[$(printf '%40s' '')] 0%"
+  bars=$(grep -c $'\r\[' out)
+  first=$(grep -m1 $'\r\[' out | awk -F'\r' '{ for (i = 1; i <= NF; i++) if (substr($i, 1, 1) == "[") { print $i; exit } }')
+  most=$(grep $'\r\[' out | awk -F'\r\\[' '{ if (NF - 1 > m) m = NF - 1 } END { print m + 0 }')
+  if [ "$bars" -ne 2 ] || [ "$first" != "$empty" ] || [ "$most" -lt 1 ] || [ "$most" -gt 141 ]; then
+    echo "FAIL progress: $bars bars, the first drawn as '$first', a bar drawn up to $most times"
+    failures=$((failures + 1))
   else
     passed=$((passed + 1))
   fi
