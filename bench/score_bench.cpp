@@ -320,39 +320,32 @@ void MuseDataSave(benchmark::State& state) {
   Finish(state, static_cast<double>(s.museDataBytes), peak);
 }
 
-void Import(benchmark::State& state) {
-  const Score& s = ScoreOf(Times(state));
+// Imports `file` into a new document at each step; `bytes` is its floor's text.
+void ImportFile(benchmark::State& state, const std::string& file, std::size_t bytes) {
   long long peak = 0;
   host::Document doc;
   for (auto _ : state) {
     PeakScope scope;
     bool ok = false;
-    auto converter = ImportInto(doc, s.scoreFile, ok);
+    auto converter = ImportInto(doc, file, ok);
     if (!ok) state.SkipWithError("import failed");
     peak = scope.peak();
     state.PauseTiming();
     converter.reset();
     state.ResumeTiming();
   }
-  Finish(state, static_cast<double>(s.floorText.size()), peak);
+  Finish(state, static_cast<double>(bytes), peak);
+}
+
+void Import(benchmark::State& state) {
+  const Score& s = ScoreOf(Times(state));
+  ImportFile(state, s.scoreFile, s.floorText.size());
 }
 
 // The directions shape; the argument is its number of measures.
 void ImportDirections(benchmark::State& state) {
   const DirectionsShape& s = DirectionsOf(static_cast<int>(state.range(0)));
-  long long peak = 0;
-  host::Document doc;
-  for (auto _ : state) {
-    PeakScope scope;
-    bool ok = false;
-    auto converter = ImportInto(doc, s.file, ok);
-    if (!ok) state.SkipWithError("import failed");
-    peak = scope.peak();
-    state.PauseTiming();
-    converter.reset();
-    state.ResumeTiming();
-  }
-  Finish(state, static_cast<double>(s.floorText.size()), peak);
+  ImportFile(state, s.file, s.floorText.size());
 }
 
 void Export(benchmark::State& state) {

@@ -25,14 +25,21 @@ export HOME="$work/home" XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$wor
 mkdir -p "$HOME"
 
 # One run: "seconds user system kilobytes" appended to the program's file.
+# The wall time is the clock's, in nanoseconds (time's own is in steps of
+# 10 ms, a seventh of xmllint's run on the bench score); the processor
+# times are time's.
 measure() {
   local out=$1
   shift
-  /usr/bin/time -f "%e %U %S %M" -a -o "$out" "$@" > /dev/null 2>> "$work/errors" || {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S %M" -o "$work/one" "$@" > /dev/null 2>> "$work/errors" || {
     echo "failed: $*" >&2
     cat "$work/errors" >&2
     exit 1
   }
+  end=$(date +%s%N)
+  echo "$(echo "($end - $start) / 1000000000" | bc -l) $(cat "$work/one")" >> "$out"
 }
 
 for shape in score directions; do
