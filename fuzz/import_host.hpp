@@ -45,6 +45,7 @@ struct ImportSource {
   std::string fileName;       // a score file, or a folder then NUL-preceded names
   std::int32_t fileType = 0;  // 1: MuseData
   std::string museDataType;   // the group to import (MuseData)
+  std::string keep;           // where to keep the score converted from MuseData; empty: nowhere
 };
 
 inline trelmont::importing::CalendarDate FixedToday() { return {2005, 6, 1}; }
@@ -118,7 +119,8 @@ inline void exportBack(std::size_t inputSize) {
   for (long p = 1; p <= parts; ++p) exportTo("out.md", trelmont::mftMuseData, static_cast<std::int32_t>(p), false);
 }
 
-inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
+// Answers whether the import answered true.
+inline bool importAndExport(const ImportSource& source, std::size_t inputSize) {
   static const bool once = [] {
     silenceMessageBoxes();
     trelmont::Errors().LogFilePath = "/dev/null";
@@ -145,6 +147,7 @@ inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
     importer.FileName(source.fileName);
     importer.FileType(source.fileType);
     importer.MuseDataType(source.museDataType);
+    importer.XmlFileName(source.keep);
     importer.hwnd(77);
     importer.SystemIdentifier(KESTRIN_DTD_DIR);
     imported = importer.Invoke(0, 0);
@@ -153,6 +156,7 @@ inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
   rt::win32::desktop().sentMessages.clear();
   if (imported) exportBack(inputSize);
   host::SetCurrentModule(nullptr);
+  return imported;
 }
 
 }  // namespace kestrin_fuzz
