@@ -48,7 +48,8 @@ dom::Node& Quavrel::partList() {
 bool Quavrel::ParseInitialLine() {
   const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
   return rt::guardSaving(
-      kConvention, "MuseData ParseInitialLine error ", code(codes::ParseInitialLine), [&] { return readInitialLine(h); },
+      kConvention, "MuseData ParseInitialLine error ", code(codes::ParseInitialLine),
+      [&] { return readInitialLine(h); },
       [&](const rt::Error& e) -> std::optional<bool> {
         // The line as the file counts it, comment lines included, so that a
         // user finds it.
@@ -170,8 +171,7 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     if (!admitted) {
       const std::string line = "its group memberships (line " + std::to_string(recordLine_) + ")";
       skipFile(named.empty() ? line + " name no group, so it is not of the group \"" + groupType_ + "\""
-                             : line + " are \"" + toDoc(named) + "\", which do not include \"" +
-                                   groupType_ + "\"");
+                             : line + " are \"" + toDoc(named) + "\", which do not include \"" + groupType_ + "\"");
       skip_ = true;
       return false;
     }

@@ -226,30 +226,48 @@ bool Quavrel::NextRecord() {
         read = ParseNoteRecord();
         why = "the note record cannot be read";
         break;
-      case 'c': case 'g':
+      case 'c':
+      case 'g':
         read = ParseCueGrace();
         why = "the cue or grace record cannot be read";
         break;
-      case 'b': case 'i':
+      case 'b':
+      case 'i':
         read = ParseBackupForward();
         why = "it begins with neither \"back\" nor \"irest\"";
         break;
-      case 'm': read = ParseBarLine(); break;
-      case '$': read = ParseAttributes(); break;
+      case 'm':
+        read = ParseBarLine();
+        break;
+      case '$':
+        read = ParseAttributes();
+        break;
       case '*':
         read = ParseDirection();
         why = "its type columns (17 and 18) name no direction";
         break;
-      case 'f': read = ParseFiguredBass(); break;
-      case 'P': read = ParsePrintSuggestion(); break;
-      case 'S': read = ParseSoundSuggestion(); break;
-      case '/': read = ParseEnd(); break;
+      case 'f':
+        read = ParseFiguredBass();
+        break;
+      case 'P':
+        read = ParsePrintSuggestion();
+        break;
+      case 'S':
+        read = ParseSoundSuggestion();
+        break;
+      case '/':
+        read = ParseEnd();
+        break;
       case '&':
         commentBlockLine_ = recordLine_;
         read = ParseCommentToggle();
         break;
-      case '@': read = ParseSingleLineComment(); break;
-      default: read = false; break;
+      case '@':
+        read = ParseSingleLineComment();
+        break;
+      default:
+        read = false;
+        break;
     }
     if (!read) skipRecord(why);
     return true;
@@ -281,8 +299,8 @@ bool Quavrel::nextRecordAt() {
   } catch (const rt::Error& e) {
     if (!isOwn(e) || recordLine_ == 0) throw;
     throw rt::Error(e.number(), e.source(), e.description(),
-                    "MuseData file " + rt::fs::GetFileName(inPath_) + ", line " + std::to_string(recordLine_) +
-                        ": " + e.description());
+                    "MuseData file " + rt::fs::GetFileName(inPath_) + ", line " + std::to_string(recordLine_) + ": " +
+                        e.description());
   }
 }
 

@@ -417,9 +417,8 @@ TEST_F(ImportTest, MuseDataFailuresAreLoggedWithTheConvertersNumber) {
   auto c = converter(kImportData + "/trio.xml", 1);
   ASSERT_TRUE(run(*c).error);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_THAT(log[0],
-              HasSubstr("Error 6082 reading from MuseData: MuseData file trio.xml, line 5: MuseData line 5 not "
-                        "understood"));
+  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData file trio.xml, line 5: MuseData line 5 not "
+                                "understood"));
 }
 
 // A whole import of MuseData part files with the real steps.

@@ -621,11 +621,12 @@ TEST_F(ShapeWriting, NoteheadShapeIntoAMissingMeasure) {
 }
 
 TEST_F(ShapeWriting, Positions) {
-  Measures("<measure number=\"1\"><direction><direction-type>"
-           "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
-           "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
-           "<words relative-y=\"2147483648\"/><words default-y=\"20000\"/>"
-           "</direction-type></direction></measure>");
+  Measures(
+      "<measure number=\"1\"><direction><direction-type>"
+      "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
+      "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
+      "<words relative-y=\"2147483648\"/><words default-y=\"20000\"/>"
+      "</direction-type></direction></measure>");
   const dom::NodeList w = run.Root.selectNodes("//words");
   part->Divisions(4);
   EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), -24);

@@ -62,7 +62,6 @@ TEST_F(Reader, EndRecords) {
   // A second fine record ends the trailer; what follows is read as records.
   d = load(header() + std::vector<std::string>{"/FINE", "/FINE", "C4     1", "/END"});
   EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
-
 }
 
 // A record the reader cannot use costs that record: it is read over, and the
