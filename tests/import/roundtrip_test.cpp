@@ -32,6 +32,7 @@
 #include "import/import_fixture.hpp"
 #include "support/note_comparer.hpp"
 #include "support/note_marks_checks.hpp"
+#include "support/repeat_comparer.hpp"
 #include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
@@ -74,8 +75,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {"the part's durations are twice its note types at Q:2 (a 4/4 measure would hold eight quarters); the "
         "import keeps the types",
         "expected ([A-G]\\d) \\S+ voice 1 staff 1, got \\1 \\S+ voice 1 staff 1$"}}};
+  const Loss kJumpShowsNothing = {
+      "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
+      "left out with a log line",
+      "^missing: measure \\d+: \\(nothing shown\\) \\| "};
   const Checks kThumb = {
-      {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}}};
+      {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}},
+      {"repeats", kJumpShowsNothing}};
   const Checks kCueNote = {
       {"notes",
        {"a cue note without duration takes no time (the invisible rest after it does): the host holds it as a "
@@ -100,7 +106,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"md-notes",
          {"MuseData has no unpitched note (it comes back at its display place) and keeps no rest's display "
           "position",
-          "expected unpitched |expected rest [A-G]\\d "}}}},
+          "expected unpitched |expected rest [A-G]\\d "}},
+        {"repeats",
+         {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
+          "repeats need; the segno and coda signs of the direction whose sound is a tempo are left out",
+          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}}}},
@@ -125,6 +135,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"md-notes",
          {"MuseData holds pitches to the half step: that quarter tone comes back as the natural",
           "^part 1 measure 2 note 2: expected A\\(\\+0\\.5\\)4 1 voice 1 staff 1, got A4 1 voice 1 staff 1$"}}}},
+      {"import/repeats/music_font_jump.xml",
+       {{"repeats",
+         {"the music font's coda character is outside the code page: the words of the jump and of its target come "
+          "back as \"?\", which the log names; the jump keeps its target",
+          "^(missing|extra): measure [24]: \"(\uE048|\\?)\" \\| (tocoda to measure 4|coda)$"}}}},
       {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
       {"import/trill_at_hidden_rest.xml",
        {{"marks",
@@ -406,6 +421,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
         expected = partwise;
       }
       const dom::Node from = expected.documentElement();
+      found["repeats"] = testing_support::CompareRepeats(from, written.documentElement(), kLines);
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
       if (found["notes"].empty())
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);
