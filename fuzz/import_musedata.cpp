@@ -5,30 +5,62 @@
 // mutated part still reads as a valid score far more often than a mutated
 // score file validates, so this reaches the import's steps with values the
 // score target rarely gets past validation.
-//
-// An import that answers true while notes of the converted score are missing
-// from what the document exports, and the log says nothing, is a finding:
-// a note is never lost unseen.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "dom/dom.hpp"
 #include "fuzz_support.hpp"
 #include "import_host.hpp"
 
 namespace {
 
-// The notes with a pitch (or a display place) of a score file; 0 when there
-// is none.
-long notesOf(const std::filesystem::path& file) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(file, ignored)) return 0;
-  dom::Document d = dom::Document::create();
-  if (!d.load(file.string())) kestrin_fuzz::finding("a score file does not load: " + d.parseError().reason);
-  return d.documentElement().selectNodes("//note[pitch or unpitched]").length();
+// The note records of a MuseData part file (notes, chord tones, cue and
+// grace notes and their chord tones), found where the converter reads
+// records: after the header zone (eleven lines and one for each group that
+// line 11 names; comment lines are none of them), up to the end record,
+// outside comment blocks (an empty line is read over, as the converter
+// reads it over). Where a file could be read otherwise, the count is the
+// smaller one.
+long museDataNotes(std::string_view text) {
+  const auto pitch = [](std::string_view line, std::size_t at) {
+    return line.size() > at && line[at] >= 'A' && line[at] <= 'G';
+  };
+  long notes = 0;
+  long header = 0;
+  long headerLines = 11;
+  bool block = false;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const char first = line.empty() ? '\0' : line[0];
+    if (block || first == '&') {
+      block = block ? first != '&' : true;
+      continue;
+    }
+    if (first == '@') continue;
+    if (header < headerLines) {
+      if (++header == 11) {
+        const std::size_t colon = line.find(':');
+        const std::string_view groups = colon == std::string_view::npos ? line : line.substr(colon + 1);
+        for (std::size_t at = 0; at < groups.size();) {
+          const std::size_t blank = groups.find(' ', at);
+          const std::size_t stop = blank == std::string_view::npos ? groups.size() : blank;
+          if (stop > at) ++headerLines;
+          at = stop + 1;
+        }
+      }
+      continue;
+    }
+    if (first == '/') break;
+    if (pitch(line, 0) || (first == ' ' && pitch(line, 1)) ||
+        ((first == 'c' || first == 'g') && (pitch(line, 1) || (line.size() > 1 && line[1] == ' ' && pitch(line, 2)))))
+      ++notes;
+  }
+  return notes;
 }
 
 }  // namespace
@@ -38,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrin_fuzz::ImportSource source;
   source.fileType = 1;
   source.fileName = kestrin_fuzz::scratchFolder().string();
+  source.notes = 0;
   int parts = 0;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find('\x1e', start);
@@ -47,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const std::string name = "part" + std::to_string(++parts) + ".md";
       kestrin_fuzz::scratchFile(name, piece);
+      source.notes += museDataNotes(piece);
       source.fileName += std::string(1, '\0') + name;
     }
     if (end == std::string_view::npos) break;
@@ -54,16 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   if (parts == 0) return -1;
-  const std::filesystem::path kept = kestrin_fuzz::scratchFolder() / "kept.xml";
-  const std::filesystem::path written = kestrin_fuzz::scratchFolder() / "out.xml";
-  std::error_code ignored;
-  std::filesystem::remove(kept, ignored);
-  std::filesystem::remove(written, ignored);
-  source.keep = kept.string();
-  if (!kestrin_fuzz::importAndExport(source, size)) return 0;
-  const long read = notesOf(kept), exported = notesOf(written);
-  if (exported < read && kestrin_fuzz::inputLog().empty())
-    kestrin_fuzz::finding("the import answered true, but " + std::to_string(read - exported) + " of the " +
-                          std::to_string(read) + " notes read are missing, and the log says nothing");
+  kestrin_fuzz::importAndExport(source, size);
   return 0;
 }
