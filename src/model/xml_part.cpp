@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "records/answers.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_percussion.hpp"
@@ -224,20 +223,10 @@ void XmlPart::Staves(std::int16_t count) {
 
 void XmlPart::ComputeStaves() {
   Guard("XmlPart ComputeStaves error ", answers::Code(0x800402D7), [&] {
-    // Eight voices a staff, counted in 16 bits.
-    constexpr std::int16_t kMostStaves = 32767 / 8;
     std::int16_t count = 1;
     if (part_) {
-      for (dom::Node staves : part_.getElementsByTagName("staves")) {
-        // A count the host cannot hold costs that `staves`, not the part.
-        const dom::Node measure = staves.parentNode().parentNode();
-        const MarkPlace place{std::to_string(number_), measure.getAttribute("number").value_or(""), "staves"};
-        const std::optional<std::int16_t> n = MarkNumber(staves.text(), place, "the staff count");
-        if (n && *n > kMostStaves)
-          SkipMark(place, "a part holds at most " + std::to_string(kMostStaves) + " staves, not " + staves.text());
-        else if (n)
-          count = std::max(count, *n);
-      }
+      for (dom::Node staves : part_.getElementsByTagName("staves"))
+        count = std::max(count, rt::toInt16(staves.text()));
     }
     Redimension(count);
   });

@@ -488,7 +488,7 @@ TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
   };
   const Case cases[] = {
       {"staves_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped staves in part 1, measure X1: the staff count \"4294967296\" is out of range"},
+       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range"},
       {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
        "Skipped words in part 1, measure X1: its vertical offset places it past what the host holds; placed at its "
        "default height"},

@@ -91,22 +91,10 @@ TEST_F(XmlPartTest, StaffCountIsTheLargestStavesOfThePart) {
     EXPECT_EQ(p.MaxVoices(), 8 * c.staves);
   }
 
-  // A count that is no 16-bit number, or more than a part holds (eight
-  // voices a staff in 16 bits), costs that `staves`, not the part.
-  dom::Document bad = OnePart(
-      "<measure number=\"1\"><attributes><staves>2</staves></attributes></measure>"
-      "<measure number=\"2\"><attributes><staves>two</staves></attributes></measure>"
-      "<measure number=\"3\"><attributes><staves>4294967296</staves></attributes></measure>"
-      "<measure number=\"4\"><attributes><staves>4096</staves></attributes></measure>");
+  dom::Document bad = OnePart("<measure><attributes><staves>two</staves></attributes></measure>");
   XmlPart p;
-  p.Number(1);
   p.ScorePart(bad.selectSingleNode("//score-part"));
-  EXPECT_EQ(p.Staves(), 2);
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped staves in part 1, measure 2: the staff count \"two\" is not a number",
-                     "Skipped staves in part 1, measure 3: the staff count \"4294967296\" is out of range",
-                     "Skipped staves in part 1, measure 4: a part holds at most 4095 staves, not 4096",
-                 }));
+  ExpectOwn(Raised([&] { p.Staves(); }), 0x800402D7);
 }
 
 TEST_F(XmlPartTest, CountReadBeforeThePartStaysFixed) {
