@@ -49,7 +49,7 @@ class MeasureShapeLoad {
     r.StartMeas = part_.Measure();
     r.StartInst = instrument_;
     r.StartEntryEdu = Placed();
-    r.StartEndPtY = YPosition(element_, placement_);
+    r.StartEndPtY = YPosition(element_, placement_, part_);
   }
   void Stop(MeasureShapeData& r) {
     r.StopMeas = part_.Measure();
@@ -187,7 +187,7 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   }
   Stop(r);
   r.StopEntryEdu = position_;
-  r.StopEndPtY = YPosition(element_, placement_);
+  r.StopEndPtY = YPosition(element_, placement_, part_);
   // A shift shifts one staff: a stop given on another staff closes it on the
   // staff it began on, so no staff keeps a shift that the shape does not
   // cover and no note changes its octave.

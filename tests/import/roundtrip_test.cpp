@@ -277,9 +277,11 @@ Discovered Discover() {
   for (const auto& [root, prefix] : roots) {
     std::vector<fs::path> files;
     // tests/data/odd holds inputs that lose something by design (a clamped
-    // value, a skipped mark); the odd-scores test takes them.
+    // value, a skipped mark); the odd-scores test takes them. The MuseData
+    // files the reader refuses are the reader's and the import's tests'.
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->is_directory() && it->path() == fs::path(kData) / "odd") {
+      if (it->is_directory() &&
+          (it->path() == fs::path(kData) / "odd" || it->path() == fs::path(kData) / "musedata" / "refused")) {
         it.disable_recursion_pending();
         continue;
       }

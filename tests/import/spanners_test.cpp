@@ -621,10 +621,12 @@ TEST_F(ShapeWriting, NoteheadShapeIntoAMissingMeasure) {
 }
 
 TEST_F(ShapeWriting, Positions) {
-  Measures("<measure number=\"1\"><direction><direction-type>"
-           "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
-           "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
-           "</direction-type></direction></measure>");
+  Measures(
+      "<measure number=\"1\"><direction><direction-type>"
+      "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
+      "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
+      "<words relative-y=\"2147483648\"/><words default-y=\"20000\"/>"
+      "</direction-type></direction></measure>");
   const dom::NodeList w = run.Root.selectNodes("//words");
   part->Divisions(4);
   EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), -24);
@@ -635,11 +637,22 @@ TEST_F(ShapeWriting, Positions) {
   EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
   part->Divisions(0);
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 300);
-  EXPECT_EQ(importing::YPosition(w.item(3), ""), 24);
-  EXPECT_EQ(importing::YPosition(w.item(4), ""), -72);
-  EXPECT_EQ(importing::YPosition(w.item(5), ""), 29);
-  EXPECT_EQ(importing::YPosition(dom::Node(), "below"), -180);
-  EXPECT_EQ(importing::YPosition(dom::Node(), "above"), 36);
+  EXPECT_EQ(importing::YPosition(w.item(3), "", *part), 24);
+  EXPECT_EQ(importing::YPosition(w.item(4), "", *part), -72);
+  EXPECT_EQ(importing::YPosition(w.item(5), "", *part), 29);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "below", *part), -180);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "above", *part), 36);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  // A vertical place past the host's 16 bits costs that offset: the words
+  // stand at the height of words without one.
+  const std::int16_t unplaced = importing::YPosition(w.item(0), "", *part);
+  part->Number(1);
+  part->MeasureNumber("1");
+  for (int i : {6, 7}) EXPECT_EQ(importing::YPosition(w.item(i), "", *part), unplaced) << i;
+  ASSERT_EQ(log.size(), 2u) << test::LogText(log);
+  EXPECT_EQ(log[0],
+            "Skipped words in part 1, measure 1: its vertical offset places it past what the host holds; placed at "
+            "its default height");
 }
 
 }  // namespace
