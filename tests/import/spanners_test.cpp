@@ -308,12 +308,7 @@ TEST_F(Spanners, AnOctaveShiftWithoutAStopKeepsEveryPitch) {
       OnePart(Measure(1, Note() + Direction("<octave-shift type=\"down\"/>") + Note("", "D") + Note() + Note(), true) +
               Measure(2, Note() + Direction("<octave-shift type=\"up\"/>") + Note("", "E") + Note() + Note()) +
               Measure(3, Note() + Note() + Note() + Note()));
-  const Outcome o = loadText(score);
-  ASSERT_FALSE(o.error) << o.error->description();
-  const auto [written, notes] = exportAndCompareNotes(score);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  expectTheTripKeepsIt(score);
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 1, measure 2: the octave shift begun in measure 1 has no stop: it ends where the next one "
                      "of its number starts",
