@@ -2,7 +2,8 @@
 // again, as a musician would try it: the import and the export end without
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics and spanner numbers
-// hold, and its notes (then their marks) are those of the source. For
+// hold, its notes (then their marks) are those of the source, and its
+// directions and chord symbols stand where the source's stand. For
 // MuseData the source is the score the converter made of the parts; a
 // timewise source is compared in its partwise form. Then the first part
 // goes out as one MuseData part and is read back: its notes are those of
