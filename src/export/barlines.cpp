@@ -37,6 +37,15 @@ std::string repeatTimes(const BackwardRepeat& repeat) {
   return {};
 }
 
+// Whether measure `m` holds the repeat back that closes an ending.
+bool closedBackIn(std::int16_t m) {
+  MeasureSpec spec;
+  if (!model::Answered({answers::MeasureSpecAbsent}, [&] { spec.Load(m, 0); })) return false;
+  if ((spec.Meflag() & MeasureSpec::kRepeatRecords) == 0) return false;
+  BackwardRepeat repeat;
+  return model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
+}
+
 dom::Node& made(Run& run, dom::Node& barline) {
   if (!barline) barline = NewElement(run.Score(), "barline");
   return barline;
@@ -76,6 +85,7 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
     if (start_) {
       open_ = true;
       openNumber_ = number_;
+      openEnd_ = ending.Nextend();
     }
     // A stop closes the ending that is open, under its own number; with
     // none open there is nothing to stop.
@@ -87,6 +97,13 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
       stopNumber_ = number_;
     }
     if (stop_ || discontinue_) open_ = false;
+  }
+  // An ending that no repeat back closes by the measure its record names as
+  // the one after it ends open in its last measure: it keeps its length.
+  if (open_ && !stop_ && !discontinue_ && openEnd_ > 0 && m + 1 == openEnd_ && !closedBackIn(openEnd_)) {
+    discontinue_ = true;
+    stopNumber_ = openNumber_;
+    open_ = false;
   }
   if (backward_) {
     if (!records) repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });

@@ -43,6 +43,7 @@ class Barlines {
   std::string number_;
   bool open_ = false;
   std::string openNumber_;
+  std::int16_t openEnd_ = 0;  // the measure after the open ending's last, 0 when not known
 };
 
 // After the last measure: a final light-heavy barline on each part's last

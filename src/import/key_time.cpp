@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/clefs.hpp"
 #include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/pitches.hpp"
 #include "common/skipped_marks.hpp"
-#include "import/procedures.hpp"
 #include "import/measure_pass.hpp"
+#include "import/procedures.hpp"
 #include "import/run.hpp"
+#include "model/element_access.hpp"
 #include "model/key_non_linear.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -118,6 +121,92 @@ std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key) {
     if (written && written.tagName() == "key") run.NonLinearKeyIndex.emplace(Signature(written), id);
     return id;
   });
+}
+
+namespace {
+
+// The staff a key is given for: its `number`, or 0 for every staff (a
+// number past 16 bits names no staff of ours: -1).
+std::int16_t KeyStaff(const dom::Node& key) {
+  const std::string number = rt::trim(key.getAttribute("number").value_or(""), rt::kWhiteSpace);
+  if (!rt::isNumeric(number)) return 0;
+  try {
+    return rt::toInt16(number);
+  } catch (const rt::Error&) {
+    return -1;
+  }
+}
+
+bool Minor(const dom::Node& key) {
+  return rt::lower(rt::trim(model::childText(key, "mode"), rt::kWhiteSpace)) == "minor";
+}
+
+// Whether two keys show the same signature: the same fifths and minor or
+// not (the other modes are major to the host), else the same steps and
+// alterations. No key at all is C major.
+bool SameSignature(const dom::Node& a, const dom::Node& b) {
+  const dom::Node fa = model::childElement(a, "fifths");
+  if (!b) return fa && rt::isNumeric(fa.text()) && rt::toInt16(fa.text()) == 0 && !Minor(a);
+  const dom::Node fb = model::childElement(b, "fifths");
+  if (!fa || !fb) return KeyMatch(a, b);
+  return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
+         Minor(a) == Minor(b);
+}
+
+// A note's, backup's or forward's duration in divisions; 0 where it is no
+// number.
+double Duration(const dom::Node& element) {
+  const std::string duration = model::childText(element, "duration");
+  return rt::isNumeric(duration) ? rt::toDouble(duration) : 0.0;
+}
+
+bool HasKey(const dom::Node& measure) {
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling())
+    if (c.isElement("attributes") && model::hasChild(c, "key")) return true;
+  return false;
+}
+
+}  // namespace
+
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
+  // Every key of the measure with the time it stands at.
+  struct Placed {
+    dom::Node key;
+    std::int16_t staff;
+    bool atStart;
+  };
+  MeasureKeys keys;
+  if (!HasKey(measure)) return keys;
+  std::vector<Placed> placed;
+  double position = 0;
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("note")) {
+      if (!model::hasChild(c, "chord") && !model::hasChild(c, "grace")) position += Duration(c);
+    } else if (c.isElement("backup")) {
+      position -= Duration(c);
+    } else if (c.isElement("forward")) {
+      position += Duration(c);
+    } else if (c.isElement("attributes")) {
+      for (dom::Node k = c.firstChild(); k; k = k.nextSibling())
+        if (k.isElement("key")) placed.push_back({k, KeyStaff(k), position <= 0});
+    }
+  }
+  const auto whole = [](const Placed& p) { return p.staff == 0 || p.staff == 1; };
+  const auto first = std::find_if(placed.begin(), placed.end(), whole);
+  if (first != placed.end() && first->atStart) keys.Start = first->key;
+  const dom::Node measureKey = keys.Start ? keys.Start : inForce;
+  dom::Node current = measureKey;
+  for (const Placed& p : placed) {
+    if (p.key == keys.Start) continue;
+    if (!whole(p)) {
+      if (!SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
+    } else if (!SameSignature(p.key, current)) {
+      keys.Changes.push_back(p.key);
+      keys.Change = p.key;
+      current = p.key;
+    }
+  }
+  return keys;
 }
 
 namespace {

@@ -46,11 +46,13 @@ inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
 // A text the host holds in its code page, where a character the code page
 // lacks becomes "?": the text is kept so, and the log says it once for the
 // text, naming the part, the measure and the element.
-inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {
+inline void NoteReplacedCharacters(const MarkPlace& place, std::string_view element, std::string_view text) {
   if (rt::throughAnsi(text) == text) return;
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-           "characters of the " + std::string(element) + " outside code page " + std::to_string(rt::systemCodePage()) +
-               " are held as \"?\"");
+  HoldMark({place.part, place.measure, {}}, "characters of the " + std::string(element) + " outside code page " +
+                                                std::to_string(rt::systemCodePage()) + " are held as \"?\"");
+}
+inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {
+  NoteReplacedCharacters(MarkAt(part, {}), element, text);
 }
 
 // A text longer than the host holds is kept cut to what it holds

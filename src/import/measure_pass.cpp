@@ -146,7 +146,28 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     const bool from2003 = run.FinaleVersion >= 2003;
     bool keyCancelSeen = false;
     bool laterKeySeen = false;
+    // The key in force, and a change during the last measure, shown from
+    // this one.
+    dom::Node keyInForce;
+    dom::Node carriedKey;
     TimeValues latest;
+
+    // Jumps may stand in any part: every part's measures, in part order.
+    const dom::Node structureElement = measures.length() > 0 ? measures.item(0).parentNode() : dom::Node();
+    bool structureListed = false;
+    for (const auto& part : run.XmlParts) {
+      if (!part || !part->Part()) continue;
+      MeasurePass::JumpPart& jumps = pass.JumpParts.emplace_back();
+      jumps.Number = part->Number();
+      if (part->Part() == structureElement) {
+        structureListed = true;
+        continue;
+      }
+      std::vector<dom::Node>& own = jumps.Measures.emplace();
+      for (dom::Node m = part->Part().firstChild(); m; m = m.nextSibling())
+        if (m.isElement("measure")) own.push_back(m);
+    }
+    if (!structureListed) pass.JumpParts.insert(pass.JumpParts.begin(), {structurePart.Number(), std::nullopt});
 
     measures.reset();
     while (const dom::Node measure = measures.nextNode()) {
@@ -160,11 +181,14 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       pass.BackwardRepeatHere = false;
       MeasureSpec& spec = pass.Spec;
 
-      // The measure's key is its first for the first staff or for every
-      // staff, as the part loading holds it; another staff's own key is
-      // not the measure's.
-      if (const dom::Node key =
-              measure.selectSingleNode("attributes/key[not(@number) or normalize-space(@number) = '1']")) {
+      // The measure's key is the one at its start for the first staff or for
+      // every staff, else a change during the measure before, as the part
+      // loading holds it; another staff's own key is not the measure's.
+      const MeasureKeys keys = KeysOfMeasure(measure, keyInForce);
+      const dom::Node key = keys.Start ? keys.Start : carriedKey;
+      keyInForce = keys.Change ? keys.Change : key ? key : keyInForce;
+      carriedKey = keys.Change;
+      if (key) {
         spec.Key(KeyValue(run, key, structurePart.TransposeKeyOptKeySig()));
         SetFlag(run.KeyChanged, m);
         pass.Modified = true;

@@ -7,6 +7,7 @@
 // "FromXml " + name + " error " and its own code.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "import/procedures.hpp"
@@ -39,6 +40,27 @@ std::int16_t KeyValue(Run& run, const dom::Node& key, std::int16_t keyOffset);
 // earlier one of this import that matches, else a new one.
 std::int16_t LoadNonLinearKey(Run& run, const dom::Node& key);
 
+// The keys of one measure of a part as the host holds them: one key a
+// measure and staff, shown from the measure's start. The measure pass and the
+// part loading both take a measure's keys from here, so that the measure
+// record and the parts' own keys agree.
+struct MeasureKeys {
+  // The measure's key: its first key for the first staff or every staff,
+  // when that stands at the measure's start (before any note's time); null
+  // when there is none there, and the key in force goes on.
+  dom::Node Start;
+  // A later key of the whole part that differs from the one in force at its
+  // place, the last of them: the host shows it from the next measure.
+  dom::Node Change;
+  // The keys the host cannot place in this measure: every such change, and
+  // another staff's own key that differs from the measure's.
+  std::vector<dom::Node> Changes;
+  std::vector<dom::Node> StaffKeys;
+};
+// The keys of `measure`, `inForce` being the part's key before it (null: no
+// key yet, which reads as C major).
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce);
+
 struct TimeValues {
   std::int16_t XmlBeats = 0;
   std::int16_t XmlBeatType = 0;
@@ -65,11 +87,15 @@ struct JumpEntry {
   std::int16_t Measure = 0;
   std::string Text;
   std::int16_t Repnum = 0;  // the text repeat written for it
+  // The part that carries it and its measure's number, for the log.
+  std::string PartNumber;
+  std::string MeasureText;
 };
 
 // Writes the text repeat of one entry in its measure (text_repeats.cpp);
 // `target` is the text repeat a jump goes to (0 for none). Sets the entry's
-// Repnum; writes nothing when the sound's direction shows no text.
+// Repnum; writes nothing, and logs the jump left out, when the sound's
+// direction shows no text.
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target);
 
 }  // namespace trelmont::importing

@@ -42,6 +42,15 @@ struct MeasurePass {
   std::int16_t EndingTextpos = 0;
   std::int16_t EndingTextline = 0;
   std::vector<JumpEntry> JumpTable;
+  // The measures of every part in part order, for the jumps that any part
+  // may carry (a score often writes them in its top part alone, which need
+  // not be the structure part); no measures stand for the structure part,
+  // whose current measure is `Measure`.
+  struct JumpPart {
+    std::int16_t Number = 0;
+    std::optional<std::vector<dom::Node>> Measures;
+  };
+  std::vector<JumpPart> JumpParts;
 
   // Regions.
   bool TrackRegions = false;

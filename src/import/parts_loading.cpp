@@ -1,6 +1,7 @@
 // Loading the parts: each part measure by measure, and each measure's
 // events into frames of entries, chord notes and the measure's other
 // children, then the part's own keys and times and the measure's length.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -93,31 +94,6 @@ bool MarksOfItsOwn(const dom::Node& note) {
   return false;
 }
 
-// The staff a key is given for: its `number`, or 0 for every staff (a
-// number past 16 bits names no staff of ours: -1).
-std::int16_t KeyStaff(const dom::Node& key) {
-  const std::string number = rt::trim(Attribute(key, "number"), rt::kWhiteSpace);
-  if (!rt::isNumeric(number)) return 0;
-  try {
-    return rt::toInt16(number);
-  } catch (const rt::Error&) {
-    return -1;
-  }
-}
-
-// Whether two keys show the same signature: the same fifths and minor or
-// not (the other modes are major to the host), else the same steps and
-// alterations.
-bool SameSignature(const dom::Node& a, const dom::Node& b) {
-  const dom::Node fa = childElement(a, "fifths"), fb = childElement(b, "fifths");
-  if (!fa || !fb) return KeyMatch(a, b);
-  const auto minor = [](const dom::Node& key) {
-    return rt::lower(rt::trim(childText(key, "mode"), rt::kWhiteSpace)) == "minor";
-  };
-  return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
-         minor(a) == minor(b);
-}
-
 // The state of one call of LoadMeasure.
 class MeasureLoad {
  public:
@@ -171,10 +147,8 @@ class MeasureLoad {
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
-  // The key the host holds for the part in this measure, and a later key of
-  // the whole part that differs from it (shown from the next measure).
-  dom::Node heldKey_;
-  dom::Node nextKey_;
+  // The measure's keys as the host holds them.
+  MeasureKeys keys_;
 };
 
 void MeasureLoad::Load(const dom::Node& measure) {
@@ -223,8 +197,8 @@ void MeasureLoad::Load(const dom::Node& measure) {
   SkipChords(pendingHarmonies_, part_, "no note follows it in the measure");
   pendingHarmonies_.clear();
   KeyTimeAndLength(events);
-  if (nextKey_) {
-    part_.Key(nextKey_);
+  if (keys_.Change) {
+    part_.Key(keys_.Change);
     run_.KeyCarried = true;
   }
 
@@ -452,8 +426,7 @@ void MeasureLoad::Attributes(XmlEvent& event) {
                                           std::to_string(event.Slot()) + ", measure " + part_.MeasureNumber());
     part_.Divisions(rt::toInt32(text));
   }
-  for (const dom::Node& key : childElements(element, "key"))
-    if (key != heldKey_) OtherKey(key);
+  for (const dom::Node& key : childElements(element, "key")) OtherKey(key);
   if (dom::Node time = childElement(element, "time")) {
     TimeValues values;
     if (TimeValue(run_, time, values)) {
@@ -523,38 +496,26 @@ void MeasureLoad::Direction(XmlEvent& event) {
 }
 
 // The host holds one key per measure and staff, and the export writes one
-// per part: the measure's first key for the first staff (or for every
+// per part: the measure's key at its start for the first staff (or for every
 // staff) is the part's key from the start of the measure, and every note of
 // the measure is spelled in it, with its accidental, whatever the score's
-// other keys in the measure say. Pitches in the score are absolute, so no
-// note changes.
+// other keys in the measure say (`KeysOfMeasure`, the measure pass's rule
+// too). Pitches in the score are absolute, so no note changes.
 void MeasureLoad::HeldKey(const dom::Node& measure) {
-  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-    if (!c.isElement("attributes")) continue;
-    for (const dom::Node& key : childElements(c, "key")) {
-      const std::int16_t staff = KeyStaff(key);
-      if (staff != 0 && staff != 1) continue;
-      heldKey_ = key;
-      part_.Key(key);
-      keyElementSeen_ = true;
-      return;
-    }
-  }
+  keys_ = KeysOfMeasure(measure, part_.Key());
+  if (!keys_.Start) return;
+  part_.Key(keys_.Start);
+  keyElementSeen_ = true;
 }
 
-// A key after the held one: another staff's, or a change during the
-// measure. Where it shows a different signature the host cannot place it
-// here: it is skipped, and a change of the whole part shows from the next
-// measure on.
+// A key the host cannot place here is skipped: another staff's own key, or
+// a change of the whole part after the measure's start, which shows from the
+// next measure on.
 void MeasureLoad::OtherKey(const dom::Node& key) {
-  const std::int16_t staff = KeyStaff(key);
-  const dom::Node against = staff == 0 && nextKey_ ? nextKey_ : part_.Key();
-  if (against && SameSignature(key, against)) return;
-  if (staff == 0 || staff == 1) {
+  if (std::find(keys_.Changes.begin(), keys_.Changes.end(), key) != keys_.Changes.end()) {
     SkipMark(MarkAt(part_, "key"),
              "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
-    nextKey_ = key;
-  } else {
+  } else if (std::find(keys_.StaffKeys.begin(), keys_.StaffKeys.end(), key) != keys_.StaffKeys.end()) {
     SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
              "a part holds one key per measure; notes spelled in the measure's key");
   }

@@ -3,7 +3,9 @@
 // expression.
 #include "records/repeats.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/loading_support.hpp"
 #include "import/measure_pass_state.hpp"
 #include "records/answers.hpp"
@@ -90,7 +93,9 @@ dom::Node NextMeasure(const dom::Node& measure) {
 }
 
 // Where the ending that starts in the current measure ends: the first
-// measure after it, or 0 when no end is found within eight measures.
+// measure after it, or 0 when it ends in its own measure open or no end is
+// found within eight measures. An ending that ends open in a later measure
+// (discontinue) keeps its length as one that stops there.
 std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
   const std::int32_t m = pass.MeasureNumber;
   if (HasEnding(pass.Measure, "stop", number)) return rt::checked16(m + 1);
@@ -103,9 +108,8 @@ std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
     if (!ending) continue;
     const std::string type = Attribute(ending, "type");
     const bool same = ending.getAttribute("number") == number;
-    if (type == "stop" && same) return rt::checked16(m + k + 1);
+    if ((type == "stop" || type == "discontinue") && same) return rt::checked16(m + k + 1);
     if (type == "start") return rt::checked16(m + k);
-    if (type == "discontinue" && same) return 0;
   }
   return 0;
 }
@@ -166,6 +170,18 @@ std::int16_t BarStyleBits(std::string_view style) {
   return MeasureSpec::kBarNormal;
 }
 
+// The sounds of a measure, in order: its own and its directions'.
+std::vector<dom::Node> Sounds(const dom::Node& measure) {
+  std::vector<dom::Node> sounds;
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("sound")) sounds.push_back(c);
+    if (!c.isElement("direction")) continue;
+    for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
+      if (d.isElement("sound")) sounds.push_back(d);
+  }
+  return sounds;
+}
+
 }  // namespace
 
 void LeftBarline(MeasurePass& pass) {
@@ -221,17 +237,31 @@ void RightBarline(MeasurePass& pass) {
 
 void SoundJumps(MeasurePass& pass) {
   static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
-  for (const dom::Node& sound : pass.Measure.selectNodes(".//sound")) {
-    for (std::string_view kind : kinds) {
-      const std::optional<std::string> value = sound.getAttribute(kind);
-      if (!value) continue;
-      JumpEntry entry;
-      entry.Element = sound;
-      entry.Kind = std::string(kind);
-      entry.IsTarget = kind == "segno" || kind == "coda";
-      if (kind != "dacapo" && kind != "fine") entry.Text = *value;
-      entry.Measure = pass.MeasureNumber;
-      pass.JumpTable.push_back(std::move(entry));
+  const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
+  const std::size_t first = pass.JumpTable.size();
+  for (const MeasurePass::JumpPart& part : pass.JumpParts) {
+    const dom::Node measure = !part.Measures                  ? pass.Measure
+                              : index < part.Measures->size() ? (*part.Measures)[index]
+                                                              : dom::Node();
+    if (!measure) continue;
+    for (const dom::Node& sound : Sounds(measure)) {
+      for (std::string_view kind : kinds) {
+        const std::optional<std::string> value = sound.getAttribute(kind);
+        if (!value) continue;
+        JumpEntry entry;
+        entry.Element = sound;
+        entry.Kind = std::string(kind);
+        entry.IsTarget = kind == "segno" || kind == "coda";
+        if (kind != "dacapo" && kind != "fine") entry.Text = *value;
+        entry.Measure = pass.MeasureNumber;
+        entry.PartNumber = std::to_string(part.Number);
+        entry.MeasureText = measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber));
+        // The same jump written in several parts is one jump of the score.
+        const auto same = [&](const JumpEntry& e) { return e.Kind == entry.Kind && e.Text == entry.Text; };
+        if (std::any_of(pass.JumpTable.begin() + static_cast<std::ptrdiff_t>(first), pass.JumpTable.end(), same))
+          continue;
+        pass.JumpTable.push_back(std::move(entry));
+      }
     }
   }
 }
@@ -244,12 +274,15 @@ void WriteTextRepeats(MeasurePass& pass) {
     if (entry.IsTarget) continue;
     if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
       const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
-      for (const JumpEntry& target : table) {
-        if (&target != &entry && target.Kind == targetKind && target.Text == entry.Text) {
-          LoadTextRepeat(pass.run, entry, target.Repnum);
-          break;
-        }
-      }
+      const auto target = std::find_if(table.begin(), table.end(), [&](const JumpEntry& t) {
+        return &t != &entry && t.Kind == targetKind && t.Text == entry.Text;
+      });
+      if (target != table.end())
+        LoadTextRepeat(pass.run, entry, target->Repnum);
+      else
+        SkipMark({entry.PartNumber, entry.MeasureText, "sound"}, "the " + entry.Kind + " names no " +
+                                                                     std::string(targetKind) + " \"" + entry.Text +
+                                                                     "\" of the score, so it has nowhere to go");
     } else {
       LoadTextRepeat(pass.run, entry, 0);
     }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
+#include "import/loading_support.hpp"
 #include "import/measure_pass.hpp"
 #include "import/run.hpp"
 #include "records/answers.hpp"
@@ -105,10 +107,15 @@ RepeatText BuildText(const dom::Node& direction, bool isTarget) {
 
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
   Guard("FromXml LoadTextRepeat error ", Code(0x800404CA), [&] {
+    const MarkPlace place{entry.PartNumber, entry.MeasureText, "sound"};
     const dom::Node direction = entry.Element.parentNode();
-    if (!direction || direction.nodeName() != "direction") return;
-    const RepeatText r = BuildText(direction, entry.IsTarget);
-    if (r.text.empty()) return;
+    const RepeatText r =
+        direction && direction.nodeName() == "direction" ? BuildText(direction, entry.IsTarget) : RepeatText{};
+    if (r.text.empty()) {
+      SkipMark(place, "the " + entry.Kind + " shows no text or sign for the host's text repeat to hold");
+      return;
+    }
+    if (!r.music) loading::NoteReplacedCharacters(place, r.rehearsal ? "rehearsal" : "words", r.text);
 
     TextRepeatStyle style;
     style.Create(-1, 0);

@@ -26,6 +26,17 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The barlines of each measure of the first part, written out.
+std::vector<std::string> barlinesByMeasure(const dom::Document& d) {
+  std::vector<std::string> out;
+  for (const dom::Node& measure : d.documentElement().selectNodes("part[1]/measure")) {
+    std::string barlines;
+    for (const dom::Node& b : measure.selectNodes("barline")) barlines += b.xml();
+    out.push_back(barlines);
+  }
+  return out;
+}
+
 // The first difference of two texts with a few lines around it.
 std::string lineDiff(const std::string& expected, const std::string& actual) {
   const std::vector<std::string> a = lines(expected), b = lines(actual);
@@ -160,7 +171,7 @@ TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
       "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=20\nBackwardRepeat 6 0 Flag=2048 Actuate=5\n");
   ASSERT_FALSE(exportScore());
   const dom::Document d = written();
-  const std::string expected[] = {
+  const std::vector<std::string> expected = {
       "",
       "<barline location=\"left\"><ending type=\"start\" number=\"1, 2\"/></barline>",
       "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending type=\"stop\" number=\"1, 2\"/>"
@@ -171,12 +182,30 @@ TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
       "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\" "
       "times=\"5\"/></barline>",
   };
-  for (int m = 1; m <= 6; ++m) {
-    std::string barlines;
-    for (dom::Node b : d.documentElement().selectNodes("part/measure[" + std::to_string(m) + "]/barline"))
-      barlines += b.xml();
-    EXPECT_EQ(barlines, expected[m - 1]) << "measure " << m;
-  }
+  EXPECT_EQ(barlinesByMeasure(d), expected);
+}
+
+// An ending of several measures that no repeat back closes ends open in the
+// last measure its record gives it (the measure before `Nextend`); one that a
+// repeat back closes in the measure `Nextend` names stops there.
+TEST_F(SkeletonTest, AnEndingOfSeveralMeasuresKeepsItsLength) {
+  doc = host::newDocument({6, 1});
+  Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 1 0 Nextend=4 NumTotalPasses=1 "
+      "MultiTotalPasses=[2]\n"
+      "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 4 0 Nextend=6 NumTotalPasses=1 "
+      "MultiTotalPasses=[3]\n"
+      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 6 0\n");
+  ASSERT_FALSE(exportScore());
+  const dom::Document d = written();
+  const std::vector<std::string> expected = {
+      "<barline location=\"left\"><ending type=\"start\" number=\"2\"/></barline>",
+      "",
+      "<barline location=\"right\"><ending type=\"discontinue\" number=\"2\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"3\"/></barline>",
+      "",
+      "<barline location=\"right\"><ending type=\"stop\" number=\"3\"/></barline>",
+  };
+  EXPECT_EQ(barlinesByMeasure(d), expected);
 }
 
 // A part that follows its staff's own key and time signatures, one that

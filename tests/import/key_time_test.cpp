@@ -140,6 +140,58 @@ TEST_F(KeyTime, KeysOfStepsThatCannotBeWritten) {
   EXPECT_EQ(e.source(), "RarureRodoDi");
 }
 
+// The one rule both the measure pass and the part loading take for a
+// measure's keys: the key at its start for the first staff or every staff is
+// the measure's; a later key of the whole part that differs shows from the
+// next measure; another staff's own key that differs is set aside. Each key
+// is named by its fifths (and staff) in the cases.
+TEST_F(KeyTime, KeysOfAMeasure) {
+  const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration></note>";
+  const std::string chordNote =
+      "<note><chord/><pitch><step>E</step><octave>4</octave></pitch><duration>2</duration></note>";
+  const std::string grace = "<note><grace/><pitch><step>D</step><octave>4</octave></pitch></note>";
+  const std::string backup = "<backup><duration>2</duration></backup>";
+  auto key = [](const std::string& fifths, const std::string& number = "") {
+    return "<attributes><key" + (number.empty() ? "" : " number=\"" + number + "\"") + "><fifths>" + fifths +
+           "</fifths></key></attributes>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string inForce;  // fifths, "" for no key yet
+    std::string start, change, changes, staffKeys;
+  };
+  const std::vector<Case> cases = {
+      {"at the start", key("2") + note, "0", "2", "", "", ""},
+      {"after a grace note and a chord", grace + key("2") + note + chordNote, "0", "2", "", "", ""},
+      {"the only key, after a note", note + key("2") + note, "0", "", "2", "2", ""},
+      {"after the backup to the start", note + backup + key("2", "1") + note, "0", "2", "", "", ""},
+      {"a later change", key("-1") + note + key("2") + note, "0", "-1", "2", "2", ""},
+      {"a later key like the measure's", key("-1") + note + key("-1") + note, "0", "-1", "", "", ""},
+      {"a later key like the one in force", note + key("3") + note, "3", "", "", "", ""},
+      {"two changes", key("0") + note + key("1") + note + key("2"), "0", "0", "2", "1 2", ""},
+      {"no key yet reads as C major", note + key("0") + note, "", "", "", "", ""},
+      {"another staff's keys", key("1", "1") + key("1", "2") + key("3", "2") + key("4", "x"), "0", "1", "4", "4", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const dom::Node measure = Element("<measure>" + c.body + "</measure>");
+    const dom::Node inForce =
+        c.inForce.empty() ? dom::Node() : Element("<key><fifths>" + c.inForce + "</fifths></key>");
+    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, inForce);
+    auto fifths = [](const dom::Node& k) { return k ? k.selectSingleNode("fifths").text() : std::string(); };
+    auto list = [&](const std::vector<dom::Node>& ks) {
+      std::string t;
+      for (const dom::Node& k : ks) t += (t.empty() ? "" : " ") + fifths(k);
+      return t;
+    };
+    EXPECT_EQ(fifths(keys.Start), c.start);
+    EXPECT_EQ(fifths(keys.Change), c.change);
+    EXPECT_EQ(list(keys.Changes), c.changes);
+    EXPECT_EQ(list(keys.StaffKeys), c.staffKeys);
+  }
+}
+
 TEST_F(KeyTime, TimeValues) {
   struct Case {
     const char* time;

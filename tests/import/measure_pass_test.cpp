@@ -77,6 +77,23 @@ TEST_F(MeasurePass, AnotherStaffsKeyIsNotTheMeasures) {
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false}));
 }
 
+// A change of the whole part during a measure, whether the measure has a
+// key of its own or not, shows from the next measure, as the part loading
+// takes it.
+TEST_F(MeasurePass, AChangeDuringAMeasureShowsFromTheNext) {
+  UseTemplate(4, 2004);
+  const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>";
+  Measures(Numbered(4, {{1, "<attributes><key><fifths>-2</fifths></key></attributes>" + note +
+                                "<attributes><key><fifths>1</fifths></key></attributes>" + note},
+                        {3, note + "<attributes><key><fifths>3</fifths></key></attributes>" + note}}));
+  Pass();
+  EXPECT_NE(Lines("MeasureSpec 1 ").find("Key=254 "), std::string::npos) << Lines("MeasureSpec 1 ");
+  EXPECT_NE(Lines("MeasureSpec 2 ").find("Key=1 "), std::string::npos) << Lines("MeasureSpec 2 ");
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Key=1 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  EXPECT_NE(Lines("MeasureSpec 4 ").find("Key=3 "), std::string::npos) << Lines("MeasureSpec 4 ");
+  EXPECT_EQ(run.KeyChanged, (std::vector<bool>{true, true, false, true}));
+}
+
 TEST_F(MeasurePass, SurplusMeasuresAreDeleted) {
   UseTemplate(20, 2004);
   Measures(Numbered(12));
@@ -209,6 +226,10 @@ TEST_F(MeasurePass, Endings) {
        {{5, start("1") + stop("1", "discontinue")}},
        "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        ""},
+      {"two passes discontinued two measures later",
+       {{5, start("1, 2")}, {7, stop("1, 2", "discontinue")}},
+       "Nextend=8 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
+       ""},
       {"stop beyond eight measures", {{5, start("1, 2")}, {14, stop("1, 2")}}, "Textpos=12 Textline=-36", "1, 2"},
       {"a quote in the number",
        {{5, start("1'")}, {6, stop("1'")}},
@@ -333,6 +354,11 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
             "TextRepeat 5 0 Repnum=2 Flag=16384\n"
             "TextRepeat 18 0 Actuate=1 Target=1 Repnum=3 Flag=1536\n"
             "TextRepeat 20 0 Actuate=1 Target=1 Repnum=4 Flag=1024\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped sound in part 0, measure 19: the dalsegno names no segno \"B\" of the score, so it has "
+                     "nowhere to go",
+                     "Skipped sound in part 0, measure 20: the tocoda names no coda \"A\" of the score, so it has "
+                     "nowhere to go"}));
 }
 
 TEST_F(MeasurePass, RegionCheck) {

@@ -771,16 +771,29 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
                                            "per measure; notes spelled in the measure's key"}));
 
+  // Measure 2's only key comes after its first note: it shows from measure 3
+  // as a change after the measure's key does.
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
-  EXPECT_NE(attributes(1, 2).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 2);
-  EXPECT_EQ(attributes(1, 3), "");
-  const std::vector<std::string> changes = {
-      "Skipped key in part 1, measure 1: a change within the measure; notes spelled in the measure's key, the "
-      "change shows from the next one"};
-  EXPECT_EQ(log, changes);
+  EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_NE(attributes(1, 3).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 3);
+  const std::string change =
+      "a change within the measure; notes spelled in the measure's key, the change shows from the next one";
+  const std::vector<std::string> changes = {"Skipped key in part 1, measure 1: " + change};
+  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Skipped key in part 1, measure 2: " + change}));
 
-  // The change of the whole part during measure 1 shows from measure 2.
+  // A change after the measure's own key, in a part of two staves: the part
+  // and the measure take it from the next measure alike, so the staves keep
+  // the measure's keys and the part stays one part.
+  log.clear();
+  EXPECT_EQ(trip("key_change_after_measure_key.xml"), "");
+  EXPECT_EQ(tripped.documentElement().selectNodes("part").length(), 1);
+  EXPECT_FALSE(tripped.documentElement().selectSingleNode("part-list/part-group"));
+  EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
+  EXPECT_EQ(attributes(1, 4), "");
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2: " + change}));
+
+  // Without measure 2's key: the change during measure 1 shows from measure 2.
   log.clear();
   EXPECT_EQ(trip("key_change_within_measure.xml",
                  {{"<attributes>\n        <key><fifths>3</fifths></key>\n      </attributes>", " "}}),

@@ -34,6 +34,7 @@
 #include "support/direction_comparer.hpp"
 #include "support/note_comparer.hpp"
 #include "support/note_marks_checks.hpp"
+#include "support/repeat_comparer.hpp"
 #include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
@@ -76,8 +77,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {"the part's durations are twice its note types at Q:2 (a 4/4 measure would hold eight quarters); the "
         "import keeps the types",
         "expected ([A-G]\\d) \\S+ voice 1 staff 1, got \\1 \\S+ voice 1 staff 1$"}}};
+  const Loss kJumpShowsNothing = {
+      "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
+      "left out with a log line",
+      "^missing: measure \\d+: \\(nothing shown\\) \\| "};
   const Checks kThumb = {
-      {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}}};
+      {"marks", {"thumb-position is in neither the import's nor the export's vocabulary", "thumb-position"}},
+      {"repeats", kJumpShowsNothing}};
   const Checks kCueNote = {
       {"notes",
        {"a cue note without duration takes no time (the invisible rest after it does): the host holds it as a "
@@ -97,11 +103,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       "back that much later or earlier";
   const std::string kNudged = "^part \\d+ measure \\d+ staff \\d+: (dynamics|words|wedge) .* at \\S+, got at \\S+$";
   const Loss kNudge = {kNudgeReason, kNudged};
-  const Checks kWordsNudged = {{"directions", kNudge},
-                               {"marks",
-                                {"thumb-position is in neither the import's nor the "
-                                 "export's vocabulary",
-                                 "thumb-position"}}};
+  Checks kWordsNudged = kThumb;
+  kWordsNudged.emplace("directions", kNudge);
+  // The host holds text repeats for the whole score: every part writes them.
+  const std::string kRepeatsInEveryPart =
+      "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
+  const std::string kRepeatsOfLaterParts =
+      "^part [2-9] measure \\d+ staff 1: (segno|coda|words \"(To Coda|D\\.S\\. al Coda)\") at \\S+ extra$";
   const Checks kWedgeWithoutStop = {
       {"directions",
        {"a crescendo without a stop has no end the host can hold: it is left out with a log line",
@@ -127,7 +135,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "direction of their text",
           "^part 1 measure 1 staff 1: (bracket start|coda|dashes start|fermata upright|harmony C0 major add7/-1 "
           "bass E|octave-shift (down|stop) 8|pedal start|segno|wedge crescendo|words \"p+f+\\w+\") at \\S+"
-          "( missing| extra|, got at \\S+)$"}}}},
+          "( missing| extra|, got at \\S+)$"}},
+        {"repeats",
+         {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
+          "repeats need; the segno and coda signs of the direction whose sound is a tempo are left out",
+          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)"}}}},
       {"dom/other-programs/newer-values.xml",
        {{"directions",
          {"the document has no expression for a sostenuto pedal: it is left out with a log line",
@@ -167,6 +179,16 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"md-notes",
          {"MuseData holds pitches to the half step: that quarter tone comes back as the natural",
           "^part 1 measure 2 note 2: expected A\\(\\+0\\.5\\)4 1 voice 1 staff 1, got A4 1 voice 1 staff 1$"}}}},
+      {"import/repeats/music_font_jump.xml",
+       {{"repeats",
+         {"the music font's coda character is outside the code page: the words of the jump and of its target come "
+          "back as \"?\", which the log names; the jump keeps its target",
+          "^(missing|extra): measure [24]: \"(\uE048|\\?)\" \\| (tocoda to measure 4|coda)$"}},
+        {"directions",
+         {"the music font's coda character is outside the code page: the words of the jump and of its target come "
+          "back as \"?\", which the log names",
+          "^part 1 measure [24] staff 1: words \"(\uE048|\\?)\" at [02] (missing|extra)$"}}}},
+      {"import/repeats/jumps_transposing_part.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
         {"directions",
@@ -191,10 +213,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
       {"import/realistic/evening_bells_song.xml",
        {{"directions",
-         {kNudgeReason + "; and the host holds text repeats for the whole score: every part writes the segno, "
-                         "coda and jumps",
-          kNudged + "|^part 2 measure \\d+ staff 1: (segno|coda|words \"(To Coda|D\\.S\\. al Coda)\") at \\S+ "
-                    "extra$"}}}},
+         {kNudgeReason + "; and " + kRepeatsInEveryPart, kNudged + "|" + kRepeatsOfLaterParts}}}},
       {"import/realistic/piano_etude_compound_time.xml",
        {{"directions",
          {"the document has no expression for a pedal change, and a words without text (the carrier of a tempo "
@@ -471,6 +490,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
         expected = partwise;
       }
       const dom::Node from = expected.documentElement();
+      found["repeats"] = testing_support::CompareRepeats(from, written.documentElement(), kLines);
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
       if (found["notes"].empty())
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);

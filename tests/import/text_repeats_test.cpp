@@ -1,10 +1,14 @@
 // Text repeats written for single jumps and targets.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "import/import_fixture.hpp"
 #include "import/measure_fixture.hpp"
+#include "support/repeat_comparer.hpp"
 
 namespace trelmont {
 namespace {
@@ -113,6 +117,185 @@ TEST_F(TextRepeats, NothingIsWrittenWithoutADirectionOrAText) {
     EXPECT_EQ(entry.Repnum, 9);
     EXPECT_EQ(Lines("TextRepeat"), "");
     EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=16\n");
+  }
+}
+
+// Jumps and endings as other programs write them, through the whole run:
+// the records the document holds, the log, and the repeats the export writes
+// back against the source's.
+class RepeatScores : public test::ImportTest {
+ protected:
+  // The fixture's text with each `from` replaced by its `to`.
+  static std::string Edited(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string text = fileText(test::kImportData + "/repeats/" + file);
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+  }
+};
+
+TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
+  const std::string segnoDirection =
+      "<direction placement=\"above\">\n        <direction-type><segno/></direction-type>\n        <sound "
+      "segno=\"segno\"/>\n      </direction>\n      ";
+  const std::string dsDirection =
+      "<direction placement=\"above\">\n        <direction-type><words>D.S. al Coda</words></direction-type>\n"
+      "        <sound dalsegno=\"segno\"/>\n      </direction>";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> repeats;  // TextRepeat lines
+    std::vector<std::string> log;
+    // The repeats written back against the source's (not compared: none).
+    std::optional<std::string> differences;
+  };
+  const std::string heldAsQuestionMarks =
+      "missing: measure 2: \"\uE048\" | tocoda to measure 4\nmissing: measure 4: \"\uE048\" | coda\n"
+      "extra: measure 2: \"?\" | tocoda to measure 4\nextra: measure 4: \"?\" | coda\n";
+  const std::vector<std::string> all = {
+      "TextRepeat 2 0 Repnum=1 Flag=16384", "TextRepeat 3 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
+      "TextRepeat 4 0 Actuate=1 Target=1 Repnum=4 Flag=1536", "TextRepeat 5 0 Repnum=2 Flag=16384"};
+  const std::vector<Case> cases = {
+      {"a transposing top part", "jumps_transposing_part.xml", {}, all, {}, ""},
+      {"the segno written in both parts",
+       "jumps_transposing_part.xml",
+       {{"<note><pitch><step>D</step><octave>4</octave>",
+         segnoDirection + "<note><pitch><step>D</step><octave>4</octave>"}},
+       all,
+       {},
+       ""},
+      {"the jumps in the second part",
+       "jumps_transposing_part.xml",
+       {{"<part id=\"P1\">", "<part id=\"P0\">"},
+        {"<part id=\"P2\">", "<part id=\"P1\">"},
+        {"<part id=\"P0\">", "<part id=\"P2\">"}},
+       all,
+       {},
+       ""},
+      {"words of music-font characters",
+       "music_font_jump.xml",
+       {},
+       {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
+        "TextRepeat 3 0 Actuate=1 Target=1 Repnum=4 Flag=1536", "TextRepeat 4 0 Repnum=2 Flag=16384"},
+       {"Part 1, measure 4: characters of the words outside code page 1252 are held as \"?\"",
+        "Part 1, measure 2: characters of the words outside code page 1252 are held as \"?\""},
+       heldAsQuestionMarks},
+      {"a jump that shows nothing",
+       "music_font_jump.xml",
+       {{dsDirection, "<sound dalsegno=\"segno\"/>"}},
+       {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
+        "TextRepeat 4 0 Repnum=2 Flag=16384"},
+       {"Part 1, measure 4: characters of the words outside code page 1252 are held as \"?\"",
+        "Part 1, measure 2: characters of the words outside code page 1252 are held as \"?\"",
+        "Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold"},
+       "missing: measure 2: \"\uE048\" | tocoda to measure 4\n"
+       "missing: measure 3: (nothing shown) | dalsegno to measure 1\n"
+       "missing: measure 4: \"\uE048\" | coda\n"
+       "extra: measure 2: \"?\" | tocoda to measure 4\nextra: measure 4: \"?\" | coda\n"},
+      {"a jump to a segno without sound",
+       "music_font_jump.xml",
+       {{"<sound segno=\"segno\"/>", ""}},
+       {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536", "TextRepeat 4 0 Repnum=1 Flag=16384"},
+       {"Part 1, measure 4: characters of the words outside code page 1252 are held as \"?\"",
+        "Part 1, measure 2: characters of the words outside code page 1252 are held as \"?\"",
+        "Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
+        "go"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    log.clear();
+    doc = host::newDocument();
+    const std::string text = Edited(c.file, c.edits);
+    const Outcome o = load(text);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(records("TextRepeat"), c.repeats);
+    EXPECT_EQ(log, c.log) << test::LogText(log);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(text));
+    if (c.differences) {
+      EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), *c.differences);
+    }
+  }
+}
+
+// A second ending over three measures that ends open keeps its length as a
+// first ending that stops does, through import and export.
+TEST_F(RepeatScores, AnEndingEndedOpenKeepsItsLength) {
+  const std::string text = Edited("open_ending.xml", {});
+  const Outcome o = load(text);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(records("EndingRepeat"),
+            (std::vector<std::string>{
+                "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+                "EndingRepeat 4 0 Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]"}));
+  EXPECT_EQ(records("BackwardRepeat"), (std::vector<std::string>{"BackwardRepeat 3 0 Target=1"}));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(text));
+  EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+}
+
+// The comparison the round trip makes of text repeats and endings: what a
+// score may write in its own way (names of targets, a jump in one part or in
+// every part, the separators of an ending's passes) is no difference; where
+// a jump goes, what it shows and where an ending ends are.
+TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
+  auto measure = [](int n, const std::string& body) {
+    return "<measure number=\"" + std::to_string(n) + "\">" + body + "</measure>";
+  };
+  auto jump = [](const std::string& types, const std::string& sound) {
+    return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
+  };
+  auto ending = [](const std::string& side, const std::string& number, const std::string& type) {
+    return "<barline location=\"" + side + "\"><ending number=\"" + number + "\" type=\"" + type + "\"/></barline>";
+  };
+  // The measures of a part with a segno, an ending and a D.S. back to the segno.
+  auto part = [&](const std::string& segno, const std::string& ds, const std::string& first, const std::string& last) {
+    return measure(1, jump("<segno/>", "segno=\"" + segno + "\"") + first) + measure(2, "") +
+           measure(3, jump("<words>D.S.</words>", "dalsegno=\"" + ds + "\"") + last);
+  };
+  auto score = [&](const std::string& first, const std::string& second) {
+    return "<score-partwise><part id=\"P1\">" + first + "</part><part id=\"P2\">" + second + "</part></score-partwise>";
+  };
+  const std::string start = ending("left", "1, 2", "start");
+  const std::string stop = ending("right", "1, 2", "stop");
+  const std::string plain = measure(1, "") + measure(2, "") + measure(3, "");
+  const std::string source = score(part("segno", "segno", start, stop), plain);
+  struct Case {
+    const char* name;
+    std::string other;
+    std::string differences;
+  };
+  const std::vector<Case> cases = {
+      {"names of their own, passes written otherwise, the same in both parts",
+       score(part("2", "2", ending("left", "1,2.", "start"), ending("right", "1 2", "stop")),
+             part("2", "2", start, stop)),
+       ""},
+      {"a jump to a target the score lacks", score(part("segno", "other", start, stop), plain),
+       "missing: measure 3: \"D.S.\" | dalsegno to measure 1\nextra: measure 3: \"D.S.\" | dalsegno to no target\n"},
+      {"an ending ended open", score(part("segno", "segno", start, ending("right", "1, 2", "discontinue")), plain),
+       "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-3 discontinue\n"},
+      {"an ending never ended", score(part("segno", "segno", start, ""), plain),
+       "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-open\n"},
+  };
+  dom::Document expected = dom::Document::create();
+  ASSERT_TRUE(expected.loadXML(source));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dom::Document actual = dom::Document::create();
+    ASSERT_TRUE(actual.loadXML(c.other)) << c.other;
+    EXPECT_EQ(testing_support::CompareRepeats(expected.documentElement(), actual.documentElement()), c.differences);
   }
 }
 

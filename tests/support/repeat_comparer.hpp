@@ -1,0 +1,193 @@
+#pragma once
+// Text repeats and endings of two partwise scores, for round trips.
+//
+// A text repeat is a `sound` (in a direction or in the measure) carrying a
+// jump or a jump's target (segno, coda, dalsegno, tocoda, dacapo, fine),
+// or a direction showing a segno or coda sign. It is reduced to its
+// measure (position in its part, from 1), what its direction shows (words
+// and rehearsal texts trimmed, and the signs, in order) and its sound: the
+// kind, and for a jump that names a target (dalsegno, tocoda) the measure of
+// the segno or coda of that name. The names themselves are the score's own
+// choice and are not compared.
+//
+// An ending is reduced to its passes ("1, 2" whatever the separators, a
+// closing period dropped), its first and last measure and how it ends
+// (stop, discontinue, or open when nothing ends it before the next ending
+// starts or the part ends).
+//
+// What a score writes in several parts counts once: a score may write its
+// jumps in the top part alone or in every part. `CompareRepeats` answers ""
+// when the two scores agree, else one line per difference (at most
+// `limit`): "missing: ..." for what the second score lacks, "extra: ..."
+// for what it adds.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dom/dom.hpp"
+
+namespace testing_support {
+
+namespace repeat_detail {
+
+inline bool IsElement(const dom::Node& n, const std::string& name) {
+  return n && n.nodeType() == dom::NodeType::Element && n.nodeName() == name;
+}
+
+inline std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+inline const std::vector<std::string>& JumpKinds() {
+  static const std::vector<std::string> kinds = {"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
+  return kinds;
+}
+
+// An ending's passes: numbers joined by ", ", else the text as written.
+inline std::string Passes(std::string number) {
+  number = Trimmed(number);
+  if (number.size() > 1 && number.back() == '.') number.pop_back();
+  std::string passes, token;
+  auto flush = [&]() -> bool {
+    if (token.empty()) return true;
+    for (const char c : token)
+      if (c < '0' || c > '9') return false;
+    passes += (passes.empty() ? "" : ", ") + token;
+    token.clear();
+    return true;
+  };
+  for (const char c : number) {
+    if (c == ',' || c == ';' || c == ' ') {
+      if (!flush()) return number;
+    } else {
+      token += c;
+    }
+  }
+  return flush() ? passes : number;
+}
+
+// What a direction shows: its texts and signs in order.
+inline std::string Shown(const dom::Node& direction) {
+  std::string shown;
+  if (!IsElement(direction, "direction")) return shown;
+  auto add = [&](const std::string& piece) {
+    if (!piece.empty()) shown += (shown.empty() ? "" : " ") + piece;
+  };
+  for (dom::Node type = direction.firstChild(); type; type = type.nextSibling()) {
+    if (!IsElement(type, "direction-type")) continue;
+    for (dom::Node c = type.firstChild(); c; c = c.nextSibling()) {
+      if (IsElement(c, "words")) {
+        const std::string text = Trimmed(c.text());
+        if (!text.empty()) add("\"" + text + "\"");
+      } else if (IsElement(c, "rehearsal")) {
+        add("rehearsal \"" + Trimmed(c.text()) + "\"");
+      } else if (IsElement(c, "segno") || IsElement(c, "coda")) {
+        add(c.nodeName());
+      }
+    }
+  }
+  return shown;
+}
+
+inline bool ShowsSign(const dom::Node& direction) {
+  return bool(direction.selectSingleNode("direction-type/segno | direction-type/coda"));
+}
+
+// The text repeats and endings of a score, each as one line.
+inline std::set<std::string> RepeatsOf(const dom::Node& root) {
+  std::set<std::string> items;
+  // The measure of each named target, by kind and name (the first one).
+  std::map<std::pair<std::string, std::string>, int> targets;
+  struct Jump {
+    int measure;
+    std::string shown, kind, name;
+  };
+  std::vector<Jump> jumps;
+  for (const dom::Node& part : root.selectNodes("part")) {
+    int index = 0;
+    struct Open {
+      std::string passes;
+      int first = 0;
+    };
+    std::vector<Open> open;
+    auto close = [&](const Open& ending, const std::string& end) {
+      items.insert("ending " + ending.passes + ": measures " + std::to_string(ending.first) + "-" + end);
+    };
+    for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
+      if (!IsElement(measure, "measure")) continue;
+      ++index;
+      for (const dom::Node& sound : measure.selectNodes(".//sound")) {
+        const dom::Node direction = sound.parentNode();
+        for (const std::string& kind : JumpKinds()) {
+          const std::optional<std::string> name = sound.getAttribute(kind);
+          if (!name) continue;
+          jumps.push_back({index, Shown(direction), kind, *name});
+          if (kind == "segno" || kind == "coda") targets.emplace(std::make_pair(kind, *name), index);
+        }
+      }
+      for (const dom::Node& direction : measure.selectNodes("direction")) {
+        if (!ShowsSign(direction)) continue;
+        bool jump = false;
+        for (const dom::Node& sound : direction.selectNodes("sound"))
+          for (const std::string& kind : JumpKinds()) jump = jump || sound.hasAttribute(kind);
+        if (!jump) items.insert("measure " + std::to_string(index) + ": " + Shown(direction) + " | no sound");
+      }
+      for (const dom::Node& ending : measure.selectNodes("barline/ending")) {
+        const std::string type = ending.getAttribute("type").value_or("");
+        const std::string passes = Passes(ending.getAttribute("number").value_or(""));
+        if (type == "start") {
+          for (const Open& o : open) close(o, "open");
+          open = {{passes, index}};
+        } else if (type == "stop" || type == "discontinue") {
+          if (open.empty()) {
+            items.insert("ending " + passes + ": " + type + " in measure " + std::to_string(index) +
+                         " without a start");
+            continue;
+          }
+          close(open.back(), std::to_string(index) + " " + type);
+          open.clear();
+        }
+      }
+    }
+    for (const Open& o : open) close(o, "open");
+  }
+  for (const Jump& j : jumps) {
+    std::string sound = j.kind;
+    if (j.kind == "dalsegno" || j.kind == "tocoda") {
+      const auto target = targets.find({j.kind == "dalsegno" ? "segno" : "coda", j.name});
+      sound += target == targets.end() ? " to no target" : " to measure " + std::to_string(target->second);
+    }
+    items.insert("measure " + std::to_string(j.measure) + ": " + (j.shown.empty() ? "(nothing shown)" : j.shown) +
+                 " | " + sound);
+  }
+  return items;
+}
+
+}  // namespace repeat_detail
+
+// "" when both scores hold the same text repeats and endings, else the
+// differences.
+inline std::string CompareRepeats(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  const std::set<std::string> a = repeat_detail::RepeatsOf(expected);
+  const std::set<std::string> b = repeat_detail::RepeatsOf(actual);
+  std::ostringstream out;
+  std::size_t shown = 0;
+  auto report = [&](const std::string& line) {
+    if (shown++ < limit) out << line << "\n";
+  };
+  for (const std::string& item : a)
+    if (!b.count(item)) report("missing: " + item);
+  for (const std::string& item : b)
+    if (!a.count(item)) report("extra: " + item);
+  if (shown > limit) out << "(" << shown - limit << " more)\n";
+  return out.str();
+}
+
+}  // namespace testing_support
