@@ -158,6 +158,14 @@ void CarryLyricPositions(Run& run, std::int16_t partIndex);
 
 // ---- Chord symbols (chords.cpp) ----
 void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
+// Of the chord symbols written before one entry, the one the entry holds
+// (the host holds one chord an entry): the first at the entry's start,
+// else the earliest of those placed later with an `offset`. Every other
+// one is skipped with a log line naming it; none for an empty list.
+dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& part);
+// Chord symbols that no entry takes are skipped, each with a log line
+// naming it and `why`.
+void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, const std::string& why);
 
 // ---- Measure styles and transposition changes (measure_styles.cpp) ----
 void BeginStyleRuns(Run& run, XmlPart& part);

@@ -277,6 +277,44 @@ TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
   }
 }
 
+// Lines a program continues and never stops: a wedge or dashes line ends at
+// its last `continue` (the dashes also where a new start of its number
+// comes); one with neither stop nor continue is skipped. The log names
+// each.
+TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
+  const Outcome o = load(test::kImportData + "/other_programs/lines_continued_without_stop.xml");
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 2u);
+  std::string ends;
+  for (const std::string& shape : shapes) ends += shape.substr(shape.find("StartInst")) + "\n";
+  // The dashes end when their number starts again, the wedge with the part.
+  EXPECT_EQ(ends,
+            "StartInst=1 StartMeas=1 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=36 "
+            "SsLineStyleID=5\n"
+            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the dashes line begun in measure 1 has no stop: it ends at its last continue",
+                     "Part 1, measure 2: the wedge begun in measure 1 has no stop: it ends at its last continue",
+                     "Skipped dashes in part 1, measure 3: its start has no stop",
+                     "Skipped bracket in part 1, measure 3: its start has no stop"}));
+}
+
+// An octave shift without a stop shifts the notes after it to the end of
+// the part: its shape ends there (or where a new shift of its number
+// starts), so the notes it shifted keep their pitch on the way out.
+TEST_F(Spanners, AnOctaveShiftWithoutAStopKeepsEveryPitch) {
+  const std::string score =
+      OnePart(Measure(1, Note() + Direction("<octave-shift type=\"down\"/>") + Note("", "D") + Note() + Note(), true) +
+              Measure(2, Note() + Direction("<octave-shift type=\"up\"/>") + Note("", "E") + Note() + Note()) +
+              Measure(3, Note() + Note() + Note() + Note()));
+  expectTheTripKeepsIt(score);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the octave shift begun in measure 1 has no stop: it ends where the next one "
+                     "of its number starts",
+                     "Part 1, measure 3: the octave shift begun in measure 2 has no stop: it ends with the part"}));
+}
+
 // A trill line without a stop of its own ends at the next note of its staff
 // that has no wavy line: nine tenths of the way there, or at the start of
 // the next measure when that note is in a later one; on the part's last
