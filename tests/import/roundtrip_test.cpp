@@ -109,8 +109,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "expected unpitched |expected rest [A-G]\\d "}},
         {"repeats",
          {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
-          "repeats need; the segno and coda signs of the direction whose sound is a tempo are left out",
-          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)"}}}},
+          "repeats need; the host holds each mark of the direction whose sound is a tempo as an expression of its "
+          "own, so its segno and coda signs come back in directions of their own, apart from its words",
+          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)|"
+          "^extra: measure 1: (segno|coda) \\| no sound$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}}}},
