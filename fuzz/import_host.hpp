@@ -9,6 +9,12 @@
 // not pass our definitions in full. A document that holds no music is left
 // out: the plug-in refuses to export it before the converter runs.
 //
+// Nothing of the input may be lost without a word: when the import answered
+// true, the written score must hold as many notes (pitched or unpitched) as
+// the input, unless the log has a line (a mark skipped or held, read by the
+// import or the export). A reader that stops before the end of its input
+// without an error leaves notes out, and so does a step that drops them.
+//
 // Every input gets a fresh document, module and services, so nothing that a
 // failed run leaves behind (loaded frames, an open job) reaches the next.
 // The host's version is 2000 plus the input's length modulo 6, so both
@@ -45,7 +51,21 @@ struct ImportSource {
   std::string fileName;       // a score file, or a folder then NUL-preceded names
   std::int32_t fileType = 0;  // 1: MuseData
   std::string museDataType;   // the group to import (MuseData)
+  long notes = -1;            // the notes of the input, where the target counts them (MuseData)
 };
+
+// The notes of a score, partwise or timewise: `note` elements with a pitch or
+// an unpitched position (a rest is none).
+inline long scoreNotes(const dom::Node& root) {
+  long notes = 0;
+  for (const dom::Node& note : root.getElementsByTagName("note"))
+    for (dom::Node c = note.firstChild(); c; c = c.nextSibling())
+      if (c.isElement("pitch") || c.isElement("unpitched")) {
+        ++notes;
+        break;
+      }
+  return notes;
+}
 
 inline trelmont::importing::CalendarDate FixedToday() { return {2005, 6, 1}; }
 
@@ -88,15 +108,16 @@ inline std::string exportTo(const std::string& name, std::int32_t type, std::int
   return out.string();
 }
 
-// The export of a document that the import answered true for.
-inline void exportBack(std::size_t inputSize) {
+// The export of a document that the import answered true for; the notes of
+// the written score (none in a document without music).
+inline long exportBack(std::size_t inputSize) {
   bool empty = false;
   try {
     empty = trelmont::EmptyFile();
   } catch (const rt::Error& e) {
     exportFinding("whether the document holds music cannot be told: " + e.description());
   }
-  if (empty) return;
+  if (empty) return 0;
 
   dom::Document written = dom::Document::create();
   if (!written.load(exportTo("out.xml", trelmont::mftQuavrel, 0, false)))
@@ -116,6 +137,15 @@ inline void exportBack(std::size_t inputSize) {
   }
   const long parts = written.documentElement().selectNodes("part").length();
   for (long p = 1; p <= parts; ++p) exportTo("out.md", trelmont::mftMuseData, static_cast<std::int32_t>(p), false);
+  return scoreNotes(written.documentElement());
+}
+
+// The notes of the score file the import read (it loaded, or the import
+// would not have answered true).
+inline long inputNotes(const ImportSource& source) {
+  if (source.notes >= 0) return source.notes;
+  dom::Document input = dom::Document::create();
+  return input.load(source.fileName) ? scoreNotes(input.documentElement()) : 0;
 }
 
 inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
@@ -151,7 +181,13 @@ inline void importAndExport(const ImportSource& source, std::size_t inputSize) {
   } catch (const rt::Error&) {
   }
   rt::win32::desktop().sentMessages.clear();
-  if (imported) exportBack(inputSize);
+  if (imported) {
+    const long written = exportBack(inputSize);
+    const long read = inputNotes(source);
+    if (written < read && inputLog().empty())
+      exportFinding(std::to_string(read - written) + " of the input's " + std::to_string(read) +
+                    " notes are missing from the written score, and the log says nothing");
+  }
   host::SetCurrentModule(nullptr);
 }
 

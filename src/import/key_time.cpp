@@ -226,56 +226,89 @@ std::int16_t Beats(const std::string& text) {
   return rt::checked16(sum);
 }
 
+// The host's values of a time with a metre, raising what a number that does
+// not fit raises.
+void ReadTime(const Run& run, const dom::Node& time, TimeValues& values) {
+  std::int16_t beats = Beats(time.selectSingleNode("beats").text());
+  std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
+  // A composite of several pairs (3/4 + 2/8) is held as its sum over the
+  // smallest beat unit of its pairs, so that its measures keep their length.
+  const dom::NodeList allBeats = time.selectNodes("beats");
+  const dom::NodeList allTypes = time.selectNodes("beat-type");
+  if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
+    std::int32_t unit = beatType;
+    for (long i = 1; i < allTypes.length(); ++i)
+      unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
+    std::int32_t sum = 0;
+    bool shared = unit > 0;
+    for (long i = 0; shared && i < allBeats.length(); ++i) {
+      const std::int32_t type = rt::toInt16(allTypes.item(i).text());
+      shared = type > 0 && unit % type == 0;
+      if (shared) sum = rt::checkedAdd32(sum, rt::checkedMultiply32(Beats(allBeats.item(i).text()), unit / type));
+    }
+    // Beat types that share no unit (no note values) keep the first pair.
+    if (shared) {
+      beats = rt::checked16(sum);
+      beatType = rt::checked16(unit);
+    }
+  }
+  values.XmlBeats = beats;
+  values.XmlBeatType = beatType;
+  values.FinaleDivbeat = EdusPerBeatType(beatType);
+  if (beats % 3 == 0 && beats > 3) {
+    values.FinaleBeats = static_cast<std::int16_t>(beats / 3);
+    values.FinaleDivbeat = rt::checked16(std::int32_t{values.FinaleDivbeat} * 3);
+  } else {
+    values.FinaleBeats = beats;
+  }
+  const std::string symbol = time.getAttribute("symbol").value_or("");
+  if (beats == 4 && beatType == 4) {
+    values.AbbreviateTime = symbol == "common";
+    values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCommon : run.AbbreviateCommon;
+  } else if (beats == 2 && beatType == 2) {
+    values.AbbreviateTime = symbol == "cut";
+    values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCut : run.AbbreviateCut;
+  } else {
+    values.AbbreviateTime = false;
+    values.UseDisplayTimeSig = false;
+  }
+}
+
 }  // namespace
 
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
     if (time.selectSingleNode("senza-misura")) return false;
-    std::int16_t beats = Beats(time.selectSingleNode("beats").text());
-    std::int16_t beatType = rt::toInt16(time.selectSingleNode("beat-type").text());
-    // A composite of several pairs (3/4 + 2/8) is held as its sum over the
-    // smallest beat unit of its pairs, so that its measures keep their length.
-    const dom::NodeList allBeats = time.selectNodes("beats");
-    const dom::NodeList allTypes = time.selectNodes("beat-type");
-    if (allBeats.length() > 1 && allBeats.length() == allTypes.length()) {
-      std::int32_t unit = beatType;
-      for (long i = 1; i < allTypes.length(); ++i)
-        unit = std::max<std::int32_t>(unit, rt::toInt16(allTypes.item(i).text()));
-      std::int32_t sum = 0;
-      bool shared = unit > 0;
-      for (long i = 0; shared && i < allBeats.length(); ++i) {
-        const std::int32_t type = rt::toInt16(allTypes.item(i).text());
-        shared = type > 0 && unit % type == 0;
-        if (shared) sum = rt::checkedAdd32(sum, rt::checkedMultiply32(Beats(allBeats.item(i).text()), unit / type));
-      }
-      // Beat types that share no unit (no note values) keep the first pair.
-      if (shared) {
-        beats = rt::checked16(sum);
-        beatType = rt::checked16(unit);
-      }
-    }
-    values.XmlBeats = beats;
-    values.XmlBeatType = beatType;
-    values.FinaleDivbeat = EdusPerBeatType(beatType);
-    if (beats % 3 == 0 && beats > 3) {
-      values.FinaleBeats = static_cast<std::int16_t>(beats / 3);
-      values.FinaleDivbeat = rt::checked16(std::int32_t{values.FinaleDivbeat} * 3);
-    } else {
-      values.FinaleBeats = beats;
-    }
-    const std::string symbol = time.getAttribute("symbol").value_or("");
-    if (beats == 4 && beatType == 4) {
-      values.AbbreviateTime = symbol == "common";
-      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCommon : run.AbbreviateCommon;
-    } else if (beats == 2 && beatType == 2) {
-      values.AbbreviateTime = symbol == "cut";
-      values.UseDisplayTimeSig = values.AbbreviateTime ? !run.AbbreviateCut : run.AbbreviateCut;
-    } else {
-      values.AbbreviateTime = false;
-      values.UseDisplayTimeSig = false;
-    }
+    ReadTime(run, time, values);
     return true;
   });
+}
+
+bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place) {
+  if (time.selectSingleNode("senza-misura")) return true;
+  for (const dom::Node& beats : time.selectNodes("beats")) {
+    const std::string text = beats.text();
+    for (std::size_t start = 0;;) {
+      const std::size_t plus = text.find('+', start);
+      if (!MarkNumber(text.substr(start, plus == std::string::npos ? plus : plus - start), place, "beats"))
+        return false;
+      if (plus == std::string::npos) break;
+      start = plus + 1;
+    }
+  }
+  for (const dom::Node& beatType : time.selectNodes("beat-type"))
+    if (!MarkNumber(beatType.text(), place, "beat-type")) return false;
+  try {
+    TimeValues values;
+    ReadTime(run, time, values);
+  } catch (const rt::Error& e) {
+    // A beat type outside the beat table is the time's own error, for the
+    // procedures that read it.
+    if (e.source() != rt::kRuntimeSource || e.number() != rt::err::Overflow) return true;
+    SkipMark(place, "its beats add up past what the host holds");
+    return false;
+  }
+  return true;
 }
 
 void DropUnreadableKeys(Run& run) {

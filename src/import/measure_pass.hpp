@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "import/procedures.hpp"
 
@@ -72,6 +73,10 @@ struct TimeValues {
 // The host's beats and flags of a `time` element; false (and `values`
 // untouched) for a time without metre.
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values);
+// Whether the numbers of a `time` fit the host's 16-bit fields, each part of
+// a composite and their sums; where one does not, the time is a mark skipped
+// at `place` (logged here) and the answer is false.
+bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place);
 
 // Regions (measure_regions.cpp): whether the score's measure numbers are
 // regular enough to rebuild the document's one region of base 10 from them.

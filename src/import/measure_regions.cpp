@@ -3,10 +3,12 @@
 // regions so that every run of counted measures starts with the score's own
 // number and implicit measures (pickups) fall between regions; the
 // document's region gives the new ones their appearance.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/measure_pass_state.hpp"
 #include "model/answered.hpp"
 #include "model/meas_numbering.hpp"
@@ -48,7 +50,17 @@ bool CheckRegions(const dom::NodeList& measures) {
           regular = false;
           break;
         }
-        const std::int16_t n = rt::toInt16(*number);
+        // A number is a label: one the host's numbering cannot hold (its
+        // region starts at the number less one, in 16 bits) leaves the
+        // measures the document's numbers.
+        const double value = std::nearbyint(rt::toDouble(*number));  // halves to even, as toInt16 rounds
+        if (!(value > INT16_MIN && value <= INT16_MAX)) {
+          SkipMark({"", *number, "measure number"},
+                   "past what the host's measure numbers hold; the measures keep the document's numbering");
+          regular = false;
+          break;
+        }
+        const std::int16_t n = rt::toInt16(value);
         // After an implicit run the numbering may jump ahead, never back.
         const bool fits = first || (previousImplicit ? n >= last + 1 : n == last + 1);
         if (!fits) {

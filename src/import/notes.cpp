@@ -2,6 +2,7 @@
 // from the key's tonic (or a percussion staff's reference line) and an
 // alteration against the key signature, and the notes of entries.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -30,13 +31,25 @@ namespace {
 constexpr std::int16_t kLowestOctave = 0;
 constexpr std::int16_t kHighestOctave = 9;
 
+// An octave that is no number at all keeps the note, in the middle of the
+// octaves, with its log line.
+constexpr std::int16_t kMiddleOctave = 4;
+
 std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
-  const std::int16_t octave = rt::toInt16(text);
-  const std::int16_t held = std::clamp(octave, kLowestOctave, kHighestOctave);
+  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  if (!rt::isNumeric(text)) {
+    HoldMark(place, "the octave \"" + text + "\" is not a number; the note is held in octave " +
+                        std::to_string(kMiddleOctave));
+    return kMiddleOctave;
+  }
+  const double octave = std::nearbyint(rt::toDouble(text));  // halves to even, as toInt16 rounds
+  const std::int16_t held = octave < kLowestOctave    ? kLowestOctave
+                            : octave > kHighestOctave ? kHighestOctave
+                                                      : rt::toInt16(octave);
   if (held != octave)
-    HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-             "the octave " + text + " is outside " + std::to_string(kLowestOctave) + " to " +
-                 std::to_string(kHighestOctave) + " and is held as " + std::to_string(held));
+    HoldMark(place, "the octave " + rt::trim(text, rt::kBlanksAndTabs) + " is outside " +
+                        std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave) + " and is held as " +
+                        std::to_string(held));
   return held;
 }
 
@@ -44,8 +57,7 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
 // would keep it, but MuseData's pitch columns could not write it back. The
 // same pitch is spelled from the nearest step instead, with a log line; only
 // an octave beyond 0 to 9 that this gives is then held as above.
-void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::int16_t& alter,
-                                  std::int16_t& octave) {
+void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::int32_t& alter, std::int16_t& octave) {
   const std::int16_t found = StepXmlToFinale(step);
   if ((alter >= -2 && alter <= 2) || found < 0) return;
   const std::string before = "the alter " + std::to_string(alter) + " of " + step + " in octave " + std::to_string(octave);
@@ -65,7 +77,7 @@ void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::i
     index = previous;
   }
   step = StepFinaleToXml(static_cast<std::int16_t>(index));
-  alter = static_cast<std::int16_t>(rest);
+  alter = rest;
   HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
            before + " is past a double sharp or flat; the note is spelled " + step +
                (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
@@ -87,16 +99,27 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
     bool harmony = false;
     if (tag == "pitch") {
       step = StepLetter(childText(element, "step"));
+      std::int32_t wide = 0;
       if (dom::Node a = childElement(element, "alter")) {
-        alter = rt::toInt16(a.text());
-        // From 2001 on the note's accidental record keeps the quarter tone.
-        if (run.FinaleVersion < 2001 && rt::isNumeric(a.text()) && rt::toDouble(a.text()) != alter)
-          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-                   "the alter " + a.text() + " is held as " + std::to_string(alter));
+        const std::string text = a.text();
+        if (!rt::isNumeric(text)) {
+          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it");
+        } else {
+          // Any alteration is spelled from the nearest step below, so one
+          // past 16 bits is read whole too (past 32 bits at the limit: far
+          // beyond the octaves a note is held in either way).
+          const double value = rt::toDouble(text);
+          wide = std::fabs(value) < INT32_MAX ? rt::toInt32(value) : value < 0 ? -INT32_MAX : INT32_MAX;
+          // From 2001 on the note's accidental record keeps the quarter tone.
+          if (run.FinaleVersion < 2001 && value != wide)
+            HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+                     "the alter " + text + " is held as " + std::to_string(wide));
+        }
       }
       const std::int16_t shift = OctaveShiftOf(run, staff, part, start);
       std::int16_t written = WrittenOctave(part, childText(element, "octave"));
-      RespellPastDoubleAlterations(part, step, alter, written);
+      RespellPastDoubleAlterations(part, step, wide, written);
+      alter = rt::clamped16(wide);  // only a step that is no letter keeps a wide alteration
       octave = rt::checked16(shift + written);
     } else if (tag == "unpitched") {
       if (instrument && part.PercussionStaff()) {

@@ -81,6 +81,7 @@ void InitializeParts(Run& run) {
         part->FinaleVersion(run.FinaleVersion);
         part->Number(rt::checked16(static_cast<std::int32_t>(run.XmlParts.size()) + 1));
         part->ScorePart(child);
+        DropUnreadableNumbers(run, *part);
         part->StartSlot(nextSlot);
         nextSlot = rt::checked16(std::int32_t{nextSlot} + part->Staves());
         run.XmlParts.push_back(std::move(part));

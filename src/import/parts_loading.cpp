@@ -72,6 +72,21 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
   }
 }
 
+// A measure's first note cannot join a chord: no note stands before it in
+// the measure. It is read as a note of its own (at the measure's start,
+// where the chord would have stood).
+void DropLeadingChord(const dom::Node& measure, const XmlPart& part) {
+  for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+    if (e.isElement("forward")) return;
+    if (!e.isElement("note")) continue;
+    if (const dom::Node chord = childElement(e, "chord")) {
+      SkipMark(MarkAt(part, "chord"), "the measure's first note has no note to join; it is read as a note of its own");
+      e.removeChild(chord);
+    }
+    return;
+  }
+}
+
 // A chord note after the first carries something of its own that the entry
 // details load (a size, a notehead, a note-attached shape or mark, a shaped
 // tie, an articulation, ornament, fermata or arpeggio, which the notation
@@ -140,6 +155,7 @@ class MeasureLoad {
   std::int16_t currentEntryIndex_ = 0;
   std::shared_ptr<Note> currentNote_;
   std::int16_t chordNotes_ = 0;
+  std::int16_t chordNotesLeftOut_ = 0;  // past what a chord holds
   std::int32_t chordDuration_ = 0;  // the XML duration of the entry's first note
   dom::Node pendingHarmony_;
   bool crossStaffEvent_ = false;
@@ -158,6 +174,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   run_.BeamCount = 0;
 
   DropForeignStaffNumbers(measure, staves_, part_);
+  DropLeadingChord(measure, part_);
   HeldKey(measure);
   XmlEvents events;
   try {
@@ -189,6 +206,11 @@ void MeasureLoad::Load(const dom::Node& measure) {
     XmlEvent& event = *item;
     tag = event.Element() ? event.Element().tagName() : std::string("forward");
     instrument = FxSlotToInst(event.Slot(), 0);
+    // Past the four layers of a staff a note has no place (the box above
+    // says so once): each is named.
+    if (tag == "note" && event.Layer() > 3)
+      SkipMark(MarkAt(part_, hasChild(event.Element(), "rest") ? "rest" : "note"),
+               "a staff holds four layers; this one would need a fifth");
     if (!event.NoOutput()) EntryStep(event);
     ChildStep(event);
   }
@@ -273,6 +295,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   currentEntryIndex_ = count;
   currentEntry_ = loaded.Entries(currentEntryIndex_);
   chordNotes_ = 0;
+  chordNotesLeftOut_ = 0;
   chordDuration_ = event.XmlDuration();
   if (tag == "forward" || tag == "backup") {
     currentEntry_->Dura(event.Duration());
@@ -281,6 +304,15 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
     return;
   }
 
+  // A duration without a note value shorter than the host's unit of time
+  // (1/1024 of a quarter) leaves the entry without time, which the host
+  // keeps but no export writes.
+  if (event.Duration() == 0 && event.XmlDuration() > 0)
+    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+             std::string(hasChild(event.Element(), "rest") ? "a rest" : "a note") + " of duration " +
+                 std::to_string(event.XmlDuration()) + " at " + std::to_string(part_.Divisions()) +
+                 " divisions a quarter is shorter than the host's unit of time (1/1024 of a quarter) and is held "
+                 "without time");
   if (crossStaffEvent_) run_.CrossStaffEntry = currentEntryIndex_;
   LoadEntry(run_, currentEntry_.get(), &part_, &event, loaded, currentEntryIndex_,
             run_.StaffLayers[static_cast<std::size_t>(staff - 1)],
@@ -324,6 +356,9 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
              "a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
                  std::to_string(chordDuration_));
   if (chordNotes_ >= 24) {
+    ++chordNotesLeftOut_;
+    SkipMark(MarkAt(part_, "note"), "a chord holds at most 24 notes; note " + std::to_string(24 + chordNotesLeftOut_) +
+                                        " of the chord is left out");
     if (!run_.ChordWarningShown) {
       rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +
                      LoadResString(188),
@@ -332,6 +367,16 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     }
     currentNote_.reset();
     return;
+  }
+  // A note that joins a rest (or the hidden rest of a gap): the host shows
+  // no notes on a rest, so the entry becomes the note's, at the rest's place
+  // and for its time.
+  if (!(currentEntry_->Ef() & ef::Note)) {
+    SkipMark(MarkAt(part_, "rest"), "a note joins it as a chord; the note takes its place");
+    Entry& rest = *currentEntry_;
+    rest.NumNotes(0);  // a placed rest's one note holds only the place
+    rest.Ef((rest.Ef() | ef::Note) & ~ef::FloatingRest);
+    chordNotes_ = 0;
   }
   Tgf* frame = &loaded;
   if (chordNotes_ == 12) {

@@ -43,6 +43,11 @@ std::optional<CalendarDate> EncodingDate(const std::string& text);
 
 // Parts, staff slots, groups and default fonts (parts.cpp).
 void InitializeParts(Run& run);
+// The part's staves, clefs, times and transpositions whose numbers the
+// host's 16-bit fields cannot hold are left out of it before anything reads
+// them, each with its log line (unreadable_numbers.cpp); InitializeParts
+// calls it for every part before it counts the part's staves.
+void DropUnreadableNumbers(const Run& run, const XmlPart& part);
 // Music that no score-part takes (a part whose id the part list lacks, or a
 // later part of an id already taken) is left out: the log names each such
 // part by its id and says why.

@@ -261,9 +261,14 @@ template <class R, class F>
 R walkGuard(const char* label, std::int32_t ownCode, const char* strategy, const std::int16_t& slot,
             const dom::Node& current, const XmlPart& part, F&& body) {
   return GuardSaving(label, ownCode, std::forward<F>(body), [&](const rt::Error& e) -> std::optional<R> {
+    // A duration of no note value counts in divisions: without any, its
+    // time (and the measure's) cannot be known.
     if (IsCode(e, kNoDivisions))
-      Fail(kNoDivisions, std::string("Divisions not set in ") + strategy + " assignment of staff slot " +
-                             std::to_string(slot) + ", measure " + part.MeasureNumber());
+      Fail(kNoDivisions, "Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() + ", " +
+                             (current ? current.nodeName() : std::string("measure")) +
+                             ": the score gives no divisions before this duration; the time of the measure "
+                             "cannot be known (staff slot " +
+                             std::to_string(slot) + ", " + strategy + " assignment)");
     if (IsDurationOverflow(e))
       Fail(kDurationOverflow, "Part " + std::to_string(part.Number()) + ", measure " + part.MeasureNumber() +
                                   ", " + (current ? current.nodeName() : std::string("measure")) +

@@ -234,7 +234,7 @@ void XmlPart::ComputeStaves() {
 
 void XmlPart::Redimension(std::int16_t count) {
   if (count < 1) rt::raiseRuntime(rt::err::Subscript);
-  std::int16_t voices = rt::checked16(8 * static_cast<std::int32_t>(count));
+  std::int16_t voices = rt::checked16(kVoicesPerStaff * static_cast<std::int32_t>(count));
   staffCount_ = count;
   maxVoices_ = voices;
   staves_.resize(static_cast<std::size_t>(count));

@@ -69,6 +69,9 @@ class XmlPart {
   // ---- Staves ----
   // Reading the count first computes it from the part's `staves` elements
   // (once); setting it re-dimensions every per-staff and per-voice array.
+  // A part has eight voices a staff, counted in 16 bits.
+  static constexpr std::int16_t kVoicesPerStaff = 8;
+  static constexpr std::int16_t kMostStaves = INT16_MAX / kVoicesPerStaff;
   std::int16_t Staves();
   void Staves(std::int16_t count);
   std::shared_ptr<StaffSpec> StaffSpecs(std::int16_t staff);
@@ -133,7 +136,7 @@ class XmlPart {
   // ---- Time ----
   std::int32_t Divisions() const { return divisions_; }
   void Divisions(std::int32_t v);
-  std::int32_t DivisionsPerBar() const { return divisionsPerBar_; }
+  std::int64_t DivisionsPerBar() const { return divisionsPerBar_; }
   std::int16_t XmlBeats() const { return xmlBeats_; }
   void XmlBeats(std::int16_t v);
   std::int16_t XmlBeatType() const { return xmlBeatType_; }
@@ -327,7 +330,7 @@ class XmlPart {
   std::vector<VoiceState> voiceMap_;  // index 0 is voice 1
 
   std::int32_t divisions_ = 0;
-  std::int32_t divisionsPerBar_ = 0;
+  std::int64_t divisionsPerBar_ = 0;
   std::int16_t xmlBeats_ = 0;
   std::int16_t xmlBeatType_ = 0;
   std::int16_t finaleBeats_ = 0;

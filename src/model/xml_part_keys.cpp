@@ -50,9 +50,9 @@ void XmlPart::SetDivisionsPerBar() {
       divisionsPerBar_ = 0;
       return;
     }
-    std::int32_t product = rt::checked32(static_cast<std::int64_t>(xmlBeats_) * divisions_);
-    product = rt::checked32(static_cast<std::int64_t>(product) * 4);
-    divisionsPerBar_ = product / xmlBeatType_;
+    // Counted in 64 bits: a bar past 32 bits is one that no measure's
+    // notes (summed in 32 bits) can fill, never an error.
+    divisionsPerBar_ = static_cast<std::int64_t>(xmlBeats_) * divisions_ * 4 / xmlBeatType_;
   });
 }
 

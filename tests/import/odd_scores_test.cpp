@@ -10,7 +10,8 @@
 //                                     user sees holds TEXT
 //   <!-- expect: log: W1 | W2 ... --> one line of the error log names every
 //                                     word (a mark skipped, a value clamped)
-// A fixture without "refused" must import.
+// A fixture without "refused" must import. A MuseData part (.md) is imported
+// as MuseData and says the same on comment lines ("@ expect: log: ...").
 //
 // The round-trip test leaves this folder out: these inputs lose something
 // by design (a clamped value, a skipped mark) and say so in the log.
@@ -49,10 +50,13 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+bool IsMuseData(const fs::path& file) { return file.extension() == ".md"; }
+
 OddScore Read(const fs::path& file) {
   OddScore score{file.filename().string(), std::nullopt, {}};
   const std::string text = test::ImportTest::fileText(file.string());
-  static const std::regex expect(R"(<!--\s*expect:\s*(refused|log):([\s\S]*?)-->)");
+  const std::regex expect(IsMuseData(file) ? R"((?:^|\n)@\s*expect:\s*(refused|log):(.*))"
+                                           : R"(<!--\s*expect:\s*(refused|log):([\s\S]*?)-->)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), expect); it != std::sregex_iterator(); ++it) {
     const std::string what = Trim((*it)[2].str());
     if ((*it)[1] == "refused") {
@@ -73,12 +77,26 @@ std::vector<OddScore> Fixtures() {
   std::vector<OddScore> scores;
   if (!fs::is_directory(kOdd)) return scores;
   for (const fs::directory_entry& e : fs::directory_iterator(kOdd))
-    if (e.is_regular_file() && e.path().extension() == ".xml") scores.push_back(Read(e.path()));
+    if (e.is_regular_file() && (e.path().extension() == ".xml" || IsMuseData(e.path())))
+      scores.push_back(Read(e.path()));
   std::sort(scores.begin(), scores.end(), [](const OddScore& a, const OddScore& b) { return a.name < b.name; });
   return scores;
 }
 
-class OddScores : public test::ImportTest, public ::testing::WithParamInterface<OddScore> {
+class OddImport : public test::ImportTest {
+ public:
+  // Imports the fixture of that name: a score, or a MuseData part.
+  Outcome importFixture(const std::string& name) {
+    if (!IsMuseData(name)) return load(fileText(kOdd + "/" + name));
+    FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+    importer.FileName(kOdd + "/" + name);
+    importer.FileType(1);
+    importer.SystemIdentifier(testing_support::kDtdDir);
+    return run(importer);
+  }
+};
+
+class OddScores : public OddImport, public ::testing::WithParamInterface<OddScore> {
  public:
   // The error's description and every message box the run showed.
   std::string shown(const Outcome& o) const {
@@ -106,7 +124,7 @@ class OddScores : public test::ImportTest, public ::testing::WithParamInterface<
 TEST_P(OddScores, ImportsAndExportsOrIsRefusedWithItsReason) {
   const OddScore& score = GetParam();
   doc = host::newDocument();
-  const Outcome imported = load(fileText(kOdd + "/" + score.name));
+  const Outcome imported = importFixture(score.name);
   if (score.refused) {
     EXPECT_TRUE(imported.error || !imported.answer) << "imported, but expected the refusal: " << *score.refused;
     EXPECT_NE(shown(imported).find(*score.refused), std::string::npos)
@@ -128,6 +146,50 @@ TEST_P(OddScores, ImportsAndExportsOrIsRefusedWithItsReason) {
   for (long p = 1; p <= parts; ++p)
     EXPECT_EQ(exportAs("round" + std::to_string(p) + ".md", mftMuseData, static_cast<std::int32_t>(p)), "")
         << "MuseData part " << p;
+}
+
+// What the host cannot hold costs the mark, never a note: each fixture's
+// notes as the written score holds them, in order, a chord's later notes
+// marked "+", measures apart by " / " (a rest is no note).
+TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
+  struct Case {
+    const char* fixture;
+    const char* notes;
+  };
+  const Case cases[] = {
+      {"measure_number_past_16_bits.xml", "C4 / D4"},
+      {"note_octave_past_16_bits.xml", "C9 / D4"},
+      {"note_octave_not_a_number.xml", "C4 / D4"},
+      {"note_alter_past_16_bits.xml", "G#9 / D4"},
+      {"note_alter_not_a_number.xml", "C4 / D4"},
+      {"clef_line_past_16_bits.xml", "C4 / D4"},
+      {"time_beats_empty.xml", "C4 / D4"},
+      {"time_composite_past_16_bits.xml", "C4 / D4"},
+      {"divisions_of_the_largest_32_bit_value.xml", "C4 / D4"},
+      {"staves_past_16_bits.xml", "C4 C3 / D4"},
+      {"transpose_chromatic_past_16_bits.xml", "C4 / D4"},
+      {"chord_note_first_in_measure.xml", "E4 / C4 +E4 G4"},
+      {"chord_note_on_a_rest.xml", "E4 / G4 D4"},
+      {"chord_tone_after_measure.md", "C4 / E4 / G4"},
+      {"chord_tone_after_rest.md", "E4 / G4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    doc = host::newDocument();
+    const Outcome imported = importFixture(c.fixture);
+    ASSERT_FALSE(imported.error) << imported.error->description();
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string notes;
+    int measure = 0;
+    for (const testing_support::ScoreNote& note : testing_support::ScoreNotes(written->documentElement())) {
+      if (note.pitch.rfind("rest", 0) == 0) continue;
+      if (!notes.empty()) notes += note.measure != measure ? " / " : " ";
+      measure = note.measure;
+      notes += (note.chord ? "+" : "") + note.pitch;
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OddScores, ::testing::ValuesIn(Fixtures()),

@@ -92,8 +92,13 @@ TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
   const Outcome outcome = run(*converter);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
   EXPECT_TRUE(outcome.answer);
-  EXPECT_TRUE(log.empty()) << log.front();
-  // The chord of 30 notes: one message for the whole import.
+  // The chord of 30 notes: the log names each note past the 24th, and one
+  // message is shown for the whole import.
+  std::vector<std::string> named;
+  for (int n = 25; n <= 30; ++n)
+    named.push_back("Skipped note in part 1, measure 2: a chord holds at most 24 notes; note " + std::to_string(n) +
+                    " of the chord is left out");
+  EXPECT_EQ(log, named);
   ASSERT_EQ(boxes->calls().size(), 1u);
   EXPECT_EQ(boxes->calls()[0].text,
             "Cannot include more than 24 notes in a chord in instrument 1, measure 2.\r\n"
@@ -678,6 +683,13 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
+  // The box is shown once; each note left out is named.
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("four layers") != std::string::npos) named.push_back(line.substr(line.find("Skipped")));
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Skipped note in part 1, measure 1: a staff holds four layers; this one would need a fifth",
+                       "Skipped note in part 1, measure 2: a staff holds four layers; this one would need a fifth"}));
 }
 
 // Scores with keys and times where the host holds them differently, each

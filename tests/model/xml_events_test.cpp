@@ -313,7 +313,9 @@ TEST_F(EventsTest, DurationsWithoutDivisionsNameTheSlot) {
   part->Divisions(0);
   ExpectOwn(Raised([&] { assign(); }), 0x80040313);
   ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.back().find("Divisions not set in note assignment of staff slot 3, measure 7"), std::string::npos)
+  EXPECT_NE(log.back().find("measure 7, note: the score gives no divisions before this duration; the time of the "
+                            "measure cannot be known (staff slot 3, note assignment)"),
+            std::string::npos)
       << log.back();
 }
 

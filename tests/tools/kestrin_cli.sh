@@ -339,8 +339,9 @@ done
 for target in kept-part.msd new-part.msd; do
   killed "MuseData part $target" "$target" "$kestrin" --quiet export large.doc -o "$target" --force
 done
+# (a score that logs nothing: an import's log line would meet the limit first)
 for target in kept.doc new.doc; do
-  killed "document $target" "$target" "$kestrin" --quiet import "$data/../import/loading.xml" -o "$target" --force
+  killed "document $target" "$target" "$kestrin" --quiet import "$examples/minuet.xml" -o "$target" --force
 done
 killed "kept score of a MuseData import" duet-kept.xml "$kestrin" --quiet import "$examples/duet/violin.msd" \
   "$examples/duet/cello.msd" --group score -o duet-killed.doc --keep duet-kept.xml
