@@ -527,11 +527,16 @@ void MeasureLoad::Direction(XmlEvent& event) {
       return;
     }
   }
-  for (const dom::Node& n : element.selectNodes(".//words | .//rehearsal | .//dynamics | .//metronome"))
-    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  if (!sound)
-    for (const dom::Node& n : element.selectNodes(".//coda | .//segno"))
-      later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  const dom::NodeList texts = element.selectNodes(".//words | .//rehearsal | .//dynamics | .//metronome");
+  for (const dom::Node& n : texts) later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  // A sign whose direction jumps is the structure pass's text repeat and
+  // never reaches here; a sign beside no sound or another one (a tempo) is
+  // the music font's sign, which carries the sound where no text did.
+  dom::Node signSound = texts.length() == 0 ? sound : dom::Node();
+  for (const dom::Node& n : element.selectNodes(".//coda | .//segno")) {
+    later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
+    signSound = {};
+  }
   for (const dom::Node& n : element.selectNodes("direction-type/pedal"))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
   for (const dom::Node& n : element.selectNodes("direction-type/eyeglasses"))

@@ -260,6 +260,34 @@ TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
   EXPECT_TRUE(skipped("Skipped direction in part 1, measure 1: the document lacks expression definition 8"));
 }
 
+// The music font's segno and coda as expressions without a jump (as other
+// users and our import keep a sign that names no target): a score
+// expression and a staff expression each write the sign in a direction,
+// with the definition's playback and nothing logged.
+TEST_F(MeasureItemsTest, SignExpressionsWithoutAJump) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=6147 Text=\"%\"\n"
+      "TextExpression 2 0 Sizefont=6147 Value=132 Auxdata1=1024 Flag=4097 Text=\"\u00de\"\n"
+      "ScoreExpression 1 0 Dynumber=1 Lineadd=60 Flag=4097\n"
+      "StaffExpression 1 0 Dynumber=2 Lineadd=10 Flag=-32768\n"
+      "Gfhold 1 1 Frame=[1]\n"
+      "frame 1\n  entry 1 Dura=4096 Ef=1073741824 Xef=1 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  const dom::NodeList directions = score.documentElement().selectNodes("part/measure/direction");
+  ASSERT_EQ(directions.length(), 2);
+  std::vector<std::string> written;
+  for (const dom::Node& d : directions) written.push_back(d.xml());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "<direction placement=\"above\"><direction-type><coda/></direction-type>"
+                         "<sound tempo=\"132\"/></direction>",
+                         "<direction placement=\"above\"><direction-type><segno/></direction-type></direction>"}));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
 // Items are placed before the entry they fall in or on, in list order: from
 // its start to 48 EDU before its end (an item closer to the next entry's
 // start stands on that one); offsets under 48 EDU and items at 0 get no

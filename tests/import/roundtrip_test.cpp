@@ -138,8 +138,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "( missing| extra|, got at \\S+)$"}},
         {"repeats",
          {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
-          "repeats need; the segno and coda signs of the direction whose sound is a tempo are left out",
-          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)"}}}},
+          "repeats need; the host holds each mark of the direction whose sound is a tempo as an expression of its "
+          "own, so its segno and coda signs come back in directions of their own, apart from its words",
+          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)|"
+          "^extra: measure 1: (segno|coda) \\| no sound$"}}}},
       {"dom/other-programs/newer-values.xml",
        {{"directions",
          {"the document has no expression for a sostenuto pedal: it is left out with a log line",
