@@ -109,7 +109,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   const std::string kRepeatsInEveryPart =
       "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
   const std::string kRepeatsOfLaterParts =
-      "^part [2-9] measure \\d+ staff 1: (segno|coda|words \"(To Coda|D\\.S\\. al Coda)\") at \\S+ extra$";
+      "^part [2-9] measure \\d+ staff 1: (segno|coda|words \"(To Coda|D\\.[SC]\\. al Coda)\") at \\S+ extra$";
   const Checks kWedgeWithoutStop = {
       {"directions",
        {"a crescendo without a stop has no end the host can hold: it is left out with a log line",
@@ -128,13 +128,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "position",
           "expected unpitched |expected rest [A-G]\\d "}},
         {"directions",
-         {"a direction of every type at once, with a tempo sound: its segno, coda, pedal and fermata are not "
-          "held, its octave shift stands where the direction is written (not at its offset) and, having no stop, "
+         {"a direction of every type at once, with a tempo sound: its pedal and fermata are not held, its "
+          "octave shift stands where the direction is written (not at its offset) and, having no stop, "
           "ends with the part; its wedge, dashes and bracket have no stop and are left out, and so is the chord "
           "symbol after the measure's last note, each with a log line; the note's dynamics come back as a "
           "direction of their text",
-          "^part 1 measure 1 staff 1: (bracket start|coda|dashes start|fermata upright|harmony C0 major add7/-1 "
-          "bass E|octave-shift (down|stop) 8|pedal start|segno|wedge crescendo|words \"p+f+\\w+\") at \\S+"
+          "^part 1 measure 1 staff 1: (bracket start|dashes start|fermata upright|harmony C0 major add7/-1 "
+          "bass E|octave-shift (down|stop) 8|pedal start|wedge crescendo|words \"p+f+\\w+\") at \\S+"
           "( missing| extra|, got at \\S+)$"}},
         {"repeats",
          {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
@@ -191,6 +191,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "back as \"?\", which the log names",
           "^part 1 measure [24] staff 1: words \"(\uE048|\\?)\" at [02] (missing|extra)$"}}}},
       {"import/repeats/jumps_transposing_part.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
         {"directions",
