@@ -37,7 +37,7 @@ bool ChildNumbersFit(const dom::Node& mark, std::initializer_list<const char*> n
 }
 
 // Whether every `child` of each `within` child of `mark` reads as a 16-bit
-// number (a key's several `key-alter`, a chord's `root` and `bass`).
+// number (the alteration of a chord symbol's `root` or `bass`).
 bool GrandchildNumbersFit(const dom::Node& mark, const char* within, const char* name, const MarkPlace& place) {
   for (const dom::Node& holder : model::childElements(mark, within))
     if (!ChildNumbersFit(holder, {name}, place)) return false;
