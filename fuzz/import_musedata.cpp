@@ -18,9 +18,10 @@ namespace {
 // The note records of a MuseData part file (notes, chord tones, cue and
 // grace notes and their chord tones), found where the converter reads
 // records: after the header zone (eleven lines and one for each group that
-// line 11 names; comment lines are none of them), up to the end record or
-// the empty line that ends the data, outside comment blocks. Where a file
-// could be read otherwise, the count is the smaller one.
+// line 11 names; comment lines are none of them), up to the end record,
+// outside comment blocks (an empty line is read over, as the converter
+// reads it over). Where a file could be read otherwise, the count is the
+// smaller one.
 long museDataNotes(std::string_view text) {
   const auto pitch = [](std::string_view line, std::size_t at) {
     return line.size() > at && line[at] >= 'A' && line[at] <= 'G';
@@ -54,7 +55,7 @@ long museDataNotes(std::string_view text) {
       }
       continue;
     }
-    if (first == '\0' || first == '/') break;
+    if (first == '/') break;
     if (pitch(line, 0) || (first == ' ' && pitch(line, 1)) ||
         ((first == 'c' || first == 'g') && (pitch(line, 1) || (line.size() > 1 && line[1] == ' ' && pitch(line, 2)))))
       ++notes;

@@ -1,7 +1,8 @@
 // The MuseData reader on several part files of one group. The input is split
 // at each byte 0x1E: the first piece is the group type, each further piece
 // one part file, read in order into the same document; the document is then
-// written back part by part.
+// written back part by part. A read that stops before the end of its input
+// without an error is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.setGroupType(std::string(pieces[0]));
     for (std::size_t i = 1; i < pieces.size(); ++i) {
       const std::string in = kestrin_fuzz::scratchFile("group" + std::to_string(i) + ".md", pieces[i]);
-      if (!reader.Load(in)) return 0;
+      if (!reader.Load(in))
+        kestrin_fuzz::finding("the read of part file " + std::to_string(i) +
+                              " stopped before the end of its input without an error");
     }
     for (std::int32_t part = 1; part < static_cast<std::int32_t>(pieces.size()); ++part) {
       vannoway::MuseData writer;

@@ -1,5 +1,7 @@
 // The MuseData reader on one part file of arbitrary bytes; what it reads is
 // written out again, so the writer meets every document the reader can make.
+// A read that stops before the end of its input without an error is a
+// finding: the rest of the part would be lost unseen.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string in = kestrin_fuzz::scratchFile("part.md", kestrin_fuzz::asText(data, size));
   try {
     vannoway::MuseData reader;
-    if (!reader.Load(in)) return 0;
+    if (!reader.Load(in)) kestrin_fuzz::finding("the read stopped before the end of its input without an error");
     vannoway::MuseData writer;
     writer.setXML(reader.XML());
     writer.Save((kestrin_fuzz::scratchFolder() / "out.md").string());

@@ -27,7 +27,7 @@ gather() {
   rm -rf "$dir"
   mkdir -p "$dir"
   case "$1" in
-    fuzz_musedata_part) cp "$data"/musedata/*.md "$dir/" ;;
+    fuzz_musedata_part) cp "$data"/musedata/*.md "$data"/musedata/refused/*.md "$dir/" ;;
     fuzz_musedata_group | fuzz_import_musedata)
       for group in score sound; do
         {

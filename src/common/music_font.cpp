@@ -33,6 +33,7 @@ struct Found {
 Found singleCharacter(unsigned char c, std::string_view font) {
   switch (c) {
     case 35: case 73: return {"sharp", "accidental-mark"};
+    case 37: return {"segno", "segno"};
     case 42: return {"pedal-stop", "pedal"};
     case 44: return {"breath-mark", "articulations"};
     case 70: return {"mf", "dynamics"};
@@ -58,6 +59,7 @@ Found singleCharacter(unsigned char c, std::string_view font) {
     case 196: return {"ff", "dynamics"};
     case 217: return {"trill-mark", "ornaments"};
     case 218: return font == "GoldenAgeMusic" ? Found{"eyeglasses", "eyeglasses"} : Found{};
+    case 222: return {"coda", "coda"};
     case 234: return {"fp", "dynamics"};
     case 235: return {"ffff", "dynamics"};
     case 236: return {"fff", "dynamics"};

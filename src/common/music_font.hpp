@@ -1,6 +1,6 @@
 #pragma once
 // Characters of Finale's music fonts (dynamics, fermatas, pedal and metronome
-// marks, quarter-tone accidentals, noteheads) and Quavrel's element names.
+// marks, segno and coda signs, quarter-tone accidentals, noteheads) and Quavrel's element names.
 // Characters are taken by their code in the system's ANSI code page; font
 // names are compared exactly.
 #include <cstdint>

@@ -1,8 +1,12 @@
 // Measure-item placement: the items of a staff slot's list that are due at
 // the measure writer's position, taken from the front of the list and
 // turned into the elements that stand there. Items come out in list order;
-// one that is not due yet holds back those behind it.
+// one that is not due yet holds back those behind it, but for the stops of
+// spanners that a layer's end takes for the layer holding their start.
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "export/elements.hpp"
 #include "export/spanners.hpp"
@@ -22,8 +26,8 @@ using answers::Code;
 
 namespace {
 
-// An item is placed before an entry that starts at most this many EDU
-// before it, and that does not end by then.
+// A trill line's stop is placed before an entry that starts at most this
+// many EDU before it, and that does not end by then.
 constexpr std::int32_t kLookahead = 48;
 // Offsets shorter than this are placement noise.
 constexpr std::int32_t kDeadZone = 48;
@@ -74,54 +78,118 @@ void InsertOffset(Run& run, dom::Node direction, std::int32_t offset) {
 }
 
 // Whether an item at `edu` is due before the entry at `position` lasting
-// `span`. An item at or before the entry's start always is; one a little
-// later is due only while the entry still sounds there: an entry that ends
-// at or before the item's time is not the item's (an octave shift starting
-// or stopping after a 128th would take that note with it).
+// `span`: the entry it falls in or on. An item at or before the entry's
+// start always is (no entry before took it); one inside the entry is too,
+// unless it lies within the dead zone before the entry's end, where it
+// stands on the next entry. A direction then goes before the note that
+// sounds at its time, with a positive offset where it is not at that
+// note's start, never after it with a negative one: a reader that places a
+// direction at the next note shows it on its own note, not one note late.
 bool Due(std::int32_t edu, std::int32_t position, std::int32_t span) {
-  return position >= edu || (position >= edu - kLookahead && position + span > edu);
+  return edu <= position || edu < std::int64_t{position} + span - kDeadZone;
+}
+
+// A trill line ends just before the note it stops at (the import ends it
+// nine tenths of the way there): its stop is due at that note, or at an
+// entry that starts a little before it and still sounds there.
+bool TrillStopDue(std::int32_t edu, std::int32_t position, std::int32_t span) {
+  return position >= edu || (position >= edu - kLookahead && std::int64_t{position} + span > edu);
+}
+
+bool IsTrillStop(Run& run, const MeasureItem& item) {
+  if (item.ItemType() != "Sx" || item.Inci() == 0) return false;
+  const std::optional<SmartShape>& shape = ReadShape(run, item.Cmper());
+  return shape && IsTrillLine(*shape);
+}
+
+// Puts a built `direction` or `sound` into the outputs, a direction with
+// the offset of its item at `edu` from where it stands.
+void PlaceDirection(Run& run, ItemOutputs& out, dom::Node element, std::int32_t edu, std::int32_t position,
+                    bool flagged) {
+  (flagged ? out.flaggedDirections : out.directions).push_back(element);
+  if (element.nodeName() != "direction" || edu <= 0) return;
+  const std::int32_t offset = flagged ? edu : edu - position;
+  if (offset <= -kDeadZone || offset >= kDeadZone) InsertOffset(run, element, offset);
 }
 
 }  // namespace
 
 void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std::int32_t span, XmlPart& part,
-                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush) {
+                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush, const ItemLayers& layers) {
   out = ItemOutputs{};
   Guard("ToXml LoadMeasureItems error ", Code(0x800404AA), [&] {
     EndStaffStates(run, measure, staff);
     if (slot < 1 || static_cast<std::size_t>(slot) > run.ItemCursor.size()) return;
-    std::int32_t& cursor = run.ItemCursor[static_cast<std::size_t>(slot - 1)];
-    const MeasureItems& list = *run.MeasureItems[static_cast<std::size_t>(slot - 1)];
-    while (cursor > 0) {
-      const std::shared_ptr<MeasureItem> item = list.Item(cursor);
-      if (!item || item->Measure() != measure) return;
-      if (!flush && !Due(item->Edu(), position, span)) return;
+    const auto s = static_cast<std::size_t>(slot - 1);
+    if (run.ItemsTakenAhead.size() < run.ItemCursor.size()) {
+      run.ItemsTakenAhead.resize(run.ItemCursor.size());
+      run.HeldStops.resize(run.ItemCursor.size());
+    }
+    std::set<std::int32_t>& ahead = run.ItemsTakenAhead[s];
+    std::vector<Run::HeldStop>& held = run.HeldStops[s];
+    // The stops held for this layer come where they are due, the rest at
+    // its end (every one at the flush).
+    for (auto it = held.begin(); it != held.end();) {
+      if (flush || (it->layer == layers.current && (layers.layerEnd || Due(it->edu, position, span)))) {
+        PlaceDirection(run, out, it->element, it->edu, position, false);
+        it = held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::int32_t& cursor = run.ItemCursor[s];
+    const MeasureItems& list = *run.MeasureItems[s];
+    for (std::int32_t i = cursor; i > 0 && i <= list.Count(); ++i) {
+      const std::shared_ptr<MeasureItem> item = list.Item(i);
+      if (!item || item->Measure() != measure) break;
+      if (ahead.count(i)) continue;
+      const bool shape = item->ItemType() == "Sx";
+      const auto started =
+          shape && item->Inci() > 0 ? run.ShapeStartLayers.find(item->Cmper()) : run.ShapeStartLayers.end();
+      const std::int16_t startLayer = started != run.ShapeStartLayers.end() ? started->second : std::int16_t{-1};
+      if (layers.layerEnd) {
+        // At a layer's end: the stops of the spanners it started, whatever
+        // their time in the measure.
+        if (startLayer < 0 || startLayer != layers.current) continue;
+      } else if (!flush && !Due(item->Edu(), position, span)) {
+        break;
+      } else if (!flush && !TrillStopDue(item->Edu(), position, span) && IsTrillStop(run, *item)) {
+        break;
+      }
+      ahead.insert(i);
       bool flagged = false;
       dom::Node element = LoadMeasureItem(run, *item, part, slot, flagged, staff);
-      if (element) {
-        const std::string name = element.nodeName();
-        if (name == "sound" || name == "direction") {
-          (flagged ? out.flaggedDirections : out.directions).push_back(element);
-          if (name == "direction" && item->Edu() > 0) {
-            const std::int32_t offset = flagged ? item->Edu() : item->Edu() - position;
-            if (offset <= -kDeadZone || offset >= kDeadZone) InsertOffset(run, element, offset);
-          }
-        } else if (name == "notations") {
-          // A trill line ends just before the note it stops at (the import
-          // ends it nine tenths of the way there), so its stop marks the
-          // entry due here even when it came due inside the entry before.
-          const bool lineStop = item->ItemType() == "Sx" && item->Inci() > 0;
-          const bool earlier = !flush && !lineStop && item->Edu() < position - kLookahead;
-          dom::Node& target = earlier ? out.earlierNotations : out.notations;
-          if (!target) {
-            target = element;
-          } else {
-            while (dom::Node child = element.firstChild()) target.appendChild(element.removeChild(child));
+      if (!element) continue;
+      const std::string name = element.nodeName();
+      if (name == "sound" || name == "direction") {
+        if (shape && name == "direction") {
+          if (item->Inci() == 0 && layers.current >= 0) run.ShapeStartLayers[item->Cmper()] = layers.current;
+          // A stop due in another layer waits for the one that holds its
+          // start, where a reader of that voice closes the spanner.
+          if (!flush && startLayer >= 0 && startLayer <= 3 && startLayer != layers.current &&
+              layers.later[static_cast<std::size_t>(startLayer)]) {
+            held.push_back({startLayer, item->Edu(), element});
+            continue;
           }
         }
+        PlaceDirection(run, out, element, item->Edu(), position, flagged);
+      } else if (name == "notations") {
+        // A trill line ends just before the note it stops at, so its stop
+        // marks the entry due here even when it came due inside the entry
+        // before.
+        const bool lineStop = shape && item->Inci() > 0;
+        const bool earlier = !flush && !lineStop && item->Edu() < position - kLookahead;
+        dom::Node& target = earlier ? out.earlierNotations : out.notations;
+        if (!target) {
+          target = element;
+        } else {
+          while (dom::Node child = element.firstChild()) target.appendChild(element.removeChild(child));
+        }
       }
-      if (++cursor > list.Count()) cursor = 0;
     }
+    // The cursor passes the items taken.
+    while (cursor > 0 && ahead.erase(cursor) > 0)
+      if (++cursor > list.Count()) cursor = 0;
   });
 }
 

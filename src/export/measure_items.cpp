@@ -12,7 +12,6 @@
 #include "model/measure_items.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
-#include "records/custom_lines.hpp"
 #include "records/expressions.hpp"
 #include "records/measure.hpp"
 #include "records/measure_texts.hpp"
@@ -49,29 +48,6 @@ void File(Run& run, std::int16_t slot, const std::shared_ptr<MeasureItem>& item)
   MeasureItems& list = ListOf(run, slot);
   if (list.Item(item->ID())) return;
   list.AddSorted(item);
-}
-
-// Shapes that leave a state on their staff (an octave shift, an open trill
-// line) end on the staff they started on, so that the state they set is
-// cleared there and the stop stays in the start's part.
-bool EndsOnItsStartStaff(const SmartShape& shape) {
-  switch (shape.ShapeType()) {
-    case 4:
-    case 5:
-    case 20:
-    case 21:
-    case 14:
-    case 17:
-      return true;
-    case 29: {
-      CustomLineDefinition line;
-      if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); }))
-        return false;
-      return line.LineType() == 2 && line.Linetypeinfo() == 126;
-    }
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -124,9 +100,11 @@ void InitializeMeasureShape(Run& run, const MeasureShape& mark) {
         const std::int16_t startSlot = FxInstToSlot(shape.StartInst(), 0);
         if (shape.StartMeas() == measure)
           File(run, startSlot, NewItem("Sx", shape.Cmper(), 0, measure, shape.StartEntryEdu()));
+        // A stop is written on the staff of its start, where its start's
+        // number pairs it within the part and a shift or trill line it set
+        // ends where it was set.
         if (shape.StopMeas() == measure) {
-          std::int16_t slot = FxInstToSlot(shape.StopInst(), 0);
-          if (SlotInRange(run, startSlot) && slot != startSlot && EndsOnItsStartStaff(shape)) slot = startSlot;
+          const std::int16_t slot = SlotInRange(run, startSlot) ? startSlot : FxInstToSlot(shape.StopInst(), 0);
           File(run, slot, NewItem("Sx", shape.Cmper(), 1, measure, shape.StopEntryEdu()));
         }
       },

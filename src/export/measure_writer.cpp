@@ -106,6 +106,7 @@ class MeasureWriter {
       if (firstLayer < 0) firstLayer = layer;
       Layer(layer);
     }
+    s_.layer = -1;
     // The staff's voice from here on (its rests where it has no entries) is
     // the first layer it wrote, not the last: a measure whose second voice
     // ends it must not push the next measure's rest into that voice.
@@ -182,10 +183,16 @@ class MeasureWriter {
     }
   }
 
-  // `span`: the time of the entry about to be written at `position`.
-  void Items(std::int32_t position, std::int32_t span, bool flush) {
+  // `span`: the time of the entry about to be written at `position`;
+  // `layerEnd`: the layer being written ends at `position`.
+  void Items(std::int32_t position, std::int32_t span, bool flush, bool layerEnd = false) {
     s_.items = ItemOutputs{};
-    LoadMeasureItems(run_, s_.m, position, span, part_, s_.slot, s_.staffNumber, s_.items, flush);
+    ItemLayers layers;
+    layers.current = s_.layer;
+    layers.layerEnd = layerEnd;
+    for (std::int16_t l = static_cast<std::int16_t>(s_.layer + 1); s_.layer >= 0 && l <= 3; ++l)
+      layers.later[static_cast<std::size_t>(l)] = s_.holder.Frame(l) > 0;
+    LoadMeasureItems(run_, s_.m, position, span, part_, s_.slot, s_.staffNumber, s_.items, flush, layers);
   }
 
   // The directions of the last items go here, the flagged ones before the
@@ -283,6 +290,7 @@ class MeasureWriter {
   }
 
   void Layer(std::int16_t layer) {
+    s_.layer = layer;
     part_.Layers(s_.staff, layer);
     BackupToStart();
     s_.lastNote = s_.layerNote = dom::Node();
@@ -305,6 +313,10 @@ class MeasureWriter {
       if (!entry) break;
       WriteEntry(frame, *entry, e, layer);
     }
+    // The stops of the spanners this layer started, still due in the
+    // measure, end in it rather than in a later layer.
+    Items(s_.position, 0, false, true);
+    PlaceDirections();
     LeftClefs();
     BeamLayerEnd(s_);
     Mark(s_.layerNote, s_.carried);

@@ -53,6 +53,16 @@ struct ItemOutputs {
   std::vector<dom::Node> flaggedDirections;
 };
 
+// The layers of the staff as the measure writer walks them: the one being
+// written (-1 outside the layer loop), the layers it writes after it in
+// this measure, and whether the call comes at the end of the current
+// layer. A spanner's stop is written in the layer that holds its start.
+struct ItemLayers {
+  std::int16_t current = -1;
+  std::array<bool, 4> later{};
+  bool layerEnd = false;
+};
+
 // The working state of the measure writer for one measure of one part.
 struct MeasureState {
   MeasureState(Run& r, XmlPart& p) : run(r), part(p) {}
@@ -78,6 +88,7 @@ struct MeasureState {
   std::int16_t nextClef = 0;
   std::int32_t nextClefPosition = 0;
   bool moreClefs = false;
+  std::int16_t layer = -1;  // the layer being written, -1 outside the layer loop
   std::int16_t layersWithFrames = 0;
   std::int16_t layersWithVisibleEntries = 0;
   dom::Node firstNote;
@@ -167,9 +178,13 @@ bool ParseDuration(std::int32_t value, std::string& typeName, std::int16_t& dots
 void SwitchStaffStyle(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t edu, bool first);
 // Takes the measure items of the slot due at `position`, where an entry
 // lasting `span` is about to be written (every remaining one of the measure
-// when `flush`) (item_placement.cpp).
+// when `flush`): an item is due at the entry it falls in or on. A spanner's
+// stop due while another layer than its start's is written waits for that
+// layer; at a layer's end (`layers.layerEnd`) the stops of its spanners
+// still in the measure come (item_placement.cpp).
 void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std::int32_t span, XmlPart& part,
-                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush);
+                      std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush,
+                      const ItemLayers& layers = {});
 void RemoveDuplicateWavyLine(Run& run, dom::Node note);
 // Sets StemText, ResolvedStem and the group stems for the entry (stems.cpp).
 void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryIndex);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -71,6 +72,18 @@ struct Run {
   // the next one to place.
   std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
+  // Per staff slot, beside its cursor: the items of the measure taken ahead
+  // of it, and the stops of spanners built when due but held for the layer
+  // that holds their start (sized by `LoadMeasureItems`). By shape: the
+  // layer its start was written in.
+  struct HeldStop {
+    std::int16_t layer = 0;
+    std::int32_t edu = 0;
+    dom::Node element;
+  };
+  std::vector<std::set<std::int32_t>> ItemsTakenAhead;
+  std::vector<std::vector<HeldStop>> HeldStops;
+  std::map<std::int16_t, std::int16_t> ShapeStartLayers;
   // The text repeat styles that a jump names as its target, with the kind
   // of target the jump's sound names ("segno" for a dal segno, "coda" for a
   // to coda): a target drawn as text shows no sign that says its kind.

@@ -174,6 +174,22 @@ constexpr BracketShape kBrackets[] = {
 
 }  // namespace
 
+bool IsTrillLine(const SmartShape& shape) {
+  switch (shape.ShapeType()) {
+    case 14:
+    case 17:
+      return true;
+    case 29: {
+      CustomLineDefinition line;
+      if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); }))
+        return false;
+      return line.LineType() == 2 && line.Linetypeinfo() == 126;
+    }
+    default:
+      return false;
+  }
+}
+
 void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff) {
   Run::StateEnd& end = StateEndOf(run, staff);
   if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0, measure, 0);

@@ -41,6 +41,9 @@ dom::Node FindGlissSlideShape(Run& run, const SmartShape& shape);
 // Smart shape `number` in the run's form, read from the host the first time
 // only (run.Shapes); null when the host has none of that number.
 const std::optional<SmartShape>& ReadShape(Run& run, std::int16_t number);
+// A trill line: a trill mark with its line, a wavy line, or a custom line
+// drawn as one.
+bool IsTrillLine(const SmartShape& shape);
 // Ends the octave shift and trill line of `staff` whose stop measure lies
 // before `measure` (their stop was never placed).
 void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff);

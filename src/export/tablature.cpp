@@ -1,5 +1,6 @@
 // Tablature notes: the string a note is played on and its fret, as
 // `technical` marks of the note.
+#include <optional>
 #include <string>
 
 #include "common/errors.hpp"
@@ -56,7 +57,7 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
         // the part's tuning lacks, or a string number on a staff without
         // tablature (a bowed instrument's string). The string stays.
         const bool tuned = string >= 1 && string <= part.Strings();
-        std::int16_t fret = 0;
+        std::optional<std::int16_t> fret;
         if (!tuned) {
           const std::string why = part.Strings() < 1
                                       ? "on a staff without tablature"
@@ -66,10 +67,10 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
           fret = rt::checked16(std::int32_t{midiKey} + SoundingShift(part) - part.StringTuning(string) -
                                part.Capo());
           // A note below its open string (tuning and note disagree) has no
-          // fret to show: its string alone is not written either.
-          if (fret < 0) {
-            SkipMark(place("string and fret"), note + " lies below string " + std::to_string(string));
-            return false;
+          // fret to show; the string it names stays.
+          if (*fret < 0) {
+            SkipMark(place("fret"), note + " lies below open string " + std::to_string(string));
+            fret.reset();
           }
         }
         dom::Node technical;
@@ -77,7 +78,7 @@ bool LoadTab(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t no
           if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "technical") technical = n;
         if (!technical) technical = AppendElement(notations, "technical");
         AppendElement(technical, "string", std::to_string(string));
-        if (tuned) AppendElement(technical, "fret", std::to_string(fret));
+        if (fret) AppendElement(technical, "fret", std::to_string(*fret));
         return true;
       });
 }

@@ -121,8 +121,10 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
 // `position` moved by the place `x` that XPosition gave `element`; where the
 // sum passes 32 bits the offset is skipped and the answer is `position`.
 std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part);
-// The vertical place of `element` in page units.
-std::int16_t YPosition(const dom::Node& element, const std::string& placement);
+// The vertical place of `element` in page units; one past the host's 16
+// bits is skipped (logged, naming `part`'s current measure and the element)
+// and the element takes its default height.
+std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part);
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
                          const XmlPart& part);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
@@ -156,6 +158,14 @@ void CarryLyricPositions(Run& run, std::int16_t partIndex);
 
 // ---- Chord symbols (chords.cpp) ----
 void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
+// Of the chord symbols written before one entry, the one the entry holds
+// (the host holds one chord an entry): the first at the entry's start,
+// else the earliest of those placed later with an `offset`. Every other
+// one is skipped with a log line naming it; none for an empty list.
+dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& part);
+// Chord symbols that no entry takes are skipped, each with a log line
+// naming it and `why`.
+void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, const std::string& why);
 
 // ---- Measure styles and transposition changes (measure_styles.cpp) ----
 void BeginStyleRuns(Run& run, XmlPart& part);

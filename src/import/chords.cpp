@@ -1,11 +1,15 @@
 // Chord symbols: a `harmony` becomes a chord on the entry that follows it,
 // with root and bass as steps and alterations in the key and the quality as
 // one of the document's chord suffixes. Suffixes are never created: a kind
-// the document does not hold writes no chord, and the log says which.
+// the document does not hold writes no chord, and the log says which. The
+// host holds one chord an entry: of several before one note, one stays and
+// the log names each of the others.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/part_loading.hpp"
@@ -27,7 +31,59 @@ std::int16_t StepAndAlteration(std::int16_t step, std::int16_t alteration) {
   return static_cast<std::int16_t>((step & Chord::kStepField) | ((alteration * 256) & Chord::kAlterationField));
 }
 
+// Where the chord symbol stands after the start of its note, in divisions:
+// its `offset` as written, and as a number (0 without a numeric one).
+std::string OffsetText(const dom::Node& harmony) {
+  return rt::trim(loading::childText(harmony, "offset"), rt::kWhiteSpace);
+}
+double ChordOffset(const dom::Node& harmony) {
+  const std::string offset = OffsetText(harmony);
+  return rt::isNumeric(offset) ? rt::toDouble(offset) : 0;
+}
+
+// The chord symbol as a reader names it: root with its sharps or flats, and
+// kind ("Bb minor-seventh").
+std::string ChordText(const dom::Node& harmony) {
+  const dom::Node root = harmony.selectSingleNode("root");
+  std::string text = rt::trim(loading::childText(root, "root-step"), rt::kWhiteSpace);
+  const std::string alter = rt::trim(loading::childText(root, "root-alter"), rt::kWhiteSpace);
+  if (rt::isNumeric(alter)) {
+    const double a = rt::toDouble(alter);
+    for (int i = 0; i < 2 && i < a; ++i) text += "#";
+    for (int i = 0; i < 2 && i < -a; ++i) text += "b";
+  }
+  const std::string kind = rt::trim(loading::childText(harmony, "kind"), rt::kWhiteSpace);
+  return "\"" + text + (kind.empty() ? "" : " " + kind) + "\"";
+}
+
 }  // namespace
+
+dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& part) {
+  if (harmonies.empty()) return {};
+  // The first at the note's start, else the earliest placed after it.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < harmonies.size(); ++i) {
+    const double offset = ChordOffset(harmonies[i]);
+    if (offset == 0) {
+      kept = i;
+      break;
+    }
+    if (offset < ChordOffset(harmonies[kept])) kept = i;
+  }
+  for (std::size_t i = 0; i < harmonies.size(); ++i) {
+    if (i == kept) continue;
+    SkipMark(loading::MarkAt(part, "harmony"),
+             "the chord symbol " + ChordText(harmonies[i]) +
+                 (ChordOffset(harmonies[i]) != 0 ? " at offset " + OffsetText(harmonies[i]) : std::string()) +
+                 " stands on the note of " + ChordText(harmonies[kept]) + "; the host holds one chord symbol a note");
+  }
+  return harmonies[kept];
+}
+
+void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, const std::string& why) {
+  for (const dom::Node& harmony : harmonies)
+    SkipMark(loading::MarkAt(part, "harmony"), "the chord symbol " + ChordText(harmony) + ": " + why);
+}
 
 void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
   static const std::string kLabel = "FromXml LoadChord error ";
@@ -72,10 +128,10 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         entry.Ef(entry.Ef() | ef::ChordSymbol);
         // The chord hangs on the entry: one placed partway through the note
         // shows at the note's start.
-        const std::string offset = rt::trim(loading::childText(harmony, "offset"), rt::kWhiteSpace);
-        if (rt::isNumeric(offset) && rt::toDouble(offset) != 0)
-          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-                   "the chord symbol at offset " + offset + " is held at the start of its note");
+        if (ChordOffset(harmony) != 0) {
+          const std::string held = "the chord symbol " + ChordText(harmony) + " at offset " + OffsetText(harmony);
+          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}}, held + " is held at the start of its note");
+        }
         // The host draws the fretboard its chord suffix holds; the strings
         // and frets the file gives for the diagram have no place.
         if (harmony.selectSingleNode("frame"))

@@ -3,6 +3,8 @@
 // entry's note and the appoggiatura timing (LoadEntryDetails); tuplet
 // records, secondary beam breaks and notes shown on another staff.
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,47 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
   ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
 }
 
+// The host times a tuplet's entries by its ratio; the file's durations
+// give their time. Where the first note's duration and the ratio disagree
+// by a division or more (more than a writer's rounding), the tuplet takes
+// the ratio the duration implies: the shown number stays where the
+// normal notes can be scaled to it, and the measure keeps its length.
+void TimedByDurations(Tuplet& tuplet, const Entry& entry, const XmlEvent& event, const XmlPart& part) {
+  const std::int64_t actual = tuplet.Tupnum();
+  const std::int64_t normal = tuplet.Refnum();
+  const std::int64_t value = entry.Dura();
+  const std::int64_t duration = event.XmlDuration();
+  const std::int64_t divisions = part.Divisions();
+  if ((entry.Ef() & ef::Grace) || value <= 0 || duration <= 0 || divisions <= 0) return;
+  // In divisions times actual x 1024: what the ratio times the note as,
+  // and what its duration says.
+  const std::int64_t byRatio = value * normal * divisions;
+  const std::int64_t byDuration = duration * actual * 1024;
+  if (std::abs(byRatio - byDuration) < actual * 1024) return;
+  // time / value = duration x 1024 / (divisions x value)
+  const std::int64_t time = duration * 1024;
+  const std::int64_t notated = divisions * value;
+  const std::int64_t whole = std::gcd(time, notated);
+  std::int64_t newActual = actual;
+  std::int64_t newNormal = actual * time / notated;
+  if (actual * time % notated != 0) {
+    newActual = notated / whole;
+    newNormal = time / whole;
+  }
+  const std::string read = std::to_string(actual) + ":" + std::to_string(normal);
+  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  if (newActual < 1 || newActual > INT16_MAX || newNormal < 1 || newNormal > INT16_MAX) {
+    HoldMark(place, "the tuplet " + read +
+                        " disagrees with its notes' durations; no ratio the host holds times "
+                        "them, and the ratio stands");
+    return;
+  }
+  tuplet.Tupnum(static_cast<std::int16_t>(newActual));
+  tuplet.Refnum(static_cast<std::int16_t>(newNormal));
+  HoldMark(place, "the tuplet " + read + " disagrees with its notes' durations; it is held as " +
+                      std::to_string(newActual) + ":" + std::to_string(newNormal) + ", the time they give");
+}
+
 }  // namespace
 
 void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& frame, std::int16_t entryNumber,
@@ -332,7 +375,7 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
           LoadTuplet(run, *entry, entryNumber, timeModification, event,
                      findPath(element, {"notations", "tuplet"},
                               [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); }),
-                     stem, beamed);
+                     stem, beamed, part);
         }
       }
     }
@@ -405,8 +448,8 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
   });
 }
 
-void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification,
-                XmlEvent& event, const dom::Node& tupletStart, const std::string& stem, bool beamed) {
+void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
+                const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part) {
   Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
     const std::string placement = Attribute(tupletStart, "placement");
     const std::string bracket = Attribute(tupletStart, "bracket");
@@ -429,6 +472,7 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
                    : entry.Dura();
     tuplet.Tupsymdur(unit);
     tuplet.Refdur(unit);
+    TimedByDurations(tuplet, entry, event, part);
     // Its last entry so far is this one; the entries that join it move the
     // end on (the export writes the tuplet's stop there).
     const std::int16_t position = rt::checked16(entryNumber - 1);
@@ -439,8 +483,9 @@ void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Nod
     t.Elapsed = entry.Dura();
     t.Entry = tuplet.Entnum();
     t.Grace = (entry.Ef() & ef::Grace) != 0;
-    t.Actual = tuplet.Tupnum();
-    t.Normal = tuplet.Refnum();
+    // The ratio as read: the notes that join the tuplet carry it too.
+    t.Actual = actual;
+    t.Normal = normal;
     t.Last = position;
 
     const Settings56& d = *run.TupletSettings;

@@ -46,6 +46,21 @@ std::int32_t Int32Attribute(const dom::Node& element, std::string_view name) {
 // A whole number of tenths in page units.
 std::int16_t Units16(std::int16_t tenths) { return rt::toInt16(tenths * kUnitsPerTenth); }
 
+// A place in page units that `convert` works out; nothing where it passes
+// the host's 16 bits.
+template <class F>
+std::optional<std::int16_t> Held16(F&& convert) {
+  try {
+    return convert();
+  } catch (const rt::Error& e) {
+    if (e.source() != rt::kRuntimeSource || e.number() != rt::err::Overflow) throw;
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kVerticalPastHost =
+    "its vertical offset places it past what the host holds; placed at its default height";
+
 }  // namespace
 
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
@@ -74,18 +89,23 @@ std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::No
   return position;
 }
 
-std::int16_t YPosition(const dom::Node& element, const std::string& placement) {
+std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part) {
   return Guard("FromXml YPosition error ", Code(0x8004054C), [&]() -> std::int16_t {
     if (!element) return placement == "below" ? std::int16_t{-180} : std::int16_t{36};
-    std::int16_t y = 0;
-    if (element.hasAttribute("default-y")) {
-      if (const auto text = Numeric(element, "default-y")) y = Units16(rt::toInt16(*text));
-    } else {
-      y = DefaultYPosition(element, placement);
-    }
-    if (const auto relative = Numeric(element, "relative-y"))
-      return rt::toInt16(rt::toInt16(*relative) * kUnitsPerTenth + y);
-    return y;
+    const std::optional<std::int16_t> held = Held16([&] {
+      std::int16_t y = 0;
+      if (element.hasAttribute("default-y")) {
+        if (const auto text = Numeric(element, "default-y")) y = Units16(rt::toInt16(*text));
+      } else {
+        y = DefaultYPosition(element, placement);
+      }
+      if (const auto relative = Numeric(element, "relative-y"))
+        return rt::toInt16(rt::toInt16(*relative) * kUnitsPerTenth + y);
+      return y;
+    });
+    if (held) return *held;
+    SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+    return DefaultYPosition(element, placement);
   });
 }
 
@@ -97,8 +117,17 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     const std::string placement = element.getAttribute("placement").value_or("");
     std::optional<std::int16_t> y;
     std::int16_t x = 0;
-    if (const auto text = Numeric(element, "relative-y")) y = Units16(rt::toInt16(*text));
-    if (const auto text = Numeric(element, "relative-x")) x = Units16(rt::toInt16(*text));
+    if (const auto text = Numeric(element, "relative-y")) {
+      y = Held16([&] { return Units16(rt::toInt16(*text)); });
+      if (!y) SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+    }
+    if (const auto text = Numeric(element, "relative-x")) {
+      const std::optional<std::int16_t> held = Held16([&] { return Units16(rt::toInt16(*text)); });
+      if (!held)
+        SkipMark(loading::MarkAt(part, element.tagName()),
+                 "its horizontal offset places it past what the host holds; placed at its note");
+      x = held.value_or(0);
+    }
     StaffExpression expression;
     expression.Create(entry.Entnum(), -1);
     expression.Dynumber(number);
@@ -126,7 +155,7 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     expression.Flag(static_cast<std::int16_t>(flag));
     const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
     expression.Posadd(rt::clamped16(x));
-    expression.Lineadd(YPosition(element, placement));
+    expression.Lineadd(YPosition(element, placement, part));
     expression.Save();
     MeasureSpec measure;
     measure.Load(part.Measure(), 0);

@@ -81,7 +81,8 @@ void RaiseOwn(std::int32_t code, const std::string& description) {
 
 void RaiseOwn(std::int32_t code, const std::string& message, const std::string& cause) {
   if (cause.empty()) RaiseOwn(code, message);
-  throw rt::Error(code, std::string(kSource), message + ":\r\n" + cause, cause);
+  const bool sentence = !message.empty() && message.back() == '.';
+  throw rt::Error(code, std::string(kSource), message + (sentence ? "\r\n" : ":\r\n") + cause, cause);
 }
 
 void ApplyNoteSpacing(Run& run) {

@@ -311,9 +311,13 @@ bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place)
   return true;
 }
 
-void DropUnreadableKeys(Run& run) {
-  if (!run.Root) return;
-  for (const dom::Node& fifths : run.Root.getElementsByTagName("fifths")) {
+namespace {
+
+// Whether the key's numbers fit the host: its `fifths` within the signed
+// byte of the key word, and each alteration of a key of steps within 16
+// bits. The first that does not is logged.
+bool KeyFitsHost(const dom::Node& key, const MarkPlace& place) {
+  if (const dom::Node fifths = model::childElement(key, "fifths")) {
     const std::string text = fifths.text();
     std::optional<std::int16_t> value;
     if (rt::isNumeric(text)) {
@@ -322,20 +326,31 @@ void DropUnreadableKeys(Run& run) {
       } catch (const rt::Error&) {
       }
     }
-    if (value && *value >= kFewestFifths && *value <= kMostFifths) continue;
-    const dom::Node key = fifths.parentNode();
-    dom::Node attributes = key ? key.parentNode() : dom::Node();
-    const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
-    if (!measure || !key.isElement("key")) continue;
-    const dom::Node part = measure.parentNode();
-    MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
-    for (std::int16_t p = 1; p <= run.Parts; ++p)
-      if (run.Part(p).Part() == part) place.part = std::to_string(p);
+    if (value && *value >= kFewestFifths && *value <= kMostFifths) return true;
     if (value)
       SkipMark(place, "fifths \"" + text + "\" is more than a key holds");
     else
       MarkNumber(text, place, "fifths");
-    attributes.removeChild(key);
+    return false;
+  }
+  for (const dom::Node& alter : model::childElements(key, "key-alter"))
+    if (!MarkNumber(alter.text(), place, "key-alter")) return false;
+  return true;
+}
+
+}  // namespace
+
+void DropUnreadableKeys(Run& run) {
+  if (!run.Root) return;
+  for (const dom::Node& key : run.Root.getElementsByTagName("key")) {
+    dom::Node attributes = key.parentNode();
+    const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
+    if (!measure) continue;
+    const dom::Node part = measure.parentNode();
+    MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
+    for (std::int16_t p = 1; p <= run.Parts; ++p)
+      if (run.Part(p).Part() == part) place.part = std::to_string(p);
+    if (!KeyFitsHost(key, place)) attributes.removeChild(key);
   }
 }
 

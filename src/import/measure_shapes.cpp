@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -35,6 +36,9 @@ constexpr struct {
     {"bracket-dashed-start-up-stop-up", 23},       {"bracket-dashed-start-down-stop-down", 22},
 };
 
+// A started wedge, line or shift waiting for its stop.
+bool OpenShape(const MeasureShapeData& r) { return r.ShapeType >= 0 && r.StartMeas > 0; }
+
 class MeasureShapeLoad {
  public:
   MeasureShapeLoad(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff, std::int32_t position,
@@ -43,13 +47,21 @@ class MeasureShapeLoad {
         offset_(offset) {}
 
   void Load(const dom::Node& detail);
+  // Ends `r`, an open `kind` ("wedge", "dashes", "bracket", "octave-shift")
+  // that no stop closed, at the part's end or where a new start of its
+  // number comes: a line at its last `continue`, a shift here (its notes
+  // were read shifted, so the shape must cover them); a line without a
+  // `continue` is skipped. Either way the log says so.
+  void EndUnstopped(MeasureShapeData& r, const std::string& kind);
 
  private:
   void Start(MeasureShapeData& r) {
     r.StartMeas = part_.Measure();
     r.StartInst = instrument_;
     r.StartEntryEdu = Placed();
-    r.StartEndPtY = YPosition(element_, placement_);
+    r.StartEndPtY = YPosition(element_, placement_, part_);
+    r.StartNumber = part_.MeasureNumber();
+    r.ContinueMeas = 0;
   }
   void Stop(MeasureShapeData& r) {
     r.StopMeas = part_.Measure();
@@ -77,6 +89,35 @@ class MeasureShapeLoad {
     return true;
   }
 
+  std::int16_t Instrument() const { return FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + staff_ - 1), 0); }
+  PendingTable<MeasureShapeData>* Table(const std::string& tag) {
+    if (tag == "wedge") return &run_.PendingWedges;
+    if (tag == "dashes") return &run_.PendingDashes;
+    if (tag == "bracket") return &run_.PendingBrackets;
+    if (tag == "octave-shift") return &run_.PendingOctaveShifts;
+    return nullptr;
+  }
+  // A line's `continue` is where it ends should no stop come.
+  void Continued(const std::string& tag, std::int16_t number) {
+    PendingTable<MeasureShapeData>* table = Table(tag);
+    MeasureShapeData* r = table ? PendingRecord(*table, number) : nullptr;
+    if (!r || !OpenShape(*r)) return;
+    r->ContinueMeas = part_.Measure();
+    r->ContinueInst = instrument_;
+    r->ContinueEntryEdu = Placed();
+    r->ContinueNumber = part_.MeasureNumber();
+  }
+  void StopShift(MeasureShapeData& r);
+  void FinishWedge(MeasureShapeData& r) {
+    r.StopEndPtY = r.StartEndPtY;
+    Write(r);
+  }
+  void FinishDashes(MeasureShapeData& r) {
+    r.StopEndPtY = r.StartEndPtY;
+    if (!r.LineName.empty() && !UseCustomLine(r)) r.ShapeType = -1;
+    Write(r);
+  }
+  void FinishBracket(MeasureShapeData& r, const std::string& end);
   void OctaveShift(const std::string& type, std::int16_t number);
   void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
   void Wedge(const std::string& type, std::int16_t number);
@@ -121,9 +162,9 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
   } else {
     tag = element_.tagName();
     type = tag == "trill-mark" ? "start" : Attribute(element_, "type");
-    // A continuing wedge, line or shift goes on to its real stop; a wavy
-    // line's continue is its running end, kept below.
-    if (Continues(type) && tag != "wavy-line") return;
+    // A continuing shift goes on to its real stop; a wedge or line notes
+    // where it continues (below); a wavy line's continue is its running end.
+    if (Continues(type) && tag == "octave-shift") return;
     if (tag != "trill-mark" && tag != "wavy-line") {
       const std::optional<std::int16_t> numbered = SpannerNumber(element_, part_);
       if (!numbered) return;
@@ -139,8 +180,12 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
     words = lines::WordsToken(detail.text(), Attribute(detail, "font-weight") == "bold",
                               Attribute(detail, "font-style") == "italic");
   }
-  instrument_ = FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + staff_ - 1), 0);
+  instrument_ = Instrument();
 
+  if (Continues(type) && tag != "wavy-line") {
+    Continued(tag, number);
+    return;
+  }
   if (tag == "octave-shift") OctaveShift(type, number);
   else if (tag == "trill-mark" || tag == "wavy-line") Trill(tag, type, detail);
   else if (tag == "wedge") Wedge(type, number);
@@ -162,6 +207,7 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   // start past the first one, and the export would move those notes by an
   // octave.
   if (type != "stop") {
+    EndUnstopped(r, "octave-shift");
     Start(r);
     r.StartEntryEdu = position_;
     ClearStop(r);
@@ -185,23 +231,57 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
     }
     return;
   }
+  r.StopEndPtY = YPosition(element_, placement_, part_);
+  StopShift(r);
+}
+
+// The shift ends here. A shift shifts one staff: a stop given on another
+// staff closes it on the staff it began on, so no staff keeps a shift that
+// the shape does not cover and no note changes its octave.
+void MeasureShapeLoad::StopShift(MeasureShapeData& r) {
   Stop(r);
   r.StopEntryEdu = position_;
-  r.StopEndPtY = YPosition(element_, placement_);
-  // A shift shifts one staff: a stop given on another staff closes it on the
-  // staff it began on, so no staff keeps a shift that the shape does not
-  // cover and no note changes its octave.
+  std::int16_t staff = staff_;
   if (r.StartInst != 0 && r.StartInst != instrument_) {
     for (std::int16_t s = 1; static_cast<std::size_t>(s) <= run_.OctaveShift.size(); ++s) {
       if (FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + s - 1), 0) != r.StartInst) continue;
       r.StopInst = r.StartInst;
-      loading::OctaveShiftOf(run_, s).Set(part_.Measure(), position_, 0);
-      Write(r);
-      return;
+      staff = s;
+      break;
     }
   }
-  set(0);
+  loading::OctaveShiftOf(run_, staff).Set(part_.Measure(), position_, 0);
   Write(r);
+}
+
+void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind) {
+  if (!OpenShape(r)) return;
+  const std::string part = std::to_string(part_.Number());
+  const std::string named = kind == "octave-shift" ? "octave shift" : kind == "dashes" ? "dashes line" : kind;
+  const std::string begun = "the " + named + " begun in measure " + r.StartNumber + " has no stop: ";
+  if (kind == "octave-shift") {
+    HoldMark({part, part_.MeasureNumber(), {}},
+             begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"));
+    instrument_ = Instrument();
+    r.StopEndPtY = r.StartEndPtY;
+    StopShift(r);
+    return;
+  }
+  if (r.ContinueMeas < 1) {
+    SkipMark({part, r.StartNumber, kind}, "its start has no stop");
+    ClearMeasureShapeData(r);
+    return;
+  }
+  HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
+  r.StopMeas = r.ContinueMeas;
+  r.StopInst = r.ContinueInst;
+  r.StopEntryEdu = r.ContinueEntryEdu;
+  if (kind == "wedge")
+    FinishWedge(r);
+  else if (kind == "dashes")
+    FinishDashes(r);
+  else
+    FinishBracket(r, "none");
 }
 
 void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, const dom::Node& detail) {
@@ -256,6 +336,7 @@ void MeasureShapeLoad::Wedge(const std::string& type, std::int16_t number) {
   if (!record) return;
   MeasureShapeData& r = *record;
   if (opens) {
+    EndUnstopped(r, "wedge");
     // A crescendo's opening is read at its stop, a diminuendo's here.
     r.ShapeType = type == "crescendo" ? 3 : 2;
     Start(r);
@@ -264,9 +345,8 @@ void MeasureShapeLoad::Wedge(const std::string& type, std::int16_t number) {
     return;
   }
   Stop(r);
-  r.StopEndPtY = r.StartEndPtY;
   if (r.ShapeType == 3) Spread(r);
-  Write(r);
+  FinishWedge(r);
 }
 
 void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, const std::string& words) {
@@ -274,6 +354,7 @@ void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, cons
   if (!record) return;
   MeasureShapeData& r = *record;
   if (type == "start") {
+    EndUnstopped(r, "dashes");
     r.ShapeType = 10;
     Start(r);
     ClearStop(r);
@@ -281,9 +362,7 @@ void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, cons
     return;
   }
   Stop(r);
-  r.StopEndPtY = r.StartEndPtY;
-  if (!r.LineName.empty() && !UseCustomLine(r)) r.ShapeType = -1;
-  Write(r);
+  FinishDashes(r);
 }
 
 void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, const std::string& words) {
@@ -291,6 +370,7 @@ void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, con
   if (!record) return;
   MeasureShapeData& r = *record;
   if (type == "start") {
+    EndUnstopped(r, "bracket");
     const std::string lineType = element_.getAttribute("line-type").value_or("solid");
     const std::string end = Attribute(element_, "line-end");
     if (lineType == "dashed") r.ShapeType = end == "up" ? 23 : end == "none" ? 10 : 22;
@@ -303,8 +383,12 @@ void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, con
     return;
   }
   Stop(r);
+  FinishBracket(r, Attribute(element_, "line-end"));
+}
+
+void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end) {
   r.StopEndPtY = r.StartEndPtY;
-  r.LineName += "-stop-" + Attribute(element_, "line-end");
+  r.LineName += "-stop-" + end;
   bool known = false;
   for (const auto& b : kBrackets)
     if (b.name == r.LineName) {
@@ -316,6 +400,27 @@ void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, con
 }
 
 }  // namespace
+
+void EndOpenMeasureShapes(Run& run, XmlPart& part) {
+  Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {
+    if (part.Measure() < 1) return;
+    const std::pair<PendingTable<MeasureShapeData>*, std::string> kinds[] = {
+        {&run.PendingWedges, "wedge"},
+        {&run.PendingDashes, "dashes"},
+        {&run.PendingBrackets, "bracket"},
+        {&run.PendingOctaveShifts, "octave-shift"}};
+    for (const auto& [table, kind] : kinds)
+      for (MeasureShapeData& r : *table) {
+        if (!OpenShape(r)) continue;
+        // The staff it began on, where a shift ends.
+        std::int16_t staff = 1;
+        for (std::int16_t s = 1; s <= part.Staves(); ++s)
+          if (FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + s - 1), 0) == r.StartInst) staff = s;
+        const std::int32_t end = FxGetMeasureDuration(r.StartInst, part.Measure());
+        MeasureShapeLoad(run, dom::Node(), part, staff, end, "", 0).EndUnstopped(r, kind);
+      }
+  });
+}
 
 void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& detail, XmlPart& part,
                           std::int16_t staff, std::int32_t position, const std::string& placement,

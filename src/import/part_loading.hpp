@@ -46,9 +46,12 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
 std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part);
 void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std::int16_t endOffset,
                          std::int16_t keyOffset, std::int16_t velocity);
-// The tuplet that begins at `entry`, the `entryNumber`th of its frame.
-void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification,
-                XmlEvent& event, const dom::Node& tupletStart, const std::string& stem, bool beamed);
+// The tuplet that begins at `entry`, the `entryNumber`th of its frame. Where
+// its ratio contradicts the first note's duration (nested tuplets written
+// as one ratio with the wrong normal notes), the notes keep the time their
+// durations give: the tuplet takes the ratio they imply, with a log line.
+void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
+                const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part);
 // Ends the tuplet open on the staff and layer (no entry of the frame joins
 // it any more): its record learns its last entry, and its note values are
 // halved when its entries filled exactly half of what its first note

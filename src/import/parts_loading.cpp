@@ -157,7 +157,8 @@ class MeasureLoad {
   std::int16_t chordNotes_ = 0;
   std::int16_t chordNotesLeftOut_ = 0;  // past what a chord holds
   std::int32_t chordDuration_ = 0;  // the XML duration of the entry's first note
-  dom::Node pendingHarmony_;
+  // The chord symbols written since the last entry, for the next one.
+  std::vector<dom::Node> pendingHarmonies_;
   bool crossStaffEvent_ = false;
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
@@ -215,6 +216,8 @@ void MeasureLoad::Load(const dom::Node& measure) {
     ChildStep(event);
   }
 
+  SkipChords(pendingHarmonies_, part_, "no note follows it in the measure");
+  pendingHarmonies_.clear();
   KeyTimeAndLength(events);
   if (keys_.Change) {
     part_.Key(keys_.Change);
@@ -339,8 +342,9 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   }
   LoadEntryDetails(run_, frame, currentEntryIndex_, *hold, entry.NumNotes(), event, part_);
   run_.Later->LoadAcciAlterations(run_, entry, entry.Notes(entry.NumNotes()).get(), event.Element());
-  if (pendingHarmony_) run_.Later->LoadChord(run_, entry, pendingHarmony_, part_, staff);
-  pendingHarmony_ = dom::Node();
+  if (const dom::Node harmony = ChordOfEntry(pendingHarmonies_, part_))
+    run_.Later->LoadChord(run_, entry, harmony, part_, staff);
+  pendingHarmonies_.clear();
   if (run_.BeamBreakLevel > 0) LoadSecondaryBeamBreakMods(entry, run_.BeamBreakLevel);
   if (crossStaffEvent_) LoadCrossStaff(entry, crossStaffInstrument_);
 }
@@ -432,19 +436,24 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
     crossStaffEvent_ = false;
     run_.BeamDirectionSet = false;
     run_.BeamCount = 0;
-    pendingHarmony_ = dom::Node();
+    SkipChords(pendingHarmonies_, part_, "no note follows it in its voice");
+    pendingHarmonies_.clear();
   } else if (tag == "forward") {
-    if (pendingHarmony_ && element && event.Layer() >= 0 && event.Layer() <= 3 && staff >= 1 && staff <= staves_ &&
-        Frame(staff, event.Layer())) {
+    if (!pendingHarmonies_.empty() && element && event.Layer() >= 0 && event.Layer() <= 3 && staff >= 1 &&
+        staff <= staves_ && Frame(staff, event.Layer())) {
       Tgf& frame = Reload(staff, event.Layer(), event.Slot());
       currentEntry_ = frame.Entries(currentEntryIndex_);
-      if (currentEntry_) run_.Later->LoadChord(run_, *currentEntry_, pendingHarmony_, part_, staff);
-      pendingHarmony_ = dom::Node();
+      const dom::Node harmony = ChordOfEntry(pendingHarmonies_, part_);
+      if (currentEntry_)
+        run_.Later->LoadChord(run_, *currentEntry_, harmony, part_, staff);
+      else
+        SkipChords({harmony}, part_, "no note follows it in its voice");
+      pendingHarmonies_.clear();
     }
   } else if (tag == "direction") {
     if (!event.NoOutput()) Direction(event);
   } else if (tag == "harmony") {
-    pendingHarmony_ = element;
+    pendingHarmonies_.push_back(element);
   } else if (tag == "sound") {
     if (!event.NoOutput()) {
       NoteTempoFraction(element, part_);
@@ -518,11 +527,17 @@ void MeasureLoad::Direction(XmlEvent& event) {
       return;
     }
   }
-  for (const dom::Node& n : model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"}))
-    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  if (!sound)
-    for (const dom::Node& n : model::descendantsNamed(element, {"coda", "segno"}))
-      later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  const std::vector<dom::Node> texts =
+      model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"});
+  for (const dom::Node& n : texts) later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  // A sign whose direction jumps is the structure pass's text repeat and
+  // never reaches here; a sign beside no sound or another one (a tempo) is
+  // the music font's sign, which carries the sound where no text did.
+  dom::Node signSound = texts.empty() ? sound : dom::Node();
+  for (const dom::Node& n : model::descendantsNamed(element, {"coda", "segno"})) {
+    later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
+    signSound = {};
+  }
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "pedal"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"}))

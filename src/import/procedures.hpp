@@ -22,8 +22,9 @@ inline constexpr std::int32_t kImportFailed = static_cast<std::int32_t>(0x800402
 // Raises the plug-in's own error `code` with `description`, unlogged.
 [[noreturn]] void RaiseOwn(std::int32_t code, const std::string& description);
 // The same for a failure the user is told of: `message` first (the string
-// table's text), then, on a line of its own after a colon, the cause that
-// was logged for it (an element and a reason) where there is one.
+// table's text), then, on a line of its own after a colon (or after the
+// message's closing period), the cause that was logged for it (an element
+// and a reason, or a file and its line) where there is one.
 [[noreturn]] void RaiseOwn(std::int32_t code, const std::string& message, const std::string& cause);
 
 // The source (source.cpp): a score file, timewise turned partwise, or

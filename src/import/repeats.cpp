@@ -276,15 +276,22 @@ void WriteTextRepeats(MeasurePass& pass) {
     if (entry.IsTarget) continue;
     if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
       const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
-      const auto target = std::find_if(table.begin(), table.end(), [&](const JumpEntry& t) {
+      const auto named = [&](const JumpEntry& t) {
         return &t != &entry && t.Kind == targetKind && t.Text == entry.Text;
-      });
+      };
+      // A target the host could not hold (it shows nothing) is no place to
+      // go: the jump goes to the first of its name that the host holds.
+      const auto target =
+          std::find_if(table.begin(), table.end(), [&](const JumpEntry& t) { return named(t) && t.Repnum != 0; });
+      const std::string name = std::string(targetKind) + " \"" + entry.Text + "\"";
       if (target != table.end())
         LoadTextRepeat(pass.run, entry, target->Repnum);
+      else if (std::any_of(table.begin(), table.end(), named))
+        SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
+                 "the " + entry.Kind + "'s " + name + " is left out, so it has nowhere to go");
       else
-        SkipMark({entry.PartNumber, entry.MeasureText, "sound"}, "the " + entry.Kind + " names no " +
-                                                                     std::string(targetKind) + " \"" + entry.Text +
-                                                                     "\" of the score, so it has nowhere to go");
+        SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
+                 "the " + entry.Kind + " names no " + name + " of the score, so it has nowhere to go");
     } else {
       LoadTextRepeat(pass.run, entry, 0);
     }

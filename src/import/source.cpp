@@ -14,6 +14,7 @@
 #include "common/dom_utilities.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/procedures.hpp"
 #include "musedata/musedata.hpp"
 #include "records/answers.hpp"
@@ -344,17 +345,34 @@ void InitializeFromXml(Run& run) {
   });
 }
 
+namespace {
+
+// What the converter reads over (a record it cannot use, a file that adds
+// nothing to the group) is a skipped mark of the log.
+class MuseDataSkips : public vannoway::MuseDataEvents {
+ public:
+  void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
+};
+
+std::string MuseDataReadMessage() {
+  return LoadResString(168) + std::string(kLineBreak) + LoadResString(169) + std::string(kLineBreak) +
+         LoadResString(170);
+}
+
+}  // namespace
+
 void InitializeFromMuseData(Run& run) {
   int count = 0;
   auto onError = [&](const rt::Error& e) -> bool {
     if (e.source() == kMuseDataSource) {
       auto number = static_cast<std::uint32_t>(e.number());
       if ((number & 0x80040000u) != 0) number -= 0x80040000u;
-      LogError("Error " + std::to_string(number) + " reading from MuseData: " + e.description());
+      // The converter's cause names the file and the line it failed at.
+      const std::string& cause = e.cause().empty() ? e.description() : e.cause();
+      LogError("Error " + std::to_string(number) + " reading from MuseData: " + cause);
       if (e.number() == kMuseDataMaybeXml)
-        RaiseOwn(kMuseDataFailed, LoadResString(166) + std::string(kLineBreak) + LoadResString(167));
-      RaiseOwn(kMuseDataFailed, LoadResString(168) + std::string(kLineBreak) + LoadResString(169) +
-                                    std::string(kLineBreak) + LoadResString(170));
+        RaiseOwn(kMuseDataFailed, LoadResString(166) + std::string(kLineBreak) + LoadResString(167), cause);
+      RaiseOwn(kMuseDataFailed, MuseDataReadMessage(), cause);
     }
     if (IsCode(e, kAddNewLinesFailed)) RaiseOwn(kMuseDataFailed, LoadResString(count > 1 ? 223 : 222));
     return false;
@@ -366,14 +384,23 @@ void InitializeFromMuseData(Run& run) {
         run.Document.reset();
         const Settings& s = run.settings;
         DefinitionsFolder definitions(s.SystemIdentifier);
+        MuseDataSkips skips;  // outlives the converter that tells it
         std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
         dynamic_cast<vannoway::MuseDataInterface&>(*converter).setGroupType(s.MuseDataType);
+        dynamic_cast<vannoway::MuseData&>(*converter).setEvents(&skips);
         converter->setSystemIdentifier(s.SystemIdentifier);
+        // A load that answers false stopped before the end of its file:
+        // what followed would be missing from the score.
+        auto load = [&](const std::string& path) {
+          if (!converter->Load(path))
+            RaiseOwn(kMuseDataFailed, MuseDataReadMessage(),
+                     "MuseData file " + rt::fs::GetFileName(path) + " was not read to its end");
+        };
 
         const std::size_t nul = s.FileName.find('\0');
         if (nul == std::string::npos) {
           if (!rt::fs::FileExists(s.FileName)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {s.FileName}));
-          converter->Load(s.FileName);
+          load(s.FileName);
           count = 1;
         } else {
           const std::string folder = s.FileName.substr(0, nul);
@@ -383,7 +410,7 @@ void InitializeFromMuseData(Run& run) {
             const std::size_t end = next == std::string::npos ? s.FileName.size() : next;
             const std::string path = rt::fs::BuildPath(folder, std::string_view(s.FileName).substr(from, end - from));
             if (!rt::fs::FileExists(path)) RaiseOwn(kMuseDataFileMissing, FormatResString(175, {path}));
-            converter->Load(path);
+            load(path);
             ++count;
             if (next == std::string::npos) break;
             from = next + 1;

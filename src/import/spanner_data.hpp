@@ -65,6 +65,14 @@ struct MeasureShapeData {
   std::int16_t Spread = 0;  // a wedge's opening; 0 = the document's
   std::int16_t SsLineStyleID = 0;
   std::string LineName;  // the custom line being built, or empty
+  // The measure of the start as the file numbers it, and the last
+  // `continue` of an open wedge, dashes line or bracket (ContinueMeas 0:
+  // none yet), where it ends when no stop comes.
+  std::string StartNumber;
+  std::int16_t ContinueMeas = 0;
+  std::int16_t ContinueInst = 0;
+  std::int32_t ContinueEntryEdu = 0;
+  std::string ContinueNumber;
 };
 
 template <class T>

@@ -50,9 +50,15 @@ T* PendingRecord(PendingTable<T>& table, std::int16_t number) {
 MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
 
 // Start and end of a part: every table free, one trill record per staff;
-// at the end every half still open is dropped without a word.
+// at the end every half still open is dropped (the measure-attached ones
+// were ended or logged by `EndOpenMeasureShapes` before).
 void BeginPartSpanners(Run& run, std::int16_t staves);
 void EndPartSpanners(Run& run);
+// At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
+// bracket still open ends at its last `continue`, or without one is
+// skipped; an octave shift still open ends with the part's last measure (its
+// notes were read shifted). Each is logged.
+void EndOpenMeasureShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
 // (one on the part's last notes, with no note after it to end it) ends
 // towards the end of the part's last measure, as a plain note there would

@@ -103,6 +103,18 @@ RepeatText BuildText(const dom::Node& direction, bool isTarget) {
   return r;
 }
 
+// The signs of the direction that the text does not show: those beside a
+// target's words, and those beside a jump's words past the one its text
+// keeps a place for.
+std::vector<dom::Node> SignsLeftOut(const dom::Node& direction, const RepeatText& r) {
+  if (r.music) return {};
+  std::vector<dom::Node> signs;
+  for (const dom::Node& child : direction.selectNodes("direction-type/*"))
+    if (!SignOf(child.tagName()).empty()) signs.push_back(child);
+  if (r.placeholder && !signs.empty()) signs.erase(signs.begin());
+  return signs;
+}
+
 }  // namespace
 
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
@@ -116,6 +128,10 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
       return;
     }
     if (!r.music) loading::NoteReplacedCharacters(place, r.rehearsal ? "rehearsal" : "words", r.text);
+    for (const dom::Node& sign : SignsLeftOut(direction, r))
+      SkipMark({entry.PartNumber, entry.MeasureText, sign.tagName()},
+               "the host's text repeat of the " + entry.Kind + " shows its words" +
+                   (r.placeholder ? " and one sign" : ", not the sign beside them"));
 
     TextRepeatStyle style;
     style.Create(-1, 0);

@@ -1,6 +1,7 @@
 // Numbers of a part that the host's 16-bit fields cannot hold: the count of
-// staves, a clef's line and octave change, a time's beats and beat type and
-// a transposition's steps. Several procedures read each of them, the first
+// staves, a clef's line and octave change, a time's beats and beat type, a
+// transposition's steps and the alterations of a chord symbol's root and
+// bass. Several procedures read each of them, the first
 // already while the staff slots are counted, so the part leaves out each
 // mark whose number does not fit before anything reads it. One log line
 // names the mark, and the rest of the part is read as if it were not there.
@@ -35,6 +36,14 @@ bool ChildNumbersFit(const dom::Node& mark, std::initializer_list<const char*> n
   return true;
 }
 
+// Whether every `child` of each `within` child of `mark` reads as a 16-bit
+// number (the alteration of a chord symbol's `root` or `bass`).
+bool GrandchildNumbersFit(const dom::Node& mark, const char* within, const char* name, const MarkPlace& place) {
+  for (const dom::Node& holder : model::childElements(mark, within))
+    if (!ChildNumbersFit(holder, {name}, place)) return false;
+  return true;
+}
+
 void LeaveOut(const dom::Node& mark) { mark.parentNode().removeChild(mark); }
 
 }  // namespace
@@ -42,7 +51,8 @@ void LeaveOut(const dom::Node& mark) { mark.parentNode().removeChild(mark); }
 void DropUnreadableNumbers(const Run& run, const XmlPart& part) {
   const dom::Node element = part.Part();
   if (!element) return;
-  const std::vector<dom::NodeList> found = element.getElementsByTagNames({"staves", "clef", "time", "transpose"});
+  const std::vector<dom::NodeList> found =
+      element.getElementsByTagNames({"staves", "clef", "time", "transpose", "harmony"});
 
   for (const dom::Node& staves : found[0]) {
     const MarkPlace place = PlaceOf(part, staves);
@@ -64,6 +74,12 @@ void DropUnreadableNumbers(const Run& run, const XmlPart& part) {
   for (const dom::Node& transpose : found[3])
     if (!ChildNumbersFit(transpose, {"diatonic", "chromatic", "octave-change"}, PlaceOf(part, transpose)))
       LeaveOut(transpose);
+  for (const dom::Node& harmony : found[4]) {
+    const MarkPlace place = PlaceOf(part, harmony);
+    if (!GrandchildNumbersFit(harmony, "root", "root-alter", place) ||
+        !GrandchildNumbersFit(harmony, "bass", "bass-alter", place))
+      LeaveOut(harmony);
+  }
 }
 
 }  // namespace trelmont::importing

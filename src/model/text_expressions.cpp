@@ -254,8 +254,8 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
       element_ = score.createElement("pedal");
       if (parts[0] == "pedal-start") element_.setAttribute("type", "start");
       if (parts[0] == "pedal-stop") element_.setAttribute("type", "stop");
-    } else if (element == "eyeglasses") {
-      element_ = score.createElement("eyeglasses");
+    } else if (element == "eyeglasses" || element == "segno" || element == "coda") {
+      element_ = score.createElement(element);
     }
   } else if (count >= 3) {
     element_ = score.createElement("metronome");
@@ -631,7 +631,7 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
       }
       if (element.getAttribute("parentheses") == std::optional<std::string>("yes")) key += "-paren";
     } else if (tag == "coda" || tag == "segno") {
-      key = sound ? "" : tag;
+      key = tag;
     } else if (tag == "sound") {
       key = "sound";
     }

@@ -9,8 +9,9 @@
 //   words        "words-" text ["-bold"] ["-italic"] ["-position-2004"]
 //   rehearsal    "rehearsal-" text ["-bold"] ["-italic"] ["-position-2004"]
 //   dynamics, ornaments, articulations   tag "-" child ["-position-2004"]
-//   fermata, pedal, eyeglasses           the symbol's name ("fermata-upright",
-//                                        "pedal-start") ["-position-2004"]
+//   fermata, pedal, eyeglasses, segno, coda
+//                the symbol's name ("fermata-upright", "pedal-start", "segno")
+//                ["-position-2004"]
 //   metronome    "metronome-" unit {"-dot"} "-" unit-or-per-minute ["-paren"]
 //                ["-position-2004"]
 //   playback only "sound" ["-position-2004"]

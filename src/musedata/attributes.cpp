@@ -270,7 +270,10 @@ bool Quavrel::ParseBackupForward() {
     // Without a number of divisions the record moves nothing the score can
     // hold: it is read over.
     const std::string duration = numberOnly(trim(cols(r, 6, 8)));
-    if (duration.empty()) return true;
+    if (duration.empty()) {
+      skipRecord("its duration columns (6 to 8) hold no number");
+      return true;
+    }
     dom::Node e = doc_->createElement(irest ? "forward" : "backup");
     appendElement(e, "duration", duration);
     const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = numberOnly(trim(col(r, 15)));

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t InitializeXml = 6003, XmlParse = 6004, MuseDataLo
                                SetUseOwnXml = 6075, FromOwnXml = 6076, ToOwnXml = 6077, FileNotFound = 6078,
                                NoElement = 6079, MaybeXml = 6082;
 // Damaged files that would give a score the definitions refuse.
-inline constexpr std::uint32_t NoMusic = 6025, NoMeasure = 6031, NoOctave = 6036;
+inline constexpr std::uint32_t NoMusic = 6025, NoMeasure = 6031, NoOctave = 6036, OpenCommentBlock = 6024;
 inline constexpr std::uint32_t ParseAttributes = 0x1783, ParseBackupForward = 0x1784, ParseBarLine = 0x1785,
                                ParseCueGrace = 0x1788, CreateNoteType = 0x177B, ConvertBase40 = 0x177C,
                                ConvertDigit = 0x177D, CueGraceType = 0x177F, ParseNotations = 0x1792,

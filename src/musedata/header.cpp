@@ -48,12 +48,15 @@ dom::Node& Quavrel::partList() {
 bool Quavrel::ParseInitialLine() {
   const std::int32_t h = rt::checked32(static_cast<std::int64_t>(LineNumber()) - 1 - extraHeader_ + groupCount_);
   return rt::guardSaving(
-      kConvention, "MuseData ParseInitialLine error ", code(codes::ParseInitialLine), [&] { return readInitialLine(h); },
+      kConvention, "MuseData ParseInitialLine error ", code(codes::ParseInitialLine),
+      [&] { return readInitialLine(h); },
       [&](const rt::Error& e) -> std::optional<bool> {
+        // The line as the file counts it, comment lines included, so that a
+        // user finds it.
         if (!isOwn(e))
           rt::raise(code(codes::ParseInitialLine), std::string(kSource),
-                    "MuseData ParseInitialLine error " + std::to_string(e.number()) + " at line " + std::to_string(h) +
-                        ": " + e.description());
+                    "MuseData ParseInitialLine error " + std::to_string(e.number()) + " at line " +
+                        std::to_string(recordLine_) + ": " + e.description());
         return std::nullopt;
       });
 }
@@ -156,14 +159,19 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     const std::size_t colon = r.find(':');
     const std::string names = trim(colon == std::string::npos ? r : r.substr(colon + 1));
     bool admitted = groupType_.empty();
+    std::string named;
     for (const std::string& word : splitBlanks(names)) {
       const std::string w = lower(trim(word));
       if (w.empty()) continue;
       ++extraHeader_;
       ++groupCount_;
       if (w == groupType_) admitted = true;
+      named += (named.empty() ? "" : " ") + w;
     }
     if (!admitted) {
+      const std::string line = "its group memberships (line " + std::to_string(recordLine_) + ")";
+      skipFile(named.empty() ? line + " name no group, so it is not of the group \"" + groupType_ + "\""
+                             : line + " are \"" + toDoc(named) + "\", which do not include \"" + groupType_ + "\"");
       skip_ = true;
       return false;
     }
@@ -180,9 +188,9 @@ bool Quavrel::readInitialLine(std::int32_t h) {
   std::vector<std::string> words = splitBlanks(t);
   if (words.size() == 6 && words[1].empty()) words.erase(words.begin() + 1);
   if (words.size() != 5) {
-    if (mayBeXml_)
-      Fail(codes::MaybeXml, "MuseData line " + std::to_string(h) + " not understood; \r\nfile may be in XML format");
-    Fail(codes::GroupLine, "MuseData line " + std::to_string(h) + " not understood: " + std::to_string(words.size()) +
+    const std::string line = std::to_string(recordLine_);
+    if (mayBeXml_) Fail(codes::MaybeXml, "MuseData line " + line + " not understood; \r\nfile may be in XML format");
+    Fail(codes::GroupLine, "MuseData line " + line + " not understood: " + std::to_string(words.size()) +
                                " group tokens found instead of 5");
   }
   std::string groupName = words[0];

@@ -10,6 +10,7 @@ namespace vannoway {
 void MuseDataEvents::Loading(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Saving(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Notice(const std::string&) {}
+void MuseDataEvents::Skipped(const std::string&, const std::string&) {}
 
 // Passes the worker's events on to whoever listens to the object.
 class MuseData::Relay : public ProgressListener {
@@ -23,6 +24,9 @@ class MuseData::Relay : public ProgressListener {
   }
   void Notice(const std::string& text) override {
     if (owner_.events_) owner_.events_->Notice(text);
+  }
+  void Skipped(const std::string& where, const std::string& why) override {
+    if (owner_.events_) owner_.events_->Skipped(where, why);
   }
 
  private:

@@ -69,6 +69,10 @@ class MuseDataEvents {
   // double sharp or flat, respelt); `text` names it with its part and
   // measure, "Part <p>, measure <m>: ...".
   virtual void Notice(const std::string& text);
+  // Something a load read over: a record that cannot be used ("line 14 of
+  // MuseData file a.md"), or a file that adds nothing to the group
+  // ("MuseData file b.md"); `why` says why.
+  virtual void Skipped(const std::string& where, const std::string& why);
 };
 
 class Quavrel;

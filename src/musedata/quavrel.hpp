@@ -26,6 +26,10 @@ class ProgressListener {
   // Something written in the nearest form the format holds; `text` says what
   // and where ("Part <p>, measure <m>: ...").
   virtual void Notice(const std::string& text) = 0;
+  // Something read over: a record that cannot be used, or a file that adds
+  // nothing to the group. `where` names the file, and the line where there
+  // is one ("line 14 of MuseData file a.md"); `why` says why.
+  virtual void Skipped(const std::string& where, const std::string& why) = 0;
 };
 
 class Quavrel : private MarkHost {
@@ -76,8 +80,16 @@ class Quavrel : private MarkHost {
   // (and the skip flag) for a file that no group line placed in the group.
   bool startPart();
   // Fails with NoMusic or NoMeasure for a file read to its end that made no
-  // part, or a part without a measure that holds anything.
+  // part, or a part without a measure that holds anything; with
+  // OpenCommentBlock for a comment block of the body that never closes.
   void requireMusic(const std::string& fileName);
+  // Reads one record; an error of the converter leaves it with the file's
+  // name and the record's line in front of its description, as its cause.
+  bool nextRecordAt();
+  // Tells the listener that the current record is read over, and why.
+  void skipRecord(const std::string& why);
+  // Tells the listener that the current file adds nothing, and why.
+  void skipFile(const std::string& why);
 
   // Header.
   bool ParseInitialLine();
@@ -180,6 +192,8 @@ class Quavrel : private MarkHost {
   // Physical line numbers of the look-ahead line and of the current record's
   // first line, for messages.
   std::int64_t lookAheadLine_ = 0, recordLine_ = 0;
+  // The line that opened the comment block being read (0 outside one).
+  std::int64_t commentBlockLine_ = 0;
   bool ended_ = false, endOfStream_ = false, commentBlock_ = false, afterFine_ = false;
   std::int32_t groupCount_ = 0, extraHeader_ = 0;
   std::string commentText_;

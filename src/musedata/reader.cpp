@@ -62,7 +62,7 @@ bool Quavrel::Load(const std::string& fileName) {
         extraHeader_ = 0;
         groupCount_ = 0;
         while (!ended_) {
-          const bool more = NextRecord();
+          const bool more = nextRecordAt();
           current_ = rt::checked32(static_cast<std::int64_t>(current_) + currentRecordLength_ + 2);
           raiseLoading(current_, size_);
           if (cancel_) return false;
@@ -85,7 +85,7 @@ bool Quavrel::Reset() {
   return Guard("MuseData Reset error ", codes::Reset, [&] {
     currentLine_.clear();
     lookAhead_.clear();
-    lookAheadLine_ = recordLine_ = 0;
+    lookAheadLine_ = recordLine_ = commentBlockLine_ = 0;
     currentRecord_.clear();
     currentRecordLength_ = 0;
     ended_ = endOfStream_ = commentBlock_ = afterFine_ = false;
@@ -204,7 +204,12 @@ bool Quavrel::NextRecord() {
     }
     if (afterFine_) return ParseAfterFine();
     if (!startPart()) return false;
-    if (currentRecord_.empty()) return false;
+    // A record that cannot be used costs that record, never the rest of
+    // the part: it is read over and the listener is told.
+    if (currentRecord_.empty()) {
+      skipRecord("the line is empty");
+      return true;
+    }
     // A damaged record's control characters stand where a column is read:
     // they count as blanks, so every field is what the record shows without
     // them and no column moves. Comments drop them by their own rule.
@@ -214,22 +219,58 @@ bool Quavrel::NextRecord() {
         if (u < 32 && currentRecord_[i] != '\t') currentRecord_[i] = ' ';
       }
     }
+    bool read = true;
+    const char* why = "no record begins with its first character";
     switch (currentRecord_[0]) {
       case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case ' ': case 'r':
-        return ParseNoteRecord();
-      case 'c': case 'g': return ParseCueGrace();
-      case 'b': case 'i': return ParseBackupForward();
-      case 'm': return ParseBarLine();
-      case '$': return ParseAttributes();
-      case '*': return ParseDirection();
-      case 'f': return ParseFiguredBass();
-      case 'P': return ParsePrintSuggestion();
-      case 'S': return ParseSoundSuggestion();
-      case '/': return ParseEnd();
-      case '&': return ParseCommentToggle();
-      case '@': return ParseSingleLineComment();
-      default: return true;
+        read = ParseNoteRecord();
+        why = "the note record cannot be read";
+        break;
+      case 'c':
+      case 'g':
+        read = ParseCueGrace();
+        why = "the cue or grace record cannot be read";
+        break;
+      case 'b':
+      case 'i':
+        read = ParseBackupForward();
+        why = "it begins with neither \"back\" nor \"irest\"";
+        break;
+      case 'm':
+        read = ParseBarLine();
+        break;
+      case '$':
+        read = ParseAttributes();
+        break;
+      case '*':
+        read = ParseDirection();
+        why = "its type columns (17 and 18) name no direction";
+        break;
+      case 'f':
+        read = ParseFiguredBass();
+        break;
+      case 'P':
+        read = ParsePrintSuggestion();
+        break;
+      case 'S':
+        read = ParseSoundSuggestion();
+        break;
+      case '/':
+        read = ParseEnd();
+        break;
+      case '&':
+        commentBlockLine_ = recordLine_;
+        read = ParseCommentToggle();
+        break;
+      case '@':
+        read = ParseSingleLineComment();
+        break;
+      default:
+        read = false;
+        break;
     }
+    if (!read) skipRecord(why);
+    return true;
   });
 }
 
@@ -241,9 +282,36 @@ void Quavrel::requireMusic(const std::string& fileName) {
   if (!part) Fail(codes::NoMusic, "MuseData file " + name + " ends before its music");
   // Nothing but an empty measure (a comment block left open from the first
   // body line) would be written as a file without any measure.
+  bool measured = false;
   for (const dom::Node& measure : childElements(part, "measure"))
-    if (measure.hasChildNodes()) return;
-  Fail(codes::NoMeasure, "MuseData file " + name + " holds no measure");
+    if ((measured = measure.hasChildNodes())) break;
+  if (!measured) Fail(codes::NoMeasure, "MuseData file " + name + " holds no measure");
+  // A block that never closes took every record after its first line as
+  // comment text: the rest of the part cannot be read.
+  if (commentBlock_)
+    Fail(codes::OpenCommentBlock, "MuseData file " + name + ": the comment block that line " +
+                                      std::to_string(commentBlockLine_) + " opens is never closed");
+}
+
+bool Quavrel::nextRecordAt() {
+  try {
+    return NextRecord();
+  } catch (const rt::Error& e) {
+    if (!isOwn(e) || recordLine_ == 0) throw;
+    throw rt::Error(e.number(), e.source(), e.description(),
+                    "MuseData file " + rt::fs::GetFileName(inPath_) + ", line " + std::to_string(recordLine_) + ": " +
+                        e.description());
+  }
+}
+
+void Quavrel::skipRecord(const std::string& why) {
+  if (listener_)
+    listener_->Skipped("line " + std::to_string(recordLine_) + " of MuseData file " + rt::fs::GetFileName(inPath_),
+                       why);
+}
+
+void Quavrel::skipFile(const std::string& why) {
+  if (listener_) listener_->Skipped("MuseData file " + rt::fs::GetFileName(inPath_), why);
 }
 
 bool Quavrel::startPart() {
@@ -251,6 +319,8 @@ bool Quavrel::startPart() {
   // Its line 11 named the group, but no group line gave its place in it:
   // the file adds nothing, like one of another group.
   if (!groupType_.empty() && partId_.empty()) {
+    skipFile("its group memberships name \"" + groupType_ +
+             "\", but none of its group lines gives its part in that group");
     skip_ = true;
     return false;
   }

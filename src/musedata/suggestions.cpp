@@ -1,5 +1,6 @@
 #include "musedata/suggestions.hpp"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -142,7 +143,12 @@ bool lookUpColumn(MarkHost& host, const Item& item, const char* kind, const std:
 
 std::string negatedIfNumeric(const std::string& value) {
   if (!rt::isNumeric(value)) return value;
-  return std::to_string(-static_cast<std::int64_t>(rt::toInt32(value)));
+  // Rounded as a whole number (halves to even), negated in 64 bits: the
+  // negation of the smallest 32-bit number is read and written back like any
+  // other, and the importer decides what the host holds of it.
+  const double whole = std::nearbyint(rt::toDouble(value));
+  if (!(std::fabs(whole) < 9.0e18)) rt::raiseRuntime(rt::err::Overflow);
+  return std::to_string(-static_cast<std::int64_t>(whole));
 }
 
 void AddSuggestionGroup(std::string& line, char letter, int column, const std::string& codes) {

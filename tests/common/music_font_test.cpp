@@ -19,7 +19,7 @@ std::string chars(std::initializer_list<int> codes) {
 
 class MusicFont : public testing::LoggedTest {};
 
-TEST_F(MusicFont, SingleCharactersToDynamicsOrnamentsFermatasAndPedals) {
+TEST_F(MusicFont, SingleCharactersToDynamicsOrnamentsFermatasPedalsAndSigns) {
   struct Case {
     int code;
     const char* font;
@@ -46,6 +46,7 @@ TEST_F(MusicFont, SingleCharactersToDynamicsOrnamentsFermatasAndPedals) {
       {117, "Jazz", "fermata", "fermata-inverted"}, {174, "Jazz", "eyeglasses", "eyeglasses"},
       {174, "Maestro", "", nullptr},                {218, "GoldenAgeMusic", "eyeglasses", "eyeglasses"},
       {218, "Maestro", "", nullptr},                {65, "Maestro", "", nullptr},
+      {37, "Maestro", "segno", "segno"},            {222, "Petrucci", "coda", "coda"},
   };
   for (const Case& c : cases) {
     std::int16_t count = -1;

@@ -101,9 +101,9 @@ class DirectTest : public MeasureItemsTest {
 // Shapes, score expressions and measure texts go into the lists of the slots
 // they belong to, in measure and position order. An entry-attached shape
 // gives nothing; a shape starting on a staff without a slot gives only its
-// stop; an octave sign that stops on another staff stops on its own; a
-// staff list naming slots twice, and a text on a staff without a slot, are
-// passed over.
+// stop; a shape that stops on another staff (an octave sign, a wedge) stops
+// on its own; a staff list naming slots twice, and a text on a staff
+// without a slot, are passed over.
 TEST_F(DirectTest, CollectionFilesEachItemOnce) {
   NewDocument(5, 3, 2003);
   Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
@@ -113,7 +113,7 @@ TEST_F(DirectTest, CollectionFilesEachItemOnce) {
       "SmartShapeMeasMark 2 0 ShapeNum=4\n"
       "SmartShapeMeasMark 3 0 ShapeNum=1\nSmartShapeMeasMark 3 1 ShapeNum=2\nSmartShapeMeasMark 3 2 ShapeNum=3\n"
       "SmartShapeMeasMark 4 0 ShapeNum=1\n"
-      "SmartShape 1 0 ShapeType=3 StartInst=2 StartMeas=3 StartEntryEdu=1024 StopInst=2 StopMeas=4 StopEntryEdu=2048\n"
+      "SmartShape 1 0 ShapeType=3 StartInst=2 StartMeas=3 StartEntryEdu=1024 StopInst=3 StopMeas=4 StopEntryEdu=2048\n"
       "SmartShape 2 0 ShapeType=0 Flag=1073741824 StartInst=1 StartMeas=3 StopInst=1 StopMeas=3\n"
       "SmartShape 3 0 ShapeType=2 StartInst=9 StartMeas=3 StopInst=1 StopMeas=3 StopEntryEdu=2048\n"
       "SmartShape 4 0 ShapeType=5 StartInst=1 StartMeas=2 StopInst=3 StopMeas=2 StopEntryEdu=3072\n"
@@ -260,17 +260,47 @@ TEST_F(MeasureItemsTest, MissingExpressionDefinitionSkipsOnlyThatExpression) {
   EXPECT_TRUE(skipped("Skipped direction in part 1, measure 1: the document lacks expression definition 8"));
 }
 
-// Items are placed before an entry that starts at most 48 EDU before them
-// and still sounds at their time, in list order; offsets under 48 EDU and
-// items at 0 get no `offset`; the flush places the rest of the measure and
-// the cursor then runs out.
+// The music font's segno and coda as expressions without a jump (as other
+// users and our import keep a sign that names no target): a score
+// expression and a staff expression each write the sign in a direction,
+// with the definition's playback and nothing logged.
+TEST_F(MeasureItemsTest, SignExpressionsWithoutAJump) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=6147 Text=\"%\"\n"
+      "TextExpression 2 0 Sizefont=6147 Value=132 Auxdata1=1024 Flag=4097 Text=\"\u00de\"\n"
+      "ScoreExpression 1 0 Dynumber=1 Lineadd=60 Flag=4097\n"
+      "StaffExpression 1 0 Dynumber=2 Lineadd=10 Flag=-32768\n"
+      "Gfhold 1 1 Frame=[1]\n"
+      "frame 1\n  entry 1 Dura=4096 Ef=1073741824 Xef=1 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  const dom::NodeList directions = score.documentElement().selectNodes("part/measure/direction");
+  ASSERT_EQ(directions.length(), 2);
+  std::vector<std::string> written;
+  for (const dom::Node& d : directions) written.push_back(d.xml());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "<direction placement=\"above\"><direction-type><coda/></direction-type>"
+                         "<sound tempo=\"132\"/></direction>",
+                         "<direction placement=\"above\"><direction-type><segno/></direction-type></direction>"}));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// Items are placed before the entry they fall in or on, in list order: from
+// its start to 48 EDU before its end (an item closer to the next entry's
+// start stands on that one); offsets under 48 EDU and items at 0 get no
+// `offset`, an item inside its entry a positive one; the flush places the
+// rest of the measure and the cursor then runs out.
 TEST_F(DirectTest, PlacementByPosition) {
   NewDocument(2, 1, 2003);
   Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
       "TextExpression 1 0 Sizefont=3073 Text=\"dolce\"\n"
       "ScoreExpression 1 0 Dynumber=1 Lineadd=36\nScoreExpression 1 1 Dynumber=1 Posadd=960 Lineadd=36\n"
       "ScoreExpression 1 2 Dynumber=1 Posadd=1040 Lineadd=36\nScoreExpression 1 3 Dynumber=1 Posadd=1049 Lineadd=36\n"
-      "ScoreExpression 1 4 Dynumber=1 Posadd=3000 Lineadd=36\n");
+      "ScoreExpression 1 4 Dynumber=1 Posadd=1500 Lineadd=36\n"
+      "ScoreExpression 1 5 Dynumber=1 Posadd=3000 Lineadd=36\n");
   auto run = Direct(2, 1);
   exporting::InitializeMeasureItems(*run);
   XmlPart part;
@@ -287,18 +317,107 @@ TEST_F(DirectTest, PlacementByPosition) {
   EXPECT_EQ(offsets(), "-");
   exporting::LoadMeasureItems(*run, 2, 1000, 1024, part, 1, 0, placed, true);  // another measure: nothing
   EXPECT_EQ(offsets(), "");
-  // A 128th at 1000 ends at 1032: the item at 1040 is the next entry's.
+  // The first entry, of 1000, leaves the item at 960 to the next: it stands
+  // on that one's start. A 128th at 1000 ends at 1032: the item at 1040 is
+  // the next entry's.
   exporting::LoadMeasureItems(*run, 1, 1000, 32, part, 1, 0, placed, false);
   EXPECT_EQ(offsets(), "-");
   EXPECT_EQ(run->ItemCursor[0], 3);
+  // The quarter at 1032 takes those at 1040 and 1049 and the one at 1500
+  // that falls in it, 468 EDU after its start.
   exporting::LoadMeasureItems(*run, 1, 1032, 1024, part, 1, 0, placed, false);
-  EXPECT_EQ(offsets(), "- -");
-  EXPECT_EQ(run->ItemCursor[0], 5);
+  EXPECT_EQ(offsets(), "- - 468");
+  EXPECT_EQ(run->ItemCursor[0], 6);
   exporting::LoadMeasureItems(*run, 1, 4096, 0, part, 1, 0, placed, true);
   EXPECT_EQ(offsets(), "-1096");
   EXPECT_EQ(run->ItemCursor[0], 0);
   exporting::LoadMeasureItems(*run, 1, 4096, 0, part, 1, 0, placed, true);
   EXPECT_TRUE(placed.directions.empty());
+}
+
+// The measure's stream as the note writer left it: each note as "N" and its
+// voice, a backup as "|", a direction as its first direction type (with its
+// type) and its offset in brackets.
+std::vector<std::string> Streams(const dom::Document& score) {
+  std::vector<std::string> streams;
+  for (dom::Node measure : score.documentElement().selectNodes("part/measure")) {
+    std::string stream;
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      std::string item;
+      if (n.nodeName() == "note") item = "N" + n.selectSingleNode("voice").text();
+      if (n.nodeName() == "backup") item = "|";
+      if (n.nodeName() == "direction") {
+        const dom::Node type = n.selectSingleNode("direction-type/*");
+        item = type.nodeName() + (type.getAttribute("type") ? ":" + *type.getAttribute("type") : "");
+        if (const dom::Node offset = n.selectSingleNode("offset")) item += "(" + offset.text() + ")";
+      }
+      if (!item.empty()) stream += (stream.empty() ? "" : " ") + item;
+    }
+    streams.push_back(stream);
+  }
+  return streams;
+}
+
+// A direction stands before the note it falls in, with a positive offset,
+// not after it with a negative one: a reader that places a direction at the
+// next note (as most do for dynamics) shows it on its own note. One a few
+// EDU before a note's start stands on that note.
+TEST_F(MeasureItemsTest, DirectionsStandBeforeTheNoteTheyFallIn) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=3073 Text=\"dolce\"\n"
+      // A tenth or so after the second quarter's start, and just before the
+      // third's.
+      "ScoreExpression 1 0 Dynumber=1 Posadd=1164 Lineadd=36 Flag=4097\n"
+      "ScoreExpression 1 1 Dynumber=1 Posadd=2010 Lineadd=36 Flag=4097\n"
+      "Gfhold 1 1 Frame=[1]\nframe 1\n"
+      "  entry 1 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n"
+      "  entry 2 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 3 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=2 NoteID=1\n"
+      "  entry 4 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=3 NoteID=1\n");
+  const dom::Document score = Export();
+  // 140 EDU at 8 divisions a quarter.
+  EXPECT_EQ(Streams(score), (std::vector<std::string>{"N1 words(1) N1 words N1 N1"}));
+}
+
+// A spanner's stop is written in the voice that holds its start, where a
+// reader of that voice closes it: in measure 1 voice 1 starts dashes and
+// stops them after its last note, where voice 2 ends too; in measure 2
+// voice 2 starts a bracket where voice 1 has ended, and in measure 3 stops
+// it at a time voice 1 reaches first.
+TEST_F(MeasureItemsTest, SpannerStopsStayInTheVoiceOfTheirStart) {
+  NewDocument(3, 1, 2003);
+  std::string text =
+      "LayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+      "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\nMeasureSpec 2 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+      "MeasureSpec 3 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
+      "SmartShapeMeasMark 1 0 ShapeNum=1\nSmartShapeMeasMark 2 0 ShapeNum=2\nSmartShapeMeasMark 3 0 ShapeNum=2\n"
+      "SmartShape 1 0 ShapeType=10 StartInst=1 StartMeas=1 StopInst=1 StopMeas=1 StopEntryEdu=4096\n"
+      "SmartShape 2 0 ShapeType=11 StartInst=1 StartMeas=2 StartEntryEdu=2560 StartEndPtY=-96 StopInst=1 "
+      "StopMeas=3 StopEntryEdu=1024\n"
+      "Gfhold 1 1 Frame=[1,2]\nGfhold 1 2 Frame=[3,4]\nGfhold 1 3 Frame=[5,6]\n";
+  int entry = 0;
+  auto frame = [&](int number, const std::vector<int>& durations) {
+    text += "frame " + std::to_string(number) + "\n";
+    for (int d : durations)
+      text += "  entry " + std::to_string(++entry) + " Dura=" + std::to_string(d) +
+              " Ef=1073741824 NumNotes=1\n    note Tcd=" + std::to_string(number % 2 ? 4 : -3) + " NoteID=1\n";
+  };
+  frame(1, {2048, 2048});
+  frame(2, {1024, 1024, 1024, 1024});
+  frame(3, {2048});
+  frame(4, {1024, 1024, 1024, 1024});
+  frame(5, {2048, 2048});
+  frame(6, {1024, 1024, 1024, 1024});
+  Add(text);
+  const dom::Document score = Export();
+  EXPECT_EQ(Streams(score), (std::vector<std::string>{
+                                "dashes:start N1 N1 dashes:stop | N2 N2 N2 N2",
+                                "N1 | N2 N2 bracket:start(4) N2 N2",
+                                "N1 N1 | N2 bracket:stop N2 N2 N2",
+                            }));
 }
 
 // A playback sound names the staff's expression instrument; where the part

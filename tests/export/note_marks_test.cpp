@@ -53,9 +53,9 @@ TEST_F(NoteMarksTest, SlashNotationAsGolden) { Golden("slash", 9, 2); }
 
 // Frets are counted from the sounding pitch: a staff written an octave up
 // (as guitar music is) gives the frets of the untransposed staff. Where no
-// open string is known (a string the tuning lacks, a string number on a
-// staff without tablature) the string stays and the fret is skipped with a
-// log line naming the part and the measure.
+// fret can be counted (a string the tuning lacks, a string number on a
+// staff without tablature, a note below its open string) the string stays
+// and the fret is skipped with a log line naming the part and the measure.
 TEST_F(NoteMarksTest, TablatureFretsFromTheSoundingPitch) {
   const std::string tab = fileText(DataFile("tablature.txt"));
   const std::string spec = "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054 Flag=512 FretInstID=1";
@@ -74,13 +74,13 @@ TEST_F(NoteMarksTest, TablatureFretsFromTheSoundingPitch) {
     std::string logged;  // a log line holds this
   };
   const Case cases[] = {
-      {"as stored", tab, "1/7 2/3 3/12 6/11", "5",
-       "Skipped string and fret in part 1, measure 1: note 1 of entry 4 lies below string 1"},
-      {"written an octave up", edited(spec, spec + " Transposition=448"), "1/7 2/3 3/12 6/11", "6",
-       "lies below string 1"},
+      {"as stored", tab, "1/7 2/3 3/12 6/11 1/-", "5",
+       "Skipped fret in part 1, measure 1: note 1 of entry 4 lies below open string 1"},
+      {"written an octave up", edited(spec, spec + " Transposition=448"), "1/7 2/3 3/12 6/11 1/-", "6",
+       "lies below open string 1"},
       {"a string the tuning lacks",
        edited("TablatureMods 1 0 NoteID=1 StringNumber=1", "TablatureMods 1 0 NoteID=1 StringNumber=7"),
-       "7/- 2/3 3/12 6/11", "5",
+       "7/- 2/3 3/12 6/11 1/-", "5",
        "Skipped fret in part 1, measure 1: note 1 of entry 1 names string 7, outside the part's 6 strings"},
       {"a staff without tablature", edited(spec, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054"),
        "1/- 2/- 3/- 6/- 1/-", "5",

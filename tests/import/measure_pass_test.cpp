@@ -343,8 +343,14 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
   auto direction = [](const std::string& types, const std::string& sound) {
     return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
   };
+  // Targets the host cannot hold (they show nothing) in measures 7 and 10.
   Measures(Numbered(20, {{3, direction("<segno/>", "segno=\"A\"")},
                          {5, direction("<words>S</words>", "segno=\"A\"")},
+                         {7, direction("", "segno=\"C\"")},
+                         {8, direction("<segno/>", "segno=\"C\"")},
+                         {10, direction("", "coda=\"D\"")},
+                         {16, direction("<words>D.S.</words>", "dalsegno=\"C\"")},
+                         {17, direction("<words>To Coda</words>", "tocoda=\"D\"")},
                          {18, direction("<words>D.S.</words>", "dalsegno=\"A\"")},
                          {19, direction("<words>D.S.</words>", "dalsegno=\"B\"")},
                          {20, direction("<words>To Coda</words>", "tocoda=\"A\" dacapo=\"yes\"")}}));
@@ -352,9 +358,17 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
   EXPECT_EQ(Lines("TextRepeat "),
             "TextRepeat 3 0 Repnum=1 Flag=16384\n"
             "TextRepeat 5 0 Repnum=2 Flag=16384\n"
-            "TextRepeat 18 0 Actuate=1 Target=1 Repnum=3 Flag=1536\n"
-            "TextRepeat 20 0 Actuate=1 Target=1 Repnum=4 Flag=1024\n");
+            "TextRepeat 8 0 Repnum=3 Flag=16384\n"
+            "TextRepeat 16 0 Actuate=1 Target=3 Repnum=4 Flag=1536\n"
+            "TextRepeat 18 0 Actuate=1 Target=1 Repnum=5 Flag=1536\n"
+            "TextRepeat 20 0 Actuate=1 Target=1 Repnum=6 Flag=1024\n");
   EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped sound in part 0, measure 7: the segno shows no text or sign for the host's text repeat "
+                     "to hold",
+                     "Skipped sound in part 0, measure 10: the coda shows no text or sign for the host's text repeat "
+                     "to hold",
+                     "Skipped sound in part 0, measure 17: the tocoda's coda \"D\" is left out, so it has nowhere to "
+                     "go",
                      "Skipped sound in part 0, measure 19: the dalsegno names no segno \"B\" of the score, so it has "
                      "nowhere to go",
                      "Skipped sound in part 0, measure 20: the tocoda names no coda \"A\" of the score, so it has "

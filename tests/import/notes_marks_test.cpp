@@ -239,6 +239,31 @@ TEST_F(Marks, ChordSymbols) {
   EXPECT_TRUE(boxes->calls().empty());
 }
 
+// Two chord symbols on one note: the host holds one a note, so the one at
+// the note's start stays and a later one is skipped with a line naming it;
+// where none stands at the start, the first later one is held there.
+TEST_F(Marks, ChordSymbolsSharingANote) {
+  loadOk(fileText(test::kImportData + "/other_programs/two_chords_on_one_note.xml"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped harmony in part 1, measure 1: the chord symbol \"G major\" at offset 4 stands on the "
+                     "note of \"C major\"; the host holds one chord symbol a note",
+                     "Part 1, measure 2: the chord symbol \"D minor\" at offset 2 is held at the start of its note",
+                     "Skipped harmony in part 1, measure 2: the chord symbol \"E dominant\" at offset 2 stands on "
+                     "the note of \"A minor\"; the host holds one chord symbol a note"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string chords;
+  for (const dom::Node& measure : written->documentElement().selectNodes("part/measure")) {
+    chords += "|";
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling())
+      if (n.nodeName() == "harmony")
+        chords += " " + n.selectSingleNode("root/root-step").text() + " " + n.selectSingleNode("kind").text();
+      else if (n.nodeName() == "note")
+        chords += " N";
+  }
+  EXPECT_EQ(chords, "| C major N| D minor N A minor N");
+}
+
 // ---- Measure styles and transpositions ----
 
 TEST_F(Marks, MeasureStyleRuns) {

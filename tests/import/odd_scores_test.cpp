@@ -168,6 +168,8 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
       {"divisions_of_the_largest_32_bit_value.xml", "C4 / D4"},
       {"staves_past_16_bits.xml", "C4 C3 / D4"},
       {"transpose_chromatic_past_16_bits.xml", "C4 / D4"},
+      {"key_alter_past_16_bits.xml", "C4 / F#4"},
+      {"chord_root_alter_past_16_bits.xml", "C4 / D4"},
       {"chord_note_first_in_measure.xml", "E4 / C4 +E4 G4"},
       {"chord_note_on_a_rest.xml", "E4 / G4 D4"},
       {"chord_tone_after_measure.md", "C4 / E4 / G4"},

@@ -16,6 +16,7 @@
 #include "import/import_fixture.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
+#include "support/direction_comparer.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
 #include "support/time_stream.hpp"
@@ -492,6 +493,38 @@ TEST_F(PartLoading, TupletsKnowTheirLastEntry) {
   }
 }
 
+// A tuplet whose time modification contradicts its notes' durations (a
+// quintuplet of triplets flattened into 15:4 where the durations give 15:8)
+// keeps the durations' time: the tuplet is held at their ratio, the
+// measure keeps its length, and the log says so. A triplet rounded to
+// whole divisions is no contradiction.
+TEST_F(PartLoading, ATupletRatioAgainstItsDurationsKeepsTheirTime) {
+  const std::string score = fileText(test::kImportData + "/other_programs/tuplet_ratio_against_its_durations.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> tuplets = records("Tuplet");
+  ASSERT_EQ(tuplets.size(), 1u);
+  EXPECT_NE(tuplets[0].find("Tupnum=15 Tupsymdur=256 Refnum=8 Refdur=256 EndEnt=14"), std::string::npos) << tuplets[0];
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tuplet 15:4 disagrees with its notes' durations; "
+                                           "it is held as 15:8, the time they give"}));
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+
+  const auto tm =
+      "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+      "</time-modification>";
+  doc = host::newDocument({4, 6});
+  log.clear();
+  ASSERT_FALSE(load(OnePart("<time><beats>1</beats><beat-type>4</beat-type></time>",
+                            Note(Pitch("C", 5), 85, "eighth", tm) + Note(Pitch("D", 5), 85, "eighth", tm) +
+                                Note(Pitch("E", 5), 86, "eighth", tm),
+                            "", 256))
+                   .error);
+  EXPECT_NE(records("Tuplet")[0].find("Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512"), std::string::npos);
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
 // Note values the host has no symbol for keep their time through an import
 // and export (they were entries of duration 0, exported as notes without
 // time); a maxima, longer than any entry, is held as a long with a log line
@@ -943,6 +976,71 @@ TEST_F(NoteComparer, AlterationsAsDecimals) {
     SCOPED_TRACE(std::string(c.expected) + " / " + c.actual);
     const std::string diff = testing_support::CompareNotes(Parse(altered(c.expected)).documentElement(),
                                                            Parse(altered(c.actual)).documentElement());
+    if (c.difference.empty())
+      EXPECT_EQ(diff, "");
+    else
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+  }
+}
+
+// Directions and chord symbols by time: a direction at the place it is
+// written plus its offset, each direction type on its own, a chord symbol
+// on its entry; the order within a measure, a spanner's number and its
+// `continue`, and what the format says in two ways do not count.
+TEST(DirectionComparer, ComparesEachMarkByItsTime) {
+  const auto score = [](int divisions, const std::string& body) {
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>" +
+                          std::to_string(divisions) + "</divisions></attributes>" + body +
+                          "</measure></part></score-partwise>"));
+    return d;
+  };
+  const auto quarter = [](int duration = 1) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration></note>";
+  };
+  const auto direction = [](const std::string& types, const std::string& more = "") {
+    return "<direction><direction-type>" + types + "</direction-type>" + more + "</direction>";
+  };
+  const std::string p = direction("<dynamics><p/></dynamics>");
+  const std::string wedge = direction("<wedge type=\"crescendo\" number=\"2\"/>");
+  const std::string chord = "<harmony><root><root-step>G</root-step></root><kind>major</kind></harmony>";
+  struct Case {
+    const char* name;
+    int expectedDivisions;
+    std::string expected;
+    int actualDivisions;
+    std::string actual;
+    std::string difference;  // "" when the two agree
+  };
+  const Case cases[] = {
+      {"written before the next note or after the last with an offset", 1, quarter() + p + quarter(), 1,
+       quarter() + quarter() + direction("<dynamics><p/></dynamics>", "<offset>-1</offset>"), ""},
+      {"in another order, split, renumbered, in other divisions", 1, p + wedge + quarter() + quarter(), 2,
+       direction("<wedge type=\"crescendo\"/>") + direction("<dynamics><p/></dynamics>") + quarter(2) + quarter(2), ""},
+      {"a continue, and a dynamic written as another", 1,
+       quarter() + direction("<wedge type=\"continue\"/>") +
+           direction("<dynamics><other-dynamics>sfz</other-dynamics></dynamics>") + quarter(),
+       1, quarter() + direction("<dynamics><sfz/></dynamics>") + quarter(), ""},
+      {"a chord symbol's offset", 1, chord + quarter(), 1,
+       "<harmony><root><root-step>G</root-step></root><kind>major</kind><offset>1</offset></harmony>" + quarter(), ""},
+      {"within half a division of the written part", 4,
+       quarter(4) + direction("<dynamics><p/></dynamics>", "<offset>1</offset>") + quarter(4), 1,
+       quarter() + p + quarter(), ""},
+      {"one note later", 1, quarter() + p + quarter(), 1, quarter() + quarter() + p,
+       "part 1 measure 1 staff 1: dynamics p at 1, got at 2"},
+      {"on another staff", 1, quarter() + p + quarter(), 1,
+       quarter() + direction("<dynamics><p/></dynamics>", "<staff>2</staff>") + quarter(),
+       "staff 1: dynamics p at 1 missing"},
+      {"a chord symbol on another entry", 1, chord + quarter() + quarter(), 1, quarter() + chord + quarter(),
+       "part 1 measure 1 staff 1: harmony G0 major at 0, got at 1"},
+      {"a chord symbol lost", 1, chord + quarter(), 1, quarter(), "harmony G0 major at 0 missing"},
+      {"a direction gained", 1, quarter(), 1, quarter() + wedge, "wedge crescendo at 1 extra"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string diff = testing_support::CompareDirections(
+        score(c.expectedDivisions, c.expected).documentElement(), score(c.actualDivisions, c.actual).documentElement());
     if (c.difference.empty())
       EXPECT_EQ(diff, "");
     else

@@ -2,7 +2,8 @@
 // again, as a musician would try it: the import and the export end without
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics and spanner numbers
-// hold, and its notes (then their marks) are those of the source. For
+// hold, its notes (then their marks) are those of the source, and its
+// directions and chord symbols stand where the source's stand. For
 // MuseData the source is the score the converter made of the parts; a
 // timewise source is compared in its partwise form. Then the first part
 // goes out as one MuseData part and is read back: its notes are those of
@@ -30,6 +31,7 @@
 
 #include "export/to_xml.hpp"
 #include "import/import_fixture.hpp"
+#include "support/direction_comparer.hpp"
 #include "support/note_comparer.hpp"
 #include "support/note_marks_checks.hpp"
 #include "support/repeat_comparer.hpp"
@@ -94,6 +96,24 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   const Checks kDottedHalf = {{"notes",
                                {"a dotted half of duration 12 at Q:6; the import keeps the type",
                                 "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
+  // The horizontal place of a direction (its default-x and relative-x) is
+  // time in the host, 20 EDU a tenth: it comes back as an offset.
+  const std::string kNudgeReason =
+      "the host holds a direction's horizontal place (default-x, relative-x) as time, 20 EDU a tenth: it comes "
+      "back that much later or earlier";
+  const std::string kNudged = "^part \\d+ measure \\d+ staff \\d+: (dynamics|words|wedge) .* at \\S+, got at \\S+$";
+  const Loss kNudge = {kNudgeReason, kNudged};
+  Checks kWordsNudged = kThumb;
+  kWordsNudged.emplace("directions", kNudge);
+  // The host holds text repeats for the whole score: every part writes them.
+  const std::string kRepeatsInEveryPart =
+      "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
+  const std::string kRepeatsOfLaterParts =
+      "^part [2-9] measure \\d+ staff 1: (segno|coda|words \"(To Coda|D\\.[SC]\\. al Coda)\") at \\S+ extra$";
+  const Checks kWedgeWithoutStop = {
+      {"directions",
+       {"a crescendo without a stop has no end the host can hold: it is left out with a log line",
+        "^part 1 measure 2 staff 1: wedge crescendo at 1 missing$"}}};
   static const std::map<std::string, Checks> known = {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
@@ -107,10 +127,25 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"MuseData has no unpitched note (it comes back at its display place) and keeps no rest's display "
           "position",
           "expected unpitched |expected rest [A-G]\\d "}},
+        {"directions",
+         {"a direction of every type at once, with a tempo sound: its pedal and fermata are not held, its "
+          "octave shift stands where the direction is written (not at its offset) and, having no stop, "
+          "ends with the part; its wedge, dashes and bracket have no stop and are left out, and so is the chord "
+          "symbol after the measure's last note, each with a log line; the note's dynamics come back as a "
+          "direction of their text",
+          "^part 1 measure 1 staff 1: (bracket start|dashes start|fermata upright|harmony C0 major add7/-1 "
+          "bass E|octave-shift (down|stop) 8|pedal start|wedge crescendo|words \"p+f+\\w+\") at \\S+"
+          "( missing| extra|, got at \\S+)$"}},
         {"repeats",
          {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
-          "repeats need; the segno and coda signs of the direction whose sound is a tempo are left out",
-          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)"}}}},
+          "repeats need; the host holds each mark of the direction whose sound is a tempo as an expression of its "
+          "own, so its segno and coda signs come back in directions of their own, apart from its words",
+          "^missing: measure 1: (\\(nothing shown\\) \\| |\"dolce\" rehearsal \"A\" segno coda \\| no sound$)|"
+          "^extra: measure 1: (segno|coda) \\| no sound$"}}}},
+      {"dom/other-programs/newer-values.xml",
+       {{"directions",
+         {"the document has no expression for a sostenuto pedal: it is left out with a log line",
+          "^part 1 measure 1 staff 1: pedal sostenuto at 0 missing$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}}}},
@@ -122,11 +157,22 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1 measure [23][ :]"}},
         {"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
       {"import/lead_sheet.xml",
-       {{"marks",
+       {{"directions",
          {"a new document has no chord suffix for the kinds augmented-seventh, power, pedal, Neapolitan, "
           "Italian, French, German and Tristan, nor for a dominant with an added sharp 11 or flat 13",
-          "\\| harmony \\S+ (augmented-seventh|power|pedal|Neapolitan|Italian|French|German|Tristan|dominant "
-          "add11/1|dominant add13/-1), got "}}}},
+          "staff 1: harmony \\S+ (augmented-seventh|power|pedal|Neapolitan|Italian|French|German|Tristan|dominant "
+          "add11/1|dominant add13/-1) at \\S+ missing$"}}}},
+      {"import/other_programs/dynamics_nudged_by_default_x.xml", {{"directions", kNudge}}},
+      {"import/other_programs/lines_continued_without_stop.xml",
+       {{"directions",
+         {"a wedge or dashes line without a stop ends at its last continue (the stop is the trip's own); a line "
+          "started with neither stop nor continue is left out, its words with it; each with a log line",
+          "^part 1 measure (2 staff 1: (dashes|wedge) stop at 2 extra|3 staff 1: (bracket start|dashes "
+          "start|words \"cresc\\.\") at 0 missing)$"}}}},
+      {"import/other_programs/two_chords_on_one_note.xml",
+       {{"directions",
+         {"the host holds one chord symbol a note: a later one on the same note is left out with a log line",
+          "^part 1 measure (1 staff 1: harmony G0 major at 0|2 staff 1: harmony E0 dominant at 2) missing$"}}}},
       {"import/song.xml",
        {{"notes",
          {"the A of measure 2 shows a quarter-sharp but has no alter: the host holds a quarter tone as its "
@@ -139,8 +185,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"repeats",
          {"the music font's coda character is outside the code page: the words of the jump and of its target come "
           "back as \"?\", which the log names; the jump keeps its target",
-          "^(missing|extra): measure [24]: \"(\uE048|\\?)\" \\| (tocoda to measure 4|coda)$"}}}},
-      {"import/structure_24.xml", {{"notes", kEmptyMeasures}}},
+          "^(missing|extra): measure [24]: \"(\uE048|\\?)\" \\| (tocoda to measure 4|coda)$"}},
+        {"directions",
+         {"the music font's coda character is outside the code page: the words of the jump and of its target come "
+          "back as \"?\", which the log names",
+          "^part 1 measure [24] staff 1: words \"(\uE048|\\?)\" at [02] (missing|extra)$"}}}},
+      {"import/repeats/jumps_transposing_part.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/structure_24.xml",
+       {{"notes", kEmptyMeasures},
+        {"directions",
+         {"the host holds a jump (To Coda, D.S. al Coda, Fine), and the coda sign written with it, on its "
+          "measure: the export writes it at the measure's end",
+          "^part 1 measure \\d+ staff 1: (coda|words \"(To Coda|D\\.S\\. al Coda|Fine)\") at 0, got at 4$"}}}},
       {"import/trill_at_hidden_rest.xml",
        {{"marks",
          {"a hidden rest is written as time passing, which holds no marks: the trill mark and the line's start "
@@ -157,6 +214,16 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: expected 1 measures, got 2$"}}}},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
+      {"import/realistic/evening_bells_song.xml",
+       {{"directions",
+         {kNudgeReason + "; and " + kRepeatsInEveryPart, kNudged + "|" + kRepeatsOfLaterParts}}}},
+      {"import/realistic/piano_etude_compound_time.xml",
+       {{"directions",
+         {"the document has no expression for a pedal change, and a words without text (the carrier of a tempo "
+          "sound) has nothing to show: each is left out, the pedal with a log line",
+          "^part 1 measure (1 staff 2: pedal change at 3/2|6 staff 1: words \"\" at 0) missing$"}}}},
+      {"import/realistic/sonatina.xml", {{"directions", kNudge}}},
+      {"import/realistic/wind_section.xml", {{"directions", kNudge}}},
       {"import/realistic/evening_song.xml",
        {{"marks",
          {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
@@ -171,7 +238,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "notes come back together on its first note",
           "^part 1 measure 2 note (1: expected F4 2 voice 1 staff 1 \\| arpeggiate- fingering-1, got F4 2 voice 1 "
           "staff 1 \\| arpeggiate- fingering-1 fingering-3 fingering-5|[23]: expected [AC][45] 2 voice 1 staff 1 "
-          "chord \\| fingering-[35], got [AC][45] 2 voice 1 staff 1 chord)$"}}}},
+          "chord \\| fingering-[35], got [AC][45] 2 voice 1 staff 1 chord)$"}},
+        {"directions",
+         {kNudgeReason + "; and the document has no expression for a pedal change: it is left out with a log line",
+          kNudged + "|^part 1 measure 2 staff 2: pedal change at 2 missing$"}}}},
       // A triplet inside a triplet comes back as tuplets one after another,
       // each note under its own ratio; the outer bracket then ends on its
       // first note.
@@ -188,9 +258,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"MuseData has no unpitched note: it comes back at its display place",
           "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
       {"import/realistic/lead_sheet_rhythm_guitar.xml",
-       {{"marks",
+       {{"directions",
          {"a new document has no chord suffix for a no-chord mark (kind none): it is left out with a log line",
-          "^part 1 measure 1 note 1: expected C5 1 voice 1 staff 1 \\| harmony C0 none, got C5 1 voice 1 staff 1$"}}}},
+          "^part 1 measure 1 staff 1: harmony C0 none at 0 missing$"}}}},
       {"import/realistic/guitar_tab_and_bass.xml",
        {{"marks",
          {"the host has no bend: it is left out with a log line",
@@ -205,15 +275,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"tremolos (one note or two) are in neither the import's nor the export's vocabulary, and the host "
           "marks chords, not notes: the harmonic of an artificial harmonic's touching note goes to the chord",
-          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}}}},
+          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}},
+        {"directions", kNudge}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},
       {"musedata/continuo.xml", kTypesKept},
       {"musedata/continuo.out.md", kTypesKept},
-      {"musedata/marks.md", kThumb},
-      {"musedata/marks.xml", kThumb},
+      {"musedata/marks.md", kWordsNudged},
+      {"musedata/marks.xml", kWordsNudged},
       {"musedata/marks.out.md", kThumb},
+      {"musedata/misplaced_suggestions.md", kWedgeWithoutStop},
+      {"musedata/misplaced_suggestions.xml", kWedgeWithoutStop},
+      {"musedata/misplaced_suggestions.out.md", kWedgeWithoutStop},
       {"musedata/piano.md", kCueNote},
       {"musedata/piano.xml", kCueNote},
       {"musedata/piano.out.md", kCueNote},
@@ -277,9 +351,11 @@ Discovered Discover() {
   for (const auto& [root, prefix] : roots) {
     std::vector<fs::path> files;
     // tests/data/odd holds inputs that lose something by design (a clamped
-    // value, a skipped mark); the odd-scores test takes them.
+    // value, a skipped mark); the odd-scores test takes them. The MuseData
+    // files the reader refuses are the reader's and the import's tests'.
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->is_directory() && it->path() == fs::path(kData) / "odd") {
+      if (it->is_directory() &&
+          (it->path() == fs::path(kData) / "odd" || it->path() == fs::path(kData) / "musedata" / "refused")) {
         it.disable_recursion_pending();
         continue;
       }
@@ -423,6 +499,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
       if (found["notes"].empty())
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);
+      found["directions"] = testing_support::CompareDirections(from, written.documentElement(), kLines);
     }
   }
   // The first part as one MuseData part, read back: its notes are those of

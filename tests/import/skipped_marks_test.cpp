@@ -55,6 +55,11 @@ std::string Score(const std::string& attributes, const std::string& odd, const s
   return test::Partwise("", test::ScorePart("P1", scorePart1) + test::ScorePart("P2"), body);
 }
 
+// `score` with `text` at the end of its first measure.
+std::string AtMeasureEnd(std::string score, const std::string& text) {
+  return score.insert(score.find("</measure>"), text);
+}
+
 struct Case {
   const char* name;
   std::string score;
@@ -152,7 +157,17 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"chord symbol placed partway through its note",
        Score(plain, "<harmony><root><root-step>C</root-step></root><kind>major</kind><offset>1</offset></harmony>",
              ""),
-       {"Part 1, measure 1: the chord symbol at offset 1 is held at the start of its note"}},
+       {"Part 1, measure 1: the chord symbol \"C major\" at offset 1 is held at the start of its note"}},
+      {"chord symbol after the measure's last note",
+       AtMeasureEnd(Score(plain, "", ""),
+                    "<harmony><root><root-step>G</root-step></root><kind>dominant</kind></harmony>"),
+       {"Skipped harmony in part 1, measure 1", "\"G dominant\"", "no note follows it in the measure"}},
+      {"chord symbol before a backup",
+       AtMeasureEnd(Score(plain, "", ""),
+                    "<harmony><root><root-step>G</root-step></root><kind>dominant</kind></harmony>"
+                    "<backup><duration>4</duration></backup><forward><duration>4</duration><voice>2</voice>"
+                    "</forward>"),
+       {"Skipped harmony in part 1, measure 1", "\"G dominant\"", "no note follows it in its voice"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

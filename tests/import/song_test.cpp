@@ -20,6 +20,7 @@
 
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "support/direction_comparer.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
 
@@ -107,7 +108,8 @@ TEST_F(Song, GoldenDocumentWithoutDuplicateDefinitions) {
 }
 
 // Exported again, every note keeps its pitch, duration and ties, its
-// lyrics, its articulations and the chord symbols before it; but the A that
+// lyrics and its articulations, and every chord symbol and direction its
+// time; but the A that
 // shows a quarter-sharp without an alter, which comes back as the quarter
 // tone its sign shows (the host holds a quarter tone as the sign alone).
 TEST_F(Song, RoundTripKeepsLyricsArticulationsAndChordSymbols) {
@@ -125,6 +127,7 @@ TEST_F(Song, RoundTripKeepsLyricsArticulationsAndChordSymbols) {
   EXPECT_EQ(diff,
             "part 1 measure 2 note 2: expected A4 1 voice 1 staff 1 | lyric 1 single:a arpeggiate-down, got A(+0.5)4 1 "
             "voice 1 staff 1 | lyric 1 single:a arpeggiate-down\n");
+  EXPECT_EQ(testing_support::CompareDirections(expected.documentElement(), written->documentElement(), 100), "");
 }
 
 }  // namespace

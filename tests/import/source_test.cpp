@@ -386,10 +386,26 @@ TEST_F(ImportTest, MuseDataMessages) {
   };
   const std::vector<Case> cases = {
       {"a score file chosen as MuseData", kImportData + "/trio.xml", "",
-       "Error reading from MuseData. Please make sure you are\r\nreading a MuseData file and not a Quavrel file."},
+       "Error reading from MuseData. Please make sure you are\r\nreading a MuseData file and not a Quavrel file."
+       "\r\nMuseData file trio.xml, line 5: MuseData line 5 not understood; file may be in XML format"},
       {"a broken MuseData file", broken, "",
        "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
-       "in\r\nBeyond MIDI (MIT Press, 1997)."},
+       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file broken.md, line 13: MuseData ParseInitialLine error "
+       "13 at line 13: Type mismatch"},
+      // Where the rest of a file cannot be read: the file and the line.
+      {"a comment block never closed", kMuseData + "/refused/comment_block_open.md", "",
+       "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
+       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file comment_block_open.md: the comment block that line 15 "
+       "opens is never closed"},
+      {"a time without its slash", kMuseData + "/refused/time_without_slash.md", "",
+       "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
+       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file time_without_slash.md, line 16: MuseData "
+       "ParseAttributes error 5: Invalid procedure call or argument (time without '/')"},
+      // The line counts the comment lines above the header.
+      {"a group line after a comment block", kMuseData + "/refused/group_number_after_comment.md", "",
+       "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
+       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file group_number_after_comment.md, line 15: MuseData "
+       "ParseInitialLine error 13 at line 15: Type mismatch"},
       {"no file of the group", kMuseData + nul + "group1.md" + nul + "group2.md" + nul + "group3.md", "parts",
        "No MuseData files of type parts found."},
       {"no file at all", kMuseData + nul, "", "No MuseData files selected."},
@@ -410,7 +426,93 @@ TEST_F(ImportTest, MuseDataFailuresAreLoggedWithTheConvertersNumber) {
   auto c = converter(kImportData + "/trio.xml", 1);
   ASSERT_TRUE(run(*c).error);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData line 5 not understood"));
+  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData file trio.xml, line 5: MuseData line 5 not "
+                                "understood"));
+}
+
+// A whole import of MuseData part files with the real steps.
+class MuseDataImport : public ImportTest {
+ protected:
+  Outcome import(const std::vector<std::string>& files, const std::string& group = "") {
+    std::string source = kMuseData;
+    for (const std::string& f : files) source += std::string(1, '\0') + f;
+    auto c = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), FixedToday);
+    c->FileName(source);
+    c->FileType(1);
+    c->MuseDataType(group);
+    c->SystemIdentifier(testing_support::kDtdDir);
+    return run(*c);
+  }
+  // The pitches of the document's notes, exported again ("C4 D4").
+  std::string pitches() {
+    const std::optional<dom::Document> written = exportAgain();
+    if (!written) return {};
+    std::string out;
+    for (const dom::Node& p : written->documentElement().selectNodes("//note/pitch"))
+      out += (out.empty() ? "" : " ") + p.selectSingleNode("step").text() + p.selectSingleNode("octave").text();
+    return out;
+  }
+};
+
+// A record the reader cannot use costs that record: the import goes on and
+// the log names the file and the line of each.
+TEST_F(MuseDataImport, RecordsThatCannotBeUsedAreSkippedWithTheirLines) {
+  const Outcome o = import({"unusable_records.md"});
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_EQ(pitches(), "C4 D4 E4 F4 G4 A4");
+  const std::string file = " of MuseData file unusable_records.md: ";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped line 15" + file + "its type columns (17 and 18) name no direction",
+                     "Skipped line 17" + file + "it begins with neither \"back\" nor \"irest\"",
+                     "Skipped line 19" + file + "the line is empty",
+                     "Skipped line 22" + file + "no record begins with its first character",
+                     "Skipped line 24" + file + "its duration columns (6 to 8) hold no number",
+                 }));
+}
+
+// The group still selects its files; each file it leaves out is logged with
+// the reason.
+TEST_F(MuseDataImport, FilesTheGroupLeavesOutAreLogged) {
+  const Outcome o = import({"group1.md", "group_misspelt.md", "group_blank.md", "group_unplaced.md"}, "Score");
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(o.answer);
+  EXPECT_EQ(pitches(), "C4");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped MuseData file group_misspelt.md: its group memberships (line 11) are \"scroe\", which "
+                     "do not include \"score\"",
+                     "Skipped MuseData file group_blank.md: its group memberships (line 11) name no group, so it is "
+                     "not of the group \"score\"",
+                     "Skipped MuseData file group_unplaced.md: its group memberships name \"score\", but none of its "
+                     "group lines gives its part in that group",
+                 }));
+}
+
+// Numbers past what the host holds cost their mark, not the part.
+TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
+  struct Case {
+    const char* file;
+    std::string pitches;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"staves_past_the_host.md", "C5 D5 E5 F5",
+       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range"},
+      {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
+       "Skipped words in part 1, measure X1: its vertical offset places it past what the host holds; placed at its "
+       "default height"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const Outcome o = import({c.file});
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_EQ(pitches(), c.pitches);
+    EXPECT_EQ(log, std::vector<std::string>{c.line});
+  }
 }
 
 }  // namespace

@@ -277,6 +277,44 @@ TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
   }
 }
 
+// Lines a program continues and never stops: a wedge or dashes line ends at
+// its last `continue` (the dashes also where a new start of its number
+// comes); one with neither stop nor continue is skipped. The log names
+// each.
+TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
+  const Outcome o = load(test::kImportData + "/other_programs/lines_continued_without_stop.xml");
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 2u);
+  std::string ends;
+  for (const std::string& shape : shapes) ends += shape.substr(shape.find("StartInst")) + "\n";
+  // The dashes end when their number starts again, the wedge with the part.
+  EXPECT_EQ(ends,
+            "StartInst=1 StartMeas=1 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=36 "
+            "SsLineStyleID=5\n"
+            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the dashes line begun in measure 1 has no stop: it ends at its last continue",
+                     "Part 1, measure 2: the wedge begun in measure 1 has no stop: it ends at its last continue",
+                     "Skipped dashes in part 1, measure 3: its start has no stop",
+                     "Skipped bracket in part 1, measure 3: its start has no stop"}));
+}
+
+// An octave shift without a stop shifts the notes after it to the end of
+// the part: its shape ends there (or where a new shift of its number
+// starts), so the notes it shifted keep their pitch on the way out.
+TEST_F(Spanners, AnOctaveShiftWithoutAStopKeepsEveryPitch) {
+  const std::string score =
+      OnePart(Measure(1, Note() + Direction("<octave-shift type=\"down\"/>") + Note("", "D") + Note() + Note(), true) +
+              Measure(2, Note() + Direction("<octave-shift type=\"up\"/>") + Note("", "E") + Note() + Note()) +
+              Measure(3, Note() + Note() + Note() + Note()));
+  expectTheTripKeepsIt(score);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the octave shift begun in measure 1 has no stop: it ends where the next one "
+                     "of its number starts",
+                     "Part 1, measure 3: the octave shift begun in measure 2 has no stop: it ends with the part"}));
+}
+
 // A trill line without a stop of its own ends at the next note of its staff
 // that has no wavy line: nine tenths of the way there, or at the start of
 // the next measure when that note is in a later one; on the part's last
@@ -621,10 +659,12 @@ TEST_F(ShapeWriting, NoteheadShapeIntoAMissingMeasure) {
 }
 
 TEST_F(ShapeWriting, Positions) {
-  Measures("<measure number=\"1\"><direction><direction-type>"
-           "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
-           "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
-           "</direction-type></direction></measure>");
+  Measures(
+      "<measure number=\"1\"><direction><direction-type>"
+      "<words default-x=\"-10\"/><words default-x=\"-10\" relative-x=\"4\"/><words default-x=\"15\"/>"
+      "<words default-y=\"10\"/><words default-y=\"-35\" relative-y=\"5\"/><words default-y=\"12.5\"/>"
+      "<words relative-y=\"2147483648\"/><words default-y=\"20000\"/>"
+      "</direction-type></direction></measure>");
   const dom::NodeList w = run.Root.selectNodes("//words");
   part->Divisions(4);
   EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), -24);
@@ -635,11 +675,22 @@ TEST_F(ShapeWriting, Positions) {
   EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
   part->Divisions(0);
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 300);
-  EXPECT_EQ(importing::YPosition(w.item(3), ""), 24);
-  EXPECT_EQ(importing::YPosition(w.item(4), ""), -72);
-  EXPECT_EQ(importing::YPosition(w.item(5), ""), 29);
-  EXPECT_EQ(importing::YPosition(dom::Node(), "below"), -180);
-  EXPECT_EQ(importing::YPosition(dom::Node(), "above"), 36);
+  EXPECT_EQ(importing::YPosition(w.item(3), "", *part), 24);
+  EXPECT_EQ(importing::YPosition(w.item(4), "", *part), -72);
+  EXPECT_EQ(importing::YPosition(w.item(5), "", *part), 29);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "below", *part), -180);
+  EXPECT_EQ(importing::YPosition(dom::Node(), "above", *part), 36);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  // A vertical place past the host's 16 bits costs that offset: the words
+  // stand at the height of words without one.
+  const std::int16_t unplaced = importing::YPosition(w.item(0), "", *part);
+  part->Number(1);
+  part->MeasureNumber("1");
+  for (int i : {6, 7}) EXPECT_EQ(importing::YPosition(w.item(i), "", *part), unplaced) << i;
+  ASSERT_EQ(log.size(), 2u) << test::LogText(log);
+  EXPECT_EQ(log[0],
+            "Skipped words in part 1, measure 1: its vertical offset places it past what the host holds; placed at "
+            "its default height");
 }
 
 }  // namespace

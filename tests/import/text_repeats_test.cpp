@@ -46,6 +46,7 @@ TEST_F(TextRepeats, StylesByWhatTheDirectionShows) {
     bool isTarget;
     std::string style;  // the style's document line after its keys
     std::string text;
+    std::vector<std::string> log = {};  // the signs the text does not show
   };
   const std::vector<Case> cases = {
       {"segno sign", "<segno/>", "segno", true, "Lineadd=30 Font=3 Size=24", "%"},
@@ -58,23 +59,37 @@ TEST_F(TextRepeats, StylesByWhatTheDirectionShows) {
        "To Coda"},
       {"words then sign, jump", "<words>To Coda</words><coda/>", "tocoda", false, "Lineadd=30 Font=1 Size=12 Flag=65",
        "To Coda #"},
-      {"words then sign, target", "<words>Coda</words><coda/>", "coda", true, "Lineadd=30 Font=1 Size=12", "Coda"},
+      {"words then sign, target",
+       "<words>Coda</words><coda/>",
+       "coda",
+       true,
+       "Lineadd=30 Font=1 Size=12",
+       "Coda",
+       {"Skipped coda: the host's text repeat of the coda shows its words, not the sign beside them"}},
       {"sign then words, jump", "<segno/><words>D.S.</words>", "dalsegno", false, "Lineadd=30 Font=1 Size=12 Flag=65",
        "# D.S."},
       {"three children", "<words>D.S.</words><segno/><words> al Fine</words>", "dalsegno", false,
        "Lineadd=30 Font=1 Size=12 Flag=65", "D.S. # al Fine"},
+      {"words and two signs, jump",
+       "<words>To Coda</words><coda/><coda/>",
+       "tocoda",
+       false,
+       "Lineadd=30 Font=1 Size=12 Flag=65",
+       "To Coda #",
+       {"Skipped coda: the host's text repeat of the tocoda shows its words and one sign"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     doc = host::newDocument({});
+    log.clear();
     JumpEntry entry = Entry(Direction(c.types, c.kind + "=\"A\""), c.kind, c.isTarget);
     LoadTextRepeat(run, entry, 0);
     EXPECT_EQ(entry.Repnum, 1);
     EXPECT_EQ(Lines("TextRepeatStyle"), "TextRepeatStyle 1 0 " + c.style + "\n");
     EXPECT_EQ(Lines("TextRepeatStyleText"), "TextRepeatStyleText 1 0 Text=\"" + c.text + "\"\n");
     EXPECT_EQ(Lines("MeasureSpec 3"), "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=17\n");
+    EXPECT_EQ(log, c.log);
   }
-  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(TextRepeats, AssignmentsByKindAndTheRehearsalEnclosure) {
@@ -224,6 +239,70 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
     if (c.differences) {
       EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), *c.differences);
     }
+  }
+}
+
+// A segno or coda sign that carries no jump (alone, or beside a tempo) is
+// the music font's sign where it stands, on its own staff; the signs that
+// carry a jump are the text repeats. Both come back from the oldest and the
+// newest host, the tempo once, with nothing logged.
+TEST_F(RepeatScores, SignsWithoutAJumpComeBackWhereTheyStand) {
+  const std::string guitarCoda = "<direction-type><coda/></direction-type>\n        <sound tempo=\"132\"/>";
+  const std::vector<std::string> jumps = {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536",
+                                          "TextRepeat 3 0 Actuate=1 Target=1 Repnum=3 Flag=1024",
+                                          "TextRepeat 4 0 Repnum=1 Flag=16384"};
+  struct Case {
+    const char* name;
+    int version;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> expressions;  // ScoreExpression lines
+    std::string differences;
+  };
+  const std::vector<Case> cases = {
+      {"newest host",
+       2005,
+       {},
+       {"ScoreExpression 1 0 Dynumber=1 Lineadd=60 Flag=4097", "ScoreExpression 1 1 Dynumber=1 Lineadd=60 Flag=4098",
+        "ScoreExpression 4 0 Dynumber=2 Lineadd=60 Flag=4098"},
+       ""},
+      {"oldest host",
+       2000,
+       {},
+       {"ScoreExpression 1 0 Dynumber=1 Lineadd=60 Flag=4097", "ScoreExpression 1 1 Dynumber=1 Lineadd=60 Flag=4098",
+        "ScoreExpression 4 0 Dynumber=2 Lineadd=60 Flag=4098"},
+       ""},
+      // The words carry the tempo; the sign beside them is a plain coda, in
+      // a direction of its own.
+      {"words beside the sign",
+       2005,
+       {{guitarCoda, "<direction-type><words>a tempo</words></direction-type>\n" + guitarCoda}},
+       {"ScoreExpression 1 0 Dynumber=1 Lineadd=60 Flag=4097", "ScoreExpression 1 1 Dynumber=1 Lineadd=60 Flag=4098",
+        "ScoreExpression 4 0 Dynumber=2 Lineadd=36 Flag=4098", "ScoreExpression 4 1 Dynumber=3 Lineadd=60 Flag=4098"},
+       "missing: measure 4: \"a tempo\" coda | no sound\nextra: measure 4: coda | no sound\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    log.clear();
+    host::TemplateShape shape;
+    shape.version = c.version;
+    doc = host::newDocument(shape);
+    const std::string text = Edited("signs_without_jumps.xml", c.edits);
+    const Outcome o = load(text);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(records("TextRepeat"), jumps);
+    EXPECT_EQ(records("ScoreExpression"), c.expressions);
+    EXPECT_EQ(log, std::vector<std::string>{}) << test::LogText(log);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(text));
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
+    const dom::NodeList tempos = written->selectNodes("//sound[@tempo]");
+    ASSERT_EQ(tempos.length(), 1);
+    EXPECT_EQ(tempos.item(0).getAttribute("tempo"), std::optional<std::string>("132"));
+    EXPECT_EQ(tempos.item(0).selectSingleNode("ancestor::measure/@number").text(), "4");
   }
 }
 

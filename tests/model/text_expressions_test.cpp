@@ -66,6 +66,9 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       {"<words>Allegro</words><sound tempo=\"132\"/>", "words-Allegro-tempo-132"},
       {"<dynamics><p/></dynamics><sound dynamics=\"54\"/>", "dynamics-p-dynamics-54"},
       {"<eyeglasses/>", "eyeglasses"},
+      {"<segno/>", "segno"},
+      {"<coda/>", "coda"},
+      {"<coda/><sound tempo=\"80\"/>", "coda-tempo-80"},
       {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>60</per-minute>"
        "</metronome>",
        "metronome-eighth-dot-60-paren"},
@@ -97,25 +100,6 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
   EXPECT_TRUE(log.empty()) << log[0];
 }
 
-// Keys whose definitions do not classify back: the music-font reader knows
-// no coda and no segno character.
-TEST_F(TextExpressions, SymbolsThatDoNotComeBack) {
-  doc.setVersion(2004);
-  struct Case {
-    std::string xml, key;
-  };
-  const Case cases[] = {{"<coda/>", "coda"}, {"<segno/>", "segno"}};
-  for (const Case& c : cases) {
-    dom::Node element, sound;
-    direction(c.xml, element, sound);
-    const auto made = make(element, sound, c.key, 2004);
-    ASSERT_NE(made->Number(), 0) << c.xml;
-    XmlTextExpression back;
-    back.FromFinale(made->Number(), score, 2004);
-    EXPECT_EQ(back.Name(), "") << c.xml;
-  }
-}
-
 TEST_F(TextExpressions, KeysOfDirections) {
   struct Case {
     std::string xml, key;
@@ -127,7 +111,7 @@ TEST_F(TextExpressions, KeysOfDirections) {
       {"<sound tempo=\"fast\" dynamics=\"70\"/>", "sound"},
       {"<metronome><beat-unit>quarter</beat-unit></metronome>", ""},
       {"<coda/>", "coda"},
-      {"<coda/><sound tempo=\"80\"/>", ""},
+      {"<segno/><sound/>", "segno"},
       {"<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>", "dynamics-sfzp"},
       {"<pedal/>", "pedal-"},
       {"<image/>", ""},

@@ -79,7 +79,8 @@ TEST(DirectionRecords, ReadKinds) {
   }
 }
 
-TEST(DirectionRecords, UnknownLettersEndTheFile) {
+// The worker reads over such a record and says so.
+TEST(DirectionRecords, UnknownLettersMakeNoDirection) {
   for (const char* letters : {"R ", "  ", "d"}) {
     FakeHost host;
     host.current = record(letters, "", "text");

@@ -128,8 +128,10 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
 struct RecordedEvents : MuseDataEvents {
   std::vector<std::pair<int, int>> loading, saving;
   std::vector<std::string> notices;
+  std::vector<std::pair<std::string, std::string>> skipped;  // where, why
   int cancelLoadingAt = -1, cancelSavingAt = -1;
   void Notice(const std::string& text) override { notices.push_back(text); }
+  void Skipped(const std::string& where, const std::string& why) override { skipped.emplace_back(where, why); }
   void Loading(std::int32_t current, std::int32_t size, bool& cancel) override {
     loading.emplace_back(current, size);
     if (static_cast<int>(loading.size()) == cancelLoadingAt) cancel = true;

@@ -171,6 +171,8 @@ const PinnedLoss kPinnedLosses[] = {
      "<words default-x=\"5\" default-y=\"20\">Adagio "},
     {"marks.md", "an octave shift without size is written with size 8", "<octave-shift type=\"stop\" size=\"8\">",
      "<octave-shift type=\"stop\">"},
+    {"direction_offset_past_the_host.md", "positions that a print suggestion gives a direction's text are not written",
+     "<words>dolce", "<words relative-y=\"2147483648\">dolce"},
     {"wedge_position_without_number.md", "positions that a print suggestion gives a wedge are not written",
      "<wedge type=\"diminuendo\" spread=\"12\">", "<wedge type=\"diminuendo\" spread=\"12\" default-y=\"-5\">"},
 };

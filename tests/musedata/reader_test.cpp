@@ -62,10 +62,29 @@ TEST_F(Reader, EndRecords) {
   // A second fine record ends the trailer; what follows is read as records.
   d = load(header() + std::vector<std::string>{"/FINE", "/FINE", "C4     1", "/END"});
   EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
+}
 
-  // Unknown first characters are skipped; an empty line stops the file.
-  d = load(header() + std::vector<std::string>{"x anything", "C4     1", "", "D4     1", "/END"}, false);
-  EXPECT_EQ(d.documentElement().selectNodes("//note").length(), 1);
+// A record the reader cannot use costs that record: it is read over, and the
+// listener hears of it with the file and the line, so the rest of the part
+// is read.
+TEST_F(Reader, RecordsThatCannotBeUsedAreReadOverAndTold) {
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  ASSERT_TRUE(m.Load(kFixtures + "unusable_records.md"));
+  std::string steps;
+  for (const dom::Node& step : m.XML()->documentElement().selectNodes("part/measure/note/pitch/step"))
+    steps += step.text();
+  EXPECT_EQ(steps, "CDEFGA");
+  EXPECT_EQ(m.XML()->documentElement().selectNodes("//direction | //backup | //forward").length(), 0);
+  const std::string file = " of MuseData file unusable_records.md";
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"line 15" + file, "its type columns (17 and 18) name no direction"},
+                                {"line 17" + file, "it begins with neither \"back\" nor \"irest\""},
+                                {"line 19" + file, "the line is empty"},
+                                {"line 22" + file, "no record begins with its first character"},
+                                {"line 24" + file, "its duration columns (6 to 8) hold no number"},
+                            }));
 }
 
 TEST_F(Reader, CommentsWrittenAsLinesOrBlocks) {
@@ -181,6 +200,55 @@ TEST_F(Reader, FilesOutsideTheGroupAreSkipped) {
   sound.setGroupType("sound");
   EXPECT_TRUE(sound.Load(p));
   EXPECT_EQ(xmlOf(sound.XML()->documentElement(), "part/@id"), "id=\"P1\"");
+}
+
+// A file the group lines do not place in the group adds nothing, and the
+// listener hears why.
+TEST_F(Reader, FilesTheGroupLeavesOutAreTold) {
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  m.setGroupType("score");
+  for (const char* name : {"group1.md", "group_misspelt.md", "group_blank.md", "group_unplaced.md"})
+    ASSERT_TRUE(m.Load(kFixtures + name)) << name;
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "part/@id"), "id=\"P1\"");
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"MuseData file group_misspelt.md",
+                 "its group memberships (line 11) are \"scroe\", which do not include \"score\""},
+                {"MuseData file group_blank.md",
+                 "its group memberships (line 11) name no group, so it is not of the group \"score\""},
+                {"MuseData file group_unplaced.md",
+                 "its group memberships name \"score\", but none of its group lines gives its part in that group"},
+            }));
+}
+
+// Where a file cannot be read on, the error says why with the file's name
+// and the line as the file counts it (comment lines and continuation lines
+// included) in front of the description, as its cause.
+TEST_F(Reader, RefusalsNameTheFileAndItsLine) {
+  struct Case {
+    const char* file;
+    std::uint32_t number;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"comment_block_open.md", codes::OpenCommentBlock,
+       "MuseData file comment_block_open.md: the comment block that line 15 opens is never closed"},
+      {"group_number_after_comment.md", codes::ParseInitialLine,
+       "MuseData file group_number_after_comment.md, line 15: MuseData ParseInitialLine error 13 at line 15: Type "
+       "mismatch"},
+      {"time_without_slash.md", codes::ParseAttributes,
+       "MuseData file time_without_slash.md, line 16: MuseData ParseAttributes error 5: Invalid procedure call or "
+       "argument (time without '/')"},
+  };
+  for (const Case& c : cases) {
+    MuseData m;
+    const rt::Error e = raised([&] { m.Load(kFixtures + "refused/" + c.file); });
+    EXPECT_EQ(e.number(), code(c.number)) << c.file;
+    EXPECT_EQ(e.cause(), c.cause) << c.file;
+    EXPECT_EQ(e.cause().substr(e.cause().size() - e.description().size()), e.description()) << c.file;
+  }
 }
 
 TEST_F(Reader, HeaderWritten) {

@@ -660,7 +660,7 @@ TEST_F(Records, AttributesWritten) {
 }
 
 TEST_F(Records, BackupAndForwardRecords) {
-  const dom::Document doc = body({"back  12", "irest  8      2        2", "back   8      2 3      2", "bogus  1"}, false);
+  const dom::Document doc = body({"back  12", "irest  8      2        2", "back   8      2 3      2", "bogus  1"});
   EXPECT_EQ(xmlOf(doc, "//backup|//forward"),
             "<backup><duration>12</duration></backup>"
             "<forward><duration>8</duration><voice>2</voice><staff>2</staff></forward>"

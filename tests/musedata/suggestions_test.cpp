@@ -65,8 +65,11 @@ TEST_F(Suggestions, PrintColumnOneChangesTheLastNote) {
       {"P c1:X5", "<note/>"},
       {"P C1X5", "<note/>"},
       {"P C1:X1 junk C1:Y1", "<note default-x=\"1\"/>"},
+      // Negated in 64 bits: the smallest 32-bit number is no exception.
+      {"P C1:Y-2147483648", "<note default-y=\"2147483648\"/>"},
+      {"P C1:y99999999999", "<note relative-y=\"-99999999999\"/>"},
       // A number that cannot be converted skips its code, not the record.
-      {"P C1:Y99999999999X5", "<note default-x=\"5\"/>"},
+      {"P C1:Y99999999999999999999X5", "<note default-x=\"5\"/>"},
   };
   for (const auto& [rec, expected] : cases) {
     host.newNote();
@@ -231,6 +234,7 @@ TEST_F(Suggestions, PositionItems) {
       {"<slur placement=\"below\"/>", true, true, "P C35:u"},
       {"<tied placement=\"above\" orientation=\"under\"/>", true, true, "P C35:ou"},
       {"<tuplet default-y=\"10\" placement=\"above\"/>", true, false, "P C35:Y-10"},
+      {"<tuplet default-y=\"2147483648\"/>", false, false, "P C35:Y-2147483648"},
       {"<accent placement=\"above\" relative-y=\"x\" default-x=\"3\"/>", true, false, "P C35:ayxX3"},
       {"<fermata placement=\"above\" orientation=\"over\"/>", false, false, ""},
       {"<staccato type=\"x\"/>", true, true, ""},

@@ -3,8 +3,8 @@
 // `note` of every part, in part and document order, reduced to what a round
 // trip must keep (pitch with its alter as a decimal, so that a quarter tone
 // counts, duration as a fraction of a quarter whatever the divisions,
-// voice, staff, ties, chord and grace; with marks also lyrics,
-// articulations and chord symbols). `CompareNotes` answers ""
+// voice, staff, ties, chord and grace; with marks also lyrics and
+// articulations). `CompareNotes` answers ""
 // when the two agree, else one readable line per difference (at most
 // `limit`), each naming the part, the measure's and the note's position.
 // What a trip through the host may change is not a difference: the numbers
@@ -16,7 +16,8 @@
 // arpeggio, fermata, articulations, ornaments and technical marks other
 // than string, fret, fingering, hammer-on and pull-off belong to the chord:
 // they may stand on any of its notes, once or on several, and are read as
-// the chord's first note's, each once.
+// the chord's first note's, each once. Chord symbols are compared with the
+// directions, by time (direction_comparer.hpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,8 +43,8 @@ struct ScoreNote {
   std::string staff;          // "1" when absent
   std::string tie;            // "", "start", "stop" or "start stop"
   bool chord = false;
-  // With marks: the note's lyrics, articulations and other marks, and the
-  // chord symbols before it ("" without marks).
+  // With marks: the note's lyrics, articulations and other marks ("" without
+  // marks).
   std::string marks;
 
   std::string text() const { return text(voice); }
@@ -224,7 +225,7 @@ inline std::string NoteMarks(const dom::Node& note) {
 }  // namespace detail
 
 // The notes of a partwise score (its root element); `withMarks` adds their
-// lyrics, articulations and chord symbols.
+// lyrics and articulations.
 inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks = false) {
   std::vector<ScoreNote> notes;
   for (const dom::Node& part : root.selectNodes("part")) {
@@ -233,13 +234,8 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
     for (const dom::Node& measure : part.selectNodes("measure")) {
       ++measureIndex;
       int index = 0;
-      std::string harmonies;
       for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
         if (n.nodeType() != dom::NodeType::Element) continue;
-        if (withMarks && n.nodeName() == "harmony") {
-          harmonies += detail::HarmonyText(n);
-          continue;
-        }
         if (n.nodeName() == "attributes") {
           const std::string d = detail::childText(n, "divisions");
           if (!d.empty()) divisions = std::stoll(d);
@@ -261,10 +257,7 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
         s.staff = detail::childText(n, "staff", "1");
         s.tie = detail::TieText(n);
         s.chord = bool(detail::child(n, "chord"));
-        if (withMarks) {
-          s.marks = harmonies + detail::NoteMarks(n);
-          harmonies.clear();
-        }
+        if (withMarks) s.marks = detail::NoteMarks(n);
         notes.push_back(s);
       }
     }
