@@ -1,8 +1,13 @@
 // kestrin: the command-line host. It stands where the notation program
 // stands: it opens a document file, runs the plug-in's menu commands and
 // answers the plug-in's dialogs and message boxes from its options.
-#include <CLI/CLI.hpp>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -39,9 +44,30 @@ const CLI::Validator kPartNumber(
     },
     "NUMBER");
 
+// A conversion builds a tree and a document of many small blocks, tens of
+// megabytes touched once each; page by page, faulting them in costs about as
+// much as the conversion itself. The heap is grown ahead in one stretch that
+// the kernel may back with large pages, and kept: the blocks then fault in
+// hundreds of times less often. Where the kernel does not take the advice,
+// nothing changes but the heap's reserve.
+void GrowHeapInLargePages() {
+  constexpr std::size_t kAhead = std::size_t{96} << 20;
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kAhead));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kAhead));
+  mallopt(M_TOP_PAD, static_cast<int>(kAhead));
+  void* block = std::malloc(kLargePage);
+  if (!block) return;
+  const auto from = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  std::free(block);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  GrowHeapInLargePages();
   CLI::App app{"kestrin: runs the Quavrel plug-in on host documents, as the notation program does."};
   app.footer(kFooter);
   app.require_subcommand(0, 1);
