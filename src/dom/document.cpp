@@ -474,24 +474,17 @@ const xmlChar* orNull(const std::string* id) {
   return id && !id->empty() ? reinterpret_cast<const xmlChar*>(id->c_str()) : nullptr;
 }
 
-void internalSubsetInstead(void* parserContext, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
+// The internal and the external subset alike: `Handler` is the parser's
+// own handler of the one.
+template <auto Handler>
+void subsetInstead(void* parserContext, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
   LoadContext* lc = currentLoad();
-  if (!lc || !lc->parserInternalSubset) return;
+  if (!lc || !(lc->*Handler)) return;
   if (publicId || systemId) {
     publicId = orNull(lc->publicInstead);
     systemId = orNull(lc->systemInstead);
   }
-  lc->parserInternalSubset(parserContext, name, publicId, systemId);
-}
-
-void externalSubsetInstead(void* parserContext, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
-  LoadContext* lc = currentLoad();
-  if (!lc || !lc->parserExternalSubset) return;
-  if (publicId || systemId) {
-    publicId = orNull(lc->publicInstead);
-    systemId = orNull(lc->systemInstead);
-  }
-  lc->parserExternalSubset(parserContext, name, publicId, systemId);
+  (lc->*Handler)(parserContext, name, publicId, systemId);
 }
 
 // The white space held back goes into the tree after all.
@@ -779,8 +772,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     lc.parserInternalSubset = ctxt->sax->internalSubset;
     lc.parserExternalSubset = ctxt->sax->externalSubset;
     ctxt->sax->startDocument = startAsWritten;
-    ctxt->sax->internalSubset = internalSubsetInstead;
-    ctxt->sax->externalSubset = externalSubsetInstead;
+    ctxt->sax->internalSubset = subsetInstead<&LoadContext::parserInternalSubset>;
+    ctxt->sax->externalSubset = subsetInstead<&LoadContext::parserExternalSubset>;
   }
   if (!s.preserveWhiteSpace && ctxt->sax->characters) {
     lc.parserCharacters = ctxt->sax->characters;

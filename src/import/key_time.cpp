@@ -319,18 +319,10 @@ namespace {
 bool KeyFitsHost(const dom::Node& key, const MarkPlace& place) {
   if (const dom::Node fifths = model::childElement(key, "fifths")) {
     const std::string text = fifths.text();
-    std::optional<std::int16_t> value;
-    if (rt::isNumeric(text)) {
-      try {
-        value = rt::toInt16(text);
-      } catch (const rt::Error&) {
-      }
-    }
-    if (value && *value >= kFewestFifths && *value <= kMostFifths) return true;
-    if (value)
-      SkipMark(place, "fifths \"" + text + "\" is more than a key holds");
-    else
-      MarkNumber(text, place, "fifths");
+    const std::optional<std::int16_t> value = MarkNumber(text, place, "fifths");
+    if (!value) return false;
+    if (*value >= kFewestFifths && *value <= kMostFifths) return true;
+    SkipMark(place, "fifths \"" + text + "\" is more than a key holds");
     return false;
   }
   for (const dom::Node& alter : model::childElements(key, "key-alter"))
