@@ -1,10 +1,17 @@
 // Inputs far beyond real files, timed: MuseData parts of 100,000 measures and
 // of one measure holding 100,000 notes, scores of the same two shapes
 // imported into a new document and the document exported again, and
-// documents whose text is mostly entity references. Each should scale
-// linearly (the reported complexity).
+// documents whose text is mostly entity references; scores whose every measure
+// holds a mark of its own text (each a text expression of its own), scores of
+// many parts, and a MuseData part of dynamics of their own text imported. Each
+// should scale linearly (the reported complexity).
+//
+//   extremes_bench --write SHAPE N PATH   writes one shape's input (for
+//                                         bench/growth.sh)
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +29,7 @@
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
 #include "runtime/msgbox.hpp"
+#include "score_gen.hpp"
 
 namespace {
 
@@ -115,41 +123,28 @@ BENCHMARK(NestedElements)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMi
 
 const std::string kDtdDir = KESTRIN_DTD_DIR;
 
-const std::string kScoreHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
-    "\"http://www.velorin.example/dtds/partwise.dtd\">\n"
-    "<score-partwise version=\"1.0\"><part-list><score-part id=\"P1\"><part-name>Violin</part-name>"
-    "</score-part></part-list>\n<part id=\"P1\">\n";
-const std::string kAttributes =
-    "<attributes><divisions>4</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
-    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>\n";
-
-std::string Note(const char* duration, const char* type) {
-  return std::string("<note><pitch><step>C</step><octave>5</octave></pitch><duration>") + duration +
-         "</duration><voice>1</voice><type>" + type + "</type><stem>down</stem></note>\n";
-}
-
-// n measures of one whole note each.
-std::string manyMeasuresScore(int n) {
-  const std::string path = scratch("extremes_measures_" + std::to_string(n) + ".xml");
-  if (rt::fs::FileExists(path)) return path;
-  std::string s = kScoreHead;
-  const std::string whole = Note("16", "whole");
-  for (int m = 1; m <= n; ++m)
-    s += "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") + whole + "</measure>\n";
-  rt::fs::WriteAllBytes(path, s + "</part>\n</score-partwise>\n");
+// The score of a shape, written once into the scratch folder.
+std::string scoreFile(const std::string& name, int n, std::string (*make)(int)) {
+  const std::string path = scratch("extremes_" + name + "_" + std::to_string(n) + ".xml");
+  if (!rt::fs::FileExists(path)) rt::fs::WriteAllBytes(path, make(n));
   return path;
 }
 
-// One measure of n sixteenth notes.
-std::string longMeasureScore(int n) {
-  const std::string path = scratch("extremes_notes_" + std::to_string(n) + ".xml");
-  if (rt::fs::FileExists(path)) return path;
-  std::string s = kScoreHead + "<measure number=\"1\">" + kAttributes;
-  const std::string sixteenth = Note("1", "16th");
-  for (int i = 0; i < n; ++i) s += sixteenth;
-  rt::fs::WriteAllBytes(path, s + "</measure>\n</part>\n</score-partwise>\n");
+std::string manyMeasuresScore(int n) { return scoreFile("score_measures", n, bench::ManyMeasuresScore); }
+std::string longMeasureScore(int n) { return scoreFile("score_notes", n, bench::LongMeasureScore); }
+std::string manyPartsScore(int n) { return scoreFile("score_parts", n, bench::ManyPartsScore); }
+std::string wordsScore(int n) {
+  return scoreFile("score_words", n, [](int m) { return bench::OwnTextScore(bench::OwnText::Words, m); });
+}
+std::string rehearsalScore(int n) {
+  return scoreFile("score_rehearsal", n, [](int m) { return bench::OwnTextScore(bench::OwnText::Rehearsal, m); });
+}
+std::string dynamicsScore(int n) {
+  return scoreFile("score_dynamics", n, [](int m) { return bench::OwnTextScore(bench::OwnText::Dynamics, m); });
+}
+std::string dynamicsMuseData(int n) {
+  const std::string path = scratch("extremes_md_dynamics_" + std::to_string(n) + ".md");
+  if (!rt::fs::FileExists(path)) rt::fs::WriteAllBytes(path, bench::OwnTextMuseData(bench::OwnText::Dynamics, n));
   return path;
 }
 
@@ -170,9 +165,10 @@ struct Host {
   host::Services services;
 };
 
-// Imports `path` into a new document; false (with the reason given to the
-// state) when the import fails.
-bool ImportScore(const std::string& path, host::Document& doc, benchmark::State& state) {
+// Imports `path` (a score, or with `museData` a MuseData part) into a new
+// document; false (with the reason given to the state) when the import
+// fails.
+bool ImportScore(const std::string& path, host::Document& doc, benchmark::State& state, bool museData = false) {
   doc = host::newDocument();
   doc.setVersion(2004);
   Host h(doc);
@@ -180,6 +176,7 @@ bool ImportScore(const std::string& path, host::Document& doc, benchmark::State&
     trelmont::FromXml converter;
     converter.FileName(path);
     converter.SystemIdentifier(kDtdDir);
+    if (museData) converter.FileType(1);
     if (converter.Invoke(0, 0)) return true;
     state.SkipWithError("the import answered false");
   } catch (const rt::Error& e) {
@@ -188,12 +185,12 @@ bool ImportScore(const std::string& path, host::Document& doc, benchmark::State&
   return false;
 }
 
-void ImportScoreBench(benchmark::State& state, std::string (*make)(int)) {
+void ImportScoreBench(benchmark::State& state, std::string (*make)(int), bool museData = false) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = make(n);
   for (auto _ : state) {
     host::Document doc;
-    if (!ImportScore(path, doc, state)) break;
+    if (!ImportScore(path, doc, state, museData)) break;
     state.PauseTiming();
     doc = host::Document();
     state.ResumeTiming();
@@ -225,6 +222,15 @@ void ImportManyMeasures(benchmark::State& state) { ImportScoreBench(state, manyM
 void ImportOneLongMeasure(benchmark::State& state) { ImportScoreBench(state, longMeasureScore); }
 void ExportManyMeasures(benchmark::State& state) { ExportScoreBench(state, manyMeasuresScore); }
 void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, longMeasureScore); }
+// Every measure a text expression of its own: each new one asks the host for
+// a text number.
+void ImportOwnWords(benchmark::State& state) { ImportScoreBench(state, wordsScore); }
+void ImportOwnRehearsals(benchmark::State& state) { ImportScoreBench(state, rehearsalScore); }
+void ImportOwnDynamics(benchmark::State& state) { ImportScoreBench(state, dynamicsScore); }
+void ImportOwnDynamicsMuseData(benchmark::State& state) { ImportScoreBench(state, dynamicsMuseData, true); }
+// Every part links its `part` and `score-part` by id.
+void ImportManyParts(benchmark::State& state) { ImportScoreBench(state, manyPartsScore); }
+void ExportManyParts(benchmark::State& state) { ExportScoreBench(state, manyPartsScore); }
 
 // Smaller than the MuseData sizes: a host document holds at most 32,767
 // measures (docs/TESTING.md has the figures).
@@ -236,5 +242,54 @@ BENCHMARK(ExportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Uni
     ->Complexity(benchmark::oN)->Iterations(1);
 BENCHMARK(ExportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportOwnWords)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportOwnRehearsals)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportOwnDynamics)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportOwnDynamicsMuseData)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportManyParts)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ExportManyParts)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+
+// For whole-process runs (bench/growth.sh): writes the input of one shape.
+int WriteShape(const std::string& shape, int n, const std::string& path) {
+  using bench::OwnText;
+  std::string text;
+  if (shape == "words") text = bench::OwnTextScore(OwnText::Words, n);
+  else if (shape == "rehearsal") text = bench::OwnTextScore(OwnText::Rehearsal, n);
+  else if (shape == "dynamics") text = bench::OwnTextScore(OwnText::Dynamics, n);
+  else if (shape == "dynamics-musedata") text = bench::OwnTextMuseData(OwnText::Dynamics, n);
+  else if (shape == "words-musedata") text = bench::OwnTextMuseData(OwnText::Words, n);
+  else if (shape == "parts") text = bench::ManyPartsScore(n);
+  else if (shape == "long-measure") text = bench::LongMeasureScore(n);
+  else if (shape == "measures") text = bench::ManyMeasuresScore(n);
+  else if (shape == "quartet") {
+    // The bench score's four MuseData parts, n times 200 measures each,
+    // into the folder `path`.
+    std::filesystem::create_directories(path);
+    for (int p = 1; p <= 4; ++p)
+      rt::fs::WriteAllBytes((std::filesystem::path(path) / ("part" + std::to_string(p) + ".msd")).string(),
+                            bench::MuseDataPart(p, 200 * n));
+    return 0;
+  } else {
+    std::fprintf(stderr, "unknown shape %s\n", shape.c_str());
+    return 2;
+  }
+  rt::fs::WriteAllBytes(path, text);
+  return 0;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string_view(argv[1]) == "--write") return WriteShape(argv[2], std::atoi(argv[3]), argv[4]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

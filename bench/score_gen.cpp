@@ -89,4 +89,82 @@ std::string DirectionsScore(int measures) {
   return s + "  </part>\n</score-partwise>\n";
 }
 
+namespace {
+
+std::string ScoreHead(int parts) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE score-partwise PUBLIC \"" +
+                  std::string(quavrel::kPartwisePublicId) + "\" \"" + std::string(quavrel::kPartwiseLocation) +
+                  "\">\n<score-partwise>\n<part-list>\n";
+  for (int p = 1; p <= parts; ++p)
+    s += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Violin " + std::to_string(p) +
+         "</part-name></score-part>\n";
+  return s + "</part-list>\n";
+}
+
+const std::string kAttributes =
+    "<attributes><divisions>4</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>\n";
+
+std::string ScoreNote(const char* duration, const char* type) {
+  return std::string("<note><pitch><step>C</step><octave>5</octave></pitch><duration>") + duration +
+         "</duration><voice>1</voice><type>" + type + "</type><stem>down</stem></note>\n";
+}
+
+std::string OwnTextDirection(OwnText kind, int m) {
+  const std::string n = std::to_string(m);
+  std::string type;
+  switch (kind) {
+    case OwnText::Words: type = "<words>Words " + n + "</words>"; break;
+    case OwnText::Rehearsal: type = "<rehearsal>R" + n + "</rehearsal>"; break;
+    case OwnText::Dynamics: type = "<dynamics><other-dynamics>m" + n + "</other-dynamics></dynamics>"; break;
+  }
+  return "<direction placement=\"above\"><direction-type>" + type + "</direction-type></direction>\n";
+}
+
+}  // namespace
+
+std::string OwnTextScore(OwnText kind, int measures) {
+  std::string s = ScoreHead(1) + "<part id=\"P1\">\n";
+  const std::string whole = ScoreNote("16", "whole");
+  for (int m = 1; m <= measures; ++m)
+    s += "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") +
+         OwnTextDirection(kind, m) + whole + "</measure>\n";
+  return s + "</part>\n</score-partwise>\n";
+}
+
+std::string OwnTextMuseData(OwnText kind, int measures) {
+  std::string s = "\r\n\r\n\r\n12/12/26 Bench\r\nWK#:1 MV#:1\r\nGenerated\r\nBench Work\r\nBench Movement\r\n"
+                  "Violin\r\n\r\nGroup memberships: score\r\nscore: part 1 of 1\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
+  const std::string letter = kind == OwnText::Dynamics ? "G" : "D";
+  for (int m = 1; m <= measures; ++m) {
+    s += Record({{1, "*"}, {17, letter}, {25, (kind == OwnText::Dynamics ? "m" : "Words ") + std::to_string(m)}});
+    s += Record({{1, "C5"}, {6, "16"}, {17, "w"}});
+    s += m < measures ? "measure " + std::to_string(m + 1) + "\r\n" : "mheavy2\r\n";
+  }
+  return s + "/END\r\n";
+}
+
+std::string ManyPartsScore(int parts) {
+  std::string s = ScoreHead(parts);
+  const std::string whole = ScoreNote("16", "whole");
+  for (int p = 1; p <= parts; ++p)
+    s += "<part id=\"P" + std::to_string(p) + "\"><measure number=\"1\">" + kAttributes + whole + "</measure></part>\n";
+  return s + "</score-partwise>\n";
+}
+
+std::string LongMeasureScore(int notes) {
+  std::string s = ScoreHead(1) + "<part id=\"P1\">\n<measure number=\"1\">" + kAttributes;
+  const std::string sixteenth = ScoreNote("1", "16th");
+  for (int i = 0; i < notes; ++i) s += sixteenth;
+  return s + "</measure>\n</part>\n</score-partwise>\n";
+}
+
+std::string ManyMeasuresScore(int measures) {
+  std::string s = ScoreHead(1) + "<part id=\"P1\">\n";
+  const std::string whole = ScoreNote("16", "whole");
+  for (int m = 1; m <= measures; ++m)
+    s += "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") + whole + "</measure>\n";
+  return s + "</part>\n</score-partwise>\n";
+}
+
 }  // namespace bench

@@ -17,4 +17,20 @@ std::string MuseDataPart(int part, int measures, int repeats = 1);
 // notes, are most of the text.
 std::string DirectionsScore(int measures);
 
+// Shapes whose cost grew faster than the score (bench/growth.sh,
+// bench/extremes_bench). Each is one part of `measures` measures of one
+// whole note, every measure with a mark of its own text: words, a rehearsal
+// mark, or dynamics (an `other-dynamics`); every mark a text expression of
+// its own.
+enum class OwnText { Words, Rehearsal, Dynamics };
+std::string OwnTextScore(OwnText kind, int measures);
+// The same as a MuseData part: words or dynamics of their own text.
+std::string OwnTextMuseData(OwnText kind, int measures);
+// `parts` parts of one measure of a whole note each.
+std::string ManyPartsScore(int parts);
+// One part of `measures` measures of one whole note.
+std::string ManyMeasuresScore(int measures);
+// One measure of one part holding `notes` sixteenths.
+std::string LongMeasureScore(int notes);
+
 }  // namespace bench
