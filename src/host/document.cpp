@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <stdexcept>
 
 #include "runtime/error.hpp"
 
@@ -20,11 +21,62 @@ std::int32_t keyMax(const KindSpec& kind, int i) {
   return kind.keyIs32(i) ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
 }
 
+// The fields of each kind (by index) that the host numbers: those passed by
+// reference to a save, where -1 asks for the next free number.
+const std::vector<std::vector<const FieldSpec*>>& numberedFields() {
+  static const std::vector<std::vector<const FieldSpec*>> fields = [] {
+    std::vector<std::vector<const FieldSpec*>> out(recordKinds().size());
+    for (const KindSpec& kind : recordKinds())
+      for (const FieldSpec& f : kind.fields)
+        if (f.pass == Pass::Ref && f.type != FieldType::Text && f.type != FieldType::List16)
+          out[static_cast<std::size_t>(kind.index)].push_back(&f);
+    return out;
+  }();
+  return fields;
+}
+
 }  // namespace
 
 Document::Document()
     : tables_(recordKinds().size()), defaults_(recordKinds().size()) {
   recordsChanged();
+  countNumbers();
+}
+
+void Document::countNumbers() {
+  const auto& numbered = numberedFields();
+  numbers_.assign(numbered.size(), {});
+  for (std::size_t k = 0; k < numbered.size(); ++k) {
+    numbers_[k].assign(numbered[k].size(), {});
+    if (numbered[k].empty()) continue;
+    for (const auto& [key, rec] : tables_[k]) renumbered(static_cast<int>(k), nullptr, &rec);
+  }
+}
+
+void Document::renumbered(int kind, const Record* before, const Record* after) {
+  const auto k = static_cast<std::size_t>(kind);
+  const auto& fields = numberedFields()[k];
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int slot = fields[i]->slot;
+    auto& counts = numbers_[k][i];
+    if (before && after && before->nums[slot] == after->nums[slot]) continue;
+    if (before) {
+      auto it = counts.find(before->nums[slot]);
+      if (it != counts.end() && --it->second == 0) counts.erase(it);
+    }
+    if (after) ++counts[after->nums[slot]];
+  }
+}
+
+std::int32_t Document::highestNumber(const KindSpec& kind, const FieldSpec& field) const {
+  const auto k = static_cast<std::size_t>(kind.index);
+  const auto& fields = numberedFields()[k];
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]->slot != field.slot) continue;
+    const auto& counts = numbers_[k][i];
+    return counts.empty() ? 0 : std::max(0, counts.rbegin()->first);
+  }
+  throw std::logic_error(std::string(kind.name) + "." + std::string(field.name) + " is not a field the host numbers");
 }
 
 void Document::recordsChanged(int kind, const Key* key) {
@@ -62,6 +114,8 @@ void Document::adopt(Document&& other) {
   // any block.
   for (auto& table : tables_)
     for (auto& [key, rec] : table) rec.born = 0;
+  countNumbers();
+  other.countNumbers();
   frames_.ForgetBirths();
   journalBase_ += journal_.size();
   journal_.clear();
@@ -107,6 +161,7 @@ void Document::put(const KindSpec& kind, const Key& key, Record rec) {
   if (it != t.end() && it->first == key) {
     // The record as it was goes to the journal whole: it is replaced anyway.
     rec.born = it->second.born;
+    renumbered(kind.index, &it->second, &rec);
     if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
     it->second = std::move(rec);
     recordsChanged(kind.index, &key);
@@ -118,6 +173,7 @@ void Document::put(const KindSpec& kind, const Key& key, Record rec) {
 void Document::insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec) {
   rec.born = marks_.empty() ? 0 : journalPlace();
   if (!marks_.empty()) journalRecord(kind, key, std::nullopt);
+  renumbered(kind.index, nullptr, &rec);
   tables_[kind.index].emplace_hint(hint, key, std::move(rec));
   recordsChanged(kind.index, &key);
 }
@@ -126,6 +182,7 @@ bool Document::erase(const KindSpec& kind, const Key& key) {
   auto& t = tables_[kind.index];
   auto it = t.find(key);
   if (it == t.end()) return false;
+  renumbered(kind.index, &it->second, nullptr);
   if (mustJournal(it->second.born)) journalRecord(kind, key, std::move(it->second));
   t.erase(it);
   recordsChanged(kind.index, &key);
@@ -386,11 +443,15 @@ void Document::cancelEdit() {
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
     const auto n0 = static_cast<std::int16_t>(it->key.v[0]), n1 = static_cast<std::int16_t>(it->key.v[1]);
     switch (it->what) {
-      case Undo::What::Record:
-        if (it->before) tables_[it->kind].insert_or_assign(it->key, std::move(*it->before));
-        else tables_[it->kind].erase(it->key);
+      case Undo::What::Record: {
+        auto& table = tables_[it->kind];
+        auto at = table.find(it->key);
+        renumbered(it->kind, at == table.end() ? nullptr : &at->second, it->before ? &*it->before : nullptr);
+        if (it->before) table.insert_or_assign(it->key, std::move(*it->before));
+        else if (at != table.end()) table.erase(at);
         recordsChanged(it->kind, &it->key);
         break;
+      }
       case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;
       case Undo::What::LyricText: restoreText(texts_.Lyrics[it->kind], n0, it->textBefore); break;

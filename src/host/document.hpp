@@ -105,6 +105,11 @@ class Document {
   // The keys of the record of the kind whose changes made its stamp `now`
   // out of `since`, when that record is all that changed between them.
   std::optional<Key> changedSince(const KindSpec& kind, std::uint64_t since, std::uint64_t now) const;
+  // The highest value of a field the host numbers (one passed by reference
+  // to a save) among the records of its kind, 0 when none is higher; kept as
+  // records change, so asking costs no walk. Any other field is a
+  // programming error (std::logic_error).
+  std::int32_t highestNumber(const KindSpec& kind, const FieldSpec& field) const;
 
   // ---- Writing (each change is undone by cancelling an edit block) ---------
   void put(const KindSpec& kind, const Key& key, Record record);
@@ -182,6 +187,10 @@ class Document {
   void journalRecord(const KindSpec& kind, const Key& key, std::optional<Record> before);
   // Puts a record under a key that has none (`hint`: where it goes).
   void insertNew(const KindSpec& kind, RecordMap::const_iterator hint, const Key& key, Record rec);
+  // The values of the numbered fields of a record of the kind (index) that
+  // leaves the store (`before`) and of one that enters it (`after`).
+  void renumbered(int kind, const Record* before, const Record* after);
+  void countNumbers();  // every record's, from nothing
   // The journal place of the next change; places only grow, across blocks
   // as well, so a birth place says whether the open block made the thing.
   std::uint64_t journalPlace() const { return journalBase_ + journal_.size(); }
@@ -197,6 +206,10 @@ class Document {
   std::vector<std::uint64_t> kindStampsBefore_;
   std::vector<std::optional<Key>> kindLastKeys_;
   std::vector<RecordMap> tables_;
+  // Of each kind, for each of its numbered fields (`numberedFields`, in
+  // their order): how many records hold each value. The largest key is the
+  // highest number, whatever deletes and cancelled blocks took away.
+  std::vector<std::vector<std::map<std::int32_t, std::uint32_t>>> numbers_;
   FrameStore frames_;
   TextStore texts_;
   // What Create puts under a new key: the kind's defaults, or for a measure

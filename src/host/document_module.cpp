@@ -282,7 +282,7 @@ class RecordFunction {
           // number: -1 asks for the next free number of that field.
           std::int32_t v = valueOf(args[i]);
           if (v == -1) {
-            v = nextFieldNumber(doc, f);
+            v = doc.highestNumber(kind_, f) + 1;
             writeNumber(args[i], v);
           }
           rec.nums[f.slot + s.element] = v;
@@ -308,12 +308,6 @@ class RecordFunction {
     }
     doc.put(kind_, key, std::move(rec));
     return 1;
-  }
-
-  std::int32_t nextFieldNumber(const Document& doc, const FieldSpec& f) const {
-    std::int32_t high = 0;
-    for (const auto& [k, r] : doc.records(kind_)) high = std::max(high, r.nums[f.slot]);
-    return high + 1;
   }
 
   const KindSpec& kind_;

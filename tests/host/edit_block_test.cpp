@@ -1,7 +1,10 @@
 // Edit blocks: cancelling restores the document exactly, ending keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "host/document_module.hpp"
 #include "host_test_util.hpp"
@@ -209,6 +212,102 @@ TEST(EditBlock, ACopyMadeInsideABlockUndoesItsOwnFramesAndTexts) {
   doc.cancelEdit();
   EXPECT_TRUE(doc.sameContent(Document()));
   EXPECT_EQ(doc.newEntnum(), 2);
+}
+
+// The next free text number is one more than the highest a walk over the text
+// blocks finds (0 when none is higher), however the highest record went:
+// replaced by a lower value, erased, or made in a block that was cancelled.
+TEST(EditBlock, TheNextTextNumberIsTheOneAWalkGives) {
+  const KindSpec& kind = *findKind("TextBlock");
+  const FieldSpec& textId = *kind.field("TextID");
+  auto walked = [&](const Document& d) {
+    std::int32_t high = 0;
+    for (const auto& [key, rec] : d.records(kind)) high = std::max(high, rec.num(textId));
+    return high + 1;
+  };
+  // Saves text block (cmper, inci) with `id`; answers the number it holds.
+  auto save = [](DocumentModule& m, std::int16_t cmper, std::int16_t id, std::int16_t inci = 0) {
+    std::vector<Arg> args;
+    std::string words = "text";
+    for (ArgKind k : *m.signature("SaveTextBlock")) {
+      if (k == ArgKind::I16Ref) args.push_back(ref16(id));
+      else if (k == ArgKind::Text) args.push_back(text(words));
+      else args.push_back(val16(args.empty() ? cmper : args.size() == 1 ? inci : 0));
+    }
+    EXPECT_EQ(m.call("SaveTextBlock", args), 1);
+    return id;
+  };
+  auto create = [](DocumentModule& m) {
+    std::int16_t cmper = -1, inci = 0;
+    std::vector<Arg> args{ref16(cmper), ref16(inci)};
+    EXPECT_EQ(m.call("CreateTextBlock", args), 1);
+    return cmper;
+  };
+
+  {
+    Document doc;
+    DocumentModule m(doc);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(save(m, create(m), -1), i + 1);
+    doc.beginEdit();
+    EXPECT_EQ(save(m, create(m), -1), 4);
+    doc.cancelEdit();  // the creation rolled back
+    EXPECT_EQ(save(m, create(m), -1), 4);
+    doc.erase(kind, Key{{4, 0, 0}});  // the highest deleted
+    EXPECT_EQ(save(m, create(m), -1), 4);
+    save(m, 4, 2);  // the highest lowered: 3 is the highest again
+    EXPECT_EQ(save(m, create(m), -1), 4);
+    save(m, 5, 30000);
+    EXPECT_EQ(save(m, create(m), -1), 30001);
+  }
+
+  std::uniform_int_distribution<int> pickId(-5, 12);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    Document doc;
+    DocumentModule m(doc);
+    for (int step = 0; step < 200; ++step) {
+      const auto& recs = doc.records(kind);
+      switch (rng() % 8) {
+        case 0: doc.beginEdit(); break;
+        case 1: doc.endEdit(); break;
+        case 2: doc.cancelEdit(); break;
+        case 3:
+          if (!recs.empty()) {
+            const Key key = std::next(recs.begin(), static_cast<long>(rng() % recs.size()))->first;
+            doc.erase(kind, key);
+          }
+          break;
+        case 4: {
+          auto highest = std::max_element(recs.begin(), recs.end(), [&](const auto& a, const auto& b) {
+            return a.second.num(textId) < b.second.num(textId);
+          });
+          if (highest != recs.end()) {
+            const Key key = highest->first;
+            doc.erase(kind, key);
+          }
+          break;
+        }
+        case 5: randomEdits(m, rng, 3); break;
+        default: {
+          Key key{{create(m), 0, 0}};
+          if (rng() % 2) key = std::next(recs.begin(), static_cast<long>(rng() % recs.size()))->first;
+          const int id = pickId(rng);
+          save(m, static_cast<std::int16_t>(key.v[0]), static_cast<std::int16_t>(id > 8 ? -1 : id),
+               static_cast<std::int16_t>(key.v[1]));
+          break;
+        }
+      }
+      ASSERT_EQ(doc.highestNumber(kind, textId) + 1, walked(doc)) << "seed " << seed << ", step " << step;
+    }
+    // A copy and a document adopting its records count the same numbers.
+    const Document copy = doc;
+    EXPECT_EQ(copy.highestNumber(kind, textId) + 1, walked(doc));
+    Document adopter;
+    Document taken = doc;
+    adopter.adopt(std::move(taken));
+    EXPECT_EQ(adopter.highestNumber(kind, textId) + 1, walked(doc));
+    EXPECT_EQ(taken.highestNumber(kind, textId), 0);
+  }
 }
 
 }  // namespace
