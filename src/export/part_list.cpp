@@ -243,19 +243,22 @@ void InitializeParts(Run& run) {
     }
 
     dom::Node list = AppendElement(run.ScoreRoot, "part-list");
+    PartIds ids(run.ScoreRoot);
     for (std::int16_t p = 1; p <= run.PartCount; ++p) {
       XmlPart& part = run.Part(p);
       const std::string id = "P" + std::to_string(p);
       dom::Node scorePart = AppendElement(list, "score-part");
       scorePart.setAttribute("id", id);
-      part.ScorePart(scorePart);
+      ids.Add(scorePart);
+      part.ScorePart(scorePart, ids);
       const Names& names = slots[static_cast<std::size_t>(part.StartSlot() - 1)].names;
       AppendElement(scorePart, "part-name", blank(names.full) ? std::string("Quavrel Part") : names.full);
       if (!blank(names.abbreviated)) AppendElement(scorePart, "part-abbreviation", names.abbreviated);
       LoadScoreInstruments(run, scorePart, part);
       dom::Node partElement = AppendElement(run.ScoreRoot, "part");
       partElement.setAttribute("id", id);
-      part.Part(partElement);
+      ids.Add(partElement);
+      part.Part(partElement, ids);
     }
     writeGroups(run, slots, groups, list);
     removeSameDevices(run);

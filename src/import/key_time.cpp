@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/clefs.hpp"
@@ -334,14 +335,16 @@ bool KeyFitsHost(const dom::Node& key, const MarkPlace& place) {
 
 void DropUnreadableKeys(Run& run) {
   if (!run.Root) return;
+  // A part element's number is that of the last part that has it.
+  std::unordered_map<const void*, std::int16_t> numbers;
+  for (std::int16_t p = 1; p <= run.Parts; ++p) numbers[run.Part(p).Part().raw()] = p;
   for (const dom::Node& key : run.Root.getElementsByTagName("key")) {
     dom::Node attributes = key.parentNode();
     const dom::Node measure = attributes ? attributes.parentNode() : dom::Node();
     if (!measure) continue;
     const dom::Node part = measure.parentNode();
     MarkPlace place{"", measure.getAttribute("number").value_or(""), "key"};
-    for (std::int16_t p = 1; p <= run.Parts; ++p)
-      if (run.Part(p).Part() == part) place.part = std::to_string(p);
+    if (auto it = numbers.find(part.raw()); it != numbers.end()) place.part = std::to_string(it->second);
     if (!KeyFitsHost(key, place)) attributes.removeChild(key);
   }
 }

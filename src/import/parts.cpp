@@ -75,12 +75,13 @@ void InitializeParts(Run& run) {
 
     std::int16_t nextSlot = 1;
     std::size_t started = 0;
+    const PartIds ids(run.Root);
     for (dom::Node child : list.selectNodes("*")) {
       if (child.tagName() == "score-part") {
         auto part = std::make_unique<XmlPart>();
         part->FinaleVersion(run.FinaleVersion);
         part->Number(rt::checked16(static_cast<std::int32_t>(run.XmlParts.size()) + 1));
-        part->ScorePart(child);
+        part->ScorePart(child, ids);
         DropUnreadableNumbers(run, *part);
         part->StartSlot(nextSlot);
         nextSlot = rt::checked16(std::int32_t{nextSlot} + part->Staves());

@@ -3,6 +3,7 @@
 #include "model/xml_part.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/errors.hpp"
@@ -164,16 +165,46 @@ std::int16_t XmlPart::StringTuning(std::int16_t string) const {
 // ---- Linking `part` and `score-part` ----
 // The id is compared as a text, never put into an XPath expression: whatever
 // an id holds (an apostrophe, an expression of its own) it can only match an
-// equal id.
+// equal id. A `part` links the first `score-part` of its id among the part
+// lists beside it, a `score-part` the first `part` of its id beside its part
+// list.
 
-void XmlPart::Part(const dom::Node& part) {
-  part_ = part;
-  SetScorePart();
+PartIds::PartIds(const dom::Node& score) : score_(score) {
+  if (!score) return;
+  for (const dom::Node& child : score.children()) {
+    if (child.isElement("part")) {
+      Add(child);
+    } else if (child.isElement("part-list")) {
+      for (const dom::Node& listed : child.children())
+        if (listed.isElement("score-part")) Add(listed);
+    }
+  }
 }
 
-void XmlPart::ScorePart(const dom::Node& scorePart) {
+void PartIds::Add(const dom::Node& element) {
+  auto* table = element.isElement("part") ? &parts_ : element.isElement("score-part") ? &scoreParts_ : nullptr;
+  if (!table) return;
+  if (std::optional<std::string> id = element.getAttribute("id")) table->try_emplace(std::move(*id), element);
+}
+
+namespace {
+dom::Node lookUp(const std::unordered_map<std::string, dom::Node>& table, const std::string& id) {
+  auto it = table.find(id);
+  return it == table.end() ? dom::Node() : it->second;
+}
+}  // namespace
+
+dom::Node PartIds::ScorePart(const std::string& id) const { return lookUp(scoreParts_, id); }
+dom::Node PartIds::Part(const std::string& id) const { return lookUp(parts_, id); }
+
+void XmlPart::Part(const dom::Node& part, const PartIds& ids) {
+  part_ = part;
+  SetScorePart(ids);
+}
+
+void XmlPart::ScorePart(const dom::Node& scorePart, const PartIds& ids) {
   scorePart_ = scorePart;
-  SetPart();
+  SetPart(ids);
 }
 
 namespace {
@@ -183,28 +214,29 @@ std::string idOf(const dom::Node& element) {
   return *id;
 }
 
-dom::Node firstWithId(const dom::NodeList& candidates, const std::string& id) {
-  for (dom::Node n : candidates) {
-    auto other = n.getAttribute("id");
-    if (other && *other == id) return n;
-  }
-  return {};
+// `ids` when it is the table of `score`, else one gathered into `own`.
+const PartIds& TableOf(const dom::Node& score, const PartIds& ids, std::optional<PartIds>& own) {
+  if (ids.Score() == score) return ids;
+  return own.emplace(score);
 }
 }  // namespace
 
-void XmlPart::SetScorePart() {
+void XmlPart::SetScorePart(const PartIds& ids) {
   Guard("XmlPart SetScorePart error ", answers::Code(0x800402D6), [&] {
     if (!part_) return;
     partId_ = idOf(part_);
-    scorePart_ = firstWithId(part_.selectNodes("../part-list/score-part"), partId_);
+    std::optional<PartIds> own;
+    scorePart_ = TableOf(part_.parentNode(), ids, own).ScorePart(partId_);
   });
 }
 
-void XmlPart::SetPart() {
+void XmlPart::SetPart(const PartIds& ids) {
   Guard("XmlPart SetPart error ", answers::Code(0x800402D5), [&] {
     if (!scorePart_) return;
     partId_ = idOf(scorePart_);
-    part_ = firstWithId(scorePart_.selectNodes("../../part"), partId_);
+    const dom::Node list = scorePart_.parentNode();
+    std::optional<PartIds> own;
+    part_ = TableOf(list ? list.parentNode() : dom::Node(), ids, own).Part(partId_);
   });
 }
 

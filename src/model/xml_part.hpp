@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -36,6 +37,27 @@ namespace trelmont {
 class StaffSpec;
 class XmlPercussion;
 class XmlPercussions;
+
+// The `score-part` elements of a score's part lists and its `part` elements
+// by id, the first of each id, gathered once so that linking every part of a
+// score looks each one up instead of walking the others. A converter that
+// writes the elements adds each as it is written, after those before it.
+class PartIds {
+ public:
+  PartIds() = default;
+  // The ones below `score`: its part lists' `score-part` children and its
+  // `part` children.
+  explicit PartIds(const dom::Node& score);
+  void Add(const dom::Node& element);
+  // The score the table is of (null for an empty table).
+  const dom::Node& Score() const { return score_; }
+  dom::Node ScorePart(const std::string& id) const;
+  dom::Node Part(const std::string& id) const;
+
+ private:
+  dom::Node score_;
+  std::unordered_map<std::string, dom::Node> scoreParts_, parts_;
+};
 
 class XmlPart {
  public:
@@ -50,11 +72,13 @@ class XmlPart {
   std::int16_t Number() const { return number_; }
   void Number(std::int16_t v) { number_ = v; }
   // Setting `Part` links its `score-part` by id, setting `ScorePart` links its
-  // `part`; a null element leaves the partner as it was.
+  // `part`; a null element leaves the partner as it was. The partner is
+  // looked up in `ids` when that is the table of the element's score, else
+  // in one gathered for the call.
   dom::Node Part() const { return part_; }
-  void Part(const dom::Node& part);
+  void Part(const dom::Node& part, const PartIds& ids = PartIds());
   dom::Node ScorePart() const { return scorePart_; }
-  void ScorePart(const dom::Node& scorePart);
+  void ScorePart(const dom::Node& scorePart, const PartIds& ids = PartIds());
   std::int16_t StartSlot() const { return startSlot_; }
   void StartSlot(std::int16_t v) { startSlot_ = v; }
   std::int16_t StartStaff() const { return startStaff_; }
@@ -275,8 +299,8 @@ class XmlPart {
   const VoiceState* voiceAt(std::int16_t voice) const;
 
   // Linking and staff count.
-  void SetScorePart();
-  void SetPart();
+  void SetScorePart(const PartIds& ids);
+  void SetPart(const PartIds& ids);
   void ComputeStaves();
   void Redimension(std::int16_t count);
   void ClearVoice(std::int16_t voice);

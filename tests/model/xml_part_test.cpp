@@ -64,6 +64,45 @@ TEST_F(XmlPartTest, IdsFromTheFileAreComparedNeverEvaluated) {
   EXPECT_TRUE(log.empty());
 }
 
+// A table of the score's ids links each element as the walk of its
+// neighbours does, the first of an id among several; a table of another
+// score is passed over for the element's own.
+TEST_F(XmlPartTest, ATableOfTheScoresIdsLinksAsTheWalkDoes) {
+  dom::Document score = Score(R"(<part-list><score-part id="P1"/><score-part id="P2"/></part-list>
+      <part id="P2"/><part-list><score-part id="P2"/><score-part id="P3"/></part-list><part id="P1"/>
+      <part id="P2"/><part/>)");
+  dom::Document other = Score(R"(<part-list><score-part id="P1"/><score-part id="P2"/></part-list>
+      <part id="P1"/><part id="P2"/>)");
+  const PartIds ids(score.documentElement());
+  const PartIds elsewhere(other.documentElement());
+  for (const char* path : {"//score-part", "//part[@id]"}) {
+    for (dom::Node element : score.selectNodes(path)) {
+      // The partner the element links through a table.
+      auto partner = [&](const PartIds& table) {
+        XmlPart p;
+        if (element.isElement("score-part")) {
+          p.ScorePart(element, table);
+          return p.Part();
+        }
+        p.Part(element, table);
+        return p.ScorePart();
+      };
+      const dom::Node walked = partner(PartIds());
+      EXPECT_EQ(partner(ids), walked) << element.xml();
+      EXPECT_EQ(partner(elsewhere), walked) << element.xml();
+    }
+  }
+  XmlPart second;
+  second.ScorePart(score.selectSingleNode("//part-list[2]/score-part[1]"), ids);
+  EXPECT_EQ(second.Part(), score.selectSingleNode("/score-partwise/part[1]"));
+  XmlPart first;
+  first.Part(score.selectSingleNode("/score-partwise/part[3]"), ids);
+  EXPECT_EQ(first.ScorePart(), score.selectSingleNode("//part-list[1]/score-part[2]"));
+  XmlPart lonely;
+  lonely.ScorePart(score.selectSingleNode("//score-part[@id='P3']"), ids);
+  EXPECT_FALSE(lonely.Part());
+}
+
 TEST_F(XmlPartTest, ScorePartWithoutIdFails) {
   dom::Document score = Score(R"(<part-list><score-part/></part-list><part id="P1"/>)");
   XmlPart p;
