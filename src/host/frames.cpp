@@ -176,9 +176,13 @@ std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuLi
   if (number > 0) {
     if (const FrameData* saved = context.SavedFrame(number)) {
       if (parked && parked->number == number && saved->version != 0 && parked->version == saved->version) {
-        // The copy freed last is this frame as saved: taken as it is.
+        // The copy freed last is this frame as saved: taken as it is, with
+        // its arrays of tokens and changes (all clear), so that opening a
+        // long frame again costs nothing for its length.
         w.data = std::move(parked->data);
         w.sums = std::move(parked->sums);
+        w.tokens = std::move(parked->tokens);
+        w.isChanged = std::move(parked->isChanged);
       } else {
         w.data = *saved;
       }
@@ -188,7 +192,7 @@ std::int32_t FrameWorkspace::Load(const FrameContext& context, std::int16_t iuLi
     }
   }
   w.header.NumEntries = static_cast<std::int16_t>(w.data.Entries.size());
-  w.tokens.assign(w.data.Entries.size(), 0);
+  w.tokens.resize(w.data.Entries.size());
   Unchanged(w);
   do {
     if (nextHandle_ == std::numeric_limits<std::int32_t>::max()) nextHandle_ = 0x00400000;
@@ -254,7 +258,8 @@ std::int32_t FrameWorkspace::Free(std::int32_t handle) {
     DropTokens(*w);
     if (w->header.Frame > 0 && w->version != 0 && w->exact && w->changed.empty() &&
         w->changedFrom >= w->data.Entries.size())
-      parked_ = Parked{w->header.Frame, w->version, std::move(w->data), std::move(w->sums)};
+      parked_ = Parked{w->header.Frame, w->version, std::move(w->data), std::move(w->sums), std::move(w->tokens),
+                       std::move(w->isChanged)};
     frames_.erase(handle);
   }
   return 0;

@@ -262,12 +262,15 @@ class FrameWorkspace {
     // them).
     bool exact = false;
   };
-  // A working copy freed while it matched its saved frame.
+  // A working copy freed while it matched its saved frame; its tokens were
+  // dropped and nothing is marked changed, so both arrays are all clear.
   struct Parked {
     std::int16_t number = 0;
     std::uint64_t version = 0;
     FrameData data;
     Sums sums;
+    std::vector<std::int32_t> tokens;
+    std::vector<char> isChanged;
   };
   struct Place {
     std::int32_t handle;
