@@ -22,25 +22,25 @@ void AddNewLines(dom::Document& doc) {
       from = at + 2;
     }
     out.append(text, from, std::string::npos);
-    if (!doc.loadXML(out)) {
-      const dom::ParseError& pe = doc.parseError();
-      Fail(static_cast<std::int32_t>(0x8004031F), "AddNewLines XML parsing error:\r" + pe.reason + "\r" + pe.url +
-                                                      "\rLine " + std::to_string(pe.line) + ", position " +
-                                                      std::to_string(pe.linepos) + ": " + pe.srcText);
-    }
+    if (!doc.loadXML(out)) FailNewLines(doc.parseError());
   });
 }
 
-void SaveWithNewLines(dom::Document& doc, const std::string& path) {
+void FailNewLines(const dom::ParseError& pe) {
+  Fail(static_cast<std::int32_t>(0x8004031F), "AddNewLines XML parsing error:\r" + pe.reason + "\r" + pe.url +
+                                                  "\rLine " + std::to_string(pe.line) + ", position " +
+                                                  std::to_string(pe.linepos) + ": " + pe.srcText);
+}
+
+std::string TextWithNewLines(dom::Document& doc) {
   std::optional<std::string> text;
   Guard("AddNewLines error ", static_cast<std::int32_t>(0x8004031E), [&] { text = doc.xmlBrokenAtTags(); });
-  if (text) {
-    rt::fs::WriteAllBytes(path, *text);
-    return;
-  }
+  if (text) return std::move(*text);
   AddNewLines(doc);
-  doc.save(path);
+  return doc.xml();
 }
+
+void SaveWithNewLines(dom::Document& doc, const std::string& path) { rt::fs::WriteAllBytes(path, TextWithNewLines(doc)); }
 
 int AnsiCodePageOfLocale(std::int32_t locale) {
   const int primary = locale & 0x3FF;

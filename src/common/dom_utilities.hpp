@@ -13,11 +13,15 @@ namespace trelmont {
 // Reloads `doc` from its own text with a CR LF between every "><". A text
 // that no longer parses is logged and raised as 0x8004031F.
 void AddNewLines(dom::Document& doc);
+// That failure: the parse error logged, 0x8004031F raised.
+[[noreturn]] void FailNewLines(const dom::ParseError& pe);
 
-// Writes `doc` to `path` as AddNewLines followed by saving would, byte for
-// byte, in one pass and without reloading wherever the document allows it;
-// otherwise it takes that way, with its errors. The document itself is left
-// as it was in the one pass.
+// The text of `doc` as AddNewLines followed by `xml()` gives it, byte for
+// byte, made in one pass and without reloading wherever the document allows
+// it; otherwise it takes that way, with its errors. The document itself is
+// left as it was in the one pass.
+std::string TextWithNewLines(dom::Document& doc);
+// Writes that text to `path`, as AddNewLines followed by saving would.
 void SaveWithNewLines(dom::Document& doc, const std::string& path);
 
 // Appends `text` to `node`: one text node with the whole text for locale 0;

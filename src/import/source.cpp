@@ -64,7 +64,7 @@ dom::Document CreateDocument() {
   }
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
   // What is replaced starts with "<", as every tag of the text does: a
   // search that looks for the first character and compares from there
@@ -422,17 +422,33 @@ void InitializeFromMuseData(Run& run) {
           RaiseOwn(kMuseDataFailed,
                    s.MuseDataType.empty() ? LoadResString(225) : FormatResString(224, {s.MuseDataType}));
         }
-        dom::Document doc = *made;
-        AddNewLines(doc);
-        doc.validateOnParse = true;
-        doc.resolveExternals = true;
-        if (!s.XmlFileName.empty()) doc.save(s.XmlFileName);
-
+        // The converter's score as the text that reloading it with a line
+        // end between adjacent tags gives, made in one pass: that text is
+        // what is kept and what is read, validating, into the score the
+        // import reads. The converter's tree is freed before that reading,
+        // so that one tree is held at a time.
+        std::string text = TextWithNewLines(*made);
+        if (!s.XmlFileName.empty()) rt::fs::WriteAllBytes(s.XmlFileName, text);
         std::string current, replacement;
-        GetXmlDocType(doc, s.SystemIdentifier, true, current, replacement);
+        GetXmlDocType(*made, s.SystemIdentifier, true, current, replacement);
+        made.reset();
+        converter.reset();
+
+        dom::Document doc = dom::Document::create();
+        // Without a DOCTYPE to point at our definitions the score stays as
+        // the converter made it, not validated.
+        const bool validate = !replacement.empty();
+        PrepareDocument(doc, validate);
+        doc.resolveExternals = validate;
         doc.keepLayout = false;  // the score is only read from here on
-        if (!replacement.empty() && !doc.loadXML(ReplaceAll(doc.xml(), current, replacement)))
+        if (validate) text = ReplaceAll(text, current, replacement);
+        if (!doc.loadXML(text)) {
+          // Only a text that no reading takes at all (one past the parser's
+          // size) fails as not well formed: the failure of the reload with
+          // line ends, as it was reported when that came first.
+          if (doc.parseError().errorCode == dom::code::kNotWellFormed) FailNewLines(doc.parseError());
           RaiseOwn(kParseFailed, ParseErrorMessage(doc.parseError()));
+        }
         run.Document = doc;
         run.Root = doc.documentElement();
       },
