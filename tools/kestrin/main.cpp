@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -44,19 +46,28 @@ const CLI::Validator kPartNumber(
     },
     "NUMBER");
 
-// A conversion builds a tree and a document of many small blocks, tens of
-// megabytes touched once each; page by page, faulting them in costs about as
-// much as the conversion itself. The heap is grown ahead in one stretch that
-// the kernel may back with large pages, and kept: the blocks then fault in
-// hundreds of times less often. Where the kernel does not take the advice,
-// nothing changes but the heap's reserve.
-void GrowHeapInLargePages() {
-  constexpr std::size_t kAhead = std::size_t{96} << 20;
+// A conversion builds a tree and a document of many small blocks, touched
+// once each; page by page, faulting them in costs about as much as the
+// conversion itself. The heap is grown ahead in one stretch that the kernel
+// may back with large pages, and kept: the blocks then fault in hundreds of
+// times less often. The stretch is what the command is likely to reach, from
+// the size of what it reads (`HeapAhead`), between 96 MB and 1 GB; where the
+// system will not give that much it is asked for less, and where the kernel
+// does not take the advice nothing changes but the heap's reserve.
+void GrowHeapInLargePages(std::size_t ahead) {
+  constexpr std::size_t kLeast = std::size_t{96} << 20, kMost = std::size_t{1} << 30;
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kAhead));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kAhead));
-  mallopt(M_TOP_PAD, static_cast<int>(kAhead));
-  void* block = std::malloc(kLargePage);
+  ahead = std::clamp(ahead, kLeast, kMost);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLeast));
+  void* block = nullptr;
+  for (; !block && ahead >= kLeast; ahead /= 2) {
+    // Nothing of the stretch goes back to the system while it is unused.
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(ahead + kLeast));
+    mallopt(M_TOP_PAD, static_cast<int>(ahead));
+    block = std::malloc(kLargePage);
+  }
+  // Later growth goes on in steps of the least stretch.
+  mallopt(M_TOP_PAD, static_cast<int>(kLeast));
   if (!block) return;
   const auto from = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
   const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
@@ -64,10 +75,45 @@ void GrowHeapInLargePages() {
   std::free(block);
 }
 
+// The bytes of a file, or of the files of a folder; 0 when it cannot be read.
+std::uintmax_t BytesOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+  }
+  std::uintmax_t total = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+    if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+  return total;
+}
+
+// The heap a command is likely to reach: a score file's tree and the
+// document made of it take up to about 30 bytes a byte of the file, a
+// MuseData part up to about 110 (the converter's score is five times its
+// text), the export of a document file up to about 50; with room above.
+std::size_t HeapAhead(const CLI::App* importCmd, const kestrin::ImportOptions& imp, const CLI::App* exportCmd,
+                      const kestrin::ExportOptions& exp) {
+  std::uintmax_t bytes = 0, perByte = 64;
+  if (importCmd->parsed()) {
+    bool museData = imp.type == "musedata";
+    for (const std::string& f : imp.files) {
+      bytes += BytesOf(f);
+      std::error_code ec;
+      if (imp.type.empty() && (std::filesystem::is_directory(f, ec) || std::filesystem::path(f).extension() == ".msd"))
+        museData = true;
+    }
+    if (museData) perByte = 192;
+  } else if (exportCmd->parsed()) {
+    bytes = BytesOf(exp.document);
+  }
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(bytes * perByte, std::uintmax_t{1} << 40));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  GrowHeapInLargePages();
   CLI::App app{"kestrin: runs the Quavrel plug-in on host documents, as the notation program does."};
   app.footer(kFooter);
   app.require_subcommand(0, 1);
@@ -142,6 +188,7 @@ int main(int argc, char** argv) {
     std::cerr << "kestrin: " << e.what() << "\n(kestrin --help shows the usage)\n";
     return kestrin::kUsage;
   }
+  GrowHeapInLargePages(HeapAhead(importCmd, imp, exportCmd, exp));
   if (!language.empty()) rt::setLanguageOverride(*rt::languageFromName(language));
   if (version) {
     // With a command it would either be passed over or pass over the command.
