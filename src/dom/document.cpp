@@ -1078,6 +1078,15 @@ bool plainElement(xmlNodePtr el) {
   return true;
 }
 
+// Whether a comment is written as one a load reads back: a "--" in it, or a
+// "-" at its end, would end it early (the line ends in it come back as a
+// parser makes them, which the writer of the broken text does too).
+bool commentReloads(xmlNodePtr comment) {
+  const auto* text = reinterpret_cast<const char*>(comment->content);
+  const std::string_view content = text ? text : "";
+  return content.find("--") == std::string_view::npos && !content.ends_with('-');
+}
+
 // Whether the tree under `root` (the root included) comes back the same from
 // a load of its text; the references to predefined entities, which a load
 // turns into text, go to `references`.
@@ -1094,6 +1103,9 @@ bool reloadsAsIs(xmlNodePtr root, std::vector<xmlNodePtr>& references) {
       case XML_ENTITY_REF_NODE:
         if (!predefinedText(n->name)) return false;
         references.push_back(n);
+        break;
+      case XML_COMMENT_NODE:
+        if (!commentReloads(n)) return false;
         break;
       default:
         return false;
@@ -1148,6 +1160,22 @@ struct BreakingSink {
   static int write(void* self, const char* buffer, int length) {
     auto& s = *static_cast<BreakingSink*>(self);
     try {
+      if (length > 0 && s.previous != '\r' && !std::memchr(buffer, '\r', static_cast<std::size_t>(length))) {
+        // Without a carriage return (the usual piece) only the tags that
+        // meet need looking at: each "<" is found at once.
+        const char* from = buffer;
+        const char* end = buffer + length;
+        for (const char* at = from;
+             (at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)))); ++at) {
+          if ((at == buffer ? s.previous : at[-1]) != '>') continue;
+          s.out.append(from, at);
+          s.out += '\n';
+          from = at;
+        }
+        s.out.append(from, end);
+        s.previous = end[-1];
+        return length;
+      }
       int from = 0;
       for (int i = 0; i < length; ++i) {
         const char c = buffer[i];

@@ -358,10 +358,11 @@ class Document : public Node {
   // two adjacent tags: the very text that putting a line end into each "><",
   // loading the result and writing it again would give, made in one pass
   // without a second tree. Answers nothing when the document holds what such
-  // a load might not give back the same (comments, processing instructions,
-  // CDATA, entity references but the five predefined ones, namespace prefixes
-  // but "xml", declarations inside the DOCTYPE, anything but one element at
-  // the top): there the caller takes the long way.
+  // a load might not give back the same (a comment holding "--" or ending
+  // with "-", processing instructions, CDATA, entity references but the
+  // five predefined ones, namespace prefixes but "xml", declarations inside
+  // the DOCTYPE, anything but one element at the top): there the caller
+  // takes the long way.
   std::optional<std::string> xmlBrokenAtTags() const;
 
   Node documentElement() const;

@@ -418,7 +418,7 @@ void InitializeFromMuseData(Run& run) {
         }
 
         std::optional<dom::Document> made = converter->XML();
-        if (!made || !made->selectSingleNode("//part")) {
+        if (!made || !made->descendantElement("part")) {
           RaiseOwn(kMuseDataFailed,
                    s.MuseDataType.empty() ? LoadResString(225) : FormatResString(224, {s.MuseDataType}));
         }

@@ -964,6 +964,32 @@ TEST(DomSave, TextBrokenAtTagsIsWhatAReloadGives) {
          mixed.appendChild(d.createElement("c"));
          return d;
        }},
+      {"comments between tags, beside text and holding tags and line ends",
+       [] {
+         Document d = parsed("<score><!-- read --><part/></score>");
+         Node root = d.documentElement();
+         root.insertBefore(d.createComment("first"), root.firstChild());
+         Node measure = root.appendChild(d.createElement("measure"));
+         measure.appendChild(d.createComment(" a><b <x/> \r\n c\rd - e "));
+         measure.appendChild(d.createTextNode(" "));
+         measure.appendChild(d.createComment(""));
+         measure.appendChild(d.createTextNode("words"));
+         measure.appendChild(d.createComment("-x"));
+         root.appendChild(d.createComment("last"));
+         return d;
+       }},
+      {"long enough to be written in many pieces, a carriage return among them",
+       [] {
+         Document d = fresh();
+         Node root = d.appendChild(d.createElement("score"));
+         for (int i = 0; i < 3000; ++i) {
+           Node m = root.appendChild(d.createElement("measure"));
+           m.setAttribute("number", std::to_string(i));
+           if (i % 7 == 0) m.appendChild(d.createElement("note")).appendChild(d.createTextNode("x"));
+           if (i == 1500) m.appendChild(d.createComment("a\r\nb\r"));
+         }
+         return d;
+       }},
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
@@ -979,7 +1005,9 @@ TEST(DomSave, TextBrokenAtTagsIsWhatAReloadGives) {
 
 TEST(DomSave, TextBrokenAtTagsLeavesWhatAReloadMightChangeToTheLongWay) {
   const std::vector<std::pair<const char*, std::function<void(Document&, Node&)>>> cases = {
-      {"comment", [](Document& d, Node& r) { r.appendChild(d.createComment("x")); }},
+      {"comment holding --", [](Document& d, Node& r) { r.appendChild(d.createComment("x -- y")); }},
+      {"comment ending with -", [](Document& d, Node& r) { r.appendChild(d.createComment("x-")); }},
+      {"comment at the top", [](Document& d, Node&) { d.appendChild(d.createComment("x")); }},
       {"instruction", [](Document& d, Node& r) { r.appendChild(d.createProcessingInstruction("p", "x")); }},
       {"other entity", [](Document& d, Node& r) { r.appendChild(d.createEntityReference("nbsp")); }},
       {"xmlns attribute", [](Document&, Node& r) { r.setAttribute("xmlns", "urn:x"); }},
