@@ -232,28 +232,25 @@ void ImportOwnDynamicsMuseData(benchmark::State& state) { ImportScoreBench(state
 void ImportManyParts(benchmark::State& state) { ImportScoreBench(state, manyPartsScore); }
 void ExportManyParts(benchmark::State& state) { ExportScoreBench(state, manyPartsScore); }
 
+// One timed run at each size, fitted to linear growth.
+template <int... Sizes>
+void OnceAt(benchmark::internal::Benchmark* b) {
+  (b->Arg(Sizes), ...);
+  b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(1);
+}
+
 // Smaller than the MuseData sizes: a host document holds at most 32,767
 // measures (docs/TESTING.md has the figures).
-BENCHMARK(ImportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ExportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ExportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOwnWords)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOwnRehearsals)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOwnDynamics)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportOwnDynamicsMuseData)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ImportManyParts)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
-BENCHMARK(ExportManyParts)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Iterations(1);
+BENCHMARK(ImportManyMeasures)->Apply(OnceAt<4000, 8000, 16000, 32000>);
+BENCHMARK(ImportOneLongMeasure)->Apply(OnceAt<1000, 4000, 10000, 16000>);
+BENCHMARK(ExportManyMeasures)->Apply(OnceAt<4000, 8000, 16000, 32000>);
+BENCHMARK(ExportOneLongMeasure)->Apply(OnceAt<1000, 4000, 10000, 16000>);
+BENCHMARK(ImportOwnWords)->Apply(OnceAt<4000, 8000, 16000>);
+BENCHMARK(ImportOwnRehearsals)->Apply(OnceAt<4000, 8000, 16000>);
+BENCHMARK(ImportOwnDynamics)->Apply(OnceAt<4000, 8000, 16000>);
+BENCHMARK(ImportOwnDynamicsMuseData)->Apply(OnceAt<4000, 8000, 16000>);
+BENCHMARK(ImportManyParts)->Apply(OnceAt<2000, 4000, 8000>);
+BENCHMARK(ExportManyParts)->Apply(OnceAt<2000, 4000, 8000>);
 
 // For whole-process runs (bench/growth.sh): writes the input of one shape.
 int WriteShape(const std::string& shape, int n, const std::string& path) {
@@ -269,11 +266,14 @@ int WriteShape(const std::string& shape, int n, const std::string& path) {
   else if (shape == "measures") text = bench::ManyMeasuresScore(n);
   else if (shape == "quartet") {
     // The bench score's four MuseData parts, n times 200 measures each,
-    // into the folder `path`.
+    // into the folder `path`, with the first header lines that files of
+    // the repertoire carry (which the converter keeps as comments).
     std::filesystem::create_directories(path);
-    for (int p = 1; p <= 4; ++p)
-      rt::fs::WriteAllBytes((std::filesystem::path(path) / ("part" + std::to_string(p) + ".msd")).string(),
-                            bench::MuseDataPart(p, 200 * n));
+    for (int p = 1; p <= 4; ++p) {
+      std::string part = bench::MuseDataPart(p, 200 * n);
+      part.replace(0, 4, "(C) 2026 Bench\r\nQuartet\r\n");  // the first two of its three empty lines
+      rt::fs::WriteAllBytes((std::filesystem::path(path) / ("part" + std::to_string(p) + ".msd")).string(), part);
+    }
     return 0;
   } else {
     std::fprintf(stderr, "unknown shape %s\n", shape.c_str());

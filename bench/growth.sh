@@ -16,11 +16,8 @@
 # ratio of the cost at 2N to the cost at N (2.00 is linear); for the MuseData
 # import, its ratio to the import of its score.
 set -eu
-build=${1:?usage: $0 BENCH_BUILD [RUNS] [KESTRIN ...]}
-runs=${2:-7}
-shift $(($# < 2 ? $# : 2))
-kestrins=("$@")
-[ ${#kestrins[@]} -gt 0 ] || kestrins=("$build/tools/kestrin/kestrin")
+. "$(dirname "$0")/measure.sh"
+arguments 7 "$@"
 
 # job: name, what is run (import, export, xmllint), shape, N (2N follows).
 all_jobs=(
@@ -46,8 +43,6 @@ for j in "${all_jobs[@]}"; do
   jobs+=("$j")
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$work/home/config"
 mkdir -p "$HOME" "$work/in"
 cp "$(dirname "$0")/../resources/dtd/"* "$work/in/"
@@ -87,21 +82,6 @@ for j in "${jobs[@]}"; do
   done
 done
 
-# One run: "seconds user system kilobytes" appended to the file named.
-measure() {
-  local out=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%U %S %M" -o "$work/one" "$@" > /dev/null 2>> "$work/errors" || {
-    echo "failed: $*" >&2
-    tail -5 "$work/errors" >&2
-    exit 1
-  }
-  end=$(date +%s%N)
-  echo "$(echo "($end - $start) / 1000000000" | bc -l) $(cat "$work/one")" >> "$out"
-}
-
 for ((r = 0; r < runs; r++)); do
   for j in "${jobs[@]}"; do
     read -r name what shape n <<< "$j"
@@ -121,12 +101,6 @@ for ((r = 0; r < runs; r++)); do
     done
   done
 done
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-stats() {  # wall cpu megabytes
-  echo "$(awk '{ print $1 }' "$1" | median) $(awk '{ print $2 + $3 }' "$1" | median) \
-$(awk '{ print $4 / 1024 }' "$1" | median)"
-}
 
 printf '%-26s %-8s %-9s %8s %8s %8s %8s %8s %8s\n' job size program "wall s" "cpu s" "peak MB" "wall x" "cpu x" \
   "mem x"

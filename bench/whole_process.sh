@@ -12,35 +12,12 @@
 # program, the medians of wall time, processor time (user + system) and peak
 # resident memory, and each one's ratio to xmllint's.
 set -eu
-build=${1:?usage: $0 BENCH_BUILD [RUNS] [KESTRIN ...]}
-runs=${2:-11}
-shift $(($# < 2 ? $# : 2))
-kestrins=("$@")
-[ ${#kestrins[@]} -gt 0 ] || kestrins=("$build/tools/kestrin/kestrin")
+. "$(dirname "$0")/measure.sh"
+arguments 11 "$@"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 "$build/bench/score_bench" --write-scores "$work/scores"
 export HOME="$work/home" XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$work/home/config"
 mkdir -p "$HOME"
-
-# One run: "seconds user system kilobytes" appended to the program's file.
-# The wall time is the clock's, in nanoseconds (time's own is in steps of
-# 10 ms, a seventh of xmllint's run on the bench score); the processor
-# times are time's.
-measure() {
-  local out=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%U %S %M" -o "$work/one" "$@" > /dev/null 2>> "$work/errors" || {
-    echo "failed: $*" >&2
-    cat "$work/errors" >&2
-    exit 1
-  }
-  end=$(date +%s%N)
-  echo "$(echo "($end - $start) / 1000000000" | bc -l) $(cat "$work/one")" >> "$out"
-}
 
 for shape in score directions; do
   for ((r = 0; r < runs; r++)); do
@@ -51,12 +28,6 @@ for shape in score directions; do
     done
   done
 done
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-stats() {  # wall cpu megabytes
-  echo "$(awk '{ print $1 }' "$1" | median) $(awk '{ print $2 + $3 }' "$1" | median) \
-$(awk '{ print $4 / 1024 }' "$1" | median)"
-}
 
 printf '%-11s %-10s %9s %9s %9s %7s %7s %7s\n' shape program "wall s" "cpu s" "peak MB" "wall x" "cpu x" "mem x"
 for shape in score directions; do
