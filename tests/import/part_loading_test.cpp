@@ -983,11 +983,12 @@ TEST_F(NoteComparer, AlterationsAsDecimals) {
   }
 }
 
-// Directions and chord symbols by time: a direction at the place it is
-// written plus its offset, each direction type on its own, a chord symbol
-// on its entry; the order within a measure, a spanner's number and its
-// `continue`, and what the format says in two ways do not count.
-TEST(DirectionComparer, ComparesEachMarkByItsTime) {
+// Directions and chord symbols by place and time: a direction before the
+// entry it is written before and at that place plus its offset, each
+// direction type on its own, a chord symbol on its entry; the order within
+// a measure, a spanner's number and its `continue`, and what the format
+// says in two ways do not count.
+TEST(DirectionComparer, ComparesEachMarkByItsPlaceAndTime) {
   const auto score = [](int divisions, const std::string& body) {
     dom::Document d = dom::Document::create();
     EXPECT_TRUE(d.loadXML("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>" +
@@ -1014,8 +1015,12 @@ TEST(DirectionComparer, ComparesEachMarkByItsTime) {
     std::string difference;  // "" when the two agree
   };
   const Case cases[] = {
-      {"written before the next note or after the last with an offset", 1, quarter() + p + quarter(), 1,
-       quarter() + quarter() + direction("<dynamics><p/></dynamics>", "<offset>-1</offset>"), ""},
+      {"at its time, written after the last note with an offset back", 1, quarter() + p + quarter(), 1,
+       quarter() + quarter() + direction("<dynamics><p/></dynamics>", "<offset>-1</offset>"),
+       "part 1 measure 1 staff 1: dynamics p at 1 before the entry at 1, got before the entry at 2"},
+      {"at its time, written before the note before with an offset on", 1, quarter() + p + quarter(), 1,
+       direction("<dynamics><p/></dynamics>", "<offset>1</offset>") + quarter() + quarter(),
+       "part 1 measure 1 staff 1: dynamics p at 1 before the entry at 1, got before the entry at 0"},
       {"in another order, split, renumbered, in other divisions", 1, p + wedge + quarter() + quarter(), 2,
        direction("<wedge type=\"crescendo\"/>") + direction("<dynamics><p/></dynamics>") + quarter(2) + quarter(2), ""},
       {"a continue, and a dynamic written as another", 1,
