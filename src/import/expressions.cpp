@@ -7,6 +7,7 @@
 // expression at the measure's start, as page units left of it.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -163,7 +164,13 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     if (position >= 48) flag |= ScoreExpression::kAfterMeasureStart;
     expression.Flag(static_cast<std::int16_t>(flag));
     const std::int32_t time = position + XPosition(element, offset, position, part);
-    expression.Posadd(time == 0 ? LeftOfMeasure(element) : rt::clamped16(time));
+    const std::int16_t place = time == 0 ? LeftOfMeasure(element) : rt::clamped16(time);
+    // A measure longer than the record's 16 bits of EDU (a cadenza written as
+    // one long measure) leaves no place for an expression past them.
+    if (time > std::numeric_limits<std::int16_t>::max())
+      HoldMark(loading::MarkAt(part, element ? element.tagName() : "sound"),
+               "a direction past the 32,767 EDU at which a measure-attached mark can stand is held there");
+    expression.Posadd(place);
     expression.Lineadd(YPosition(element, placement, part));
     expression.Save();
     MeasureSpec measure;

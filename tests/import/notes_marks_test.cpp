@@ -401,6 +401,25 @@ TEST_F(Marks, ANudgeIsLayoutNeverTime) {
                                           "start stands at the start"});
 }
 
+// A direction in a measure longer than the record places marks in (a
+// cadenza of nine whole notes: 36,864 EDU) is held at the last place it
+// holds, 32,767 EDU, and the log says so; one before that place keeps its
+// time.
+TEST_F(Marks, ADirectionPastTheLastPlaceIsHeldThereWithANotice) {
+  const std::string words = "<direction><direction-type><words>cad.</words></direction-type></direction>";
+  std::string cadenza;
+  for (int i = 0; i < 8; ++i) cadenza += (i == 7 ? words : "") + Whole();
+  cadenza += words + Whole();
+  loadOk(Score({{cadenza}}));
+  std::vector<std::string> placed;
+  for (const std::string& line : lines("ScoreExpression"))
+    placed.push_back(line.substr(0, line.find(" Lineadd")));
+  EXPECT_EQ(placed, (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Posadd=28672",
+                                              "ScoreExpression 1 1 Dynumber=1 Posadd=32767"}));
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: a direction past the 32,767 EDU at which a "
+                                          "measure-attached mark can stand is held there"});
+}
+
 // Dynamics nudged as other programs nudge them (default-x, left and right,
 // past a sixteenth's width too) stand on the note they are written before,
 // and come back written before it, without an offset; the one nudged left
