@@ -443,6 +443,21 @@ class MuseDataImport : public ImportTest {
     c->SystemIdentifier(testing_support::kDtdDir);
     return run(*c);
   }
+  // Imports one file into a new document (2004, four staves, six measures):
+  // it imports, its notes export again with these pitches, and the log holds
+  // these lines.
+  void expectImported(const std::string& file, const std::string& expectedPitches,
+                      const std::vector<std::string>& lines) {
+    SCOPED_TRACE(file);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const Outcome o = import({file});
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_EQ(pitches(), expectedPitches);
+    EXPECT_EQ(log, lines);
+  }
   // The pitches of the document's notes, exported again ("C4 D4").
   std::string pitches() {
     const std::optional<dom::Document> written = exportAgain();
@@ -507,17 +522,7 @@ TEST_F(MuseDataImport, CodesAndDurationsTheReaderCannotTakeAreLogged) {
         "Line 21" + durations + "its duration columns (6 to 8) hold no number; the chord tone takes its chord's "
                                 "duration 9"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    doc = host::newDocument({4, 6});
-    doc.setVersion(2004);
-    log.clear();
-    const Outcome o = import({c.file});
-    ASSERT_FALSE(o.error) << o.error->description();
-    EXPECT_TRUE(o.answer);
-    EXPECT_EQ(pitches(), c.pitches);
-    EXPECT_EQ(log, c.lines);
-  }
+  for (const Case& c : cases) expectImported(c.file, c.pitches, c.lines);
 }
 
 // The group still selects its files; each file it leaves out is logged with
@@ -551,17 +556,7 @@ TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
        "Skipped words in part 1, measure X1: its vertical offset places it past what the host holds; placed at its "
        "default height"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    doc = host::newDocument({4, 6});
-    doc.setVersion(2004);
-    log.clear();
-    const Outcome o = import({c.file});
-    ASSERT_FALSE(o.error) << o.error->description();
-    EXPECT_TRUE(o.answer);
-    EXPECT_EQ(pitches(), c.pitches);
-    EXPECT_EQ(log, std::vector<std::string>{c.line});
-  }
+  for (const Case& c : cases) expectImported(c.file, c.pitches, {c.line});
 }
 
 }  // namespace

@@ -75,14 +75,12 @@ TEST_F(Numbers, NoteWithoutDurationWritesBlankColumns) {
 // hears of each.
 TEST_F(Numbers, DurationsFromWrittenValues) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  ASSERT_TRUE(m.Load(kFixtures + "durations_from_written_values.md"));
+  const dom::Document doc = loadFixture("durations_from_written_values.md", events);
   std::string durations;
-  for (const dom::Node& d : m.XML()->documentElement().selectNodes("//note/duration")) durations += d.text() + " ";
+  for (const dom::Node& d : doc.documentElement().selectNodes("//note/duration")) durations += d.text() + " ";
   EXPECT_EQ(durations, "6 2 2 2 6 9 9 9 ");
   // In its place, after the pitch.
-  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "(//note)[1]/*[2]"), "<duration>6</duration>");
+  EXPECT_EQ(xmlOf(doc.documentElement(), "(//note)[1]/*[2]"), "<duration>6</duration>");
   const std::string file = " of MuseData file durations_from_written_values.md: ";
   EXPECT_EQ(events.notices,
             (std::vector<std::string>{
@@ -102,10 +100,8 @@ TEST_F(Numbers, DurationsFromWrittenValues) {
 // stand for a whole measure, gives none); the code stays as a comment.
 TEST_F(Numbers, DivisionsFromANote) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  ASSERT_TRUE(m.Load(kFixtures + "divisions_from_a_note.md"));
-  const dom::Node second = m.XML()->documentElement().selectSingleNode("part/measure[2]");
+  const dom::Document doc = loadFixture("divisions_from_a_note.md", events);
+  const dom::Node second = doc.documentElement().selectSingleNode("part/measure[2]");
   EXPECT_EQ(xmlOf(second, "attributes"), "<attributes><divisions>8</divisions></attributes>");
   EXPECT_EQ(second.selectSingleNode("comment()").nodeValue(), "Q:eight");
   const std::string file = " of MuseData file divisions_from_a_note.md";

@@ -72,14 +72,11 @@ TEST_F(Reader, EndRecords) {
 // is read.
 TEST_F(Reader, RecordsThatCannotBeUsedAreReadOverAndTold) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  ASSERT_TRUE(m.Load(kFixtures + "unusable_records.md"));
+  const dom::Document d = loadFixture("unusable_records.md", events);
   std::string steps;
-  for (const dom::Node& step : m.XML()->documentElement().selectNodes("part/measure/note/pitch/step"))
-    steps += step.text();
+  for (const dom::Node& step : d.documentElement().selectNodes("part/measure/note/pitch/step")) steps += step.text();
   EXPECT_EQ(steps, "CDEFGA");
-  EXPECT_EQ(m.XML()->documentElement().selectNodes("//direction").length(), 0);
+  EXPECT_EQ(d.documentElement().selectNodes("//direction").length(), 0);
   const std::string file = " of MuseData file unusable_records.md";
   EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
                                 {"line 15" + file, "its type columns (17 and 18) name no direction"},
@@ -93,10 +90,8 @@ TEST_F(Reader, RecordsThatCannotBeUsedAreReadOverAndTold) {
 // listener hears of it.
 TEST_F(Reader, MisspeltBackspacesKeepTheirTime) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  ASSERT_TRUE(m.Load(kFixtures + "misspelt_backspaces.md"));
-  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "//backup | //forward"),
+  const dom::Document d = loadFixture("misspelt_backspaces.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "//backup | //forward"),
             "<backup><duration>8</duration></backup><forward><duration>2</duration><voice>2</voice></forward>");
   EXPECT_TRUE(events.skipped.empty());
   const std::string file = " of MuseData file misspelt_backspaces.md: its word ";
