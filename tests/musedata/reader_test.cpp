@@ -85,6 +85,17 @@ TEST_F(Reader, RecordsThatCannotBeUsedAreReadOverAndTold) {
                             }));
 }
 
+// A code the reader cannot take names its line as the file counts it, the
+// continuation line before it included.
+TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("time_without_slash.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "//note/pitch/step"), "<step>C</step><step>D</step>");
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"time \"T:34\" on line 16 of MuseData file time_without_slash.md",
+                                 "its value is no number of beats over a beat type; it is kept as a comment"}}));
+}
+
 // A backspace or invisible rest moves the time of what follows: one whose
 // word is damaged is read as the record its first column names, and the
 // listener hears of it.
