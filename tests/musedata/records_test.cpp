@@ -474,6 +474,27 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
   }
 }
 
+// An offset finer than every note (a direction nudged 700 of 1024 a
+// quarter into a whole note) would leave the whole note wider than three
+// columns: the durations alone set the divisions, and the offset goes to the
+// nearest place they hold, with a notice.
+TEST_F(Records, AFineOffsetYieldsToTheDurations) {
+  MuseData m;
+  RecordedEvents events;
+  m.setEvents(&events);
+  m.setXML(scoreWith("<measure number=\"3\"><attributes><divisions>1024</divisions></attributes>"
+                     "<direction><direction-type><words>dolce</words></direction-type><offset>700</offset></direction>"
+                     "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4096</duration></note></measure>"));
+  ASSERT_TRUE(m.Save(path("out.md")));
+  std::vector<std::string> shown;
+  for (const std::string& line : bodyLines(read(path("out.md"))))
+    if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) shown.push_back(line);
+  EXPECT_EQ(shown, (std::vector<std::string>{"$   Q:1", "*    1          D       dolce", "C4     4"}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 3: a direction's offset of 700 divisions is "
+                                                      "moved to 1024, the nearest place the part's three-column "
+                                                      "durations leave"}));
+}
+
 // Lines of plain ASCII are written as they stand; a line with a letter
 // beyond ASCII still crosses the code page (1252: one byte a letter).
 TEST_F(Records, WrittenLinesCrossTheCodePage) {
