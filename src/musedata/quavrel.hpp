@@ -185,6 +185,7 @@ class Quavrel : private MarkHost {
   // Durations, divisions and offsets of the part as written: divided by
   // `durationScale_` (see `DurationScale` in writer.cpp).
   std::string scaledDuration(const std::string& text) const override;
+  std::string scaledOffset(const std::string& text) const override;
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.

@@ -210,6 +210,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: expected 1 measures, got 2$"}}}},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
+      {"export/mixed_tuplets.xml",
+       {{"md-notes",
+         {"MuseData's durations have three columns: the 1680 divisions a quarter that the 64ths and the tuplets "
+          "of 3, 5 and 7 need leave no room for a dotted eighth or anything longer, which is written 999 with a "
+          "warning",
+          "^part 1 measure \\d note \\d+: expected [A-G]\\d \\S+ voice \\d staff 1, got [A-G]\\d 333/560 voice"}}}},
       {"import/realistic/evening_bells_song.xml",
        {{"directions",
          {kRepeatsInEveryPart + "; and a pedal stop written after the measure's last note with an offset back into "

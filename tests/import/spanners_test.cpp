@@ -300,6 +300,40 @@ TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
                      "Skipped bracket in part 1, measure 3: its start has no stop"}));
 }
 
+// A slur that starts and never stops runs, as the file gives it, over the
+// rest of its voice: it ends at the last note of that voice in the part
+// (the later notes of another voice and a rest after the note do not end
+// it), and comes back from the export with a stop there. One that starts on
+// that last note has nothing to end at and is skipped. The log names each.
+TEST_F(Spanners, ASlurWithoutAStopEndsAtTheLastNoteOfItsVoice) {
+  const std::string path = test::kImportData + "/other_programs/slur_without_stop.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 1u);
+  // Placed above: type 1; from entry 1 (the C of measure 1) to entry 8 (the
+  // D of measure 3).
+  EXPECT_NE(shapes[0].find("ShapeType=1 "), std::string::npos) << shapes[0];
+  EXPECT_NE(shapes[0].find("StartInst=1 StartMeas=1 StartEntryEdu=1 StopInst=1 StopMeas=3 StopEntryEdu=8"),
+            std::string::npos)
+      << shapes[0];
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 3: the slur begun in measure 1 has no stop: it ends with the part, at the last "
+                     "note of its voice",
+                     "Skipped slur in part 1, measure 3: its start has no stop and no note of its voice follows it"}));
+
+  const auto [written, notes] = exportAndCompareNotes(fileText(path));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  const dom::NodeList slurred = written->documentElement().selectNodes("part/measure/note[notations/slur]");
+  ASSERT_EQ(slurred.length(), 2);
+  EXPECT_EQ(slurred.item(0).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "start");
+  EXPECT_EQ(slurred.item(1).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "stop");
+  const dom::Node stop = slurred.item(1);
+  EXPECT_EQ(stop.selectSingleNode("pitch/step").text() + stop.selectSingleNode("pitch/octave").text(), "D5");
+}
+
 // An octave shift without a stop shifts the notes after it to the end of
 // the part: its shape ends there (or where a new shift of its number
 // starts), so the notes it shifted keep their pitch on the way out.

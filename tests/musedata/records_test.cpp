@@ -14,6 +14,22 @@ class Records : public ConverterTest {
   }
   // The body lines written for a part with these measures.
   std::vector<std::string> written(const std::string& measures) { return bodyLines(save(scoreWith(measures))); }
+  // The same, the converter's events recorded in `events`; the part is
+  // left in "out.md".
+  std::vector<std::string> written(const std::string& measures, RecordedEvents& events) {
+    MuseData m;
+    m.setEvents(&events);
+    m.setXML(scoreWith(measures));
+    EXPECT_TRUE(m.Save(path("out.md")));
+    return bodyLines(read(path("out.md")));
+  }
+  // Body lines less the closing "/END" and the print suggestions.
+  static std::vector<std::string> shown(const std::vector<std::string>& body) {
+    std::vector<std::string> lines;
+    for (const std::string& line : body)
+      if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) lines.push_back(line);
+    return lines;
+  }
 };
 
 TEST_F(Records, NoteRecordsRead) {
@@ -360,13 +376,11 @@ TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
       SCOPED_TRACE(std::string(c.step) + " alter " + c.alter + " octave " + c.octave + (chord.empty() ? "" : " in a chord"));
       const std::string pitch = std::string("<pitch><step>") + c.step + "</step><alter>" + c.alter + "</alter><octave>" +
                                 c.octave + "</octave></pitch>";
-      MuseData m;
       RecordedEvents events;
-      m.setEvents(&events);
-      m.setXML(scoreWith("<measure number=\"2\"><note>" + chord + pitch + "<duration>1</duration>"
-                         "<accidental>sharp</accidental></note></measure>"));
-      ASSERT_TRUE(m.Save(path("out.md")));
-      const std::vector<std::string> body = bodyLines(read(path("out.md")));
+      const std::vector<std::string> body = written("<measure number=\"2\"><note>" + chord + pitch +
+                                                    "<duration>1</duration><accidental>sharp</accidental></note>"
+                                                    "</measure>",
+                                                    events);
       ASSERT_FALSE(body.empty());
       const std::string columns = (chord.empty() ? "" : " ") + std::string(c.columns);
       EXPECT_EQ(body[0].substr(0, columns.size()), columns) << body[0];
@@ -387,14 +401,13 @@ TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
     }
   }
   // A double accidental is held as it stands, and no notice is given.
-  MuseData m;
   RecordedEvents events;
-  m.setEvents(&events);
-  m.setXML(scoreWith("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
-                     "<duration>1</duration></note><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave>"
-                     "</pitch><duration>1</duration></note></measure>"));
-  ASSERT_TRUE(m.Save(path("wide.md")));
-  const std::vector<std::string> body = bodyLines(read(path("wide.md")));
+  const std::vector<std::string> body =
+      written("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
+              "<duration>1</duration></note><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave>"
+              "</pitch><duration>1</duration></note></measure>",
+              events);
+  ASSERT_GE(body.size(), 2u);
   EXPECT_EQ(body[0], "B##9   1");
   EXPECT_EQ(body[1], " Cff0  1");
   EXPECT_TRUE(events.notices.empty());
@@ -465,13 +478,24 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
        "</measure>",
        {"$   Q:1000", "C4   999"}},
   };
-  for (const Case& c : cases) {
-    const std::vector<std::string> body = written(c.measures);
-    std::vector<std::string> shown;
-    for (const std::string& line : body)
-      if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) shown.push_back(line);
-    EXPECT_EQ(shown, c.lines) << c.measures;
-  }
+  for (const Case& c : cases) EXPECT_EQ(shown(written(c.measures)), c.lines) << c.measures;
+}
+
+// An offset finer than every note (a direction nudged 700 of 1024 a
+// quarter into a whole note) would leave the whole note wider than three
+// columns: the durations alone set the divisions, and the offset goes to the
+// nearest place they hold, with a notice.
+TEST_F(Records, AFineOffsetYieldsToTheDurations) {
+  RecordedEvents events;
+  const std::vector<std::string> body =
+      written("<measure number=\"3\"><attributes><divisions>1024</divisions></attributes>"
+              "<direction><direction-type><words>dolce</words></direction-type><offset>700</offset></direction>"
+              "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4096</duration></note></measure>",
+              events);
+  EXPECT_EQ(shown(body), (std::vector<std::string>{"$   Q:1", "*    1          D       dolce", "C4     4"}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 3: a direction's offset of 700 divisions is "
+                                                      "moved to 1024, the nearest place the part's three-column "
+                                                      "durations leave"}));
 }
 
 // Lines of plain ASCII are written as they stand; a line with a letter
