@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
@@ -58,8 +59,13 @@ std::optional<std::int16_t> Held16(F&& convert) {
   return std::nullopt;
 }
 
-constexpr const char* kVerticalPastHost =
-    "its vertical offset places it past what the host holds; placed at its default height";
+// A mark whose place is past what the host holds is kept where it stands
+// without its offset: a value held, which the log names.
+void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::string_view offset,
+                       std::string_view placed) {
+  HoldMark(loading::MarkAt(part, {}), "the " + std::string(offset) + " of the " + element.tagName() +
+                                          " is past what the host holds; it is placed " + std::string(placed));
+}
 
 }  // namespace
 
@@ -76,8 +82,7 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
     } catch (const rt::Error& e) {
       if (!IsDurationOverflow(e)) throw;
     }
-    SkipMark(loading::MarkAt(part, element.tagName()),
-             "its offset places it past what the host holds; placed at its time");
+    HoldWithoutOffset(part, element, "horizontal place", "at its time");
     return 0;
   });
 }
@@ -85,7 +90,7 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
 std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part) {
   const std::int64_t sum = std::int64_t{x} + position;
   if (sum >= INT32_MIN && sum <= INT32_MAX) return static_cast<std::int32_t>(sum);
-  SkipMark(loading::MarkAt(part, element.tagName()), "its offset places it past what the host holds; placed at its time");
+  HoldWithoutOffset(part, element, "horizontal place", "at its time");
   return position;
 }
 
@@ -104,7 +109,7 @@ std::int16_t YPosition(const dom::Node& element, const std::string& placement, c
       return y;
     });
     if (held) return *held;
-    SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+    HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     return DefaultYPosition(element, placement);
   });
 }
@@ -119,13 +124,11 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     std::int16_t x = 0;
     if (const auto text = Numeric(element, "relative-y")) {
       y = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!y) SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+      if (!y) HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     }
     if (const auto text = Numeric(element, "relative-x")) {
       const std::optional<std::int16_t> held = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!held)
-        SkipMark(loading::MarkAt(part, element.tagName()),
-                 "its horizontal offset places it past what the host holds; placed at its note");
+      if (!held) HoldWithoutOffset(part, element, "horizontal offset", "at its note");
       x = held.value_or(0);
     }
     StaffExpression expression;

@@ -689,8 +689,9 @@ TEST_F(ShapeWriting, Positions) {
   for (int i : {6, 7}) EXPECT_EQ(importing::YPosition(w.item(i), "", *part), unplaced) << i;
   ASSERT_EQ(log.size(), 2u) << test::LogText(log);
   EXPECT_EQ(log[0],
-            "Skipped words in part 1, measure 1: its vertical offset places it past what the host holds; placed at "
-            "its default height");
+            "Part 1, measure 1: the vertical offset of the words is past what the host holds; it is placed at its "
+            "default height");
+  EXPECT_EQ(logKinds.at(log[0]), LogKind::Notice);
 }
 
 }  // namespace
