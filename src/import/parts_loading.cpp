@@ -564,7 +564,7 @@ void MeasureLoad::HeldKey(const dom::Node& measure) {
 
 // A key the host cannot place here. The measure's last change of the whole
 // part after its start is held: it shows from the next measure, unless the
-// part ends or the next measure opens with a key of its own. An earlier
+// part ends there or the next measure opens with another key. An earlier
 // change, and another staff's own key, are skipped.
 void MeasureLoad::OtherKey(const dom::Node& key) {
   const std::string spelled = "notes spelled in the measure's key";
@@ -573,14 +573,14 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
     if (next && KeepsKey(next, key))
       HoldMark(MarkAt(part_, {}), "the key change within the measure shows from the next measure; " + spelled);
     else
-      SkipMark(MarkAt(part_, "key"), std::string(next ? "the next measure opens with a key of its own"
+      SkipMark(MarkAt(part_, "key"), std::string(next ? "the next measure opens with another key"
                                                       : "a change within the part's last measure") +
                                          "; " + spelled);
   } else if (std::find(keys_.Changes.begin(), keys_.Changes.end(), key) != keys_.Changes.end()) {
     SkipMark(MarkAt(part_, "key"), "a later change within the measure takes its place; " + spelled);
   } else if (std::find(keys_.StaffKeys.begin(), keys_.StaffKeys.end(), key) != keys_.StaffKeys.end()) {
     SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
-             "a part holds one key per measure; notes spelled in the measure's key");
+             "a part holds one key per measure; " + spelled);
   }
 }
 

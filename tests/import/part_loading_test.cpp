@@ -811,7 +811,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   const std::vector<std::string> notShown = {
       "Skipped key in part 1, measure 1: a later change within the measure takes its place" + spelled,
       "Part 1, measure 1" + change,
-      "Skipped key in part 1, measure 2: the next measure opens with a key of its own" + spelled,
+      "Skipped key in part 1, measure 2: the next measure opens with another key" + spelled,
       "Skipped key in part 1, measure 3: a change within the part's last measure" + spelled};
   EXPECT_EQ(log, notShown);
   for (const std::string& line : notShown)
