@@ -1,7 +1,8 @@
 // Inputs far beyond real files, timed: MuseData parts of 100,000 measures and
 // of one measure holding 100,000 notes, scores of the same two shapes
-// imported into a new document and the document exported again, and
-// documents whose text is mostly entity references. Each should scale
+// imported into a new document and the document exported again, a score of
+// thousands of segno and coda targets with a jump to each, and documents
+// whose text is mostly entity references. Each should scale
 // linearly (the reported complexity).
 #include <benchmark/benchmark.h>
 
@@ -153,6 +154,31 @@ std::string longMeasureScore(int n) {
   return path;
 }
 
+// n segno and coda targets, each of its own name, and a jump to each: a
+// segno in measure 2k-1 with its D.S. in measure 2k, or a coda with its To
+// Coda, alternately. Each jump finds its target by kind and name.
+std::string jumpsScore(int n) {
+  const std::string path = scratch("extremes_jumps_" + std::to_string(n) + ".xml");
+  if (rt::fs::FileExists(path)) return path;
+  auto direction = [](const std::string& shown, const std::string& sound) {
+    return "<direction placement=\"above\"><direction-type>" + shown + "</direction-type><sound " + sound +
+           "/></direction>\n";
+  };
+  std::string s = kScoreHead;
+  const std::string whole = Note("16", "whole");
+  for (int k = 1; k <= n; ++k) {
+    const bool segno = k % 2 == 1;
+    const std::string name = "=\"" + std::to_string(k) + "\"";
+    s += "<measure number=\"" + std::to_string(2 * k - 1) + "\">" + (k == 1 ? kAttributes : "") +
+         direction(segno ? "<segno/>" : "<coda/>", (segno ? "segno" : "coda") + name) + whole + "</measure>\n";
+    s += "<measure number=\"" + std::to_string(2 * k) + "\">" + whole +
+         direction(segno ? "<words>D.S.</words>" : "<words>To Coda</words>", (segno ? "dalsegno" : "tocoda") + name) +
+         "</measure>\n";
+  }
+  rt::fs::WriteAllBytes(path, s + "</part>\n</score-partwise>\n");
+  return path;
+}
+
 // The module and services around one document, in force while alive.
 struct Host {
   explicit Host(host::Document& d) : module(d), services(module) {
@@ -223,6 +249,7 @@ void ExportScoreBench(benchmark::State& state, std::string (*make)(int)) {
 
 void ImportManyMeasures(benchmark::State& state) { ImportScoreBench(state, manyMeasuresScore); }
 void ImportOneLongMeasure(benchmark::State& state) { ImportScoreBench(state, longMeasureScore); }
+void ImportJumps(benchmark::State& state) { ImportScoreBench(state, jumpsScore); }
 void ExportManyMeasures(benchmark::State& state) { ExportScoreBench(state, manyMeasuresScore); }
 void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, longMeasureScore); }
 
@@ -231,6 +258,9 @@ void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, lon
 BENCHMARK(ImportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
 BENCHMARK(ImportOneLongMeasure)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(16000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Iterations(1);
+// Twice as many measures as jumps: at most 16,383 jumps.
+BENCHMARK(ImportJumps)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);
 BENCHMARK(ExportManyMeasures)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN)->Iterations(1);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
@@ -76,8 +77,13 @@ std::int16_t LeftOfMeasure(const dom::Node& element) {
       .value_or(0);
 }
 
-constexpr const char* kVerticalPastHost =
-    "its vertical offset places it past what the host holds; placed at its default height";
+// A mark whose place is past what the host holds is kept where it stands
+// without its offset: a value held, which the log names.
+void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::string_view offset,
+                       std::string_view placed) {
+  HoldMark(loading::MarkAt(part, {}), "the " + std::string(offset) + " of the " + element.tagName() +
+                                          " is past what the host holds; it is placed " + std::string(placed));
+}
 
 }  // namespace
 
@@ -87,14 +93,13 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
     try {
       const std::int64_t offset = GetActualDuration(duration, part.Divisions(), dom::Node());
       if (offset + position >= 0) return rt::checked32(offset + position) - position;
-      HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+      HoldMark(loading::MarkAt(part, {}),
                "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
       return -position;
     } catch (const rt::Error& e) {
       if (!IsDurationOverflow(e)) throw;
     }
-    SkipMark(loading::MarkAt(part, element.tagName()),
-             "its offset places it past what the host holds; placed at its time");
+    HoldWithoutOffset(part, element, "offset", "where it is written");
     return 0;
   });
 }
@@ -114,7 +119,7 @@ std::int16_t YPosition(const dom::Node& element, const std::string& placement, c
       return y;
     });
     if (held) return *held;
-    SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+    HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     return DefaultYPosition(element, placement);
   });
 }
@@ -129,13 +134,11 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     std::int16_t x = 0;
     if (const auto text = Numeric(element, "relative-y")) {
       y = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!y) SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+      if (!y) HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     }
     if (const auto text = Numeric(element, "relative-x")) {
       const std::optional<std::int16_t> held = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!held)
-        SkipMark(loading::MarkAt(part, element.tagName()),
-                 "its horizontal offset places it past what the host holds; placed at its note");
+      if (!held) HoldWithoutOffset(part, element, "horizontal offset", "at its note");
       x = held.value_or(0);
     }
     StaffExpression expression;

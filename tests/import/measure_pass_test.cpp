@@ -367,6 +367,8 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
                      "to hold",
                      "Skipped sound in part 0, measure 10: the coda shows no text or sign for the host's text repeat "
                      "to hold",
+                     "Part 0, measure 16: the dalsegno's segno \"C\" of measure 7 is left out; the jump goes to the "
+                     "segno \"C\" of measure 8",
                      "Skipped sound in part 0, measure 17: the tocoda's coda \"D\" is left out, so it has nowhere to "
                      "go",
                      "Skipped sound in part 0, measure 19: the dalsegno names no segno \"B\" of the score, so it has "

@@ -187,6 +187,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "back as \"?\", which the log names",
           "^part 1 measure [24] staff 1: words \"(\uE048|\\?)\" at [02] (missing|extra)$"}}}},
       {"import/repeats/jumps_transposing_part.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/repeats/jumps_shown_in_second_part.xml",
+       {{"repeats",
+         {"the flute's copies of the segno and the D.S. are sounds that show nothing: the host holds each jump once, "
+          "as the guitar's copy shows it",
+          "^missing: measure [24]: \\(nothing shown\\) \\| (segno|dalsegno to measure 2)$"}},
+        {"directions",
+         {kRepeatsInEveryPart, "^part 1 measure (2 staff 1: segno at 0|4 staff 1: words \"D\\.S\\.\" at 2) extra$"}}}},
+      {"import/repeats/jump_past_target_left_out.xml",
+       {{"repeats",
+         {"the segno the D.S. names is a sound that shows nothing and is left out: the D.S. goes to the next segno "
+          "of its name, with a log line",
+          "^(missing: measure 2: \\(nothing shown\\) \\| segno|missing: measure 6: \"D\\.S\\.\" \\| dalsegno to "
+          "measure 2|extra: measure 6: \"D\\.S\\.\" \\| dalsegno to measure 4)$"}}}},
       {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},

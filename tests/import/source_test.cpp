@@ -548,15 +548,20 @@ TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
     const char* file;
     std::string pitches;
     std::string line;
+    LogKind kind;  // the staves are left out; the words are kept
   };
   const Case cases[] = {
       {"staves_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range"},
+       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range", LogKind::Warning},
       {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped words in part 1, measure X1: its vertical offset places it past what the host holds; placed at its "
-       "default height"},
+       "Part 1, measure X1: the vertical offset of the words is past what the host holds; it is placed at its "
+       "default height",
+       LogKind::Notice},
   };
-  for (const Case& c : cases) expectImported(c.file, c.pitches, {c.line});
+  for (const Case& c : cases) {
+    expectImported(c.file, c.pitches, {c.line});
+    EXPECT_EQ(logKinds[c.line], c.kind) << c.file;
+  }
 }
 
 }  // namespace

@@ -764,10 +764,11 @@ TEST_F(ShapeWriting, Positions) {
   for (int i : {6, 7}) EXPECT_EQ(importing::YPosition(w.item(i), "", *part), unplaced) << i;
   ASSERT_EQ(log.size(), 2u) << test::LogText(log);
   EXPECT_EQ(log[0],
-            "Skipped words in part 1, measure 1: its vertical offset places it past what the host holds; placed at "
-            "its default height");
+            "Part 1, measure 1: the vertical offset of the words is past what the host holds; it is placed at its "
+            "default height");
+  EXPECT_EQ(logKinds.at(log[0]), LogKind::Notice);
   // An offset before the measure's start holds the item at the start; one
-  // past 32 bits is skipped and the item stands at its place.
+  // past 32 bits is set aside and the item stands where it is written.
   log.clear();
   part->Divisions(1);
   EXPECT_EQ(importing::XPosition(w.item(0), -2, 1024, *part), -1024);
@@ -776,7 +777,8 @@ TEST_F(ShapeWriting, Positions) {
   EXPECT_EQ(log.front(),
             "Part 1, measure 1: the words whose offset places it before the measure's start stands at the start");
   EXPECT_EQ(log.back(),
-            "Skipped words in part 1, measure 1: its offset places it past what the host holds; placed at its time");
+            "Part 1, measure 1: the offset of the words is past what the host holds; it is placed where it is written");
+  EXPECT_EQ(logKinds.at(log.back()), LogKind::Notice);
 }
 
 }  // namespace
