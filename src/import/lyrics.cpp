@@ -332,8 +332,8 @@ void InitializeLyrics(Run& run) {
         const KindState& s = stateOf(kind);
         if (s.fits) continue;
         Table(run, kind).Reset(parts, s.highest);
-        fills[static_cast<std::size_t>(kind)].assign(static_cast<std::size_t>(parts) * static_cast<std::size_t>(s.highest),
-                                                     {Characters(s.fontCommands), 0});
+        const std::size_t entries = static_cast<std::size_t>(parts) * static_cast<std::size_t>(s.highest);
+        fills[static_cast<std::size_t>(kind)].assign(entries, {Characters(s.fontCommands), 0});
       }
       for (const Syllable& syllable : syllables) {
         if (stateOf(syllable.kind).fits) continue;
@@ -395,9 +395,9 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     // verse is logged.
     if (slot.Syll >= slot.Held) {
       if (!slot.LeftOutLogged)
-        SkipMark(loading::MarkAt(part, "lyric"),
-                 "the " + std::string(KindWord(kind)) + " " + std::to_string(number) + " block holds the part's first " +
-                     std::to_string(slot.Held) + " syllables; this one and those after it are left out");
+        SkipMark(loading::MarkAt(part, "lyric"), "the " + std::string(KindWord(kind)) + " " + std::to_string(number) +
+                                                      " block holds the part's first " + std::to_string(slot.Held) +
+                                                      " syllables; this one and those after it are left out");
       slot.LeftOutLogged = true;
       return;
     }

@@ -187,8 +187,16 @@ TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
     }
     return present;
   };
-  const char* staffs[] = {"", "<staff>1</staff>", "<staff>2</staff>", "<staff> 3\n</staff>", "<staff>02</staff>",
-                          "<staff>2.0</staff>", "<staff>1 2</staff>", "<staff></staff>", "<staff>2</staff><staff>1</staff>", "<staff>x</staff>"};
+  const char* staffs[] = {"",
+                          "<staff>1</staff>",
+                          "<staff>2</staff>",
+                          "<staff> 3\n</staff>",
+                          "<staff>02</staff>",
+                          "<staff>2.0</staff>",
+                          "<staff>1 2</staff>",
+                          "<staff></staff>",
+                          "<staff>2</staff><staff>1</staff>",
+                          "<staff>x</staff>"};
   const char* bodies[] = {"<rest/>", "<pitch><step>C</step><octave>4</octave></pitch>", "<type>half</type>",
                           "<unpitched/>", "<chord/><rest/>"};
   std::uint32_t seed = 5;
