@@ -64,11 +64,16 @@ struct Catalogues {
 };
 
 // One lyric text of one part (or of all parts) and lyric number, its block
-// and the syllable positions used so far.
+// and the syllable positions used so far; the positions its block holds (a
+// text cut at the block's limit holds the syllables that begin before the
+// cut; the host counts at most 32,767), and whether a syllable past them
+// was logged.
 struct LyricTableEntry {
   std::string Text;
   std::int16_t Block = 0;
   std::int16_t Syll = 0;
+  std::int16_t Held = INT16_MAX;
+  bool LeftOutLogged = false;
 };
 
 // Per part position (1 to Parts) and lyric number (1 to Width()).

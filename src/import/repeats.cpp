@@ -90,10 +90,12 @@ bool HasEnding(const dom::Node& measure, std::string_view type, const std::strin
 // Where the ending that starts in the current measure ends: the first
 // measure after it, or 0 when it ends in its own measure open or no end is
 // found within eight measures. An ending that ends open in a later measure
-// (discontinue) keeps its length as one that stops there.
-std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
+// (discontinue) keeps its length as one that stops there. `last`: the
+// measure it ends in, where it ends in one.
+std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::Node& last) {
   const std::int32_t m = pass.MeasureNumber;
-  if (HasEnding(pass.Measure, "stop", number)) return rt::checked16(m + 1);
+  last = pass.Measure;
+  if (HasEnding(pass.Measure, "stop", number)) return m + 1;
   if (HasEnding(pass.Measure, "discontinue", number)) return 0;
   dom::Node next = pass.Measure;
   for (std::int32_t k = 1; k <= 8; ++k) {
@@ -103,8 +105,9 @@ std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
     if (!ending) continue;
     const std::string type = Attribute(ending, "type");
     const bool same = ending.getAttribute("number") == number;
-    if ((type == "stop" || type == "discontinue") && same) return rt::checked16(m + k + 1);
-    if (type == "start") return rt::checked16(m + k);
+    last = next;
+    if ((type == "stop" || type == "discontinue") && same) return m + k + 1;
+    if (type == "start") return m + k;
   }
   return 0;
 }
@@ -125,7 +128,19 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   record.Flag(EndingRepeat::kPassesWritten);
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
-  if (const std::int16_t end = EndingEnd(pass, number)) record.Nextend(end);
+  dom::Node last;
+  std::int32_t end = EndingEnd(pass, number, last);
+  if (end > kLastHostMeasure) {
+    // It ends in the host's last measure, after which no measure is
+    // numbered: the record names that measure, which a repeat back there
+    // closes as its stop; one that ends open there ends open a measure early.
+    end = kLastHostMeasure;
+    if (!HasEnding(last, "stop", number))
+      HoldMark(PlaceInPass(pass), "the ending " + number +
+                                      " ends open in measure 32,766 rather than 32,767: no measure follows the "
+                                      "host's last");
+  }
+  if (end != 0) record.Nextend(static_cast<std::int16_t>(end));
   if (record.Nextend() == 0 && count >= 2) {
     // An ending of several passes needs its end; without one it shows its
     // number as text instead.
@@ -205,8 +220,9 @@ void RightBarline(MeasurePass& pass) {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
-    } else {
-      pass.RepeatStart = rt::checked16(std::int32_t{pass.MeasureNumber} + 1);
+    } else if (pass.MeasureNumber < kLastHostMeasure) {
+      // No measure follows the host's last to repeat from.
+      pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
     const std::optional<std::string> times = repeat.getAttribute("times");
     pass.RepeatTimes = times && rt::isNumeric(*times) ? rt::toInt16(*times) : std::int16_t{0};

@@ -183,6 +183,25 @@ TEST_F(Marks, VersesPerPartPastTheBlockLimit) {
   EXPECT_EQ(blocks[0].size(), std::string("lyric verse 1 \"\"").size() + 32000);
 }
 
+// A verse text cut at the block's limit holds the syllables that begin
+// before the cut: each later one costs itself (no assignment points past
+// the text), with one line for the verse where the first of them stands;
+// the other part's verse keeps every syllable.
+TEST_F(Marks, SyllablesPastACutBlockAreLeftOut) {
+  loadOk(Score({{Quarter(Lyric("", "begin", std::string(31900, 'a'))) +
+                     Quarter(Lyric("", "end", std::string(100, 'b'))),
+                 Quarter(Lyric("", "single", "c")) + Quarter(Lyric("", "single", "d"))},
+                {Quarter(Lyric("", "single", "x")), Quarter(Lyric("", "single", "y"))}}));
+  EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=1 Syll=1",
+                                                           "VerseLyric 2 0 RawTextNum=1 Syll=2",
+                                                           "VerseLyric 5 0 RawTextNum=2 Syll=1",
+                                                           "VerseLyric 6 0 RawTextNum=2 Syll=2"}));
+  ASSERT_EQ(log.size(), 2u) << test::LogText(log);
+  EXPECT_NE(log[0].find("is cut"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "Skipped lyric in part 1, measure 2: the verse 1 block holds the part's first 2 syllables; "
+                    "this one and those after it are left out");
+}
+
 // Two verses under one note, an extension, and a number met before 1.
 TEST_F(Marks, LyricAssignments) {
   loadOk(Score({{Quarter(Lyric(" number=\"2\"", "single", "two") + Lyric(" number=\"1\"", "single", "one", "<extend/>")) +

@@ -193,6 +193,7 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
       {"chord_note_on_a_rest.xml", "E4 / G4 D4"},
       {"chord_tone_after_measure.md", "C4 / E4 / G4"},
       {"chord_tone_after_rest.md", "E4 / G4"},
+      {"note_on_staff_written_02.xml", "C4 / D3 / E3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

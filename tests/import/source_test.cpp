@@ -107,6 +107,18 @@ TEST_F(ImportTest, FileMessages) {
            "</score-partwise>\n",
        kParseFailed,
        {"Error in XML file: ", "score.xml\r\nLine 8, position 1: <score-partwise"}},
+      // Lines that end in CR alone are lines too, as they are to an XML
+      // reader: the message names the file's line and quotes it.
+      {"invalid, lines ending in CR",
+       "<?xml version=\"1.0\"?>\r<!-- a comment\r  over two lines -->\r\r" + kPublicDocType +
+           "\r  >\r\r<score-partwise version=\"1.0\">\r<part id=\"P1\"><measure number=\"1\"/></part>\r"
+           "</score-partwise>\r",
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 8, position 1: <score-partwise version=\"1.0\">"}},
+      {"not well formed, lines ending in CR",
+       "<score-partwise>\r<part-list>\r<score-part id=\"P1\"></score-parts>\r",
+       kParseFailed,
+       {"Error in XML file: ", "\r\nLine 3, position 35: <score-part id=\"P1\"></score-parts>"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
