@@ -1,9 +1,10 @@
 // Inputs far beyond real files, timed: MuseData parts of 100,000 measures and
 // of one measure holding 100,000 notes, scores of the same two shapes
-// imported into a new document and the document exported again, and
-// documents whose text is mostly entity references; scores whose every measure
-// holds a mark of its own text (each a text expression of its own), scores of
-// many parts, and a MuseData part of dynamics of their own text imported. Each
+// imported into a new document and the document exported again, a score of
+// thousands of segno and coda targets with a jump to each, and documents
+// whose text is mostly entity references; scores whose every measure holds a
+// mark of its own text (each a text expression of its own), scores of many
+// parts, and a MuseData part of dynamics of their own text imported. Each
 // should scale linearly (the reported complexity).
 //
 //   extremes_bench --write SHAPE N PATH   writes one shape's input (for
@@ -133,6 +134,7 @@ std::string scoreFile(const std::string& name, int n, std::string (*make)(int)) 
 std::string manyMeasuresScore(int n) { return scoreFile("score_measures", n, bench::ManyMeasuresScore); }
 std::string longMeasureScore(int n) { return scoreFile("score_notes", n, bench::LongMeasureScore); }
 std::string manyPartsScore(int n) { return scoreFile("score_parts", n, bench::ManyPartsScore); }
+std::string jumpsScore(int n) { return scoreFile("score_jumps", n, bench::JumpsScore); }
 std::string wordsScore(int n) {
   return scoreFile("score_words", n, [](int m) { return bench::OwnTextScore(bench::OwnText::Words, m); });
 }
@@ -220,6 +222,7 @@ void ExportScoreBench(benchmark::State& state, std::string (*make)(int)) {
 
 void ImportManyMeasures(benchmark::State& state) { ImportScoreBench(state, manyMeasuresScore); }
 void ImportOneLongMeasure(benchmark::State& state) { ImportScoreBench(state, longMeasureScore); }
+void ImportJumps(benchmark::State& state) { ImportScoreBench(state, jumpsScore); }
 void ExportManyMeasures(benchmark::State& state) { ExportScoreBench(state, manyMeasuresScore); }
 void ExportOneLongMeasure(benchmark::State& state) { ExportScoreBench(state, longMeasureScore); }
 // Every measure a text expression of its own: each new one asks the host for
@@ -243,6 +246,8 @@ void OnceAt(benchmark::internal::Benchmark* b) {
 // measures (docs/TESTING.md has the figures).
 BENCHMARK(ImportManyMeasures)->Apply(OnceAt<4000, 8000, 16000, 32000>);
 BENCHMARK(ImportOneLongMeasure)->Apply(OnceAt<1000, 4000, 10000, 16000>);
+// Twice as many measures as jumps: at most 16,383 jumps.
+BENCHMARK(ImportJumps)->Apply(OnceAt<2000, 4000, 8000, 16000>);
 BENCHMARK(ExportManyMeasures)->Apply(OnceAt<4000, 8000, 16000, 32000>);
 BENCHMARK(ExportOneLongMeasure)->Apply(OnceAt<1000, 4000, 10000, 16000>);
 BENCHMARK(ImportOwnWords)->Apply(OnceAt<4000, 8000, 16000>);
@@ -262,6 +267,7 @@ int WriteShape(const std::string& shape, int n, const std::string& path) {
   else if (shape == "dynamics-musedata") text = bench::OwnTextMuseData(OwnText::Dynamics, n);
   else if (shape == "words-musedata") text = bench::OwnTextMuseData(OwnText::Words, n);
   else if (shape == "parts") text = bench::ManyPartsScore(n);
+  else if (shape == "jumps") text = bench::JumpsScore(n);
   else if (shape == "long-measure") text = bench::LongMeasureScore(n);
   else if (shape == "measures") text = bench::ManyMeasuresScore(n);
   else if (shape == "quartet") {

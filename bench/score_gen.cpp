@@ -167,4 +167,23 @@ std::string ManyMeasuresScore(int measures) {
   return s + "</part>\n</score-partwise>\n";
 }
 
+std::string JumpsScore(int jumps) {
+  auto direction = [](const std::string& shown, const std::string& sound) {
+    return "<direction placement=\"above\"><direction-type>" + shown + "</direction-type><sound " + sound +
+           "/></direction>\n";
+  };
+  std::string s = ScoreHead(1) + "<part id=\"P1\">\n";
+  const std::string whole = ScoreNote("16", "whole");
+  for (int k = 1; k <= jumps; ++k) {
+    const bool segno = k % 2 == 1;
+    const std::string name = "=\"" + std::to_string(k) + "\"";
+    s += "<measure number=\"" + std::to_string(2 * k - 1) + "\">" + (k == 1 ? kAttributes : "") +
+         direction(segno ? "<segno/>" : "<coda/>", (segno ? "segno" : "coda") + name) + whole + "</measure>\n";
+    s += "<measure number=\"" + std::to_string(2 * k) + "\">" + whole +
+         direction(segno ? "<words>D.S.</words>" : "<words>To Coda</words>", (segno ? "dalsegno" : "tocoda") + name) +
+         "</measure>\n";
+  }
+  return s + "</part>\n</score-partwise>\n";
+}
+
 }  // namespace bench

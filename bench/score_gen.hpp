@@ -32,5 +32,9 @@ std::string ManyPartsScore(int parts);
 std::string ManyMeasuresScore(int measures);
 // One measure of one part holding `notes` sixteenths.
 std::string LongMeasureScore(int notes);
+// `jumps` segno and coda targets, each of its own name, and a jump to each:
+// a segno in measure 2k-1 with its D.S. in measure 2k, or a coda with its To
+// Coda, alternately. Each jump finds its target by kind and name.
+std::string JumpsScore(int jumps);
 
 }  // namespace bench

@@ -53,6 +53,8 @@ void LogLine(LogKind kind, std::string_view message) noexcept {
                            : kind == LogKind::Warning ? rt::eventtype::Warning
                                                       : rt::eventtype::Information);
     ++s.LinesLogged;
+    if (kind == LogKind::Error) ++s.ErrorLines;
+    if (kind == LogKind::Notice) ++s.NoticeLines;
   } catch (...) {
     // The log never raises: the message is lost.
   }

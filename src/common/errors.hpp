@@ -27,8 +27,11 @@ struct ErrorsState {
   // values held at their nearest faithful form.
   std::int64_t SkippedMarks = 0;
   std::int64_t HeldValues = 0;
-  // Lines written to the log file, of every kind.
+  // Lines written to the log file, of every kind, and of them the errors and
+  // the notices (held values and other remarks).
   std::int64_t LinesLogged = 0;
+  std::int64_t ErrorLines = 0;
+  std::int64_t NoticeLines = 0;
   // The copy that a handler of the saving form keeps of the error it handles.
   std::int32_t ErrNumber = 0;
   std::string ErrSource;

@@ -96,19 +96,17 @@ std::int16_t DefaultYPosition(const dom::Node& directionType, std::string_view p
 
 namespace {
 
-// The staff a note or forward names, as `normalize-space(staff) = 's'`
-// compares it: the first `staff` child's text with white space around it,
-// exactly the decimal form of 1..staves; 0 for none of them.
+// The staff a note or forward names: the first `staff` child's text with
+// white space around it, read as a number as the event assignment reads it
+// (rounded to a whole one), so that a note counts on the staff it is placed
+// on ("02" names staff 2); 0 for none of 1..staves.
 std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
   if (!staff) return 0;
-  const std::string digits = rt::trim(staff.text(), rt::kWhiteSpace);
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
-  std::int32_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return v <= staves ? v : 0;
+  const std::string text = rt::trim(staff.text(), rt::kWhiteSpace);
+  if (!rt::isNumeric(text)) return 0;
+  bool clamped = false;
+  const std::int16_t v = rt::clampedInt16(rt::toDouble(text), clamped);
+  return !clamped && v >= 1 && v <= staves ? v : 0;
 }
 
 }  // namespace

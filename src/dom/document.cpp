@@ -71,18 +71,33 @@ std::string excerptAround(const std::string& line, long column) {
   return (first > 0 ? "..." : "") + line.substr(starts[first], to - starts[first]) + (to < line.size() ? "..." : "");
 }
 
-// Line `line` (1-based) of a text, without its line end.
+// Line `line` (1-based) of a text, without its line end. Lines end as the
+// parser counts them (`LineEnds`): in LF, CR LF or CR alone (the NULs of a
+// 16-bit encoding between them).
 std::string lineOf(std::string_view text, long line) {
   if (line <= 0) return "";
+  // The end of the line that starts at `from`, and where the next starts.
+  const auto lineEnd = [&](std::size_t from, std::size_t& next) {
+    const std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) {
+      next = end;
+      return text.size();
+    }
+    next = end + 1;
+    if (text[end] == '\r') {
+      std::size_t after = next;
+      while (after < text.size() && text[after] == '\0') ++after;
+      if (after < text.size() && text[after] == '\n') next = after + 1;
+    }
+    return end;
+  };
   std::size_t start = 0;
   for (long i = 1; i < line; ++i) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return "";
-    start = nl + 1;
+    lineEnd(start, start);
+    if (start == std::string_view::npos) return "";
   }
-  std::size_t end = text.find('\n', start);
-  std::string s(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-  if (!s.empty() && s.back() == '\r') s.pop_back();
+  std::size_t next = 0;
+  std::string s(text.substr(start, lineEnd(start, next) - start));
   // The line is shown in messages, which are UTF-8: a file in a 16-bit
   // encoding loses its NULs, one in an 8-bit encoding is read as Western.
   s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
@@ -803,34 +818,40 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   // against it whatever characters its path holds.
   const std::string base = url.empty() ? std::string() : fileUri(url);
   // The parser pulls the text piece by piece: a file is never held whole,
-  // nor is text in memory copied.
+  // nor is text in memory copied; a CR alone reaches it as the LF it reads
+  // it as, so that its lines are the text's.
   struct Feed {
     const Text& text;
     LoadContext& lc;
+    LineEnds lineEnds;
     std::size_t reported = 0;
     bool unreadable = false;
     static int pull(void* self, char* buffer, int length) {
       auto& f = *static_cast<Feed*>(self);
+      return f.lineEnds.pull(buffer, length, [&f](char* to, int size) { return f.read(to, size); });
+    }
+    // The text's own bytes, as they come.
+    int read(char* buffer, int length) {
       std::size_t n = 0;
-      if (f.text.file) {
+      if (text.file) {
         try {
-          n = f.text.file->read(buffer, static_cast<std::size_t>(length));
+          n = text.file->read(buffer, static_cast<std::size_t>(length));
         } catch (...) {
-          f.unreadable = true;
+          unreadable = true;
           return -1;
         }
       } else {
-        n = std::min(static_cast<std::size_t>(length), f.text.memory.size() - f.lc.bytesRead);
-        std::memcpy(buffer, f.text.memory.data() + f.lc.bytesRead, n);
+        n = std::min(static_cast<std::size_t>(length), text.memory.size() - lc.bytesRead);
+        std::memcpy(buffer, text.memory.data() + lc.bytesRead, n);
       }
-      f.lc.bytesRead += n;
-      if (n == 0 || f.lc.bytesRead - f.reported >= kProgressBytes) {
-        f.reported = f.lc.bytesRead;
-        if (!report(f.lc, {f.lc.bytesRead, f.lc.bytes, 0, 0})) return -1;
+      lc.bytesRead += n;
+      if (n == 0 || lc.bytesRead - reported >= kProgressBytes) {
+        reported = lc.bytesRead;
+        if (!report(lc, {lc.bytesRead, lc.bytes, 0, 0})) return -1;
       }
       return static_cast<int>(n);
     }
-  } feed{text, lc};
+  } feed{text, lc, LineEnds(text.utf8)};
   // Text handed over in memory is already UTF-8, whatever its declaration says.
   xmlDocPtr d = xmlCtxtReadIO(ctxt, &Feed::pull, nullptr, &feed, base.empty() ? nullptr : base.c_str(),
                               text.utf8 ? "UTF-8" : nullptr, options);

@@ -296,6 +296,28 @@ struct Access {
   static Document document(const std::shared_ptr<DocState>& s) { return Document(s); }
 };
 
+// Line ends as an XML reader counts them. libxml2 counts a line at each LF
+// alone, so to it a file whose lines end in CR alone is one line, and its
+// messages would name line 1 and quote the file's start. The parser reads
+// such a CR as an LF anyway (XML's rule for line ends), so the text is
+// handed to it with that done, and its lines and columns are the file's.
+// `pull` fills `buffer` through `read` (up to n bytes; 0 at the end, below
+// 0 to stop the load) and answers as `read` does; a CR at the end of what
+// has been read waits for what follows it.
+class LineEnds {
+ public:
+  // `utf8`: the text is UTF-8 whatever its first bytes say.
+  explicit LineEnds(bool utf8) : width_(utf8 ? 1 : 0) {}
+  int pull(char* buffer, int length, const std::function<int(char*, int)>& read);
+
+ private:
+  void decide(const unsigned char* bytes, std::size_t n);
+  int width_ = 0;  // bytes of a unit of text; 0 not yet known; -1 left alone
+  bool bigEndian_ = false;
+  bool ended_ = false;
+  std::string held_;
+};
+
 // Runs a libxml2 call with its error messages collected instead of printed;
 // `first` answers the first error (level error or fatal) seen.
 class ErrorCapture {

@@ -64,11 +64,16 @@ struct Catalogues {
 };
 
 // One lyric text of one part (or of all parts) and lyric number, its block
-// and the syllable positions used so far.
+// and the syllable positions used so far; the positions its block holds (a
+// text cut at the block's limit holds the syllables that begin before the
+// cut; the host counts at most 32,767), and whether a syllable past them
+// was logged.
 struct LyricTableEntry {
   std::string Text;
   std::int16_t Block = 0;
   std::int16_t Syll = 0;
+  std::int16_t Held = INT16_MAX;
+  bool LeftOutLogged = false;
 };
 
 // Per part position (1 to Parts) and lyric number (1 to Width()).
@@ -112,15 +117,14 @@ std::string GetArticulation(Run& run, const std::string& name, const std::string
 std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::Node& sound, const XmlPart& part);
 
 // ---- Positions and expressions (expressions.cpp) ----
-// The horizontal place of `element` from its default-x and relative-x and
-// the offset `duration` (in the part's divisions): page units for an item
-// left of the measure's start at `position` 0, else EDU. The caller adds
-// `position`. An offset past 32 bits is skipped (logged, naming the part's
-// current measure and the element): the answer is then 0.
+// The time of a measure-attached `element` from its place `position` in the
+// note stream (EDU from the measure's start): its offset `duration` (in the
+// part's divisions) in EDU, which the caller adds to `position`. Its
+// default-x and relative-x are layout, never time. An offset before the
+// measure's start holds the item at the start (logged); one past 32 bits is
+// skipped (logged, naming the part's current measure and the element): the
+// answer is then 0.
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
-// `position` moved by the place `x` that XPosition gave `element`; where the
-// sum passes 32 bits the offset is skipped and the answer is `position`.
-std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part);
 // The vertical place of `element` in page units; one past the host's 16
 // bits is skipped (logged, naming `part`'s current measure and the element)
 // and the element takes its default height.

@@ -1,12 +1,16 @@
 // Positions of directions and notations, and the text expressions placed on
-// an entry (a dynamic in a note's notations) or on a measure at a horizontal
-// position (a direction or sound of the measure). Quavrel places in tenths;
-// the host counts 2.4 page units a tenth vertically, and horizontally either
-// page units (left of the measure's start) or time at 20 EDU a tenth.
+// an entry (a dynamic in a note's notations) or on a measure at a time (a
+// direction or sound of the measure). Quavrel places in tenths; the host
+// counts 2.4 page units a tenth. A measure-attached item stands at its place
+// in the note stream plus its `offset`: its horizontal nudge (default-x,
+// relative-x) is layout, never time, and the host holds it only for an
+// expression at the measure's start, as page units left of it.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
@@ -58,35 +62,46 @@ std::optional<std::int16_t> Held16(F&& convert) {
   return std::nullopt;
 }
 
-constexpr const char* kVerticalPastHost =
-    "its vertical offset places it past what the host holds; placed at its default height";
+// The horizontal nudge (default-x plus relative-x, tenths) of an expression
+// at the measure's start, held as the page units it stands left of the
+// start; 0 for a nudge to the right or one past what a number holds, which
+// stay layout the host has no place for.
+std::int16_t LeftOfMeasure(const dom::Node& element) {
+  if (!element) return 0;
+  return Held16([&] {
+           const std::int64_t x =
+               std::int64_t{Int32Attribute(element, "default-x")} + Int32Attribute(element, "relative-x");
+           bool held = false;
+           return x < 0 ? rt::clampedInt16(static_cast<double>(x) * kUnitsPerTenth, held) : std::int16_t{0};
+         })
+      .value_or(0);
+}
+
+// A mark whose place is past what the host holds is kept where it stands
+// without its offset: a value held, which the log names.
+void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::string_view offset,
+                       std::string_view placed) {
+  HoldMark(loading::MarkAt(part, {}), "the " + std::string(offset) + " of the " + element.tagName() +
+                                          " is past what the host holds; it is placed " + std::string(placed));
+}
 
 }  // namespace
 
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
   return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
-    if (!element) return 0;
+    if (!element || duration == 0 || part.Divisions() <= 0) return 0;
     try {
-      std::int64_t offset = 0;
-      if (duration != 0 && part.Divisions() > 0) offset = GetActualDuration(duration, part.Divisions(), dom::Node());
-      const std::int64_t x =
-          static_cast<std::int64_t>(Int32Attribute(element, "default-x")) + Int32Attribute(element, "relative-x");
-      if (x < 0 && position == 0 && offset == 0) return rt::toInt32(static_cast<double>(x) * kUnitsPerTenth);
-      return rt::checked32(x * 20 + offset);
+      const std::int64_t offset = GetActualDuration(duration, part.Divisions(), dom::Node());
+      if (offset + position >= 0) return rt::checked32(offset + position) - position;
+      HoldMark(loading::MarkAt(part, {}),
+               "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
+      return -position;
     } catch (const rt::Error& e) {
       if (!IsDurationOverflow(e)) throw;
     }
-    SkipMark(loading::MarkAt(part, element.tagName()),
-             "its offset places it past what the host holds; placed at its time");
+    HoldWithoutOffset(part, element, "offset", "where it is written");
     return 0;
   });
-}
-
-std::int32_t PlaceInMeasure(std::int32_t x, std::int32_t position, const dom::Node& element, XmlPart& part) {
-  const std::int64_t sum = std::int64_t{x} + position;
-  if (sum >= INT32_MIN && sum <= INT32_MAX) return static_cast<std::int32_t>(sum);
-  SkipMark(loading::MarkAt(part, element.tagName()), "its offset places it past what the host holds; placed at its time");
-  return position;
 }
 
 std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part) {
@@ -104,7 +119,7 @@ std::int16_t YPosition(const dom::Node& element, const std::string& placement, c
       return y;
     });
     if (held) return *held;
-    SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+    HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     return DefaultYPosition(element, placement);
   });
 }
@@ -119,13 +134,11 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     std::int16_t x = 0;
     if (const auto text = Numeric(element, "relative-y")) {
       y = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!y) SkipMark(loading::MarkAt(part, element.tagName()), kVerticalPastHost);
+      if (!y) HoldWithoutOffset(part, element, "vertical offset", "at its default height");
     }
     if (const auto text = Numeric(element, "relative-x")) {
       const std::optional<std::int16_t> held = Held16([&] { return Units16(rt::toInt16(*text)); });
-      if (!held)
-        SkipMark(loading::MarkAt(part, element.tagName()),
-                 "its horizontal offset places it past what the host holds; placed at its note");
+      if (!held) HoldWithoutOffset(part, element, "horizontal offset", "at its note");
       x = held.value_or(0);
     }
     StaffExpression expression;
@@ -153,8 +166,14 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
     std::int32_t flag = (instrument & ScoreExpression::kStaffField) | ScoreExpression::kOneStaff;
     if (position >= 48) flag |= ScoreExpression::kAfterMeasureStart;
     expression.Flag(static_cast<std::int16_t>(flag));
-    const std::int64_t x = static_cast<std::int64_t>(XPosition(element, offset, position, part)) + position;
-    expression.Posadd(rt::clamped16(x));
+    const std::int32_t time = position + XPosition(element, offset, position, part);
+    const std::int16_t place = time == 0 ? LeftOfMeasure(element) : rt::clamped16(time);
+    // A measure longer than the record's 16 bits of EDU (a cadenza written as
+    // one long measure) leaves no place for an expression past them.
+    if (time > std::numeric_limits<std::int16_t>::max())
+      HoldMark(loading::MarkAt(part, element ? element.tagName() : "sound"),
+               "a direction past the 32,767 EDU at which a measure-attached mark can stand is held there");
+    expression.Posadd(place);
     expression.Lineadd(YPosition(element, placement, part));
     expression.Save();
     MeasureSpec measure;

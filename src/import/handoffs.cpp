@@ -15,6 +15,7 @@ void Handoffs::BeginPart(Run& run, XmlPart& part, std::int16_t partIndex) {
 void Handoffs::EndPart(Run& run, XmlPart& part) {
   EndOpenTrillLines(run, part);
   EndOpenMeasureShapes(run, part);
+  EndOpenSlurs(run, part);
   EndPartSpanners(run);
   importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF);
 }

@@ -210,6 +210,11 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
   return keys;
 }
 
+bool KeepsKey(const dom::Node& measure, const dom::Node& key) {
+  const dom::Node start = KeysOfMeasure(measure, key).Start;
+  return !start || SameSignature(start, key);
+}
+
 namespace {
 
 // The beats of a time signature; a composite one ("3 + 2", as the export

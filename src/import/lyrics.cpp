@@ -315,10 +315,31 @@ void InitializeLyrics(Run& run) {
     }
 
     if (!allFit) {
-      for (const Kind kind : kKinds)
-        if (!stateOf(kind).fits) Table(run, kind).Reset(parts, stateOf(kind).highest);
+      // Per part and number, the characters of its text so far, its font
+      // commands included, and its syllables that begin before the block's
+      // limit: those a cut block still holds.
+      struct Fill {
+        std::size_t characters = 0;
+        std::int16_t held = 0;
+      };
+      std::vector<Fill> fills[3];
+      const auto fillOf = [&](Kind kind, std::int16_t part, std::int16_t number) -> Fill& {
+        const auto highest = static_cast<std::size_t>(stateOf(kind).highest);
+        return fills[static_cast<std::size_t>(kind)][static_cast<std::size_t>(part - 1) * highest +
+                                                     static_cast<std::size_t>(number - 1)];
+      };
+      for (const Kind kind : kKinds) {
+        const KindState& s = stateOf(kind);
+        if (s.fits) continue;
+        Table(run, kind).Reset(parts, s.highest);
+        const std::size_t entries = static_cast<std::size_t>(parts) * static_cast<std::size_t>(s.highest);
+        fills[static_cast<std::size_t>(kind)].assign(entries, {Characters(s.fontCommands), 0});
+      }
       for (const Syllable& syllable : syllables) {
         if (stateOf(syllable.kind).fits) continue;
+        Fill& fill = fillOf(syllable.kind, syllable.part, syllable.number);
+        if (fill.characters < kBlockLimit && fill.held < INT16_MAX) ++fill.held;
+        fill.characters += Characters(syllable.text);
         Table(run, syllable.kind).At(syllable.part, syllable.number).Text += syllable.text;
       }
       for (std::int16_t p = 1; p <= parts; ++p) {
@@ -341,6 +362,7 @@ void InitializeLyrics(Run& run) {
                                  std::to_string(kBlockLimit) + " characters and is cut");
               cutReported = true;
               text = FirstCharacters(text, kBlockLimit);
+              entry.Held = fillOf(kind, p, Number(i)).held;
             }
             entry.Block = CreateBlock(kind, text);
             keepBlock(s, entry.Block);
@@ -367,11 +389,21 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
                "number " + lyric.getAttribute("number").value_or(std::to_string(number)) + " names no verse");
       return;
     }
-    loading::NoteReplacedCharacters(part, "lyric", text);
-    const bool extend = model::hasChild(lyric, "extend");
     const Kind kind = KindOf(word);
     LyricTableEntry& slot = Table(run, kind).At(part.Number(), number);
-    slot.Syll = rt::checked16(slot.Syll + 1);
+    // A syllable past those its block holds costs itself; the first of a
+    // verse is logged.
+    if (slot.Syll >= slot.Held) {
+      if (!slot.LeftOutLogged)
+        SkipMark(loading::MarkAt(part, "lyric"), "the " + std::string(KindWord(kind)) + " " + std::to_string(number) +
+                                                      " block holds the part's first " + std::to_string(slot.Held) +
+                                                      " syllables; this one and those after it are left out");
+      slot.LeftOutLogged = true;
+      return;
+    }
+    slot.Syll = static_cast<std::int16_t>(slot.Syll + 1);
+    loading::NoteReplacedCharacters(part, "lyric", text);
+    const bool extend = model::hasChild(lyric, "extend");
 
     std::unique_ptr<LyricSyllable> record;
     if (kind == Kind::Chorus)

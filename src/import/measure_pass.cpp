@@ -64,13 +64,18 @@ struct Running {
 };
 
 // The multimeasure rest that starts in the current measure (one-part scores);
-// a count that is no number is skipped at `place`.
+// a count that is no number, or that reaches past the host's last measure,
+// is skipped at `place`.
 void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const MarkPlace& place) {
   const dom::Node rest = model::findPath(pass.Measure, {"attributes", "measure-style", "multiple-rest"});
   if (!rest) return;
   const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");
   if (!count) return;
   const std::int16_t n = *count;
+  if (std::int32_t{n} + pass.MeasureNumber > kLastHostMeasure) {
+    SkipMark(place, "it reaches past measure 32,767, the host's last; the measures keep their rests");
+    return;
+  }
   const bool symbols = rest.getAttribute("use-symbols") == "yes";
   MultimeasureRest record;
   record.Create(pass.MeasureNumber, -1);
@@ -82,10 +87,10 @@ void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const M
   record.HorizNumberAdjust(defaults.HorizNumberAdjust());
   record.AdjustStartPoint(defaults.AdjustStartPoint());
   record.AdjustEndPoint(defaults.AdjustEndPoint());
-  record.StopBefore(rt::checked16(std::int32_t{n} + pass.MeasureNumber));
+  record.StopBefore(static_cast<std::int16_t>(n + pass.MeasureNumber));
   if (symbols) {
     record.Flag(1);
-    record.SymbolMeasures(rt::checked16(std::int32_t{n} + 1));
+    record.SymbolMeasures(static_cast<std::int16_t>(n + 1));
   } else {
     record.Flag(0);
     record.SymbolMeasures(n);
@@ -122,10 +127,15 @@ void AdjustOptions(const MeasurePass& pass, bool keyCancelSeen, bool laterKeySee
 
 }  // namespace
 
+MarkPlace PlaceInPass(const MeasurePass& pass, std::string element) {
+  return {std::to_string(pass.Part), pass.Measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber)),
+          std::move(element)};
+}
+
 void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t hostMeasureCount,
                         const XmlPart& structurePart) {
   Guard("FromXml InitializeMeasures error ", Code(0x800402E7), [&] {
-    MeasurePass pass(run, measures);
+    MeasurePass pass(run, measures, structurePart.Number());
     // Sized like the run's other measure tables, by the part with the most
     // measures, so that the structure part's measures all fit.
     run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
@@ -169,8 +179,12 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     }
     if (!structureListed) pass.JumpParts.insert(pass.JumpParts.begin(), {structurePart.Number(), std::nullopt});
 
+    // The host measure after the last one written: past the host's last
+    // measure once the score fills the document.
+    std::int32_t end = 1;
     measures.reset();
     while (const dom::Node measure = measures.nextNode()) {
+      pass.MeasureNumber = rt::checked16(end);
       const std::int16_t m = pass.MeasureNumber;
       const bool preexisting = m <= hostMeasureCount;
       pass.Measure = measure;
@@ -217,11 +231,8 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
             written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
                        (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
           if (written.find('+') != std::string::npos)
-            HoldMark({std::to_string(structurePart.Number()),
-                      measure.getAttribute("number").value_or(std::to_string(m)),
-                      {}},
-                     "the time " + written + " is held as " + std::to_string(latest.XmlBeats) + "/" +
-                         std::to_string(latest.XmlBeatType));
+            HoldMark(PlaceInPass(pass), "the time " + written + " is held as " + std::to_string(latest.XmlBeats) +
+                                            "/" + std::to_string(latest.XmlBeatType));
           WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
           SetFlag(run.TimeChanged, m);
           pass.Modified = true;
@@ -253,8 +264,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (pass.Modified) spec.Save();
       if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, m);
       if (pass.TrackRegions) TrackRegion(pass);
-      const MarkPlace restPlace{std::to_string(structurePart.Number()),
-                                measure.getAttribute("number").value_or(std::to_string(m)), "multiple-rest"};
+      const MarkPlace restPlace = PlaceInPass(pass, "multiple-rest");
       if (run.Parts == 1)
         MultimeasureRestHere(pass, multimeasureDefaults, restPlace);
       else if (model::findPath(measure, {"attributes", "measure-style", "multiple-rest"}))
@@ -263,20 +273,20 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
 
-      pass.MeasureNumber = rt::checked16(std::int32_t{m} + 1);
-      if (pass.MeasureNumber <= hostMeasureCount) {
+      end = std::int32_t{m} + 1;
+      if (end <= hostMeasureCount) {
         running = {spec.Key(), spec.Beats(), spec.DivBeat(), latest.AbbreviateTime, latest.UseDisplayTimeSig};
       }
     }
 
     if (from2003) AdjustOptions(pass, keyCancelSeen, laterKeySeen);
-    LockLastSystem(pass);
+    LockLastSystem(pass, end);
     WriteTextRepeats(pass);
-    CloseRegions(pass);
+    CloseRegions(pass, end);
     // A later part may have more measures than the structure part: the
     // document keeps (or gets, bare) as many measures as the longest part,
     // so that part loads whole.
-    std::int32_t used = pass.MeasureNumber - 1;
+    std::int32_t used = end - 1;
     for (; used < run.MaxMeasures; ++used)
       if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
     for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {

@@ -61,6 +61,9 @@ struct MeasureKeys {
 // The keys of `measure`, `inForce` being the part's key before it (null: no
 // key yet, which reads as C major).
 MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce);
+// Whether `measure` shows `key` from its start (a change during the measure
+// before it): it opens with no key of another signature.
+bool KeepsKey(const dom::Node& measure, const dom::Node& key);
 
 struct TimeValues {
   std::int16_t XmlBeats = 0;
@@ -102,5 +105,8 @@ struct JumpEntry {
 // Repnum; writes nothing, and logs the jump left out, when the sound's
 // direction shows no text.
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target);
+// Whether the entry's direction shows a text or sign, which its text repeat
+// needs (the test `LoadTextRepeat` makes before writing).
+bool ShowsText(const JumpEntry& entry);
 
 }  // namespace trelmont::importing

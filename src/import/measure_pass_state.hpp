@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "import/measure_pass.hpp"
 #include "records/meas_number_region.hpp"
@@ -14,11 +15,18 @@
 
 namespace trelmont::importing {
 
+// The host numbers its measures in 16 bits: a document holds 32,767, and
+// no measure follows the last of them, so what reaches past it (a locked
+// system, an ending, a region, a multimeasure rest) is held to it.
+inline constexpr std::int32_t kLastHostMeasure = 32767;
+
 struct MeasurePass {
-  MeasurePass(Run& r, const dom::NodeList& m) : run(r), measures(m) {}
+  MeasurePass(Run& r, const dom::NodeList& m, std::int16_t part) : run(r), measures(m), Part(part) {}
 
   Run& run;
   const dom::NodeList& measures;
+  // The structure part's place, from 1, for log lines.
+  std::int16_t Part;
 
   // The host measure written for the current `measure` element.
   std::int16_t MeasureNumber = 1;
@@ -62,10 +70,15 @@ struct MeasurePass {
   std::int16_t PreviousRegionEnd = 0;
 };
 
-// Systems and locks (system_locks.cpp).
+// Where a log line of the pass stands: the structure part and the current
+// measure, as the score numbers it.
+MarkPlace PlaceInPass(const MeasurePass& pass, std::string element = {});
+
+// Systems and locks (system_locks.cpp). `end`: the host measure after the
+// score's last.
 void QueryLocks(MeasurePass& pass);
 void SystemBreak(MeasurePass& pass);
-void LockLastSystem(MeasurePass& pass);
+void LockLastSystem(MeasurePass& pass, std::int32_t end);
 
 // Barlines, repeats, endings and jumps (repeats.cpp).
 void LeftBarline(MeasurePass& pass);
@@ -76,6 +89,6 @@ void WriteTextRepeats(MeasurePass& pass);
 // Measure-number regions (measure_regions.cpp).
 void QueryRegions(MeasurePass& pass);
 void TrackRegion(MeasurePass& pass);
-void CloseRegions(MeasurePass& pass);
+void CloseRegions(MeasurePass& pass, std::int32_t end);
 
 }  // namespace trelmont::importing

@@ -3,6 +3,7 @@
 // regions so that every run of counted measures starts with the score's own
 // number and implicit measures (pickups) fall between regions; the
 // document's region gives the new ones their appearance.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -116,11 +117,13 @@ void TrackRegion(MeasurePass& pass) {
       rt::checked16(std::int32_t{rt::toInt16(pass.Measure.getAttribute("number").value_or(""))} - 1));
 }
 
-void CloseRegions(MeasurePass& pass) {
+void CloseRegions(MeasurePass& pass, std::int32_t end) {
   if (!pass.TrackRegions || !pass.OpenRegion) return;
-  // The open region reaches one measure past the end of the score.
-  if (pass.MeasureNumber > pass.OpenRegion->EndMeas())
-    pass.OpenRegion->EndMeas(rt::checked16(std::int32_t{pass.MeasureNumber} + 1));
+  // The open region reaches one measure past the end of the score, or to
+  // the host's last measure: the last region numbers every measure after
+  // its start either way.
+  if (end > pass.OpenRegion->EndMeas())
+    pass.OpenRegion->EndMeas(static_cast<std::int16_t>(std::min(end + 1, kLastHostMeasure)));
   pass.OpenRegion->Save();
 }
 

@@ -68,8 +68,10 @@ class MeasureShapeLoad {
     r.StopInst = instrument_;
     r.StopEntryEdu = Placed();
   }
-  // Where the element stands in the measure: its time, moved by its offset.
-  std::int32_t Placed() { return PlaceInMeasure(XPosition(element_, offset_, position_, part_), position_, element_, part_); }
+  // Where the element stands in the measure: its place in the note stream
+  // plus its offset. Its horizontal nudge is layout, which the shape has no
+  // place for.
+  std::int32_t Placed() { return position_ + XPosition(element_, offset_, position_, part_); }
   static void ClearStop(MeasureShapeData& r) {
     r.StopMeas = 0;
     r.StopInst = 0;
@@ -108,6 +110,14 @@ class MeasureShapeLoad {
     r->ContinueNumber = part_.MeasureNumber();
   }
   void StopShift(MeasureShapeData& r);
+  // An octave shift stands where it is written (below): its offset is set
+  // aside, with a log line.
+  void SetOffsetAside() {
+    if (offset_ == 0 || part_.Divisions() <= 0) return;
+    offset_ = 0;
+    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+             "the offset of an octave shift is set aside: it stands where it is written, over the notes it shifts");
+  }
   void FinishWedge(MeasureShapeData& r) {
     r.StopEndPtY = r.StartEndPtY;
     Write(r);
@@ -202,14 +212,14 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   // read in.
   auto set = [&](std::int16_t octaves) { shift.Set(part_.Measure(), position_, octaves); };
   // The shift covers exactly the notes read while it is open: its ends stand
-  // where the direction stands in time. A horizontal offset (default-x
-  // counts 20 EDU a tenth) would move the stop past the next note, or the
-  // start past the first one, and the export would move those notes by an
-  // octave.
+  // where the direction is written. An offset could move an end inside a
+  // note (of this voice or another), which the export then writes inside or
+  // outside the shift against the import, an octave off: it is set aside,
+  // with a log line. A nudge is layout and moves nothing.
+  SetOffsetAside();
   if (type != "stop") {
     EndUnstopped(r, "octave-shift");
     Start(r);
-    r.StartEntryEdu = position_;
     ClearStop(r);
     r.StopEndPtY = r.StartEndPtY;
     if (type != "up" && type != "down") return;
@@ -240,7 +250,6 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
 // the shape does not cover and no note changes its octave.
 void MeasureShapeLoad::StopShift(MeasureShapeData& r) {
   Stop(r);
-  r.StopEntryEdu = position_;
   std::int16_t staff = staff_;
   if (r.StartInst != 0 && r.StartInst != instrument_) {
     for (std::int16_t s = 1; static_cast<std::size_t>(s) <= run_.OctaveShift.size(); ++s) {
@@ -321,9 +330,9 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
       r.StopEntryEdu = 0;
     } else if (position_ > r.StopEntryEdu) {
       const std::int32_t x = XPosition(element_, offset_, position_, part_);
-      // Without a place of its own the line ends nine tenths of the way to
-      // the stopping note.
-      r.StopEntryEdu = x != 0 ? PlaceInMeasure(x, position_, element_, part_)
+      // Without an offset of its own the line ends nine tenths of the way
+      // to the stopping note.
+      r.StopEntryEdu = x != 0 ? position_ + x
                               : rt::toInt32((static_cast<double>(position_) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
     }
     Write(r);

@@ -73,14 +73,15 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
 }
 
 // A measure's first note cannot join a chord: no note stands before it in
-// the measure. It is read as a note of its own (at the measure's start,
+// the measure. It is held as a note of its own (at the measure's start,
 // where the chord would have stood).
 void DropLeadingChord(const dom::Node& measure, const XmlPart& part) {
   for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
     if (e.isElement("forward")) return;
     if (!e.isElement("note")) continue;
     if (const dom::Node chord = childElement(e, "chord")) {
-      SkipMark(MarkAt(part, "chord"), "the measure's first note has no note to join; it is read as a note of its own");
+      HoldMark(MarkAt(part, {}),
+               "the measure's first note is a chord note with no note to join; it is held as a note of its own");
       e.removeChild(chord);
     }
     return;
@@ -164,6 +165,7 @@ class MeasureLoad {
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
   // The measure's keys as the host holds them.
+  dom::Node measure_;
   MeasureKeys keys_;
 };
 
@@ -553,22 +555,32 @@ void MeasureLoad::Direction(XmlEvent& event) {
 // other keys in the measure say (`KeysOfMeasure`, the measure pass's rule
 // too). Pitches in the score are absolute, so no note changes.
 void MeasureLoad::HeldKey(const dom::Node& measure) {
+  measure_ = measure;
   keys_ = KeysOfMeasure(measure, part_.Key());
   if (!keys_.Start) return;
   part_.Key(keys_.Start);
   keyElementSeen_ = true;
 }
 
-// A key the host cannot place here is skipped: another staff's own key, or
-// a change of the whole part after the measure's start, which shows from the
-// next measure on.
+// A key the host cannot place here. The measure's last change of the whole
+// part after its start is held: it shows from the next measure, unless the
+// part ends there or the next measure opens with another key. An earlier
+// change, and another staff's own key, are skipped.
 void MeasureLoad::OtherKey(const dom::Node& key) {
-  if (std::find(keys_.Changes.begin(), keys_.Changes.end(), key) != keys_.Changes.end()) {
-    SkipMark(MarkAt(part_, "key"),
-             "a change within the measure; notes spelled in the measure's key, the change shows from the next one");
+  const std::string spelled = "notes spelled in the measure's key";
+  if (key == keys_.Change) {
+    const dom::Node next = model::nextElement(measure_, "measure");
+    if (next && KeepsKey(next, key))
+      HoldMark(MarkAt(part_, {}), "the key change within the measure shows from the next measure; " + spelled);
+    else
+      SkipMark(MarkAt(part_, "key"), std::string(next ? "the next measure opens with another key"
+                                                      : "a change within the part's last measure") +
+                                         "; " + spelled);
+  } else if (std::find(keys_.Changes.begin(), keys_.Changes.end(), key) != keys_.Changes.end()) {
+    SkipMark(MarkAt(part_, "key"), "a later change within the measure takes its place; " + spelled);
   } else if (std::find(keys_.StaffKeys.begin(), keys_.StaffKeys.end(), key) != keys_.StaffKeys.end()) {
     SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
-             "a part holds one key per measure; notes spelled in the measure's key");
+             "a part holds one key per measure; " + spelled);
   }
 }
 

@@ -3,13 +3,14 @@
 // expression.
 #include "records/repeats.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -86,30 +87,27 @@ bool HasEnding(const dom::Node& measure, std::string_view type, const std::strin
   return false;
 }
 
-dom::Node NextMeasure(const dom::Node& measure) {
-  for (dom::Node n = measure.nextSibling(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "measure") return n;
-  return {};
-}
-
 // Where the ending that starts in the current measure ends: the first
 // measure after it, or 0 when it ends in its own measure open or no end is
 // found within eight measures. An ending that ends open in a later measure
-// (discontinue) keeps its length as one that stops there.
-std::int16_t EndingEnd(const MeasurePass& pass, const std::string& number) {
+// (discontinue) keeps its length as one that stops there. `last`: the
+// measure it ends in, where it ends in one.
+std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::Node& last) {
   const std::int32_t m = pass.MeasureNumber;
-  if (HasEnding(pass.Measure, "stop", number)) return rt::checked16(m + 1);
+  last = pass.Measure;
+  if (HasEnding(pass.Measure, "stop", number)) return m + 1;
   if (HasEnding(pass.Measure, "discontinue", number)) return 0;
   dom::Node next = pass.Measure;
   for (std::int32_t k = 1; k <= 8; ++k) {
-    next = NextMeasure(next);
+    next = model::nextElement(next, "measure");
     if (!next) return 0;
     const dom::Node ending = next.selectSingleNode("barline/ending");
     if (!ending) continue;
     const std::string type = Attribute(ending, "type");
     const bool same = ending.getAttribute("number") == number;
-    if ((type == "stop" || type == "discontinue") && same) return rt::checked16(m + k + 1);
-    if (type == "start") return rt::checked16(m + k);
+    last = next;
+    if ((type == "stop" || type == "discontinue") && same) return m + k + 1;
+    if (type == "start") return m + k;
   }
   return 0;
 }
@@ -130,7 +128,19 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   record.Flag(EndingRepeat::kPassesWritten);
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
-  if (const std::int16_t end = EndingEnd(pass, number)) record.Nextend(end);
+  dom::Node last;
+  std::int32_t end = EndingEnd(pass, number, last);
+  if (end > kLastHostMeasure) {
+    // It ends in the host's last measure, after which no measure is
+    // numbered: the record names that measure, which a repeat back there
+    // closes as its stop; one that ends open there ends open a measure early.
+    end = kLastHostMeasure;
+    if (!HasEnding(last, "stop", number))
+      HoldMark(PlaceInPass(pass), "the ending " + number +
+                                      " ends open in measure 32,766 rather than 32,767: no measure follows the "
+                                      "host's last");
+  }
+  if (end != 0) record.Nextend(static_cast<std::int16_t>(end));
   if (record.Nextend() == 0 && count >= 2) {
     // An ending of several passes needs its end; without one it shows its
     // number as text instead.
@@ -210,8 +220,9 @@ void RightBarline(MeasurePass& pass) {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
-    } else {
-      pass.RepeatStart = rt::checked16(std::int32_t{pass.MeasureNumber} + 1);
+    } else if (pass.MeasureNumber < kLastHostMeasure) {
+      // No measure follows the host's last to repeat from.
+      pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
     const std::optional<std::string> times = repeat.getAttribute("times");
     pass.RepeatTimes = times && rt::isNumeric(*times) ? rt::toInt16(*times) : std::int16_t{0};
@@ -240,7 +251,11 @@ void RightBarline(MeasurePass& pass) {
 void SoundJumps(MeasurePass& pass) {
   static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
   const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
-  const std::size_t first = pass.JumpTable.size();
+  // The same jump written in several parts is one jump of the score: the
+  // first copy, unless it shows nothing and a later one shows (a part may
+  // carry the sound alone where another shows the sign). The copies of this
+  // measure by kind and name, at their place in the table.
+  std::map<std::pair<std::string_view, std::string>, std::size_t> copies;
   for (const MeasurePass::JumpPart& part : pass.JumpParts) {
     const dom::Node measure = !part.Measures                  ? pass.Measure
                               : index < part.Measures->size() ? (*part.Measures)[index]
@@ -258,11 +273,13 @@ void SoundJumps(MeasurePass& pass) {
         entry.Measure = pass.MeasureNumber;
         entry.PartNumber = std::to_string(part.Number);
         entry.MeasureText = measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber));
-        // The same jump written in several parts is one jump of the score.
-        const auto same = [&](const JumpEntry& e) { return e.Kind == entry.Kind && e.Text == entry.Text; };
-        if (std::any_of(pass.JumpTable.begin() + static_cast<std::ptrdiff_t>(first), pass.JumpTable.end(), same))
+        const auto [copy, first] = copies.try_emplace({kind, entry.Text}, pass.JumpTable.size());
+        if (first) {
+          pass.JumpTable.push_back(std::move(entry));
           continue;
-        pass.JumpTable.push_back(std::move(entry));
+        }
+        JumpEntry& kept = pass.JumpTable[copy->second];
+        if (!ShowsText(kept) && ShowsText(entry)) kept = std::move(entry);
       }
     }
   }
@@ -272,29 +289,48 @@ void WriteTextRepeats(MeasurePass& pass) {
   std::vector<JumpEntry>& table = pass.JumpTable;
   for (JumpEntry& entry : table)
     if (entry.IsTarget) LoadTextRepeat(pass.run, entry, 0);
+
+  // The targets of each kind and name, found once for all jumps: the first
+  // in table order, which a jump names, and the first the host holds (a
+  // target showing nothing is left out, and no place to go).
+  struct Targets {
+    const JumpEntry* first = nullptr;
+    const JumpEntry* held = nullptr;
+  };
+  std::map<std::pair<std::string_view, std::string_view>, Targets> targets;
+  for (const JumpEntry& target : table) {
+    if (!target.IsTarget) continue;
+    Targets& named = targets[{target.Kind, target.Text}];
+    if (!named.first) named.first = &target;
+    if (!named.held && target.Repnum != 0) named.held = &target;
+  }
+
   for (JumpEntry& entry : table) {
     if (entry.IsTarget) continue;
-    if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
-      const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
-      const auto named = [&](const JumpEntry& t) {
-        return &t != &entry && t.Kind == targetKind && t.Text == entry.Text;
-      };
-      // A target the host could not hold (it shows nothing) is no place to
-      // go: the jump goes to the first of its name that the host holds.
-      const auto target =
-          std::find_if(table.begin(), table.end(), [&](const JumpEntry& t) { return named(t) && t.Repnum != 0; });
-      const std::string name = std::string(targetKind) + " \"" + entry.Text + "\"";
-      if (target != table.end())
-        LoadTextRepeat(pass.run, entry, target->Repnum);
-      else if (std::any_of(table.begin(), table.end(), named))
-        SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-                 "the " + entry.Kind + "'s " + name + " is left out, so it has nowhere to go");
-      else
-        SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-                 "the " + entry.Kind + " names no " + name + " of the score, so it has nowhere to go");
-    } else {
+    if (entry.Kind != "dalsegno" && entry.Kind != "tocoda") {
       LoadTextRepeat(pass.run, entry, 0);
+      continue;
     }
+    const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
+    const std::string name = std::string(targetKind) + " \"" + entry.Text + "\"";
+    const auto found = targets.find({targetKind, entry.Text});
+    if (found == targets.end()) {
+      SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
+               "the " + entry.Kind + " names no " + name + " of the score, so it has nowhere to go");
+      continue;
+    }
+    const Targets& named = found->second;
+    if (!named.held) {
+      SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
+               "the " + entry.Kind + "'s " + name + " is left out, so it has nowhere to go");
+      continue;
+    }
+    // The jump is kept, going to the nearest target of its name the host holds.
+    if (named.held != named.first)
+      HoldMark({entry.PartNumber, entry.MeasureText, {}},
+               "the " + entry.Kind + "'s " + name + " of measure " + named.first->MeasureText +
+                   " is left out; the jump goes to the " + name + " of measure " + named.held->MeasureText);
+    LoadTextRepeat(pass.run, entry, named.held->Repnum);
   }
 }
 

@@ -1,13 +1,19 @@
 // Slurs: the two halves paired by number, the direction from the elements or
-// the stems, and for hosts before 2002 the curve set by hand.
+// the stems, and for hosts before 2002 the curve set by hand. A slur whose
+// stop never came ends with the part, at the last note of its voice.
+#include <functional>
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
+#include "model/answered.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
+#include "records/clefs.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
 
@@ -18,6 +24,12 @@ using loading::Attribute;
 namespace {
 
 void MarkEntry(Entry& entry) { entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes)); }
+
+// The stem text a slur keeps for its note: only where it was given or a
+// whole note makes it matter; otherwise the host decides.
+std::string KeptStem(const Entry& entry, const std::string& stem) {
+  return entry.Dura() < 4096 && !(entry.Ef() & ef::StemFixed) ? std::string() : stem;
+}
 
 // The direction: the first rule that applies. Before 2002 the rule's flag
 // goes into the control points too.
@@ -118,7 +130,102 @@ void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
   r.StopStem = stopStem;
 }
 
+// Runs `work` on the frame of `layer` of staff `instrument` in measure
+// `measure` and frees it, also when `work` fails; false when the staff has
+// no such frame there.
+bool WithFrame(std::int16_t instrument, std::int16_t measure, std::int16_t layer,
+               const std::function<void(Tgf&, Gfhold&)>& work) {
+  Gfhold hold;
+  if (!model::Answered({answers::GfholdAbsent}, [&] { hold.Load(instrument, measure); })) return false;
+  if (hold.Frame(layer) <= 0) return false;
+  Tgf frame;
+  frame.Load(0, FxInstToSlot(instrument, 0), measure, layer, false);
+  try {
+    work(frame, hold);
+  } catch (...) {
+    if (frame.Handle() != 0) frame.Free();
+    throw;
+  }
+  frame.Free();
+  return true;
+}
+
+// Where the open slur `r` starts: the layer of its entry, whether the entry
+// is in that layer's second voice, and its place in the frame.
+struct SlurVoice {
+  std::int16_t layer = -1;
+  std::int32_t voice2 = 0;
+  std::int16_t index = 0;
+};
+
+SlurVoice VoiceOfStart(const EntryShapeData& r) {
+  SlurVoice found;
+  for (std::int16_t layer = 0; layer <= 3 && found.layer < 0; ++layer)
+    WithFrame(r.StartInst, r.StartMeas, layer, [&](Tgf& frame, Gfhold&) {
+      for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
+        const auto entry = frame.Entries(e);
+        if (entry && entry->Entnum() == r.StartEntnum) {
+          found = {layer, entry->Ef() & ef::Voice2, e};
+          return;
+        }
+      }
+    });
+  return found;
+}
+
+// Ends the open slur `r` at the last note of its voice in the part (staff
+// `staff`), from the part's last measure back to the start; false when no
+// note follows the start there.
+bool EndAtLastNote(Run& run, XmlPart& part, std::int16_t staff, EntryShapeData& r) {
+  const SlurVoice voice = VoiceOfStart(r);
+  if (voice.layer < 0) return false;
+  for (std::int16_t m = part.Measure(); m >= r.StartMeas; --m) {
+    bool ended = false;
+    WithFrame(r.StartInst, m, voice.layer, [&](Tgf& frame, Gfhold& hold) {
+      const std::int16_t first = m == r.StartMeas ? static_cast<std::int16_t>(voice.index + 1) : std::int16_t{1};
+      for (std::int16_t e = frame.NumEntries(); e >= first; --e) {
+        const auto entry = frame.Entries(e);
+        if (!entry || !(entry->Ef() & ef::Note) || entry->NumNotes() < 1 || (entry->Ef() & ef::Voice2) != voice.voice2)
+          continue;
+        std::int16_t counter = 0;
+        r.StopInst = r.StartInst;
+        r.StopMeas = m;
+        r.StopEntnum = entry->Entnum();
+        r.StopElldur = entry->Elldur();
+        r.StopStem = KeptStem(*entry, run.Stems.DefaultStem(frame, e, hold, part, staff, true, counter));
+        WriteSlur(run, *entry, r);
+        frame.Save();
+        ended = true;
+        return;
+      }
+    });
+    if (ended) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void EndOpenSlurs(Run& run, XmlPart& part) {
+  Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
+    if (part.Measure() < 1) return;
+    for (EntryShapeData& r : run.PendingSlurs) {
+      if (r.StartEntnum < 1 || r.StopEntnum > 0) continue;
+      std::int16_t staff = 1;
+      for (std::int16_t s = 1; s <= part.Staves(); ++s)
+        if (FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + s - 1), 0) == r.StartInst) staff = s;
+      const std::string number = std::to_string(part.Number());
+      const std::string begun = r.StartNumber;
+      if (EndAtLastNote(run, part, staff, r))
+        HoldMark({number, part.MeasureNumber(), {}},
+                 "the slur begun in measure " + begun + " has no stop: it ends with the part, at the last note of its "
+                 "voice");
+      else
+        SkipMark({number, begun, "slur"}, "its start has no stop and no note of its voice follows it");
+      ClearEntryShapeData(r);
+    }
+  });
+}
 
 void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
               const std::string& stem) {
@@ -142,9 +249,7 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
       return;
     }
     EntryShapeData& r = *record;
-    // The stem counts only where it was given or a whole note makes it
-    // matter; otherwise the host decides.
-    const std::string kept = entry.Dura() < 4096 && !(entry.Ef() & ef::StemFixed) ? std::string() : stem;
+    const std::string kept = KeptStem(entry, stem);
 
     if (start) {
       if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, part.Measure());
@@ -153,6 +258,7 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
       r.StartEntnum = entry.Entnum();
       r.StartElldur = entry.Elldur();
       r.StartStem = kept;
+      r.StartNumber = part.MeasureNumber();
       if (!placement.empty()) r.Placement = placement;
       if (!orientation.empty()) r.Orientation = orientation;
       MarkEntry(entry);

@@ -347,11 +347,14 @@ void InitializeFromXml(Run& run) {
 
 namespace {
 
-// What the converter reads over (a record it cannot use, a file that adds
-// nothing to the group) is a skipped mark of the log.
+// What the converter reads over (a record or a code it cannot use, a file
+// that adds nothing to the group) is a skipped mark of the log; a value it
+// takes in a form its record does not give outright (a duration from the
+// note's written value) is a held one (the text names the file and line).
 class MuseDataSkips : public vannoway::MuseDataEvents {
  public:
   void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
+  void Notice(const std::string& text) override { HoldMark({}, text); }
 };
 
 std::string MuseDataReadMessage() {

@@ -31,6 +31,9 @@ struct EntryShapeData {
   std::string Orientation;
   bool Dashed = false;
   bool Ready = false;
+  // The measure of the start as the file numbers it, for the log line of a
+  // slur that never stops.
+  std::string StartNumber;
 };
 
 // An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free.

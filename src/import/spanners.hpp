@@ -51,7 +51,8 @@ MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
 
 // Start and end of a part: every table free, one trill record per staff;
 // at the end every half still open is dropped (the measure-attached ones
-// were ended or logged by `EndOpenMeasureShapes` before).
+// and slur starts were ended or logged by `EndOpenMeasureShapes` and
+// `EndOpenSlurs` before).
 void BeginPartSpanners(Run& run, std::int16_t staves);
 void EndPartSpanners(Run& run);
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
@@ -59,6 +60,11 @@ void EndPartSpanners(Run& run);
 // skipped; an octave shift still open ends with the part's last measure (its
 // notes were read shifted). Each is logged.
 void EndOpenMeasureShapes(Run& run, XmlPart& part);
+// At the end of a part, before `EndPartSpanners`: a slur whose stop never
+// came ends at the last note of its voice in the part (the file lets it run
+// that far, and the host's slur needs a note to end at), or, when no note of
+// its voice follows its start, is skipped. Each is logged.
+void EndOpenSlurs(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
 // (one on the part's last notes, with no note after it to end it) ends
 // towards the end of the part's last measure, as a plain note there would

@@ -3,7 +3,9 @@
 // together on one line; how short depends on the program that wrote the
 // score.
 #include <cstdint>
+#include <string>
 
+#include "common/skipped_marks.hpp"
 #include "import/measure_pass_state.hpp"
 #include "model/answered.hpp"
 #include "records/answers.hpp"
@@ -14,7 +16,7 @@ namespace trelmont::importing {
 namespace {
 
 // Whether a system of the measures SystemStart .. end - 1 is locked.
-bool Locks(const MeasurePass& pass, std::int16_t end) {
+bool Locks(const MeasurePass& pass, std::int32_t end) {
   const std::int32_t n = std::int32_t{end} - pass.SystemStart;
   if (n < 1) return false;
   return pass.LockAllSystems || n <= 4 || (pass.FromFinale && n <= 8);
@@ -75,9 +77,16 @@ void SystemBreak(MeasurePass& pass) {
   pass.SystemStart = m;
 }
 
-void LockLastSystem(MeasurePass& pass) {
-  if (!pass.LockWritten) return;
-  if (Locks(pass, pass.MeasureNumber)) WriteLock(pass, pass.MeasureNumber);
+void LockLastSystem(MeasurePass& pass, std::int32_t end) {
+  if (!pass.LockWritten || !Locks(pass, end)) return;
+  // A lock names the measure after its system, which the host's last
+  // measure has none of: that system is laid out as the host sees fit.
+  if (end > kLastHostMeasure) {
+    HoldMark(PlaceInPass(pass), "the last system, from measure " + std::to_string(pass.SystemStart) +
+                                    ", is not locked: no measure follows the host's last, 32,767");
+    return;
+  }
+  WriteLock(pass, static_cast<std::int16_t>(end));
 }
 
 }  // namespace trelmont::importing

@@ -115,14 +115,26 @@ std::vector<dom::Node> SignsLeftOut(const dom::Node& direction, const RepeatText
   return signs;
 }
 
+// The direction of the entry's sound; null for a sound outside a direction.
+dom::Node DirectionOf(const JumpEntry& entry) {
+  const dom::Node parent = entry.Element.parentNode();
+  return parent && parent.nodeName() == "direction" ? parent : dom::Node();
+}
+
+RepeatText TextOf(const JumpEntry& entry) {
+  const dom::Node direction = DirectionOf(entry);
+  return direction ? BuildText(direction, entry.IsTarget) : RepeatText{};
+}
+
 }  // namespace
+
+bool ShowsText(const JumpEntry& entry) { return !TextOf(entry).text.empty(); }
 
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
   Guard("FromXml LoadTextRepeat error ", Code(0x800404CA), [&] {
     const MarkPlace place{entry.PartNumber, entry.MeasureText, "sound"};
-    const dom::Node direction = entry.Element.parentNode();
-    const RepeatText r =
-        direction && direction.nodeName() == "direction" ? BuildText(direction, entry.IsTarget) : RepeatText{};
+    const dom::Node direction = DirectionOf(entry);
+    const RepeatText r = TextOf(entry);
     if (r.text.empty()) {
       SkipMark(place, "the " + entry.Kind + " shows no text or sign for the host's text repeat to hold");
       return;

@@ -27,6 +27,13 @@ inline dom::Node childElement(const dom::Node& parent, std::string_view name) {
 
 inline bool hasChild(const dom::Node& parent, std::string_view name) { return bool(childElement(parent, name)); }
 
+// The next sibling element of that name, or the null node.
+inline dom::Node nextElement(const dom::Node& node, std::string_view name) {
+  for (dom::Node n = node ? node.nextSibling() : dom::Node(); n; n = n.nextSibling())
+    if (n.isElement(name)) return n;
+  return {};
+}
+
 // The number of child elements of that name.
 inline std::int32_t countChildren(const dom::Node& parent, std::string_view name) {
   std::int32_t n = 0;

@@ -1,6 +1,7 @@
 // Attribute records ("$") and the backspace and invisible-rest records.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "musedata/codes.hpp"
@@ -16,11 +17,13 @@ namespace vannoway {
 namespace {
 
 // The number between the code letter and its colon; 1 when the colon follows
-// the letter or is missing.
-std::int32_t itemNumber(const std::string& item) {
+// the letter or is missing; none when it is no number from 1 up.
+std::optional<std::int32_t> itemNumber(const std::string& item) {
   const std::size_t colon = item.find(':');
   if (colon == std::string::npos || colon == 1) return 1;
-  return rt::toInt32(item.substr(1, colon - 1));
+  const std::optional<std::int32_t> n = rt::int32Of(item.substr(1, colon - 1));
+  if (!n || *n < 1) return std::nullopt;
+  return n;
 }
 
 std::string afterColon(const std::string& item) {
@@ -28,11 +31,9 @@ std::string afterColon(const std::string& item) {
   return colon == std::string::npos ? std::string() : item.substr(colon + 1);
 }
 
-// The value of a one-letter code: everything after its first two characters.
-std::string codeValue(const std::string& item) {
-  if (item.size() < 2) rt::raiseRuntime(rt::err::InvalidCall, "attribute code without a value");
-  return item.substr(2);
-}
+// The value of a one-letter code: everything after its first two characters
+// (empty for a code of one character).
+std::string codeValue(const std::string& item) { return item.size() < 2 ? std::string() : item.substr(2); }
 
 // The number a key code leads with: the whole value when it is one, else its
 // sign and digits ("-2" of "-2(-1)", where the key in parentheses follows);
@@ -55,16 +56,21 @@ bool isBeats(std::string_view beats) {
   }
 }
 
+bool isClefDigits(const std::string& digits) {
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), isDigit);
+}
+
+// Sign, line and octave change of clef digits (isClefDigits).
 void fillClef(dom::Node& clef, const std::string& digits) {
   // Sign and octave change by the first of several digits.
   static constexpr const char* kSigns[] = {"G", "C", "F", "G", "C", "F", "G", "C", "F"};
   static constexpr const char* kOctaves[] = {"", "", "", "-1", "-1", "-1", "1", "1", "1"};
-  const std::int32_t last = rt::toInt32(digits.empty() ? std::string() : digits.substr(digits.size() - 1));
+  const int last = digits.back() - '0';
   const char* sign = "";
   const char* octave = "";
   if (digits.size() == 1) {
     sign = "G";
-  } else if (digits[0] >= '0' && digits[0] <= '8') {
+  } else if (digits[0] <= '8') {
     sign = kSigns[digits[0] - '0'];
     octave = kOctaves[digits[0] - '0'];
   }
@@ -83,21 +89,29 @@ bool Quavrel::ParseAttributes() {
     std::int32_t lastClef = 0, lastDirective = 0;
     bool inDirective = false;
     std::string directiveText;
-    // Codes whose value the score cannot hold as its number (all of it, or
-    // what follows the number of a key): kept whole as comments after the
-    // attributes, which the writer writes back as comment lines.
+    // Codes whose value the score cannot hold (all of it, or what follows
+    // the number of a key): kept whole as comments after the attributes,
+    // which the writer writes back as comment lines.
     std::vector<std::string> kept;
+    // A code that costs only itself: kept, and the listener told.
+    auto keep = [&](const char* element, const std::string& code, const std::string& why) {
+      kept.push_back(code);
+      skipField(std::string(element) + " \"" + toDoc(code) + "\"", why + "; it is kept as a comment");
+    };
     // An element of the value when it is a number, else none and the code kept.
     auto numbered = [&](const char* name, const std::string& item) {
       const std::string value = codeValue(item);
       if (!rt::isNumeric(value)) {
-        kept.push_back(item);
+        keep(name, item, "its value is no number");
         return dom::Node();
       }
       dom::Node e = doc_->createElement(name);
       e.setText(value);
       return e;
     };
+    // A "Q:" code without a number: the divisions come from the first note
+    // after it whose written value and duration give them (`divisionsByNote`).
+    std::string unknownDivisions;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string& item = items[i];
       if (inDirective) {
@@ -109,23 +123,37 @@ bool Quavrel::ParseAttributes() {
         case 'K': {
           const std::string value = codeValue(item);
           const std::string fifths = leadingNumber(value);
-          if (fifths != value) kept.push_back(item);
           key = dom::Node();
-          if (fifths.empty()) break;
+          if (fifths.empty()) {
+            keep("key", item, "its value is no number");
+            break;
+          }
+          if (fifths != value) kept.push_back(item);
           key = doc_->createElement("key");
           appendElement(key, "fifths", fifths);
           break;
         }
         case 'Q':
-          divisions = numbered("divisions", item);
-          if (divisions) divisions_ = codeValue(item);
+          settleDivisions();
+          unknownDivisions.clear();
+          if (rt::isNumeric(codeValue(item))) {
+            divisions = numbered("divisions", item);
+            divisions_ = codeValue(item);
+            break;
+          }
+          divisions = dom::Node();
+          divisions_.clear();
+          unknownDivisions = item;
+          keep("divisions", item,
+               "its value is no number; the divisions are taken from the first note after it that gives them by its "
+               "written value");
           break;
         case 'S': staves = numbered("staves", item); break;
         case 'I': instruments = numbered("instruments", item); break;
         case 'T': {
           const std::size_t slash = item.find('/');
-          if (slash == std::string::npos || slash < 2) rt::raiseRuntime(rt::err::InvalidCall, "time without '/'");
-          std::string beats = item.substr(2, slash - 2), beatType = item.substr(slash + 1);
+          std::string beats = slash == std::string::npos || slash < 2 ? std::string() : item.substr(2, slash - 2);
+          std::string beatType = slash == std::string::npos ? std::string() : item.substr(slash + 1);
           time = doc_->createElement("time");
           if (beats == "1" && beatType == "1") {
             time.setAttribute("symbol", "common");
@@ -135,7 +163,9 @@ bool Quavrel::ParseAttributes() {
             beats = beatType = "2";
           }
           if (!isBeats(beats) || !rt::isNumeric(beatType)) {
-            kept.push_back(item);
+            // The measures keep their time: the import counts a measure
+            // whose notes differ from the time in force by its notes.
+            keep("time", item, "its value is no number of beats over a beat type");
             time = dom::Node();
             break;
           }
@@ -144,23 +174,37 @@ bool Quavrel::ParseAttributes() {
           break;
         }
         case 'C': {
-          const std::int32_t n = itemNumber(item);
-          if (n < 1) rt::raiseRuntime(rt::err::Subscript, "clef number");
+          const std::optional<std::int32_t> n = itemNumber(item);
+          const std::string digits = afterColon(item);
+          if (!n || !isClefDigits(digits)) {
+            keep("clef", item, n ? "its clef digits are no number" : "its clef number is no number from 1 up");
+            break;
+          }
           dom::Node clef = doc_->createElement("clef");
           const std::size_t colon = item.find(':');
-          if (colon != std::string::npos && colon > 1) clef.setAttribute("number", std::to_string(n));
-          fillClef(clef, afterColon(item));
-          clefs[n] = clef;
-          lastClef = std::max(lastClef, n);
+          if (colon != std::string::npos && colon > 1) clef.setAttribute("number", std::to_string(*n));
+          fillClef(clef, digits);
+          clefs[*n] = clef;
+          lastClef = std::max(lastClef, *n);
           break;
         }
         case 'X': {
-          std::int32_t v = rt::toInt32(codeValue(item));
+          const std::optional<std::int32_t> value = rt::int32Of(codeValue(item));
+          if (!value) {
+            keep("transpose", item, "its value is no number");
+            break;
+          }
+          std::int32_t v = *value;
           bool doubled = false;
           if (v <= -1000) doubled = true, v += 1000;
           if (v >= 1000) doubled = true, v -= 1000;
           std::int32_t diatonic = 0, chromatic = 0, octaveChange = 0;
-          ConvertBase40(v, diatonic, chromatic, octaveChange);
+          // A residue that names no interval would be read as no
+          // transposition: the code costs only itself.
+          if (!ConvertBase40(v, diatonic, chromatic, octaveChange)) {
+            keep("transpose", item, "its value names no interval");
+            break;
+          }
           transpose = doc_->createElement("transpose");
           appendElement(transpose, "diatonic", std::to_string(diatonic));
           appendElement(transpose, "chromatic", std::to_string(chromatic));
@@ -169,11 +213,19 @@ bool Quavrel::ParseAttributes() {
           break;
         }
         case 'D': {
-          const std::int32_t n = itemNumber(item);
-          if (n < 1) rt::raiseRuntime(rt::err::Subscript, "directive number");
+          const std::optional<std::int32_t> n = itemNumber(item);
+          if (!n) {
+            // The directive's text is the rest of the record: all of it is
+            // kept in the one comment.
+            std::string rest = item;
+            for (std::size_t k = i + 1; k < items.size(); ++k) rest += " " + items[k];
+            keep("directive", rest, "its number is no number from 1 up");
+            i = items.size();
+            break;
+          }
           directive = doc_->createElement("directive");
-          if (n > 1) directive.setAttribute("number", std::to_string(n));
-          lastDirective = n;
+          if (*n > 1) directive.setAttribute("number", std::to_string(*n));
+          lastDirective = *n;
           directiveText = afterColon(item);
           inDirective = true;
           break;
@@ -201,6 +253,7 @@ bool Quavrel::ParseAttributes() {
     if (transpose) attributes.appendChild(transpose);
     if (directive) attributes.appendChild(directive);
     required(currentMeasure_).appendChild(attributes);
+    if (!unknownDivisions.empty()) pendingDivisions_ = PendingDivisions{attributes, recordLine_, unknownDivisions};
     // After the attributes, so that a written part keeps them in this measure
     // (a measure's first line is its measure record).
     for (const std::string& code : kept) appendComment(code, false);
@@ -262,18 +315,21 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
 bool Quavrel::ParseBackupForward() {
   return Guard("MuseData ParseBackupForward error ", codes::ParseBackupForward, [&] {
     const std::string& r = currentRecord_;
+    // The first column names the record, as it does every other record: a
+    // word other than "back " or "irest" ("back" that ends the record among
+    // them) is a damaged one of the two, which moves the time all the same.
+    const bool irest = at(r, 1) == 'i';
+    const char* kind = irest ? "invisible rest" : "backspace";
     const std::string word = cols(r, 1, 5);
-    const bool irest = word == "irest";
-    // "back" that ends the record is a backup too (the writer drops the
-    // trailing blanks of one without a duration).
-    if (!irest && trimRight(word) != "back") return false;
-    // Without a number of divisions the record moves nothing the score can
-    // hold: it is read over.
     const std::string duration = numberOnly(trim(cols(r, 6, 8)));
-    if (duration.empty()) {
-      skipRecord("its duration columns (6 to 8) hold no number");
-      return true;
-    }
+    // Read over, it would move every later note of the measure.
+    if (duration.empty())
+      refuseRecord(codes::NoDuration, std::string("the ") + kind +
+                                          "'s duration columns (6 to 8) hold no number: the time of what follows "
+                                          "cannot be known");
+    if (trimRight(word) != (irest ? "irest" : "back"))
+      noticeLine(recordLine_, "its word \"" + toDoc(trimRight(word)) + "\" is neither \"back\" nor \"irest\"; it is " +
+                                  "read as the " + kind + " its first column names");
     dom::Node e = doc_->createElement(irest ? "forward" : "backup");
     appendElement(e, "duration", duration);
     const std::string footnote = trim(col(r, 13)), level = trim(col(r, 14)), track = numberOnly(trim(col(r, 15)));

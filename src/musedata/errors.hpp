@@ -34,6 +34,8 @@ inline constexpr std::uint32_t InitializeXml = 6003, XmlParse = 6004, MuseDataLo
                                NoElement = 6079, MaybeXml = 6082;
 // Damaged files that would give a score the definitions refuse.
 inline constexpr std::uint32_t NoMusic = 6025, NoMeasure = 6031, NoOctave = 6036, OpenCommentBlock = 6024;
+// Records whose time, and so the time of what follows, cannot be known.
+inline constexpr std::uint32_t NoDuration = 6028, NoDivisions = 6029;
 inline constexpr std::uint32_t ParseAttributes = 0x1783, ParseBackupForward = 0x1784, ParseBarLine = 0x1785,
                                ParseCueGrace = 0x1788, CreateNoteType = 0x177B, ConvertBase40 = 0x177C,
                                ConvertDigit = 0x177D, CueGraceType = 0x177F, ParseNotations = 0x1792,

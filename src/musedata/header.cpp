@@ -53,10 +53,13 @@ bool Quavrel::ParseInitialLine() {
       [&](const rt::Error& e) -> std::optional<bool> {
         // The line as the file counts it, comment lines included, so that a
         // user finds it.
-        if (!isOwn(e))
-          rt::raise(code(codes::ParseInitialLine), std::string(kSource),
-                    "MuseData ParseInitialLine error " + std::to_string(e.number()) + " at line " +
-                        std::to_string(recordLine_) + ": " + e.description());
+        if (!isOwn(e)) {
+          const std::string number = std::to_string(e.number());
+          refuseWorded(codes::ParseInitialLine,
+                       "MuseData ParseInitialLine error " + number + " at line " + std::to_string(recordLine_) + ": " +
+                           e.description(),
+                       ": MuseData ParseInitialLine error " + number + ": " + e.description());
+        }
         return std::nullopt;
       });
 }
@@ -65,6 +68,11 @@ bool Quavrel::readInitialLine(std::int32_t h) {
   // Group names are compared and the other lines copied: a damaged file's
   // control characters are taken out first.
   const std::string r = withoutControls(currentRecord_);
+  // The description names the line in the header's own words; the cause
+  // names the file and the line once.
+  auto notUnderstood = [&](std::uint32_t n, const std::string& line, const std::string& rest) {
+    refuseWorded(n, line + rest, rest);
+  };
   if (h <= 3) {
     if (r.empty()) return true;
     if (h == 1 && r.find("<?xml") != std::string::npos) mayBeXml_ = true;
@@ -96,8 +104,8 @@ bool Quavrel::readInitialLine(std::int32_t h) {
     if (r.empty()) return true;
     const std::size_t wk = r.find("WK#:"), mv = r.find("MV#:");
     if (wk == std::string::npos && mv == std::string::npos) {
-      if (mayBeXml_) Fail(codes::MaybeXml, "MuseData line 5 not understood; file may be in XML format");
-      Fail(codes::Line5, "MuseData Line 5 not understood: WK#: or MV#: not found");
+      if (mayBeXml_) notUnderstood(codes::MaybeXml, "MuseData line 5", " not understood; file may be in XML format");
+      notUnderstood(codes::Line5, "MuseData Line 5", " not understood: WK#: or MV#: not found");
     }
     std::string workNumber, movementNumber;
     if (wk != std::string::npos) {
@@ -188,10 +196,10 @@ bool Quavrel::readInitialLine(std::int32_t h) {
   std::vector<std::string> words = splitBlanks(t);
   if (words.size() == 6 && words[1].empty()) words.erase(words.begin() + 1);
   if (words.size() != 5) {
-    const std::string line = std::to_string(recordLine_);
-    if (mayBeXml_) Fail(codes::MaybeXml, "MuseData line " + line + " not understood; \r\nfile may be in XML format");
-    Fail(codes::GroupLine, "MuseData line " + line + " not understood: " + std::to_string(words.size()) +
-                               " group tokens found instead of 5");
+    const std::string line = "MuseData line " + std::to_string(recordLine_);
+    if (mayBeXml_) notUnderstood(codes::MaybeXml, line, " not understood; \r\nfile may be in XML format");
+    notUnderstood(codes::GroupLine, line,
+                  " not understood: " + std::to_string(words.size()) + " group tokens found instead of 5");
   }
   std::string groupName = words[0];
   if (!groupName.empty() && groupName.back() == ':') groupName.pop_back();

@@ -1,5 +1,7 @@
 // Measure records: the barlines on both sides of a measure line and the
 // measure it opens.
+#include <optional>
+
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
 #include "musedata/errors.hpp"
@@ -40,9 +42,12 @@ bool Quavrel::ParseBarLine() {
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
     if (!firstBarLine_) {
-      // The opening measure takes its number from the first measure line.
-      if (!number.empty() && rt::isNumeric(number)) {
-        const std::int32_t n = rt::checked32(static_cast<std::int64_t>(rt::toInt32(number)) - 1);
+      // The opening measure takes its number from the first measure line;
+      // a number past 32 bits ("1e99") leaves it unnumbered, as no number
+      // does.
+      const std::optional<std::int32_t> first = rt::int32Of(number);
+      if (first) {
+        const std::int32_t n = *first - 1;
         closing.setAttribute("number", std::to_string(n));
         --measureCounter_;
         if (n < 1) closing.setAttribute("implicit", "yes");

@@ -66,10 +66,13 @@ class MuseDataEvents {
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel);
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel);
   // A value written in the nearest form the format holds (a pitch past a
-  // double sharp or flat, respelt); `text` names it with its part and
-  // measure, "Part <p>, measure <m>: ...".
+  // double sharp or flat, respelt), or read in a form its record does not
+  // give outright (a duration from the note's written value); `text` names
+  // it with its part and measure ("Part <p>, measure <m>: ...") or with its
+  // file and line ("Line <n> of MuseData file <name>: ...").
   virtual void Notice(const std::string& text);
   // Something a load read over: a record that cannot be used ("line 14 of
+  // MuseData file a.md"), a code of a record ("clef "C:x" on line 16 of
   // MuseData file a.md"), or a file that adds nothing to the group
   // ("MuseData file b.md"); `why` says why.
   virtual void Skipped(const std::string& where, const std::string& why);

@@ -1,6 +1,7 @@
 // Note, chord-tone, rest, cue and grace records; the lyric field and the
 // footnote, level and track columns.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -106,6 +107,56 @@ Spelling HeldSpelling(const Spelling& given) {
   return {' ', 0, 0};  // never: every pitch is within a half step of a natural
 }
 
+// The written value of a note in 1024ths of a quarter, dots included; 0 for
+// a note without a type the table knows.
+std::int64_t WrittenValue(const dom::Node& note) {
+  const std::string type = textOf(childElement(note, "type"));
+  std::int64_t value = 0;
+  std::int64_t base = 16 * 1024;
+  for (const NoteType& t : kNoteTypes) {
+    if (type == t.text) value = base;
+    base /= 2;
+  }
+  std::int64_t addition = value;
+  for (std::size_t d = childElements(note, "dot").size(); d > 0; --d) value += addition /= 2;
+  return value;
+}
+
+// A note's written time: its value in 1024ths of a quarter and its tuplet
+// ratio (actual notes in the time of normal ones), when both are known. A
+// tuplet that the record gives but that made no time modification is not.
+struct WrittenTime {
+  std::int64_t value = 0, actual = 1, normal = 1;
+};
+std::optional<WrittenTime> WrittenTimeOf(const dom::Node& note, bool tupletGiven) {
+  WrittenTime t{WrittenValue(note)};
+  if (t.value <= 0) return std::nullopt;
+  if (!tupletGiven) return t;
+  const dom::Node ratio = childElement(note, "time-modification");
+  if (!ratio) return std::nullopt;
+  const std::optional<std::int32_t> actual = rt::int32Of(textOf(childElement(ratio, "actual-notes")));
+  const std::optional<std::int32_t> normal = rt::int32Of(textOf(childElement(ratio, "normal-notes")));
+  if (!actual || !normal || *actual <= 0 || *normal <= 0) return std::nullopt;
+  t.actual = *actual;
+  t.normal = *normal;
+  return t;
+}
+
+// a * b * c / d when it is a whole number above 0 that 32 bits hold.
+std::optional<std::int32_t> WholeQuotient(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  std::int64_t ab = 0, abc = 0;
+  if (d <= 0 || __builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) return std::nullopt;
+  if (abc <= 0 || abc % d != 0 || abc / d > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(abc / d);
+}
+
+// A whole number of divisions from a text ("4", not "4.5" nor "x").
+std::optional<std::int32_t> WholeCount(const std::string& text) {
+  const std::optional<std::int32_t> n = rt::int32Of(text);
+  if (!n || *n <= 0 || rt::toDouble(text) != *n) return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -145,8 +196,7 @@ std::string Quavrel::readPitch(const dom::Node& note, std::size_t p, bool cueRec
   // cue or grace record too: any other character is no number, and would
   // be written where it cannot be read back).
   if (trim(octave).empty() || !isDigit(octave[0]))
-    Fail(codes::NoOctave, "MuseData line " + std::to_string(recordLine_) + ": the pitch \"" +
-                              toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
+    refuseRecord(codes::NoOctave, "the pitch \"" + toDoc(trimRight(cols(r, p, p + 3))) + "\" has no octave");
   dom::Node pitch = doc_->createElement("pitch");
   appendElement(pitch, "step", toDoc(step));
   if (!accidental.empty()) {
@@ -168,11 +218,22 @@ bool Quavrel::ParseNoteRecord() {
     const std::size_t p = chord ? 2 : 1;
     if (chord) appendElement(currentNote_, "chord");
     pitchText_ = readPitch(currentNote_, p, false);
-    // Columns that hold no number count as blank; before any note record
-    // with a duration, the note has none.
-    std::string duration = numberOnly(trim(cols(r, 6, 8)));
-    if (duration.empty()) duration = lastDuration_;
-    else lastDuration_ = duration;
+    const bool rest = at(r, p) == 'r';
+    // Blank columns repeat the last duration. Columns that hold no number,
+    // or blank ones that no duration comes before, give the note its
+    // chord's time, else the time its written value gives (read with its
+    // type, dots and tuplet below): the notes after it keep their time.
+    const std::string columns = trim(cols(r, 6, 8));
+    std::string duration = numberOnly(columns);
+    if (!duration.empty()) {
+      lastDuration_ = duration;
+    } else if (columns.empty() && !lastDuration_.empty()) {
+      duration = lastDuration_;
+    } else if (chord && !lastDuration_.empty()) {
+      duration = lastDuration_;
+      noticeLine(recordLine_,
+                 "its duration columns (6 to 8) hold no number; the chord tone takes its chord's duration " + duration);
+    }
     if (!duration.empty()) appendElement(currentNote_, "duration", duration);
     const char t = at(r, 15);
     track_ = isDigit(t) ? t - '0' : 0;
@@ -184,8 +245,66 @@ bool Quavrel::ParseNoteRecord() {
       pending.open(pitchText_);
     }
     required(currentMeasure_).appendChild(currentNote_);
-    return ParseStage2Data(false, at(r, 1) == 'r' || (chord && at(r, 2) == 'r'));
+    const bool read = ParseStage2Data(false, rest);
+    if (duration.empty()) timeByWrittenValue(columns.empty(), rest);
+    if (pendingDivisions_ && !rest) divisionsByNote();
+    return read;
   });
+}
+
+std::string Quavrel::DurationOfValue(const dom::Node& note, bool rest) const {
+  // A whole rest also stands for a rest of the whole measure, whatever its
+  // length.
+  if (rest && textOf(childElement(note, "type")) == "whole") return {};
+  const std::optional<std::int32_t> divisions = WholeCount(divisions_);
+  const std::optional<WrittenTime> written = WrittenTimeOf(note, !trim(cols(currentRecord_, 20, 22)).empty());
+  if (!divisions || !written) return {};
+  const std::optional<std::int32_t> duration =
+      WholeQuotient(*divisions, written->value, written->normal, 1024 * written->actual);
+  return duration ? std::to_string(*duration) : std::string();
+}
+
+void Quavrel::divisionsByNote() {
+  const std::optional<std::int32_t> duration = WholeCount(textOf(childElement(currentNote_, "duration")));
+  const std::optional<WrittenTime> written =
+      WrittenTimeOf(currentNote_, !trim(cols(currentRecord_, 20, 22)).empty());
+  if (!duration || !written) return;
+  const std::optional<std::int32_t> divisions =
+      WholeQuotient(*duration, 1024, written->actual, written->value * written->normal);
+  if (!divisions) return;
+  const PendingDivisions pending = *pendingDivisions_;
+  pendingDivisions_.reset();
+  divisions_ = std::to_string(*divisions);
+  dom::Node e = doc_->createElement("divisions");
+  e.setText(divisions_);
+  dom::Node(pending.attributes).insertBefore(e, pending.attributes.firstChild());
+  noticeLine(pending.line, "the divisions of \"" + toDoc(pending.code) + "\" are taken as " + divisions_ +
+                               ", which give the note of line " + std::to_string(recordLine_) + " its duration " +
+                               std::to_string(*duration) + " by its written value");
+}
+
+void Quavrel::settleDivisions() {
+  if (!pendingDivisions_) return;
+  const PendingDivisions pending = *pendingDivisions_;
+  pendingDivisions_.reset();
+  if (pending.timed)
+    refuseLine(pending.line, codes::NoDivisions,
+               "the divisions of \"" + toDoc(pending.code) +
+                   "\" are no number, and no note after them gives them: the time of what follows cannot be known");
+}
+
+void Quavrel::timeByWrittenValue(bool blank, bool rest) {
+  const std::string why = blank ? "no note before it gave a duration" : "its duration columns (6 to 8) hold no number";
+  const std::string duration = DurationOfValue(currentNote_, rest);
+  if (duration.empty())
+    refuseRecord(codes::NoDuration,
+                 why + ", and its written value gives none: the time of what follows cannot be known");
+  // In its place, after the pitch or rest.
+  dom::Node e = doc_->createElement("duration");
+  e.setText(duration);
+  currentNote_.insertBefore(e, childElement(currentNote_, rest ? "rest" : "pitch").nextSibling());
+  lastDuration_ = duration;
+  noticeLine(recordLine_, why + "; it takes the duration " + duration + " that its written value gives");
 }
 
 std::string Quavrel::CueGraceType(const std::string& code, bool& slash) {
@@ -246,18 +365,8 @@ dom::Node Quavrel::CreateNoteType(bool cueRecord) {
 // type or the divisions are unknown or do not give a whole number.
 std::string Quavrel::NormalNotes(const std::string& actual, const dom::Node& note) const {
   const std::string duration = textOf(childElement(note, "duration"));
-  const std::string type = textOf(childElement(note, "type"));
   if (!rt::isNumeric(actual) || !rt::isNumeric(duration) || !rt::isNumeric(divisions_)) return {};
-  // The written value in 1024ths of a quarter, dots included.
-  std::int64_t value = 0;
-  std::int64_t base = 16 * 1024;
-  for (const NoteType& t : kNoteTypes) {
-    if (type == t.text) value = base;
-    base /= 2;
-  }
-  std::int64_t addition = value;
-  for (std::size_t d = childElements(note, "dot").size(); d > 0; --d) value += addition /= 2;
-  const std::int64_t notated = value * rt::toInt32(divisions_);  // in divisions, times 1024
+  const std::int64_t notated = WrittenValue(note) * rt::toInt32(divisions_);  // in divisions, times 1024
   const std::int64_t product = std::int64_t{rt::toInt32(actual)} * rt::toInt32(duration) * 1024;
   if (notated <= 0 || product <= 0 || product % notated != 0) return {};
   return std::to_string(product / notated);

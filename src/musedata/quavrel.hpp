@@ -23,12 +23,13 @@ class ProgressListener {
   virtual ~ProgressListener() = default;
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel) = 0;
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel) = 0;
-  // Something written in the nearest form the format holds; `text` says what
-  // and where ("Part <p>, measure <m>: ...").
+  // Something written in the nearest form the format holds, or read in a
+  // form its record does not give outright; `text` says what and where
+  // ("Part <p>, measure <m>: ...", "Line <n> of MuseData file <name>: ...").
   virtual void Notice(const std::string& text) = 0;
-  // Something read over: a record that cannot be used, or a file that adds
-  // nothing to the group. `where` names the file, and the line where there
-  // is one ("line 14 of MuseData file a.md"); `why` says why.
+  // Something read over: a record or a code that cannot be used, or a file
+  // that adds nothing to the group. `where` names the file, and the line
+  // where there is one ("line 14 of MuseData file a.md"); `why` says why.
   virtual void Skipped(const std::string& where, const std::string& why) = 0;
 };
 
@@ -86,8 +87,27 @@ class Quavrel : private MarkHost {
   // Reads one record; an error of the converter leaves it with the file's
   // name and the record's line in front of its description, as its cause.
   bool nextRecordAt();
+  // "MuseData file <name>, line <n>" and "line <n> of MuseData file <name>".
+  std::string recordPlace(std::int64_t line) const;
+  std::string lineOfFile(std::int64_t line) const;
+  // Refuses the file at a record that the rest of the file (or the time of
+  // what follows) cannot be read past: code n with the description
+  // "MuseData line <n>: what" and, as cause, the file's place of the line
+  // and what, so that the line is named once. `refuseRecord` names the
+  // current record's line.
+  [[noreturn]] void refuseRecord(std::uint32_t n, const std::string& what);
+  [[noreturn]] void refuseLine(std::int64_t line, std::uint32_t n, const std::string& what);
+  // The same for a description in the header's own wording, which names the
+  // line itself: the cause is the current record's place and `rest`.
+  [[noreturn]] void refuseWorded(std::uint32_t n, const std::string& description, const std::string& rest);
   // Tells the listener that the current record is read over, and why.
   void skipRecord(const std::string& why);
+  // Tells the listener that a field of the current record is left out
+  // (`what` names it, as `clef "C:x"`), and why.
+  void skipField(const std::string& what, const std::string& why);
+  // Tells the listener of a value taken in a form its record does not give
+  // outright: "Line <n> of MuseData file <name>: text".
+  void noticeLine(std::int64_t line, const std::string& text);
   // Tells the listener that the current file adds nothing, and why.
   void skipFile(const std::string& why);
 
@@ -119,6 +139,27 @@ class Quavrel : private MarkHost {
   void growTieTables(std::int32_t track);
   bool ParseNotations();
   std::string NormalNotes(const std::string& actual, const dom::Node& note) const;
+  // The duration that a note's written value (type, dots, tuplet) gives
+  // under the divisions in force; "" when it gives none.
+  std::string DurationOfValue(const dom::Node& note, bool rest) const;
+  // Gives the current note, read without a duration (no number in its
+  // columns, or blank ones that no duration came before), the duration of
+  // its written value; refuses the file where that gives none.
+  void timeByWrittenValue(bool blank, bool rest);
+  // Divisions whose "Q:" code holds no number, waiting for the first note
+  // whose written value and duration give them.
+  struct PendingDivisions {
+    dom::Node attributes;  // where the divisions go
+    std::int64_t line = 0;
+    std::string code;    // the code as it stands ("Q:x")
+    bool timed = false;  // a record read since then may be timed by them
+  };
+  // Takes the pending divisions from the current note when its written
+  // value and duration give them.
+  void divisionsByNote();
+  // Ends the pending divisions (a new "Q:" code, the end of the file):
+  // refused where a record read since may be timed by them.
+  void settleDivisions();
   void readLyrics();
   bool SaveNote(const dom::Node& note);
   // The pitch as the note record's pitch columns write it: a whole `alter`
@@ -144,6 +185,7 @@ class Quavrel : private MarkHost {
   // Durations, divisions and offsets of the part as written: divided by
   // `durationScale_` (see `DurationScale` in writer.cpp).
   std::string scaledDuration(const std::string& text) const override;
+  std::string scaledOffset(const std::string& text) const override;
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.
@@ -217,7 +259,8 @@ class Quavrel : private MarkHost {
   // Note reader.
   dom::Node currentNote_, currentAccidental_, accidentalPlaceholder_;
   std::string lastDuration_, pitchText_;  // pitchText_: the pitch as ties match it
-  std::string divisions_;                 // the divisions in force (Q:), "" before any
+  std::string divisions_;                 // the divisions in force (Q:), "" before any or while pending
+  std::optional<PendingDivisions> pendingDivisions_;
   std::int32_t track_ = 0;
   bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
 

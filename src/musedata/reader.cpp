@@ -1,6 +1,7 @@
 // Reading: the Load driver, the per-file reset, the record reader with its
 // header zone, continuation lines, comments and end records.
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "musedata/columns.hpp"
@@ -71,7 +72,10 @@ bool Quavrel::Load(const std::string& fileName) {
           raiseLoading(size_, size_);
           break;
         }
-        if (!skip_) requireMusic(fileName);
+        if (!skip_) {
+          settleDivisions();
+          requireMusic(fileName);
+        }
         in_.reset();
         return true;
       },
@@ -99,6 +103,8 @@ bool Quavrel::Reset() {
     firstBarLine_ = false;
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
+    divisions_.clear();
+    pendingDivisions_.reset();
     pitchText_.clear();
     track_ = 0;
     tremoloRepeater_ = tremoloFromFirstBeam_ = tremoloOneNote_ = false;
@@ -219,6 +225,10 @@ bool Quavrel::NextRecord() {
         if (u < 32 && currentRecord_[i] != '\t') currentRecord_[i] = ' ';
       }
     }
+    // Divisions still to be learnt time every record that has a duration
+    // or an offset.
+    if (pendingDivisions_ && std::string_view("ABCDEFG rbif*").find(currentRecord_[0]) != std::string_view::npos)
+      pendingDivisions_->timed = true;
     bool read = true;
     const char* why = "no record begins with its first character";
     switch (currentRecord_[0]) {
@@ -234,7 +244,6 @@ bool Quavrel::NextRecord() {
       case 'b':
       case 'i':
         read = ParseBackupForward();
-        why = "it begins with neither \"back\" nor \"irest\"";
         break;
       case 'm':
         read = ParseBarLine();
@@ -297,17 +306,46 @@ bool Quavrel::nextRecordAt() {
   try {
     return NextRecord();
   } catch (const rt::Error& e) {
-    if (!isOwn(e) || recordLine_ == 0) throw;
-    throw rt::Error(e.number(), e.source(), e.description(),
-                    "MuseData file " + rt::fs::GetFileName(inPath_) + ", line " + std::to_string(recordLine_) + ": " +
-                        e.description());
+    // A cause that names the file already names its line too: the line is
+    // named once.
+    const std::string file = "MuseData file " + rt::fs::GetFileName(inPath_);
+    if (!isOwn(e) || recordLine_ == 0 || e.cause().rfind(file, 0) == 0) throw;
+    throw rt::Error(e.number(), e.source(), e.description(), recordPlace(recordLine_) + ": " + e.description());
   }
 }
 
+std::string Quavrel::recordPlace(std::int64_t line) const {
+  return "MuseData file " + rt::fs::GetFileName(inPath_) + ", line " + std::to_string(line);
+}
+
+std::string Quavrel::lineOfFile(std::int64_t line) const {
+  return "line " + std::to_string(line) + " of MuseData file " + rt::fs::GetFileName(inPath_);
+}
+
+void Quavrel::refuseRecord(std::uint32_t n, const std::string& what) { refuseLine(recordLine_, n, what); }
+
+void Quavrel::refuseLine(std::int64_t line, std::uint32_t n, const std::string& what) {
+  throw rt::Error(code(n), std::string(kSource), "MuseData line " + std::to_string(line) + ": " + what,
+                  recordPlace(line) + ": " + what);
+}
+
+void Quavrel::refuseWorded(std::uint32_t n, const std::string& description, const std::string& rest) {
+  throw rt::Error(code(n), std::string(kSource), description, recordPlace(recordLine_) + rest);
+}
+
 void Quavrel::skipRecord(const std::string& why) {
-  if (listener_)
-    listener_->Skipped("line " + std::to_string(recordLine_) + " of MuseData file " + rt::fs::GetFileName(inPath_),
-                       why);
+  if (listener_) listener_->Skipped(lineOfFile(recordLine_), why);
+}
+
+void Quavrel::skipField(const std::string& what, const std::string& why) {
+  if (listener_) listener_->Skipped(what + " on " + lineOfFile(recordLine_), why);
+}
+
+void Quavrel::noticeLine(std::int64_t line, const std::string& text) {
+  if (!listener_) return;
+  std::string where = lineOfFile(line);
+  where[0] = 'L';
+  listener_->Notice(where + ": " + text);
 }
 
 void Quavrel::skipFile(const std::string& why) {

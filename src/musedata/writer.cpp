@@ -9,6 +9,7 @@
 #include "runtime/codepage.hpp"
 #include "runtime/numbers.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 
@@ -178,8 +179,12 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
 // or offset wider (a whole note at 1024 divisions a quarter) is written in
 // fewer divisions: all of its divisions, durations and offsets are divided
 // by their greatest common divisor, which keeps every one of them exact.
-// A part that needs no scaling, or holds a number that is not whole, or a
-// duration before any divisions, is written as it stands.
+// Where an offset (the place of a direction, finer than any note) would
+// keep a duration wider than three columns, the divisions and durations
+// alone are divided, and that offset is written at the nearest place the
+// fewer divisions hold (`Quavrel::scaledOffset`). A part that needs no
+// scaling, or holds a number that is not whole, or a duration before any
+// divisions, is written as it stands.
 class DurationScale {
  public:
   // Each child element of each element of the part, in document order.
@@ -193,26 +198,36 @@ class DurationScale {
       return;
     }
     dom::Node counted;
+    const bool offset = name == "direction";
     if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
       counted = childElement(e, "duration");
-    else if (name == "direction")
+    else if (offset)
       counted = childElement(e, "offset");
     if (!counted) return;
-    if (!divisions_ || !value(counted, true)) stopped_ = true;
+    if (!divisions_ || !value(counted, true, offset)) stopped_ = true;
   }
-  std::int64_t scale() const { return !stopped_ && wide_ && divisor_ > 1 ? divisor_ : 1; }
+  std::int64_t scale() const {
+    if (stopped_ || !wide_) return 1;
+    const std::int64_t divisor = divisor_ > 0 && widest_ / divisor_ > 999 ? durations_ : divisor_;
+    return divisor > 1 ? divisor : 1;
+  }
 
  private:
   // The divisions have a field of any width; the others three columns.
-  bool value(const dom::Node& element, bool columns) {
+  bool value(const dom::Node& element, bool columns, bool offset = false) {
     const std::string text = element.text();
     const std::optional<std::int64_t> v = WholeNumber(text);
     if (!v) return false;
+    const std::int64_t size = *v < 0 ? -*v : *v;
     wide_ = wide_ || (columns && trim(text).size() > 3);
-    divisor_ = std::gcd(divisor_, *v < 0 ? -*v : *v);
+    divisor_ = std::gcd(divisor_, size);
+    if (!offset) durations_ = std::gcd(durations_, size);
+    if (columns && !offset) widest_ = std::max(widest_, size);
     return true;
   }
-  std::int64_t divisor_ = 0;
+  std::int64_t divisor_ = 0;    // of all
+  std::int64_t durations_ = 0;  // of the divisions and durations
+  std::int64_t widest_ = 0;     // the widest duration
   bool wide_ = false, divisions_ = false, stopped_ = false;
 };
 
@@ -238,6 +253,19 @@ std::string Quavrel::scaledDuration(const std::string& text) const {
   if (durationScale_ == 1) return text;
   const std::optional<std::int64_t> value = WholeNumber(text);
   return value ? std::to_string(*value / durationScale_) : text;
+}
+
+std::string Quavrel::scaledOffset(const std::string& text) const {
+  const std::optional<std::int64_t> value = WholeNumber(text);
+  if (durationScale_ == 1 || !value || *value % durationScale_ == 0) return scaledDuration(text);
+  const std::int32_t held = rt::toInt32(static_cast<double>(*value) / static_cast<double>(durationScale_));
+  if (listener_) {
+    const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+    listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": a direction's offset of " +
+                      trim(text) + " divisions is moved to " + std::to_string(std::int64_t{held} * durationScale_) +
+                      ", the nearest place the part's three-column durations leave");
+  }
+  return std::to_string(held);
 }
 
 bool Quavrel::SaveComment(const dom::Node& comment) {

@@ -147,6 +147,8 @@ LineWriter::LineWriter(const std::string& path, int codePage, bool overwrite) : 
   if (!overwrite && FileExists(path)) raiseRuntime(err::FileAlreadyExists);
   const std::string folder = GetParentFolderName(path);
   if (!folder.empty() && !FolderExists(folder)) raiseRuntime(err::PathNotFound);
+  // The rename below would replace a file the user may not write (read-only,
+  // in a folder that may be written): refused as writing it in place would be.
   if (FileExists(path) && ::access(path.c_str(), W_OK) != 0) raiseRuntime(err::PermissionDenied);
   std::string pattern = BuildPath(folder.empty() ? "." : folder, "." + GetFileName(path) + ".XXXXXX");
   std::vector<char> buf(pattern.begin(), pattern.end());

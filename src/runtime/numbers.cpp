@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "runtime/error.hpp"
 #include "runtime/strings.hpp"
@@ -17,13 +18,39 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 double roundHalfEven(double v) { return std::nearbyint(v); }  // default rounding mode: to nearest, ties to even
 
+// The value rounded (halves to even) when it is within T's range.
 template <class T>
-T roundedInRange(double value) {
-  if (!std::isfinite(value)) raiseRuntime(err::Overflow);
+std::optional<T> roundedIfInRange(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   const double r = roundHalfEven(value);
   if (r < static_cast<double>(std::numeric_limits<T>::min()) || r > static_cast<double>(std::numeric_limits<T>::max()))
-    raiseRuntime(err::Overflow);
+    return std::nullopt;
   return static_cast<T>(r);
+}
+
+template <class T>
+T roundedInRange(double value) {
+  const std::optional<T> r = roundedIfInRange<T>(value);
+  if (!r) raiseRuntime(err::Overflow);
+  return *r;
+}
+
+// The value of a text, or the runtime error that reading it raises.
+struct Reading {
+  double value = 0;
+  std::int32_t error = 0;
+};
+
+Reading read(std::string_view text) {
+  if (!isNumeric(text)) return {0, err::TypeMismatch};
+  const std::string trimmed = trim(text, kBlanksAndTabs);
+  std::string_view s = trimmed;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc::result_out_of_range) return {0, err::Overflow};
+  if (ec != std::errc() || ptr != s.data() + s.size()) return {0, err::TypeMismatch};
+  return {v, 0};
 }
 
 }  // namespace
@@ -50,21 +77,21 @@ bool isNumeric(std::string_view text) {
 }
 
 double toDouble(std::string_view text) {
-  if (!isNumeric(text)) raiseRuntime(err::TypeMismatch);
-  const std::string trimmed = trim(text, kBlanksAndTabs);
-  std::string_view s = trimmed;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec == std::errc::result_out_of_range) raiseRuntime(err::Overflow);
-  if (ec != std::errc() || ptr != s.data() + s.size()) raiseRuntime(err::TypeMismatch);
-  return v;
+  const Reading r = read(text);
+  if (r.error != 0) raiseRuntime(r.error);
+  return r.value;
 }
 
 std::int16_t toInt16(double value) { return roundedInRange<std::int16_t>(value); }
 std::int32_t toInt32(double value) { return roundedInRange<std::int32_t>(value); }
 std::int16_t toInt16(std::string_view text) { return toInt16(toDouble(text)); }
 std::int32_t toInt32(std::string_view text) { return toInt32(toDouble(text)); }
+
+std::optional<std::int32_t> int32Of(std::string_view text) {
+  const Reading r = read(text);
+  if (r.error != 0) return std::nullopt;
+  return roundedIfInRange<std::int32_t>(r.value);
+}
 
 std::int16_t checked16(std::int64_t value) {
   if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())

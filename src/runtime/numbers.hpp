@@ -4,6 +4,7 @@
 // (fractions rounded to the nearest integer, halves to even; a result outside
 // the range is runtime error 6, a text that is no number runtime error 13).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ std::int16_t toInt16(double value);
 std::int32_t toInt32(double value);
 std::int16_t toInt16(std::string_view text);
 std::int32_t toInt32(std::string_view text);
+// What toInt32 makes of a text, or nothing where it would raise (a text that
+// is no number, or one past 32 bits): for a reader that leaves such a value
+// out rather than refuse what holds it.
+std::optional<std::int32_t> int32Of(std::string_view text);
 
 // Integer narrowing with the range check of the conversions above.
 std::int16_t checked16(std::int64_t value);

@@ -156,6 +156,8 @@ TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
   EXPECT_EQ(Errors().SkippedMarks, 1);
   EXPECT_EQ(Errors().HeldValues, 1);
   EXPECT_EQ(Errors().LinesLogged, 4);
+  EXPECT_EQ(Errors().ErrorLines, 1);
+  EXPECT_EQ(Errors().NoticeLines, 2);
   ASSERT_EQ(heard.size(), 5u);
   EXPECT_EQ(heard[1].first, LogKind::Error);
   EXPECT_EQ(heard[2].first, LogKind::Warning);

@@ -138,6 +138,12 @@ TEST_F(NotePresence, TwoStaffMeasures) {
       {"a forward on staff 2", "<forward><duration>16</duration><staff>2</staff></forward>", {true, true}},
       {"only a pitched note on staff 2: the fallback marks staff 1 too",
        "<note>" + c4 + "<staff>2</staff></note>", {true, true}},
+      // The staff is read as a number, as the note is placed.
+      {"a pitched note on staff \"02\"", "<note>" + c4 + "<staff>02</staff></note>", {true, true}},
+      {"two untyped rests on staff \"2.0\"",
+       "<note><rest/><duration>8</duration><staff>2.0</staff></note>"
+       "<note><rest/><duration>8</duration><staff>2.0</staff></note>",
+       {false, true}},
       {"empty", "", {false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(check(c.notes, 2), c.present) << c.what;
@@ -161,8 +167,8 @@ TEST_F(NotePresence, OneStaffAndNoStaves) {
 
 // The walk against the selections it stands for, over measures made of
 // every mix of notes and forwards with and without staff children, staff
-// texts a comparison of normalized text may or may not take, and the
-// children that make a single note count.
+// texts that name a staff as a number or name none, and the children that
+// make a single note count.
 TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
   auto reference = [](const dom::Node& measure, std::int16_t staves) {
     std::vector<bool> present(static_cast<std::size_t>(staves), false);
@@ -172,7 +178,7 @@ TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
       return present;
     }
     for (std::int32_t s = 1; s <= staves; ++s) {
-      const std::string f = "[normalize-space(staff)='" + std::to_string(s) + "']";
+      const std::string f = "[number(staff)=" + std::to_string(s) + "]";
       bool p = count("note" + f + " | forward" + f) >= 2 ||
                count("note[(pitch | unpitched | type)]" + f + " | forward" + f) != 0;
       if (s == 1 && !p)
@@ -181,8 +187,16 @@ TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
     }
     return present;
   };
-  const char* staffs[] = {"", "<staff>1</staff>", "<staff>2</staff>", "<staff> 3\n</staff>", "<staff>02</staff>",
-                          "<staff>1 2</staff>", "<staff></staff>", "<staff>2</staff><staff>1</staff>", "<staff>x</staff>"};
+  const char* staffs[] = {"",
+                          "<staff>1</staff>",
+                          "<staff>2</staff>",
+                          "<staff> 3\n</staff>",
+                          "<staff>02</staff>",
+                          "<staff>2.0</staff>",
+                          "<staff>1 2</staff>",
+                          "<staff></staff>",
+                          "<staff>2</staff><staff>1</staff>",
+                          "<staff>x</staff>"};
   const char* bodies[] = {"<rest/>", "<pitch><step>C</step><octave>4</octave></pitch>", "<type>half</type>",
                           "<unpitched/>", "<chord/><rest/>"};
   std::uint32_t seed = 5;

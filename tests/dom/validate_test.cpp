@@ -112,6 +112,60 @@ TEST_F(Folders, ViolationsAreRefusedWithReasonLineAndPosition) {
   }
 }
 
+// Lines end in LF, CR LF or CR alone, as an XML reader counts them: a
+// refusal names the file's line and quotes it, in UTF-8 and UTF-16, from a
+// file and from memory; the text read is the same wherever the line ends
+// fall among the pieces the parser reads.
+TEST_F(Folders, LinesEndInLfCrLfOrCrAlone) {
+  const auto song = [&](const std::string& end, std::size_t padding, const std::string& last) {
+    std::string text = doctype("../dtd/song.dtd") + "<song" + std::string(padding, ' ') + "><title>T</title>" + end;
+    for (int i = 0; i < 300; ++i) text += "<verse>l" + end + "a</verse>" + end;
+    return text + last + end + "</song>" + end;
+  };
+  const std::string path = at("user files/song.xml");
+  const auto load = [&](Document& d, const std::string& text) {
+    rt::fs::WriteAllBytes(path, text);
+    return d.load(path);
+  };
+  Document lf = validating();
+  ASSERT_TRUE(load(lf, song("\n", 0, "<verse/>"))) << lf.parseError().reason;
+  const std::string invalid = "<verse kind=\"chorus\"/>";  // refused
+  const std::string malformed = "<verse>a<line>b</verse>";  // not well formed
+  for (const std::string end : {"\r", "\r\n"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : "CR LF");
+    // The text's pieces are some thousand bytes: the padding moves a line
+    // end across their first boundary.
+    for (std::size_t padding = 0; padding < 21; ++padding) {
+      Document d = validating();
+      ASSERT_TRUE(load(d, song(end, padding, "<verse/>"))) << d.parseError().reason;
+      EXPECT_TRUE(d.xml() == lf.xml()) << "padding " << padding;
+    }
+    for (const std::string& last : {invalid, malformed}) {
+      Document asLf = validating();
+      ASSERT_FALSE(load(asLf, song("\n", 0, last)));
+      for (const bool fromMemory : {false, true}) {
+        Document d = validating();
+        // In memory a relative identifier names a file of the DTD folder.
+        std::string text = song(end, 0, last);
+        text.replace(text.find("../dtd/"), 7, "");
+        ASSERT_FALSE(fromMemory ? d.loadXML(text) : load(d, song(end, 0, last)));
+        const dom::ParseError& want = asLf.parseError();
+        const dom::ParseError& got = d.parseError();
+        EXPECT_EQ(got.line, 603) << got.reason;
+        EXPECT_EQ(got.linepos, want.linepos);
+        EXPECT_EQ(got.srcText, last);
+      }
+    }
+    // A file in UTF-16, its line ends two bytes each.
+    std::string wide = "\xFF\xFE";
+    for (const char c : song(end, 0, invalid)) wide += std::string{c, '\0'};
+    Document d = validating();
+    ASSERT_FALSE(load(d, wide));
+    EXPECT_EQ(d.parseError().line, 603) << d.parseError().reason;
+    EXPECT_EQ(d.parseError().srcText, invalid);
+  }
+}
+
 TEST_F(Folders, UndeclaredVocabularyIsPassedOverAndKept) {
   Document d = validating();
   const std::string text = doctype(dtdPath()) +

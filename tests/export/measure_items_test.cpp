@@ -377,8 +377,9 @@ TEST_F(MeasureItemsTest, DirectionsStandBeforeTheNoteTheyFallIn) {
       "  entry 3 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=2 NoteID=1\n"
       "  entry 4 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=3 NoteID=1\n");
   const dom::Document score = Export();
-  // 140 EDU at 8 divisions a quarter.
-  EXPECT_EQ(Streams(score), (std::vector<std::string>{"N1 words(1) N1 words N1 N1"}));
+  // 140 EDU: exact only at 1024 divisions a quarter (or 256), not at the 8
+  // the quarters and an offset would give.
+  EXPECT_EQ(Streams(score), (std::vector<std::string>{"N1 words(140) N1 words N1 N1"}));
 }
 
 // A spanner's stop is written in the voice that holds its start, where a

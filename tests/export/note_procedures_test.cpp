@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -37,7 +38,10 @@ std::string NoteXml(const N& n) {
 
 class Divisions : public ::testing::Test {
  protected:
-  void SetUp() override { ResetErrorsForTesting(); }
+  void SetUp() override {
+    ResetErrorsForTesting();
+    SetErrorLogObserver([this](const std::string& line) { log.push_back(line); });
+  }
   void TearDown() override { ResetErrorsForTesting(); }
 
   // One measure holding the notes, then `extra` (backups, directions).
@@ -60,6 +64,7 @@ class Divisions : public ::testing::Test {
   dom::Document doc = dom::Document::create();
   XmlPart part;
   dom::Node before;
+  std::vector<std::string> log;
 };
 
 TEST_F(Divisions, ReducedToTheShortestNoteAndTuplets) {
@@ -82,8 +87,10 @@ TEST_F(Divisions, ReducedToTheShortestNoteAndTuplets) {
       // Normal-notes 4 halves to 1: only the 5 counts.
       {"128th and quintuplets", {{32, "128th"}, {205, "16th", 0, 5, 4}}, "160", {"5", "32"}},
       {"a note of a multiple of 5", {{640, ""}, {1024, "quarter"}}, "1024", {"640", "1024"}},
-      // Multiple 17 is not less than the shortest 16.
-      {"a tuplet of 17 over a 256th", {{16, "256th"}, {241, "16th", 0, 17, 16}}, "1024", {"16", "241"}},
+      // Multiple 17 is not less than the shortest 16, so the reduction does
+      // not apply, and 1024 would round the tuplet note (4096 / 17): the
+      // fewest divisions that hold both, 64 x 17.
+      {"a tuplet of 17 over a 256th", {{16, "256th"}, {241, "16th", 0, 17, 16}}, "1088", {"17", "256"}},
       // Grace notes have no duration and do not count.
       {"grace notes", {{0, "32nd"}, {1024, "quarter"}}, "1", {"1"}},
       // The reduction would make a dotted quarter 1.5: the part keeps 1024.
@@ -102,29 +109,70 @@ TEST_F(Divisions, ReducedToTheShortestNoteAndTuplets) {
   }
 }
 
-TEST_F(Divisions, OffsetsKeepEighthsOfAQuarter) {
-  // Quarters only, with a direction offset: divisions 8; an offset that
-  // rounds to 0 leaves its direction.
-  const std::string directions =
-      "<direction><direction-type><words>a</words></direction-type><offset>512</offset></direction>"
-      "<direction><direction-type><words>b</words></direction-type><offset>40</offset></direction>"
-      "<direction><direction-type><words>c</words></direction-type><offset>x</offset></direction>";
-  Load({{1024, "quarter"}, {1024, "quarter"}}, "<backup><duration>2048</duration></backup>" + directions);
-  exporting::ConvertDurations(part);
-  EXPECT_EQ(Divs(), "8");
-  EXPECT_EQ(Durations(), (std::vector<std::string>{"8", "8", "16"}));
-  const dom::NodeList offsets = part.Part().selectNodes(".//direction/offset");
-  ASSERT_EQ(offsets.length(), 2);
-  EXPECT_EQ(offsets.item(0).text(), "4");
-  EXPECT_EQ(offsets.item(1).text(), "x");
+// An offset is the time of its direction: it comes out exact. With quarters
+// and an offset the reduction gives eighths of a quarter; an offset those
+// do not hold keeps the part at 1024, where it is whole. An offset of 0
+// leaves its direction; one that is no number stays as it is.
+TEST_F(Divisions, OffsetsComeOutExact) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> offsets;
+    const char* divisions;
+    std::vector<std::string> durations;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"eighths of a quarter", {"512", "256", "0", "x"}, "8", {"8", "8", "16"}, {"4", "2", "x"}},
+      {"a finer offset", {"512", "40", "x"}, "1024", {"1024", "1024", "2048"}, {"512", "40", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string directions;
+    for (const char* offset : c.offsets)
+      directions += std::string("<direction><direction-type><words>a</words></direction-type><offset>") + offset +
+                    "</offset></direction>";
+    Load({{1024, "quarter"}, {1024, "quarter"}}, "<backup><duration>2048</duration></backup>" + directions);
+    exporting::ConvertDurations(part);
+    EXPECT_EQ(Divs(), c.divisions);
+    EXPECT_EQ(Durations(), c.durations);
+    std::vector<std::string> written;
+    for (dom::Node offset : part.Part().selectNodes(".//direction/offset")) written.push_back(offset.text());
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(part.Part().selectNodes(".//direction").length(), static_cast<int>(c.offsets.size()));
+  }
 }
 
-TEST_F(Divisions, BackupsThatWouldRoundKeep1024) {
-  // A backup over one note of a triplet is not a whole number of sixths.
-  Load({{1024, "quarter"}, {341, "eighth", 0, 3, 2}}, "<backup><duration>341</duration></backup>");
+// A backup or forward is the exact distance between the times it joins: a
+// backup over one note of a triplet goes back a third of a quarter, not the
+// 341 EDU written, and the backup to the measure's start after a voice
+// that ends inside the triplet goes back to exactly 0.
+TEST_F(Divisions, BackupsAndForwardsJoinExactTimes) {
+  Load({{1024, "quarter"}, {341, "eighth", 0, 3, 2}},
+       "<backup><duration>341</duration></backup><forward><duration>341</duration></forward>"
+       "<backup><duration>1365</duration></backup>");
+  exporting::ConvertDurations(part);
+  EXPECT_EQ(Divs(), "6");
+  EXPECT_EQ(Durations(), (std::vector<std::string>{"6", "2", "2", "2", "8"}));
+}
+
+// Where no 32-bit divisions express every duration (eighths in tuplets of
+// the primes 3 to 29, whose product a quarter would have to hold), the part
+// keeps 1024 as the host holds it, and the log names the part.
+TEST_F(Divisions, APartNoDivisionsExpressKeeps1024) {
+  std::vector<N> notes;
+  std::vector<std::string> held;
+  for (const auto& [actual, edu] : {std::pair{3, 341}, {5, 205}, {7, 146}, {11, 93}, {13, 79}, {17, 60}, {19, 54},
+                                   {23, 45}, {29, 35}}) {
+    notes.push_back({edu, "eighth", 0, actual, 2});
+    held.push_back(std::to_string(edu));
+  }
+  Load(notes);
+  part.Number(2);
   exporting::ConvertDurations(part);
   EXPECT_EQ(Divs(), "1024");
-  EXPECT_EQ(Durations(), (std::vector<std::string>{"1024", "341", "341"}));
+  EXPECT_EQ(Durations(), held);
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 2: no divisions of 32 bits express every duration exactly: the part "
+                                           "keeps 1024 divisions a quarter, its tuplet notes rounded to them"}));
 }
 
 TEST_F(Divisions, RewritesWhatTheQueriesSelectAndNothingElse) {

@@ -2,11 +2,14 @@
 // values, surplus measures, options, multimeasure rests, cancel and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/document_file.hpp"
 #include "import/measure_fixture.hpp"
 #include "records/measure.hpp"
 #include "records/options.hpp"
@@ -265,6 +268,74 @@ TEST_F(MeasurePass, AnEndingWithMorePassesThanARecordHolds) {
   EXPECT_EQ(Lines("EndingRepeat"), "");
 }
 
+// A document holds 32,767 measures, and a score that fills it is written
+// whole. No measure follows the host's last: what would name the measure
+// after it names the last (an ending that a repeat back closes there, the
+// region of the numbers), or is left out with a line (the last system's
+// lock, a multimeasure rest past it); an ending that ends open there ends
+// a measure early, with a line.
+TEST_F(MeasurePass, AScoreThatFillsTheDocument) {
+  const auto start = [](const char* number) {
+    return "<barline location=\"left\"><ending number=\"" + std::string(number) + "\" type=\"start\"/></barline>";
+  };
+  const auto end = [](const char* type, const std::string& more) {
+    return "<barline location=\"right\"><ending number=\"2\" type=\"" + std::string(type) + "\"/>" + more +
+           "</barline>";
+  };
+  const std::string rest = "<attributes><measure-style><multiple-rest>3</multiple-rest></measure-style></attributes>";
+  struct Case {
+    int count;
+    std::map<int, std::string> last;  // the content of the last measures, counted back from the last
+    std::vector<std::string> records;  // the start of each record that names a later measure
+    std::vector<std::string> logged;
+  };
+  const std::vector<Case> cases = {
+      {32766,
+       {{0, end("stop", "<repeat direction=\"backward\"/>")}, {2, start("2") + rest}},
+       {"FreezeMeasures 32756 0 NextMeas=32763", "FreezeMeasures 32763 0 NextMeas=32767",
+        "EndingRepeat 32764 0 Nextend=32767", "MultimeasureRest 32764 0 MeasureWidth=288 StopBefore=32767"},
+       {}},
+      // A forward repeat on the last right barline has no measure to start.
+      {32767,
+       {{0, end("discontinue", "<repeat direction=\"forward\"/>")}, {2, start("2") + rest}},
+       {"FreezeMeasures 32757 0 NextMeas=32764", "EndingRepeat 32765 0 Nextend=32767"},
+       {"Part 1, measure 32765: the ending 2 ends open in measure 32,766 rather than 32,767",
+        "Skipped multiple-rest in part 1, measure 32765: it reaches past measure 32,767",
+        "Part 1, measure 32767: the last system, from measure 32764, is not locked"}},
+  };
+  part->Number(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " measures");
+    log.clear();
+    UseTemplate(1, 2004);
+    std::map<int, std::string> content;
+    for (const auto& [back, text] : c.last) content[c.count - back] = text;
+    content[c.count - 10] += kNewSystem;
+    content[c.count - 3] += kNewSystem;
+    Measures(Numbered(c.count, content), "Finale 2004");
+    Pass();
+    // One reading of the document's text: the records that name measures
+    // past others, and the last measure.
+    std::vector<std::string> records;
+    std::string lastMeasure;
+    std::istringstream in(host::documentText(doc));
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("MeasureSpec ")) lastMeasure = line.substr(0, line.find(" 0 "));
+      for (const char* kind : {"FreezeMeasures ", "EndingRepeat ", "MultimeasureRest ", "MeasNumberRegion "})
+        if (line.starts_with(kind)) records.push_back(line);
+    }
+    EXPECT_EQ(lastMeasure, "MeasureSpec " + std::to_string(c.count));
+    std::vector<std::string> expected = c.records;
+    expected.push_back("MeasNumberRegion 1 0 StartMeas=1 EndMeas=32767 ");
+    ASSERT_EQ(records.size(), expected.size()) << ::testing::PrintToString(records);
+    std::sort(records.begin(), records.end());
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(records[i].starts_with(expected[i])) << records[i];
+    ASSERT_EQ(log.size(), c.logged.size()) << test::LogText(log);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_NE(log[i].find(c.logged[i]), std::string::npos) << log[i];
+  }
+}
+
 TEST_F(MeasurePass, RepeatsAndBarStyles) {
   struct Case {
     const char* name;
@@ -367,6 +438,8 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
                      "to hold",
                      "Skipped sound in part 0, measure 10: the coda shows no text or sign for the host's text repeat "
                      "to hold",
+                     "Part 0, measure 16: the dalsegno's segno \"C\" of measure 7 is left out; the jump goes to the "
+                     "segno \"C\" of measure 8",
                      "Skipped sound in part 0, measure 17: the tocoda's coda \"D\" is left out, so it has nowhere to "
                      "go",
                      "Skipped sound in part 0, measure 19: the dalsegno names no segno \"B\" of the score, so it has "

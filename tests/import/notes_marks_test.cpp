@@ -4,6 +4,7 @@
 // changes, expressions, notations, note alterations and the catalogues.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dom/dom.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "support/direction_comparer.hpp"
 
 namespace trelmont {
 namespace {
@@ -62,6 +64,18 @@ std::string Lyric(const std::string& attributes, const std::string& syllabic, co
                   const std::string& more = "") {
   return "<lyric" + attributes + "><syllabic>" + syllabic + "</syllabic><text>" + text + "</text>" + more +
          "</lyric>";
+}
+// The written score's measures in order, "|" before each, with what
+// `describe` makes of each child of a measure (its children that it makes
+// nothing of left out).
+std::string Stream(const dom::Document& written, const std::function<std::string(const dom::Node&)>& describe) {
+  std::string stream;
+  for (const dom::Node& measure : written.documentElement().selectNodes("part/measure")) {
+    stream += "|";
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling())
+      if (const std::string shown = describe(n); !shown.empty()) stream += " " + shown;
+  }
+  return stream;
 }
 // Parts P1, P2, ... each with the measures given (the first with the
 // attributes above).
@@ -169,6 +183,25 @@ TEST_F(Marks, VersesPerPartPastTheBlockLimit) {
   EXPECT_EQ(blocks[0].size(), std::string("lyric verse 1 \"\"").size() + 32000);
 }
 
+// A verse text cut at the block's limit holds the syllables that begin
+// before the cut: each later one costs itself (no assignment points past
+// the text), with one line for the verse where the first of them stands;
+// the other part's verse keeps every syllable.
+TEST_F(Marks, SyllablesPastACutBlockAreLeftOut) {
+  loadOk(Score({{Quarter(Lyric("", "begin", std::string(31900, 'a'))) +
+                     Quarter(Lyric("", "end", std::string(100, 'b'))),
+                 Quarter(Lyric("", "single", "c")) + Quarter(Lyric("", "single", "d"))},
+                {Quarter(Lyric("", "single", "x")), Quarter(Lyric("", "single", "y"))}}));
+  EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=1 Syll=1",
+                                                           "VerseLyric 2 0 RawTextNum=1 Syll=2",
+                                                           "VerseLyric 5 0 RawTextNum=2 Syll=1",
+                                                           "VerseLyric 6 0 RawTextNum=2 Syll=2"}));
+  ASSERT_EQ(log.size(), 2u) << test::LogText(log);
+  EXPECT_NE(log[0].find("is cut"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "Skipped lyric in part 1, measure 2: the verse 1 block holds the part's first 2 syllables; "
+                    "this one and those after it are left out");
+}
+
 // Two verses under one note, an extension, and a number met before 1.
 TEST_F(Marks, LyricAssignments) {
   loadOk(Score({{Quarter(Lyric(" number=\"2\"", "single", "two") + Lyric(" number=\"1\"", "single", "one", "<extend/>")) +
@@ -252,16 +285,13 @@ TEST_F(Marks, ChordSymbolsSharingANote) {
                      "the note of \"A minor\"; the host holds one chord symbol a note"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
-  std::string chords;
-  for (const dom::Node& measure : written->documentElement().selectNodes("part/measure")) {
-    chords += "|";
-    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling())
-      if (n.nodeName() == "harmony")
-        chords += " " + n.selectSingleNode("root/root-step").text() + " " + n.selectSingleNode("kind").text();
-      else if (n.nodeName() == "note")
-        chords += " N";
-  }
-  EXPECT_EQ(chords, "| C major N| D minor N A minor N");
+  EXPECT_EQ(Stream(*written,
+                   [](const dom::Node& n) -> std::string {
+                     if (n.nodeName() == "harmony")
+                       return n.selectSingleNode("root/root-step").text() + " " + n.selectSingleNode("kind").text();
+                     return n.nodeName() == "note" ? "N" : "";
+                   }),
+            "| C major N| D minor N A minor N");
 }
 
 // ---- Measure styles and transpositions ----
@@ -350,6 +380,112 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
   bool doubled = false;
   for (const std::string& line : lines("TextBlock")) doubled = doubled || line.find("a^^b\"") != std::string::npos;
   EXPECT_TRUE(doubled) << documentFile();
+}
+
+// A direction stands at its place in the note stream plus its offset; its
+// default-x and relative-x are a nudge, layout, which the record holds only
+// at the measure's start, as the page units it stands left of it (x 2.4).
+TEST_F(Marks, ANudgeIsLayoutNeverTime) {
+  struct Case {
+    const char* attributes;
+    const char* offset;  // in quarters, "" for none
+    bool onSecondNote;
+    const char* record;  // after "Dynumber=1 "
+  } cases[] = {
+      {" default-x=\"-10\"", "", false, "Posadd=-24 Lineadd=-180 Flag=4097"},
+      {" default-x=\"-10\" relative-x=\"4\"", "", false, "Posadd=-14 Lineadd=-180 Flag=4097"},
+      {" default-x=\"15\"", "", false, "Lineadd=-180 Flag=4097"},
+      {" default-x=\"-20000\"", "", false, "Posadd=-32768 Lineadd=-180 Flag=4097"},
+      {" default-x=\"-36\"", "", true, "Posadd=1024 Lineadd=-180 Flag=5121"},
+      {" relative-x=\"40\"", "", true, "Posadd=1024 Lineadd=-180 Flag=5121"},
+      {" default-x=\"-10\"", "2", false, "Posadd=2048 Lineadd=-180 Flag=4097"},
+      {" default-x=\"-10\"", "-1", true, "Posadd=-24 Lineadd=-180 Flag=5121"},
+      {" default-x=\"-36\"", "-2", true, "Posadd=-86 Lineadd=-180 Flag=5121"},
+  };
+  // A case a measure.
+  std::vector<std::string> measures, expected;
+  for (const Case& c : cases) {
+    const std::string direction = std::string("<direction><direction-type><words") + c.attributes +
+                                  ">w</words></direction-type>" +
+                                  (*c.offset ? std::string("<offset>") + c.offset + "</offset>" : "") +
+                                  "</direction>";
+    measures.push_back((c.onSecondNote ? Quarter() + direction : direction + Quarter()) + Quarter() + Quarter() +
+                       Quarter());
+    expected.push_back("ScoreExpression " + std::to_string(measures.size()) + " 0 Dynumber=1 " + c.record);
+  }
+  loadOk(Score({measures}));
+  EXPECT_EQ(lines("ScoreExpression"), expected);
+  // Only an offset before the measure's start moves the mark, to the start.
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 9: the words whose offset places it before the measure's "
+                                          "start stands at the start"});
+}
+
+// A direction in a measure longer than the record places marks in (a
+// cadenza of nine whole notes: 36,864 EDU) is held at the last place it
+// holds, 32,767 EDU, and the log says so; one before that place keeps its
+// time.
+TEST_F(Marks, ADirectionPastTheLastPlaceIsHeldThereWithANotice) {
+  const std::string words = "<direction><direction-type><words>cad.</words></direction-type></direction>";
+  std::string cadenza;
+  for (int i = 0; i < 8; ++i) cadenza += (i == 7 ? words : "") + Whole();
+  cadenza += words + Whole();
+  loadOk(Score({{cadenza}}));
+  std::vector<std::string> placed;
+  for (const std::string& line : lines("ScoreExpression"))
+    placed.push_back(line.substr(0, line.find(" Lineadd")));
+  EXPECT_EQ(placed, (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Posadd=28672",
+                                              "ScoreExpression 1 1 Dynumber=1 Posadd=32767"}));
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: a direction past the 32,767 EDU at which a "
+                                          "measure-attached mark can stand is held there"});
+}
+
+// Dynamics nudged as other programs nudge them (default-x, left and right,
+// past a sixteenth's width too) stand on the note they are written before,
+// and come back written before it, without an offset; the one nudged left
+// at the measure's start keeps its nudge.
+TEST_F(Marks, NudgedDynamicsStayOnTheirNotes) {
+  loadOk(fileText(test::kImportData + "/other_programs/dynamics_nudged_by_default_x.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> placed;
+  for (const std::string& line : lines("ScoreExpression"))
+    placed.push_back(line.substr(0, line.find(" Lineadd")));
+  EXPECT_EQ(placed, (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Posadd=1024",
+                                              "ScoreExpression 1 1 Dynumber=2 Posadd=2048",
+                                              "ScoreExpression 1 2 Dynumber=3 Posadd=2304",
+                                              "ScoreExpression 2 0 Dynumber=4 Posadd=-86"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Stream(*written,
+                   [](const dom::Node& n) -> std::string {
+                     if (n.nodeName() == "note") return n.selectSingleNode("pitch/step").text();
+                     if (n.nodeName() != "direction") return "";
+                     const dom::Node dynamics = n.selectSingleNode("direction-type/dynamics");
+                     return dynamics.selectSingleNode("*").nodeName() + (n.selectSingleNode("offset") ? "+offset" : "") +
+                            dynamics.getAttribute("relative-x").value_or("");
+                   }),
+            "| C p D f E sf F G A| mf-36 G");
+}
+
+// Dynamics, words and wedges nudged in each other program's way, before
+// sixteenths and half notes, in one voice and in two: imported, exported,
+// imported from the written score and exported again, every mark stands
+// before the note it was written before, at its time, and nothing is
+// logged on either import.
+TEST_F(Marks, NudgedMarksKeepTheirNotesThroughTwoTrips) {
+  const std::string source = fileText(test::kImportData + "/other_programs/marks_nudged_in_one_and_two_voices.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  loadOk(written->xml());
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document expected = dom::Document::create();
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareDirections(expected.documentElement(), written->documentElement(), 100), "");
 }
 
 // Directions whose pair names no expression write nothing.

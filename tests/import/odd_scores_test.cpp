@@ -10,6 +10,9 @@
 //                                     user sees holds TEXT
 //   <!-- expect: log: W1 | W2 ... --> one line of the error log names every
 //                                     word (a mark skipped, a value clamped)
+//   <!-- expect: warning: ... -->     the same, and that line is a warning (a
+//   <!-- expect: notice: ... -->      mark left out) or a notice (a mark or
+//                                     value held in its nearest form)
 // A fixture without "refused" must import. A MuseData part (.md) is imported
 // as MuseData and says the same on comment lines ("@ expect: log: ...").
 //
@@ -36,10 +39,16 @@ namespace fs = std::filesystem;
 
 const std::string kOdd = std::string(KESTRIN_TEST_DATA) + "/odd";
 
+// Words one log line names, and the line's kind where the fixture says it.
+struct Logged {
+  std::vector<std::string> words;
+  std::optional<LogKind> kind;
+};
+
 struct OddScore {
-  std::string name;                          // the file's name under tests/data/odd
-  std::optional<std::string> refused;        // the text the refusal's message holds
-  std::vector<std::vector<std::string>> logs;  // each: words one log line names
+  std::string name;                    // the file's name under tests/data/odd
+  std::optional<std::string> refused;  // the text the refusal's message holds
+  std::vector<Logged> logs;
 };
 
 void PrintTo(const OddScore& score, std::ostream* out) { *out << score.name; }
@@ -55,8 +64,8 @@ bool IsMuseData(const fs::path& file) { return file.extension() == ".md"; }
 OddScore Read(const fs::path& file) {
   OddScore score{file.filename().string(), std::nullopt, {}};
   const std::string text = test::ImportTest::fileText(file.string());
-  const std::regex expect(IsMuseData(file) ? R"((?:^|\n)@\s*expect:\s*(refused|log):(.*))"
-                                           : R"(<!--\s*expect:\s*(refused|log):([\s\S]*?)-->)");
+  const std::regex expect(IsMuseData(file) ? R"((?:^|\n)@\s*expect:\s*(refused|log|warning|notice):(.*))"
+                                           : R"(<!--\s*expect:\s*(refused|log|warning|notice):([\s\S]*?)-->)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), expect); it != std::sregex_iterator(); ++it) {
     const std::string what = Trim((*it)[2].str());
     if ((*it)[1] == "refused") {
@@ -68,7 +77,10 @@ OddScore Read(const fs::path& file) {
     for (std::size_t bar; (bar = what.find('|', from)) != std::string::npos; from = bar + 1)
       words.push_back(Trim(what.substr(from, bar - from)));
     words.push_back(Trim(what.substr(from)));
-    score.logs.push_back(std::move(words));
+    const std::optional<LogKind> kind = (*it)[1] == "warning"  ? std::optional(LogKind::Warning)
+                                        : (*it)[1] == "notice" ? std::optional(LogKind::Notice)
+                                                               : std::nullopt;
+    score.logs.push_back({std::move(words), kind});
   }
   return score;
 }
@@ -133,9 +145,16 @@ TEST_P(OddScores, ImportsAndExportsOrIsRefusedWithItsReason) {
   }
   ASSERT_FALSE(imported.error) << imported.error->description();
   ASSERT_TRUE(imported.answer) << shown(imported);
-  for (const std::vector<std::string>& words : score.logs)
-    EXPECT_TRUE(test::LogNames(log, words)) << "no log line names all of the expected words; log:\n"
-                                             << test::LogText(log);
+  for (const Logged& expected : score.logs) {
+    const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+      return test::LogNames({l}, expected.words);
+    });
+    if (line == log.end()) {
+      ADD_FAILURE() << "no log line names all of the expected words; log:\n" << test::LogText(log);
+    } else if (expected.kind) {
+      EXPECT_EQ(logKinds.at(*line), *expected.kind) << *line;
+    }
+  }
 
   ASSERT_EQ(exportAs("round.xml", mftQuavrel), "");
   dom::Document written = dom::Document::create();
@@ -174,6 +193,7 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
       {"chord_note_on_a_rest.xml", "E4 / G4 D4"},
       {"chord_tone_after_measure.md", "C4 / E4 / G4"},
       {"chord_tone_after_rest.md", "E4 / G4"},
+      {"note_on_staff_written_02.xml", "C4 / D3 / E3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -192,6 +212,17 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
     }
     EXPECT_EQ(notes, c.notes);
   }
+}
+
+// A measure that opens with a chord note holds it as a note of its own:
+// nothing is left out, so the log's lines are notices and count as values
+// held.
+TEST_F(OddImport, AChordNoteOpeningAMeasureIsAValueHeld) {
+  doc = host::newDocument();
+  const Outcome imported = importFixture("chord_note_first_in_measure.xml");
+  ASSERT_FALSE(imported.error) << imported.error->description();
+  EXPECT_EQ(Errors().HeldValues, 2);
+  EXPECT_EQ(Errors().SkippedMarks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OddScores, ::testing::ValuesIn(Fixtures()),

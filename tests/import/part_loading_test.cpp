@@ -784,15 +784,40 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
                                            "per measure; notes spelled in the measure's key"}));
 
   // Measure 2's only key comes after its first note: it shows from measure 3
-  // as a change after the measure's key does.
+  // as a change after the measure's key does. A change shown from the next
+  // measure is held: the log notes it.
   log.clear();
+  Errors().SkippedMarks = Errors().HeldValues = 0;
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_NE(attributes(1, 3).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 3);
   const std::string change =
-      "a change within the measure; notes spelled in the measure's key, the change shows from the next one";
-  const std::vector<std::string> changes = {"Skipped key in part 1, measure 1: " + change};
-  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Skipped key in part 1, measure 2: " + change}));
+      ": the key change within the measure shows from the next measure; notes spelled in the measure's key";
+  const std::vector<std::string> changes = {"Part 1, measure 1" + change};
+  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Part 1, measure 2" + change}));
+  EXPECT_EQ(logKinds.at(changes[0]), LogKind::Notice);
+  EXPECT_EQ(Errors().HeldValues, 2);
+  EXPECT_EQ(Errors().SkippedMarks, 0);
+
+  // Changes no measure shows cost themselves: one that a later change of
+  // its measure replaces, one that the next measure's own key replaces, and
+  // one in the part's last measure.
+  log.clear();
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  EXPECT_EQ(trip("key_changes_not_shown.xml"), "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>-3</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_NE(attributes(1, 3).find("<fifths>-4</fifths>"), std::string::npos) << attributes(1, 3);
+  const std::string spelled = "; notes spelled in the measure's key";
+  const std::vector<std::string> notShown = {
+      "Skipped key in part 1, measure 1: a later change within the measure takes its place" + spelled,
+      "Part 1, measure 1" + change,
+      "Skipped key in part 1, measure 2: the next measure opens with another key" + spelled,
+      "Skipped key in part 1, measure 3: a change within the part's last measure" + spelled};
+  EXPECT_EQ(log, notShown);
+  for (const std::string& line : notShown)
+    EXPECT_EQ(logKinds.at(line), line.starts_with("Skipped") ? LogKind::Warning : LogKind::Notice) << line;
+  EXPECT_EQ(Errors().SkippedMarks, 3);
+  EXPECT_EQ(Errors().HeldValues, 1);
 
   // A change after the measure's own key, in a part of two staves: the part
   // and the measure take it from the next measure alike, so the staves keep
@@ -803,7 +828,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_FALSE(tripped.documentElement().selectSingleNode("part-list/part-group"));
   EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
   EXPECT_EQ(attributes(1, 4), "");
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2: " + change}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2" + change}));
 
   // Without measure 2's key: the change during measure 1 shows from measure 2.
   log.clear();
@@ -983,11 +1008,12 @@ TEST_F(NoteComparer, AlterationsAsDecimals) {
   }
 }
 
-// Directions and chord symbols by time: a direction at the place it is
-// written plus its offset, each direction type on its own, a chord symbol
-// on its entry; the order within a measure, a spanner's number and its
-// `continue`, and what the format says in two ways do not count.
-TEST(DirectionComparer, ComparesEachMarkByItsTime) {
+// Directions and chord symbols by place and time: a direction before the
+// entry it is written before and at that place plus its offset, each
+// direction type on its own, a chord symbol on its entry; the order within
+// a measure, a spanner's number and its `continue`, and what the format
+// says in two ways do not count.
+TEST(DirectionComparer, ComparesEachMarkByItsPlaceAndTime) {
   const auto score = [](int divisions, const std::string& body) {
     dom::Document d = dom::Document::create();
     EXPECT_TRUE(d.loadXML("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>" +
@@ -1014,8 +1040,12 @@ TEST(DirectionComparer, ComparesEachMarkByItsTime) {
     std::string difference;  // "" when the two agree
   };
   const Case cases[] = {
-      {"written before the next note or after the last with an offset", 1, quarter() + p + quarter(), 1,
-       quarter() + quarter() + direction("<dynamics><p/></dynamics>", "<offset>-1</offset>"), ""},
+      {"at its time, written after the last note with an offset back", 1, quarter() + p + quarter(), 1,
+       quarter() + quarter() + direction("<dynamics><p/></dynamics>", "<offset>-1</offset>"),
+       "part 1 measure 1 staff 1: dynamics p at 1 before the entry at 1, got before the entry at 2"},
+      {"at its time, written before the note before with an offset on", 1, quarter() + p + quarter(), 1,
+       direction("<dynamics><p/></dynamics>", "<offset>1</offset>") + quarter() + quarter(),
+       "part 1 measure 1 staff 1: dynamics p at 1 before the entry at 1, got before the entry at 0"},
       {"in another order, split, renumbered, in other divisions", 1, p + wedge + quarter() + quarter(), 2,
        direction("<wedge type=\"crescendo\"/>") + direction("<dynamics><p/></dynamics>") + quarter(2) + quarter(2), ""},
       {"a continue, and a dynamic written as another", 1,

@@ -96,15 +96,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   const Checks kDottedHalf = {{"notes",
                                {"a dotted half of duration 12 at Q:6; the import keeps the type",
                                 "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
-  // The horizontal place of a direction (its default-x and relative-x) is
-  // time in the host, 20 EDU a tenth: it comes back as an offset.
-  const std::string kNudgeReason =
-      "the host holds a direction's horizontal place (default-x, relative-x) as time, 20 EDU a tenth: it comes "
-      "back that much later or earlier";
-  const std::string kNudged = "^part \\d+ measure \\d+ staff \\d+: (dynamics|words|wedge) .* at \\S+, got at \\S+$";
-  const Loss kNudge = {kNudgeReason, kNudged};
-  Checks kWordsNudged = kThumb;
-  kWordsNudged.emplace("directions", kNudge);
+  Checks kDottedHalfUnderWedge = kDottedHalf;
+  kDottedHalfUnderWedge.emplace(
+      "directions", Loss{"the wedge written after that dotted half stops at its time, which then falls inside the "
+                         "note: it comes back before the note, with its offset",
+                         "^part 1 measure 4 staff 1: wedge stop at 2 before the entry at 2, got before the entry at "
+                         "0$"});
   // The host holds text repeats for the whole score: every part writes them.
   const std::string kRepeatsInEveryPart =
       "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
@@ -162,7 +159,6 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "Italian, French, German and Tristan, nor for a dominant with an added sharp 11 or flat 13",
           "staff 1: harmony \\S+ (augmented-seventh|power|pedal|Neapolitan|Italian|French|German|Tristan|dominant "
           "add11/1|dominant add13/-1) at \\S+ missing$"}}}},
-      {"import/other_programs/dynamics_nudged_by_default_x.xml", {{"directions", kNudge}}},
       {"import/other_programs/lines_continued_without_stop.xml",
        {{"directions",
          {"a wedge or dashes line without a stop ends at its last continue (the stop is the trip's own); a line "
@@ -191,6 +187,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "back as \"?\", which the log names",
           "^part 1 measure [24] staff 1: words \"(\uE048|\\?)\" at [02] (missing|extra)$"}}}},
       {"import/repeats/jumps_transposing_part.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/repeats/jumps_shown_in_second_part.xml",
+       {{"repeats",
+         {"the flute's copies of the segno and the D.S. are sounds that show nothing: the host holds each jump once, "
+          "as the guitar's copy shows it",
+          "^missing: measure [24]: \\(nothing shown\\) \\| (segno|dalsegno to measure 2)$"}},
+        {"directions",
+         {kRepeatsInEveryPart, "^part 1 measure (2 staff 1: segno at 0|4 staff 1: words \"D\\.S\\.\" at 2) extra$"}}}},
+      {"import/repeats/jump_past_target_left_out.xml",
+       {{"repeats",
+         {"the segno the D.S. names is a sound that shows nothing and is left out: the D.S. goes to the next segno "
+          "of its name, with a log line",
+          "^(missing: measure 2: \\(nothing shown\\) \\| segno|missing: measure 6: \"D\\.S\\.\" \\| dalsegno to "
+          "measure 2|extra: measure 6: \"D\\.S\\.\" \\| dalsegno to measure 4)$"}}}},
       {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
@@ -214,16 +223,23 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: expected 1 measures, got 2$"}}}},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
+      {"export/mixed_tuplets.xml",
+       {{"md-notes",
+         {"MuseData's durations have three columns: the 1680 divisions a quarter that the 64ths and the tuplets "
+          "of 3, 5 and 7 need leave no room for a dotted eighth or anything longer, which is written 999 with a "
+          "warning",
+          "^part 1 measure \\d note \\d+: expected [A-G]\\d \\S+ voice \\d staff 1, got [A-G]\\d 333/560 voice"}}}},
       {"import/realistic/evening_bells_song.xml",
        {{"directions",
-         {kNudgeReason + "; and " + kRepeatsInEveryPart, kNudged + "|" + kRepeatsOfLaterParts}}}},
+         {kRepeatsInEveryPart + "; and a pedal stop written after the measure's last note with an offset back into "
+                                "it comes back before that note, the one it falls in, with its offset forward",
+          kRepeatsOfLaterParts +
+              "|^part 2 measure 3 staff 2: pedal stop at 47/16 before the entry at 3, got before the entry at 5/2$"}}}},
       {"import/realistic/piano_etude_compound_time.xml",
        {{"directions",
          {"the document has no expression for a pedal change, and a words without text (the carrier of a tempo "
           "sound) has nothing to show: each is left out, the pedal with a log line",
           "^part 1 measure (1 staff 2: pedal change at 3/2|6 staff 1: words \"\" at 0) missing$"}}}},
-      {"import/realistic/sonatina.xml", {{"directions", kNudge}}},
-      {"import/realistic/wind_section.xml", {{"directions", kNudge}}},
       {"import/realistic/evening_song.xml",
        {{"marks",
          {"a lyric without a syllable (the stop of an extend line) has nothing the host can hold",
@@ -240,8 +256,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "staff 1 \\| arpeggiate- fingering-1 fingering-3 fingering-5|[23]: expected [AC][45] 2 voice 1 staff 1 "
           "chord \\| fingering-[35], got [AC][45] 2 voice 1 staff 1 chord)$"}},
         {"directions",
-         {kNudgeReason + "; and the document has no expression for a pedal change: it is left out with a log line",
-          kNudged + "|^part 1 measure 2 staff 2: pedal change at 2 missing$"}}}},
+         {"the document has no expression for a pedal change: it is left out with a log line",
+          "^part 1 measure 2 staff 2: pedal change at 2 missing$"}}}},
       // A triplet inside a triplet comes back as tuplets one after another,
       // each note under its own ratio; the outer bracket then ends on its
       // first note.
@@ -275,15 +291,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"marks",
          {"tremolos (one note or two) are in neither the import's nor the export's vocabulary, and the host "
           "marks chords, not notes: the harmonic of an artificial harmonic's touching note goes to the chord",
-          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}},
-        {"directions", kNudge}}},
+          "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
       {"musedata/continuo.md", kTypesKept},
       {"musedata/continuo.xml", kTypesKept},
       {"musedata/continuo.out.md", kTypesKept},
-      {"musedata/marks.md", kWordsNudged},
-      {"musedata/marks.xml", kWordsNudged},
+      {"musedata/marks.md", kThumb},
+      {"musedata/marks.xml", kThumb},
       {"musedata/marks.out.md", kThumb},
       {"musedata/misplaced_suggestions.md", kWedgeWithoutStop},
       {"musedata/misplaced_suggestions.xml", kWedgeWithoutStop},
@@ -297,9 +312,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song.md", kDottedHalf},
       {"musedata/song.xml", kDottedHalf},
       {"musedata/song.out.md", kDottedHalf},
-      {"musedata/song_marks.md", kDottedHalf},
-      {"musedata/song_marks.xml", kDottedHalf},
-      {"musedata/song_marks.out.md", kDottedHalf},
+      {"musedata/song_marks.md", kDottedHalfUnderWedge},
+      {"musedata/song_marks.xml", kDottedHalfUnderWedge},
+      {"musedata/song_marks.out.md", kDottedHalfUnderWedge},
   };
   return known;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ class SkippedMarks : public test::ImportTest {
  public:
   bool logged(const std::vector<std::string>& words) const { return test::LogNames(log, words); }
   std::string logText() const { return test::LogText(log); }
+  // The kind of the first log line that names every word.
+  std::optional<LogKind> kindOf(const std::vector<std::string>& words) const {
+    for (const std::string& line : log)
+      if (test::LogNames({line}, words)) return logKinds.at(line);
+    return std::nullopt;
+  }
 };
 
 std::string Attributes(const std::string& key = "<key><fifths>0</fifths></key>") {
@@ -64,6 +71,9 @@ struct Case {
   const char* name;
   std::string score;
   std::vector<std::string> logWords;  // all on one log line
+  // That line's kind: a mark left out, or a mark or value held in its
+  // nearest faithful form (a notice).
+  LogKind kind = LogKind::Warning;
 };
 
 TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
@@ -79,7 +89,8 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              Direction("<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>") +
                  Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>"),
              ""),
-       {"Part 1, measure 1", "dynamics \"rfzz\"", "kept as text"}},
+       {"Part 1, measure 1", "dynamics \"rfzz\"", "kept as text"},
+       LogKind::Notice},
       {"lyric numbered 0",
        Score(plain, "", "<lyric number=\"0\"><syllabic>single</syllabic><text>la</text></lyric>"),
        {"part 1", "measure 1", "lyric"}},
@@ -134,9 +145,22 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              "<notations><ornaments><tremolo type=\"single\">3</tremolo></ornaments>"
              "<technical><thumb-position/></technical></notations>"),
        {"Skipped tremolo in part 1, measure 1", "no articulation"}},
+      {"words placed past the host's heights",
+       Score(plain, Direction("<words relative-y=\"30000\">dolce</words>"), ""),
+       {"Part 1, measure 1", "the vertical offset of the words", "placed at its default height"},
+       LogKind::Notice},
+      {"note's dynamics placed past the host's widths",
+       Score(plain, "", "<notations><dynamics relative-x=\"30000\"><p/></dynamics></notations>"),
+       {"Part 1, measure 1", "the horizontal offset of the dynamics", "placed at its note"},
+       LogKind::Notice},
       {"key change before a later note of the measure",
        Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
-       {"Skipped key in part 1, measure 1", "a change within the measure"}},
+       {"Part 1, measure 1", "the key change within the measure shows from the next measure"},
+       LogKind::Notice},
+      {"key change before a later note of the measure, then another",
+       AtMeasureEnd(Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
+                    "<attributes><key><fifths>-2</fifths></key></attributes>"),
+       {"Skipped key in part 1, measure 1", "a later change within the measure takes its place"}},
       {"second instrument of a part",
        Score(plain, "", "", "",
              "<score-instrument id=\"P1-I1\"><instrument-name>Flute 1</instrument-name></score-instrument>"
@@ -157,7 +181,8 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"chord symbol placed partway through its note",
        Score(plain, "<harmony><root><root-step>C</root-step></root><kind>major</kind><offset>1</offset></harmony>",
              ""),
-       {"Part 1, measure 1: the chord symbol \"C major\" at offset 1 is held at the start of its note"}},
+       {"Part 1, measure 1: the chord symbol \"C major\" at offset 1 is held at the start of its note"},
+       LogKind::Notice},
       {"chord symbol after the measure's last note",
        AtMeasureEnd(Score(plain, "", ""),
                     "<harmony><root><root-step>G</root-step></root><kind>dominant</kind></harmony>"),
@@ -177,7 +202,7 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
     const Outcome o = load(c.score);
     ASSERT_FALSE(o.error) << o.error->description() << "\n" << logText();
     EXPECT_TRUE(o.answer);
-    EXPECT_TRUE(logged(c.logWords)) << logText();
+    EXPECT_EQ(kindOf(c.logWords), c.kind) << logText();
     const std::optional<dom::Document> back = exportAgain();
     ASSERT_TRUE(back);
     for (const char* id : {"P1", "P2"}) {

@@ -107,6 +107,18 @@ TEST_F(ImportTest, FileMessages) {
            "</score-partwise>\n",
        kParseFailed,
        {"Error in XML file: ", "score.xml\r\nLine 8, position 1: <score-partwise"}},
+      // Lines that end in CR alone are lines too, as they are to an XML
+      // reader: the message names the file's line and quotes it.
+      {"invalid, lines ending in CR",
+       "<?xml version=\"1.0\"?>\r<!-- a comment\r  over two lines -->\r\r" + kPublicDocType +
+           "\r  >\r\r<score-partwise version=\"1.0\">\r<part id=\"P1\"><measure number=\"1\"/></part>\r"
+           "</score-partwise>\r",
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 8, position 1: <score-partwise version=\"1.0\">"}},
+      {"not well formed, lines ending in CR",
+       "<score-partwise>\r<part-list>\r<score-part id=\"P1\"></score-parts>\r",
+       kParseFailed,
+       {"Error in XML file: ", "\r\nLine 3, position 35: <score-part id=\"P1\"></score-parts>"}},
       // Definitions named directly: one reading, its own message and file.
       {"invalid, last message",
        localSystem + "<score-partwise version=\"1.0\">\n<part id=\"P1\"><measure number=\"1\"/></part>\n"
@@ -387,25 +399,26 @@ TEST_F(ImportTest, MuseDataMessages) {
   const std::vector<Case> cases = {
       {"a score file chosen as MuseData", kImportData + "/trio.xml", "",
        "Error reading from MuseData. Please make sure you are\r\nreading a MuseData file and not a Quavrel file."
-       "\r\nMuseData file trio.xml, line 5: MuseData line 5 not understood; file may be in XML format"},
+       "\r\nMuseData file trio.xml, line 5 not understood; file may be in XML format"},
       {"a broken MuseData file", broken, "",
        "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
        "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file broken.md, line 13: MuseData ParseInitialLine error "
-       "13 at line 13: Type mismatch"},
+       "13: Type mismatch"},
       // Where the rest of a file cannot be read: the file and the line.
       {"a comment block never closed", kMuseData + "/refused/comment_block_open.md", "",
        "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
        "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file comment_block_open.md: the comment block that line 15 "
        "opens is never closed"},
-      {"a time without its slash", kMuseData + "/refused/time_without_slash.md", "",
+      // Where the time of what follows a record cannot be known.
+      {"a backspace without its duration", kMuseData + "/refused/back_without_duration.md", "",
        "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
-       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file time_without_slash.md, line 16: MuseData "
-       "ParseAttributes error 5: Invalid procedure call or argument (time without '/')"},
+       "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file back_without_duration.md, line 16: the backspace's "
+       "duration columns (6 to 8) hold no number: the time of what follows cannot be known"},
       // The line counts the comment lines above the header.
       {"a group line after a comment block", kMuseData + "/refused/group_number_after_comment.md", "",
        "Error reading from MuseData. Please make sure you are\r\nreading from valid MuseData files as documented "
        "in\r\nBeyond MIDI (MIT Press, 1997).\r\nMuseData file group_number_after_comment.md, line 15: MuseData "
-       "ParseInitialLine error 13 at line 15: Type mismatch"},
+       "ParseInitialLine error 13: Type mismatch"},
       {"no file of the group", kMuseData + nul + "group1.md" + nul + "group2.md" + nul + "group3.md", "parts",
        "No MuseData files of type parts found."},
       {"no file at all", kMuseData + nul, "", "No MuseData files selected."},
@@ -426,8 +439,7 @@ TEST_F(ImportTest, MuseDataFailuresAreLoggedWithTheConvertersNumber) {
   auto c = converter(kImportData + "/trio.xml", 1);
   ASSERT_TRUE(run(*c).error);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData file trio.xml, line 5: MuseData line 5 not "
-                                "understood"));
+  EXPECT_THAT(log[0], HasSubstr("Error 6082 reading from MuseData: MuseData file trio.xml, line 5 not understood"));
 }
 
 // A whole import of MuseData part files with the real steps.
@@ -442,6 +454,21 @@ class MuseDataImport : public ImportTest {
     c->MuseDataType(group);
     c->SystemIdentifier(testing_support::kDtdDir);
     return run(*c);
+  }
+  // Imports one file into a new document (2004, four staves, six measures):
+  // it imports, its notes export again with these pitches, and the log holds
+  // these lines.
+  void expectImported(const std::string& file, const std::string& expectedPitches,
+                      const std::vector<std::string>& lines) {
+    SCOPED_TRACE(file);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const Outcome o = import({file});
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(o.answer);
+    EXPECT_EQ(pitches(), expectedPitches);
+    EXPECT_EQ(log, lines);
   }
   // The pitches of the document's notes, exported again ("C4 D4").
   std::string pitches() {
@@ -464,11 +491,50 @@ TEST_F(MuseDataImport, RecordsThatCannotBeUsedAreSkippedWithTheirLines) {
   const std::string file = " of MuseData file unusable_records.md: ";
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Skipped line 15" + file + "its type columns (17 and 18) name no direction",
-                     "Skipped line 17" + file + "it begins with neither \"back\" nor \"irest\"",
-                     "Skipped line 19" + file + "the line is empty",
-                     "Skipped line 22" + file + "no record begins with its first character",
-                     "Skipped line 24" + file + "its duration columns (6 to 8) hold no number",
+                     "Skipped line 18" + file + "the line is empty",
+                     "Skipped line 21" + file + "no record begins with its first character",
                  }));
+}
+
+// A code of an attribute record that the reader cannot take costs that code
+// (a clef that is no number, a time without its slash: the measures keep
+// their notes' time), and a value it takes from the note's written value
+// keeps the time of what follows; the log names the file and the line of
+// each.
+TEST_F(MuseDataImport, CodesAndDurationsTheReaderCannotTakeAreLogged) {
+  struct Case {
+    const char* file;
+    std::string pitches;
+    std::vector<std::string> lines;
+  };
+  const std::string codes = " on line 19 of MuseData file attribute_codes_without_numbers.md: ";
+  const std::string kept = "; it is kept as a comment";
+  const std::string durations = " of MuseData file durations_from_written_values.md: ";
+  const Case cases[] = {
+      {"attribute_codes_without_numbers.md", "C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5 A5",
+       {"Skipped clef \"C:x\"" + codes + "its clef digits are no number" + kept,
+        "Skipped key \"K:x\"" + codes + "its value is no number" + kept,
+        "Skipped staves \"S:y\"" + codes + "its value is no number" + kept,
+        "Skipped instruments \"I:z\"" + codes + "its value is no number" + kept,
+        "Skipped transpose \"X:2\"" + codes + "its value names no interval" + kept,
+        "Skipped transpose \"X:abc\"" + codes + "its value is no number" + kept,
+        "Skipped clef \"C0:22\"" + codes + "its clef number is no number from 1 up" + kept,
+        "Skipped key \"K\"" + codes + "its value is no number" + kept,
+        "Skipped time \"T:34\" on line 24 of MuseData file attribute_codes_without_numbers.md: its value is no "
+        "number of beats over a beat type" + kept,
+        "Skipped directive \"D0:Allegro  molto\" on line 24 of MuseData file attribute_codes_without_numbers.md: its "
+        "number is no number from 1 up" + kept}},
+      {"durations_from_written_values.md", "C4 D4 E4 F4 G4 A4 C5 B4",
+       {"Line 14" + durations + "no note before it gave a duration; it takes the duration 6 that its written value "
+                                "gives",
+        "Line 15" + durations + "its duration columns (6 to 8) hold no number; it takes the duration 2 that its "
+                                "written value gives",
+        "Line 18" + durations + "its duration columns (6 to 8) hold no number; it takes the duration 6 that its "
+                                "written value gives",
+        "Line 21" + durations + "its duration columns (6 to 8) hold no number; the chord tone takes its chord's "
+                                "duration 9"}},
+  };
+  for (const Case& c : cases) expectImported(c.file, c.pitches, c.lines);
 }
 
 // The group still selects its files; each file it leaves out is logged with
@@ -494,24 +560,19 @@ TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
     const char* file;
     std::string pitches;
     std::string line;
+    LogKind kind;  // the staves are left out; the words are kept
   };
   const Case cases[] = {
       {"staves_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range"},
+       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range", LogKind::Warning},
       {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped words in part 1, measure X1: its vertical offset places it past what the host holds; placed at its "
-       "default height"},
+       "Part 1, measure X1: the vertical offset of the words is past what the host holds; it is placed at its "
+       "default height",
+       LogKind::Notice},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    doc = host::newDocument({4, 6});
-    doc.setVersion(2004);
-    log.clear();
-    const Outcome o = import({c.file});
-    ASSERT_FALSE(o.error) << o.error->description();
-    EXPECT_TRUE(o.answer);
-    EXPECT_EQ(pitches(), c.pitches);
-    EXPECT_EQ(log, std::vector<std::string>{c.line});
+    expectImported(c.file, c.pitches, {c.line});
+    EXPECT_EQ(logKinds[c.line], c.kind) << c.file;
   }
 }
 

@@ -300,6 +300,40 @@ TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
                      "Skipped bracket in part 1, measure 3: its start has no stop"}));
 }
 
+// A slur that starts and never stops runs, as the file gives it, over the
+// rest of its voice: it ends at the last note of that voice in the part
+// (the later notes of another voice and a rest after the note do not end
+// it), and comes back from the export with a stop there. One that starts on
+// that last note has nothing to end at and is skipped. The log names each.
+TEST_F(Spanners, ASlurWithoutAStopEndsAtTheLastNoteOfItsVoice) {
+  const std::string path = test::kImportData + "/other_programs/slur_without_stop.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::vector<std::string> shapes = records("SmartShape");
+  ASSERT_EQ(shapes.size(), 1u);
+  // Placed above: type 1; from entry 1 (the C of measure 1) to entry 8 (the
+  // D of measure 3).
+  EXPECT_NE(shapes[0].find("ShapeType=1 "), std::string::npos) << shapes[0];
+  EXPECT_NE(shapes[0].find("StartInst=1 StartMeas=1 StartEntryEdu=1 StopInst=1 StopMeas=3 StopEntryEdu=8"),
+            std::string::npos)
+      << shapes[0];
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 3: the slur begun in measure 1 has no stop: it ends with the part, at the last "
+                     "note of its voice",
+                     "Skipped slur in part 1, measure 3: its start has no stop and no note of its voice follows it"}));
+
+  const auto [written, notes] = exportAndCompareNotes(fileText(path));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  const dom::NodeList slurred = written->documentElement().selectNodes("part/measure/note[notations/slur]");
+  ASSERT_EQ(slurred.length(), 2);
+  EXPECT_EQ(slurred.item(0).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "start");
+  EXPECT_EQ(slurred.item(1).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "stop");
+  const dom::Node stop = slurred.item(1);
+  EXPECT_EQ(stop.selectSingleNode("pitch/step").text() + stop.selectSingleNode("pitch/octave").text(), "D5");
+}
+
 // An octave shift without a stop shifts the notes after it to the end of
 // the part: its shape ends there (or where a new shift of its number
 // starts), so the notes it shifted keep their pitch on the way out.
@@ -373,6 +407,40 @@ TEST_F(Spanners, MeasureShapeKinds) {
   }
 }
 
+// Each end of a wedge, dashes line or bracket stands at its place in the
+// note stream plus its offset; default-x and relative-x are a nudge, layout,
+// that the shape has no place for (a nudge left at the measure's start no
+// more puts the shape before it).
+TEST_F(Spanners, MeasureShapeEndsStandAtTheirPlacePlusOffset) {
+  auto direction = [](const std::string& type, const std::string& offset = "") {
+    return "<direction><direction-type>" + type + "</direction-type>" +
+           (offset.empty() ? "" : "<offset>" + offset + "</offset>") + "</direction>";
+  };
+  struct Case {
+    std::string measure;
+    const char* ends;
+  } cases[] = {
+      {direction("<wedge type=\"crescendo\" default-x=\"-36\"/>") + Note() + Note() +
+           direction("<wedge type=\"stop\" default-x=\"-36\"/>") + Note() + Note(),
+       "StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=1 StopEntryEdu=2048 "},
+      {Note() + direction("<dashes type=\"start\" relative-x=\"30\"/>") + Note() +
+           direction("<dashes type=\"stop\"/>", "1") + Note() + Note(),
+       "StartMeas=1 StartEntryEdu=1024 StartEndPtY=-180 StopInst=1 StopMeas=1 StopEntryEdu=3072 "},
+      {direction("<bracket type=\"start\" line-end=\"none\" default-x=\"-10\"/>", "1") + Note() + Note() +
+           Note() + direction("<bracket type=\"stop\" line-end=\"down\" default-x=\"60\"/>") + Note(),
+       "StartMeas=1 StartEntryEdu=1024 StartEndPtY=-180 StopInst=1 StopMeas=1 StopEntryEdu=3072 "},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    const Outcome o = loadText(OnePart(Measure(1, c.measure, true)));
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::vector<std::string> shapes = records("SmartShape");
+    ASSERT_EQ(shapes.size(), 1u) << c.measure;
+    EXPECT_NE(shapes[0].find(c.ends), std::string::npos) << c.measure << "\n" << shapes[0];
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+  }
+}
+
 // An octave shift of a size the host has no shape for writes nothing and
 // leaves the pitches alone.
 TEST_F(Spanners, OctaveShiftOfAnotherSizeWritesNothing) {
@@ -385,12 +453,15 @@ TEST_F(Spanners, OctaveShiftOfAnotherSizeWritesNothing) {
   EXPECT_NE(documentFile().find("note Tcd=7 "), std::string::npos);
 }
 
-// Octave shifts as other programs write them: a start or stop with a
-// horizontal offset, a stop after the last shifted note of a measure, a
-// `continue` in the measure between start and stop, and a second staff that
-// a shift on the first leaves alone. Imported and exported again, every note
-// keeps its pitch (the offset used to move the stop past the next note, and
-// `continue` moved the start on, so notes came back an octave off).
+// Octave shifts as other programs write them: a start or stop nudged
+// (default-x), a stop with an offset into the next note, a stop after the
+// last shifted note of a measure, a `continue` in the measure between start
+// and stop, and a second staff that a shift on the first leaves alone.
+// Imported and exported again, every note keeps its pitch (a nudge used to
+// move the stop past the next note, and `continue` moved the start on, so
+// notes came back an octave off); the offset is set aside with a log line
+// (an end moved inside a note would change that note's octave on the way
+// back).
 TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
   playingLayers = true;
   auto note = [](const std::string& step, int octave, int staff, const std::string& type = "eighth") {
@@ -398,9 +469,9 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
            (type == "eighth" ? "1" : "4") + "</duration><voice>" + (staff == 1 ? "1" : "5") + "</voice><type>" +
            type + "</type><staff>" + std::to_string(staff) + "</staff></note>";
   };
-  auto shift = [](const std::string& attributes) {
-    return "<direction placement=\"above\"><direction-type><octave-shift " + attributes +
-           "/></direction-type><staff>1</staff></direction>";
+  auto shift = [](const std::string& attributes, const std::string& offset = "") {
+    return "<direction placement=\"above\"><direction-type><octave-shift " + attributes + "/></direction-type>" +
+           (offset.empty() ? "" : "<offset>" + offset + "</offset>") + "<staff>1</staff></direction>";
   };
   const std::string bass = "<backup><duration>4</duration></backup>" + note("C", 3, 2, "half");
   const std::string score = OnePart(
@@ -408,7 +479,7 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
       "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
       "<sign>F</sign><line>4</line></clef></attributes>" +
       shift("type=\"down\" size=\"8\" default-x=\"25\"") + note("C", 6, 1) + note("D", 6, 1) +
-      shift("type=\"stop\" size=\"8\" default-x=\"20\"") + note("E", 5, 1) + note("F", 5, 1) + bass +
+      shift("type=\"stop\" size=\"8\" default-x=\"20\"", "1") + note("E", 5, 1) + note("F", 5, 1) + bass +
       "</measure><measure number=\"2\">" + shift("type=\"up\" size=\"15\"") + note("G", 2, 1) + note("A", 2, 1) +
       note("B", 2, 1) + note("C", 3, 1) + bass + "</measure><measure number=\"3\">" +
       shift("type=\"continue\" size=\"15\"") + note("D", 3, 1) + note("E", 3, 1) + note("F", 3, 1) +
@@ -416,6 +487,8 @@ TEST_F(Spanners, OctaveShiftsKeepEveryPitch) {
       note("A", 4, 1) + note("B", 4, 1) + note("C", 5, 1) + note("D", 5, 1) + bass + "</measure>");
   const Outcome o = loadText(score);
   ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the offset of an octave shift is set aside: it stands "
+                                          "where it is written, over the notes it shifts"});
   const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
   EXPECT_EQ(notes, "");
@@ -667,14 +740,16 @@ TEST_F(ShapeWriting, Positions) {
       "</direction-type></direction></measure>");
   const dom::NodeList w = run.Root.selectNodes("//words");
   part->Divisions(4);
-  EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), -24);
-  EXPECT_EQ(importing::XPosition(w.item(1), 0, 0, *part), -14);
-  EXPECT_EQ(importing::XPosition(w.item(1), 0, 512, *part), -120);
-  EXPECT_EQ(importing::XPosition(w.item(2), 0, 0, *part), 300);
-  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 1324);
+  // A horizontal nudge is layout, never time: only the offset (a quarter
+  // here) moves the item from its place.
+  EXPECT_EQ(importing::XPosition(w.item(0), 0, 0, *part), 0);
+  EXPECT_EQ(importing::XPosition(w.item(1), 0, 512, *part), 0);
+  EXPECT_EQ(importing::XPosition(w.item(2), 0, 0, *part), 0);
+  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 1024);
+  EXPECT_EQ(importing::XPosition(w.item(0), -2, 1024, *part), -512);
   EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
   part->Divisions(0);
-  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 300);
+  EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 0);
   EXPECT_EQ(importing::YPosition(w.item(3), "", *part), 24);
   EXPECT_EQ(importing::YPosition(w.item(4), "", *part), -72);
   EXPECT_EQ(importing::YPosition(w.item(5), "", *part), 29);
@@ -689,8 +764,21 @@ TEST_F(ShapeWriting, Positions) {
   for (int i : {6, 7}) EXPECT_EQ(importing::YPosition(w.item(i), "", *part), unplaced) << i;
   ASSERT_EQ(log.size(), 2u) << test::LogText(log);
   EXPECT_EQ(log[0],
-            "Skipped words in part 1, measure 1: its vertical offset places it past what the host holds; placed at "
-            "its default height");
+            "Part 1, measure 1: the vertical offset of the words is past what the host holds; it is placed at its "
+            "default height");
+  EXPECT_EQ(logKinds.at(log[0]), LogKind::Notice);
+  // An offset before the measure's start holds the item at the start; one
+  // past 32 bits is set aside and the item stands where it is written.
+  log.clear();
+  part->Divisions(1);
+  EXPECT_EQ(importing::XPosition(w.item(0), -2, 1024, *part), -1024);
+  EXPECT_EQ(importing::XPosition(w.item(0), 2000000000, 1024, *part), 0);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front(),
+            "Part 1, measure 1: the words whose offset places it before the measure's start stands at the start");
+  EXPECT_EQ(log.back(),
+            "Part 1, measure 1: the offset of the words is past what the host holds; it is placed where it is written");
+  EXPECT_EQ(logKinds.at(log.back()), LogKind::Notice);
 }
 
 }  // namespace

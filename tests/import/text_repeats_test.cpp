@@ -1,6 +1,7 @@
 // Text repeats written for single jumps and targets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -150,6 +151,32 @@ class RepeatScores : public test::ImportTest {
     }
     return text;
   }
+  // The edited fixture imported afresh into a new document (the log, its
+  // counts and the host's state new too); its text, or none when the
+  // import failed.
+  std::optional<std::string> ImportAfresh(const std::string& file,
+                                          const std::vector<std::pair<std::string, std::string>>& edits) {
+    TearDown();
+    SetUp();
+    log.clear();
+    doc = host::newDocument();
+    std::string text = Edited(file, edits);
+    const Outcome o = load(text);
+    if (!o.error) return text;
+    ADD_FAILURE() << o.error->description();
+    return std::nullopt;
+  }
+  // How the repeats the export writes back differ from those of `text`
+  // (`CompareRepeats`); none when the export failed.
+  std::optional<std::string> RepeatsWrittenBack(const std::string& text) {
+    const std::optional<dom::Document> written = exportAgain();
+    dom::Document source = dom::Document::create();
+    if (!written || !source.loadXML(text)) {
+      ADD_FAILURE() << "no score to compare";
+      return std::nullopt;
+    }
+    return testing_support::CompareRepeats(source.documentElement(), written->documentElement());
+  }
 };
 
 TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
@@ -223,22 +250,89 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    log.clear();
-    doc = host::newDocument();
-    const std::string text = Edited(c.file, c.edits);
-    const Outcome o = load(text);
-    ASSERT_FALSE(o.error) << o.error->description();
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) continue;
     EXPECT_EQ(records("TextRepeat"), c.repeats);
     EXPECT_EQ(log, c.log) << test::LogText(log);
-    const std::optional<dom::Document> written = exportAgain();
-    ASSERT_TRUE(written);
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(text));
+    const std::optional<std::string> differences = RepeatsWrittenBack(*text);
     if (c.differences) {
-      EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), *c.differences);
+      EXPECT_EQ(differences, c.differences);
     }
+  }
+}
+
+// The same jump written in two parts is the copy that shows, whichever part
+// it stands in; a jump whose named target shows nothing goes to the next
+// target of that name that the host holds, and the log notes it. Each line
+// of the log is of its kind: a jump or target left out is a warning, a jump
+// kept with another target a notice.
+TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
+  const std::vector<std::string> shownInSecond = {"TextRepeat 2 0 Repnum=1 Flag=16384",
+                                                  "TextRepeat 4 0 Actuate=1 Target=1 Repnum=2 Flag=1536"};
+  const std::string copiesShowingNothing =
+      "missing: measure 2: (nothing shown) | segno\nmissing: measure 4: (nothing shown) | dalsegno to measure 2\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> repeats;  // TextRepeat lines
+    std::vector<std::pair<LogKind, std::string>> log;
+    std::int64_t skipped = 0;
+    std::int64_t held = 0;
+    std::string differences;  // the repeats written back against the source's
+  };
+  const std::vector<Case> cases = {
+      {"shown in the second part", "jumps_shown_in_second_part.xml", {}, shownInSecond, {}, 0, 0,
+       copiesShowingNothing},
+      {"shown in the first part",
+       "jumps_shown_in_second_part.xml",
+       {{"<part id=\"P1\">", "<part id=\"P0\">"},
+        {"<part id=\"P2\">", "<part id=\"P1\">"},
+        {"<part id=\"P0\">", "<part id=\"P2\">"}},
+       shownInSecond,
+       {},
+       0,
+       0,
+       copiesShowingNothing},
+      {"a target left out before the one the host holds",
+       "jump_past_target_left_out.xml",
+       {},
+       {"TextRepeat 4 0 Repnum=1 Flag=16384", "TextRepeat 6 0 Actuate=1 Target=1 Repnum=2 Flag=1536"},
+       {{LogKind::Warning,
+         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold"},
+        {LogKind::Notice,
+         "Part 1, measure 6: the dalsegno's segno \"segno\" of measure 2 is left out; the jump goes to the segno "
+         "\"segno\" of measure 4"}},
+       1,
+       1,
+       "missing: measure 2: (nothing shown) | segno\nmissing: measure 6: \"D.S.\" | dalsegno to measure 2\n"
+       "extra: measure 6: \"D.S.\" | dalsegno to measure 4\n"},
+      {"no target the host holds",
+       "jump_past_target_left_out.xml",
+       {{"<direction-type><segno/></direction-type>", "<direction-type><words></words></direction-type>"}},
+       {},
+       {{LogKind::Warning,
+         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold"},
+        {LogKind::Warning,
+         "Skipped sound in part 1, measure 4: the segno shows no text or sign for the host's text repeat to hold"},
+        {LogKind::Warning,
+         "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go"}},
+       3,
+       0,
+       "missing: measure 2: (nothing shown) | segno\nmissing: measure 4: (nothing shown) | segno\n"
+       "missing: measure 6: \"D.S.\" | dalsegno to measure 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) continue;
+    EXPECT_EQ(records("TextRepeat"), c.repeats);
+    std::vector<std::pair<LogKind, std::string>> logged;
+    for (const std::string& line : log) logged.emplace_back(logKinds.at(line), line);
+    EXPECT_EQ(logged, c.log) << test::LogText(log);
+    EXPECT_EQ(Errors().SkippedMarks, c.skipped);
+    EXPECT_EQ(Errors().HeldValues, c.held);
+    EXPECT_EQ(RepeatsWrittenBack(*text), c.differences);
   }
 }
 

@@ -168,6 +168,14 @@ class ConverterTest : public ::testing::Test {
     EXPECT_EQ(m.Load(write("in.md", l)), expected);
     return *m.XML();
   }
+  // Loads a fixture into a fresh converter that tells `events`, and answers
+  // its document.
+  dom::Document loadFixture(const std::string& name, RecordedEvents& events) {
+    MuseData m;
+    m.setEvents(&events);
+    EXPECT_TRUE(m.Load(kFixtures + name)) << name;
+    return *m.XML();
+  }
   // Writes part n of a document and answers the file's bytes.
   std::string save(const dom::Document& doc, std::int32_t part = 1) {
     MuseData m;

@@ -67,6 +67,7 @@ class FakeHost : public MarkHost {
   std::string& printSuggestion() override { return print; }
   std::string& soundSuggestion() override { return sound; }
   std::string scaledDuration(const std::string& text) const override { return text; }
+  std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
 
   // A new note element, appended to the measure and made current.

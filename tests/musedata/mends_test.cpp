@@ -91,8 +91,8 @@ TEST_F(Mends, PartsReadBackAsTheyWereRead) {
   const std::vector<std::string> bodies[] = {
       // reserved characters and a backslash in a directive and in a dynamics text
       {"$  Q:4 D:Allegro & \"vivo\" <x> \\7e", "*               G       s&f\"z", "C4     4        q"},
-      // a backup without duration
-      {"C4     4        q", "back", "D4     4        q"},
+      // a backspace whose word is damaged
+      {"C4     4        q", "bakc   4", "D4     4        q"},
       // dynamics letters of the notation field that name no mark
       {"C4     4        q     u        m", "D4     4        q     u        pZm"},
       // a voice the track table cannot number, and a letter

@@ -21,7 +21,8 @@ TEST_F(Numbers, AttributeCodesWithoutANumberGiveNoElement) {
       {"$  K:-2(-1) Q:4", "<attributes><divisions>4</divisions><key><fifths>-2</fifths></key></attributes>", "K:-2(-1)|"},
       {"$  K:+3", "<attributes><key><fifths>+3</fifths></key></attributes>", ""},
       {"$  K:x Q:4", "<attributes><divisions>4</divisions></attributes>", "K:x|"},
-      {"$  Q:four S:2 I:x", "<attributes><staves>2</staves></attributes>", "Q:four|I:x|"},
+      // The divisions come from the note after the record, a quarter of 4.
+      {"$  Q:four S:2 I:x", "<attributes><divisions>4</divisions><staves>2</staves></attributes>", "Q:four|I:x|"},
       {"$  T:3/x Q:4", "<attributes><divisions>4</divisions></attributes>", "T:3/x|"},
       {"$  T:3+/8", "<attributes/>", "T:3+/8|"},
       {"$  T:3+2/8", "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>", ""},
@@ -48,9 +49,6 @@ TEST_F(Numbers, RecordColumnsWithoutANumberGiveNoElement) {
       {"track and staff of a note", {"C4     4      x q     ux"}, "//note/voice | //note/staff", ""},
       {"the same with numbers", {"C4     4      2 q     u2"}, "//note/voice | //note/staff",
        "<voice>2</voice><staff>2</staff>"},
-      {"duration before any other", {"C4   x  -", "D4     4", "E4   y"}, "//note/duration",
-       "<duration>4</duration><duration>4</duration>"},
-      {"backup without duration", {"C4     4", "back x", "D4     4"}, "//backup", ""},
       {"invisible rest's track and staff", {"irest  4      x        x"}, "//forward",
        "<forward><duration>4</duration></forward>"},
       {"direction's offset, track and staff", {"C4     4", "*    x        x G      xp", "D4     4"},
@@ -62,14 +60,96 @@ TEST_F(Numbers, RecordColumnsWithoutANumberGiveNoElement) {
   }
 }
 
-// A note read before any record gave a duration keeps its duration columns
-// blank when written, and reads back as it was.
+// A note the score holds without a duration is written with blank duration
+// columns.
 TEST_F(Numbers, NoteWithoutDurationWritesBlankColumns) {
-  const dom::Document doc = load(header() + std::vector<std::string>{"C4", "D4     4        q", "/END"});
-  const std::string written = save(doc);
-  EXPECT_EQ(bodyLines(written).at(0), "C4");
-  const dom::Document again = load(header() + bodyLines(written));
-  EXPECT_EQ(xmlOf(again.documentElement(), "part"), xmlOf(doc.documentElement(), "part"));
+  const dom::Document doc = scoreWith(
+      "<measure><note><pitch><step>C</step><octave>4</octave></pitch></note>"
+      "<note><pitch><step>D</step><octave>4</octave></pitch><duration>4</duration></note></measure>");
+  EXPECT_EQ(bodyLines(save(doc)).at(0), "C4");
+}
+
+// A note whose duration columns hold no number (or are blank before any
+// duration) keeps its time: a chord tone takes its chord's, any other the
+// one its written value gives under the divisions in force; the listener
+// hears of each.
+TEST_F(Numbers, DurationsFromWrittenValues) {
+  RecordedEvents events;
+  const dom::Document doc = loadFixture("durations_from_written_values.md", events);
+  std::string durations;
+  for (const dom::Node& d : doc.documentElement().selectNodes("//note/duration")) durations += d.text() + " ";
+  EXPECT_EQ(durations, "6 2 2 2 6 9 9 9 ");
+  // In its place, after the pitch.
+  EXPECT_EQ(xmlOf(doc.documentElement(), "(//note)[1]/*[2]"), "<duration>6</duration>");
+  const std::string file = " of MuseData file durations_from_written_values.md: ";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Line 14" + file + "no note before it gave a duration; it takes the duration 6 that its written value "
+                                   "gives",
+                "Line 15" + file + "its duration columns (6 to 8) hold no number; it takes the duration 2 that its "
+                                   "written value gives",
+                "Line 18" + file + "its duration columns (6 to 8) hold no number; it takes the duration 6 that its "
+                                   "written value gives",
+                "Line 21" + file + "its duration columns (6 to 8) hold no number; the chord tone takes its chord's "
+                                   "duration 9",
+            }));
+}
+
+// Divisions that are no number are taken from the first note after them
+// whose written value and duration give them (a rest, whose whole value may
+// stand for a whole measure, gives none); the code stays as a comment.
+TEST_F(Numbers, DivisionsFromANote) {
+  RecordedEvents events;
+  const dom::Document doc = loadFixture("divisions_from_a_note.md", events);
+  const dom::Node second = doc.documentElement().selectSingleNode("part/measure[2]");
+  EXPECT_EQ(xmlOf(second, "attributes"), "<attributes><divisions>8</divisions></attributes>");
+  EXPECT_EQ(second.selectSingleNode("comment()").nodeValue(), "Q:eight");
+  const std::string file = " of MuseData file divisions_from_a_note.md";
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"divisions \"Q:eight\" on line 18" + file,
+                                 "its value is no number; the divisions are taken from the first note after it that "
+                                 "gives them by its written value; it is kept as a comment"}}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Line 18" + file +
+                                                      ": the divisions of \"Q:eight\" are taken as 8, which give the "
+                                                      "note of line 20 its duration 8 by its written value"}));
+}
+
+// Where a record's time cannot be known, neither from its columns nor from
+// its written value, the file is refused at that record.
+TEST_F(Numbers, TimesThatCannotBeKnownAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    std::uint32_t number;
+    std::string cause;
+  };
+  const std::string place = "MuseData file in.md, line 14: ";
+  const std::string unknown = ": the time of what follows cannot be known";
+  const Case cases[] = {
+      {"invisible rest without duration", {"C4     4", "irest"}, codes::NoDuration,
+       place + "the invisible rest's duration columns (6 to 8) hold no number" + unknown},
+      {"backspace whose duration is no number", {"C4     4", "back  x"}, codes::NoDuration,
+       place + "the backspace's duration columns (6 to 8) hold no number" + unknown},
+      {"a whole rest stands for any measure", {"$  Q:4", "rest   x        w"}, codes::NoDuration,
+       place + "its duration columns (6 to 8) hold no number, and its written value gives none" + unknown},
+      {"a tuplet the record cannot read", {"$  Q:4", "C4     x        e  7"}, codes::NoDuration,
+       place + "its duration columns (6 to 8) hold no number, and its written value gives none" + unknown},
+      {"a written value the divisions do not make whole", {"$  Q:1", "C4     x        e"}, codes::NoDuration,
+       place + "its duration columns (6 to 8) hold no number, and its written value gives none" + unknown},
+      {"a blank duration before any divisions", {"C4              q"}, codes::NoDuration,
+       "MuseData file in.md, line 13: no note before it gave a duration, and its written value gives none" + unknown},
+      {"divisions that a later code replaces before any note gives them", {"$  Q:x", "C4     4", "$  Q:4"},
+       codes::NoDivisions,
+       "MuseData file in.md, line 13: the divisions of \"Q:x\" are no number, and no note after them gives them" +
+           unknown},
+  };
+  for (const Case& c : cases) {
+    MuseData m;
+    const std::string p = write("in.md", header() + c.records + std::vector<std::string>{"/END"});
+    const rt::Error e = raised([&] { m.Load(p); });
+    EXPECT_EQ(e.number(), code(c.number)) << c.what;
+    EXPECT_EQ(e.cause(), c.cause) << c.what;
+  }
 }
 
 // The check finds what the import stops on and passes what it reads.

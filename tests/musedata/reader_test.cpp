@@ -1,6 +1,9 @@
 // The record reader (header zone, continuation lines, comments, end records),
 // the header lines in both directions and group ordering.
+#include <cctype>
+
 #include "helpers.hpp"
+#include "runtime/strings.hpp"
 
 namespace vannoway::test {
 namespace {
@@ -69,22 +72,47 @@ TEST_F(Reader, EndRecords) {
 // is read.
 TEST_F(Reader, RecordsThatCannotBeUsedAreReadOverAndTold) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  ASSERT_TRUE(m.Load(kFixtures + "unusable_records.md"));
+  const dom::Document d = loadFixture("unusable_records.md", events);
   std::string steps;
-  for (const dom::Node& step : m.XML()->documentElement().selectNodes("part/measure/note/pitch/step"))
-    steps += step.text();
+  for (const dom::Node& step : d.documentElement().selectNodes("part/measure/note/pitch/step")) steps += step.text();
   EXPECT_EQ(steps, "CDEFGA");
-  EXPECT_EQ(m.XML()->documentElement().selectNodes("//direction | //backup | //forward").length(), 0);
+  EXPECT_EQ(d.documentElement().selectNodes("//direction").length(), 0);
   const std::string file = " of MuseData file unusable_records.md";
   EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
                                 {"line 15" + file, "its type columns (17 and 18) name no direction"},
-                                {"line 17" + file, "it begins with neither \"back\" nor \"irest\""},
-                                {"line 19" + file, "the line is empty"},
-                                {"line 22" + file, "no record begins with its first character"},
-                                {"line 24" + file, "its duration columns (6 to 8) hold no number"},
+                                {"line 18" + file, "the line is empty"},
+                                {"line 21" + file, "no record begins with its first character"},
                             }));
+}
+
+// A code the reader cannot take names its line as the file counts it, the
+// continuation line before it included.
+TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("time_without_slash.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "//note/pitch/step"), "<step>C</step><step>D</step>");
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"time \"T:34\" on line 16 of MuseData file time_without_slash.md",
+                                 "its value is no number of beats over a beat type; it is kept as a comment"}}));
+}
+
+// A backspace or invisible rest moves the time of what follows: one whose
+// word is damaged is read as the record its first column names, and the
+// listener hears of it.
+TEST_F(Reader, MisspeltBackspacesKeepTheirTime) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("misspelt_backspaces.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "//backup | //forward"),
+            "<backup><duration>8</duration></backup><forward><duration>2</duration><voice>2</voice></forward>");
+  EXPECT_TRUE(events.skipped.empty());
+  const std::string file = " of MuseData file misspelt_backspaces.md: its word ";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Line 16" + file + "\"bakc\" is neither \"back\" nor \"irest\"; it is read as the backspace its first "
+                                   "column names",
+                "Line 18" + file + "\"ivst\" is neither \"back\" nor \"irest\"; it is read as the invisible rest its "
+                                   "first column names",
+            }));
 }
 
 TEST_F(Reader, CommentsWrittenAsLinesOrBlocks) {
@@ -223,10 +251,21 @@ TEST_F(Reader, FilesTheGroupLeavesOutAreTold) {
             }));
 }
 
-// Where a file cannot be read on, the error says why with the file's name
-// and the line as the file counts it (comment lines and continuation lines
-// included) in front of the description, as its cause.
-TEST_F(Reader, RefusalsNameTheFileAndItsLine) {
+// How often a message names a line ("line 5", "Line 5"; not the word in a
+// procedure's name, "ParseInitialLine error").
+std::size_t linesNamed(const std::string& message) {
+  std::size_t n = 0;
+  const std::string lower = rt::lower(message);
+  for (std::size_t at = lower.find("line "); at != std::string::npos; at = lower.find("line ", at + 1))
+    if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]))) ++n;
+  return n;
+}
+
+// Where a file cannot be read on, or the time of what follows a record
+// cannot be known, the error says why with the file's name and the line as
+// the file counts it (comment lines and continuation lines included), as
+// its cause; the line is named once.
+TEST_F(Reader, RefusalsNameTheFileAndItsLineOnce) {
   struct Case {
     const char* file;
     std::uint32_t number;
@@ -236,18 +275,55 @@ TEST_F(Reader, RefusalsNameTheFileAndItsLine) {
       {"comment_block_open.md", codes::OpenCommentBlock,
        "MuseData file comment_block_open.md: the comment block that line 15 opens is never closed"},
       {"group_number_after_comment.md", codes::ParseInitialLine,
-       "MuseData file group_number_after_comment.md, line 15: MuseData ParseInitialLine error 13 at line 15: Type "
-       "mismatch"},
-      {"time_without_slash.md", codes::ParseAttributes,
-       "MuseData file time_without_slash.md, line 16: MuseData ParseAttributes error 5: Invalid procedure call or "
-       "argument (time without '/')"},
+       "MuseData file group_number_after_comment.md, line 15: MuseData ParseInitialLine error 13: Type mismatch"},
+      {"back_without_duration.md", codes::NoDuration,
+       "MuseData file back_without_duration.md, line 16: the backspace's duration columns (6 to 8) hold no number: "
+       "the time of what follows cannot be known"},
+      {"note_without_duration.md", codes::NoDuration,
+       "MuseData file note_without_duration.md, line 15: its duration columns (6 to 8) hold no number, and its "
+       "written value gives none: the time of what follows cannot be known"},
+      {"divisions_unknown.md", codes::NoDivisions,
+       "MuseData file divisions_unknown.md, line 16: the divisions of \"Q:x\" are no number, and no note after them "
+       "gives them: the time of what follows cannot be known"},
   };
   for (const Case& c : cases) {
     MuseData m;
     const rt::Error e = raised([&] { m.Load(kFixtures + "refused/" + c.file); });
     EXPECT_EQ(e.number(), code(c.number)) << c.file;
     EXPECT_EQ(e.cause(), c.cause) << c.file;
-    EXPECT_EQ(e.cause().substr(e.cause().size() - e.description().size()), e.description()) << c.file;
+    EXPECT_EQ(linesNamed(e.cause()), 1u) << c.file;
+  }
+}
+
+// The header's refusals keep their own wording in the description, which
+// names the line; the cause names the file and that line once.
+TEST_F(Reader, HeaderRefusalsNameTheLineOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string cause;
+  };
+  std::vector<std::string> xml = header();
+  xml[0] = "<?xml version=\"1.0\"?>";
+  xml[4] = "<score-partwise>";
+  std::vector<std::string> commentFirst = {"@ a comment"};
+  commentFirst = commentFirst + header();
+  commentFirst[5] = "no numbers";
+  const Case cases[] = {
+      {"line 5 of a score file", xml, "MuseData file in.md, line 5 not understood; file may be in XML format"},
+      {"line 5 after a comment", commentFirst, "MuseData file in.md, line 6 not understood: WK#: or MV#: not found"},
+      {"a group line of four words", header("P", "score", {"score: part 1 of"}),
+       "MuseData file in.md, line 12 not understood: 4 group tokens found instead of 5"},
+      {"a group number that is no number", header("P", "score", {"score: part x of 2"}),
+       "MuseData file in.md, line 12: MuseData ParseInitialLine error 13: Type mismatch"},
+      {"a pitch without octave", header() + std::vector<std::string>{"$  Q:4", "Cx     4"},
+       "MuseData file in.md, line 14: the pitch \"Cx\" has no octave"},
+  };
+  for (const Case& c : cases) {
+    MuseData m;
+    const rt::Error e = raised([&] { m.Load(write("in.md", c.lines + std::vector<std::string>{"/END"})); });
+    EXPECT_EQ(e.cause(), c.cause) << c.what;
+    EXPECT_EQ(linesNamed(e.cause()), 1u) << c.what;
   }
 }
 

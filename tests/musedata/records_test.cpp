@@ -14,6 +14,22 @@ class Records : public ConverterTest {
   }
   // The body lines written for a part with these measures.
   std::vector<std::string> written(const std::string& measures) { return bodyLines(save(scoreWith(measures))); }
+  // The same, the converter's events recorded in `events`; the part is
+  // left in "out.md".
+  std::vector<std::string> written(const std::string& measures, RecordedEvents& events) {
+    MuseData m;
+    m.setEvents(&events);
+    m.setXML(scoreWith(measures));
+    EXPECT_TRUE(m.Save(path("out.md")));
+    return bodyLines(read(path("out.md")));
+  }
+  // Body lines less the closing "/END" and the print suggestions.
+  static std::vector<std::string> shown(const std::vector<std::string>& body) {
+    std::vector<std::string> lines;
+    for (const std::string& line : body)
+      if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) lines.push_back(line);
+    return lines;
+  }
 };
 
 TEST_F(Records, NoteRecordsRead) {
@@ -360,13 +376,11 @@ TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
       SCOPED_TRACE(std::string(c.step) + " alter " + c.alter + " octave " + c.octave + (chord.empty() ? "" : " in a chord"));
       const std::string pitch = std::string("<pitch><step>") + c.step + "</step><alter>" + c.alter + "</alter><octave>" +
                                 c.octave + "</octave></pitch>";
-      MuseData m;
       RecordedEvents events;
-      m.setEvents(&events);
-      m.setXML(scoreWith("<measure number=\"2\"><note>" + chord + pitch + "<duration>1</duration>"
-                         "<accidental>sharp</accidental></note></measure>"));
-      ASSERT_TRUE(m.Save(path("out.md")));
-      const std::vector<std::string> body = bodyLines(read(path("out.md")));
+      const std::vector<std::string> body = written("<measure number=\"2\"><note>" + chord + pitch +
+                                                    "<duration>1</duration><accidental>sharp</accidental></note>"
+                                                    "</measure>",
+                                                    events);
       ASSERT_FALSE(body.empty());
       const std::string columns = (chord.empty() ? "" : " ") + std::string(c.columns);
       EXPECT_EQ(body[0].substr(0, columns.size()), columns) << body[0];
@@ -387,14 +401,13 @@ TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
     }
   }
   // A double accidental is held as it stands, and no notice is given.
-  MuseData m;
   RecordedEvents events;
-  m.setEvents(&events);
-  m.setXML(scoreWith("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
-                     "<duration>1</duration></note><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave>"
-                     "</pitch><duration>1</duration></note></measure>"));
-  ASSERT_TRUE(m.Save(path("wide.md")));
-  const std::vector<std::string> body = bodyLines(read(path("wide.md")));
+  const std::vector<std::string> body =
+      written("<measure><note><pitch><step>B</step><alter>2</alter><octave>9</octave></pitch>"
+              "<duration>1</duration></note><note><chord/><pitch><step>C</step><alter>-2</alter><octave>0</octave>"
+              "</pitch><duration>1</duration></note></measure>",
+              events);
+  ASSERT_GE(body.size(), 2u);
   EXPECT_EQ(body[0], "B##9   1");
   EXPECT_EQ(body[1], " Cff0  1");
   EXPECT_TRUE(events.notices.empty());
@@ -465,13 +478,24 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
        "</measure>",
        {"$   Q:1000", "C4   999"}},
   };
-  for (const Case& c : cases) {
-    const std::vector<std::string> body = written(c.measures);
-    std::vector<std::string> shown;
-    for (const std::string& line : body)
-      if (line.rfind("/END", 0) != 0 && line.rfind("P ", 0) != 0) shown.push_back(line);
-    EXPECT_EQ(shown, c.lines) << c.measures;
-  }
+  for (const Case& c : cases) EXPECT_EQ(shown(written(c.measures)), c.lines) << c.measures;
+}
+
+// An offset finer than every note (a direction nudged 700 of 1024 a
+// quarter into a whole note) would leave the whole note wider than three
+// columns: the durations alone set the divisions, and the offset goes to the
+// nearest place they hold, with a notice.
+TEST_F(Records, AFineOffsetYieldsToTheDurations) {
+  RecordedEvents events;
+  const std::vector<std::string> body =
+      written("<measure number=\"3\"><attributes><divisions>1024</divisions></attributes>"
+              "<direction><direction-type><words>dolce</words></direction-type><offset>700</offset></direction>"
+              "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4096</duration></note></measure>",
+              events);
+  EXPECT_EQ(shown(body), (std::vector<std::string>{"$   Q:1", "*    1          D       dolce", "C4     4"}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 3: a direction's offset of 700 divisions is "
+                                                      "moved to 1024, the nearest place the part's three-column "
+                                                      "durations leave"}));
 }
 
 // Lines of plain ASCII are written as they stand; a line with a letter
@@ -541,6 +565,10 @@ TEST_F(Records, MeasureRecordsRead) {
        "<measure number=\"6\"><note/><barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>"
        "<measure number=\"7\"><note/></measure>"},
       {{"C4     1", "measure 2", "C4     1"}, "<measure number=\"1\"><note/></measure><measure number=\"2\"><note/></measure>"},
+      // A first number past 32 bits leaves the opening measure unnumbered,
+      // as no number does (first_measure_number_past_32_bits.md).
+      {{"C4     1", "measure 1e99", "C4     1"},
+       "<measure number=\"X1\" implicit=\"yes\"><note/></measure><measure number=\"1e99\"><note/></measure>"},
       {{"C4     1", "mdouble 2   1   stop-end1 start-end2", "C4     1"},
        "<measure number=\"1\"><note/><barline location=\"right\"><bar-style>light-light</bar-style><footnote>1</footnote>"
        "<ending type=\"stop\" number=\"1\"/></barline></measure><measure number=\"2\"><barline location=\"left\">"
@@ -625,14 +653,47 @@ TEST_F(Records, AttributeRecordsRead) {
   EXPECT_TRUE(boxes_->calls().empty());
 }
 
-TEST_F(Records, AttributeFailuresEndTheLoad) {
-  for (const char* record : {"$ T:34", "$ K", "$ C0:4", "$ X:abc"}) {
+// A code whose value the score cannot take costs that code: no element, the
+// code kept as a comment after the attributes, and the listener told; the
+// record's other codes are read as ever.
+TEST_F(Records, AttributeCodesThatCannotBeReadCostThemselves) {
+  struct Case {
+    const char* record;
+    const char* attributes;
+    const char* element;  // the code, as the listener hears of it
+    const char* code;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"$  C:x K:0", "<attributes><key><fifths>0</fifths></key></attributes>", "clef", "C:x",
+       "its clef digits are no number"},
+      {"$  C: K:0", "<attributes><key><fifths>0</fifths></key></attributes>", "clef", "C:",
+       "its clef digits are no number"},
+      {"$  C1:4 C0:22", "<attributes><clef number=\"1\"><sign>G</sign><line>2</line></clef></attributes>", "clef",
+       "C0:22", "its clef number is no number from 1 up"},
+      {"$  Cx:4", "<attributes/>", "clef", "Cx:4", "its clef number is no number from 1 up"},
+      {"$  K Q:4", "<attributes><divisions>4</divisions></attributes>", "key", "K", "its value is no number"},
+      {"$  T:34", "<attributes/>", "time", "T:34", "its value is no number of beats over a beat type"},
+      {"$  X:abc", "<attributes/>", "transpose", "X:abc", "its value is no number"},
+      {"$  X:99999999999", "<attributes/>", "transpose", "X:99999999999", "its value is no number"},
+      {"$  X:2", "<attributes/>", "transpose", "X:2", "its value names no interval"},
+      {"$  K:1 D0:Allegro  molto", "<attributes><key><fifths>1</fifths></key></attributes>", "directive",
+       "D0:Allegro  molto", "its number is no number from 1 up"},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents events;
     MuseData m;
-    const std::string p = write("bad.md", header() + std::vector<std::string>{record, "/END"});
-    const rt::Error e = raised([&] { m.Load(p); });
-    EXPECT_EQ(e.number(), code(codes::ParseAttributes)) << record;
-    EXPECT_EQ(e.description().rfind("MuseData ParseAttributes error ", 0), 0u) << e.description();
+    m.setEvents(&events);
+    ASSERT_TRUE(m.Load(write("in.md", header() + std::vector<std::string>{c.record, "C4     4", "/END"}))) << c.record;
+    const dom::Node measure = m.XML()->documentElement().selectSingleNode("part/measure");
+    EXPECT_EQ(xmlOf(measure, "attributes"), c.attributes) << c.record;
+    EXPECT_EQ(measure.selectSingleNode("comment()").nodeValue(), c.code) << c.record;
+    EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                  {std::string(c.element) + " \"" + c.code + "\" on line 13 of MuseData file in.md",
+                                   std::string(c.why) + "; it is kept as a comment"}}))
+        << c.record;
   }
+  EXPECT_TRUE(boxes_->calls().empty());
 }
 
 TEST_F(Records, UnrecognisedAttributeCodesWarnOncePerFile) {
@@ -660,11 +721,14 @@ TEST_F(Records, AttributesWritten) {
 }
 
 TEST_F(Records, BackupAndForwardRecords) {
+  // A record of a damaged word is read by its first column ("bogus" is a
+  // backspace).
   const dom::Document doc = body({"back  12", "irest  8      2        2", "back   8      2 3      2", "bogus  1"});
   EXPECT_EQ(xmlOf(doc, "//backup|//forward"),
             "<backup><duration>12</duration></backup>"
             "<forward><duration>8</duration><voice>2</voice><staff>2</staff></forward>"
-            "<backup><duration>8</duration><pass-number>3</pass-number></backup>");
+            "<backup><duration>8</duration><pass-number>3</pass-number></backup>"
+            "<backup><duration>1</duration></backup>");
   const auto lines = written(
       "<measure><backup><duration>8</duration><voice>1</voice><pass-number>2</pass-number><staff>2</staff></backup>"
       "</measure>");

@@ -113,6 +113,15 @@ TEST(NumberRules, NumericTest) {
   for (const char* no : {"", " ", "-", "1-", "0x10", "1,5", "e3", "1 2"}) EXPECT_FALSE(rt::isNumeric(no)) << no;
 }
 
+// The non-raising reading gives what toInt32 gives, and nothing where
+// toInt32 raises.
+TEST(NumberRules, Int32OfReadsWhatToInt32Reads) {
+  for (const char* text : {"0", "-7", " +12 ", "2.5", "3.5", "1E3", "2147483647", "-2147483648"})
+    EXPECT_EQ(rt::int32Of(text), rt::toInt32(std::string_view(text))) << text;
+  for (const char* text : {"", "x", "4x", "2147483648", "-2147483649", "1e99", "1e999"})
+    EXPECT_EQ(rt::int32Of(text), std::nullopt) << text;
+}
+
 TEST(NumberRules, FormatNumber) {
   EXPECT_EQ(rt::formatNumber(2), "2");
   EXPECT_EQ(rt::formatNumber(-0.5), "-0.5");

@@ -1,11 +1,15 @@
 #pragma once
-// Directions and chord symbols of two partwise scores, compared by time,
-// for round trips. A direction stands at the time of the place it is
-// written (where the next note of the stream would start) plus its
-// `offset`; each of its direction types counts on its own (a trip may split
-// or join directions). A chord symbol stands on the entry it is written
-// before: its root, kind, degrees and bass are compared at that entry's
-// time, without its `offset` (the host holds a chord on an entry).
+// Directions and chord symbols of two partwise scores, compared by time and
+// by place, for round trips. A direction's place is where it is written in
+// the note stream: the time at which the next note of the stream would
+// start, the entry it is written before. It stands at the time of its place
+// plus its `offset`; each of its direction types counts on its own (a trip
+// may split or join directions). Both must hold: a reader that places a
+// direction at its next note, as many do, shows one written before another
+// note on that note, whatever its offset says. A chord symbol stands on the
+// entry it is written before: its root, kind, degrees and bass are compared
+// at that entry's time, without its `offset` (the host holds a chord on an
+// entry).
 //
 // `CompareDirections` answers "" when the two agree, else one readable line
 // per difference (at most `limit`), naming the part, the measure's position
@@ -51,6 +55,7 @@ struct TimedMark {
   std::string staff;
   std::string what;
   Time time;
+  Time place;            // where it is written: the start of the entry it is written before
   double tolerance = 0;  // in quarters, by the written part's divisions
 };
 
@@ -110,7 +115,7 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
       // as placement noise (below 48 of the host's 1024 a quarter).
       auto mark = [&](const dom::Node& element, std::string what, long long at) {
         marks.push_back({childText(element, "staff", "1"), std::move(what), Time{at, divisions},
-                         std::max(0.5 / static_cast<double>(divisions), 47.0 / 1024)});
+                         Time{cursor, divisions}, std::max(0.5 / static_cast<double>(divisions), 47.0 / 1024)});
       };
       for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
         if (n.nodeType() != dom::NodeType::Element) continue;
@@ -143,6 +148,7 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
 // "" when both scores hold the same directions and chord symbols at the
 // same times, else the differences.
 inline std::string CompareDirections(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  using direction_detail::Time;
   using direction_detail::TimedMark;
   const auto a = direction_detail::TimedMarks(expected);
   const auto b = direction_detail::TimedMarks(actual);
@@ -162,13 +168,21 @@ inline std::string CompareDirections(const dom::Node& expected, const dom::Node&
       const std::string where = "part " + std::to_string(p + 1) + " measure " + std::to_string(m + 1);
       for (auto& [key, both] : kinds) {
         auto& [xs, ys] = both;
-        const auto early = [](const TimedMark& l, const TimedMark& r) { return l.time.quarters() < r.time.quarters(); };
+        const auto early = [](const TimedMark& l, const TimedMark& r) {
+          return std::pair(l.time.quarters(), l.place.quarters()) < std::pair(r.time.quarters(), r.place.quarters());
+        };
         std::stable_sort(xs.begin(), xs.end(), early);
         std::stable_sort(ys.begin(), ys.end(), early);
         const std::string what = where + " staff " + key.first + ": " + key.second;
+        const auto apart = [](const Time& x, const Time& y, double tolerance) {
+          return std::abs(x.quarters() - y.quarters()) > tolerance + 1e-9;
+        };
         for (std::size_t i = 0; i < std::min(xs.size(), ys.size()); ++i)
-          if (std::abs(xs[i].time.quarters() - ys[i].time.quarters()) > ys[i].tolerance + 1e-9)
+          if (apart(xs[i].time, ys[i].time, ys[i].tolerance))
             report(what + " at " + xs[i].time.text() + ", got at " + ys[i].time.text());
+          else if (apart(xs[i].place, ys[i].place, ys[i].tolerance))
+            report(what + " at " + xs[i].time.text() + " before the entry at " + xs[i].place.text() +
+                   ", got before the entry at " + ys[i].place.text());
         for (std::size_t i = ys.size(); i < xs.size(); ++i) report(what + " at " + xs[i].time.text() + " missing");
         for (std::size_t i = xs.size(); i < ys.size(); ++i) report(what + " at " + ys[i].time.text() + " extra");
       }

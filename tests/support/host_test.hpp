@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetErrorsForTesting();
-    SetErrorLogObserver([this](const std::string& line) { log.push_back(line); });
+    logKinds.clear();
+    SetErrorLogKindObserver([this](LogKind kind, const std::string& line) {
+      log.push_back(line);
+      logKinds[line] = kind;
+    });
     host::SetCurrentModule(&module);
   }
   void TearDown() override {
@@ -31,6 +36,8 @@ class HostTest : public ::testing::Test {
   host::Document doc;
   host::DocumentModule module{doc};
   std::vector<std::string> log;
+  // The kind of each line logged since the set-up, by its text.
+  std::map<std::string, LogKind> logKinds;
 };
 
 // The error that `f` raises (number 0 and empty texts when it raises none).

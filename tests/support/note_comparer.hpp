@@ -9,8 +9,11 @@
 // `limit`), each naming the part, the measure's and the note's position.
 // What a trip through the host may change is not a difference: the numbers
 // of parts and measures, the names of voices (compared as a renaming, the
-// same in the whole part), and a duration by less than the host's unit (a
-// 1024th of a quarter: triplets come back as 341 and 342 of them). Nor is
+// same in the whole part), and a duration the host cannot hold by less than
+// its unit (a 1024th of a quarter): one that is no whole number of that unit
+// and that the note's tuplet does not give exactly. A tuplet note whose
+// duration its type and time modification give comes back exactly (a
+// triplet eighth as 1/3 of a quarter, never 341/1024). Nor is
 // what the format says in two ways: a rest that is not printed is time
 // passing, as a `forward` is (neither counts as a note), and a chord's
 // arpeggio, fermata, articulations, ornaments and technical marks other
@@ -39,6 +42,9 @@ struct ScoreNote {
   std::string pitch;          // "C#4", "C(+0.5)4", "unpitched E4", "rest" or "rest D3"
   std::string duration;       // quarters as a reduced fraction ("1/3"), or "grace"
   double quarters = 0;        // the same as a number (0 for a grace note)
+  // The host holds the duration exactly: a whole number of 1024ths of a
+  // quarter, or what the note's type and time modification give.
+  bool held = true;
   std::string voice;          // "1" when absent
   std::string staff;          // "1" when absent
   std::string tie;            // "", "start", "stop" or "start stop"
@@ -142,6 +148,38 @@ inline std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The written value of a note type with dots in 4096ths of a quarter (a
+// 1024th with four dots is still whole there); 0 for no type.
+inline long long WrittenValue(const std::string& type, int dots) {
+  static const std::map<std::string, long long> kBase = {
+      {"maxima", 131072}, {"long", 65536},  {"breve", 32768}, {"whole", 16384}, {"half", 8192},
+      {"quarter", 4096},  {"eighth", 2048}, {"16th", 1024},   {"32nd", 512},    {"64th", 256},
+      {"128th", 128},     {"256th", 64},    {"512th", 32},    {"1024th", 16}};
+  const auto base = kBase.find(Trim(type));
+  if (base == kBase.end()) return 0;
+  long long value = base->second, add = base->second;
+  for (int d = 0; d < dots && add > 1; ++d) value += add /= 2;
+  return value;
+}
+
+// Whether the host holds a duration of `duration` at `divisions` exactly:
+// a whole number of its unit, or the note's written value under its time
+// modification.
+inline bool HeldExactly(const dom::Node& note, long long duration, long long divisions) {
+  if (divisions <= 0 || duration * 1024 % divisions == 0) return true;
+  const dom::Node modification = child(note, "time-modification");
+  const long long written = WrittenValue(childText(note, "type"), static_cast<int>(note.selectNodes("dot").length()));
+  if (!modification || written == 0) return false;
+  long long actual = 0, normal = 0;
+  try {
+    actual = std::stoll(childText(modification, "actual-notes", "0"));
+    normal = std::stoll(childText(modification, "normal-notes", "0"));
+  } catch (...) {
+    return false;
+  }
+  return actual > 0 && duration * 4096 * actual == written * normal * divisions;
 }
 
 // A chord symbol: root, kind (trimmed), degrees and bass.
@@ -253,6 +291,7 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
         const bool grace = bool(detail::child(n, "grace"));
         s.duration = grace ? "grace" : detail::Fraction(duration, divisions);
         s.quarters = grace ? 0.0 : static_cast<double>(duration) / static_cast<double>(divisions);
+        s.held = grace || detail::HeldExactly(n, duration, divisions);
         s.voice = detail::childText(n, "voice", "1");
         s.staff = detail::childText(n, "staff", "1");
         s.tie = detail::TieText(n);
@@ -305,7 +344,7 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
       for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         const std::string voice = voices.emplace(x[i].voice, y[i].voice).first->second;
         const bool sameDuration = x[i].duration == y[i].duration ||
-                                  (x[i].duration != "grace" && y[i].duration != "grace" &&
+                                  (!x[i].held && y[i].duration != "grace" &&
                                    std::abs(x[i].quarters - y[i].quarters) * 1024 < 1);
         ScoreNote same = y[i];
         if (sameDuration) same.duration = x[i].duration;

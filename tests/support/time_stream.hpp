@@ -12,8 +12,10 @@
 //   and `time` of the part; a measure is not checked while the time is
 //   unknown).
 // `durationsScaledError` compares one part before and after its divisions
-// were reduced from 1024 a quarter: each duration after is the one before x
-// divisions / 1024 (for a tuplet note, that value rounded).
+// were changed from 1024 a quarter: each duration after is the one before x
+// divisions / 1024, except that a tuplet note, a backup and a forward (which
+// may span part of a tuplet) take their exact time, less than one EDU from
+// the host's rounded one.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -142,10 +144,13 @@ inline std::string durationsScaledError(const dom::Node& before, const dom::Node
     const std::int64_t edu = whole(was.item(i).text());
     const std::int64_t now = whole(is.item(i).text());
     if (edu < 0 || now < 0) return "duration " + std::to_string(i + 1) + " is not whole";
-    const bool tuplet = static_cast<bool>(child(is.item(i).parentNode(), "time-modification"));
-    const bool exact = now * 1024 == edu * divisions;
-    const bool rounded = tuplet && (now * 1024 - edu * divisions) * 2 <= 1024 && (edu * divisions - now * 1024) * 2 <= 1024;
-    if (!exact && !rounded)
+    const dom::Node parent = is.item(i).parentNode();
+    const bool exactTime = static_cast<bool>(child(parent, "time-modification")) || isElement(parent, "backup") ||
+                           isElement(parent, "forward");
+    const std::int64_t off = now * 1024 - edu * divisions;
+    const bool exact = off == 0;
+    const bool nearTheHost = exactTime && off < divisions && -off < divisions;
+    if (!exact && !nearTheHost)
       return "duration " + std::to_string(i + 1) + ": " + std::to_string(edu) + " EDU became " + std::to_string(now) +
              " at divisions " + std::to_string(divisions);
   }

@@ -42,8 +42,8 @@ lacks() {
   if grep -qF -- "$2" "$1"; then echo "FAIL $3: $1 holds '$2'"; sed 's/^/  /' "$1"; failures=$((failures + 1)); else
     passed=$((passed + 1)); fi
 }
-# read_only FOLDER WHAT: sets ro_run to what runs a command with FOLDER
-# mounted read-only, for the super user, who may write it all the same;
+# read_only PATH WHAT: sets ro_run to what runs a command with PATH (a folder
+# or a file) mounted read-only, for the super user, who may write it all the same;
 # nothing for anyone else (whose own rights the caller takes away), and
 # "skip" where no mount namespace is to be had.
 read_only() {
@@ -77,8 +77,13 @@ has out "Exit codes: 0 success, 1 failure" help
 expect 2 "no arguments" "$kestrin"
 expect 2 "unknown option" "$kestrin" export song.doc -o x.xml --frobnicate
 expect 2 "bad type" "$kestrin" export song.doc -o x.xml --type midi
-expect 2 "keep without MuseData" "$kestrin" import "$examples/minuet.xml" -o new.doc --keep k.xml
-absent new.doc "keep without MuseData"
+# The options of a MuseData import with a score would be passed over.
+for option in "--keep k.xml" "--group score"; do
+  # shellcheck disable=SC2086
+  expect 2 "$option without MuseData" "$kestrin" import "$examples/minuet.xml" -o new.doc $option
+  has err "kestrin: ${option% *} applies to MuseData imports" "$option without MuseData"
+  absent new.doc "$option without MuseData"
+done
 
 # The menu follows the document; the About box shows the version.
 expect 0 "menu with music" "$kestrin" menu song.doc
@@ -257,10 +262,11 @@ for score in other-public.xml web.xml beside/score.xml; do
     expect 0 "$name" "${offline[@]}" "$kestrin" import "$score" -o foreign.doc
   fi
   has foreign.doc "    note Tcd=" "$name"
-  # A remark, not a failure: the log says so, and so does the summary.
+  # A remark, not a failure: the log says so, and the summary names it.
   has "$XDG_STATE_HOME/kestrin/KestrinError.log" \
     "	Notice	$work/$score: its DOCTYPE names definitions that are never read here" "$name"
-  has err "kestrin: 0 marks skipped, 0 values held; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" "$name"
+  has err "kestrin: 0 marks skipped, 0 values held, 1 notice; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" \
+    "$name"
 done
 # Invalid by our definitions: our message, naming the file and the line.
 sed '/<part-list>/,/<\/part-list>/d' other-public.xml > other-invalid.xml
@@ -312,6 +318,9 @@ readonly_run=("${ro_run[@]}")
 if [ "${readonly_run[0]:-}" != skip ]; then
   mkdir ro-out
   expect 0 "read-only settings: export" "${readonly_run[@]}" "$kestrin" export minuet.doc -o ro-out/x.xml
+  # (the export's new folder is what it would remember)
+  has err "kestrin: 0 marks skipped, 0 values held, 1 error; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" \
+    "read-only settings: export"
   expect 0 "read-only settings: import" "${readonly_run[@]}" "$kestrin" import "$examples/minuet.xml" -o ro-out/x.doc
   has ro-out/x.doc "    note Tcd=" "read-only settings: import"
   has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not write the remembered settings to $settings" \
@@ -398,6 +407,13 @@ expect 0 "summary, verbose" "$kestrin" --verbose import "$lossy" -o lossy.doc --
 has err "kestrin: warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "summary, verbose"
 has err "kestrin: notice: Part 1, measure 1: the tempo 66.5 is held as 66" "summary, verbose"
 has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log $log" "summary, verbose"
+# Marks skipped, a value held and a remark in one run: each counted, so the
+# counts account for every line.
+sed "s/$doctype/$other_public/" "$lossy" > lossy-foreign.xml
+expect 0 "summary with a remark" "$kestrin" --verbose import lossy-foreign.xml -o lossy-foreign.doc
+has err "kestrin: notice: $work/lossy-foreign.xml: its DOCTYPE names definitions that are never read here" \
+  "summary with a remark"
+has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 4 lines in the log $log" "summary with a remark"
 expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
 lacks err "in the log" "no summary"
 
@@ -452,6 +468,52 @@ if [ "${run_locked[0]:-}" != skip ]; then
   has err "-o locked/x.xml: the folder $work/locked cannot be written" "read-only folder: export"
 fi
 chmod u+w locked
+# An existing output that cannot be written is not replaced, though a rename
+# in its folder would replace it: named before any work and before the
+# question, whatever --force says (for the super user, who may write it all
+# the same, the file is mounted read-only).
+why="Permission denied"
+[ "$(id -u)" -eq 0 ] && why="Read-only file system"
+for target in ro.xml ro.doc ro-kept.xml; do
+  echo "keep me" > "$target"
+  chmod a-w "$target"
+done
+read_only "$work/ro.xml" "a read-only output file"
+if [ "${ro_run[0]:-}" != skip ]; then
+  expect 1 "read-only file: export" "${ro_run[@]}" "$kestrin" export minuet.doc -o ro.xml --force
+  has err "kestrin: -o ro.xml: the file $work/ro.xml cannot be replaced: $why" "read-only file: export"
+  lacks err "already exists" "read-only file: export"
+  read_only "$work/ro.doc" "a read-only output file"
+  expect 1 "read-only file: import" "${ro_run[@]}" "$kestrin" import "$examples/minuet.xml" -o ro.doc --force
+  has err "kestrin: -o ro.doc: the file $work/ro.doc cannot be replaced: $why" "read-only file: import"
+  lacks err "already exists" "read-only file: import"
+  read_only "$work/ro-kept.xml" "a read-only output file"
+  expect 1 "read-only file: kept score" "${ro_run[@]}" "$kestrin" import "$examples/duet" -o ro-new.doc \
+    --keep ro-kept.xml --force
+  has err "kestrin: --keep ro-kept.xml: the file $work/ro-kept.xml cannot be replaced: $why" "read-only file: kept score"
+  absent ro-new.doc "read-only file: kept score"
+  for target in ro.xml ro.doc ro-kept.xml; do has "$target" "keep me" "read-only file $target"; done
+fi
+chmod u+w ro.xml ro.doc ro-kept.xml
+# A folder named as a document or an output: said in plain words, a
+# failure, nothing written and no question asked.
+mkdir -p a-folder
+expect 1 "folder as the document: export" "$kestrin" export a-folder -o from-folder.xml
+has err "kestrin: a-folder is a folder, not a document" "folder as the document: export"
+absent from-folder.xml "folder as the document: export"
+expect 1 "folder as the document: menu" "$kestrin" menu a-folder
+has err "kestrin: a-folder is a folder, not a document" "folder as the document: menu"
+expect 1 "folder as the document: --into" "$kestrin" import "$examples/minuet.xml" --into a-folder -o into-folder.doc
+has err "kestrin: --into a-folder is a folder, not a document" "folder as the document: --into"
+absent into-folder.doc "folder as the document: --into"
+expect 1 "folder as the output: export" "$kestrin" export minuet.doc -o a-folder --force
+has err "kestrin: -o a-folder is a folder; name the file to write" "folder as the output: export"
+expect 1 "folder as the output: import" "$kestrin" import "$examples/minuet.xml" -o a-folder --force
+has err "kestrin: -o a-folder is a folder; name the file to write" "folder as the output: import"
+lacks err "already exists" "folder as the output: import"
+expect 1 "folder as the kept score" "$kestrin" import "$examples/duet" -o kept-folder.doc --keep a-folder --force
+has err "kestrin: --keep a-folder is a folder; name the file to write" "folder as the kept score"
+absent kept-folder.doc "folder as the kept score"
 
 # Options that would do nothing are wrong usage.
 expect 2 "--part with a Quavrel output" "$kestrin" export minuet.doc -o part2.xml --part 2

@@ -30,8 +30,9 @@ constexpr const char* kFooter =
     "before or after the command.\n"
     "\n"
     "A command whose run wrote to the error log ends with one line on standard\n"
-    "error: the marks skipped, the values held at their nearest form, and the\n"
-    "log's path; --verbose prints the lines themselves before it.\n"
+    "error: the marks skipped, the values held at their nearest form, the other\n"
+    "notices and the errors (these two only when there are any), the lines written\n"
+    "and the log's path; --verbose prints the lines themselves before it.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
     "3 cancelled (a question answered No).";
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
                       "is replaced (else it is answered No)");
   importCmd->add_option("--into", imp.into, "an existing empty document to import into (default: a new one)");
   importCmd->add_option("--type", imp.type, "quavrel or musedata (default: musedata when every FILE ends in .msd)");
-  importCmd->add_option("--group", imp.group, "the MuseData group type (default: score)");
+  importCmd->add_option("--group", imp.group, "the MuseData group type (default: score); MuseData imports only");
   importCmd->add_option("--keep", imp.keep, "also keep the score converted from MuseData in this file");
   importCmd
       ->add_option("--host-version", imp.hostVersion,

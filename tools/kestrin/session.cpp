@@ -127,7 +127,7 @@ class OptionsUser : public trelmont::DialogUser {
   void useImport(trelmont::ImportDialog& d) override {
     d.clickFileType(type);
     if (type == kMuseDataFile) {
-      d.typeMuseDataType(import->group);
+      if (import->group) d.typeMuseDataType(*import->group);
       d.clickSaveQuavrel(!import->keep.empty());
     }
     if (import->files.size() == 1) {
@@ -338,16 +338,42 @@ bool folderExists(const std::string& path, const char* option) {
   return false;
 }
 
-// An output goes into a folder that may be written; said before any work,
-// naming the folder (the plug-in's own message would blame the file). A
-// folder that does not exist is the dialogs' to say.
-bool folderWritable(const std::string& path, const char* option) {
-  if (path.empty()) return true;
-  const fsys::path folder = fsys::path(absolutePath(path)).parent_path();
+bool isFolder(const std::string& path) {
   std::error_code ec;
-  if (!fsys::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) == 0) return true;
-  std::cerr << "kestrin: " << option << " " << path << ": the folder " << folder.string()
-            << " cannot be written: " << std::strerror(errno) << "\n";
+  return !path.empty() && fsys::is_directory(path, ec);
+}
+
+// A folder named as a document to read; said in plain words before any work
+// (opening it would fail with "Path/File access error").
+bool documentIsFolder(const std::string& path, const std::string& option = {}) {
+  if (!isFolder(path)) return false;
+  std::cerr << "kestrin: " << (option.empty() ? "" : option + " ") << path << " is a folder, not a document\n";
+  return true;
+}
+
+// An output goes where it may be written; said before any work, naming what
+// stands in the way (the plug-in's own messages would blame the file or name
+// nothing): a folder of the output's name, a folder that may not be written,
+// or an existing file that may not be written. Such a file is not replaced,
+// although a rename over it would succeed in a folder that may be written:
+// the writer refuses it as the system refuses to write it, and that refusal
+// is told here, before the question whether to replace it. A folder that
+// does not exist is the dialogs' to say.
+bool outputWritable(const std::string& path, const char* option) {
+  if (path.empty()) return true;
+  if (isFolder(path)) {
+    std::cerr << "kestrin: " << option << " " << path << " is a folder; name the file to write\n";
+    return false;
+  }
+  const std::string file = absolutePath(path);
+  const std::string folder = fsys::path(file).parent_path().string();
+  if (!isFolder(folder)) return true;
+  const bool folderRefused = ::access(folder.c_str(), W_OK) != 0;
+  if (!folderRefused && (!rt::fs::FileExists(file) || ::access(file.c_str(), W_OK) == 0)) return true;
+  const int why = errno;
+  std::cerr << "kestrin: " << option << " " << path << ": "
+            << (folderRefused ? "the folder " + folder + " cannot be written" : "the file " + file + " cannot be replaced")
+            << ": " << std::strerror(why) << "\n";
   return false;
 }
 
@@ -405,10 +431,6 @@ bool checkType(std::string& type, const char* option) {
 int runImport(const ImportOptions& given, const RunSettings& settings) {
   ImportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;
-  const auto isFolder = [](const std::string& f) {
-    std::error_code ec;
-    return fsys::is_directory(f, ec);
-  };
   if (const auto named = std::find_if(options.files.begin(), options.files.end(), isFolder);
       named != options.files.end()) {
     const std::string folder = *named;
@@ -433,8 +455,10 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     std::cerr << "kestrin: several files can only be MuseData parts\n";
     return kUsage;
   }
-  if (!museData && !options.keep.empty()) {
-    std::cerr << "kestrin: --keep applies to MuseData imports\n";
+  // An option of MuseData would be passed over without a word.
+  if (const char* option = !options.keep.empty() ? "--keep" : options.group ? "--group" : nullptr;
+      option && !museData) {
+    std::cerr << "kestrin: " << option << " applies to MuseData imports\n";
     return kUsage;
   }
   for (const std::string& f : options.files) {
@@ -464,8 +488,9 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     std::cerr << "kestrin: --host-version applies to a new document, not to --into\n";
     return kUsage;
   }
+  if (documentIsFolder(options.into, "--into")) return kFailure;
   if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
-  if (!folderWritable(options.output, "-o") || !folderWritable(options.keep, "--keep")) return kFailure;
+  if (!outputWritable(options.output, "-o") || !outputWritable(options.keep, "--keep")) return kFailure;
   if (!mayReplace(options.output, options.force, "Save Document As") ||
       !mayReplace(options.keep, options.force, trelmont::LoadResString(136))) {
     return kCancelled;
@@ -510,7 +535,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
     return kUsage;
   }
   if (outputIsInput(options.output, "-o", {options.document})) return kUsage;
-  if (!folderWritable(options.output, "-o")) return kFailure;
+  if (documentIsFolder(options.document) || !outputWritable(options.output, "-o")) return kFailure;
   Host h;
   if (!loadInto(h, options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);
@@ -529,6 +554,7 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
 }
 
 int runMenu(const std::string& document, const RunSettings& settings) {
+  if (documentIsFolder(document)) return kFailure;
   Host h;
   if (!loadInto(h, document, settings)) return kFailure;
   h.prepare(absolutePath(document), settings);
@@ -583,9 +609,18 @@ void LogReport::print(std::ostream& out) const {
   auto count = [](std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
+  // The two counts always stand, as scripts read them; the lines of other
+  // kinds are named when there are any, so that the counts account for every
+  // line. A held value is a notice too: the others are remarks (definitions
+  // read offline). A held value whose line never reached the log is no
+  // remark.
+  const std::int64_t remarks = std::max<std::int64_t>(0, errors.NoticeLines - errors.HeldValues);
   out << "kestrin: " << count(errors.SkippedMarks, "mark", "marks") << " skipped, "
-      << count(errors.HeldValues, "value", "values") << " held; " << count(errors.LinesLogged, "line", "lines")
-      << " in the log " << rt::printableText(errors.LogFilePath) << "\n";
+      << count(errors.HeldValues, "value", "values") << " held";
+  if (remarks) out << ", " << count(remarks, "notice", "notices");
+  if (errors.ErrorLines) out << ", " << count(errors.ErrorLines, "error", "errors");
+  out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::printableText(errors.LogFilePath)
+      << "\n";
 }
 
 }  // namespace kestrin

@@ -4,6 +4,7 @@
 // does, answers the dialogs and message boxes from the command line, and
 // saves the document after an import.
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct ImportOptions {
   bool force = false;  // replace an existing output
   std::string into;
   std::string type;  // "quavrel", "musedata" or empty (from the extensions)
-  std::string group = "score";
+  std::optional<std::string> group;  // the MuseData group type; unset: the dialog's own ("score")
   std::string keep;
   int hostVersion = 0;  // the new document's host version; 0: the newest
 };
