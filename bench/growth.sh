@@ -27,6 +27,7 @@ all_jobs=(
   "dynamics import dynamics 8000"
   "dynamics-musedata import dynamics-musedata 8000"
   "parts import parts 4000"
+  "jumps import jumps 8000"
   "parts-export export parts 4000"
   "long-measure import long-measure 16000"
   "long-measure-export export long-measure 16000"
