@@ -151,7 +151,7 @@ void Document::journalRecord(const KindSpec& kind, const Key& key, std::optional
   Undo u;
   u.kind = kind.index;
   u.key = key;
-  u.before = std::move(before);
+  if (before) u.before = std::make_unique<Record>(std::move(*before));
   journal_.push_back(std::move(u));
 }
 
@@ -348,7 +348,7 @@ void Document::journalFrame(std::int16_t number, FrameData& frame) {
   Undo u;
   u.what = Undo::What::Frame;
   u.key.v[0] = number;
-  u.frameBefore = frame;
+  u.frameBefore = std::make_unique<FrameData>(frame);
   journal_.push_back(std::move(u));
   // From here on the block holds what puts the frame back.
   frame.born = journalPlace();
@@ -382,7 +382,7 @@ void Document::restoreFrame(std::int16_t number, std::optional<FrameData> data) 
     Undo u;
     u.what = Undo::What::Frame;
     u.key.v[0] = number;
-    if (f) u.frameBefore = *f;
+    if (f) u.frameBefore = std::make_unique<FrameData>(*f);
     journal_.push_back(std::move(u));
   }
   frames_.Restore(number, std::move(data));
@@ -394,7 +394,7 @@ void Document::setRawText(std::int16_t tag, std::int16_t number, std::string ans
     Undo u;
     u.what = Undo::What::RawText;
     u.key.v = {tag, number, 0};
-    if (auto it = texts_.Raw.find(key); it != texts_.Raw.end()) u.textBefore = it->second;
+    if (auto it = texts_.Raw.find(key); it != texts_.Raw.end()) u.textBefore = std::make_unique<std::string>(it->second);
     journal_.push_back(std::move(u));
   }
   texts_.Raw[key] = std::move(ansi);
@@ -408,7 +408,7 @@ void Document::setLyricText(int kind, std::int16_t number, std::string ansi) {
     u.what = Undo::What::LyricText;
     u.kind = kind;
     u.key.v[0] = number;
-    if (auto it = store.find(number); it != store.end()) u.textBefore = it->second;
+    if (auto it = store.find(number); it != store.end()) u.textBefore = std::make_unique<std::string>(it->second);
     journal_.push_back(std::move(u));
   }
   store[number] = std::move(ansi);
@@ -436,7 +436,7 @@ void Document::cancelEdit() {
   std::vector<std::size_t> savedMarks;
   savedMarks.swap(marks_);
   // Puts back a text as it was, or removes it when it was not there.
-  auto restoreText = [](auto& map, const auto& key, std::optional<std::string>& before) {
+  auto restoreText = [](auto& map, const auto& key, std::unique_ptr<std::string>& before) {
     if (before) map.insert_or_assign(key, std::move(*before));
     else map.erase(key);
   };
@@ -446,13 +446,15 @@ void Document::cancelEdit() {
       case Undo::What::Record: {
         auto& table = tables_[it->kind];
         auto at = table.find(it->key);
-        renumbered(it->kind, at == table.end() ? nullptr : &at->second, it->before ? &*it->before : nullptr);
+        renumbered(it->kind, at == table.end() ? nullptr : &at->second, it->before.get());
         if (it->before) table.insert_or_assign(it->key, std::move(*it->before));
         else if (at != table.end()) table.erase(at);
         recordsChanged(it->kind, &it->key);
         break;
       }
-      case Undo::What::Frame: frames_.Restore(n0, std::move(it->frameBefore)); break;
+      case Undo::What::Frame:
+        frames_.Restore(n0, it->frameBefore ? std::optional<FrameData>(std::move(*it->frameBefore)) : std::nullopt);
+        break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;
       case Undo::What::LyricText: restoreText(texts_.Lyrics[it->kind], n0, it->textBefore); break;
     }

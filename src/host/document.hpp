@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,9 +174,28 @@ class Document {
     enum class What { Record, Frame, RawText, LyricText } what = What::Record;
     int kind = -1;  // record kind, or lyric kind
     Key key;        // record keys; frame number; (tag, number); (number)
-    std::optional<Record> before;
-    std::optional<FrameData> frameBefore;
-    std::optional<std::string> textBefore;
+    // What the change replaced (null: nothing was there), each held apart:
+    // most entries of a block are records it made, which keep nothing, and
+    // a whole import journals hundreds of thousands of them.
+    std::unique_ptr<Record> before;
+    std::unique_ptr<FrameData> frameBefore;
+    std::unique_ptr<std::string> textBefore;
+
+    Undo() = default;
+    Undo(Undo&&) = default;
+    Undo& operator=(Undo&&) = default;
+    // A copy of the document copies its journal whole.
+    Undo(const Undo& o)
+        : what(o.what), kind(o.kind), key(o.key), before(copied(o.before)), frameBefore(copied(o.frameBefore)),
+          textBefore(copied(o.textBefore)) {}
+    Undo& operator=(const Undo& o) { return *this = Undo(o); }
+    ~Undo() = default;
+
+   private:
+    template <class T>
+    static std::unique_ptr<T> copied(const std::unique_ptr<T>& p) {
+      return p ? std::make_unique<T>(*p) : nullptr;
+    }
   };
   // A change of the record of the kind (index) under `key`, or of every
   // kind (-1).
