@@ -1,7 +1,8 @@
 // A CR that no LF follows, handed to the parser as the LF it reads it as.
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+
+#include <libxml/encoding.h>
 
 #include "dom/internal.hpp"
 
@@ -19,27 +20,28 @@ constexpr unsigned kLineFeed = 0x0A;
 // unit 0x0D (EBCDIC) and the unusual byte orders of UCS-4 are left alone.
 void LineEnds::decide(const unsigned char* b, std::size_t n) {
   width_ = 1;
-  if (n < 2) return;
-  const auto starts = [&](std::initializer_list<unsigned> bytes) {
-    if (bytes.size() > n) return false;
-    std::size_t i = 0;
-    for (const unsigned v : bytes)
-      if (b[i++] != v) return false;
-    return true;
-  };
-  if (starts({0x00, 0x00, 0x00, 0x3C}) || starts({0x00, 0x00, 0xFE, 0xFF})) {
-    width_ = 4;
-    bigEndian_ = true;
-  } else if (starts({0x3C, 0x00, 0x00, 0x00}) || starts({0xFF, 0xFE, 0x00, 0x00})) {
-    width_ = 4;
-  } else if (starts({0x00, 0x00, 0x3C, 0x00}) || starts({0x00, 0x3C, 0x00, 0x00}) ||
-             starts({0x4C, 0x6F, 0xA7, 0x94})) {
-    width_ = -1;
-  } else if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C, 0x00, 0x3F})) {
-    width_ = 2;
-    bigEndian_ = true;
-  } else if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00, 0x3F, 0x00})) {
-    width_ = 2;
+  switch (xmlDetectCharEncoding(b, static_cast<int>(n))) {
+    case XML_CHAR_ENCODING_UCS4BE:
+      width_ = 4;
+      bigEndian_ = true;
+      break;
+    case XML_CHAR_ENCODING_UCS4LE:
+      width_ = 4;
+      break;
+    case XML_CHAR_ENCODING_UCS4_2143:
+    case XML_CHAR_ENCODING_UCS4_3412:
+    case XML_CHAR_ENCODING_EBCDIC:
+      width_ = -1;
+      break;
+    case XML_CHAR_ENCODING_UTF16BE:
+      width_ = 2;
+      bigEndian_ = true;
+      break;
+    case XML_CHAR_ENCODING_UTF16LE:
+      width_ = 2;
+      break;
+    default:
+      break;
   }
 }
 
