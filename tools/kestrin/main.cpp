@@ -98,14 +98,8 @@ std::size_t HeapAhead(const CLI::App* importCmd, const kestrin::ImportOptions& i
                       const kestrin::ExportOptions& exp) {
   std::uintmax_t bytes = 0, perByte = 64;
   if (importCmd->parsed()) {
-    bool museData = imp.type == "musedata";
-    for (const std::string& f : imp.files) {
-      bytes += BytesOf(f);
-      std::error_code ec;
-      if (imp.type.empty() && (std::filesystem::is_directory(f, ec) || std::filesystem::path(f).extension() == ".msd"))
-        museData = true;
-    }
-    if (museData) perByte = 192;
+    for (const std::string& f : imp.files) bytes += BytesOf(f);
+    if (kestrin::importsMuseData(imp)) perByte = 192;
   } else if (exportCmd->parsed()) {
     bytes = BytesOf(exp.document);
   }

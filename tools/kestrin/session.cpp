@@ -428,6 +428,12 @@ bool checkType(std::string& type, const char* option) {
 
 }  // namespace
 
+bool importsMuseData(const ImportOptions& options) {
+  if (!options.type.empty()) return options.type == "musedata";
+  return std::any_of(options.files.begin(), options.files.end(), isFolder) ||
+         typeFromExtension(options.files) == "musedata";
+}
+
 int runImport(const ImportOptions& given, const RunSettings& settings) {
   ImportOptions options = given;
   if (!checkType(options.type, "--type")) return kUsage;

@@ -61,6 +61,10 @@ class LogReport {
   std::vector<Line> lines_;
 };
 
+// Whether the import reads MuseData: --type musedata, a folder of parts, or
+// without --type files that all end in .msd.
+bool importsMuseData(const ImportOptions& options);
+
 int runImport(const ImportOptions& options, const RunSettings& settings);
 int runExport(const ExportOptions& options, const RunSettings& settings);
 int runMenu(const std::string& document, const RunSettings& settings);
