@@ -191,6 +191,32 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
   ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
 }
 
+// The note that starts a tuplet also stops it (a start and a stop of one
+// number, as a tuplet of a single note is written).
+bool StopsWhereItStarts(const dom::Node& element, const dom::Node& start) {
+  if (!start) return false;
+  auto numberOf = [](const dom::Node& tuplet) {
+    const std::string number = rt::trim(Attribute(tuplet, "number"), rt::kWhiteSpace);
+    return number.empty() ? std::string("1") : number;
+  };
+  const std::string number = numberOf(start);
+  return bool(findPath(element, {"notations", "tuplet"}, [&](const dom::Node& tuplet) {
+    return attributeIs(tuplet, "type", "stop") && numberOf(tuplet) == number;
+  }));
+}
+
+// A tuplet that holds its first note alone (its start and stop on that note,
+// or a note that fills its value) ends there: the entries after it start
+// tuplets of their own or, where it did not reach its value, are timed as
+// written by a plain tuplet, so none of them takes its ratio.
+void EndTupletAtItsStart(Run& run, std::int16_t staff, std::int16_t layer, bool isGrace) {
+  Run::TupletState& t = TupletOf(run, staff, layer);
+  // The halving repair makes a tuplet of half the value complete.
+  const bool cutShort = t.Elapsed < t.Total && t.Elapsed * 2 != t.Total;
+  EndTuplet(run, staff, layer);
+  t.CutShort = cutShort && !isGrace;
+}
+
 // The host times a tuplet's entries by its ratio; the file's durations
 // give their time. Where the first note's duration and the ratio disagree
 // by a division or more (more than a writer's rounding), the tuplet takes
@@ -359,25 +385,28 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       run.Later->LoadTieAlteration(run, *entry, note.get(), orientation, placement);
 
     if (noteNumber <= 1) {
-      Run::TupletState& open = TupletOf(run, staff, event.Layer());
-      if (open.CutShort) {
-        open.CutShort = false;
-        LoadPlainTuplet(*entry, entryNumber);
-      }
+      Run::TupletState& t = TupletOf(run, staff, event.Layer());
+      const bool isGrace = (entry->Ef() & ef::Grace) != 0;
+      // A tuplet cut short before this entry would time it by its ratio; a
+      // grace note takes no time and leaves that to the next entry.
+      const bool afterCutShort = t.CutShort && !isGrace;
+      if (afterCutShort) t.CutShort = false;
       if (dom::Node timeModification = childElement(element, "time-modification")) {
-        Run::TupletState& t = TupletOf(run, staff, event.Layer());
         if (t.Total != 0) {
           // the entry belongs to the open tuplet
         } else if (t.Closed) {
           t.Closed = false;
           t.Entry = 0;
         } else {
-          LoadTuplet(run, *entry, entryNumber, timeModification, event,
-                     findPath(element, {"notations", "tuplet"},
-                              [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); }),
-                     stem, beamed, part);
+          const dom::Node start = findPath(element, {"notations", "tuplet"},
+                                           [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); });
+          LoadTuplet(run, *entry, entryNumber, timeModification, event, start, stem, beamed, part);
+          if (t.Total != 0 && (t.Elapsed >= t.Total || StopsWhereItStarts(element, start)))
+            EndTupletAtItsStart(run, staff, event.Layer(), isGrace);
         }
       }
+      // A tuplet of its own ends that timing, as a plain tuplet does.
+      if (afterCutShort && !(entry->Ef() & ef::TupletStart)) LoadPlainTuplet(*entry, entryNumber);
     }
 
     auto typeOfSize = [&](std::string_view size) {

@@ -4,6 +4,7 @@
 // file; then the rules that a small score shows best.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -585,6 +586,103 @@ TEST_F(PartLoading, PlainNotesAfterATupletCutShortKeepTheirTime) {
   EXPECT_EQ(notes, "");
   // The stops are plain notes: no time modification comes back on them.
   EXPECT_EQ(written->documentElement().selectNodes("//note[not(time-modification)]").length(), 2);
+}
+
+// The tuplet records of the document: entry, ratio and last entry (where
+// it is not the first), without the shape.
+std::vector<std::string> TupletTimes(const std::vector<std::string>& records) {
+  std::vector<std::string> out;
+  for (const std::string& r : records) {
+    const std::string key = r.substr(std::string("Tuplet ").size(), r.find(" 0 ") - std::string("Tuplet ").size());
+    const std::string fields = r.substr(r.find("Tupnum"));
+    const std::size_t end = std::min(fields.find(" Flag"), fields.find(" TupOff"));
+    out.push_back(key + ": " + fields.substr(0, end));
+  }
+  return out;
+}
+
+// A tuplet of one note, its start and stop on that note, as MuseScore writes
+// a dotted quarter in the time of a quarter: two such notes in a row are two
+// tuplets, each note timed by its own (the second joined the first, the
+// host timed it as written, and it came back half as long again, past the
+// measure's end). Exported again, every note keeps its duration and its
+// tuplet's start and stop, and every measure its length.
+TEST_F(PartLoading, TupletsOfOneNoteEndOnTheirNote) {
+  const std::string score = fileText(test::kImportData + "/other_programs/tuplets_of_one_note.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
+                                      "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                                      "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
+                                      "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                                      "10: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512",
+                                      "11: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=1",
+                                      "13: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+}
+
+// The other ways a tuplet holds its first note alone: a note that fills its
+// tuplet's value with no start or stop written, a start and a stop on a
+// note that the halving repair completes, and a start and a stop on a note
+// short of its tuplet's value, after which a plain note is timed as written
+// and a tuplet note starts its own tuplet (and no other record). Each comes
+// back with every note's duration, start and stop.
+TEST_F(PartLoading, ATupletHoldingItsFirstNoteAloneEndsThere) {
+  const auto tm = [](int actual, int normal, const std::string& type, const std::string& tuplets) {
+    return "<time-modification><actual-notes>" + std::to_string(actual) + "</actual-notes><normal-notes>" +
+           std::to_string(normal) + "</normal-notes>" + (type.empty() ? "" : "<normal-type>" + type + "</normal-type>") +
+           "</time-modification>" + (tuplets.empty() ? "" : "<notations>" + tuplets + "</notations>");
+  };
+  const std::string alone = "<tuplet type=\"start\"/><tuplet type=\"stop\"/>";
+  struct Case {
+    std::string name;
+    std::string notes;                  // a 2/4 measure, 36 divisions a quarter
+    std::vector<std::string> expected;  // TupletTimes of the document
+  };
+  const Case cases[] = {
+      {"filling its value, nothing written",
+       Note(Pitch("C", 5), 36, "quarter", "<dot/>" + tm(3, 2, "eighth", "")) +
+           Note(Pitch("D", 5), 36, "quarter", "<dot/>" + tm(3, 2, "eighth", "")),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512", "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"}},
+      {"halved",
+       Note(Pitch("C", 5), 36, "half", tm(2, 1, "", alone)) + Note(Pitch("D", 5), 36, "half", tm(2, 1, "", alone)),
+       {"1: Tupnum=2 Tupsymdur=1024 Refnum=1 Refdur=1024", "2: Tupnum=2 Tupsymdur=1024 Refnum=1 Refdur=1024 EndEnt=1"}},
+      {"short of its value, then a plain note",
+       Note(Pitch("C", 5), 24, "quarter", tm(3, 2, "eighth", alone)) + Note(Pitch("D", 5), 36, "quarter") +
+           Note(Pitch("E", 5), 12, "eighth", tm(3, 2, "", alone)),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512", "2: Tupnum=1 Tupsymdur=1024 Refnum=1 Refdur=1024 EndEnt=1",
+        "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2"}},
+      {"short of its value, then a triplet",
+       Note(Pitch("C", 5), 24, "quarter", tm(3, 2, "eighth", alone)) +
+           Note(Pitch("D", 5), 12, "eighth", tm(3, 2, "", "<tuplet type=\"start\"/>")) +
+           Note(Pitch("E", 5), 12, "eighth", tm(3, 2, "", "")) +
+           Note(Pitch("F", 5), 12, "eighth", tm(3, 2, "", "<tuplet type=\"stop\"/>")) +
+           Note(Pitch("G", 5), 12, "eighth", tm(3, 2, "", alone)),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512", "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+        "5: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string score = OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", c.notes, "", 36);
+    const Outcome o = load(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(TupletTimes(records("Tuplet")), c.expected);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(testing_support::timeStreamError(*written), "");
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(score));
+    EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+  }
 }
 
 // A time modification with no notes on a side writes no tuplet: the entries
