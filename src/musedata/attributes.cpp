@@ -133,21 +133,25 @@ bool Quavrel::ParseAttributes() {
           appendElement(key, "fifths", fifths);
           break;
         }
-        case 'Q':
+        case 'Q': {
           settleDivisions();
           unknownDivisions.clear();
-          if (rt::isNumeric(codeValue(item))) {
+          const std::string value = codeValue(item);
+          if (rt::int32Of(value)) {
             divisions = numbered("divisions", item);
-            divisions_ = codeValue(item);
+            divisions_ = value;
             break;
           }
+          // Divisions past 32 bits time nothing the score holds: they are
+          // learnt from a note as those that are no number are.
           divisions = dom::Node();
           divisions_.clear();
           unknownDivisions = item;
           keep("divisions", item,
-               "its value is no number; the divisions are taken from the first note after it that gives them by its "
-               "written value");
+               std::string(rt::isNumeric(value) ? "its value is past 32 bits" : "its value is no number") +
+                   "; the divisions are taken from the first note after it that gives them by its written value");
           break;
+        }
         case 'S': staves = numbered("staves", item); break;
         case 'I': instruments = numbered("instruments", item); break;
         case 'T': {
@@ -167,17 +171,24 @@ bool Quavrel::ParseAttributes() {
             // whose notes differ from the time in force by its notes.
             keep("time", item, "its value is no number of beats over a beat type");
             time = dom::Node();
+            timeUnread_ = true;
             break;
           }
           appendElement(time, "beats", beats);
           appendElement(time, "beat-type", beatType);
+          timeUnread_ = false;
           break;
         }
         case 'C': {
           const std::optional<std::int32_t> n = itemNumber(item);
           const std::string digits = afterColon(item);
-          if (!n || !isClefDigits(digits)) {
-            keep("clef", item, n ? "its clef digits are no number" : "its clef number is no number from 1 up");
+          // Digits past 32 bits are no clef, as every other code's value.
+          const bool digitsOnly = isClefDigits(digits);
+          if (!n || !digitsOnly || !rt::int32Of(digits)) {
+            keep("clef", item,
+                 !n           ? "its clef number is no number from 1 up"
+                 : digitsOnly ? "its clef digits are past 32 bits"
+                              : "its clef digits are no number");
             break;
           }
           dom::Node clef = doc_->createElement("clef");
@@ -327,6 +338,11 @@ bool Quavrel::ParseBackupForward() {
       refuseRecord(codes::NoDuration, std::string("the ") + kind +
                                           "'s duration columns (6 to 8) hold no number: the time of what follows "
                                           "cannot be known");
+    // A backspace of less than nothing would move forward, an invisible rest
+    // back: read either way, every later note of the measure moves.
+    if (rt::toDouble(duration) < 0)
+      refuseRecord(codes::NoDuration, std::string("the ") + kind + "'s duration columns (6 to 8) hold " + duration +
+                                          ", less than nothing: the time of what follows cannot be known");
     if (trimRight(word) != (irest ? "irest" : "back"))
       noticeLine(recordLine_, "its word \"" + toDoc(trimRight(word)) + "\" is neither \"back\" nor \"irest\"; it is " +
                                   "read as the " + kind + " its first column names");

@@ -248,6 +248,7 @@ bool Quavrel::ParseNoteRecord() {
     const bool read = ParseStage2Data(false, rest);
     if (duration.empty()) timeByWrittenValue(columns.empty(), rest);
     if (pendingDivisions_ && !rest) divisionsByNote();
+    if (rest && timeUnread_) valueOfRest();
     return read;
   });
 }
@@ -283,14 +284,56 @@ void Quavrel::divisionsByNote() {
                                std::to_string(*duration) + " by its written value");
 }
 
+// A rest without a written value stands for a rest of the whole measure, as
+// long as the time in force says. Where the part's time signature could not
+// be read, that is the default time, not the file's: the rest is given the
+// value its duration gives, so that it keeps the time its columns give.
+void Quavrel::valueOfRest() {
+  dom::Node& note = currentNote_;
+  for (const char* name : {"type", "dot", "time-modification"})
+    if (childElement(note, name)) return;
+  const std::optional<std::int32_t> duration = WholeCount(textOf(childElement(note, "duration")));
+  const std::optional<std::int32_t> divisions = WholeCount(divisions_);
+  if (!duration || !divisions) return;
+  const std::int64_t time = std::int64_t{*duration} * 1024;  // in 1024ths of a quarter
+  if (time % *divisions != 0) return;
+  std::int64_t base = 16 * 1024;
+  for (const NoteType& t : kNoteTypes) {
+    for (int dots = 0; dots <= 2; ++dots) {
+      const std::int64_t value = base * ((std::int64_t{2} << dots) - 1) >> dots;
+      if (value != time / *divisions) continue;
+      dom::Node before;
+      for (const dom::Node& c : childElements(note)) {
+        const std::string name = c.nodeName();
+        if (name != "rest" && name != "duration" && name != "tie" && name != "footnote" && name != "level" &&
+            name != "voice") {
+          before = c;
+          break;
+        }
+      }
+      dom::Node type = doc_->createElement("type");
+      type.setText(t.text);
+      note.insertBefore(type, before);
+      for (int d = 0; d < dots; ++d) note.insertBefore(doc_->createElement("dot"), before);
+      const char* dotted = dots == 0 ? "" : dots == 1 ? "dotted " : "double-dotted ";
+      noticeLine(recordLine_, std::string("the rest has no written value, and the time signature before it could not ") +
+                                  "be read: it is given the value its duration gives (" + dotted + t.text +
+                                  "), so that it keeps its time instead of filling a measure of the default time");
+      return;
+    }
+    base /= 2;
+  }
+}
+
 void Quavrel::settleDivisions() {
   if (!pendingDivisions_) return;
   const PendingDivisions pending = *pendingDivisions_;
   pendingDivisions_.reset();
+  const bool numeric = rt::isNumeric(pending.code.substr(std::min<std::size_t>(2, pending.code.size())));
   if (pending.timed)
     refuseLine(pending.line, codes::NoDivisions,
-               "the divisions of \"" + toDoc(pending.code) +
-                   "\" are no number, and no note after them gives them: the time of what follows cannot be known");
+               "the divisions of \"" + toDoc(pending.code) + (numeric ? "\" are past 32 bits" : "\" are no number") +
+                   ", and no note after them gives them: the time of what follows cannot be known");
 }
 
 void Quavrel::timeByWrittenValue(bool blank, bool rest) {

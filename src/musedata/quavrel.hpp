@@ -146,6 +146,9 @@ class Quavrel : private MarkHost {
   // columns, or blank ones that no duration came before), the duration of
   // its written value; refuses the file where that gives none.
   void timeByWrittenValue(bool blank, bool rest);
+  // Gives the current rest, read without a written value while the part's
+  // time signature is unread, the value its duration gives, where one does.
+  void valueOfRest();
   // Divisions whose "Q:" code holds no number, waiting for the first note
   // whose written value and duration give them.
   struct PendingDivisions {
@@ -261,6 +264,10 @@ class Quavrel : private MarkHost {
   std::string lastDuration_, pitchText_;  // pitchText_: the pitch as ties match it
   std::string divisions_;                 // the divisions in force (Q:), "" before any or while pending
   std::optional<PendingDivisions> pendingDivisions_;
+  // The last time signature of the part could not be read (its "T:" code is
+  // kept as a comment): a rest without a written value is then given the
+  // value its duration gives (`valueOfRest`).
+  bool timeUnread_ = false;
   std::int32_t track_ = 0;
   bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
 

@@ -105,6 +105,7 @@ bool Quavrel::Reset() {
     lastDuration_.clear();
     divisions_.clear();
     pendingDivisions_.reset();
+    timeUnread_ = false;
     pitchText_.clear();
     track_ = 0;
     tremoloRepeater_ = tremoloFromFirstBeam_ = tremoloOneNote_ = false;

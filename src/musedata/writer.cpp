@@ -181,10 +181,12 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
 // by their greatest common divisor, which keeps every one of them exact.
 // Where an offset (the place of a direction, finer than any note) would
 // keep a duration wider than three columns, the divisions and durations
-// alone are divided, and that offset is written at the nearest place the
-// fewer divisions hold (`Quavrel::scaledOffset`). A part that needs no
-// scaling, or holds a number that is not whole, or a duration before any
-// divisions, is written as it stands.
+// alone are divided, by the smallest of their common divisors that brings
+// every duration within three columns (the finest divisions that do), and
+// that offset is written at the nearest place those divisions hold
+// (`Quavrel::scaledOffset`). A part that needs no scaling, or holds a number
+// that is not whole, or a duration before any divisions, is written as it
+// stands.
 class DurationScale {
  public:
   // Each child element of each element of the part, in document order.
@@ -207,9 +209,15 @@ class DurationScale {
     if (!divisions_ || !value(counted, true, offset)) stopped_ = true;
   }
   std::int64_t scale() const {
-    if (stopped_ || !wide_) return 1;
-    const std::int64_t divisor = divisor_ > 0 && widest_ / divisor_ > 999 ? durations_ : divisor_;
-    return divisor > 1 ? divisor : 1;
+    if (stopped_ || !wide_ || divisor_ <= 0) return 1;
+    if (widest_ / divisor_ <= 999) return divisor_;
+    // A divisor k of the durations' divisor d that brings the widest duration
+    // within three columns is at least widest / 999, and so d / k is at most
+    // 999 (d divides the widest): the largest such quotient gives the
+    // finest divisions. Where none does, d leaves the fewest to the 999 rule.
+    for (std::int64_t q = std::min<std::int64_t>(999, durations_); q > 1; --q)
+      if (durations_ % q == 0 && widest_ / (durations_ / q) <= 999) return durations_ / q;
+    return std::max<std::int64_t>(durations_, 1);
   }
 
  private:

@@ -124,13 +124,20 @@ LineReader::LineReader(const std::string& path, int codePage) {
   const std::string bytes = ReadAllBytes(path);
   std::size_t start = 0;
   while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = bytes.size();
-    std::size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines_.push_back(fromAnsi(std::string_view(bytes).substr(start, stop - start), codePage));
-    start = last ? bytes.size() : end + 1;
+    std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines_.push_back(fromAnsi(std::string_view(bytes).substr(start, end - start), codePage));
+    if (end == bytes.size()) break;
+    // CRs in front of an LF belong to its line end (a file converted twice
+    // carries CR CR LF); every other CR ends a line of its own.
+    std::size_t next = end;
+    while (next < bytes.size() && bytes[next] == '\r') ++next;
+    if (next < bytes.size() && bytes[next] == '\n') {
+      start = next + 1;
+      continue;
+    }
+    for (std::size_t cr = end + 1; cr < next; ++cr) lines_.emplace_back();
+    start = next;
   }
 }
 

@@ -46,8 +46,8 @@ class ByteReader {
 // failed write leaves what was there before.
 void WriteAllBytes(const std::string& path, std::string_view bytes);
 
-// An 8-bit text file read line by line; lines end in CR LF or LF and come back
-// as UTF-8.
+// An 8-bit text file read line by line; lines end in LF, CR LF or CR alone
+// (any CRs in front of an LF count with it) and come back as UTF-8.
 class LineReader {
  public:
   LineReader(const std::string& path, int codePage);

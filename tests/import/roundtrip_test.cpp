@@ -315,6 +315,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song_marks.md", kDottedHalfUnderWedge},
       {"musedata/song_marks.xml", kDottedHalfUnderWedge},
       {"musedata/song_marks.out.md", kDottedHalfUnderWedge},
+      {"musedata/time_unread_before_a_measure_rest.md",
+       {{"time",
+         {"the part's only time signature is no number: the host shows its default 4/4 over measures whose notes "
+          "and rest keep the six quarters the file gives them",
+          "^part P1, measure 1: the content runs to 6, past the measure's 4$"}}}},
   };
   return known;
 }

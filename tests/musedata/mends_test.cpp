@@ -72,6 +72,10 @@ TEST_F(Mends, DamagedFilesAreClearErrors) {
        "MuseData line 13: the pitch \"C#xy\" has no octave"},
       {"cue note whose octave is no digit", header() + std::vector<std::string>{"C4     4", "cF#x   6"}, codes::NoOctave,
        "MuseData line 14: the pitch \"F#x\" has no octave"},
+      {"invisible rest of less than nothing", header() + std::vector<std::string>{"$  Q:4", "irest -2"},
+       codes::NoDuration,
+       "MuseData line 14: the invisible rest's duration columns (6 to 8) hold -2, less than nothing: the time of what "
+       "follows cannot be known"},
       {"figured bass with blank figures", header() + std::vector<std::string>{"f1     4          "}, 0x178D,
        "No figures in figured bass record"},
   };

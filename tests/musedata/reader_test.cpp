@@ -96,6 +96,62 @@ TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
                                  "its value is no number of beats over a beat type; it is kept as a comment"}}));
 }
 
+// A code whose number is past 32 bits costs that code, as one that is no
+// number: the clef is left out (its digits were read as a clef of no sign),
+// and the divisions are learnt from the first note, as "Q:x" are.
+TEST_F(Reader, CodesPast32BitsCostOnlyThemselves) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("codes_past_32_bits.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "part/measure/attributes"),
+            "<attributes><divisions>2</divisions><key><fifths>0</fifths></key><time><beats>2</beats>"
+            "<beat-type>4</beat-type></time></attributes>");
+  const std::string line = " on line 13 of MuseData file codes_past_32_bits.md";
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"divisions \"Q:99999999999\"" + line,
+                                 "its value is past 32 bits; the divisions are taken from the first note after it that "
+                                 "gives them by its written value; it is kept as a comment"},
+                                {"clef \"C:99999999999\"" + line, "its clef digits are past 32 bits; it is kept as a comment"},
+                            }));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{
+                                "Line 13 of MuseData file codes_past_32_bits.md: the divisions of \"Q:99999999999\" are "
+                                "taken as 2, which give the note of line 14 its duration 2 by its written value"}));
+}
+
+// A rest without a written value fills its measure, as long as the time in
+// force says. Where the part's time signature is no number, that would be
+// the default 4/4, not the six quarters the rest's columns give: the rest is
+// given the value they give, with a notice. Once a time is read, a rest
+// without a value stands as it is.
+TEST_F(Reader, ARestWithoutValueKeepsItsTimeWhereTheTimeIsUnread) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("time_unread_before_a_measure_rest.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "part/measure/note[rest]"),
+            "<note><rest/><duration>12</duration><type>whole</type><dot/></note>"
+            "<note><rest/><duration>6</duration></note>");
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Line 16 of MuseData file time_unread_before_a_measure_rest.md: the rest has no written value, and the "
+                "time signature before it could not be read: it is given the value its duration gives (dotted "
+                "whole), so that it keeps its time instead of filling a measure of the default time"}));
+}
+
+// Lines that end in CR alone are lines, as a score's are: the part reads as
+// the same text with CR LF does, and messages count its lines.
+TEST_F(Reader, LinesEndingInCrAloneAreLines) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("lines_ending_in_cr.md", events);
+  std::string crLf = read(kFixtures + "lines_ending_in_cr.md");
+  ASSERT_EQ(crLf.find('\n'), std::string::npos);
+  for (std::size_t at = crLf.find('\r'); at != std::string::npos; at = crLf.find('\r', at + 2)) crLf.insert(at + 1, "\n");
+  MuseData m;
+  ASSERT_TRUE(m.Load(write("lines_ending_in_cr.md", crLf)));
+  EXPECT_EQ(canonical(d), canonical(*m.XML()));
+  EXPECT_EQ(d.documentElement().selectNodes("part/measure/note").length(), 5);
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Line 20 of MuseData file lines_ending_in_cr.md: its word "
+                                                      "\"bakc\" is neither \"back\" nor \"irest\"; it is read as "
+                                                      "the backspace its first column names"}));
+}
+
 // A backspace or invisible rest moves the time of what follows: one whose
 // word is damaged is read as the record its first column names, and the
 // listener hears of it.
@@ -285,6 +341,13 @@ TEST_F(Reader, RefusalsNameTheFileAndItsLineOnce) {
       {"divisions_unknown.md", codes::NoDivisions,
        "MuseData file divisions_unknown.md, line 16: the divisions of \"Q:x\" are no number, and no note after them "
        "gives them: the time of what follows cannot be known"},
+      {"divisions_past_32_bits.md", codes::NoDivisions,
+       "MuseData file divisions_past_32_bits.md, line 13: the divisions of \"Q:99999999999\" are past 32 bits, and "
+       "no note after them gives them: the time of what follows cannot be known"},
+      // Read as it stands, it would move forward.
+      {"backspace_of_less_than_nothing.md", codes::NoDuration,
+       "MuseData file backspace_of_less_than_nothing.md, line 16: the backspace's duration columns (6 to 8) hold -4, "
+       "less than nothing: the time of what follows cannot be known"},
   };
   for (const Case& c : cases) {
     MuseData m;

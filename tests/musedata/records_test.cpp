@@ -481,21 +481,39 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
   for (const Case& c : cases) EXPECT_EQ(shown(written(c.measures)), c.lines) << c.measures;
 }
 
-// An offset finer than every note (a direction nudged 700 of 1024 a
-// quarter into a whole note) would leave the whole note wider than three
-// columns: the durations alone set the divisions, and the offset goes to the
-// nearest place they hold, with a notice.
-TEST_F(Records, AFineOffsetYieldsToTheDurations) {
+// Offsets finer than every note (a p 300 and words 700 of 1024 a quarter
+// into a whole note) would leave the whole note wider than three columns at
+// any divisions that hold them: the durations alone set the divisions, the
+// finest that bring every duration within three columns, and each offset
+// goes to the nearest place they hold, with a notice. Falling back to the
+// fewest divisions (a quarter) moved the p to the measure's start and the
+// words to its second beat.
+TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
+  dom::Document score = dom::Document::create();
+  ASSERT_TRUE(score.load(kFixtures + "offsets_finer_than_long_notes.xml")) << score.parseError().reason;
   RecordedEvents events;
-  const std::vector<std::string> body =
-      written("<measure number=\"3\"><attributes><divisions>1024</divisions></attributes>"
-              "<direction><direction-type><words>dolce</words></direction-type><offset>700</offset></direction>"
-              "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4096</duration></note></measure>",
-              events);
-  EXPECT_EQ(shown(body), (std::vector<std::string>{"$   Q:1", "*    1          D       dolce", "C4     4"}));
-  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 3: a direction's offset of 700 divisions is "
-                                                      "moved to 1024, the nearest place the part's three-column "
-                                                      "durations leave"}));
+  MuseData m;
+  m.setEvents(&events);
+  m.setXML(score);
+  ASSERT_TRUE(m.Save(path("out.md")));
+  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+            (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "*    38         G       p",
+                                      "*    88         D +     dolce", "C3   512      1 w", "back 512",
+                                      "rest 512      2 w", "measure 2", "G2   128      1 q     u",
+                                      "A2   128      1 q     u", "B2   256      1 h     u", "mheavy2"}));
+  const std::string moved = "the nearest place the part's three-column durations leave";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 1: a direction's offset of 300 divisions is moved to 304, " + moved,
+                "Part 1, measure 1: a direction's offset of 700 divisions is moved to 704, " + moved}));
+
+  // Divisors other than powers of two: 5 is the least divisor of 1200 that
+  // brings 4800 within 999.
+  EXPECT_EQ(shown(written("<measure><attributes><divisions>1200</divisions></attributes>"
+                          "<direction><direction-type><words>dolce</words></direction-type><offset>7</offset></direction>"
+                          "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4800</duration></note>"
+                          "</measure>")),
+            (std::vector<std::string>{"$   Q:240", "*    1          D       dolce", "C4   960"}));
 }
 
 // Lines of plain ASCII are written as they stand; a line with a letter

@@ -53,16 +53,30 @@ TEST(PathParts, Table) {
   EXPECT_EQ(fs::BuildPath("", "c"), "c");
 }
 
-TEST_F(TempDir, LinesEndInCrLfOrLf) {
-  {
-    std::ofstream f(path("in.txt"), std::ios::binary);
-    f << "one\r\ntwo\nthree\r\n\r\nlast \xE9";
+TEST_F(TempDir, LinesEndInLfCrLfOrCrAlone) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\nthree\r\n\r\nlast \xE9", {"one", "two", "three", "", "last \xC3\xA9"}},
+      // A file whose lines end in CR alone, empty lines and a CR at its end.
+      {"one\rtwo\r\rthree\r", {"one", "two", "", "three"}},
+      // CRs in front of an LF count with it; a CR inside an LF file ends a
+      // line too.
+      {"one\r\r\ntwo\r\r\r\nthree\rfour\n", {"one", "two", "three", "four"}},
+      {"\r\r\r", {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream f(path("in.txt"), std::ios::binary);
+      f << c.bytes;
+    }
+    fs::LineReader r(path("in.txt"), 1252);
+    std::vector<std::string> lines;
+    while (!r.atEnd()) lines.push_back(r.readLine());
+    EXPECT_EQ(lines, c.lines) << c.bytes;
+    EXPECT_EQ(errorOf([&] { r.readLine(); }), rt::err::InputPastEnd);
   }
-  fs::LineReader r(path("in.txt"), 1252);
-  std::vector<std::string> lines;
-  while (!r.atEnd()) lines.push_back(r.readLine());
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", "last \xC3\xA9"}));
-  EXPECT_EQ(errorOf([&] { r.readLine(); }), rt::err::InputPastEnd);
 }
 
 TEST_F(TempDir, WriterWritesCrLfInTheCodePageOnlyWhenClosed) {
