@@ -186,8 +186,8 @@ struct XmlEvents::Walk {
       const bool held = time <= INT16_MAX;
       value = held ? rt::checked16(time) : kLong;
       if (!held)
-        HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-                 "a note of " + std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
+        events.held_.push_back("a note of " + std::to_string(time) +
+                               " EDU is longer than an entry holds; it is held as a long");
       else if (contradicted && !wholeRest(e))
         noteContradiction(e, type.text(), ev.XmlDuration(), value);
     }
@@ -222,14 +222,14 @@ struct XmlEvents::Walk {
   void noteContradiction(const dom::Node& e, const std::string& type, std::int32_t duration,
                          std::int16_t value) const {
     const std::string drawn = NoteValueName(value);
-    HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-             std::string(model::hasChild(e, "rest") ? "a rest" : "a note") + " of type " + type +
-                 (model::hasChild(e, "dot") ? " with dots" : "") + " has the duration " +
-                 std::to_string(duration) + " at " + std::to_string(part.Divisions()) +
-                 " divisions a quarter, which is another time; it keeps the time of its duration (" +
-                 std::to_string(value) + " EDU) and " +
-                 (drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")
-                                : "is drawn as " + drawn));
+    events.held_.push_back(
+        std::string(model::hasChild(e, "rest") ? "a rest" : "a note") + " of type " + type +
+        (model::hasChild(e, "dot") ? " with dots" : "") + " has the duration " + std::to_string(duration) + " at " +
+        std::to_string(part.Divisions()) +
+        " divisions a quarter, which is another time; it keeps the time of its duration (" + std::to_string(value) +
+        " EDU) and " +
+        (drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")
+                       : "is drawn as " + drawn));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is

@@ -362,6 +362,16 @@ TEST_F(EventsTest, ADurationAgainstItsTypeIsTheNotesTime) {
       EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
     }
   }
+
+  // A placement by voice given up places every note again; the line is
+  // written once.
+  log.clear();
+  load(divisions + Note(2, Voice(1), "quarter") + Note(4, Voice(1), "quarter") + Backup(4) +
+           Note(4, Voice(2), "quarter") + Backup(2) + Note(4, Voice(1), "quarter"),
+       1, false);
+  assign();
+  EXPECT_FALSE(events.ByVoice());
+  EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(EventsTest, DurationsWithoutDivisionsNameTheSlot) {
