@@ -16,17 +16,25 @@ std::int16_t EdusPerBeatType(std::int16_t value) {
   });
 }
 
+namespace {
+
+struct NoteType {
+  std::string_view name;
+  std::int16_t edu;
+};
+constexpr NoteType kTypes[] = {{"whole", 4096}, {"half", 2048},     {"quarter", 1024}, {"eighth", 512},
+                               {"16th", 256},   {"sixteenth", 256}, {"32nd", 128},     {"64th", 64},
+                               {"128th", 32},   {"256th", 16},      {"breve", 8192},   {"long", 16384}};
+
+// The most dots a note value is written with (as the export writes them).
+constexpr std::int16_t kMostDots = 4;
+
+}  // namespace
+
 std::int16_t GetSymbolicDuration(std::string_view typeName, std::int16_t dots) {
   return Guard("GetSymbolicDuration error ", static_cast<std::int32_t>(0x8004030D), [&]() -> std::int16_t {
-    struct Row {
-      std::string_view name;
-      std::int16_t edu;
-    };
-    static constexpr Row kTypes[] = {{"whole", 4096}, {"half", 2048},   {"quarter", 1024}, {"eighth", 512},
-                                     {"16th", 256},   {"sixteenth", 256}, {"32nd", 128},   {"64th", 64},
-                                     {"128th", 32},   {"256th", 16},     {"breve", 8192},   {"long", 16384}};
     std::int16_t base = 0;
-    for (const Row& r : kTypes) {
+    for (const NoteType& r : kTypes) {
       if (r.name == typeName) {
         base = r.edu;
         break;
@@ -65,11 +73,16 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
           actual = childNumber(timeModification, "actual-notes");
           normal = childNumber(timeModification, "normal-notes");
         }
-        std::int32_t scaled = duration;
-        if (actual >= 1 && normal >= 1) scaled = rt::checked32(rt::checked32(std::int64_t{actual} * duration) / normal);
-        // The quotient is taken in 64 bits: the smallest 32-bit value divided
-        // by -1 is an overflow, not a trap.
-        return rt::checked32(std::int64_t{rt::checked32(std::int64_t{scaled} * 1024)} / divisions);
+        // In 64 bits throughout: a whole note at 600,000 divisions is 2.4
+        // million divisions, past 32 bits once times 1024, though its time
+        // is 4096. Only a time the host cannot hold is an overflow; a
+        // product past 64 bits would be past 32 bits after the division too.
+        std::int64_t scaled = duration;
+        if (actual >= 1 && normal >= 1) scaled = std::int64_t{actual} * duration / normal;
+        constexpr std::int64_t kScalable = INT64_MAX / 1024;
+        if (scaled > kScalable || scaled < -kScalable) rt::raiseRuntime(rt::err::Overflow);
+        // The smallest 32-bit value divided by -1 is an overflow, not a trap.
+        return rt::checked32(scaled * 1024 / divisions);
       },
       [&](const rt::Error& e) -> std::optional<std::int32_t> {
         if (e.source() != kSource && e.number() == rt::err::Overflow)
@@ -77,6 +90,25 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
                                       ", divisions = " + std::to_string(divisions));
         return std::nullopt;
       });
+}
+
+std::string NoteValueName(std::int32_t edu) {
+  for (const NoteType& r : kTypes) {
+    std::int32_t total = r.edu;
+    std::int32_t addition = r.edu;
+    for (std::int16_t dots = 0; dots <= kMostDots; ++dots) {
+      if (total == edu) {
+        const std::string name(r.name);
+        if (dots == 0) return name;
+        if (dots == 1) return "dotted " + name;
+        if (dots == 2) return "double-dotted " + name;
+        return name + " with " + std::to_string(dots) + " dots";
+      }
+      addition /= 2;
+      total += addition;
+    }
+  }
+  return {};
 }
 
 bool IsDurationOverflow(const rt::Error& e) {

@@ -2,6 +2,7 @@
 // Finale's time unit (EDU, 1024 to a quarter note) against Quavrel's note
 // types, dots and divisions.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "dom/dom.hpp"
@@ -28,6 +29,11 @@ std::int16_t EdusPerBeatType(std::int16_t value);
 // The EDU of a note type name ("quarter", "16th", "breve", ...) with dots;
 // 0 for a name that is no note type (names are case-sensitive).
 std::int16_t GetSymbolicDuration(std::string_view typeName, std::int16_t dots);
+
+// The name of a plain or dotted note value of `edu` ("eighth", "dotted
+// half", "double-dotted quarter", "whole with 3 dots"), up to four dots;
+// empty where no note value is that long.
+std::string NoteValueName(std::int32_t edu);
 
 // A duration in `divisions` per quarter note as EDU, undoing the tuplet ratio
 // of `timeModification` (a `time-modification` element, or a null node).

@@ -111,6 +111,13 @@ std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
 
 }  // namespace
 
+bool HoldsNotesAlone(const dom::Node& noteOrForward) {
+  if (!noteOrForward.isElement("note")) return noteOrForward.isElement("forward");
+  for (const dom::Node& g : noteOrForward.children())
+    if (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type")) return true;
+  return false;
+}
+
 void CheckForNotes(const dom::Node& measure, std::int16_t staves, std::vector<bool>& present) {
   Guard("CheckForNotes error ", static_cast<std::int32_t>(0x800404F8), [&] {
     auto flag = [&](std::int32_t staff) -> std::vector<bool>::reference {
@@ -129,13 +136,14 @@ void CheckForNotes(const dom::Node& measure, std::int16_t staves, std::vector<bo
     Count any;
     Count unnamed;  // without a staff child
     for (const dom::Node& c : measure.children()) {
-      const bool note = c.isElement("note");
-      if (!note && !c.isElement("forward")) continue;
-      bool alone = !note;
+      if (!c.isElement("note") && !c.isElement("forward")) continue;
+      const bool alone = HoldsNotesAlone(c);
       dom::Node staff;
       for (const dom::Node& g : c.children()) {
-        if (!staff && g.isElement("staff")) staff = g;
-        if (!alone && (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type"))) alone = true;
+        if (g.isElement("staff")) {
+          staff = g;
+          break;
+        }
       }
       auto add = [alone](Count& n) {
         ++n.all;

@@ -99,6 +99,12 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
     bool harmony = false;
     if (tag == "pitch") {
       step = StepLetter(childText(element, "step"));
+      // A step that is no note letter leaves the pitch unknown: the note
+      // would sound as another.
+      if (StepXmlToFinale(step) < 0)
+        Fail(answers::Code(0x80040642), "Part " + std::to_string(part.Number()) + ", measure " +
+                                            part.MeasureNumber() + ", step: \"" + childText(element, "step") +
+                                            "\" is no note letter (A to G); the pitch of the note cannot be known");
       std::int32_t wide = 0;
       if (dom::Node a = childElement(element, "alter")) {
         const std::string text = a.text();

@@ -76,6 +76,17 @@ struct XmlEvents::Walk {
   void reach(std::int32_t divisions) { events.maxDivisions_ = std::max(events.maxDivisions_, divisions); }
 
   bool holdsNotes(const XmlEvent& ev) const { return holds(ev.Staff()) || holds(ev.DisplayStaff()); }
+  // A note is placed where its staff holds notes. One that holds notes by
+  // itself is placed wherever the walk puts it (a voice the part keeps on
+  // another staff than the one the note was counted on), and its staff then
+  // holds notes for the rest of the measure: a note is never dropped by the
+  // count.
+  bool placesNote(const XmlEvent& ev, const dom::Node& e) {
+    if (holdsNotes(ev)) return true;
+    if (!HoldsNotesAlone(e) || ev.Staff() < 1 || ev.Staff() > staves) return false;
+    hasNotes[static_cast<std::size_t>(ev.Staff() - 1)] = true;
+    return true;
+  }
   bool holds(std::int16_t staff) const {
     return staff >= 1 && staff <= staves && hasNotes[static_cast<std::size_t>(staff - 1)];
   }
@@ -113,6 +124,13 @@ struct XmlEvents::Walk {
     if (!rt::isNumeric(text))
       Fail(answers::Code(0x800404F9), "Non-numeric duration value \"" + text + "\"" + std::string(in) + where(ev.Slot()));
     ev.XmlDuration(rt::toInt32(text));
+    // A backup below 0 would move forward, a note or forward below 0 back:
+    // no time of the measure follows from it.
+    if (ev.XmlDuration() < 0)
+      Fail(answers::Code(0x800404F9), "Part " + std::to_string(part.Number()) + ", measure " + measureNumber + ", " +
+                                          e.nodeName() + ": the duration " + std::to_string(ev.XmlDuration()) +
+                                          " is below 0; the time of the measure cannot be known (staff slot " +
+                                          std::to_string(ev.Slot()) + ")");
   }
 
   void readDivisions(const dom::Node& attributes, const XmlEvent& ev) {
@@ -153,24 +171,65 @@ struct XmlEvents::Walk {
     ev.NewEntry(true);
     events.AddEntryCount(ev.Staff(), ev.Layer(), visible);
     const dom::Node type = model::childElement(e, "type");
-    std::int16_t value =
+    const std::int16_t typed =
         type ? GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))) : std::int16_t{0};
+    std::int16_t value = typed;
     // A value the host has no symbol for (a 512th, a 1024th) keeps its time:
     // the entry holds it and the export shows the nearest value. A time no
-    // entry can hold (a maxima) is held as a long, with a log line.
-    if (value == 0) {
+    // entry can hold (a maxima) is held as a long, with a log line. A
+    // duration that says another time than the type is the note's time.
+    const bool contradicted = typed != 0 && contradicts(e, typed, ev);
+    if (value == 0 || contradicted) {
       const std::int32_t time =
           GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"));
       constexpr std::int16_t kLong = 16384;
       const bool held = time <= INT16_MAX;
       value = held ? rt::checked16(time) : kLong;
       if (!held)
-        HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
-                 "a note of " + std::to_string(time) + " EDU is longer than an entry holds; it is held as a long");
+        events.held_.push_back("a note of " + std::to_string(time) +
+                               " EDU is longer than an entry holds; it is held as a long");
+      else if (contradicted && !wholeRest(e))
+        noteContradiction(e, type.text(), ev.XmlDuration(), value);
     }
     ev.Duration(value);
     ev.NewNote(!model::hasChild(e, "rest"));
     grow(ev.Staff(), ev.Layer(), ev.XmlDuration());
+  }
+
+  // Whether the note's duration says another time than its type (without
+  // dots and tuplet ratio already in `typed`) by a division or more: more
+  // than a writer's rounding. A grace note's type is its only value, and
+  // the notes of a tuplet are timed with their tuplet.
+  bool contradicts(const dom::Node& e, std::int16_t typed, const XmlEvent& ev) const {
+    if (part.Divisions() < 1 || !model::hasChild(e, "duration") || model::hasChild(e, "grace") ||
+        model::hasChild(e, "time-modification"))
+      return false;
+    // Both in divisions times 1024; 64 bits hold either.
+    const std::int64_t byType = std::int64_t{typed} * part.Divisions();
+    const std::int64_t byDuration = std::int64_t{ev.XmlDuration()} * 1024;
+    return byType - byDuration >= 1024 || byDuration - byType >= 1024;
+  }
+
+  // A whole rest is the rest of a whole measure of any length: its type
+  // says nothing of its time.
+  static bool wholeRest(const dom::Node& e) {
+    return model::hasChild(e, "rest") && model::childText(e, "type") == "whole" && !model::hasChild(e, "dot");
+  }
+
+  // The note keeps the time of its duration; where that is a plain or
+  // dotted value it is drawn as that value, else the entry holds the time
+  // as it holds a note without a type.
+  void noteContradiction(const dom::Node& e, const std::string& type, std::int32_t duration,
+                         std::int16_t value) const {
+    const std::string drawn = NoteValueName(value);
+    events.held_.push_back(
+        std::string(model::hasChild(e, "rest") ? "a rest" : "a note") + " of type " + type +
+        (model::hasChild(e, "dot") ? " with dots" : "") + " has the duration " + std::to_string(duration) + " at " +
+        std::to_string(part.Divisions()) +
+        " divisions a quarter, which is another time; it keeps the time of its duration (" + std::to_string(value) +
+        " EDU) and " +
+        (drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")
+                       : "is drawn as " + drawn));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is
@@ -342,7 +401,7 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
 
       if (isNote) {
         const bool chord = model::hasChild(e, "chord");
-        if (w.holdsNotes(*ev)) {
+        if (w.placesNote(*ev, e)) {
           closeGap(*ev);
           if (chord) {
             ev->Start(w.prevStart);  // the start of the note it joins
@@ -507,7 +566,7 @@ void XmlEvents::Walk::advanceByVoice(XmlEvent& ev, const dom::Node& e, const std
     running = rt::checkedAdd32(running, ev.XmlDuration());
     reach(running);
   } else if (name == "note") {
-    if (holdsNotes(ev)) placeNote(ev, e, chord);
+    if (placesNote(ev, e)) placeNote(ev, e, chord);
     if (!chord) {
       running = rt::checkedAdd32(running, ev.XmlDuration());
       reach(running);

@@ -3,6 +3,7 @@
 #include "model/xml_events.hpp"
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "records/answers.hpp"
 #include "model/xml_part.hpp"
 #include "runtime/error.hpp"
@@ -16,6 +17,7 @@ void XmlEvents::Assign(const dom::Node& measure, XmlPart& part) {
     divisionsMessageShown_ = false;
     List().clear();
     byVoice_ = false;
+    held_.clear();
     std::string overflow;
     if (part.MaxVoices() < 1) {
       overflow = AssignByNote(measure, part);
@@ -23,10 +25,13 @@ void XmlEvents::Assign(const dom::Node& measure, XmlPart& part) {
       byVoice_ = AssignByVoice(measure, part, overflow);
       if (!byVoice_) {
         List().clear();
+        held_.clear();
         part.Divisions(divisions);
         overflow = AssignByNote(measure, part);
       }
     }
+    for (const std::string& text : held_) HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}}, text);
+    held_.clear();
     // A divisions change inside the measure only served this placement; the
     // loader sets it again as it walks the events. Also before the overflow
     // warning, so that a loader that catches it goes on from a true state.

@@ -116,6 +116,9 @@ class XmlEvents : public model::KeyedCollection<XmlEvent, XmlEventsTraits> {
   std::int32_t maxDivisions_ = 0;
   std::vector<Counts> counts_;  // index 0 is staff 1
   bool divisionsMessageShown_ = false;
+  // The notices of values held, logged once the placement is settled (a
+  // placement by voice given up places every note again).
+  std::vector<std::string> held_;
 };
 
 }  // namespace trelmont

@@ -49,6 +49,21 @@ TEST_F(Durations, SymbolicDurationsWithDots) {
   for (const Case& c : cases) EXPECT_EQ(GetSymbolicDuration(c.type, c.dots), c.edu) << c.type << " " << c.dots;
 }
 
+// The other way: a time as the plain or dotted value it is drawn as, none
+// for a time no value of up to four dots is.
+TEST_F(Durations, NoteValueNames) {
+  struct Case {
+    std::int32_t edu;
+    const char* name;
+  };
+  const Case cases[] = {
+      {512, "eighth"},  {768, "dotted eighth"},  {1792, "double-dotted quarter"}, {31744, "long with 4 dots"},
+      {16, "256th"},    {1280, ""},               {17, ""},                        {0, ""},
+      {-512, ""},       {32768, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteValueName(c.edu), c.name) << c.edu;
+}
+
 TEST_F(Durations, ActualDurationUndoesTheTupletBeforeConverting) {
   testing::XmlFixture xml;
   const dom::Node triplet = xml.element("<time-modification><actual-notes>3</actual-notes>"
@@ -69,6 +84,9 @@ TEST_F(Durations, ActualDurationUndoesTheTupletBeforeConverting) {
       {2, 6, triplet, 512},      {1, 1, {}, 1024},         {1, 3, {}, 341},         {3, 6, onlyActual, 512},
       {3, 6, nonNumeric, 512},   {3, 6, zero, 512},         {2, 6, rounded, 341},    {-2, 6, {}, -341},
       {5, 3, triplet, 2389},      {2097151, 1, {}, 2147482624},
+      // Past 32 bits times 1024, though the times are plain: a whole note
+      // at 600,000 divisions, an eighth triplet at 6,000,000.
+      {2400000, 600000, {}, 4096}, {2000000, 6000000, triplet, 512},
   };
   for (const Case& c : cases) EXPECT_EQ(GetActualDuration(c.duration, c.divisions, c.tm), c.edu) << c.duration;
   EXPECT_TRUE(log.empty());
@@ -85,12 +103,16 @@ TEST_F(Durations, ActualDurationFailures) {
   EXPECT_OWN_ERROR(big, 0x80040314);
   EXPECT_EQ(log, std::vector<std::string>{"GetActualDuration overflow: duration = 3000000, divisions = 1"});
 
-  // The scaling overflows before the conversion.
+  // The scaled time past 32 bits; and one past 64 bits once times 1024.
   log.clear();
   const dom::Node huge = xml.element(
       "<time-modification><actual-notes>2000000</actual-notes><normal-notes>1</normal-notes></time-modification>");
   EXPECT_OWN_ERROR(raisedBy([&] { GetActualDuration(2000, 7, huge); }), 0x80040314);
   EXPECT_EQ(log, std::vector<std::string>{"GetActualDuration overflow: duration = 2000, divisions = 7"});
+  log.clear();
+  const dom::Node largest = xml.element(
+      "<time-modification><actual-notes>2147483647</actual-notes><normal-notes>1</normal-notes></time-modification>");
+  EXPECT_OWN_ERROR(raisedBy([&] { GetActualDuration(2147483647, 2147483647, largest); }), 0x80040314);
 
   // The smallest 32-bit value divided by -1 has no 32-bit quotient: an
   // overflow like the others, not a trap.

@@ -194,6 +194,8 @@ TEST_F(OddImport, EveryNoteComesBackWhereAMarkIsLeftOut) {
       {"chord_tone_after_measure.md", "C4 / E4 / G4"},
       {"chord_tone_after_rest.md", "E4 / G4"},
       {"note_on_staff_written_02.xml", "C4 / D3 / E3"},
+      {"note_of_a_voice_kept_on_another_staff.xml", "A4 E3"},
+      {"durations_past_32_bits_once_times_1024.xml", "C5 / C5 D5 E5 F5 G5 A5 B5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

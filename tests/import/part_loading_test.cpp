@@ -554,6 +554,26 @@ TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
   EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
 }
 
+// A duration that says another time than its note's type is the note's
+// time: imported and exported, every note keeps the time of its duration
+// and no measure overflows; a note lasting a plain or dotted value comes
+// back as that value, one lasting none comes back without a type.
+TEST_F(PartLoading, ADurationAgainstItsTypeKeepsItsTime) {
+  const std::string score = fileText(std::string(KESTRIN_TEST_DATA) + "/odd/note_duration_against_its_type.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  std::string types;
+  for (const dom::Node& note : written->documentElement().selectNodes("//note[pitch]")) {
+    const dom::Node type = note.selectSingleNode("type");
+    types += (types.empty() ? "" : " ") + (type ? type.text() : std::string("-")) +
+             std::string(note.selectNodes("dot").length(), '.');
+  }
+  EXPECT_EQ(types, "eighth eighth half quarter - eighth. half");
+}
+
 // A tuplet that ends before its notes reach its value (the part of an outer
 // tuplet around a nested one, a nested one at the end of the outer) does not
 // time the plain notes after it: the host would apply its ratio until its

@@ -72,11 +72,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   using Checks = std::map<std::string, Loss>;
   const Loss kEmptyMeasures = {"empty measures come back with a whole-measure rest",
                                "expected 0 notes, got \\d+; first extra: rest "};
-  const Checks kTypesKept = {
-      {"notes",
-       {"the part's durations are twice its note types at Q:2 (a 4/4 measure would hold eight quarters); the "
-        "import keeps the types",
-        "expected ([A-G]\\d) \\S+ voice 1 staff 1, got \\1 \\S+ voice 1 staff 1$"}}};
+  const Checks kDurationsPastTheMeasure = {
+      {"time",
+       {"the part's durations are twice its note types at Q:2: the notes keep the time of their durations, and "
+        "a 4/4 measure holds eight quarters, as in the source",
+        "^part P1, measure \\d+: the content runs to 8, past the measure's 4$"}}};
   const Loss kJumpShowsNothing = {
       "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
       "left out with a log line",
@@ -93,15 +93,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"notes",
        {"a cue note without duration takes no time: the host holds it as a grace note",
         "^part 1 measure 2 note 11: expected D5 0 voice 1 staff 1, got D5 grace voice 1 staff 1$"}}};
-  const Checks kDottedHalf = {{"notes",
-                               {"a dotted half of duration 12 at Q:6; the import keeps the type",
-                                "expected G4 2 voice 1 staff 1, got G4 3 voice 1 staff 1$"}}};
-  Checks kDottedHalfUnderWedge = kDottedHalf;
-  kDottedHalfUnderWedge.emplace(
-      "directions", Loss{"the wedge written after that dotted half stops at its time, which then falls inside the "
-                         "note: it comes back before the note, with its offset",
-                         "^part 1 measure 4 staff 1: wedge stop at 2 before the entry at 2, got before the entry at "
-                         "0$"});
+  const std::string kExtendAlone =
+      "a note that carries a lyric's extend alone (the B4 after the syllable \"la\" and its extend) comes back "
+      "without it: the host holds the extend as the syllable's, on the syllable's note";
+  const std::string kExtendAloneLine =
+      "^part 1 measure 2 note 3: expected B4 1/2 voice 1 staff 1 \\| lyric 1 extend, got B4 1/2 voice 1 staff 1$";
+  const Checks kSongMarks = {{"marks", {kExtendAlone, kExtendAloneLine}}};
+  const Checks kSongMarksAndTrill = {
+      {"marks",
+       {kExtendAlone + "; the trill line that continues on the last G4 but never stops ends where the next note "
+                       "starts, and its stop comes back on that note (the A4)",
+        kExtendAloneLine +
+            "|^part 1 measure 5 note 1: expected A4 4 voice 1 staff 1 \\| fermata-inverted, got A4 4 voice 1 staff "
+            "1 \\| fermata-inverted wavy-line$"}}};
   // The host holds text repeats for the whole score: every part writes them.
   const std::string kRepeatsInEveryPart =
       "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
@@ -294,9 +298,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "\\| tremolo, got |chord \\| harmonic, got [A-G]b?\\d 2 voice 1 staff 1 chord$"}}}},
       // The MuseData fixtures: the same music as the score the converter
       // makes of them (.xml) and as the export's MuseData golden (.out.md).
-      {"musedata/continuo.md", kTypesKept},
-      {"musedata/continuo.xml", kTypesKept},
-      {"musedata/continuo.out.md", kTypesKept},
+      {"musedata/continuo.md", kDurationsPastTheMeasure},
+      {"musedata/continuo.xml", kDurationsPastTheMeasure},
+      {"musedata/continuo.out.md", kDurationsPastTheMeasure},
       {"musedata/marks.md", kThumb},
       {"musedata/marks.xml", kThumb},
       {"musedata/marks.out.md", kThumb},
@@ -309,12 +313,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/sonata.md", kSonataCue},
       {"musedata/sonata.xml", kSonataCue},
       {"musedata/sonata.out.md", kSonataCue},
-      {"musedata/song.md", kDottedHalf},
-      {"musedata/song.xml", kDottedHalf},
-      {"musedata/song.out.md", kDottedHalf},
-      {"musedata/song_marks.md", kDottedHalfUnderWedge},
-      {"musedata/song_marks.xml", kDottedHalfUnderWedge},
-      {"musedata/song_marks.out.md", kDottedHalfUnderWedge},
+      {"musedata/song.md", kSongMarks},
+      {"musedata/song.xml", kSongMarks},
+      {"musedata/song.out.md", kSongMarks},
+      {"musedata/song_marks.md", kSongMarksAndTrill},
+      {"musedata/song_marks.xml", kSongMarksAndTrill},
+      {"musedata/song_marks.out.md", kSongMarksAndTrill},
       {"musedata/time_unread_before_a_measure_rest.md",
        {{"time",
          {"the part's only time signature is no number: the host shows its default 4/4 over measures whose notes "

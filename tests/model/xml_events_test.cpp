@@ -169,8 +169,9 @@ TEST_F(EventsTest, AGapStaysWithTheBackupThatMadeIt) {
 }
 
 TEST_F(EventsTest, AFifthLayerOverflowsOnceAndLeavesAConsistentState) {
-  load("<attributes><divisions>2</divisions></attributes>" + Quarter() + Backup(1) + Quarter() + Backup(1) + Quarter() +
-       Backup(1) + Quarter() + Backup(1) + Quarter() + Backup(1) + Quarter());
+  const std::string quarter = Note(2, "", "quarter");
+  load("<attributes><divisions>2</divisions></attributes>" + quarter + Backup(2) + quarter + Backup(2) + quarter +
+       Backup(2) + quarter + Backup(2) + quarter + Backup(2) + quarter);
   part->Divisions(5);
   const rt::Error e = Raised([&] { events.Assign(score.selectSingleNode("//measure[1]"), *part); });
   EXPECT_EQ(e.number(), kLayerOverflow);
@@ -242,7 +243,8 @@ TEST_F(EventsTest, PlacementByVoiceGivenUpFallsBackToTiming) {
     events.Assign(score.selectSingleNode("//measure[1]"), *part);
     EXPECT_FALSE(events.ByVoice()) << c.name;
     EXPECT_EQ(part->Divisions(), 3) << c.name;
-    EXPECT_EQ(Describe(*events.Item(1)), "note 1/3/1 L0 @0 1024 EN") << c.name;
+    // Duration 1 at those 3 divisions: a third of a quarter.
+    EXPECT_EQ(Describe(*events.Item(1)), "note 1/3/1 L0 @0 341 EN") << c.name;
   }
 }
 
@@ -298,6 +300,14 @@ TEST_F(EventsTest, BadStaffAndDurationValues) {
        "Non-numeric divisions value \"?\" in staff slot 3, measure 7"},
       {Quarter() + Backup(1) + "<forward><duration>z</duration></forward>", 1, 0x800404FB,
        "Non-numeric duration value \"z\" during forward element in staff slot 3, measure 7"},
+      // Below 0 a backup would move forward, a note or forward back; by
+      // note and by voice alike.
+      {Quarter() + Quarter() + Backup(-1) + Quarter(), 1, 0x800404F9,
+       "Part 0, measure 7, backup: the duration -1 is below 0; the time of the measure cannot be known (staff slot 3)"},
+      {Quarter(Voice(1)) + Backup(-1) + Quarter(Voice(2)), 1, 0x800404F9,
+       "Part 0, measure 7, backup: the duration -1 is below 0"},
+      {Quarter(Voice(1)) + Forward(-2, Voice(1)), 1, 0x800404F9, "measure 7, forward: the duration -2 is below 0"},
+      {Note(-1, "", "quarter"), 1, 0x800404F9, "measure 7, note: the duration -1 is below 0"},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -306,6 +316,62 @@ TEST_F(EventsTest, BadStaffAndDurationValues) {
     ASSERT_FALSE(log.empty()) << c.logged;
     EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
   }
+}
+
+// A duration that says another time than the note's type by a division or
+// more is the note's time, told in the log; less is a writer's rounding,
+// and a whole rest is a whole measure's of any length.
+TEST_F(EventsTest, ADurationAgainstItsTypeIsTheNotesTime) {
+  struct Case {
+    const char* what;
+    std::string content;
+    Golden notes;
+    const char* logged;  // empty: no line
+  };
+  const std::string divisions = "<attributes><divisions>4</divisions></attributes>";
+  const Case cases[] = {
+      {"a quarter lasting an eighth", divisions + Note(2, "", "quarter") + Note(2, "", "eighth"),
+       {"note 1/3/1 L0 @0 512 EN", "note 1/3/1 L0 @512 512 EN"},
+       "Part 0, measure 7: a note of type quarter has the duration 2 at 4 divisions a quarter, which is another time; "
+       "it keeps the time of its duration (512 EDU) and is drawn as eighth"},
+      {"a quarter lasting five sixteenths", divisions + Note(5, "", "quarter") + Note(3, "<dot/>", "eighth"),
+       {"note 1/3/1 L0 @0 1280 EN", "note 1/3/1 L0 @1280 768 EN"},
+       "it keeps the time of its duration (1280 EDU) and is held as a note without a type"},
+      {"a dotted eighth lasting a half", divisions + Note(8, "<dot/>", "eighth") + Note(4, "", "quarter"),
+       {"note 1/3/1 L0 @0 2048 EN", "note 1/3/1 L0 @2048 1024 EN"},
+       "a note of type eighth with dots has the duration 8 at 4 divisions a quarter"},
+      {"a sixteenth rounded to a division",
+       "<attributes><divisions>3</divisions></attributes>" + Note(1, "", "16th") + Note(3, "", "quarter"),
+       {"note 1/3/1 L0 @0 256 EN", "note 1/3/1 L0 @341 1024 EN"}, ""},
+      {"a whole rest filling three quarters",
+       "<note><rest measure=\"yes\"/><duration>3</duration><type>whole</type></note>" + Quarter(),
+       {"note 1/3/1 L0 @0 3072 E", "note 1/3/1 L0 @3072 1024 EN"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    load(c.content);
+    Golden notes;
+    for (const std::string& e : assign())
+      if (e.rfind("note", 0) == 0) notes.push_back(e);
+    EXPECT_EQ(notes, c.notes);
+    if (*c.logged == 0) {
+      EXPECT_TRUE(log.empty()) << log.front();
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    }
+  }
+
+  // A placement by voice given up places every note again; the line is
+  // written once.
+  log.clear();
+  load(divisions + Note(2, Voice(1), "quarter") + Note(4, Voice(1), "quarter") + Backup(4) +
+           Note(4, Voice(2), "quarter") + Backup(2) + Note(4, Voice(1), "quarter"),
+       1, false);
+  assign();
+  EXPECT_FALSE(events.ByVoice());
+  EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(EventsTest, DurationsWithoutDivisionsNameTheSlot) {
