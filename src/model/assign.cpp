@@ -7,7 +7,8 @@
 // (the backup event itself) when the first note arrives.
 //
 // By voice: each voice number keeps one staff and layer (the part's map, or
-// the next free layer of its staff in order of appearance); gaps in a voice
+// the next free layer of its staff in order of appearance, its staff being
+// the one that holds most of its notes in the part); gaps in a voice
 // are closed by filler events; a voice that would start before the end of
 // what its layer holds gives the placement up.
 #include <algorithm>
@@ -598,7 +599,8 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
 
       bool chord = false;
       std::int16_t voice = 0;
-      bool fixed = false;
+      bool fixed = false;       // staff and layer from the voice's place
+      bool staffFixed = false;  // the staff at least
       if (isNote || isForward) {
         chord = model::hasChild(e, "chord");
         if (dom::Node v = model::childElement(e, "voice")) {
@@ -608,18 +610,25 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
           if (value < 1 || value > maxVoices) return false;
           voice = rt::toInt16(value);
           const Place& p = map[static_cast<std::size_t>(voice)];
+          const std::int16_t home = part.VoiceHomeStaff(voice);
           if (p.staff > 0 && !chord) {
             ev->Staff(p.staff);
             ev->Layer(p.layer);
             ev->Slot(w.slotOf(p.staff));
-            fixed = true;
+            fixed = staffFixed = true;
+          } else if (!chord && home >= 1 && home <= w.staves) {
+            // A voice new to the measure takes a layer of its own staff,
+            // also where it opens with notes crossed to another staff.
+            ev->Staff(home);
+            ev->Slot(w.slotOf(home));
+            staffFixed = true;
           }
         } else if (isNote) {
           return false;
         }
       }
 
-      w.placeOnStaff(*ev, e, chord, fixed);
+      w.placeOnStaff(*ev, e, chord, staffFixed);
       const bool voicedEntry = voice > 0 && !chord;
       if (!fixed) {
         if (voicedEntry) {

@@ -1,10 +1,12 @@
 // XmlPart: the part-wide voice map of an import (each voice number on one
 // staff and one layer) and the renumbering of the voices an export wrote.
 // Both read the part in one pass.
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/skipped_marks.hpp"
 #include "records/answers.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
@@ -33,12 +35,15 @@ struct Tally {
   std::int32_t voicedEvents = 0;                 // notes and forwards with a voice
   std::vector<std::int32_t> byVoice;             // index v - 1
   std::vector<std::vector<std::int32_t>> onStaff;  // [v - 1][s - 1]
+  // The rests and forwards alone, by voice and staff as `onStaff`.
+  std::vector<std::vector<std::int32_t>> silentOnStaff;
 };
 
 Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t staves) {
   Tally t;
   t.byVoice.assign(static_cast<std::size_t>(maxVoices), 0);
   t.onStaff.assign(static_cast<std::size_t>(maxVoices), std::vector<std::int32_t>(static_cast<std::size_t>(staves), 0));
+  t.silentOnStaff = t.onStaff;
   // The distinct voices and staves of one event; a number counts once however
   // often the event names it. `seen` holds the event that last named each
   // number, so no event looks at another's list.
@@ -56,8 +61,11 @@ Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t st
       voices.clear();
       staffs.clear();
       bool hasVoice = false;
+      bool silent = !isNote;
       for (dom::Node c = e.firstChild(); c; c = c.nextSibling()) {
-        if (c.isElement("voice")) {
+        if (c.isElement("rest")) {
+          silent = true;
+        } else if (c.isElement("voice")) {
           hasVoice = true;
           const std::int32_t v = model::exactPositive(c.text(), maxVoices);
           if (v && voiceSeen[static_cast<std::size_t>(v)] != event) {
@@ -80,11 +88,29 @@ Tally tallyVoices(const dom::Node& part, std::int16_t maxVoices, std::int16_t st
       for (const std::int32_t v : voices) {
         ++t.byVoice[static_cast<std::size_t>(v - 1)];
         auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
-        for (const std::int32_t st : staffs) ++row[static_cast<std::size_t>(st - 1)];
+        auto& silentRow = t.silentOnStaff[static_cast<std::size_t>(v - 1)];
+        for (const std::int32_t st : staffs) {
+          ++row[static_cast<std::size_t>(st - 1)];
+          if (silent) ++silentRow[static_cast<std::size_t>(st - 1)];
+        }
       }
     }
   }
   return t;
+}
+
+// The staff (from 1) with the largest count, the first of equals; 0 when
+// every count is 0.
+std::int16_t mostOn(const std::vector<std::int32_t>& counts) {
+  std::int16_t best = 0;
+  std::int32_t largest = 0;
+  for (std::size_t s = 0; s < counts.size(); ++s) {
+    if (counts[s] > largest) {
+      largest = counts[s];
+      best = static_cast<std::int16_t>(s + 1);
+    }
+  }
+  return best;
 }
 }  // namespace
 
@@ -102,6 +128,7 @@ void XmlPart::AssignVoices() {
     if (staves == 0) Fail(answers::Code(0x80040504), "No XML staves to use to assign voices");
 
     const std::int16_t maxVoices = maxVoices_;
+    for (auto& v : voiceMap_) v.home = 0;
     const Tally t = tallyVoices(part_, maxVoices, staves);
     if (t.unvoicedNotes == t.notes) {
       maxVoices_ = 0;
@@ -123,18 +150,31 @@ void XmlPart::AssignVoices() {
         ClearVoice(v);
         continue;
       }
+      // The voice's own staff, whether or not the map below holds: the one
+      // holding most of its rests and forwards, which stay on the staff of
+      // their voice where its notes cross to another; without any, the one
+      // holding most of its notes.
+      const auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
+      std::int16_t best = mostOn(t.silentOnStaff[static_cast<std::size_t>(v - 1)]);
+      if (best == 0) {
+        best = mostOn(row);
+        // A voice that crosses often and rests nowhere may belong to
+        // another staff than the one holding most of its notes: say which
+        // staff holds it, as a staff it leaves empty shows a rest.
+        const std::int32_t named = std::accumulate(row.begin(), row.end(), std::int32_t{0});
+        const std::int32_t held = best > 0 ? row[static_cast<std::size_t>(best - 1)] : 0;
+        if (staves > 1 && held > 0 && percentage(held, named) < 85)
+          HoldMark({std::to_string(number_), {}, {}},
+                   "voice " + std::to_string(v) + " has no rest or forward to name its staff; it is held on staff " +
+                       std::to_string(best) + ", which holds " + std::to_string(held) + " of its " +
+                       std::to_string(named) + " notes, and its notes on other staves are shown across from there");
+      }
+      if (staves == 1) best = 1;
+      if (auto* state = voiceAt(v)) state->home = best;
+      if (best == 0) best = 1;  // no staff named: the map fails below
       if (ok) {
-        std::int16_t best = 1;
         if (staves > 1) {
-          const auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
-          std::int32_t largest = row[0];
-          for (std::int16_t s = 2; s <= staves; ++s) {
-            if (row[static_cast<std::size_t>(s - 1)] > largest) {
-              largest = row[static_cast<std::size_t>(s - 1)];
-              best = s;
-            }
-          }
-          if (percentage(largest, n) < 85) {
+          if (percentage(row[static_cast<std::size_t>(best - 1)], n) < 85) {
             for (std::int16_t w = 1; w <= v; ++w) ClearVoice(w);
             ok = false;
           }

@@ -156,6 +156,7 @@ std::int16_t XmlPart::VoiceLayer(std::int16_t voice) const { return valueOf(voic
 void XmlPart::VoiceLayer(std::int16_t voice, std::int16_t value) {
   if (auto* v = voiceAt(voice)) v->layer = value;
 }
+std::int16_t XmlPart::VoiceHomeStaff(std::int16_t voice) const { return valueOf(voiceAt(voice), &VoiceState::home); }
 
 std::int16_t XmlPart::StringTuning(std::int16_t string) const {
   if (string < 1 || string > strings_ || static_cast<std::size_t>(string) > stringTuning_.size()) return 0;

@@ -151,6 +151,12 @@ class XmlPart {
   void VoiceStaff(std::int16_t voice, std::int16_t v);
   std::int16_t VoiceLayer(std::int16_t voice) const;
   void VoiceLayer(std::int16_t voice, std::int16_t v);
+  // Import: the staff a voice belongs to, the one that holds most of its
+  // notes and forwards in the part (0 when none names a staff). Kept also
+  // when the part-wide map fails, so a voice that crosses staves is placed
+  // on its own staff measure by measure and its crossing notes are shown
+  // across from there.
+  std::int16_t VoiceHomeStaff(std::int16_t voice) const;
   // Import: gives every voice of the part one staff and one layer.
   void AssignVoices();
   // Export: renumbers the used voices 1, 2, 3 ... in the part's `voice`
@@ -289,6 +295,7 @@ class XmlPart {
     bool used = false;
     std::int16_t staff = 0;
     std::int16_t layer = 0;
+    std::int16_t home = 0;
   };
 
   // The staff's state when `staff` lies in 1..Staves (without computing the

@@ -1057,6 +1057,14 @@ TEST_F(NoteComparer, SameNotesWhateverTheDivisions) {
   const std::string split = Replace(Source(), "<voice>2</voice><type>quarter</type><staff>2</staff>",
                                     "<voice>5</voice><type>quarter</type><staff>2</staff>");
   EXPECT_NE(testing_support::CompareNotes(a.documentElement(), Parse(split).documentElement()), "");
+  // and one to one: two voices never come back as one
+  std::string merged = Source();
+  for (std::size_t at = merged.find("<voice>2</voice>"); at != std::string::npos;
+       at = merged.find("<voice>2</voice>", at))
+    merged.replace(at + 7, 1, "1");
+  EXPECT_NE(testing_support::CompareNotes(a.documentElement(), Parse(merged).documentElement())
+                .find("voice 2 staff 2, got rest D3 2 voice 1 staff 2, the voice that voice 1 came back as"),
+            std::string::npos);
 }
 
 TEST_F(NoteComparer, NamesEachDifference) {

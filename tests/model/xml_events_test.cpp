@@ -272,6 +272,23 @@ TEST_F(EventsTest, WithoutAMapVoicesTakeLayersInOrderOfAppearance) {
   EXPECT_EQ(events.Layers(1), 3);
 }
 
+// Without a usable map (voice 1 keeps only half its notes on its staff) a
+// voice that opens the measure with notes crossed to the other staff still
+// takes a layer of its own staff: they are shown across from there, and
+// the other staff's voice keeps that staff's first layer.
+TEST_F(EventsTest, AVoiceOpeningAcrossTheStavesKeepsItsOwnStaff) {
+  load(Quarter(Voice(1) + Staff(2)) + Quarter(Voice(1) + Staff(2)) + Quarter(Voice(1) + Staff(1)) +
+           Quarter(Voice(1) + Staff(1)) + Backup(4) + Note(4, Voice(5) + Staff(2), "whole"),
+       2);
+  ASSERT_FALSE(part->VoicesAssigned());
+  EXPECT_EQ(assign(), (Golden{"note 1/3/2 L0 @0 1024 EN", "note 1/3/2 L0 @1024 1024 EN", "note 1/3/1 L0 @2048 1024 EN",
+                              "note 1/3/1 L0 @3072 1024 EN", "backup 1/3/1 L0 @4096 0 X",
+                              "note 2/4/2 L0 @0 4096 EN"}));
+  EXPECT_TRUE(events.ByVoice());
+  EXPECT_EQ(events.Layers(1), 1);
+  EXPECT_EQ(events.Layers(2), 1);
+}
+
 TEST_F(EventsTest, FiveVoicesOnOneStaffOverflowPlacedByVoice) {
   std::string content;
   for (int v = 1; v <= 5; ++v) content += (v > 1 ? Backup(1) : "") + Quarter(Voice(v));

@@ -9,7 +9,8 @@
 // `limit`), each naming the part, the measure's and the note's position.
 // What a trip through the host may change is not a difference: the numbers
 // of parts and measures, the names of voices (compared as a renaming, the
-// same in the whole part), and a duration the host cannot hold by less than
+// same in the whole part and one to one: each note comes back on its staff
+// and in its own voice), and a duration the host cannot hold by less than
 // its unit (a 1024th of a quarter): one that is no whole number of that unit
 // and that the note's tuplet does not give exactly. A tuplet note whose
 // duration its type and time modification give comes back exactly (a
@@ -336,19 +337,34 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
     if (a[p].size() != b[p].size())
       report("part " + std::to_string(p + 1) + ": expected " + std::to_string(a[p].size()) + " measures, got " +
              std::to_string(b[p].size()));
+    // The renaming goes both ways: two voices of the source never come
+    // back as one, so a note moved into another voice shows.
     std::map<std::string, std::string> voices;  // expected voice -> actual voice
+    std::map<std::string, std::string> sources;  // actual voice -> expected voice
     for (std::size_t m = 0; m < std::min(a[p].size(), b[p].size()); ++m) {
       const Measure& x = a[p][m];
       const Measure& y = b[p][m];
       const std::string where = "part " + std::to_string(p + 1) + " measure " + std::to_string(m + 1);
       for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
-        const std::string voice = voices.emplace(x[i].voice, y[i].voice).first->second;
+        std::string voice = y[i].voice;
+        std::string taken;  // the source voice that came back as y's voice
+        if (const auto named = voices.find(x[i].voice); named != voices.end()) {
+          voice = named->second;
+        } else if (const auto source = sources.find(y[i].voice); source != sources.end()) {
+          taken = source->second;
+        } else {
+          voices.emplace(x[i].voice, y[i].voice);
+          sources.emplace(y[i].voice, x[i].voice);
+        }
         const bool sameDuration = x[i].duration == y[i].duration ||
                                   (!x[i].held && y[i].duration != "grace" &&
                                    std::abs(x[i].quarters - y[i].quarters) * 1024 < 1);
         ScoreNote same = y[i];
         if (sameDuration) same.duration = x[i].duration;
-        if (x[i].text(voice) != same.text())
+        if (!taken.empty())
+          report(where + " note " + std::to_string(i + 1) + ": expected " + x[i].text(x[i].voice) + ", got " +
+                 y[i].text() + ", the voice that voice " + taken + " came back as");
+        else if (x[i].text(voice) != same.text())
           report(where + " note " + std::to_string(i + 1) + ": expected " + x[i].text(voice) + ", got " + y[i].text());
       }
       if (x.size() > y.size())
