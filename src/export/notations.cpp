@@ -173,7 +173,8 @@ void LoadNoteNotations(NoteContext& c) {
   Ties(c, notations);
   if (first) Tuplets(c, notations);
   if (xef & xef::SmartShapes)
-    LoadEntryShape(c.run, notations, c.entry.Entnum(), c.noteIndex, c.note->NoteID(), c.frame.Meas());
+    LoadEntryShape(c.run, notations, c.entry.Entnum(), c.noteIndex, c.note->NoteID(), c.frame.Meas(),
+                   c.entry.Elldur());
   TrillContinues(c, notations);
   if (first && entryMarks) {
     EntryMarks(c, notations, false);

@@ -153,11 +153,14 @@ struct Run {
   // Per lyric number, the last syllable of that kind left a word open.
   std::vector<bool> VerseWordOpen, ChorusWordOpen, SectionWordOpen;
   // One slot of spanner numbering: the shape, whether its stop was written,
-  // the element of its start.
+  // the element of its first end and (for a slur) the measure and place of
+  // its entry.
   struct OutputShapeData {
     std::int16_t ShapeId = 0;
     bool Stopped = false;
     dom::Node Element;
+    std::int16_t Measure = 0;
+    std::int32_t Edu = 0;
   };
   enum SpannerKind { Slur, Glissando, Slide, HammerOn, PullOff, Wedge, Bracket, Dashes, OctaveShiftKind, SpannerKinds };
   // Slots 1 to 6 of each kind, slot 1 at element 0.

@@ -371,12 +371,24 @@ void NumberingWarning(Run& run, const std::string& name, std::int16_t shapeId) {
   run.WarningShown = true;
 }
 
-// Whether the shape holds a numbering slot of the kind (its first end is
-// written and open).
-bool SlotHeld(Run& run, Run::SpannerKind kind, std::int16_t shapeId) {
-  for (const Run::OutputShapeData& slot : run.SpannerSlots[static_cast<std::size_t>(kind)])
-    if (slot.ShapeId == shapeId) return true;
-  return false;
+// The numbering slot of the kind that the shape holds (its first end is
+// written and open), or null.
+Run::OutputShapeData* HeldSlot(Run& run, Run::SpannerKind kind, std::int16_t shapeId) {
+  for (Run::OutputShapeData& slot : run.SpannerSlots[static_cast<std::size_t>(kind)])
+    if (slot.ShapeId == shapeId) return &slot;
+  return nullptr;
+}
+
+// Makes `slur` the start of a slur of shape type `type` (with its placement
+// and line) or its stop.
+void SetSlurEnd(dom::Node slur, bool opens, std::int16_t type) {
+  slur.setAttribute("type", opens ? "start" : "stop");
+  slur.removeAttribute("placement");
+  slur.removeAttribute("line-type");
+  if (!opens) return;
+  if (type == 0 || type == 8) slur.setAttribute("placement", "below");
+  if (type == 1 || type == 9) slur.setAttribute("placement", "above");
+  if (type == 8 || type == 9 || type == 16) slur.setAttribute("line-type", "dashed");
 }
 
 // Appends an entry shape's element, keeping it as its slot's first
@@ -409,7 +421,7 @@ const std::optional<SmartShape>& ReadShape(Run& run, std::int16_t number) {
 }
 
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
-                    std::int16_t measure) {
+                    std::int16_t measure, std::int32_t edu) {
   Guard("ToXml LoadEntryShape error ", Code(0x800403EB), [&] {
     // The links and their shapes are the same for every note of the entry:
     // they are read at its first note only.
@@ -442,22 +454,37 @@ void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int
         case 15:
         case 16: {
           if (noteIndex != 1) break;
-          // The end written first opens the slur and the other closes it,
-          // so a slur whose stop comes before its start in the document
-          // never writes a stop before its start.
-          dom::Node slur;
-          if (starts || stops) {
-            const bool opens = !SlotHeld(run, Run::Slur, shape.Cmper());
-            slur = NewElement(run.Score(), "slur");
-            slur.setAttribute("type", opens ? "start" : "stop");
-            if (opens) {
-              if (type == 0 || type == 8) slur.setAttribute("placement", "below");
-              if (type == 1 || type == 9) slur.setAttribute("placement", "above");
-              if (type == 8 || type == 9 || type == 16) slur.setAttribute("line-type", "dashed");
-            }
-            PlaceEntryShape(run, notations, slur, Run::Slur, shape.Cmper(), !opens);
-          } else {
+          if (!starts && !stops) {
             ClearOutputShapeIds(run, Run::Slur);
+            break;
+          }
+          // The end that stands earlier in time opens the slur, whichever
+          // is written first: a slur from the lower staff to the upper one
+          // is written stop first, and a slur the document holds from a
+          // later note back to an earlier one comes out forward. The first
+          // end written goes by the shape, or by its measure when the other
+          // end lies in another; the second, at the time of the first, sets
+          // them right.
+          bool opens = starts;
+          if (Run::OutputShapeData* first = HeldSlot(run, Run::Slur, shape.Cmper())) {
+            const bool firstOpens = first->Element && first->Element.getAttribute("type") == "start";
+            if (first->Measure < measure || (first->Measure == measure && first->Edu < edu))
+              opens = false;
+            else if (first->Measure == measure && edu < first->Edu)
+              opens = true;
+            else
+              opens = !firstOpens;
+            if (opens == firstOpens && first->Element) SetSlurEnd(first->Element, !opens, type);
+          } else {
+            const std::int16_t other = starts ? shape.StopMeas() : shape.StartMeas();
+            if (other != measure) opens = other > measure;
+          }
+          dom::Node slur = NewElement(run.Score(), "slur");
+          SetSlurEnd(slur, opens, type);
+          PlaceEntryShape(run, notations, slur, Run::Slur, shape.Cmper(), !opens);
+          if (Run::OutputShapeData* claimed = HeldSlot(run, Run::Slur, shape.Cmper())) {
+            claimed->Measure = measure;
+            claimed->Edu = edu;
           }
           break;
         }

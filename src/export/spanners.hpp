@@ -34,9 +34,10 @@ void ClearOutputShapeData(Run::OutputShapeData& slot, bool force);
 dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, std::int16_t measure,
                            std::int32_t edu);
 // Appends to `notations` the slurs, glissandos, slides, hammer-ons and
-// pull-offs that the entry's shapes give note `noteIndex` (1-based).
+// pull-offs that the entry's shapes give note `noteIndex` (1-based); `edu`
+// is the entry's place in the measure.
 void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int16_t noteIndex, std::int16_t noteId,
-                    std::int16_t measure);
+                    std::int16_t measure, std::int32_t edu);
 dom::Node FindGlissSlideShape(Run& run, const SmartShape& shape);
 // Smart shape `number` in the run's form, read from the host the first time
 // only (run.Shapes); null when the host has none of that number.

@@ -1,5 +1,12 @@
 // Measure-attached spanners: wedges, dashes, brackets, octave shifts and
 // trill lines, placed by time in the measure rather than on entries.
+//
+// A stop closes the open line of its kind and number that starts at or
+// before its time. A writer may put a stop in an earlier voice than the
+// start it closes, later in time (the stop after the note it ends on in
+// voice 1, the start on a hidden rest of voice 2): such a stop waits in its
+// measure for that start. The halves of one number so pair in the order the
+// file gives them whenever their times allow it.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -39,6 +46,17 @@ constexpr struct {
 // A started wedge, line or shift waiting for its stop.
 bool OpenShape(const MeasureShapeData& r) { return r.ShapeType >= 0 && r.StartMeas > 0; }
 
+// A start at `startEdu` of measure `startMeas` comes at or before a stop at
+// `stopEdu` of `stopMeas`: the stop can close it.
+bool Closes(std::int16_t startMeas, std::int32_t startEdu, std::int16_t stopMeas, std::int32_t stopEdu) {
+  return startMeas < stopMeas || (startMeas == stopMeas && startEdu <= stopEdu);
+}
+
+// The element a log line names for a line left out: its words go with it.
+std::string LineElement(const std::string& kind, const std::string& words) {
+  return words.empty() ? kind : kind + " and its words \"" + words + "\"";
+}
+
 class MeasureShapeLoad {
  public:
   MeasureShapeLoad(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff, std::int32_t position,
@@ -53,6 +71,13 @@ class MeasureShapeLoad {
   // were read shifted, so the shape must cover them); a line without a
   // `continue` is skipped. Either way the log says so.
   void EndUnstopped(MeasureShapeData& r, const std::string& kind);
+  // Leaves out the stop waiting in `r`, which no start closed, with a log
+  // line.
+  void DropWaiting(MeasureShapeData& r, const std::string& kind) {
+    if (r.Waiting.Meas < 1) return;
+    SkipMark({std::to_string(part_.Number()), r.Waiting.Number, kind}, "its stop has no start");
+    r.Waiting = {};
+  }
 
  private:
   void Start(MeasureShapeData& r) {
@@ -63,10 +88,40 @@ class MeasureShapeLoad {
     r.StartNumber = part_.MeasureNumber();
     r.ContinueMeas = 0;
   }
-  void Stop(MeasureShapeData& r) {
+  // The stop here, at `at` (its place, `Placed`).
+  void Stop(MeasureShapeData& r, std::int32_t at) {
     r.StopMeas = part_.Measure();
     r.StopInst = instrument_;
-    r.StopEntryEdu = Placed();
+    r.StopEntryEdu = at;
+  }
+  // The start held in `r` (a shape or, for a shift of a size the host has
+  // none for, nothing to draw) stands at or before `at` here: a stop here
+  // ends it.
+  bool ClosedHere(const MeasureShapeData& r, std::int32_t at) const {
+    return r.StartMeas > 0 && Closes(r.StartMeas, r.StartEntryEdu, part_.Measure(), at);
+  }
+  // A stop here at `at` that closes no open line waits in `r` for the start
+  // its time closes; a stop that waited there before is left out.
+  void Wait(MeasureShapeData& r, const std::string& kind, std::int32_t at, std::int16_t endPtY = 0,
+            std::int16_t spread = 0, const std::string& lineEnd = {}) {
+    DropWaiting(r, kind);
+    r.Waiting = {part_.Measure(), instrument_, at, endPtY, spread, lineEnd, part_.MeasureNumber()};
+  }
+  // A stop waits only in its own measure: every later start is later in
+  // time.
+  void ExpireWaiting(MeasureShapeData& r, const std::string& kind) {
+    if (r.Waiting.Meas >= 1 && r.Waiting.Meas != part_.Measure()) DropWaiting(r, kind);
+  }
+  // After the start here: the waiting stop that closes it becomes its stop
+  // (taken out of `r`); none when no stop waits at or after the start.
+  std::optional<MeasureShapeData::WaitingStop> TakeWaiting(MeasureShapeData& r) {
+    const MeasureShapeData::WaitingStop w = r.Waiting;
+    if (w.Meas != part_.Measure() || !Closes(r.StartMeas, r.StartEntryEdu, w.Meas, w.EntryEdu)) return std::nullopt;
+    r.Waiting = {};
+    r.StopMeas = w.Meas;
+    r.StopInst = w.Inst;
+    r.StopEntryEdu = w.EntryEdu;
+    return w;
   }
   // Where the element stands in the measure: its place in the note stream
   // plus its offset. Its horizontal nudge is layout, which the shape has no
@@ -90,6 +145,13 @@ class MeasureShapeLoad {
     r.SsLineStyleID = number;
     return true;
   }
+  // `r`, a `kind` for which no line can be drawn, is left out with a log
+  // line at its start.
+  void NoLine(MeasureShapeData& r, const std::string& kind) {
+    r.ShapeType = -1;
+    SkipMark({std::to_string(part_.Number()), r.StartNumber, LineElement(kind, r.Words)},
+             "the document has no line it can be drawn with");
+  }
 
   std::int16_t Instrument() const { return FxSlotToInst(static_cast<std::int16_t>(part_.StartSlot() + staff_ - 1), 0); }
   PendingTable<MeasureShapeData>* Table(const std::string& tag) {
@@ -109,7 +171,7 @@ class MeasureShapeLoad {
     r->ContinueEntryEdu = Placed();
     r->ContinueNumber = part_.MeasureNumber();
   }
-  void StopShift(MeasureShapeData& r);
+  void StopShift(MeasureShapeData& r, std::int32_t at);
   // An octave shift stands where it is written (below): its offset is set
   // aside, with a log line.
   void SetOffsetAside() {
@@ -124,33 +186,38 @@ class MeasureShapeLoad {
   }
   void FinishDashes(MeasureShapeData& r) {
     r.StopEndPtY = r.StartEndPtY;
-    if (!r.LineName.empty() && !UseCustomLine(r)) r.ShapeType = -1;
+    if (!r.LineName.empty() && !UseCustomLine(r)) NoLine(r, "dashes");
     Write(r);
   }
   void FinishBracket(MeasureShapeData& r, const std::string& end);
   void OctaveShift(const std::string& type, std::int16_t number);
   void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
   void Wedge(const std::string& type, std::int16_t number);
-  void Dashes(const std::string& type, std::int16_t number, const std::string& words);
-  void Bracket(const std::string& type, std::int16_t number, const std::string& words);
+  // `words`: the token of the words that form the direction with the line
+  // (its custom line's name), `wordsText` their text.
+  void Dashes(const std::string& type, std::int16_t number, const std::string& words, const std::string& wordsText);
+  void Bracket(const std::string& type, std::int16_t number, const std::string& words, const std::string& wordsText);
   // The record of `number`, or null after telling the user (once) that the
-  // half is skipped.
-  MeasureShapeData* Numbered(PendingTable<MeasureShapeData>& table, std::int16_t number, bool stop) {
+  // half is skipped; `words`: the words that go with it.
+  MeasureShapeData* Numbered(PendingTable<MeasureShapeData>& table, std::int16_t number, bool stop,
+                             const std::string& words = {}) {
     MeasureShapeData* r = PendingRecord(table, number);
-    if (!r) SkipUnnumberedHalf(run_, part_, element_, false, stop, number, instrument_);
+    if (!r)
+      SkipUnnumberedHalf(run_, part_, element_, false, stop, number, instrument_,
+                         LineElement(element_.tagName(), words));
     return r;
   }
   // A wedge's opening from this element: kept only where it differs
-  // noticeably from the document's.
-  void Spread(MeasureShapeData& r) {
+  // noticeably from the document's; 0 keeps the document's.
+  std::int16_t Spread() {
     const auto text = element_.getAttribute("spread");
-    if (!text) return;
+    if (!text) return 0;
     // An opening that is no number is skipped; the wedge keeps the
     // document's.
     const std::optional<std::int16_t> spread = MarkNumber(*text, loading::MarkAt(part_, "wedge"), "spread");
-    if (!spread) return;
+    if (!spread) return 0;
     const std::int16_t s = rt::toInt16(*spread * 2.4);
-    if (std::abs(s - run_.WedgeSpread) >= 5) r.Spread = s;
+    return std::abs(s - run_.WedgeSpread) >= 5 ? s : std::int16_t{0};
   }
 
   Run& run_;
@@ -166,6 +233,10 @@ class MeasureShapeLoad {
 void MeasureShapeLoad::Load(const dom::Node& detail) {
   std::string tag, type;
   std::int16_t number = 1;
+  // The words that form a direction with a dashes line or bracket: a line
+  // left out takes them with it, which its log line says.
+  const bool withWords = detail && detail.tagName() == "words";
+  const std::string wordsText = withWords ? detail.text() : std::string();
   if (!element_) {
     tag = "wavy-line";
     type = "stop";
@@ -176,7 +247,7 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
     // where it continues (below); a wavy line's continue is its running end.
     if (Continues(type) && tag == "octave-shift") return;
     if (tag != "trill-mark" && tag != "wavy-line") {
-      const std::optional<std::int16_t> numbered = SpannerNumber(element_, part_);
+      const std::optional<std::int16_t> numbered = SpannerNumber(element_, part_, LineElement(tag, wordsText));
       if (!numbered) return;
       number = *numbered;
     }
@@ -185,9 +256,9 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
     Fail(kNoShapeStaff,
          "No staff data provided for loading " + tag + " shape in measure " + std::to_string(part_.Measure()));
   std::string words;
-  if (detail && detail.tagName() == "words") {
-    loading::NoteReplacedCharacters(part_, "words", detail.text());
-    words = lines::WordsToken(detail.text(), Attribute(detail, "font-weight") == "bold",
+  if (withWords) {
+    loading::NoteReplacedCharacters(part_, "words", wordsText);
+    words = lines::WordsToken(wordsText, Attribute(detail, "font-weight") == "bold",
                               Attribute(detail, "font-style") == "italic");
   }
   instrument_ = Instrument();
@@ -199,14 +270,15 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
   if (tag == "octave-shift") OctaveShift(type, number);
   else if (tag == "trill-mark" || tag == "wavy-line") Trill(tag, type, detail);
   else if (tag == "wedge") Wedge(type, number);
-  else if (tag == "dashes") Dashes(type, number, words);
-  else if (tag == "bracket") Bracket(type, number, words);
+  else if (tag == "dashes") Dashes(type, number, words, wordsText);
+  else if (tag == "bracket") Bracket(type, number, words, wordsText);
 }
 
 void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number) {
   MeasureShapeData* record = Numbered(run_.PendingOctaveShifts, number, type == "stop");
   if (!record) return;
   MeasureShapeData& r = *record;
+  ExpireWaiting(r, "octave-shift");
   StaffOctaveShift& shift = loading::OctaveShiftOf(run_, staff_);
   // The staff's notes take the shift by their time, whatever voice they are
   // read in.
@@ -239,17 +311,30 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
       r.ShapeType = -1;
       set(0);
     }
+    // A stop read before this start (in an earlier voice, later in time)
+    // ends it, on this staff.
+    if (const auto w = TakeWaiting(r)) {
+      r.StopInst = r.StartInst;
+      r.StopEndPtY = w->EndPtY;
+      shift.Set(part_.Measure(), w->EntryEdu, 0);
+      Write(r);
+    }
+    return;
+  }
+  const std::int32_t at = Placed();
+  if (!ClosedHere(r, at)) {
+    Wait(r, "octave-shift", at, YPosition(element_, placement_, part_));
     return;
   }
   r.StopEndPtY = YPosition(element_, placement_, part_);
-  StopShift(r);
+  StopShift(r, at);
 }
 
 // The shift ends here. A shift shifts one staff: a stop given on another
 // staff closes it on the staff it began on, so no staff keeps a shift that
 // the shape does not cover and no note changes its octave.
-void MeasureShapeLoad::StopShift(MeasureShapeData& r) {
-  Stop(r);
+void MeasureShapeLoad::StopShift(MeasureShapeData& r, std::int32_t at) {
+  Stop(r, at);
   std::int16_t staff = staff_;
   if (r.StartInst != 0 && r.StartInst != instrument_) {
     for (std::int16_t s = 1; static_cast<std::size_t>(s) <= run_.OctaveShift.size(); ++s) {
@@ -273,11 +358,11 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
              begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"));
     instrument_ = Instrument();
     r.StopEndPtY = r.StartEndPtY;
-    StopShift(r);
+    StopShift(r, Placed());
     return;
   }
   if (r.ContinueMeas < 1) {
-    SkipMark({part, r.StartNumber, kind}, "its start has no stop");
+    SkipMark({part, r.StartNumber, LineElement(kind, r.Words)}, "its start has no stop");
     ClearMeasureShapeData(r);
     return;
   }
@@ -344,40 +429,63 @@ void MeasureShapeLoad::Wedge(const std::string& type, std::int16_t number) {
   MeasureShapeData* record = Numbered(run_.PendingWedges, number, !opens);
   if (!record) return;
   MeasureShapeData& r = *record;
+  ExpireWaiting(r, "wedge");
   if (opens) {
     EndUnstopped(r, "wedge");
     // A crescendo's opening is read at its stop, a diminuendo's here.
     r.ShapeType = type == "crescendo" ? 3 : 2;
     Start(r);
     ClearStop(r);
-    if (r.ShapeType == 2) Spread(r);
+    if (r.ShapeType == 2) r.Spread = Spread();
+    if (const auto w = TakeWaiting(r)) {
+      if (r.ShapeType == 3) r.Spread = w->Spread;
+      FinishWedge(r);
+    }
     return;
   }
-  Stop(r);
-  if (r.ShapeType == 3) Spread(r);
+  const std::int32_t at = Placed();
+  if (!ClosedHere(r, at)) {
+    // A crescendo's opening is read at its stop: the start this one waits
+    // for may be one.
+    Wait(r, "wedge", at, 0, Spread());
+    return;
+  }
+  Stop(r, at);
+  if (r.ShapeType == 3) r.Spread = Spread();
   FinishWedge(r);
 }
 
-void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, const std::string& words) {
-  MeasureShapeData* record = Numbered(run_.PendingDashes, number, type != "start");
+void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, const std::string& words,
+                              const std::string& wordsText) {
+  MeasureShapeData* record = Numbered(run_.PendingDashes, number, type != "start", wordsText);
   if (!record) return;
   MeasureShapeData& r = *record;
+  ExpireWaiting(r, "dashes");
   if (type == "start") {
     EndUnstopped(r, "dashes");
     r.ShapeType = 10;
     Start(r);
     ClearStop(r);
     r.LineName = words.empty() ? std::string() : words + "-dashes";
+    r.Words = wordsText;
+    if (TakeWaiting(r)) FinishDashes(r);
     return;
   }
-  Stop(r);
+  const std::int32_t at = Placed();
+  if (!ClosedHere(r, at)) {
+    Wait(r, "dashes", at);
+    return;
+  }
+  Stop(r, at);
   FinishDashes(r);
 }
 
-void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, const std::string& words) {
-  MeasureShapeData* record = Numbered(run_.PendingBrackets, number, type != "start");
+void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, const std::string& words,
+                               const std::string& wordsText) {
+  MeasureShapeData* record = Numbered(run_.PendingBrackets, number, type != "start", wordsText);
   if (!record) return;
   MeasureShapeData& r = *record;
+  ExpireWaiting(r, "bracket");
   if (type == "start") {
     EndUnstopped(r, "bracket");
     const std::string lineType = element_.getAttribute("line-type").value_or("solid");
@@ -389,9 +497,16 @@ void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, con
     r.SsLineStyleID = 0;
     r.LineName = "bracket-" + lineType + "-start-" + end;
     if (!words.empty()) r.LineName = words + "-" + r.LineName;
+    r.Words = wordsText;
+    if (const auto w = TakeWaiting(r)) FinishBracket(r, w->LineEnd);
     return;
   }
-  Stop(r);
+  const std::int32_t at = Placed();
+  if (!ClosedHere(r, at)) {
+    Wait(r, "bracket", at, 0, 0, Attribute(element_, "line-end"));
+    return;
+  }
+  Stop(r, at);
   FinishBracket(r, Attribute(element_, "line-end"));
 }
 
@@ -404,7 +519,7 @@ void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end
       r.ShapeType = b.type;
       known = true;
     }
-  if (!known && !UseCustomLine(r)) r.ShapeType = -1;
+  if (!known && !UseCustomLine(r)) NoLine(r, "bracket");
   Write(r);
 }
 
@@ -420,6 +535,7 @@ void EndOpenMeasureShapes(Run& run, XmlPart& part) {
         {&run.PendingOctaveShifts, "octave-shift"}};
     for (const auto& [table, kind] : kinds)
       for (MeasureShapeData& r : *table) {
+        if (r.Waiting.Meas > 0) MeasureShapeLoad(run, dom::Node(), part, 1, 0, "", 0).DropWaiting(r, kind);
         if (!OpenShape(r)) continue;
         // The staff it began on, where a shift ends.
         std::int16_t staff = 1;

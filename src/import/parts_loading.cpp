@@ -138,7 +138,9 @@ class MeasureLoad {
   void ChordNote(XmlEvent& event, Tgf& frame);
   void ChildStep(XmlEvent& event);
   void Attributes(XmlEvent& event);
+  void OctaveShifts(const XmlEvents& events);
   void Direction(XmlEvent& event);
+  std::int32_t Offset(const dom::Node& direction, bool log);
   void HeldKey(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
@@ -205,6 +207,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
     }
   }
 
+  OctaveShifts(events);
   for (const auto& item : events) {
     XmlEvent& event = *item;
     tag = event.Element() ? event.Element().tagName() : std::string("forward");
@@ -501,21 +504,53 @@ void MeasureLoad::Attributes(XmlEvent& event) {
     run_.Later->LoadMeasureStyle(run_, style, part_, event.Start());
 }
 
+// The octave shifts of the measure, read before its notes: a staff's notes
+// take the shift of their time, and the direction that starts or stops a
+// shift may stand in a later voice than notes it reaches (a hidden rest of
+// voice 2 carrying the start, the stop written after voice 1's last note).
+// They are read in the file's order, each with the divisions in force
+// where it stands.
+void MeasureLoad::OctaveShifts(const XmlEvents& events) {
+  const std::int32_t divisions = part_.Divisions();
+  for (const auto& item : events) {
+    const XmlEvent& event = *item;
+    const dom::Node element = event.Element();
+    if (!element) continue;
+    if (element.isElement("attributes")) {
+      const std::string text = childText(element, "divisions");
+      if (rt::isNumeric(text)) part_.Divisions(rt::int32Of(text).value_or(part_.Divisions()));
+      continue;
+    }
+    if (!element.isElement("direction") || event.NoOutput()) continue;
+    const std::vector<dom::Node> shifts = model::descendantsNamed(element, {"octave-shift"});
+    if (shifts.empty()) continue;
+    tag = "direction";
+    instrument = FxSlotToInst(event.Slot(), 0);
+    for (const dom::Node& n : shifts)
+      run_.Later->LoadShapeDataMeasure(run_, n, dom::Node(), part_, event.Staff(), event.Start(),
+                                       Attribute(element, "placement"), Offset(element, false));
+  }
+  part_.Divisions(divisions);
+}
+
+// The direction's `offset` in divisions, 0 for none or for one past what
+// the host holds (skipped, with a log line when `log`).
+std::int32_t MeasureLoad::Offset(const dom::Node& direction, bool log) {
+  const std::string offsetText = childText(direction, "offset");
+  if (!rt::isNumeric(offsetText)) return 0;
+  const double value = rt::toDouble(offsetText);
+  if (std::abs(value) <= INT32_MAX) return rt::toInt32(value);
+  if (log) SkipMark(MarkAt(part_, "offset"), "an offset past what the host holds; the direction stands at its time");
+  return 0;
+}
+
 void MeasureLoad::Direction(XmlEvent& event) {
   const dom::Node element = event.Element();
   const std::int16_t staff = event.Staff();
   const std::int32_t start = event.Start();
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
-  const std::string offsetText = childText(element, "offset");
-  std::int32_t offset = 0;
-  if (rt::isNumeric(offsetText)) {
-    const double value = rt::toDouble(offsetText);
-    if (std::abs(value) <= INT32_MAX)
-      offset = rt::toInt32(value);
-    else
-      SkipMark(MarkAt(part_, "offset"), "an offset past what the host holds; the direction stands at its time");
-  }
+  const std::int32_t offset = Offset(element, true);
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 
@@ -544,7 +579,8 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  for (const dom::Node& n : model::descendantsNamed(element, {"octave-shift", "wedge", "dashes", "bracket"}))
+  // The octave shifts were read before the measure's notes.
+  for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
 }
 

@@ -1,19 +1,21 @@
-// Slurs: the two halves paired by number, the direction from the elements or
-// the stems, and for hosts before 2002 the curve set by hand. A slur whose
-// stop never came ends with the part, at the last note of its voice.
-#include <functional>
+// Slurs: the two halves paired by number and time, the direction from the
+// elements or the stems, and for hosts before 2002 the curve set by hand.
+//
+// A stop closes the open slur of its number that starts at or before its
+// note; a stop that closes none waits for a start at or before it. A writer
+// may put the stop in an earlier voice or staff than the start (a slur from
+// the lower staff to the upper one), or on an earlier note than a start of
+// the same number read before it. A slur that never finds its other half is
+// left out, and the log names the measure of the half it has.
 #include <string>
 
 #include "common/errors.hpp"
-#include "common/finale_com.hpp"
 #include "common/skipped_marks.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
-#include "model/answered.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
-#include "records/clefs.hpp"
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
 
@@ -76,7 +78,7 @@ std::int16_t SlurHeight(const EntryShapeData& r) {
   return r.StopMeas <= r.StartMeas + 2 ? 60 : 72;
 }
 
-void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
+void WriteSlur(Run& run, Entry& entry, const EntryShapeData& r) {
   SmartShape shape;
   shape.FinaleVersion(run.FinaleVersion);
   shape.Create(-1, 0);
@@ -123,106 +125,63 @@ void WriteSlur(Run& run, Entry& entry, EntryShapeData& r) {
     if (!IsCode(e, answers::MeasureSpecAbsent)) throw;
     Fail(kSlurMeasureSpec, "Error loading measure spec when loading slur " + std::to_string(n));
   }
-  // Each half writes its own stem text, so those stay.
-  const std::string startStem = r.StartStem, stopStem = r.StopStem;
-  r = EntryShapeData{};
-  r.StartStem = startStem;
-  r.StopStem = stopStem;
 }
 
-// Runs `work` on the frame of `layer` of staff `instrument` in measure
-// `measure` and frees it, also when `work` fails; false when the staff has
-// no such frame there.
-bool WithFrame(std::int16_t instrument, std::int16_t measure, std::int16_t layer,
-               const std::function<void(Tgf&, Gfhold&)>& work) {
-  Gfhold hold;
-  if (!model::Answered({answers::GfholdAbsent}, [&] { hold.Load(instrument, measure); })) return false;
-  if (hold.Frame(layer) <= 0) return false;
-  Tgf frame;
-  frame.Load(0, FxInstToSlot(instrument, 0), measure, layer, false);
-  try {
-    work(frame, hold);
-  } catch (...) {
-    if (frame.Handle() != 0) frame.Free();
-    throw;
-  }
-  frame.Free();
-  return true;
+// A start at `startElldur` of measure `startMeas` comes at or before a stop
+// at `stopElldur` of `stopMeas`: the stop can close it.
+bool Closes(std::int16_t startMeas, std::int32_t startElldur, std::int16_t stopMeas, std::int32_t stopElldur) {
+  return startMeas < stopMeas || (startMeas == stopMeas && startElldur <= stopElldur);
 }
 
-// Where the open slur `r` starts: the layer of its entry, whether the entry
-// is in that layer's second voice, and its place in the frame.
-struct SlurVoice {
-  std::int16_t layer = -1;
-  std::int32_t voice2 = 0;
-  std::int16_t index = 0;
-};
-
-SlurVoice VoiceOfStart(const EntryShapeData& r) {
-  SlurVoice found;
-  for (std::int16_t layer = 0; layer <= 3 && found.layer < 0; ++layer)
-    WithFrame(r.StartInst, r.StartMeas, layer, [&](Tgf& frame, Gfhold&) {
-      for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
-        const auto entry = frame.Entries(e);
-        if (entry && entry->Entnum() == r.StartEntnum) {
-          found = {layer, entry->Ef() & ef::Voice2, e};
-          return;
-        }
-      }
-    });
-  return found;
+// The slur of the start held in `r` and the stop held in `r`: the start's
+// placement, orientation and line win; the stop's stand in where the start
+// has none.
+EntryShapeData Paired(const EntryShapeData& r) {
+  EntryShapeData pair = r;
+  if (pair.Placement.empty()) pair.Placement = r.StopPlacement;
+  if (pair.Orientation.empty()) pair.Orientation = r.StopOrientation;
+  pair.Dashed = r.Dashed || r.StopDashed;
+  return pair;
 }
 
-// Ends the open slur `r` at the last note of its voice in the part (staff
-// `staff`), from the part's last measure back to the start; false when no
-// note follows the start there.
-bool EndAtLastNote(Run& run, XmlPart& part, std::int16_t staff, EntryShapeData& r) {
-  const SlurVoice voice = VoiceOfStart(r);
-  if (voice.layer < 0) return false;
-  for (std::int16_t m = part.Measure(); m >= r.StartMeas; --m) {
-    bool ended = false;
-    WithFrame(r.StartInst, m, voice.layer, [&](Tgf& frame, Gfhold& hold) {
-      const std::int16_t first = m == r.StartMeas ? static_cast<std::int16_t>(voice.index + 1) : std::int16_t{1};
-      for (std::int16_t e = frame.NumEntries(); e >= first; --e) {
-        const auto entry = frame.Entries(e);
-        if (!entry || !(entry->Ef() & ef::Note) || entry->NumNotes() < 1 || (entry->Ef() & ef::Voice2) != voice.voice2)
-          continue;
-        std::int16_t counter = 0;
-        r.StopInst = r.StartInst;
-        r.StopMeas = m;
-        r.StopEntnum = entry->Entnum();
-        r.StopElldur = entry->Elldur();
-        r.StopStem = KeptStem(*entry, run.Stems.DefaultStem(frame, e, hold, part, staff, true, counter));
-        WriteSlur(run, *entry, r);
-        frame.Save();
-        ended = true;
-        return;
-      }
-    });
-    if (ended) return true;
-  }
-  return false;
+void ClearStart(EntryShapeData& r) {
+  r.StartInst = r.StartMeas = 0;
+  r.StartEntnum = r.StartElldur = 0;
+  r.StartNumber.clear();
+  r.Placement.clear();
+  r.Orientation.clear();
+  r.Dashed = false;
+}
+
+void ClearStop(EntryShapeData& r) {
+  r.StopInst = r.StopMeas = 0;
+  r.StopEntnum = r.StopElldur = 0;
+  r.StopNumber.clear();
+  r.StopPlacement.clear();
+  r.StopOrientation.clear();
+  r.StopDashed = false;
+}
+
+// The halves of `r` that found no partner, left out with a log line naming
+// the measure of each.
+void SkipStart(EntryShapeData& r, const XmlPart& part) {
+  if (r.StartEntnum < 1) return;
+  SkipMark({std::to_string(part.Number()), r.StartNumber, "slur"}, "its start has no stop");
+  ClearStart(r);
+}
+void SkipStop(EntryShapeData& r, const XmlPart& part) {
+  if (r.StopEntnum < 1) return;
+  SkipMark({std::to_string(part.Number()), r.StopNumber, "slur"}, "its stop has no start");
+  ClearStop(r);
 }
 
 }  // namespace
 
 void EndOpenSlurs(Run& run, XmlPart& part) {
   Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
-    if (part.Measure() < 1) return;
     for (EntryShapeData& r : run.PendingSlurs) {
-      if (r.StartEntnum < 1 || r.StopEntnum > 0) continue;
-      std::int16_t staff = 1;
-      for (std::int16_t s = 1; s <= part.Staves(); ++s)
-        if (FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + s - 1), 0) == r.StartInst) staff = s;
-      const std::string number = std::to_string(part.Number());
-      const std::string begun = r.StartNumber;
-      if (EndAtLastNote(run, part, staff, r))
-        HoldMark({number, part.MeasureNumber(), {}},
-                 "the slur begun in measure " + begun + " has no stop: it ends with the part, at the last note of its "
-                 "voice");
-      else
-        SkipMark({number, begun, "slur"}, "its start has no stop and no note of its voice follows it");
-      ClearEntryShapeData(r);
+      SkipStart(r, part);
+      SkipStop(r, part);
     }
   });
 }
@@ -250,37 +209,67 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
     }
     EntryShapeData& r = *record;
     const std::string kept = KeptStem(entry, stem);
+    const std::int16_t measure = part.Measure();
+    // Both halves mark their entries: the half read first is no longer the
+    // current entry when the slur is written.
+    MarkEntry(entry);
+    // A stop waits only in its own measure: every later start is later in
+    // time.
+    if (r.StopEntnum > 0 && r.StopMeas != measure) SkipStop(r, part);
 
     if (start) {
-      if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, part.Measure());
+      if (r.StartEntnum >= 1) {
+        ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, measure);
+        SkipStart(r, part);
+      }
       r.StartInst = instrument;
-      r.StartMeas = part.Measure();
+      r.StartMeas = measure;
       r.StartEntnum = entry.Entnum();
       r.StartElldur = entry.Elldur();
       r.StartStem = kept;
       r.StartNumber = part.MeasureNumber();
-      if (!placement.empty()) r.Placement = placement;
-      if (!orientation.empty()) r.Orientation = orientation;
-      MarkEntry(entry);
-      if (dashed) r.Dashed = true;
-      if (r.StopEntnum > 0) r.Ready = true;
-    } else {
-      if (r.StopEntnum >= 1) ShowShapeWarning(run, 193, number, r.StopMeas, r.StopInst, part.Measure());
-      r.StopInst = instrument;
-      r.StopMeas = part.Measure();
-      r.StopEntnum = entry.Entnum();
-      r.StopElldur = entry.Elldur();
-      r.StopStem = kept;
-      if (r.Placement.empty() && !placement.empty()) r.Placement = placement;
-      if (r.Orientation.empty() && !orientation.empty()) r.Orientation = orientation;
-      // The stop's entry is marked as well: a stop that comes before its
-      // start in the file is no longer the current entry when the slur is
-      // written.
-      MarkEntry(entry);
-      if (dashed) r.Dashed = true;
-      if (r.StartEntnum > 0) r.Ready = true;
+      r.Placement = placement;
+      r.Orientation = orientation;
+      r.Dashed = dashed;
+      // A stop read before it (in an earlier voice or staff) at or after its
+      // note ends it.
+      if (r.StopEntnum > 0 && Closes(r.StartMeas, r.StartElldur, r.StopMeas, r.StopElldur)) {
+        WriteSlur(run, entry, Paired(r));
+        ClearStart(r);
+        ClearStop(r);
+      }
+      return;
     }
-    if (r.Ready) WriteSlur(run, entry, r);
+    if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
+      // A stop still waiting in the record (for a start read later) stays.
+      EntryShapeData pair = r;
+      pair.StopInst = instrument;
+      pair.StopMeas = measure;
+      pair.StopEntnum = entry.Entnum();
+      pair.StopElldur = entry.Elldur();
+      pair.StopStem = kept;
+      pair.StopPlacement = placement;
+      pair.StopOrientation = orientation;
+      pair.StopDashed = dashed;
+      WriteSlur(run, entry, Paired(pair));
+      r.StartStem = pair.StartStem;
+      r.StopStem = kept;
+      ClearStart(r);
+      return;
+    }
+    if (r.StopEntnum >= 1) {
+      ShowShapeWarning(run, 193, number, r.StopMeas, r.StopInst, measure);
+      SkipStop(r, part);
+    }
+    r.StopInst = instrument;
+    r.StopMeas = measure;
+    r.StopEntnum = entry.Entnum();
+    r.StopElldur = entry.Elldur();
+    r.StopStem = kept;
+    r.StopNumber = part.MeasureNumber();
+    r.StopPlacement = placement;
+    r.StopOrientation = orientation;
+    r.StopDashed = dashed;
   });
 }
 

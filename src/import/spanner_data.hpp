@@ -31,9 +31,15 @@ struct EntryShapeData {
   std::string Orientation;
   bool Dashed = false;
   bool Ready = false;
-  // The measure of the start as the file numbers it, for the log line of a
-  // slur that never stops.
+  // The measures of the halves as the file numbers them, for the log line of
+  // a half that finds no partner.
   std::string StartNumber;
+  std::string StopNumber;
+  // What a stop that waits for its start carries: Placement, Orientation and
+  // Dashed are the start's, these the stop's (the start's win).
+  std::string StopPlacement;
+  std::string StopOrientation;
+  bool StopDashed = false;
 };
 
 // An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free.
@@ -76,6 +82,21 @@ struct MeasureShapeData {
   std::int16_t ContinueInst = 0;
   std::int32_t ContinueEntryEdu = 0;
   std::string ContinueNumber;
+  // The words the line carries (before a dashes line or bracket), named in
+  // the log line of a line left out.
+  std::string Words;
+  // A stop met before any start that its time closes: a writer may put it
+  // in an earlier voice than the start, later in time. It waits in its
+  // measure (Meas 0: none) for a start of its number at or before its time.
+  struct WaitingStop {
+    std::int16_t Meas = 0;
+    std::int16_t Inst = 0;
+    std::int32_t EntryEdu = 0;
+    std::int16_t EndPtY = 0;
+    std::int16_t Spread = 0;  // a crescendo's opening from the stop; 0 = the document's
+    std::string LineEnd;      // a bracket's hook at the stop
+    std::string Number;       // the measure as the file numbers it
+  } Waiting;
 };
 
 template <class T>

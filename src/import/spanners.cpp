@@ -25,6 +25,7 @@ void ClearMeasureShapeData(MeasureShapeData& record) {
   MeasureShapeData cleared;
   cleared.StartEndPtY = record.StartEndPtY;
   cleared.StopEndPtY = record.StopEndPtY;
+  cleared.Waiting = std::move(record.Waiting);
   record = cleared;
 }
 
@@ -38,7 +39,10 @@ void BeginPartSpanners(Run& run, std::int16_t staves) {
   // a stop that never had a start then writes nothing.
   run.PendingTrills.assign(static_cast<std::size_t>(staves < 0 ? 0 : staves), MeasureShapeData{});
   for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
-    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
+    for (MeasureShapeData& r : *table) {
+      ClearMeasureShapeData(r);
+      r.Waiting = {};
+    }
 }
 
 void EndPartSpanners(Run& run) {
@@ -46,7 +50,10 @@ void EndPartSpanners(Run& run) {
   for (auto* table : {&run.PendingGlissandos, &run.PendingSlides, &run.PendingHammerOns, &run.PendingPullOffs})
     for (NoteheadShapeData& r : *table) ClearNoteheadShapeData(r);
   for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
-    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
+    for (MeasureShapeData& r : *table) {
+      ClearMeasureShapeData(r);
+      r.Waiting = {};
+    }
   for (MeasureShapeData& r : run.PendingTrills) ClearMeasureShapeData(r);
 }
 
@@ -104,8 +111,8 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string&,
 }
 
 void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
-                        std::int16_t number, std::int16_t instrument) {
-  SkipMark(loading::MarkAt(part, element.tagName()),
+                        std::int16_t number, std::int16_t instrument, const std::string& named) {
+  SkipMark(loading::MarkAt(part, named.empty() ? element.tagName() : named),
            "number " + std::to_string(number) + " is beyond the spanner numbers the import holds");
   if (run.ShapeWarningShown) return;
   const std::int16_t measure = part.Measure();
@@ -126,10 +133,10 @@ std::int16_t CustomLineNumber(Run& run, const std::string& name) {
   return line->Number();
 }
 
-std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part) {
+std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part, const std::string& named) {
   const auto text = element.getAttribute("number");
   if (!text) return std::int16_t{1};
-  return MarkNumber(*text, loading::MarkAt(part, element.tagName()), "number");
+  return MarkNumber(*text, loading::MarkAt(part, named.empty() ? element.tagName() : named), "number");
 }
 
 }  // namespace trelmont::importing

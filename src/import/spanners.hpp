@@ -58,12 +58,12 @@ void EndPartSpanners(Run& run);
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
 // bracket still open ends at its last `continue`, or without one is
 // skipped; an octave shift still open ends with the part's last measure (its
-// notes were read shifted). Each is logged.
+// notes were read shifted); a stop still waiting for its start is skipped.
+// Each is logged.
 void EndOpenMeasureShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a slur whose stop never
-// came ends at the last note of its voice in the part (the file lets it run
-// that far, and the host's slur needs a note to end at), or, when no note of
-// its voice follows its start, is skipped. Each is logged.
+// came, or whose start never came, is skipped, and the log names the
+// measure of the half it has.
 void EndOpenSlurs(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
 // (one on the part's last notes, with no note after it to end it) ends
@@ -86,8 +86,10 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string& 
                         std::int16_t measure, bool isStop);
 // A half whose number has no pending record is skipped (`SkipMark`); the
 // user hears of it once per import, under the same flag as the warning above.
+// `named`: what the log line names, when more than the element (a line with
+// its words).
 void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
-                        std::int16_t number, std::int16_t instrument);
+                        std::int16_t number, std::int16_t instrument, const std::string& named = {});
 
 // The custom line of `name` from the catalogue, made at its first use and
 // catalogued then, so that every later line of the name shares the
@@ -95,8 +97,10 @@ void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element,
 std::int16_t CustomLineNumber(Run& run, const std::string& name);
 
 // The number of a spanner element: its `number` attribute, 1 when absent;
-// empty, with the half skipped (`MarkNumber`), when the text is no number.
-std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part);
+// empty, with the half skipped (`MarkNumber`, naming `named` or else the
+// element), when the text is no number.
+std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part,
+                                          const std::string& named = {});
 
 // A `continue` of any spanner kind leaves the spanner open: it is neither a
 // start nor a stop, and the real stop still ends it.

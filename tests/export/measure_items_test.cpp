@@ -581,7 +581,7 @@ TEST_F(DirectTest, EntryShapes) {
   auto marks = [&](int entry, int index, int noteId) {
     dom::Node notations = run->Score().createElement("notations");
     exporting::LoadEntryShape(*run, notations, entry, static_cast<std::int16_t>(index),
-                              static_cast<std::int16_t>(noteId), 1);
+                              static_cast<std::int16_t>(noteId), 1, (entry - 5) * 1024);
     return notations.xml();
   };
   EXPECT_EQ(marks(5, 1, 1),
@@ -706,38 +706,58 @@ TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
   }
 }
 
-// A slur whose stop lies on an earlier note than its start is opened by the
-// note written first, so no stop comes before its start and the next slur
-// never takes a number still open.
-TEST_F(MeasureItemsTest, ReversedSlurOpensAtTheNoteWrittenFirst) {
-  NewDocument(1, 1, 2003);
-  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
-      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\n"
-      "SmartShape 1 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
-      "StopMeas=1 StopEntryEdu=1\n"
-      "SmartShape 2 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=2 StopInst=1 "
-      "StopMeas=1 StopEntryEdu=4\n"
-      "SmartShape 3 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=3 StopInst=1 "
-      "StopMeas=1 StopEntryEdu=4\n"
-      "SmartShapeEntMark 1 0 ShapeNum=1\nSmartShapeEntMark 2 0 ShapeNum=1\nSmartShapeEntMark 2 1 ShapeNum=2\n"
-      "SmartShapeEntMark 3 0 ShapeNum=3\nSmartShapeEntMark 4 0 ShapeNum=2\nSmartShapeEntMark 4 1 ShapeNum=3\n"
-      "Gfhold 1 1 Frame=[1]\n"
-      "frame 1\n"
+// A slur opens at its end that stands earlier in time, whichever the writer
+// reaches first: a slur from a later layer's note to a later note of layer
+// 0 is written stop first (layers are written in turn) and pairs by time; a
+// slur whose stop lies on an earlier note than its start comes out forward,
+// and the next slur never takes a number still open.
+TEST_F(MeasureItemsTest, SlursOpenAtTheirEarlierEnd) {
+  const std::string layer0 =
       "  entry 1 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=0 NoteID=1\n"
       "  entry 2 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=1 NoteID=1\n"
       "  entry 3 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=2 NoteID=1\n"
-      "  entry 4 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=3 NoteID=1\n");
-  const dom::Document score = Export();  // checks that starts and stops pair up
-  std::vector<std::string> slurs;
-  for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
-    std::string mark;
-    for (dom::Node n : note.selectNodes("notations/slur"))
-      mark += (mark.empty() ? "" : " ") + *n.getAttribute("type") + n.getAttribute("number").value_or("1") +
-              n.getAttribute("placement").value_or("");
-    slurs.push_back(mark);
+      "  entry 4 Dura=1024 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=3 NoteID=1\n";
+  auto slur = [](int n, int start, int stop) {
+    return "SmartShape " + std::to_string(n) + " 0 ShapeType=1 Flag=1073741824 StartInst=1 StartMeas=1 StartEntryEdu=" +
+           std::to_string(start) + " StopInst=1 StopMeas=1 StopEntryEdu=" + std::to_string(stop) + "\n";
+  };
+  struct Case {
+    const char* name;
+    std::string records;
+    std::vector<std::string> expected;  // the slurs of each note in document order
+  };
+  const Case cases[] = {
+      {"started in layer 1, stopped later in layer 0",
+       slur(1, 5, 3) +
+           "SmartShapeEntMark 3 0 ShapeNum=1\nSmartShapeEntMark 5 0 ShapeNum=1\n"
+           "Gfhold 1 1 Frame=[1,2]\nframe 1\n" + layer0 +
+           "frame 2\n  entry 5 Dura=2048 Ef=1073741824 Xef=32 NumNotes=1\n    note Tcd=-3 NoteID=1\n"
+           "  entry 6 Dura=2048 Ef=1073741824 NumNotes=1\n    note Tcd=-4 NoteID=1\n",
+       {"", "", "stop1", "", "start1above", ""}},
+      {"stopped on an earlier note than its start",
+       slur(1, 2, 1) + slur(2, 2, 4) + slur(3, 3, 4) +
+           "SmartShapeEntMark 1 0 ShapeNum=1\nSmartShapeEntMark 2 0 ShapeNum=1\nSmartShapeEntMark 2 1 ShapeNum=2\n"
+           "SmartShapeEntMark 3 0 ShapeNum=3\nSmartShapeEntMark 4 0 ShapeNum=2\nSmartShapeEntMark 4 1 ShapeNum=3\n"
+           "Gfhold 1 1 Frame=[1]\nframe 1\n" + layer0,
+       {"start1above", "stop1 start1above", "start2above", "stop1 stop2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1, 2003);
+    Add("LayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+        "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+        "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\n" + c.records);
+    const dom::Document score = Export();  // checks that starts and stops pair up
+    std::vector<std::string> slurs;
+    for (dom::Node note : score.documentElement().selectNodes("part/measure/note")) {
+      std::string mark;
+      for (dom::Node n : note.selectNodes("notations/slur"))
+        mark += (mark.empty() ? "" : " ") + *n.getAttribute("type") + n.getAttribute("number").value_or("1") +
+                n.getAttribute("placement").value_or("");
+      slurs.push_back(mark);
+    }
+    EXPECT_EQ(slurs, c.expected);
   }
-  const std::vector<std::string> expected = {"start1above", "stop1 start1above", "start2above", "stop1 stop2"};
-  EXPECT_EQ(slurs, expected);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // again, as a musician would try it: the import and the export end without
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics and spanner numbers
-// hold, its notes (then their marks) are those of the source, and its
-// directions and chord symbols stand where the source's stand. For
+// hold, its notes (then their marks) are those of the source, its
+// directions and chord symbols stand where the source's stand, and each of
+// its lines starts and stops where the source's does. For
 // MuseData the source is the score the converter made of the parts; a
 // timewise source is compared in its partwise form. Then the first part
 // goes out as one MuseData part and is read back: its notes are those of
@@ -32,6 +33,7 @@
 #include "export/to_xml.hpp"
 #include "import/import_fixture.hpp"
 #include "support/direction_comparer.hpp"
+#include "support/line_comparer.hpp"
 #include "support/note_comparer.hpp"
 #include "support/note_marks_checks.hpp"
 #include "support/repeat_comparer.hpp"
@@ -114,7 +116,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   const Checks kWedgeWithoutStop = {
       {"directions",
        {"a crescendo without a stop has no end the host can hold: it is left out with a log line",
-        "^part 1 measure 2 staff 1: wedge crescendo at 1 missing$"}}};
+        "^part 1 measure 2 staff 1: wedge crescendo at 1 missing$"}},
+      {"lines",
+       {"a crescendo without a stop has no end the host can hold: it is left out with a log line",
+        "^part 1: wedge crescendo from measure 2 at 1 staff 1 without a stop missing$"}}};
   static const std::map<std::string, Checks> known = {
       // Every element once, not music: a cue-size grace note tied into a
       // chord of a percussion part, which the percussion map shows unpitched.
@@ -137,6 +142,15 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1 measure 1 staff 1: (bracket start|dashes start|fermata upright|harmony C0 major add7/-1 "
           "bass E|octave-shift (down|stop) 8|pedal start|wedge crescendo|words \"p+f+\\w+\") at \\S+"
           "( missing| extra|, got at \\S+)$"}},
+        {"lines",
+         {"every line starts and never stops: the wedge, dashes, bracket and slur are left out with a log line; "
+          "the glissando, slide and hammer-on and the pull-off's lone stop are dropped at the part's end; the "
+          "pedal is not held; the octave shift stands where its direction is written (not at its offset) and "
+          "ends with the part",
+          "^part 1: ((bracket|dashes|glissando|hammer-on|pedal|slide|slur|wedge crescendo) from measure 1 at \\S+ "
+          "staff 1 without a stop missing|pull-off stop at measure 1 at 0 staff 1 without a start missing|"
+          "octave-shift down 8 from measure 1 at 1\\.5 staff 1 without a stop missing|octave-shift down 8 from "
+          "measure 1 at 1 staff 1 to measure 1 at 1 staff 1 extra)$"}},
         {"repeats",
          {"the measure's one sound carries every jump and target but no direction shows them, which the host's text "
           "repeats need; the host holds each mark of the direction whose sound is a tempo as an expression of its "
@@ -168,7 +182,22 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"a wedge or dashes line without a stop ends at its last continue (the stop is the trip's own); a line "
           "started with neither stop nor continue is left out, its words with it; each with a log line",
           "^part 1 measure (2 staff 1: (dashes|wedge) stop at 2 extra|3 staff 1: (bracket start|dashes "
-          "start|words \"cresc\\.\") at 0 missing)$"}}}},
+          "start|words \"cresc\\.\") at 0 missing)$"}},
+        {"lines",
+         {"a wedge or dashes line without a stop ends at its last continue; a line started with neither stop nor "
+          "continue is left out; each with a log line",
+          "^part 1: ((dashes|wedge crescendo) from measure 1 at 0 staff 1 without a stop, got \\S+( crescendo)? "
+          "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|(bracket|dashes) from measure 3 at 0 staff 1 "
+          "without a stop missing)$"}}}},
+      {"import/other_programs/slur_without_stop.xml",
+       {{"lines",
+         {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "
+          "measure where it starts",
+          "^part 1: slur from measure [13] at [02] staff 1 without a stop missing$"}}}},
+      {"import/spanners.xml",
+       {{"lines",
+         {"slur 3 starts twice before its stop: the first start is left out, with a warning and a log line",
+          "^part 1: slur from measure 3 at 0 staff 1 without a stop missing$"}}}},
       {"import/other_programs/two_chords_on_one_note.xml",
        {{"directions",
          {"the host holds one chord symbol a note: a later one on the same note is left out with a log line",
@@ -524,6 +553,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
       if (found["notes"].empty())
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);
       found["directions"] = testing_support::CompareDirections(from, written.documentElement(), kLines);
+      found["lines"] = testing_support::CompareLines(from, written.documentElement(), kLines);
     }
   }
   // The first part as one MuseData part, read back: its notes are those of

@@ -20,6 +20,7 @@
 #include "records/frames.hpp"
 #include "records/shapes.hpp"
 #include "support/golden.hpp"
+#include "support/line_comparer.hpp"
 #include "support/note_comparer.hpp"
 #include "support/spanner_pairs.hpp"
 
@@ -110,12 +111,36 @@ std::string Note(const std::string& notations = "", const std::string& step = "C
 std::string Direction(const std::string& type) {
   return "<direction><direction-type>" + type + "</direction-type></direction>";
 }
+// A hidden rest of voice 2, as a second voice's filler.
+std::string HiddenRest(int duration) {
+  return "<note print-object=\"no\"><rest/><duration>" + std::to_string(duration) +
+         "</duration><voice>2</voice></note>";
+}
+std::string Voice2(const std::string& notations = "") {
+  return "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><voice>2</voice>"
+         "<type>quarter</type>" + (notations.empty() ? "" : "<notations>" + notations + "</notations>") + "</note>";
+}
+const std::string kBackup = "<backup><duration>4</duration></backup>";
+
+// Where a smart shape runs: "<type> <staff>/<measure>/<place>-<staff>/<measure>/<place>", the place an EDU
+// position for a measure-attached shape, an entry number for a slur.
+std::string Span(const std::string& shape) {
+  auto field = [&](const std::string& name) -> std::string {
+    const std::size_t at = shape.find(" " + name + "=");
+    if (at == std::string::npos) return "0";
+    const std::size_t from = at + name.size() + 2;
+    return shape.substr(from, shape.find(' ', from) - from);
+  };
+  return field("ShapeType") + " " + field("StartInst") + "/" + field("StartMeas") + "/" + field("StartEntryEdu") +
+         "-" + field("StopInst") + "/" + field("StopMeas") + "/" + field("StopEntryEdu");
+}
 
 TEST_F(Spanners, GoldenScoreWithEveryKind) {
   const Outcome o = load(test::kImportData + "/spanners.xml");
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_TRUE(log.empty()) << log.front();
-  // The two starts of slur 3: one warning for the whole import.
+  // The two starts of slur 3: one warning for the whole import, and the log
+  // names the older slur, which is left out.
+  EXPECT_EQ(log, std::vector<std::string>{"Skipped slur in part 1, measure 3: its start has no stop"});
   ASSERT_EQ(boxes->calls().size(), 1u);
   EXPECT_EQ(boxes->calls()[0].text,
             "No matching end found for start of slur number 3 in measure 3, instrument 1\r\n"
@@ -173,7 +198,7 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
       << s;
   EXPECT_NE(s.find("CenterShape 5 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
-  EXPECT_NE(s.find("CenterShape 9 1\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("CenterShape 8 1\n"), std::string::npos) << s;
   // Slur 2 runs under its notes: the height is negative.
   EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
 }
@@ -279,8 +304,8 @@ TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
 
 // Lines a program continues and never stops: a wedge or dashes line ends at
 // its last `continue` (the dashes also where a new start of its number
-// comes); one with neither stop nor continue is skipped. The log names
-// each.
+// comes); one with neither stop nor continue is skipped, and with it the
+// words it carries. The log names each, the words too.
 TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
   const Outcome o = load(test::kImportData + "/other_programs/lines_continued_without_stop.xml");
   ASSERT_FALSE(o.error) << o.error->description();
@@ -296,42 +321,142 @@ TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 1, measure 2: the dashes line begun in measure 1 has no stop: it ends at its last continue",
                      "Part 1, measure 2: the wedge begun in measure 1 has no stop: it ends at its last continue",
-                     "Skipped dashes in part 1, measure 3: its start has no stop",
+                     "Skipped dashes and its words \"cresc.\" in part 1, measure 3: its start has no stop",
                      "Skipped bracket in part 1, measure 3: its start has no stop"}));
 }
 
-// A slur that starts and never stops runs, as the file gives it, over the
-// rest of its voice: it ends at the last note of that voice in the part
-// (the later notes of another voice and a rest after the note do not end
-// it), and comes back from the export with a stop there. One that starts on
-// that last note has nothing to end at and is skipped. The log names each.
-TEST_F(Spanners, ASlurWithoutAStopEndsAtTheLastNoteOfItsVoice) {
-  const std::string path = test::kImportData + "/other_programs/slur_without_stop.xml";
+// A slur that starts and never stops (continued over a system break, or
+// started on a voice's last note) is left out, as a reader of the format
+// leaves it out: it does not run on to the end of the part. The log names
+// the measure where each starts.
+TEST_F(Spanners, ASlurWithoutAStopIsLeftOut) {
+  const Outcome o = load(test::kImportData + "/other_programs/slur_without_stop.xml");
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(records("SmartShape").empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped slur in part 1, measure 1: its start has no stop",
+                                           "Skipped slur in part 1, measure 3: its start has no stop"}));
+  EXPECT_EQ(logKinds.at(log.front()), LogKind::Warning);
+}
+
+// Lines as MuseScore writes them: each stop after the note it ends on, in
+// that note's voice, the next line's start on a hidden rest of a later
+// voice, earlier in time; a slur from the lower staff to the upper one, so
+// its stop comes first. Each stop pairs with the start its time closes:
+// nothing is left out, the octave shift reaches exactly the two quarters
+// under it (read before its start) and the slur comes back starting on the
+// lower staff.
+TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/lines_stopped_before_their_start.xml";
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::vector<std::string> shapes = records("SmartShape");
-  ASSERT_EQ(shapes.size(), 1u);
-  // Placed above: type 1; from entry 1 (the C of measure 1) to entry 8 (the
-  // D of measure 3).
-  EXPECT_NE(shapes[0].find("ShapeType=1 "), std::string::npos) << shapes[0];
-  EXPECT_NE(shapes[0].find("StartInst=1 StartMeas=1 StartEntryEdu=1 StopInst=1 StopMeas=3 StopEntryEdu=8"),
-            std::string::npos)
-      << shapes[0];
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 3: the slur begun in measure 1 has no stop: it ends with the part, at the last "
-                     "note of its voice",
-                     "Skipped slur in part 1, measure 3: its start has no stop and no note of its voice follows it"}));
-
-  const auto [written, notes] = exportAndCompareNotes(fileText(path));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
+                                             "3 1/1/0-1/1/2048",       // the crescendo
+                                             "1 1/1/1-1/1/2",          // the half to the first quarter
+                                             "2 1/1/2048-1/1/4096",    // the diminuendo
+                                             "29 1/1/2048-1/1/4096",   // "rit." and its dashes
+                                             "0 2/1/6-1/1/3"}));       // from the lower staff's C
+  const std::string source = fileText(path);
+  const auto [written, notes] = exportAndCompareNotes(source);
   ASSERT_TRUE(written);
   EXPECT_EQ(notes, "");
+  dom::Document expected = dom::Document::create();
+  expected.validateOnParse = false;
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
-  const dom::NodeList slurred = written->documentElement().selectNodes("part/measure/note[notations/slur]");
-  ASSERT_EQ(slurred.length(), 2);
-  EXPECT_EQ(slurred.item(0).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "start");
-  EXPECT_EQ(slurred.item(1).selectSingleNode("notations/slur").getAttribute("type").value_or(""), "stop");
-  const dom::Node stop = slurred.item(1);
-  EXPECT_EQ(stop.selectSingleNode("pitch/step").text() + stop.selectSingleNode("pitch/octave").text(), "D5");
+}
+
+// A stop of a wedge, dashes line, bracket or octave shift closes the start
+// of its number at or before its time, read before or after it: one in an
+// earlier voice waits for a start in a later one; one earlier than every
+// start, or in a measure before it, closes nothing and is left out.
+TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
+  const struct {
+    const char *kind, *start, *stop, *type;
+  } kinds[] = {
+      {"wedge", "<wedge type=\"diminuendo\"/>", "<wedge type=\"stop\"/>", "2"},
+      {"dashes", "<dashes type=\"start\"/>", "<dashes type=\"stop\"/>", "10"},
+      {"bracket", "<bracket type=\"start\" line-end=\"down\"/>", "<bracket type=\"stop\" line-end=\"down\"/>", "18"},
+      {"octave-shift", "<octave-shift type=\"down\"/>", "<octave-shift type=\"stop\"/>", "5"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const std::string start = Direction(k.start), stop = Direction(k.stop);
+    const std::string t = k.type;
+    const std::string skipped = std::string("Skipped ") + k.kind + " in part 1, measure 1: its stop has no start";
+    const struct {
+      const char* name;
+      std::string measures;
+      std::vector<std::string> spans, log;
+    } cases[] = {
+        {"stopped after voice 1, started by voice 2 half-way",
+         Measure(1, Note() + Note() + Note() + Note() + stop + kBackup + HiddenRest(2) + start + HiddenRest(2), true),
+         {t + " 1/1/2048-1/1/4096"},
+         {}},
+        {"a stop earlier than the start in the measure, the real one in the next",
+         Measure(1, Note() + stop + Note() + Note() + Note() + kBackup + HiddenRest(2) + start + HiddenRest(2), true) +
+             Measure(2, Note() + Note() + stop + Note() + Note()),
+         {t + " 1/1/2048-1/2/2048"},
+         {skipped}},
+        {"a stop at a measure's end, the start in the next measure",
+         Measure(1, Note() + Note() + Note() + Note() + stop, true) +
+             Measure(2, start + Note() + Note() + Note() + Note() + stop),
+         {t + " 1/2/0-1/2/4096"},
+         {skipped}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      log.clear();
+      const Outcome o = loadText(OnePart(c.measures));
+      ASSERT_FALSE(o.error) << o.error->description();
+      std::vector<std::string> spans;
+      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(log, c.log);
+    }
+  }
+}
+
+// A slur's stop closes the open start of its number at or before its note;
+// one that closes none waits for a start at or before it, and the next
+// slur of its number may run meanwhile. A stop earlier than every start of
+// its number closes nothing: both halves are left out, each with a log line.
+TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
+  const std::string start = "<slur type=\"start\"/>", stop = "<slur type=\"stop\"/>";
+  const struct {
+    const char* name;
+    std::string notes;
+    std::vector<std::string> spans, log;
+  } cases[] = {
+      // entries 1 to 4 are voice 1's, 5 to 8 voice 2's
+      {"stopped in voice 1, started earlier in voice 2",
+       Note() + Note() + Note() + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
+       {"15 1/1/5-1/1/4"},
+       {}},
+      {"a stop waiting while the next slur of its number runs",
+       Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
+       {"15 1/1/3-1/1/4", "15 1/1/5-1/1/2"},
+       {}},
+      {"a stop earlier than the start",
+       Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
+       {},
+       {"Skipped slur in part 1, measure 1: its start has no stop",
+        "Skipped slur in part 1, measure 1: its stop has no start"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    const Outcome o = loadText(OnePart(Measure(1, c.notes, true)));
+    ASSERT_FALSE(o.error) << o.error->description();
+    std::vector<std::string> spans;
+    for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+    EXPECT_EQ(spans, c.spans);
+    EXPECT_EQ(log, c.log);
+  }
 }
 
 // An octave shift without a stop shifts the notes after it to the end of

@@ -1,20 +1,196 @@
 #pragma once
-// A check of the spanner numbers of a written score: within each part,
-// every start that carries a `number` is followed by a stop of the same
-// element and number before that number starts again. Stops without a
-// `number` count as number 1, as a reader of the format takes them. A trill
-// line (`wavy-line` on the notes of a staff) continues and stops only while
-// one is started on that staff.
+// The spanners of a written score, paired as a reader of the format pairs
+// them, and a check of their numbers.
 //
-// `spannerPairsError` answers "" or the first complaint.
+// `SpannerHalves` gives the starts and stops of one part in document order,
+// each where it stands: its measure and its time (a direction at its place
+// in the note stream plus its `offset`, a note's marks at the note's start).
+// `PairSpanners` pairs them by element and number (a half without a
+// `number` is number 1): a stop closes the open start of its number at or
+// before its time; a stop that closes none waits in its measure for a start
+// at or before it, which a writer may put in a later voice or staff (a
+// slur from the lower staff to the upper one is written stop first). So the
+// halves pair in the file's order wherever their times allow it.
+//
+// `spannerPairsError` answers "" or the first complaint: within each part,
+// a numbered start whose number starts again before its stop, or that
+// never stops. A trill line (`wavy-line` on the notes of a staff) continues
+// and stops only while one is started on that staff.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dom/dom.hpp"
 
 namespace testing_support {
+
+struct SpannerHalf {
+  std::string element;  // "slur", "wedge", ...
+  std::string number;   // "1" when absent
+  bool start = false;
+  bool numbered = false;      // the element carries a `number`
+  std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8", "slur"
+  int measure = 0;            // position of the measure in the part, from 1
+  std::string measureNumber;  // its number attribute
+  double time = 0;            // quarters from the measure's start
+  double tolerance = 0;       // how finely the written part can say the time, in quarters
+  std::string staff;          // "1" when absent
+  std::size_t order = 0;      // its place among the part's halves
+};
+
+namespace spanner_detail {
+
+inline dom::Node Child(const dom::Node& parent, const std::string& name) {
+  for (dom::Node n = parent.firstChild(); n; n = n.nextSibling())
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == name) return n;
+  return {};
+}
+
+inline std::string ChildText(const dom::Node& parent, const std::string& name, const std::string& otherwise) {
+  const dom::Node c = Child(parent, name);
+  return c ? c.text() : otherwise;
+}
+
+inline double Number(const std::string& text) {
+  try {
+    return std::stod(text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The half `e` of a spanner, or none for a type that neither starts nor
+// stops (a `continue`, a pedal's `change`).
+inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
+  static const char* const kLines[] = {"slur",  "glissando", "slide",  "hammer-on",    "pull-off",
+                                       "wedge", "bracket",   "dashes", "octave-shift", "pedal"};
+  const std::string name = e.nodeName();
+  if (std::none_of(std::begin(kLines), std::end(kLines), [&](const char* k) { return name == k; }))
+    return std::nullopt;
+  const std::string type = e.getAttribute("type").value_or("");
+  SpannerHalf h;
+  h.element = name;
+  h.numbered = e.getAttribute("number").has_value();
+  h.number = e.getAttribute("number").value_or("1");
+  h.what = name;
+  if (type == "stop") return h;
+  const bool opens = name == "wedge"          ? type == "crescendo" || type == "diminuendo"
+                     : name == "octave-shift" ? type == "up" || type == "down"
+                                              : type == "start";
+  if (!opens) return std::nullopt;
+  h.start = true;
+  if (name == "wedge") h.what += " " + type;
+  if (name == "octave-shift") h.what += " " + type + " " + e.getAttribute("size").value_or("8");
+  return h;
+}
+
+}  // namespace spanner_detail
+
+// The spanner halves of `part` in document order.
+inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
+  using spanner_detail::ChildText;
+  using spanner_detail::Number;
+  std::vector<SpannerHalf> halves;
+  double divisions = 1;
+  int index = 0;
+  for (const dom::Node& measure : part.selectNodes("measure")) {
+    ++index;
+    double cursor = 0;  // in divisions
+    double noteStart = 0;
+    auto add = [&](const dom::Node& e, const std::string& staff, double at) {
+      std::optional<SpannerHalf> h = spanner_detail::HalfOf(e);
+      if (!h) return;
+      h->measure = index;
+      h->measureNumber = measure.getAttribute("number").value_or("?");
+      h->time = at / divisions;
+      // Half a division of the part, or the offsets the export leaves out
+      // as placement noise (below 48 of the host's 1024 a quarter).
+      h->tolerance = std::max(0.5 / divisions, 47.0 / 1024);
+      h->staff = staff;
+      h->order = halves.size();
+      halves.push_back(*h);
+    };
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      if (n.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = n.nodeName();
+      const double duration = Number(ChildText(n, "duration", "0"));
+      if (name == "attributes") {
+        if (const double d = Number(ChildText(n, "divisions", "0")); d > 0) divisions = d;
+      } else if (name == "backup") {
+        cursor -= duration;
+      } else if (name == "forward") {
+        cursor += duration;
+      } else if (name == "direction") {
+        const double at = cursor + Number(ChildText(n, "offset", "0"));
+        for (const dom::Node& e : n.selectNodes("direction-type/*"))
+          add(e, ChildText(n, "staff", "1"), at);
+      } else if (name == "note") {
+        // A chord note stands at its chord's start.
+        if (!spanner_detail::Child(n, "chord")) noteStart = cursor;
+        for (const dom::Node& e : n.selectNodes("notations/slur | notations/glissando | notations/slide | "
+                                                "notations/technical/hammer-on | notations/technical/pull-off"))
+          add(e, ChildText(n, "staff", "1"), noteStart);
+        if (!spanner_detail::Child(n, "chord") && !spanner_detail::Child(n, "grace")) cursor += duration;
+      }
+    }
+  }
+  return halves;
+}
+
+// One spanner of a part as a reader pairs it: its start, its stop, or both.
+struct SpannerLine {
+  std::optional<SpannerHalf> start, stop;
+  // A start of its number that came while it was open and took its place.
+  std::optional<SpannerHalf> replacedBy;
+};
+
+// The halves of one part, in document order, paired (see above): complete
+// lines in the order they were completed, each half left alone once no
+// later half can complete it.
+inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& halves) {
+  struct Pending {
+    std::optional<SpannerHalf> open, waiting;
+  };
+  std::map<std::pair<std::string, std::string>, Pending> pending;  // (element, number)
+  std::vector<SpannerLine> lines;
+  auto closes = [](const SpannerHalf& start, const SpannerHalf& stop) {
+    return start.measure < stop.measure ||
+           (start.measure == stop.measure && start.time <= stop.time + std::max(start.tolerance, stop.tolerance));
+  };
+  for (const SpannerHalf& h : halves) {
+    Pending& p = pending[{h.element, h.number}];
+    // A stop waits only in its own measure.
+    if (p.waiting && p.waiting->measure != h.measure) {
+      lines.push_back({std::nullopt, p.waiting, std::nullopt});
+      p.waiting.reset();
+    }
+    if (h.start) {
+      if (p.open) lines.push_back({p.open, std::nullopt, h});
+      p.open = h;
+      if (p.waiting && closes(h, *p.waiting)) {
+        lines.push_back({h, p.waiting, std::nullopt});
+        p.waiting.reset();
+        p.open.reset();
+      }
+    } else if (p.open && closes(*p.open, h)) {
+      lines.push_back({p.open, h, std::nullopt});
+      p.open.reset();
+    } else {
+      if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+      p.waiting = h;
+    }
+  }
+  for (auto& [key, p] : pending) {
+    if (p.open) lines.push_back({p.open, std::nullopt, std::nullopt});
+    if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+  }
+  return lines;
+}
 
 inline std::string spannerPairsError(const dom::Document& score) {
   static const char* const kKinds[] = {"slur",     "glissando", "slide",  "hammer-on",   "pull-off",
@@ -23,48 +199,42 @@ inline std::string spannerPairsError(const dom::Document& score) {
   if (!root) return "";
   for (const dom::Node& part : root.selectNodes("part")) {
     const std::string id = part.getAttribute("id").value_or("?");
-    // Open numbered starts: (element, number) -> the measure it started in.
-    std::map<std::pair<std::string, std::string>, std::string> open;
     std::map<std::pair<std::string, std::string>, bool> trills;  // (staff, number) -> a line is open
     for (const dom::Node& measure : part.selectNodes("measure")) {
       const std::string m = measure.getAttribute("number").value_or("?");
-      for (const dom::Node& e : measure.selectNodes(".//*")) {
-        const std::string name = e.nodeName();
-        if (name == "wavy-line") {
-          const dom::Node staff = e.selectSingleNode("ancestor::note/staff");
-          const std::pair<std::string, std::string> key{staff ? staff.text() : "1",
-                                                        e.getAttribute("number").value_or("1")};
-          const std::string type = e.getAttribute("type").value_or("");
-          if (type == "start") {
-            trills[key] = true;
-          } else if (!trills[key]) {
-            return "part " + id + ", measure " + m + ", staff " + key.first + ": wavy-line " + type +
-                   " without a start";
-          } else if (type == "stop") {
-            trills[key] = false;
-          }
-          continue;
-        }
-        bool spanner = false;
-        for (const char* k : kKinds) spanner = spanner || name == k;
-        if (!spanner) continue;
+      for (const dom::Node& e : measure.selectNodes(".//wavy-line")) {
+        const dom::Node staff = e.selectSingleNode("ancestor::note/staff");
+        const std::pair<std::string, std::string> key{staff ? staff.text() : "1",
+                                                      e.getAttribute("number").value_or("1")};
         const std::string type = e.getAttribute("type").value_or("");
-        const std::optional<std::string> number = e.getAttribute("number");
-        if (type == "continue") continue;
-        if (type == "stop") {
-          open.erase({name, number.value_or("1")});
-          continue;
+        if (type == "start") {
+          trills[key] = true;
+        } else if (!trills[key]) {
+          return "part " + id + ", measure " + m + ", staff " + key.first + ": wavy-line " + type +
+                 " without a start";
+        } else if (type == "stop") {
+          trills[key] = false;
         }
-        if (!number) continue;
-        if (open.count({name, *number}))
-          return "part " + id + ", measure " + m + ": " + name + " " + *number + " starts again before its stop";
-        open[{name, *number}] = m;
       }
     }
-    if (!open.empty()) {
-      const auto& [key, m] = *open.begin();
-      return "part " + id + ", measure " + m + ": " + key.first + " " + key.second + " has no stop";
+    // A start without a number (one the writer found no number for) is
+    // not held to one.
+    std::vector<SpannerHalf> halves;
+    for (const SpannerHalf& h : SpannerHalves(part))
+      for (const char* k : kKinds)
+        if (h.element == k && (h.numbered || !h.start)) halves.push_back(h);
+    // The first complaint in the file's order.
+    std::optional<std::size_t> first;
+    std::string complaint;
+    for (const SpannerLine& line : PairSpanners(halves)) {
+      if (!line.start || line.stop) continue;
+      const SpannerHalf& at = line.replacedBy ? *line.replacedBy : *line.start;
+      if (first && *first <= at.order) continue;
+      first = at.order;
+      complaint = "part " + id + ", measure " + at.measureNumber + ": " + at.element + " " + at.number +
+                  (line.replacedBy ? " starts again before its stop" : " has no stop");
     }
+    if (!complaint.empty()) return complaint;
   }
   return "";
 }

@@ -1,0 +1,127 @@
+#pragma once
+// The lines of two partwise scores compared end to end, for round trips:
+// every slur, glissando, slide, hammer-on, pull-off, wedge, dashes line,
+// bracket, octave shift and pedal line, paired as a reader pairs its start
+// and stop (`PairSpanners`, spanner_pairs.hpp), with what it opens (a
+// crescendo or diminuendo, an octave shift's direction and size), the
+// measure, time and staff of its start and of its stop. A line that loses
+// an end, comes back with its ends swapped or joins a start to another
+// line's stop shows, which the directions, compared each on its own, do
+// not. A pedal's `change` (a stop and a start at once) is left to the
+// directions' check.
+//
+// `CompareLines` answers "" when the two agree, else one readable line per
+// difference (at most `limit`), naming the part. Parts and measures are
+// matched by position; the lines of one kind are matched whole, else by one
+// end, so a trip may renumber them or write them in another order. Times agree within half a
+// division of the written part or the 48 of the host's 1024 a quarter that
+// the export leaves out as placement noise.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dom/dom.hpp"
+#include "support/spanner_pairs.hpp"
+
+namespace testing_support {
+
+namespace line_detail {
+
+inline std::string Quarters(double q) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", q);
+  return text;
+}
+
+inline std::string End(const SpannerHalf& h) {
+  return "measure " + std::to_string(h.measure) + " at " + Quarters(h.time) + " staff " + h.staff;
+}
+
+inline std::string Text(const SpannerLine& line) {
+  if (!line.start) return line.stop->element + " stop at " + End(*line.stop) + " without a start";
+  return line.start->what + " from " + End(*line.start) + (line.stop ? " to " + End(*line.stop) : " without a stop");
+}
+
+// What the line is, for matching: what its start opens, or its stop alone.
+inline std::string Kind(const SpannerLine& line) {
+  return line.start ? line.start->what : line.stop->element + " stop without a start";
+}
+
+inline bool SameEnd(const std::optional<SpannerHalf>& x, const std::optional<SpannerHalf>& y) {
+  if (!x || !y) return !x && !y;
+  return x->measure == y->measure && x->staff == y->staff &&
+         std::abs(x->time - y->time) <= std::max(x->tolerance, y->tolerance) + 1e-9;
+}
+
+// The place a line is matched by: its start, or its lone stop.
+inline std::pair<int, double> Place(const SpannerLine& line) {
+  const SpannerHalf& h = line.start ? *line.start : *line.stop;
+  return {h.measure, h.time};
+}
+
+inline std::vector<SpannerLine> Lines(const dom::Node& part) {
+  std::vector<SpannerLine> lines = PairSpanners(SpannerHalves(part));
+  // A start replaced by another of its number is a line without a stop,
+  // as any other.
+  for (SpannerLine& line : lines) line.replacedBy.reset();
+  return lines;
+}
+
+}  // namespace line_detail
+
+inline std::string CompareLines(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  using namespace line_detail;
+  const dom::NodeList a = expected.selectNodes("part");
+  const dom::NodeList b = actual.selectNodes("part");
+  std::ostringstream out;
+  std::size_t shown = 0;
+  auto report = [&](const std::string& line) {
+    if (shown++ < limit) out << line << "\n";
+  };
+  for (long p = 0; p < std::min(a.length(), b.length()); ++p) {
+    std::map<std::string, std::pair<std::vector<SpannerLine>, std::vector<SpannerLine>>> kinds;
+    for (const SpannerLine& line : Lines(a.item(p))) kinds[Kind(line)].first.push_back(line);
+    for (const SpannerLine& line : Lines(b.item(p))) kinds[Kind(line)].second.push_back(line);
+    const std::string where = "part " + std::to_string(p + 1) + ": ";
+    for (auto& [kind, both] : kinds) {
+      auto& [xs, ys] = both;
+      const auto early = [](const SpannerLine& l, const SpannerLine& r) { return Place(l) < Place(r); };
+      std::stable_sort(xs.begin(), xs.end(), early);
+      std::stable_sort(ys.begin(), ys.end(), early);
+      // The lines that came back whole, then those that kept one end (the
+      // first with the same start, or the same stop), then the rest.
+      std::vector<bool> used(ys.size(), false);
+      std::vector<const SpannerLine*> left;
+      for (const SpannerLine& x : xs) {
+        std::size_t i = 0;
+        while (i < ys.size() && (used[i] || !SameEnd(x.start, ys[i].start) || !SameEnd(x.stop, ys[i].stop))) ++i;
+        if (i < ys.size())
+          used[i] = true;
+        else
+          left.push_back(&x);
+      }
+      for (const SpannerLine* x : left) {
+        std::size_t i = 0;
+        while (i < ys.size() && (used[i] || !((x->start && SameEnd(x->start, ys[i].start)) ||
+                                              (x->stop && SameEnd(x->stop, ys[i].stop)))))
+          ++i;
+        if (i < ys.size()) {
+          used[i] = true;
+          report(where + Text(*x) + ", got " + Text(ys[i]));
+        } else {
+          report(where + Text(*x) + " missing");
+        }
+      }
+      for (std::size_t i = 0; i < ys.size(); ++i)
+        if (!used[i]) report(where + Text(ys[i]) + " extra");
+    }
+  }
+  if (shown > limit) out << "(" << shown - limit << " more)\n";
+  return out.str();
+}
+
+}  // namespace testing_support
