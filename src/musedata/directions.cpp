@@ -251,7 +251,7 @@ bool ParseDirection(MarkHost& host) {
 bool SaveDirection(MarkHost& host, const dom::Node& direction) {
   return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
     std::string line = "*    ";
-    if (dom::Node offset = direction.childElement("offset")) line += host.scaledOffset(fromDoc(offset.text())).substr(0, 3);
+    if (dom::Node offset = direction.childElement("offset")) line += host.scaledOffset(fromDoc(offset.text()));
     padTo(line, 12);
     line += host.voiceColumns(direction);
     line += ' ';

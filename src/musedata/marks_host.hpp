@@ -84,8 +84,9 @@ class MarkHost {
   // A duration or offset of the part being written, in the divisions the
   // file is written in.
   virtual std::string scaledDuration(const std::string& text) const = 0;
-  // A direction's offset the same way; one that the fewer divisions do not
-  // hold is written at the nearest place they do, with a notice.
+  // A direction's offset the same way, within its three columns; one that
+  // the fewer divisions or the columns do not hold is written at the nearest
+  // place they do, with a notice.
   virtual std::string scaledOffset(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;

@@ -13,7 +13,14 @@ namespace vannoway {
 
 bool Quavrel::ParseDirection() { return vannoway::ParseDirection(*this); }
 bool Quavrel::ParseFiguredBass() { return vannoway::ParseFiguredBass(*this); }
-bool Quavrel::ParsePrintSuggestion() { return vannoway::ParsePrintSuggestion(*this); }
+bool Quavrel::ParsePrintSuggestion() {
+  const bool read = vannoway::ParsePrintSuggestion(*this);
+  if (currentNote_ && currentNote_ == heldRest_.rest)
+    for (const char* name : {"print-object", "print-dot"})
+      if (const std::optional<std::string> value = currentNote_.getAttribute(name))
+        for (dom::Node& piece : heldRest_.pieces) piece.setAttribute(name, *value);
+  return read;
+}
 bool Quavrel::ParseSoundSuggestion() { return vannoway::ParseSoundSuggestion(*this); }
 
 bool Quavrel::ParseNotations() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,6 +159,84 @@ std::optional<std::int32_t> WholeCount(const std::string& text) {
   return n;
 }
 
+// A note value: a type and its dots.
+struct NoteValue {
+  const NoteType* type = nullptr;
+  int dots = 0;
+  std::int64_t units = 0;  // in 1024ths of a quarter
+
+  std::string name() const {
+    return std::string(dots == 0 ? "" : dots == 1 ? "dotted " : "double-dotted ") + type->text;
+  }
+};
+
+// Every value of a type with up to two dots, longest first. `finest`: only
+// those whose dots add no less than a 256th, so that each is a whole number
+// of 256ths and any such number is a sum of them.
+std::vector<NoteValue> NoteValues(bool finest) {
+  std::vector<NoteValue> values;
+  std::int64_t base = 16 * 1024;
+  for (const NoteType& t : kNoteTypes) {
+    for (int dots = 0; dots <= 2; ++dots)
+      if (!finest || (base >> dots) >= 16) values.push_back({&t, dots, base * ((std::int64_t{2} << dots) - 1) >> dots});
+    base /= 2;
+  }
+  std::stable_sort(values.begin(), values.end(),
+                   [](const NoteValue& a, const NoteValue& b) { return a.units > b.units; });
+  return values;
+}
+
+// The values of the rests that a time (in 1024ths of a quarter) is held as:
+// the one value that is the time, else, longest first, each the longest that
+// fits what is left (five quarters: a whole and a quarter); none when the
+// time is no whole number of 256ths.
+std::vector<NoteValue> RestValues(std::int64_t units) {
+  static const std::vector<NoteValue> kAll = NoteValues(false), kFinest = NoteValues(true);
+  for (const NoteValue& v : kAll)
+    if (v.units == units) return {v};
+  std::vector<NoteValue> rests;
+  if (units <= 0 || units % 16 != 0) return rests;
+  // A 256th is the last value: every remainder finds one.
+  for (auto v = kFinest.begin(); units > 0;) {
+    if (v->units > units) {
+      ++v;
+      continue;
+    }
+    rests.push_back(*v);
+    units -= v->units;
+  }
+  return rests;
+}
+
+// The plain value that a tuplet ratio brings to a time of `units` (rounded
+// down): the longest that is not longer, a 256th for less, never a whole (a
+// whole rest alone fills its measure, whatever its ratio).
+NoteValue RatioValue(std::int64_t units) {
+  std::int64_t base = 16 * 1024;
+  for (const NoteType& t : kNoteTypes) {
+    if (base <= units && std::string_view(t.text) != "whole") return {&t, 0, base};
+    base /= 2;
+  }
+  return {&kNoteTypes[std::size(kNoteTypes) - 1], 0, 16};
+}
+
+// The type and dots of a value, in their place in a note read from a record.
+void GiveValue(dom::Node note, const NoteValue& value) {
+  dom::Node before;
+  for (const dom::Node& c : childElements(note)) {
+    const std::string name = c.nodeName();
+    if (name != "rest" && name != "duration" && name != "tie" && name != "footnote" && name != "level" &&
+        name != "voice") {
+      before = c;
+      break;
+    }
+  }
+  dom::Node type = note.ownerDocument().createElement("type");
+  type.setText(value.type->text);
+  note.insertBefore(type, before);
+  for (int d = 0; d < value.dots; ++d) note.insertBefore(note.ownerDocument().createElement("dot"), before);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -219,20 +299,27 @@ bool Quavrel::ParseNoteRecord() {
     if (chord) appendElement(currentNote_, "chord");
     pitchText_ = readPitch(currentNote_, p, false);
     const bool rest = at(r, p) == 'r';
-    // Blank columns repeat the last duration. Columns that hold no number,
-    // or blank ones that no duration comes before, give the note its
-    // chord's time, else the time its written value gives (read with its
-    // type, dots and tuplet below): the notes after it keep their time.
+    // Blank columns repeat the last duration. Columns that hold no number
+    // or a negative one (read as it stands, it would move the notes after
+    // it back), or blank ones that no duration comes before, give the note
+    // its chord's time, else the time its written value gives (read with
+    // its type, dots and tuplet below): the notes after it keep their time.
     const std::string columns = trim(cols(r, 6, 8));
     std::string duration = numberOnly(columns);
+    std::string why;  // why the columns give the note no duration
+    if (!duration.empty() && rt::toDouble(duration) < 0) {
+      why = "its duration columns (6 to 8) hold " + duration + ", less than nothing";
+      duration.clear();
+    } else if (duration.empty()) {
+      why = columns.empty() ? "no note before it gave a duration" : "its duration columns (6 to 8) hold no number";
+    }
     if (!duration.empty()) {
       lastDuration_ = duration;
     } else if (columns.empty() && !lastDuration_.empty()) {
       duration = lastDuration_;
     } else if (chord && !lastDuration_.empty()) {
       duration = lastDuration_;
-      noticeLine(recordLine_,
-                 "its duration columns (6 to 8) hold no number; the chord tone takes its chord's duration " + duration);
+      noticeLine(recordLine_, why + "; the chord tone takes its chord's duration " + duration);
     }
     if (!duration.empty()) appendElement(currentNote_, "duration", duration);
     const char t = at(r, 15);
@@ -246,7 +333,7 @@ bool Quavrel::ParseNoteRecord() {
     }
     required(currentMeasure_).appendChild(currentNote_);
     const bool read = ParseStage2Data(false, rest);
-    if (duration.empty()) timeByWrittenValue(columns.empty(), rest);
+    if (duration.empty()) timeByWrittenValue(why, rest);
     if (pendingDivisions_ && !rest) divisionsByNote();
     if (rest && timeUnread_) valueOfRest();
     return read;
@@ -287,7 +374,12 @@ void Quavrel::divisionsByNote() {
 // A rest without a written value stands for a rest of the whole measure, as
 // long as the time in force says. Where the part's time signature could not
 // be read, that is the default time, not the file's: the rest is given the
-// value its duration gives, so that it keeps the time its columns give.
+// value its duration gives, so that it keeps the time its columns give. A
+// duration that is no single written value (five quarters) is held as rests
+// of the values it sums to, each of its own duration; one that no sum of
+// them gives (five thirds of a quarter) as one rest at the ratio that times
+// it. A whole rest alone would fill the measure again, so such a rest is
+// never given that value.
 void Quavrel::valueOfRest() {
   dom::Node& note = currentNote_;
   for (const char* name : {"type", "dot", "time-modification"})
@@ -295,34 +387,56 @@ void Quavrel::valueOfRest() {
   const std::optional<std::int32_t> duration = WholeCount(textOf(childElement(note, "duration")));
   const std::optional<std::int32_t> divisions = WholeCount(divisions_);
   if (!duration || !divisions) return;
-  const std::int64_t time = std::int64_t{*duration} * 1024;  // in 1024ths of a quarter
-  if (time % *divisions != 0) return;
-  std::int64_t base = 16 * 1024;
-  for (const NoteType& t : kNoteTypes) {
-    for (int dots = 0; dots <= 2; ++dots) {
-      const std::int64_t value = base * ((std::int64_t{2} << dots) - 1) >> dots;
-      if (value != time / *divisions) continue;
-      dom::Node before;
-      for (const dom::Node& c : childElements(note)) {
-        const std::string name = c.nodeName();
-        if (name != "rest" && name != "duration" && name != "tie" && name != "footnote" && name != "level" &&
-            name != "voice") {
-          before = c;
-          break;
-        }
-      }
-      dom::Node type = doc_->createElement("type");
-      type.setText(t.text);
-      note.insertBefore(type, before);
-      for (int d = 0; d < dots; ++d) note.insertBefore(doc_->createElement("dot"), before);
-      const char* dotted = dots == 0 ? "" : dots == 1 ? "dotted " : "double-dotted ";
-      noticeLine(recordLine_, std::string("the rest has no written value, and the time signature before it could not ") +
-                                  "be read: it is given the value its duration gives (" + dotted + t.text +
-                                  "), so that it keeps its time instead of filling a measure of the default time");
-      return;
-    }
-    base /= 2;
+  const std::int64_t time = std::int64_t{*duration} * 1024;  // in 1024ths of a quarter, times the divisions
+  const std::vector<NoteValue> pieces = time % *divisions == 0 ? RestValues(time / *divisions)
+                                                                  : std::vector<NoteValue>();
+  const std::string unread = "the rest has no written value, and the time signature before it could not be read: ";
+  const std::string kept = " instead of filling a measure of the default time";
+  if (pieces.size() == 1) {
+    GiveValue(note, pieces.front());
+    noticeLine(recordLine_, unread + "it is given the value its duration gives (" + pieces.front().name() +
+                                "), so that it keeps its time" + kept);
+    return;
   }
+  // A rest in a chord takes the chord's time, measure or not.
+  if (childElement(note, "chord")) return;
+  const std::string held = unread + "its duration " + std::to_string(*duration) + " is no ";
+  if (!pieces.empty()) {
+    GiveValue(note, pieces.front());
+    heldRest_ = {note, {}};
+    std::string names = pieces.front().name();
+    const dom::Node after = note.nextSibling();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      dom::Node rest = doc_->createElement("note");
+      appendElement(rest, "rest");
+      // Whole: where a time is a whole number of divisions, so is the
+      // longest value that fits it, and what is left.
+      appendElement(rest, "duration", std::to_string(pieces[i].units * *divisions / 1024));
+      for (const char* name : {"voice", "staff"})
+        if (const dom::Node e = childElement(note, name)) rest.appendChild(e.cloneNode(true));
+      GiveValue(rest, pieces[i]);
+      dom::Node(currentMeasure_).insertBefore(rest, after);
+      heldRest_.pieces.push_back(rest);
+      names += (i + 1 == pieces.size() ? " and " : ", ") + pieces[i].name();
+    }
+    childElement(note, "duration").setText(std::to_string(pieces.front().units * *divisions / 1024));
+    noticeLine(recordLine_, held + "single written value; it is held as rests of the values " + names +
+                                ", which keep its time" + kept);
+    return;
+  }
+  // actual : normal = value : time, both in 1024ths of a quarter times the
+  // divisions.
+  const NoteValue value = RatioValue(time / *divisions);
+  const std::int64_t valueTime = value.units * *divisions;
+  const std::int64_t common = std::gcd(valueTime, time);
+  const std::string actual = std::to_string(valueTime / common), normal = std::to_string(time / common);
+  GiveValue(note, value);
+  dom::Node ratio = doc_->createElement("time-modification");
+  appendElement(ratio, "actual-notes", actual);
+  appendElement(ratio, "normal-notes", normal);
+  note.insertBefore(ratio, childElement(note, "type").nextSibling());
+  noticeLine(recordLine_, held + "sum of written values; it is held as a rest of the value " + value.name() +
+                              " at the ratio " + actual + ":" + normal + ", which keeps its time" + kept);
 }
 
 void Quavrel::settleDivisions() {
@@ -336,8 +450,7 @@ void Quavrel::settleDivisions() {
                    ", and no note after them gives them: the time of what follows cannot be known");
 }
 
-void Quavrel::timeByWrittenValue(bool blank, bool rest) {
-  const std::string why = blank ? "no note before it gave a duration" : "its duration columns (6 to 8) hold no number";
+void Quavrel::timeByWrittenValue(const std::string& why, bool rest) {
   const std::string duration = DurationOfValue(currentNote_, rest);
   if (duration.empty())
     refuseRecord(codes::NoDuration,

@@ -143,11 +143,13 @@ class Quavrel : private MarkHost {
   // under the divisions in force; "" when it gives none.
   std::string DurationOfValue(const dom::Node& note, bool rest) const;
   // Gives the current note, read without a duration (no number in its
-  // columns, or blank ones that no duration came before), the duration of
-  // its written value; refuses the file where that gives none.
-  void timeByWrittenValue(bool blank, bool rest);
+  // columns or a negative one, or blank ones that no duration came before:
+  // `why`), the duration of its written value; refuses the file where that
+  // gives none.
+  void timeByWrittenValue(const std::string& why, bool rest);
   // Gives the current rest, read without a written value while the part's
-  // time signature is unread, the value its duration gives, where one does.
+  // time signature is unread, the value its duration gives: one value, else
+  // rests of the values it sums to (`heldRest_`), else a value at a ratio.
   void valueOfRest();
   // Divisions whose "Q:" code holds no number, waiting for the first note
   // whose written value and duration give them.
@@ -268,6 +270,13 @@ class Quavrel : private MarkHost {
   // kept as a comment): a rest without a written value is then given the
   // value its duration gives (`valueOfRest`).
   bool timeUnread_ = false;
+  // The last rest that `valueOfRest` held as several, and the rests after
+  // it: while it is the current note, a print suggestion that shows or hides
+  // it does so to them too.
+  struct HeldRest {
+    dom::Node rest;
+    std::vector<dom::Node> pieces;
+  } heldRest_;
   std::int32_t track_ = 0;
   bool tremoloRepeater_ = false, tremoloFromFirstBeam_ = false, tremoloOneNote_ = false;
 

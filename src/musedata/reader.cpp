@@ -106,6 +106,7 @@ bool Quavrel::Reset() {
     divisions_.clear();
     pendingDivisions_.reset();
     timeUnread_ = false;
+    heldRest_ = {};
     pitchText_.clear();
     track_ = 0;
     tremoloRepeater_ = tremoloFromFirstBeam_ = tremoloOneNote_ = false;

@@ -175,6 +175,18 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
   return std::stoll(t);
 }
 
+// The value of a number of the score, or none for a text that is no number
+// or past what a double holds.
+std::optional<double> NumberOf(const std::string& text) {
+  if (const std::optional<std::int64_t> whole = WholeNumber(text)) return static_cast<double>(*whole);
+  if (!rt::isNumeric(text)) return std::nullopt;
+  try {
+    return rt::toDouble(text);
+  } catch (const rt::Error&) {
+    return std::nullopt;
+  }
+}
+
 // Durations have three columns. A part whose divisions make some duration
 // or offset wider (a whole note at 1024 divisions a quarter) is written in
 // fewer divisions: all of its divisions, durations and offsets are divided
@@ -263,15 +275,29 @@ std::string Quavrel::scaledDuration(const std::string& text) const {
   return value ? std::to_string(*value / durationScale_) : text;
 }
 
+// A direction's offset as its three columns write it. A number that needs
+// no scaling and fits stands as it is; any other is written as the whole
+// number of the part's divisions nearest to it, within what three columns
+// hold (-99 to 999), and the listener hears where one moved. Cut to three
+// characters, "1234" would read back as 123.
 std::string Quavrel::scaledOffset(const std::string& text) const {
-  const std::optional<std::int64_t> value = WholeNumber(text);
-  if (durationScale_ == 1 || !value || *value % durationScale_ == 0) return scaledDuration(text);
-  const std::int32_t held = rt::toInt32(static_cast<double>(*value) / static_cast<double>(durationScale_));
-  if (listener_) {
-    const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-    listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": a direction's offset of " +
-                      trim(text) + " divisions is moved to " + std::to_string(std::int64_t{held} * durationScale_) +
-                      ", the nearest place the part's three-column durations leave");
+  const std::string t = trim(text);
+  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+  const std::string place = "Part " + std::to_string(partIndex_) + ", measure " + measure + ": a direction's offset ";
+  const std::optional<double> value = NumberOf(t);
+  if (!value) {
+    // Any three of its characters may read back as a number it is not.
+    if (listener_ && !t.empty()) listener_->Notice(place + "\"" + toDoc(t) + "\" is no number; it is written as none");
+    return {};
+  }
+  if (durationScale_ == 1 && t.size() <= 3) return t;
+  const double scaled = *value / static_cast<double>(durationScale_);
+  const std::int32_t held = rt::toInt32(std::clamp(scaled, -99.0, 999.0));
+  const std::int64_t at = std::int64_t{held} * durationScale_;
+  if (listener_ && static_cast<double>(at) != *value) {
+    const bool columns = scaled < -99 || scaled > 999 || durationScale_ == 1;
+    listener_->Notice(place + "of " + t + " divisions is moved to " + std::to_string(at) + ", the nearest place " +
+                      (columns ? "its three columns hold" : "the part's three-column durations leave"));
   }
   return std::to_string(held);
 }

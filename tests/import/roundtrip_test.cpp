@@ -348,6 +348,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song_marks.md", kSongMarksAndTrill},
       {"musedata/song_marks.xml", kSongMarksAndTrill},
       {"musedata/song_marks.out.md", kSongMarksAndTrill},
+      {"musedata/direction_offsets_past_three_columns.xml",
+       {{"directions",
+         {"a p written before the second half with an offset back into the first comes back before the first, the "
+          "note it falls in, with its offset forward",
+          "^part 1 measure 2 staff 1: dynamics p at 131/128 before the entry at 2, got before the entry at 0$"}}}},
       {"musedata/time_unread_before_a_measure_rest.md",
        {{"time",
          {"the part's only time signature is no number: the host shows its default 4/4 over measures whose notes "

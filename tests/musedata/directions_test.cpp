@@ -95,8 +95,10 @@ TEST(DirectionRecords, WriteRecords) {
   const std::pair<std::string, std::string> cases[] = {
       {"<direction><direction-type><words>Allegro</words></direction-type></direction>",
        "*               D       Allegro"},
+      // The offset as the worker scales it (within its three columns: see
+      // Records.OffsetsPastThreeColumnsAreHeldAtTheirEdge).
       {"<direction placement=\"above\"><direction-type><words justify=\"center\" font-family=\"serif\" "
-       "font-style=\"italic\">dolce</words></direction-type><offset>1234</offset><staff> 2</staff></direction>",
+       "font-style=\"italic\">dolce</words></direction-type><offset>123</offset><staff> 2</staff></direction>",
        "*    123        C + 33 2dolce"},
       {"<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>", "*               E"},
       {"<direction><direction-type><wedge type=\"diminuendo\"/></direction-type></direction>",

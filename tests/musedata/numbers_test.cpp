@@ -95,6 +95,23 @@ TEST_F(Numbers, DurationsFromWrittenValues) {
             }));
 }
 
+// A duration of less than nothing is read as one that is no number: read as
+// it stands (C4 -2 h), it moved every later note of the measure back, and
+// nothing said so.
+TEST_F(Numbers, DurationsOfLessThanNothingAreReadAsNoNumber) {
+  RecordedEvents events;
+  const dom::Document doc = loadFixture("durations_of_less_than_nothing.md", events);
+  std::string durations;
+  for (const dom::Node& d : doc.documentElement().selectNodes("//note/duration")) durations += d.text() + " ";
+  EXPECT_EQ(durations, "4 2 2 6 ");
+  const std::string file = " of MuseData file durations_of_less_than_nothing.md: its duration columns (6 to 8) hold ";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Line 16" + file + "-2, less than nothing; it takes the duration 4 that its written value gives",
+                "Line 18" + file + "-1, less than nothing; the chord tone takes its chord's duration 2",
+            }));
+}
+
 // Divisions that are no number are taken from the first note after them
 // whose written value and duration give them (a rest, whose whole value may
 // stand for a whole measure, gives none); the code stays as a comment.

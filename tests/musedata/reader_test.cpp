@@ -135,6 +135,64 @@ TEST_F(Reader, ARestWithoutValueKeepsItsTimeWhereTheTimeIsUnread) {
                 "whole), so that it keeps its time instead of filling a measure of the default time"}));
 }
 
+// Where the duration of such a rest is no single written value, it still
+// keeps its time: five quarters are held as a whole and a quarter rest (a
+// print suggestion that hides the rest hides both), five thirds of a
+// quarter, which no sum of values gives, as a quarter at 3:5. Left without
+// a value, each filled a measure of the default 4/4, and nothing said so.
+TEST_F(Reader, ARestOfNoSingleValueKeepsItsTimeWhereTheTimeIsUnread) {
+  RecordedEvents events;
+  const dom::Document d = loadFixture("time_unread_before_rests_of_no_single_value.md", events);
+  const dom::Node part = d.documentElement().selectSingleNode("part");
+  EXPECT_EQ(xmlOf(part, "measure[1]/note"), "<note><rest/><duration>8</duration><type>whole</type></note>"
+                                            "<note><rest/><duration>2</duration><type>quarter</type></note>");
+  EXPECT_EQ(xmlOf(part, "measure[3]/note"),
+            "<note print-object=\"no\" print-dot=\"no\"><rest/><duration>8</duration><type>whole</type></note>"
+            "<note print-object=\"no\" print-dot=\"no\"><rest/><duration>2</duration><type>quarter</type></note>");
+  EXPECT_EQ(xmlOf(part, "measure[4]/note"),
+            "<note><rest/><duration>10</duration><type>quarter</type><time-modification><actual-notes>3</actual-notes>"
+            "<normal-notes>5</normal-notes></time-modification></note>");
+  const std::string line = " of MuseData file time_unread_before_rests_of_no_single_value.md: the rest has no written "
+                           "value, and the time signature before it could not be read: its duration 10 is no ";
+  const std::string kept = " instead of filling a measure of the default time";
+  const std::string split = "single written value; it is held as rests of the values whole and quarter, which keep its "
+                            "time" + kept;
+  EXPECT_EQ(events.notices, (std::vector<std::string>{
+                                "Line 17" + line + split,
+                                "Line 23" + line + split,
+                                "Line 29" + line + "sum of written values; it is held as a rest of the value quarter at "
+                                                   "the ratio 3:5, which keeps its time" + kept,
+                            }));
+}
+
+// The rests such a duration is held as: longest first, each the longest
+// value that fits what is left, dotted ones included, down to 256ths.
+TEST_F(Reader, ARestOfNoSingleValueIsHeldLongestFirst) {
+  struct Case {
+    const char* divisions;
+    const char* rest;
+    const char* held;  // the value and duration of each rest
+  };
+  const Case cases[] = {
+      {"Q:4", "rest  18", "whole 16, eighth 2, "},
+      {"Q:4", "rest  44", "breve 32, dotted half 12, "},
+      {"Q:1", "rest  13", "dotted breve 12, quarter 1, "},
+      {"Q:1", "rest  30", "double-dotted long 28, half 2, "},
+      {"Q:64", "rest   5", "64th 4, 256th 1, "},
+  };
+  for (const Case& c : cases) {
+    const dom::Document d =
+        load(header() + std::vector<std::string>{std::string("$  ") + c.divisions + " T:x", c.rest, "/END"});
+    std::string held;
+    for (const dom::Node& note : d.documentElement().selectNodes("part/measure/note")) {
+      const std::size_t dots = note.selectNodes("dot").length();
+      held += std::string(dots == 0 ? "" : dots == 1 ? "dotted " : "double-dotted ") +
+              note.selectSingleNode("type").text() + " " + note.selectSingleNode("duration").text() + ", ";
+    }
+    EXPECT_EQ(held, c.held) << c.divisions << " " << c.rest;
+  }
+}
+
 // Lines that end in CR alone are lines, as a score's are: the part reads as
 // the same text with CR LF does, and messages count its lines.
 TEST_F(Reader, LinesEndingInCrAloneAreLines) {
@@ -348,6 +406,9 @@ TEST_F(Reader, RefusalsNameTheFileAndItsLineOnce) {
       {"backspace_of_less_than_nothing.md", codes::NoDuration,
        "MuseData file backspace_of_less_than_nothing.md, line 16: the backspace's duration columns (6 to 8) hold -4, "
        "less than nothing: the time of what follows cannot be known"},
+      {"note_of_less_than_nothing.md", codes::NoDuration,
+       "MuseData file note_of_less_than_nothing.md, line 15: its duration columns (6 to 8) hold -4, less than "
+       "nothing, and its written value gives none: the time of what follows cannot be known"},
   };
   for (const Case& c : cases) {
     MuseData m;

@@ -516,6 +516,55 @@ TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
             (std::vector<std::string>{"$   Q:240", "*    1          D       dolce", "C4   960"}));
 }
 
+// A direction's offset has three columns (-99 to 999). One that no scaling
+// brings within them is held at the nearest place they hold, with a notice;
+// cut to three characters, 1234 was written as 123 and -1000 as -10.
+TEST_F(Records, OffsetsPastThreeColumnsAreHeldAtTheirEdge) {
+  dom::Document score = dom::Document::create();
+  ASSERT_TRUE(score.load(kFixtures + "direction_offsets_past_three_columns.xml")) << score.parseError().reason;
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  m.setXML(score);
+  ASSERT_TRUE(m.Save(path("out.md")));
+  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+            (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "C3   512      1 w", "back 512", "rest 512      2 w",
+                                      "measure 2", "G2   256      1 h     u", "*    -99        G       p",
+                                      "A2   256      1 h     u", "mheavy2"}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 2: a direction's offset of -1000 divisions is "
+                                                      "moved to -792, the nearest place its three columns hold"}));
+
+  struct Case {
+    const char* offset;
+    const char* columns;  // columns 1 to 8 of the direction's record
+    const char* notice;   // after "Part 1, measure 1: a direction's offset "
+  };
+  const Case cases[] = {
+      // Wide only by itself: the part needs no scaling.
+      {"1234", "*    999", "of 1234 divisions is moved to 999, the nearest place its three columns hold"},
+      {"0012", "*    12", nullptr},
+      {"12.25", "*    12", "of 12.25 divisions is moved to 12, the nearest place its three columns hold"},
+      {"1.5", "*    1.5", nullptr},
+      // Its first three characters would read back as 123.
+      {"123abc", "*", "\"123abc\" is no number; it is written as none"},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents heard;
+    const std::vector<std::string> body =
+        written(std::string("<measure number=\"1\"><attributes><divisions>1</divisions></attributes><direction>"
+                            "<direction-type><words>dolce</words></direction-type><offset>") +
+                    c.offset + "</offset></direction><note><pitch><step>C</step><octave>4</octave></pitch>"
+                               "<duration>4</duration></note></measure>",
+                heard);
+    const std::string columns = body.at(1).substr(0, 8);
+    EXPECT_EQ(columns.substr(0, columns.find_last_not_of(' ') + 1), c.columns) << c.offset;
+    EXPECT_EQ(heard.notices, c.notice ? std::vector<std::string>{std::string("Part 1, measure 1: a direction's offset ") +
+                                                                 c.notice}
+                                      : std::vector<std::string>{})
+        << c.offset;
+  }
+}
+
 // Lines of plain ASCII are written as they stand; a line with a letter
 // beyond ASCII still crosses the code page (1252: one byte a letter).
 TEST_F(Records, WrittenLinesCrossTheCodePage) {
