@@ -17,6 +17,7 @@
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/groups.hpp"
+#include "records/measure.hpp"
 #include "records/staff_spec.hpp"
 #include "records/usage.hpp"
 #include "runtime/numbers.hpp"
@@ -62,6 +63,46 @@ struct Group {
 bool loadCurrent(StaffSpec& spec, std::int16_t staff, std::int16_t measure, std::int32_t edu) {
   return model::Answered({answers::StaffSpecCurrentAbsent, answers::StaffSpec2003CurrentAbsent},
                          [&] { spec.LoadCurrent(staff, measure, edu); });
+}
+
+std::uint16_t floatingBits(const StaffSpec& spec) {
+  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(spec.Instflag()) &
+                                    static_cast<std::uint16_t>(StaffSpec::kFloatingKeys | StaffSpec::kFloatingTime));
+}
+
+// A staff's own key and time in one measure, as the part writer reads them
+// (it reads the part's first staff for all its staves); none when absent.
+struct OwnSignatures {
+  std::int16_t flag = 0, key = 0, beats = 0, divbeat = 0, displayBeats = 0, displayDivbeat = 0;
+  bool operator==(const OwnSignatures&) const = default;
+};
+
+OwnSignatures ownSignatures(std::int16_t staff, std::int16_t measure) {
+  MeasureFloat record;
+  if (!model::Answered({answers::MeasureFloatAbsent}, [&] { record.Load(staff, measure); })) return {};
+  OwnSignatures own;
+  own.flag = static_cast<std::int16_t>(record.Flag() & (MeasureFloat::kOwnKey | MeasureFloat::kOwnTime));
+  if (record.Flag() & MeasureFloat::kOwnKey) own.key = record.Key();
+  if (record.Flag() & MeasureFloat::kOwnTime) {
+    // The time's other bits (its display, composite and length) count too.
+    own.flag = record.Flag();
+    own.beats = record.Bts();
+    own.divbeat = record.Div();
+    own.displayBeats = record.DispBeats();
+    own.displayDivbeat = record.DispDivbeat();
+  }
+  return own;
+}
+
+// Whether every staff holds, in every measure, the key and time of its own
+// that the first holds.
+bool sameOwnSignatures(const Run& run, const std::vector<std::int16_t>& staves) {
+  for (std::int16_t m = 1; m >= 1 && m <= run.MeasureCount; ++m) {
+    const OwnSignatures first = ownSignatures(staves.front(), m);
+    for (std::size_t k = 1; k < staves.size(); ++k)
+      if (!(ownSignatures(staves[k], m) == first)) return false;
+  }
+  return true;
 }
 
 // Merges a brace group's slots into one part when it can; false when the
@@ -280,7 +321,7 @@ bool RangeCheck(Run& run, std::int16_t first, std::int16_t last) {
     }
     // Walk the staff-style stretches of all staves together, from one
     // earliest end to the next.
-    bool failed = false;
+    bool failed = false, floating = false;
     std::int16_t atMeasure = 1;
     std::int32_t atEdu = 0;
     for (;;) {
@@ -288,8 +329,12 @@ bool RangeCheck(Run& run, std::int16_t first, std::int16_t last) {
       std::int32_t endEdu = kEndOfMeasure;
       for (std::size_t k = 0; k < count; ++k) {
         const StaffSpec& spec = specs[k];
-        const auto instflag = static_cast<std::uint16_t>(spec.Instflag());
-        if ((instflag & (StaffSpec::kFloatingKeys | StaffSpec::kFloatingTime)) || (spec.Flag() & StaffSpec::kPercussion) ||
+        // Staves with keys or times of their own make one part only when
+        // they all have them alike (a piano in another key than the voice
+        // beside it); what each holds is compared after the walk.
+        const std::uint16_t own = floatingBits(spec);
+        floating = floating || own != 0;
+        if (own != floatingBits(specs[0]) || (spec.Flag() & StaffSpec::kPercussion) ||
             spec.Transposition() != specs[0].Transposition()) {
           failed = true;
         } else if ((spec.Flag() & StaffSpec::kTablature) && spec.FretInstID() > 0) {
@@ -319,7 +364,8 @@ bool RangeCheck(Run& run, std::int16_t first, std::int16_t last) {
       for (std::size_t k = 0; k < count; ++k)
         if (!done[k] && !loadCurrent(specs[k], staves[k], atMeasure, atEdu)) done[k] = true;
     }
-    return !failed && std::count(tablature.begin(), tablature.end(), true) <= 1;
+    if (failed || std::count(tablature.begin(), tablature.end(), true) > 1) return false;
+    return !floating || sameOwnSignatures(run, staves);
   });
 }
 

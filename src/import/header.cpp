@@ -6,6 +6,8 @@
 
 #include "common/errors.hpp"
 #include "common/format.hpp"
+#include "common/skipped_marks.hpp"
+#include "import/loading_support.hpp"
 #include "import/procedures.hpp"
 #include "model/element_access.hpp"
 #include "records/answers.hpp"
@@ -59,6 +61,109 @@ VersionWords WordsOf(std::int32_t version) {
   for (const VersionWords& w : kVersionWords)
     if (w.Year == version) return w;
   return {version, 0, 0, 0};
+}
+
+// A text of the file's header as a log line quotes it: its runs of white
+// space (line breaks in a page text) as one blank, and past its first 80
+// characters cut off ("...").
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t kShown = 80;
+  std::string out = "\"";
+  bool blank = false;
+  std::size_t characters = 0;
+  for (const char c : rt::trim(text, rt::kWhiteSpace)) {
+    const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (space && blank) continue;
+    // A character starts at any byte but a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > kShown) return out + "...\"";
+    out += space ? ' ' : c;
+    blank = space;
+  }
+  return out + "\"";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+// The header texts the document holds once the header is written.
+struct HeldHeader {
+  bool written = false;
+  std::string title, composer, rights;
+  bool holds(const std::string& text) const {
+    return written && !text.empty() && (text == title || text == composer || text == rights);
+  }
+};
+
+// A text of the file's header that the document does not hold at all: a
+// notice, since the music loses nothing (a text held in another form is a
+// value held, `HoldMark`).
+void NotHeld(const std::string& line) { LogLine(LogKind::Notice, line); }
+
+// The document's header holds a title, a composer and the rights; what else
+// the file's header says is named in the log, one line for each kind, and so
+// are the header's characters that the code page does not hold.
+void NoteWhatTheHeaderLeaves(const Run& run, const HeldHeader& held, const dom::Node& creator,
+                             const dom::Node& rights) {
+  const std::string kHolds = " (the document's header holds the title, the composer and the rights)";
+  if (!held.written) {
+    std::vector<std::string> lost;
+    if (!held.title.empty()) lost.push_back("the title " + Quoted(held.title));
+    if (!held.composer.empty()) lost.push_back("the composer " + Quoted(held.composer));
+    if (!held.rights.empty()) lost.push_back("the rights " + Quoted(held.rights));
+    if (!lost.empty())
+      NotHeld("A document of Finale " + std::to_string(run.FinaleVersion) + " holds no header; not held: " +
+              Joined(lost));
+  }
+
+  const std::string movementTitle = TextOf(model::childElement(run.Root, "movement-title"));
+  const dom::Node work = model::childElement(run.Root, "work");
+  const std::string workTitle = TextOf(model::childElement(work, "work-title"));
+  if (!movementTitle.empty() && !workTitle.empty() && workTitle != movementTitle)
+    NotHeld("The work title " + Quoted(workTitle) + " is not held: the title is the movement title " +
+            Quoted(movementTitle));
+  if (const std::string number = TextOf(model::childElement(work, "work-number")); !number.empty())
+    NotHeld("The work number " + Quoted(number) + " is not held" + kHolds);
+  if (const std::string number = TextOf(model::childElement(run.Root, "movement-number")); !number.empty())
+    NotHeld("The movement number " + Quoted(number) + " is not held" + kHolds);
+
+  std::vector<std::string> creators, otherRights;
+  for (const dom::Node& identification : run.Identifications) {
+    for (const dom::Node& c : model::childElements(identification, "creator")) {
+      const std::string text = TextOf(c);
+      if (text.empty() || c == creator) continue;
+      const std::string type = rt::trim(c.getAttribute("type").value_or(""), rt::kWhiteSpace);
+      creators.push_back((type.empty() ? "creator" : type) + " " + Quoted(text));
+    }
+    for (const dom::Node& r : model::childElements(identification, "rights"))
+      if (r != rights && !TextOf(r).empty()) otherRights.push_back(Quoted(TextOf(r)));
+  }
+  if (held.written && creator && !held.composer.empty() && !model::attributeIs(creator, "type", "composer")) {
+    const std::string type = rt::trim(creator.getAttribute("type").value_or(""), rt::kWhiteSpace);
+    HoldMark({}, "The " + (type.empty() ? std::string("creator") : type) + " " + Quoted(held.composer) +
+                     " is held as the composer");
+  }
+  if (!creators.empty()) NotHeld("Creators not held" + kHolds + ": " + Joined(creators));
+  if (!otherRights.empty()) NotHeld("Rights after the first not held: " + Joined(otherRights));
+
+  // Page texts: one that shows a text the header holds (the title, as a
+  // program writes it on the first page) comes back as that text.
+  std::vector<std::string> credits;
+  for (const dom::Node& credit : model::childElements(run.Root, "credit")) {
+    std::string text;
+    for (const dom::Node& words : model::childElements(credit, "credit-words")) text += words.text();
+    text = rt::trim(text, rt::kWhiteSpace);
+    if (text.empty() || held.holds(text)) continue;
+    credits.push_back(Quoted(text));
+  }
+  if (!credits.empty()) NotHeld("Page texts (credit) not held" + kHolds + ": " + Joined(credits));
+
+  if (!held.written) return;
+  loading::NoteReplacedCharacters(MarkPlace{}, "title", held.title);
+  loading::NoteReplacedCharacters(MarkPlace{}, "composer", held.composer);
+  loading::NoteReplacedCharacters(MarkPlace{}, "rights", held.rights);
 }
 
 }  // namespace
@@ -115,8 +220,11 @@ void InitializeHeader(Run& run) {
         firstBelow({"creator"}, [](const dom::Node& c) { return model::attributeIs(c, "type", "composer"); });
     if (!creator) creator = firstBelow({"creator"}, any);
     const std::string composer = TextOf(creator);
-    const std::string rights = TextOf(firstBelow({"rights"}, any));
-    if ((title.empty() && composer.empty() && rights.empty()) || run.FinaleVersion < 2001) return;
+    const dom::Node rightsNode = firstBelow({"rights"}, any);
+    const std::string rights = TextOf(rightsNode);
+    const bool found = !title.empty() || !composer.empty() || !rights.empty();
+    NoteWhatTheHeaderLeaves(run, {found && run.FinaleVersion >= 2001, title, composer, rights}, creator, rightsNode);
+    if (!found || run.FinaleVersion < 2001) return;
 
     const std::int32_t version = run.FinaleVersion;
     const VersionWords words = WordsOf(version);

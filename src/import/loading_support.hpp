@@ -45,10 +45,12 @@ inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
 
 // A text the host holds in its code page, where a character the code page
 // lacks becomes "?": the text is kept so, and the log says it once for the
-// text, naming the part, the measure and the element.
+// text, naming the part, the measure (where there are) and the element.
 inline void NoteReplacedCharacters(const MarkPlace& place, std::string_view element, std::string_view text) {
   if (rt::throughAnsi(text) == text) return;
-  HoldMark({place.part, place.measure, {}}, "characters of the " + std::string(element) + " outside code page " +
+  const bool placed = !place.part.empty() || !place.measure.empty();
+  HoldMark({place.part, place.measure, {}}, (placed ? "characters of the " : "Characters of the ") +
+                                                std::string(element) + " outside code page " +
                                                 std::to_string(rt::systemCodePage()) + " are held as \"?\"");
 }
 inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {

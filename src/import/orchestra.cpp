@@ -8,6 +8,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/skipped_marks.hpp"
+#include "import/loading_support.hpp"
 #include "import/procedures.hpp"
 #include "model/answered.hpp"
 #include "model/element_access.hpp"
@@ -161,6 +162,8 @@ void InitializeOrchestra(Run& run) {
         }
         const std::int16_t slot = ChannelSlot(channels, midi, first);
         lastPlayed = std::max(lastPlayed, slot);
+        loading::NoteReplacedCharacters(MarkPlace{std::to_string(part.Number()), {}, {}}, "instrument name",
+                                        name.text());
         entry = NewEntry(name.text(), slot);
       }
       PointStaves(part, entry);

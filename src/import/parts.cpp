@@ -9,6 +9,7 @@
 #include "common/finale_com.hpp"
 #include "common/fonts.hpp"
 #include "common/skipped_marks.hpp"
+#include "import/loading_support.hpp"
 #include "import/procedures.hpp"
 #include "model/answered.hpp"
 #include "model/document_defaults.hpp"
@@ -55,6 +56,13 @@ void StopGroup(std::vector<GroupEntry>& groups, std::size_t started, const std::
   }
 }
 
+// The part's names reach the host in its code page.
+void NoteNameCharacters(const XmlPart& part, const dom::Node& scorePart) {
+  const MarkPlace place{std::to_string(part.Number()), {}, {}};
+  loading::NoteReplacedCharacters(place, "part name", model::childText(scorePart, "part-name"));
+  loading::NoteReplacedCharacters(place, "part abbreviation", model::childText(scorePart, "part-abbreviation"));
+}
+
 std::unique_ptr<DefaultFontPrefs> LoadedFontPrefs(std::int16_t preference) {
   auto prefs = std::make_unique<DefaultFontPrefs>();
   prefs->Load(preference);
@@ -82,6 +90,7 @@ void InitializeParts(Run& run) {
         part->FinaleVersion(run.FinaleVersion);
         part->Number(rt::checked16(static_cast<std::int32_t>(run.XmlParts.size()) + 1));
         part->ScorePart(child, ids);
+        NoteNameCharacters(*part, child);
         DropUnreadableNumbers(run, *part);
         part->StartSlot(nextSlot);
         nextSlot = rt::checked16(std::int32_t{nextSlot} + part->Staves());
@@ -152,6 +161,9 @@ void InitializeGroups(Run& run) {
       group.EndInst(FxSlotToInst(entry.EndSlot, 0));
       group.BracketID(entry.Symbol);
       group.BracketBracpos(-12);
+      const std::string number = entry.Number.empty() ? std::string() : " " + entry.Number;
+      loading::NoteReplacedCharacters(MarkPlace{}, "name of part group" + number, entry.Name);
+      loading::NoteReplacedCharacters(MarkPlace{}, "abbreviation of part group" + number, entry.Abbreviation);
       if (!entry.Name.empty()) {
         group.FullNameText(entry.Name);
         group.FullNameXadj(-48);

@@ -29,6 +29,7 @@ class PartListTest : public ExportTest {
   std::string partList(std::vector<std::int16_t>* staves = nullptr) {
     run_ = directRun();
     run_->SlotCount = 4;
+    run_->MeasureCount = 3;
     run_->FinaleChannels.Initialize();
     exporting::InitializeParts(*run_);
     if (staves) {
@@ -93,6 +94,40 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
       {"independent key signatures",
        [](PartListTest& t) {
          t.Add("StaffSpec 2 0 Instflag=-32768");
+         t.addGroup(1, 1, 2, 3);
+       },
+       start(1, "brace") + scorePart(1) + scorePart(2) + stop(1) + p3 + p4, {1, 1, 1, 1}},
+      // A piano in another key or meter than the part beside it: both its
+      // staves hold the same keys and times of their own, measure by
+      // measure, and it stays one part.
+      {"the same keys of their own",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=-32768\nStaffSpec 2 0 Instflag=-32768\n"
+               "MeasureFloatX 1 1 Flag=2048 Key=253\nMeasureFloatX 2 1 Flag=2048 Key=253\n"
+               "MeasureFloatX 1 3 Flag=2048 Key=0\nMeasureFloatX 2 3 Flag=2048 Key=0");
+         t.addGroup(1, 1, 2, 3, "Piano");
+       },
+       scorePart(1, "Piano") + scorePart(2) + scorePart(3), {2, 1, 1}},
+      {"the same keys and times of their own",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=-16384\nStaffSpec 2 0 Instflag=-16384\n"
+               "MeasureFloatX 1 2 Flag=3584 Key=253 Bts=12 Div=512 DispBeats=12 DispDivbeat=512\n"
+               "MeasureFloatX 2 2 Flag=3584 Key=253 Bts=12 Div=512 DispBeats=12 DispDivbeat=512");
+         t.addGroup(1, 1, 2, 3, "Piano");
+       },
+       scorePart(1, "Piano") + scorePart(2) + scorePart(3), {2, 1, 1}},
+      {"keys of their own that part in a later measure",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=-32768\nStaffSpec 2 0 Instflag=-32768\n"
+               "MeasureFloatX 1 1 Flag=2048 Key=253\nMeasureFloatX 2 1 Flag=2048 Key=253\n"
+               "MeasureFloatX 1 3 Flag=2048 Key=1\nMeasureFloatX 2 3 Flag=2048 Key=2");
+         t.addGroup(1, 1, 2, 3, "Piano");
+       },
+       start(1, "brace", "Piano") + scorePart(1) + scorePart(2) + stop(1) + p3 + p4, {1, 1, 1, 1}},
+      {"a time of its own on one staff only",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=16384\nStaffSpec 2 0 Instflag=16384\n"
+               "MeasureFloatX 2 2 Flag=1024 Bts=12 Div=512");
          t.addGroup(1, 1, 2, 3);
        },
        start(1, "brace") + scorePart(1) + scorePart(2) + stop(1) + p3 + p4, {1, 1, 1, 1}},

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "import/procedures.hpp"
 #include "import_fixture.hpp"
 
@@ -125,6 +127,82 @@ TEST_F(ImportTest, NoHeaderWithoutTitleComposerRightsOrBefore2001) {
   o = importText(Partwise("<movement-title>T</movement-title>", ScorePart("P1"), PartOf("P1")));
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_THAT(records("Header"), IsEmpty());
+}
+
+// What the document's header cannot hold is named once for each kind: a
+// score's header as MuseScore 4 writes it.
+TEST_F(ImportTest, WhatTheHeaderCannotHoldIsNamedOnceForEachKind) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/header_beyond_title_composer_rights.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string holds = "(the document's header holds the title, the composer and the rights)";
+  const std::vector<std::string> expected = {
+      "The work title \"Lieder ohne Namen\" is not held: the title is the movement title \"Abendlied\"",
+      "The work number \"Op. 12\" is not held " + holds,
+      "The movement number \"3\" is not held " + holds,
+      "Creators not held " + holds + ": lyricist \"Jan Novák\", arranger \"Marta Weiss\"",
+      "Rights after the first not held: \"Arrangement for trumpet and piano\"",
+      // The title's and the composer's page texts show what the header holds;
+      // a page text of several lines is quoted on one.
+      "Page texts (credit) not held " + holds + ": \"aus den Liedern ohne Namen\", \"Text: Jan Novák\"",
+      "Characters of the composer outside code page 1252 are held as \"?\"",
+      "Part 1: characters of the part name outside code page 1252 are held as \"?\"",
+      "Part 1: characters of the part abbreviation outside code page 1252 are held as \"?\"",
+      "Part 1: characters of the instrument name outside code page 1252 are held as \"?\"",
+  };
+  for (const std::string& line : expected) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line << "\nlog:\n" << LogText(log);
+    if (logKinds.count(line)) {
+      EXPECT_EQ(logKinds.at(line), LogKind::Notice) << line;
+    }
+  }
+  const auto header = records("Header");
+  ASSERT_EQ(header.size(), 1u);
+  EXPECT_THAT(header[0], HasSubstr("Title=\"Abendlied\""));
+  EXPECT_THAT(header[0], HasSubstr("UserCopyright=\"© 2024 Marta Weiss\""));
+  EXPECT_THAT(header[0], HasSubstr("Composer=\"Antonín Dvo?ák\""));
+}
+
+TEST_F(ImportTest, AHeaderTheDocumentHoldsWholeLogsNothing) {
+  struct Case {
+    std::string name;
+    int version;
+    std::string header;
+    std::vector<std::string> lines;  // the notices, in order
+  };
+  const std::vector<Case> cases = {
+      {"title, composer and rights", 2004,
+       "<movement-title>T</movement-title>" +
+           Identification("<creator type=\"composer\">C</creator><rights>R</rights>"),
+       {}},
+      {"a work title alone is the title", 2004, "<work><work-title>W</work-title></work>", {}},
+      {"the same work and movement title", 2004,
+       "<work><work-title>T</work-title></work><movement-title>T</movement-title>", {}},
+      {"a page text the title shows", 2004,
+       "<movement-title>T</movement-title><credit><credit-words> T </credit-words></credit>", {}},
+      {"only a lyricist", 2004, Identification("<creator type=\"lyricist\">L</creator>"),
+       {"The lyricist \"L\" is held as the composer"}},
+      {"an untyped creator after the composer", 2004,
+       Identification("<creator type=\"composer\">C</creator><creator>X</creator>"),
+       {"Creators not held (the document's header holds the title, the composer and the rights): creator \"X\""}},
+      {"Finale 2000 holds no header", 2000,
+       "<movement-title>T</movement-title>" +
+           Identification("<creator type=\"composer\">C</creator><creator type=\"poet\">P</creator>") +
+           "<credit><credit-words>T</credit-words></credit>",
+       {"A document of Finale 2000 holds no header; not held: the title \"T\", the composer \"C\"",
+        "Creators not held (the document's header holds the title, the composer and the rights): poet \"P\"",
+        "Page texts (credit) not held (the document's header holds the title, the composer and the rights): "
+        "\"T\""}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(k.version);
+    log.clear();
+    const Outcome o = importText(Partwise(k.header, ScorePart("P1"), PartOf("P1")));
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(log, k.lines);
+  }
 }
 
 }  // namespace

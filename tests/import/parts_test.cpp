@@ -115,6 +115,48 @@ TEST_F(ImportTest, EveryGroupGetsItsOwnNameTexts) {
   EXPECT_EQ(abbreviations, 2);
 }
 
+// The host holds names in its code page: a character it lacks becomes "?",
+// and the log says so once for each name, naming the part where there is
+// one. A character the code page holds ("ö") says nothing.
+TEST_F(ImportTest, NamesOutsideTheCodePageAreHeldWithQuestionMarksAndSaidSo) {
+  const std::string list =
+      Start(1, "<group-name>Bläser ♭</group-name><group-abbreviation>Bl.</group-abbreviation>") +
+      "<score-part id=\"P1\"><part-name>B♭ Trumpet</part-name><part-abbreviation>Tpt.</part-abbreviation></score-part>"
+      "<score-part id=\"P2\"><part-name>Flöte</part-name><part-abbreviation>F♯ Fl.</part-abbreviation></score-part>" +
+      Stop(1);
+  const Outcome o = importText(Partwise("", list, PartOf("P1") + PartOf("P2", 1, 2)));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(log, ElementsAre("Part 1: characters of the part name outside code page 1252 are held as \"?\"",
+                               "Part 2: characters of the part abbreviation outside code page 1252 are held as \"?\"",
+                               "Characters of the name of part group 1 outside code page 1252 are held as \"?\""));
+  std::string texts;
+  for (const std::string& text : records("TextBlock")) texts += text + "\n";
+  for (const char* held : {"B? Trumpet\"", "Flöte\"", "F? Fl.\"", "Bläser ?\""}) EXPECT_THAT(texts, HasSubstr(held));
+}
+
+// A piano of two staves in another key and meter than the voice beside it,
+// as MuseScore writes a song: its staves get keys and times of their own,
+// and it comes back from import and export as one part of two staves with
+// its name, not as two unnamed parts under a brace.
+TEST_F(ImportTest, APianoInAnotherKeyAndMeterStaysOnePart) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/piano_in_another_key_and_meter.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(log, ::testing::IsEmpty());
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::Node root = written->documentElement();
+  std::vector<std::string> names;
+  for (const dom::Node& name : root.selectNodes("part-list/score-part/part-name")) names.push_back(name.text());
+  EXPECT_THAT(names, ElementsAre("Voice", "Piano"));
+  EXPECT_FALSE(root.selectSingleNode("part-list/part-group"));
+  EXPECT_EQ(root.selectSingleNode("part[2]/measure[1]/attributes/staves").text(), "2");
+  EXPECT_EQ(root.selectSingleNode("part[2]/measure[1]/attributes/key/fifths").text(), "-3");
+  EXPECT_EQ(root.selectSingleNode("part[1]/measure[1]/attributes/key/fifths").text(), "0");
+  EXPECT_EQ(root.selectSingleNode("part[2]/measure[2]/attributes/time/beats").text(), "12");
+  EXPECT_FALSE(root.selectSingleNode("part[1]/measure[2]/attributes/time"));
+}
+
 TEST_F(ImportTest, ADocumentWithFewerSlotsKeepsThemAll) {
   doc = host::newDocument({4, 1});
   doc.setVersion(2004);

@@ -280,7 +280,13 @@ TEST_F(ImportTest, MuseDataLinesOfAMegabyteImport) {
   EXPECT_TRUE(o.answer);
   EXPECT_EQ(c->LastRun()->Parts, 1);
   EXPECT_THAT(documentFile(), HasSubstr(std::string(1000, 'x')));
-  EXPECT_THAT(log, ::testing::ElementsAre(HasSubstr("longer than 32000 characters and is cut")));
+  // The document's header holds none of the work's title and numbers; the
+  // log quotes the title's start only.
+  EXPECT_THAT(log, ::testing::ElementsAre(
+                       HasSubstr("The work title \"Work\" is not held: the title is the movement title \"" +
+                                 std::string(80, 'x') + "...\""),
+                       HasSubstr("The work number \"1\""), HasSubstr("The movement number \"1\""),
+                       HasSubstr("longer than 32000 characters and is cut")));
 }
 
 TEST_F(ImportTest, AMissingXmlComponentIsTheUsersMessage) {
@@ -468,7 +474,15 @@ class MuseDataImport : public ImportTest {
     ASSERT_FALSE(o.error) << o.error->description();
     EXPECT_TRUE(o.answer);
     EXPECT_EQ(pitches(), expectedPitches);
-    EXPECT_EQ(log, lines);
+    EXPECT_EQ(readerLog(), lines);
+  }
+  // The log without the header's notices: a MuseData part's work title and
+  // numbers, which no document holds, are the header tests' concern.
+  std::vector<std::string> readerLog() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : log)
+      if (line.rfind("The work ", 0) != 0 && line.rfind("The movement number ", 0) != 0) lines.push_back(line);
+    return lines;
   }
   // The pitches of the document's notes, exported again ("C4 D4").
   std::string pitches() {
@@ -489,7 +503,7 @@ TEST_F(MuseDataImport, RecordsThatCannotBeUsedAreSkippedWithTheirLines) {
   EXPECT_TRUE(o.answer);
   EXPECT_EQ(pitches(), "C4 D4 E4 F4 G4 A4");
   const std::string file = " of MuseData file unusable_records.md: ";
-  EXPECT_EQ(log, (std::vector<std::string>{
+  EXPECT_EQ(readerLog(), (std::vector<std::string>{
                      "Skipped line 15" + file + "its type columns (17 and 18) name no direction",
                      "Skipped line 18" + file + "the line is empty",
                      "Skipped line 21" + file + "no record begins with its first character",
@@ -544,7 +558,7 @@ TEST_F(MuseDataImport, FilesTheGroupLeavesOutAreLogged) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(o.answer);
   EXPECT_EQ(pitches(), "C4");
-  EXPECT_EQ(log, (std::vector<std::string>{
+  EXPECT_EQ(readerLog(), (std::vector<std::string>{
                      "Skipped MuseData file group_misspelt.md: its group memberships (line 11) are \"scroe\", which "
                      "do not include \"score\"",
                      "Skipped MuseData file group_blank.md: its group memberships (line 11) name no group, so it is "
