@@ -5,7 +5,9 @@
 // entry, keeping the stream in time order with `backup` and `forward`. At
 // the measure's end it settles the spanner numbers, puts the right barline
 // last and ends the staff styles whose range ends here.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -466,16 +468,21 @@ class MeasureWriter {
   }
 
   // The fermatas that stand at the measure's end go on its right barline
-  // (made when it has none), before its ending and repeat; a barline holds
-  // two.
+  // (made when it has none), before its ending and repeat; the same
+  // fermata of several staves of the part stands there once, and a barline
+  // holds two.
   void BarlineFermatas(dom::Node right) {
     std::vector<dom::Node>& fermatas = run_.BarlineFermatas;
-    for (std::size_t i = 0; i < fermatas.size(); ++i) {
-      if (i >= 2) {
+    std::vector<std::string> types;
+    for (const dom::Node& fermata : fermatas) {
+      const std::string type = fermata.getAttribute("type").value_or("upright");
+      if (std::find(types.begin(), types.end(), type) != types.end()) continue;
+      if (types.size() == 2) {
         SkipMark({std::to_string(part_.Number()), std::to_string(s_.m), "fermata"},
                  "a barline holds two fermatas; this one of the measure's end is left out");
         continue;
       }
+      types.push_back(type);
       if (!right) {
         right = AppendElement(s_.measure, "barline");
         right.setAttribute("location", "right");
@@ -484,9 +491,9 @@ class MeasureWriter {
       for (dom::Node n = right.firstChild(); n && !before; n = n.nextSibling())
         if (model::isNamed(n, "ending") || model::isNamed(n, "repeat")) before = n;
       if (before)
-        right.insertBefore(fermatas[i], before);
+        right.insertBefore(fermata, before);
       else
-        right.appendChild(fermatas[i]);
+        right.appendChild(fermata);
     }
     fermatas.clear();
   }

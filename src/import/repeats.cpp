@@ -180,14 +180,14 @@ void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t f
 
 // The passes a repeat's `times` asks for, as the host's repeat back counts
 // them (0: none asked). A count past what the host holds is said in the log:
-// a repeat back plays at least twice, and a forward repeat counts nothing.
+// a repeat back plays at least twice, and no other repeat counts passes.
 std::int16_t RepeatTimes(const MeasurePass& pass, const dom::Node& repeat, bool backward) {
   const std::optional<std::string> times = repeat.getAttribute("times");
   if (!times) return 0;
   const std::optional<std::int16_t> count = MarkNumber(*times, PlaceInPass(pass, "times"), "the repeat's times");
   if (!count) return 0;
   if (!backward) {
-    SkipMark(PlaceInPass(pass, "times"), "the host counts the passes of a repeat back, not of a forward repeat");
+    SkipMark(PlaceInPass(pass, "times"), "the host counts passes only at a repeat back on a right barline");
     return 0;
   }
   if (*count < 2)
@@ -229,6 +229,7 @@ void LeftBarline(MeasurePass& pass) {
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
+    RepeatTimes(pass, repeat, false);
     pass.Modified = true;
   }
   if (const dom::Node ending = model::childElement(barline, "ending")) StartEnding(pass, ending);
@@ -277,7 +278,7 @@ void RightBarline(MeasurePass& pass) {
       WriteBackwardRepeat(pass, 0, 0);
   } else if (pass.BackwardRepeatHere && pass.RepeatTimes > 2) {
     SkipMark(PlaceInPass(pass, "times"),
-             "the repeat back on the barline that ends an ending open holds no count of passes in the host");
+             "the host keeps no repeat back, and so no count of passes, where the barline's ending does not stop");
   }
 }
 

@@ -434,7 +434,7 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
 TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
   struct Case {
     const char* name;
-    std::string barline;   // measure 12's right barline
+    std::string barline;   // measure 12's barline
     std::string backward;  // the BackwardRepeat lines
     LogKind kind;
     std::string logged;  // the start of the one line, "" for none
@@ -453,7 +453,9 @@ TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
       {"past 16 bits", right(repeat("backward", "40000")), twice, LogKind::Warning,
        "Skipped times in part 1, measure 12: "},
       {"on a forward repeat", right(repeat("forward", "3")), "", LogKind::Warning,
-       "Skipped times in part 1, measure 12: the host counts the passes of a repeat back, not of a forward repeat"},
+       "Skipped times in part 1, measure 12: the host counts passes only at a repeat back on a right barline"},
+      {"on a left barline", "<barline location=\"left\">" + repeat("forward", "3") + "</barline>", "",
+       LogKind::Warning, "Skipped times in part 1, measure 12: the host counts passes only"},
       {"where an ending ends open", right("<ending number=\"2\" type=\"discontinue\"/>" + repeat("backward", "3")),
        "", LogKind::Warning, "Skipped times in part 1, measure 12: "},
   };
