@@ -159,12 +159,14 @@ class Declarations {
  public:
   explicit Declarations(xmlDocPtr d) : internal_(d->intSubset), external_(d->extSubset) {}
 
-  bool element(const xmlChar* name, const xmlChar* prefix) const {
+  xmlElementPtr declaration(const xmlChar* name, const xmlChar* prefix) const {
     for (xmlDtdPtr dtd : {internal_, external_})
-      if (dtd && xmlGetDtdQElementDesc(dtd, name, prefix)) return true;
-    return false;
+      if (xmlElementPtr declared = dtd ? xmlGetDtdQElementDesc(dtd, name, prefix) : nullptr) return declared;
+    return nullptr;
   }
-  bool element(xmlNodePtr el) const { return element(el->name, el->ns ? el->ns->prefix : nullptr); }
+  xmlElementPtr declaration(xmlNodePtr el) const { return declaration(el->name, el->ns ? el->ns->prefix : nullptr); }
+  bool element(const xmlChar* name, const xmlChar* prefix) const { return declaration(name, prefix) != nullptr; }
+  bool element(xmlNodePtr el) const { return declaration(el) != nullptr; }
   bool attribute(const xmlChar* elementName, const xmlChar* elementPrefix, const xmlChar* name,
                  const xmlChar* prefix) const {
     // Only a prefixed element needs its qualified name built.
@@ -198,7 +200,9 @@ bool declaredNamespace(const Declarations& decls, xmlNodePtr el, xmlNsPtr ns) {
 // content, undeclared attributes and namespace declarations. The root always
 // stays, so a wrong root is still reported. Real scores carry vocabulary of
 // the format that this system does not know; they pass, while everything the
-// definitions do declare is checked.
+// definitions do declare is checked. White space alone is no content either:
+// an element declared EMPTY and written with its start and end tags on two
+// lines (`<print>` LF `</print>`) is empty.
 // What is taken out is only unlinked, for the time of the check, and linked
 // back where it stood when the check is done (in the reverse order, so every
 // neighbour it is linked to is back in place): no copy of the document is
@@ -206,7 +210,10 @@ bool declaredNamespace(const Declarations& decls, xmlNodePtr el, xmlNsPtr ns) {
 class SetAside {
  public:
   SetAside(xmlDocPtr d, const Declarations& decls) : doc_(d), decls_(decls) {
-    if (xmlNodePtr root = xmlDocGetRootElement(d)) prune(root);
+    if (xmlNodePtr root = xmlDocGetRootElement(d)) {
+      const xmlElementPtr declared = decls_.declaration(root);
+      prune(root, declared && declared->etype == XML_ELEMENT_TYPE_EMPTY);
+    }
     if (taken_.empty()) return;
     // A check of a document with parts taken out must not meet them through
     // the tables of identifiers and references that the parse made: the
@@ -246,7 +253,7 @@ class SetAside {
     void* before;
   };
 
-  void prune(xmlNodePtr el) {
+  void prune(xmlNodePtr el, bool declaredEmpty = false) {
     for (xmlAttrPtr a = el->properties; a;) {
       xmlAttrPtr next = a->next;
       if (!decls_.attribute(el, a->name, a->ns ? a->ns->prefix : nullptr)) {
@@ -273,8 +280,8 @@ class SetAside {
     for (xmlNodePtr c = el->children; c;) {
       xmlNodePtr next = c->next;
       if (c->type == XML_ELEMENT_NODE) {
-        if (decls_.element(c)) {
-          prune(c);
+        if (const xmlElementPtr declared = decls_.declaration(c)) {
+          prune(c, declared->etype == XML_ELEMENT_TYPE_EMPTY);
         } else {
           takeChild(el, c);
           pruned = true;
@@ -283,9 +290,10 @@ class SetAside {
       c = next;
     }
     // The indentation around children that were taken out is no content of
-    // the element: an element declared EMPTY whose only children were
-    // undeclared ones is still empty. Text with characters stays.
-    if (pruned) {
+    // the element, nor is white space in an element declared EMPTY: such an
+    // element whose only children were undeclared ones or white space is
+    // still empty. Text with characters stays.
+    if (pruned || declaredEmpty) {
       for (xmlNodePtr c = el->children; c;) {
         xmlNodePtr next = c->next;
         if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) takeChild(el, c);
@@ -511,22 +519,12 @@ void flushBlanks(LoadContext& lc, void* parserContext) {
 }
 
 // The ends of white space held back: every other thing the parser meets
-// after it. An element declared EMPTY keeps white space that stands alone
-// in it, so that its check refuses it as the check of the whole tree would;
-// the walk after the parse takes it out.
+// after it. White space that stands alone in an element is left out too
+// where the element is declared EMPTY: it is no content, as the check of
+// the whole tree takes it (`SetAside`).
 void noteEndElement(void* parserContext, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   LoadContext* lc = currentLoad();
   if (!lc || !lc->parserEndElement) return;
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
-  if (!lc->blanks.empty() && ctxt->node && !ctxt->node->children && ctxt->myDoc) {
-    xmlElementPtr declared = nullptr;
-    for (xmlDtdPtr dtd : {ctxt->myDoc->intSubset, ctxt->myDoc->extSubset})
-      if (dtd && !declared) declared = xmlGetDtdQElementDesc(dtd, ctxt->node->name, prefix);
-    if (declared && declared->etype == XML_ELEMENT_TYPE_EMPTY) {
-      flushBlanks(*lc, parserContext);
-      lc->blankText = true;
-    }
-  }
   discardBlanks(*lc);
   lc->parserEndElement(parserContext, localname, prefix, uri);
 }
@@ -687,7 +685,8 @@ int validateDocument(xmlValidCtxtPtr v, xmlDocPtr d, LoadContext& lc) {
 
 // Validates a parsed document against its definitions; answers the first
 // violation (code 0 when valid).
-// `setAside`: the document may hold what the definitions do not declare.
+// `setAside`: the document may hold what the definitions do not declare, or
+// white space in an element declared EMPTY.
 ParseError validate(xmlDocPtr d, const Text& source, const std::string& url, bool setAside, LoadContext& lc) {
   ParseError pe;
   Declarations decls(d);
@@ -936,7 +935,9 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
       pe.srcText = text.line(e->line);
       return fail(pe);
     }
-    ParseError pe = validate(d, text, url, entities || lc.undeclared, lc);
+    // White space in the tree may stand alone in an element declared EMPTY,
+    // which the check must not take for content.
+    ParseError pe = validate(d, text, url, entities || lc.undeclared || lc.blankText, lc);
     if (lc.listenerError) {
       xmlFreeDoc(d);
       std::rethrow_exception(lc.listenerError);

@@ -50,7 +50,11 @@ class ArticulationWriter {
     const std::int16_t y = rt::checked16(std::int32_t{record.Noteadd()} + definition.Yoffset());
     const bool flip = mode == 3 ? y > 0 : y < 0;
     if (tag == "turn" && x >= 75) element = NewElement(run_.Score(), "delayed-turn");
-    const std::string placement = tag == "arpeggiate" ? std::string() : run_.Stemming.ConvertPlacement(mode, flip, stem_);
+    std::string placement = tag == "arpeggiate" ? std::string() : run_.Stemming.ConvertPlacement(mode, flip, stem_);
+    // A rest has no stem to give the side of a mark of the notehead or stem
+    // side: it stands above the rest unless flipped below (an inverted
+    // fermata).
+    if (tag != "arpeggiate" && stem_.empty() && (mode == 0 || mode == 1)) placement = flip ? "below" : "above";
     dom::Node second = catalogued->Element2() ? catalogued->Element2().cloneNode(true) : dom::Node();
 
     const std::string& parent = catalogued->Parent();

@@ -139,7 +139,14 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
         sound = CloneOf(entry->Sound());
       } else {
         const std::string tag = element.nodeName();
-        if (tag == "fermata") return {};
+        if (tag == "fermata") {
+          // A fermata of the measure stands on the note at its time, or on
+          // the right barline where it stands at the measure's end.
+          const bool atEnd = a.Posadd() > 0 && a.Posadd() >= FxGetMeasureDuration(FxSlotToInst(slot, 0), a.Cmper());
+          dom::Node holder = NewElement(run.Score(), atEnd ? "barline" : "notations");
+          holder.appendChild(element.cloneNode(true));
+          return holder;
+        }
         if (tag == "ornaments" || tag == "articulations") {
           dom::Node notations = NewElement(run.Score(), "notations");
           notations.appendChild(element.cloneNode(true));

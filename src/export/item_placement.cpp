@@ -173,6 +173,9 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
           }
         }
         PlaceDirection(run, out, element, item->Edu(), position, flagged);
+      } else if (name == "barline") {
+        for (dom::Node child = element.firstChild(); child; child = child.nextSibling())
+          run.BarlineFermatas.push_back(child);
       } else if (name == "notations") {
         // A trill line ends just before the note it stops at, so its stop
         // marks the entry due here even when it came due inside the entry

@@ -5,7 +5,9 @@
 // entry, keeping the stream in time order with `backup` and `forward`. At
 // the measure's end it settles the spanner numbers, puts the right barline
 // last and ends the staff styles whose range ends here.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -54,6 +56,7 @@ class MeasureWriter {
   }
 
   void Write() {
+    run_.BarlineFermatas.clear();
     const std::int16_t staves = part_.Staves();
     for (std::int16_t staff = 1; staff <= staves; ++staff) Staff(staff, staves);
     MeasureEnd(staves);
@@ -448,18 +451,51 @@ class MeasureWriter {
       }
 
     if (s_.measure) {
-      for (dom::Node n = s_.measure.firstChild(); n; n = n.nextSibling())
-        if (model::isNamed(n, "barline") && n.getAttribute("location").value_or("") == "right") {
-          s_.measure.removeChild(n);
-          s_.measure.appendChild(n);
-          break;
-        }
+      dom::Node right;
+      for (dom::Node n = s_.measure.firstChild(); n && !right; n = n.nextSibling())
+        if (model::isNamed(n, "barline") && n.getAttribute("location").value_or("") == "right") right = n;
+      if (right) {
+        s_.measure.removeChild(right);
+        s_.measure.appendChild(right);
+      }
+      BarlineFermatas(right);
     }
     for (std::int16_t staff = 1; staff <= staves; ++staff) {
       if (part_.StyleChangeMeasure(staff) != s_.m) continue;
       if (part_.OutOfRange(staff, kMeasureEnd)) SwitchStaffStyle(run_, s_.measure, part_, staff, kMeasureEnd, false);
       part_.NextStyleChange(staff);
     }
+  }
+
+  // The fermatas that stand at the measure's end go on its right barline
+  // (made when it has none), before its ending and repeat; the same
+  // fermata of several staves of the part stands there once, and a barline
+  // holds two.
+  void BarlineFermatas(dom::Node right) {
+    std::vector<dom::Node>& fermatas = run_.BarlineFermatas;
+    std::vector<std::string> types;
+    for (const dom::Node& fermata : fermatas) {
+      const std::string type = fermata.getAttribute("type").value_or("upright");
+      if (std::find(types.begin(), types.end(), type) != types.end()) continue;
+      if (types.size() == 2) {
+        SkipMark({std::to_string(part_.Number()), std::to_string(s_.m), "fermata"},
+                 "a barline holds two fermatas; this one of the measure's end is left out");
+        continue;
+      }
+      types.push_back(type);
+      if (!right) {
+        right = AppendElement(s_.measure, "barline");
+        right.setAttribute("location", "right");
+      }
+      dom::Node before;
+      for (dom::Node n = right.firstChild(); n && !before; n = n.nextSibling())
+        if (model::isNamed(n, "ending") || model::isNamed(n, "repeat")) before = n;
+      if (before)
+        right.insertBefore(fermata, before);
+      else
+        right.appendChild(fermata);
+    }
+    fermatas.clear();
   }
 
   MeasureState s_;

@@ -91,6 +91,9 @@ struct Run {
   // Per staff slot: item notations that no note of the staff's measure
   // could take (it held only hidden rests), for its next note.
   std::map<std::int16_t, dom::Node> CarriedNotations;
+  // The fermatas of the measure being written that stand at its end: they
+  // go on its right barline.
+  std::vector<dom::Node> BarlineFermatas;
   // Per measure: the frozen system layout starts a system there.
   std::vector<bool> FrozenMeasures;
   bool Frozen(std::int16_t measure) const {

@@ -137,6 +137,18 @@ void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& so
 // ---- Notations (notations.cpp) ----
 void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                    const std::string& stem, std::int16_t noteNumber);
+// The notations of a note that makes no entry: a whole-measure rest alone on
+// its staff (`rest measure="yes"`, no type), which the host shows as an
+// empty measure. Its fermatas are held as fermatas of the staff's measure at
+// the rest's time `position`; every other mark has no entry to stand on and
+// is left out with a log line.
+void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff,
+                               std::int32_t position);
+// The fermatas of a measure's barline: those of the right barline are held
+// as fermatas of the part's measure at its end `end` (EDU), which the export
+// writes back on the barline; those of a left or middle barline are left out
+// with a log line.
+void LoadBarlineFermatas(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end);
 
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,

@@ -50,8 +50,11 @@ template <class Adjust>
 void WriteArticulation(Run& run, Entry& entry, const std::string& number, const std::string& placement,
                        const std::string& stem, Adjust&& adjust) {
   if (number.empty() || !run.Definitions.Articulations) return;
+  // A rest's marks are placed as on an entry without a stem, whatever
+  // stem its display place gives it: the export reads them back so.
+  const std::string side = (entry.Ef() & ef::Note) ? stem : std::string();
   std::unique_ptr<Articulation> record =
-      run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, stem);
+      run.Definitions.Articulations->CreateForFinale(entry.Entnum(), number, run.Stems, placement, side);
   if (!record) return;
   adjust(*record);
   record->Save();
@@ -271,6 +274,50 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           run.Later->LoadShapeDataNotehead(run, entry, child, part, staff, NoteIdAt(entry, noteNumber));
         }
       });
+    }
+  });
+}
+
+namespace {
+
+// A fermata held as a measure-attached fermata of `staff` at `position`:
+// upright above the staff, inverted below it.
+void HoldFermata(Run& run, const dom::Node& fermata, XmlPart& part, std::int16_t staff, std::int32_t position) {
+  const std::string placement = fermata.getAttribute("type") == "inverted" ? "below" : "above";
+  run.Later->LoadScoreExpression(run, fermata, dom::Node(), staff, position, placement, 0, part);
+}
+
+}  // namespace
+
+void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff,
+                               std::int32_t position) {
+  Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
+    const std::string why =
+        "the whole-measure rest alone on its staff is no entry of the host, which holds no such mark without one";
+    for (const dom::Node& notations : model::childElements(note, "notations")) {
+      for (const dom::Node& child : model::elementChildren(notations)) {
+        const std::string tag = child.tagName();
+        if (tag == "fermata") {
+          HoldFermata(run, child, part, staff, position);
+        } else if (tag == "articulations" || tag == "ornaments" || tag == "technical") {
+          for (const dom::Node& mark : model::elementChildren(child)) SkipMark(loading::MarkAt(part, mark.tagName()), why);
+        } else {
+          SkipMark(loading::MarkAt(part, tag), why);
+        }
+      }
+    }
+  });
+}
+
+void LoadBarlineFermatas(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {
+  Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
+    const std::string location = loading::Attribute(barline, "location");
+    for (const dom::Node& fermata : model::childElements(barline, "fermata")) {
+      if (location.empty() || location == "right")
+        HoldFermata(run, fermata, part, 1, end);
+      else
+        SkipMark(loading::MarkAt(part, "fermata"),
+                 "the host holds a fermata at the measure's end, not on its " + location + " barline");
     }
   });
 }

@@ -166,6 +166,9 @@ class MeasureLoad {
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
+  // The barlines with fermatas, which stand at the measure's end once its
+  // length is settled.
+  std::vector<dom::Node> fermataBarlines_;
   // The measure's keys as the host holds them.
   dom::Node measure_;
   MeasureKeys keys_;
@@ -239,6 +242,8 @@ void MeasureLoad::Load(const dom::Node& measure) {
       if (TupletOf(run_, s, layer).Total > 0) EndTuplet(run_, s, layer);
     }
   }
+  for (const dom::Node& barline : fermataBarlines_)
+    LoadBarlineFermatas(run_, barline, part_, FxGetMeasureDuration(FxSlotToInst(Slot(1), 0), part_.Measure()));
 }
 
 void MeasureLoad::FreeFrames() {
@@ -435,6 +440,13 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   if (tag == "note") {
     if (run_.Later->TrillLineOpen(run_, staff) && !findPath(element, {"notations", "ornaments", "wavy-line"}))
       run_.Later->LoadShapeDataMeasure(run_, dom::Node(), dom::Node(), part_, staff, event.Start(), "", 0);
+    // A whole-measure rest alone on its staff makes no entry: its marks are
+    // the measure's.
+    if (!event.NewEntry() && !event.NewNote() && !event.NoOutput() && event.Layer() >= 0 && event.Layer() <= 3 &&
+        hasChild(element, "notations"))
+      LoadNotationsWithoutEntry(run_, element, part_, staff, event.Start());
+  } else if (tag == "barline") {
+    if (hasChild(element, "fermata")) fermataBarlines_.push_back(element);
   } else if (tag == "attributes") {
     Attributes(event);
   } else if (tag == "backup") {

@@ -89,27 +89,35 @@ bool HasEnding(const dom::Node& measure, std::string_view type, const std::strin
 
 // Where the ending that starts in the current measure ends: the first
 // measure after it, or 0 when it ends in its own measure open or no end is
-// found within eight measures. An ending that ends open in a later measure
-// (discontinue) keeps its length as one that stops there. `last`: the
-// measure it ends in, where it ends in one.
+// found before the score ends. An ending that ends open in a later measure
+// (discontinue) keeps its length as one that stops there. The search goes
+// on however long the ending is (a second ending of 24 measures), and stops
+// at the next ending's start, which no ending reaches past: each measure is
+// searched for one ending at most. `last`: the measure it ends in, where it
+// ends in one.
 std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::Node& last) {
   const std::int32_t m = pass.MeasureNumber;
   last = pass.Measure;
   if (HasEnding(pass.Measure, "stop", number)) return m + 1;
   if (HasEnding(pass.Measure, "discontinue", number)) return 0;
   dom::Node next = pass.Measure;
-  for (std::int32_t k = 1; k <= 8; ++k) {
+  for (std::int32_t k = 1;; ++k) {
     next = model::nextElement(next, "measure");
     if (!next) return 0;
-    const dom::Node ending = next.selectSingleNode("barline/ending");
-    if (!ending) continue;
-    const std::string type = Attribute(ending, "type");
-    const bool same = ending.getAttribute("number") == number;
-    last = next;
-    if ((type == "stop" || type == "discontinue") && same) return m + k + 1;
-    if (type == "start") return m + k;
+    // The first of the measure's endings that ends this one decides.
+    for (const dom::Node& ending : next.selectNodes("barline/ending")) {
+      const std::string type = Attribute(ending, "type");
+      const bool same = ending.getAttribute("number") == number;
+      if ((type == "stop" || type == "discontinue") && same) {
+        last = next;
+        return m + k + 1;
+      }
+      if (type == "start") {
+        last = next;
+        return m + k;
+      }
+    }
   }
-  return 0;
 }
 
 void StartEnding(MeasurePass& pass, const dom::Node& ending) {
@@ -170,6 +178,24 @@ void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t f
   record.Save();
 }
 
+// The passes a repeat's `times` asks for, as the host's repeat back counts
+// them (0: none asked). A count past what the host holds is said in the log:
+// a repeat back plays at least twice, and no other repeat counts passes.
+std::int16_t RepeatTimes(const MeasurePass& pass, const dom::Node& repeat, bool backward) {
+  const std::optional<std::string> times = repeat.getAttribute("times");
+  if (!times) return 0;
+  const std::optional<std::int16_t> count = MarkNumber(*times, PlaceInPass(pass, "times"), "the repeat's times");
+  if (!count) return 0;
+  if (!backward) {
+    SkipMark(PlaceInPass(pass, "times"), "the host counts passes only at a repeat back on a right barline");
+    return 0;
+  }
+  if (*count < 2)
+    HoldMark(PlaceInPass(pass), "the repeat back of times " + std::to_string(*count) +
+                                    " plays twice, the fewest passes the host's repeat plays");
+  return *count;
+}
+
 // The bar-style value of the measure's right barline (`MeasureSpec::kBarlineStyle`).
 std::int16_t BarStyleBits(std::string_view style) {
   if (style == "none") return MeasureSpec::kBarNone;
@@ -203,6 +229,7 @@ void LeftBarline(MeasurePass& pass) {
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
+    RepeatTimes(pass, repeat, false);
     pass.Modified = true;
   }
   if (const dom::Node ending = model::childElement(barline, "ending")) StartEnding(pass, ending);
@@ -224,8 +251,7 @@ void RightBarline(MeasurePass& pass) {
       // No measure follows the host's last to repeat from.
       pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
-    const std::optional<std::string> times = repeat.getAttribute("times");
-    pass.RepeatTimes = times && rt::isNumeric(*times) ? rt::toInt16(*times) : std::int16_t{0};
+    pass.RepeatTimes = RepeatTimes(pass, repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
   }
   if (!pass.BackwardRepeatHere) {
@@ -244,7 +270,15 @@ void RightBarline(MeasurePass& pass) {
   } else if (Attribute(ending, "type") == "stop") {
     AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
-    WriteBackwardRepeat(pass, 0, 0);
+    // The repeat back that closes an ending keeps a count of passes its
+    // barline asks for (verses 1 to 3 under one ending).
+    if (pass.BackwardRepeatHere && pass.RepeatTimes > 2)
+      WriteBackwardRepeat(pass, pass.RepeatTimes, BackwardRepeat::kShowsCount);
+    else
+      WriteBackwardRepeat(pass, 0, 0);
+  } else if (pass.BackwardRepeatHere && pass.RepeatTimes > 2) {
+    SkipMark(PlaceInPass(pass, "times"),
+             "the host keeps no repeat back, and so no count of passes, where the barline's ending does not stop");
   }
 }
 

@@ -478,7 +478,10 @@ std::unique_ptr<Articulation> XmlArticulations::CreateForFinale(std::int32_t ent
         const std::string defaultSide = side.ConvertPlacement(mode, false, stem);
         bool flip = false;
         if (mode == 0 || mode == 1) {
-          flip = !defaultSide.empty() && !placement.empty() && defaultSide != placement;
+          // A rest has no stem to give the side: its marks stand above it
+          // unless they are placed below, as the export reads them back.
+          const std::string normal = stem.empty() ? std::string("above") : defaultSide;
+          flip = !normal.empty() && !placement.empty() && normal != placement;
         } else if (mode == 2) {
           flip = placement == "below";
         } else if (mode == 3) {

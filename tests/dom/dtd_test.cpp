@@ -131,15 +131,50 @@ TEST_F(Definitions, ExtraVocabularyOfOtherProgramsPasses) {
 // something our definitions once refused.
 TEST_F(Definitions, ScoresOfOtherProgramsPass) {
   for (const char* name : {"print-layout.xml", "slash-style.xml", "accidental-mark.xml", "tied-let-ring.xml",
-                           "newer-values.xml", "editorial-and-offsets.xml"}) {
+                           "newer-values.xml", "editorial-and-offsets.xml", "print-on-two-lines.xml"}) {
     Document d = validating();
     EXPECT_TRUE(d.loadXML(fixture(std::string("other-programs/") + name)))
         << name << ": " << d.parseError().reason << " line " << d.parseError().line;
   }
 }
 
-// Only white space left by undeclared children is passed over: text with
-// characters in an element declared EMPTY is still content.
+// White space alone in an element declared EMPTY is no content, however
+// the document is loaded (keeping its layout, forgetting it as it is read,
+// keeping every blank); the element comes out empty where blanks are not
+// kept. A score refused in earnest elsewhere keeps its message.
+TEST_F(Definitions, WhiteSpaceAloneInAnEmptyElementIsNoContent) {
+  const std::string text = fixture("other-programs/print-on-two-lines.xml");
+  const std::string broken = replaced(text, "<octave>4</octave>\n        </pitch>\n        <duration>2</duration>\n"
+                                            "        <voice>1</voice>\n        <type>half</type>\n        <stem>down",
+                                      "</pitch>\n        <duration>2</duration>\n        <voice>1</voice>\n"
+                                      "        <type>half</type>\n        <stem>down");
+  struct Form {
+    const char* name;
+    bool keepLayout;
+    bool preserveWhiteSpace;
+  };
+  for (const Form& form : {Form{"layout kept", true, false}, Form{"layout forgotten", false, false},
+                           Form{"every blank kept", true, true}}) {
+    SCOPED_TRACE(form.name);
+    Document d = validating();
+    d.keepLayout = form.keepLayout;
+    d.preserveWhiteSpace = form.preserveWhiteSpace;
+    ASSERT_TRUE(d.loadXML(text)) << d.parseError().reason << " line " << d.parseError().line;
+    if (!form.preserveWhiteSpace) {
+      for (const dom::Node& print : d.selectNodes("//print")) EXPECT_FALSE(print.firstChild());
+    }
+    Document refused = validating();
+    refused.keepLayout = form.keepLayout;
+    refused.preserveWhiteSpace = form.preserveWhiteSpace;
+    EXPECT_FALSE(refused.loadXML(broken));
+    const dom::ParseError& pe = refused.parseError();
+    EXPECT_EQ(pe.errorCode, dom::code::kInvalid);
+    EXPECT_NE(pe.srcText.find("<pitch>"), std::string::npos) << pe.reason << " | " << pe.srcText;
+  }
+}
+
+// Only white space, whether alone or left by undeclared children, is passed
+// over: text with characters in an element declared EMPTY is still content.
 TEST_F(Definitions, TextInAnEmptyElementIsStillRefused) {
   struct Case {
     const char* file;
@@ -152,6 +187,7 @@ TEST_F(Definitions, TextInAnEmptyElementIsStillRefused) {
       {"slash-style.xml", "<slash-dot/>", "<slash-dot/>.", "<slash "},
       {"print-layout.xml", "<print new-system=\"yes\">", "<print new-system=\"yes\"><syllabic>single</syllabic>",
        "<print"},
+      {"print-on-two-lines.xml", "<print>\n", "<print>\n        x\n", "<print"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replaceBy);

@@ -268,6 +268,26 @@ TEST_F(NoteMarksTest, ArticulationCases) {
   }
 }
 
+// A rest has no stem to give a mark of the notehead side its side: the
+// fermata stands above the rest, or below where it was flipped (an inverted
+// one, as the import writes it).
+TEST_F(NoteMarksTest, AFermataOnARestKeepsItsSide) {
+  const std::pair<const char*, const char*> cases[] = {{"23", "upright"}, {"-123", "inverted"}};
+  for (const auto& [noteadd, type] : cases) {
+    SCOPED_TRACE(noteadd);
+    NewDocument(1, 1);
+    Add(std::string(kOneStaff) +
+        "ArticulationDefinition 1 0 EfxsymbolMain=85 SizefontMain=3 Flag=24 EfxsymbolFlipped=117\n"
+        "Articulation 1 0 Imrkdef=1 Noteadd=" + noteadd + "\nframe 1\n  entry 1 Dura=4096 Ef=" +
+        std::to_string(0x200000) + "\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    const dom::Node fermata = score.documentElement().selectSingleNode("part/measure/note[rest]/notations/fermata");
+    ASSERT_TRUE(fermata);
+    EXPECT_EQ(fermata.getAttribute("type"), std::optional<std::string>(type));
+  }
+}
+
 // Lyrics of one entry: numbered 2, 2, then 1 are written 1, 2, 2; a score
 // with choruses only loads no verses.
 TEST_F(NoteMarksTest, LyricOrderAndOnlyType) {

@@ -233,7 +233,19 @@ TEST_F(MeasurePass, Endings) {
        {{5, start("1, 2")}, {7, stop("1, 2", "discontinue")}},
        "Nextend=8 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
        ""},
-      {"stop beyond eight measures", {{5, start("1, 2")}, {14, stop("1, 2")}}, "Textpos=12 Textline=-36", "1, 2"},
+      // An ending keeps its length however long it is.
+      {"two passes closed nine measures later",
+       {{5, start("1, 2")}, {14, stop("1, 2")}},
+       "Nextend=15 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
+       ""},
+      {"discontinued in its twelfth measure",
+       {{5, start("2")}, {16, stop("2", "discontinue")}},
+       "Nextend=17 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]",
+       ""},
+      {"the next ending starts eleven measures later",
+       {{5, start("1")}, {16, start("2")}},
+       "Nextend=16 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       ""},
       {"a quote in the number",
        {{5, start("1'")}, {6, stop("1'")}},
        "Nextend=7 Textpos=12 Flag=1024 Textline=-36",
@@ -380,6 +392,13 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
        "BackwardRepeat 12 0 Target=1\n",
        12,
        plain | 0x0006},
+      // Verses 1 to 3 under one ending: the repeat back that closes it keeps
+      // its count.
+      {"three times closing an ending",
+       {{9, forward}, {12, right("<ending number=\"1, 2\" type=\"stop\"/><repeat direction=\"backward\" times=\"3\"/>")}},
+       "BackwardRepeat 12 0 Actuate=3 Target=9 Flag=2048\n",
+       12,
+       plain | 0x0006},
       {"only an ending stop",
        {{12, right("<ending number=\"1\" type=\"stop\"/>")}},
        "BackwardRepeat 12 0 Target=1\n",
@@ -407,6 +426,54 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
     MeasureSpec spec;
     spec.Load(static_cast<std::int16_t>(c.measure), 0);
     EXPECT_EQ(spec.Meflag(), c.meflag);
+  }
+}
+
+// A repeat's count the host cannot hold costs only itself, with one line
+// naming part and measure: the repeat stays.
+TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
+  struct Case {
+    const char* name;
+    std::string barline;   // measure 12's barline
+    std::string backward;  // the BackwardRepeat lines
+    LogKind kind;
+    std::string logged;  // the start of the one line, "" for none
+  };
+  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
+  auto repeat = [](const std::string& direction, const std::string& times) {
+    return "<repeat direction=\"" + direction + "\" times=\"" + times + "\"/>";
+  };
+  const std::string twice = "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n";
+  const std::vector<Case> cases = {
+      {"twice", right(repeat("backward", "2")), twice, LogKind::Notice, ""},
+      {"once", right(repeat("backward", "1")), twice, LogKind::Notice,
+       "Part 1, measure 12: the repeat back of times 1 plays twice, the fewest passes the host's repeat plays"},
+      {"no number", right(repeat("backward", "often")), twice, LogKind::Warning,
+       "Skipped times in part 1, measure 12: the repeat's times \"often\" is not a number"},
+      {"past 16 bits", right(repeat("backward", "40000")), twice, LogKind::Warning,
+       "Skipped times in part 1, measure 12: "},
+      {"on a forward repeat", right(repeat("forward", "3")), "", LogKind::Warning,
+       "Skipped times in part 1, measure 12: the host counts passes only at a repeat back on a right barline"},
+      {"on a left barline", "<barline location=\"left\">" + repeat("forward", "3") + "</barline>", "",
+       LogKind::Warning, "Skipped times in part 1, measure 12: the host counts passes only"},
+      {"where an ending ends open", right("<ending number=\"2\" type=\"discontinue\"/>" + repeat("backward", "3")),
+       "", LogKind::Warning, "Skipped times in part 1, measure 12: "},
+  };
+  part->Number(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    Measures(Numbered(20, {{12, c.barline}}));
+    Pass();
+    EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log.empty()) << test::LogText(log);
+      continue;
+    }
+    ASSERT_EQ(log.size(), 1u) << test::LogText(log);
+    EXPECT_TRUE(log[0].starts_with(c.logged)) << log[0];
+    EXPECT_EQ(logKinds[log[0]], c.kind);
   }
 }
 

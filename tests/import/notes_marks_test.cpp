@@ -573,6 +573,36 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
 // Ornaments take the model's articulation names: a long inverted mordent
 // has a definition of its own, a shake is an inverted mordent, an accidental
 // mark goes by its text and a long plain mordent is a mordent.
+// Fermatas as MuseScore writes them keep their place and type: one on a
+// whole-measure rest alone on its staff (which the host shows as an empty
+// measure) stands on the measure's rest, one on a right barline on the
+// barline, in its order before the repeat, and an inverted one on a rest
+// stays inverted.
+TEST_F(Marks, FermatasOfRestsAndBarlinesKeepTheirPlaceAndType) {
+  loadOk(fileText(test::kImportData + "/other_programs/fermatas_on_rests_and_barlines.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string parts;
+  for (const dom::Node& part : written->documentElement().selectNodes("part")) {
+    parts += "\n";
+    for (const dom::Node& measure : part.selectNodes("measure")) {
+      parts += "|";
+      for (const dom::Node& n : measure.selectNodes("note | barline")) {
+        std::string shown = n.nodeName() == "barline" ? "bar" : n.selectSingleNode("rest") ? "rest" : "note";
+        for (const dom::Node& c : n.selectNodes("notations/fermata | fermata | repeat"))
+          shown += c.nodeName() == "repeat" ? ":repeat" : ":" + c.getAttribute("type").value_or("?");
+        parts += " " + shown;
+      }
+    }
+  }
+  EXPECT_EQ(parts,
+            "\n| note note note note| note rest:inverted bar:upright| rest:upright| rest:inverted bar:inverted:repeat"
+            "| note:upright bar:upright"
+            "\n| note note note note| note note bar:upright| rest:upright note note| note rest:inverted bar:inverted:repeat"
+            "| note:upright note:inverted bar:upright");
+}
+
 TEST_F(Marks, OrnamentsAreLookedUpByTheirArticulationNames) {
   loadOk(Score({{Quarter("<notations><ornaments><inverted-mordent long=\"yes\"/></ornaments></notations>") +
                  Quarter("<notations><ornaments><shake/><accidental-mark>sharp</accidental-mark></ornaments>"

@@ -125,6 +125,14 @@ TEST_F(ImportTest, FileMessages) {
                      "</score-partwise>\n",
        kParseFailed,
        {"Error in XML file: ", "score.xml\r\nLine 2, position 1: <score-partwise"}},
+      // White space alone in a print is no content; a fault after it is the
+      // one the message names.
+      {"invalid after a print written on two lines",
+       kPublicDocType + ">\n<score-partwise version=\"4.0\">" + "<part-list>" + ScorePart("P1") +
+           "</part-list>\n<part id=\"P1\"><measure number=\"1\"><print>\n</print>\n"
+           "<note><pitch><step>C</step></pitch><duration>1</duration></note></measure></part>\n</score-partwise>\n",
+       kParseFailed,
+       {"Error in XML file: ", "score.xml\r\nLine 6, position 7: <note><pitch>"}},
       {"not a score",
        "<opus><title>x</title></opus>\n",
        kNotPartwise,

@@ -443,6 +443,10 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
   };
   const std::string start = ending("left", "1, 2", "start");
   const std::string stop = ending("right", "1, 2", "stop");
+  auto repeatBack = [](const std::string& times) {
+    return "<barline location=\"right\"><ending number=\"1, 2\" type=\"stop\"/><repeat direction=\"backward\" "
+           "times=\"" + times + "\"/></barline>";
+  };
   const std::string plain = measure(1, "") + measure(2, "") + measure(3, "");
   const std::string source = score(part("segno", "segno", start, stop), plain);
   struct Case {
@@ -461,6 +465,10 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
        "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-3 discontinue\n"},
       {"an ending never ended", score(part("segno", "segno", start, ""), plain),
        "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-open\n"},
+      // Two passes are what every repeat back plays.
+      {"a repeat back played twice", score(part("segno", "segno", start, repeatBack("2")), plain), ""},
+      {"a repeat back played three times", score(part("segno", "segno", start, repeatBack("3")), plain),
+       "extra: measure 3: repeat back 3 times\n"},
   };
   dom::Document expected = dom::Document::create();
   ASSERT_TRUE(expected.loadXML(source));

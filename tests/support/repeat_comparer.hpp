@@ -13,7 +13,9 @@
 // An ending is reduced to its passes ("1, 2" whatever the separators, a
 // closing period dropped), its first and last measure and how it ends
 // (stop, discontinue, or open when nothing ends it before the next ending
-// starts or the part ends).
+// starts or the part ends). A repeat back that plays more than the two
+// passes every repeat plays is reduced to its measure and its count
+// (`times`).
 //
 // What a score writes in several parts counts once: a score may write its
 // jumps in the top part alone or in every part. `CompareRepeats` answers ""
@@ -138,6 +140,11 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
         for (const dom::Node& sound : direction.selectNodes("sound"))
           for (const std::string& kind : JumpKinds()) jump = jump || sound.hasAttribute(kind);
         if (!jump) items.insert("measure " + std::to_string(index) + ": " + Shown(direction) + " | no sound");
+      }
+      for (const dom::Node& repeat : measure.selectNodes("barline/repeat[@direction='backward'][@times]")) {
+        const std::string times = Trimmed(repeat.getAttribute("times").value_or(""));
+        if (times != "1" && times != "2")
+          items.insert("measure " + std::to_string(index) + ": repeat back " + times + " times");
       }
       for (const dom::Node& ending : measure.selectNodes("barline/ending")) {
         const std::string type = ending.getAttribute("type").value_or("");
