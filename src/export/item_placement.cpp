@@ -3,6 +3,7 @@
 // turned into the elements that stand there. Items come out in list order;
 // one that is not due yet holds back those behind it, but for the stops of
 // spanners that a layer's end takes for the layer holding their start.
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +97,20 @@ bool TrillStopDue(std::int32_t edu, std::int32_t position, std::int32_t span) {
   return position >= edu || (position >= edu - kLookahead && std::int64_t{position} + span > edu);
 }
 
+// Whether a note of a layer written after the current one starts at `edu`:
+// a mark there stands on that note (the host holds a place in whole EDU, a
+// tuplet note's start rounded down alike), and is written before it at its
+// time rather than inside a note of this layer with an offset, which a
+// reader that places a direction at its next note shows on this layer's
+// note.
+bool OnLaterNote(const ItemLayers& layers, std::int32_t edu) {
+  if (!layers.onsets || layers.current < 0) return false;
+  for (auto l = static_cast<std::size_t>(layers.current) + 1; l < layers.later.size(); ++l)
+    if (layers.later[l] && std::binary_search((*layers.onsets)[l].begin(), (*layers.onsets)[l].end(), edu))
+      return true;
+  return false;
+}
+
 bool IsTrillStop(Run& run, const MeasureItem& item) {
   if (item.ItemType() != "Sx" || item.Inci() == 0) return false;
   const std::optional<SmartShape>& shape = ReadShape(run, item.Cmper());
@@ -152,6 +167,10 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         // their time in the measure.
         if (startLayer < 0 || startLayer != layers.current) continue;
       } else if (!flush && !Due(item->Edu(), position, span)) {
+        break;
+      } else if (!flush && item->Edu() > position && !(shape && item->Inci() > 0) &&
+                 OnLaterNote(layers, item->Edu())) {
+        // (A spanner's stop goes with its start's layer.)
         break;
       } else if (!flush && !TrillStopDue(item->Edu(), position, span) && IsTrillStop(run, *item)) {
         break;
