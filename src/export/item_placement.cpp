@@ -97,18 +97,18 @@ bool TrillStopDue(std::int32_t edu, std::int32_t position, std::int32_t span) {
   return position >= edu || (position >= edu - kLookahead && std::int64_t{position} + span > edu);
 }
 
-// Whether a note of a layer written after the current one starts at `edu`:
-// a mark there stands on that note (the host holds a place in whole EDU, a
-// tuplet note's start rounded down alike), and is written before it at its
-// time rather than inside a note of this layer with an offset, which a
-// reader that places a direction at its next note shows on this layer's
-// note.
-bool OnLaterNote(const ItemLayers& layers, std::int32_t edu) {
-  if (!layers.onsets || layers.current < 0) return false;
+// The first layer written after the current one where a note starts at
+// `edu`, -1 for none: a mark there stands on that note (the host holds a
+// place in whole EDU, a tuplet note's start rounded down alike), and is
+// written before it rather than before a note of this layer with an
+// offset, which a reader that places a direction at its next note shows
+// on this layer's note.
+std::int16_t LaterLayerWithNoteAt(const ItemLayers& layers, std::int32_t edu) {
+  if (!layers.onsets || layers.current < 0) return -1;
   for (auto l = static_cast<std::size_t>(layers.current) + 1; l < layers.later.size(); ++l)
     if (layers.later[l] && std::binary_search((*layers.onsets)[l].begin(), (*layers.onsets)[l].end(), edu))
-      return true;
-  return false;
+      return static_cast<std::int16_t>(l);
+  return -1;
 }
 
 bool IsTrillStop(Run& run, const MeasureItem& item) {
@@ -142,8 +142,8 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
     }
     std::set<std::int32_t>& ahead = run.ItemsTakenAhead[s];
     std::vector<Run::HeldStop>& held = run.HeldStops[s];
-    // The stops held for this layer come where they are due, the rest at
-    // its end (every one at the flush).
+    // The directions held for this layer come where they are due, the rest
+    // at its end (every one at the flush).
     for (auto it = held.begin(); it != held.end();) {
       if (flush || (it->layer == layers.current && (layers.layerEnd || Due(it->edu, position, span)))) {
         PlaceDirection(run, out, it->element, it->edu, position, false);
@@ -168,10 +168,6 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         if (startLayer < 0 || startLayer != layers.current) continue;
       } else if (!flush && !Due(item->Edu(), position, span)) {
         break;
-      } else if (!flush && item->Edu() > position && !(shape && item->Inci() > 0) &&
-                 OnLaterNote(layers, item->Edu())) {
-        // (A spanner's stop goes with its start's layer.)
-        break;
       } else if (!flush && !TrillStopDue(item->Edu(), position, span) && IsTrillStop(run, *item)) {
         break;
       }
@@ -181,6 +177,17 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
       if (!element) continue;
       const std::string name = element.nodeName();
       if (name == "sound" || name == "direction") {
+        // A mark (a spanner's stop goes with its start) that this entry
+        // does not start with, where a later layer starts a note, waits for
+        // that note.
+        const std::int16_t onNote = !flush && !flagged && item->Edu() != position && !(shape && item->Inci() > 0)
+                                        ? LaterLayerWithNoteAt(layers, item->Edu())
+                                        : std::int16_t{-1};
+        if (onNote >= 0) {
+          if (shape && name == "direction") run.ShapeStartLayers[item->Cmper()] = onNote;
+          held.push_back({onNote, item->Edu(), element});
+          continue;
+        }
         if (shape && name == "direction") {
           if (item->Inci() == 0 && layers.current >= 0) run.ShapeStartLayers[item->Cmper()] = layers.current;
           // A stop due in another layer waits for the one that holds its

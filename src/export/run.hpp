@@ -73,9 +73,10 @@ struct Run {
   std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
   // Per staff slot, beside its cursor: the items of the measure taken ahead
-  // of it, and the stops of spanners built when due but held for the layer
-  // that holds their start (sized by `LoadMeasureItems`). By shape: the
-  // layer its start was written in.
+  // of it, and the directions built when due but held for a later layer:
+  // the stops of spanners, for the layer that holds their start, and the
+  // marks that stand on a later layer's note, for that layer (sized by
+  // `LoadMeasureItems`). By shape: the layer its start was written in.
   struct HeldStop {
     std::int16_t layer = 0;
     std::int32_t edu = 0;
