@@ -31,8 +31,8 @@ constexpr const char* kFooter =
     "\n"
     "A command whose run wrote to the error log ends with one line on standard\n"
     "error: the marks skipped, the values held at their nearest form, the other\n"
-    "notices and the errors (these two only when there are any), the lines written\n"
-    "and the log's path; --verbose prints the lines themselves before it.\n"
+    "notices (when there are any), 1 error when the run was refused, the lines\n"
+    "written and the log's path; --verbose prints the lines themselves before it.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
     "3 cancelled (a question answered No).";
@@ -207,6 +207,6 @@ int main(int argc, char** argv) {
   } else {
     std::cerr << app.help();
   }
-  report.print(std::cerr);
+  report.print(std::cerr, code == kestrin::kFailure);
   return code;
 }
