@@ -2,8 +2,12 @@
 // the measure writer's position, taken from the front of the list and
 // turned into the elements that stand there. Items come out in list order;
 // one that is not due yet holds back those behind it, but for the stops of
-// spanners that a layer's end takes for the layer holding their start.
+// spanners that a layer's end takes for the layer holding their start. A
+// direction built for another layer (a spanner's stop, for its start's; a
+// mark on a later layer's note, for that one) waits there in time order.
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -141,15 +145,16 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
       run.HeldStops.resize(run.ItemCursor.size());
     }
     std::set<std::int32_t>& ahead = run.ItemsTakenAhead[s];
-    std::vector<Run::HeldStop>& held = run.HeldStops[s];
+    std::array<std::deque<Run::HeldStop>, 4>& held = run.HeldStops[s];
     // The directions held for this layer come where they are due, the rest
-    // at its end (every one at the flush).
-    for (auto it = held.begin(); it != held.end();) {
-      if (flush || (it->layer == layers.current && (layers.layerEnd || Due(it->edu, position, span)))) {
-        PlaceDirection(run, out, it->element, it->edu, position, false);
-        it = held.erase(it);
-      } else {
-        ++it;
+    // at its end (every one at the flush); each layer's in time order.
+    for (std::size_t l = 0; l < held.size(); ++l) {
+      std::deque<Run::HeldStop>& waiting = held[l];
+      const bool current = static_cast<std::int16_t>(l) == layers.current;
+      while (!waiting.empty() &&
+             (flush || (current && (layers.layerEnd || Due(waiting.front().edu, position, span))))) {
+        PlaceDirection(run, out, waiting.front().element, waiting.front().edu, position, false);
+        waiting.pop_front();
       }
     }
     std::int32_t& cursor = run.ItemCursor[s];
@@ -185,7 +190,7 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
                                         : std::int16_t{-1};
         if (onNote >= 0) {
           if (shape && name == "direction") run.ShapeStartLayers[item->Cmper()] = onNote;
-          held.push_back({onNote, item->Edu(), element});
+          held[static_cast<std::size_t>(onNote)].push_back({item->Edu(), element});
           continue;
         }
         if (shape && name == "direction") {
@@ -194,7 +199,7 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
           // start, where a reader of that voice closes the spanner.
           if (!flush && startLayer >= 0 && startLayer <= 3 && startLayer != layers.current &&
               layers.later[static_cast<std::size_t>(startLayer)]) {
-            held.push_back({startLayer, item->Edu(), element});
+            held[static_cast<std::size_t>(startLayer)].push_back({item->Edu(), element});
             continue;
           }
         }
