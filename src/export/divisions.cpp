@@ -346,7 +346,12 @@ Exact DurationTime(PartDurations& found, PartDurations::Duration& duration, Exac
 // as written (in EDU), and where the stream has been at that time before
 // (the measure's start, a voice's start or end), to that exact time: its
 // exact value is the distance. A direction's offset is likewise the exact
-// distance from where the direction stands to the time it names.
+// distance from where the direction stands to the time it names; where a
+// note of the measure, in any voice and written before or after the
+// direction, starts at that written time, the time is that note's onset.
+// The host holds a mark's place in whole EDU, so a mark under the second
+// note of a triplet is held at 341, the note's onset rounded down: written
+// as 341 EDU it would stand before the note.
 ExactTimes ExactTimesOf(PartDurations& found) {
   ExactTimes out;
   ExactMath math;
@@ -368,9 +373,29 @@ ExactTimes ExactTimesOf(PartDurations& found) {
     const auto it = passed.find(edu);
     return it != passed.end() && math.Near(it->second, edu) ? it->second : Exact{edu, 1};
   };
+  // The exact onset of the measure's notes at each written time (a whole
+  // one where notes of two voices differ there), and the offsets that name
+  // a written time, each with the exact time its direction stands at: they
+  // are settled at the measure's end, when every onset is known.
+  std::unordered_map<std::int64_t, Exact> onsets;
+  struct Named {
+    std::size_t offset;
+    std::int64_t edu;
+    Exact from;
+  };
+  std::vector<Named> named;
+  auto settle = [&] {
+    for (const Named& n : named) {
+      const auto it = onsets.find(n.edu);
+      if (it != onsets.end()) out.offsets[n.offset] = math.Subtract(it->second, n.from);
+    }
+    named.clear();
+    onsets = std::unordered_map<std::int64_t, Exact>();
+  };
   for (const PartDurations::Event& event : found.stream) {
     switch (event.step) {
       case PartDurations::Step::Measure:
+        settle();
         position = 0;
         time = {};
         // A new table rather than a cleared one: clearing walks every
@@ -380,6 +405,10 @@ ExactTimes ExactTimesOf(PartDurations& found) {
         break;
       case PartDurations::Step::Note:
         passed[position] = time;
+        if (math.Near(time, position)) {
+          const auto [onset, fresh] = onsets.try_emplace(position, time);
+          if (!fresh && time.den == 1) onset->second = time;
+        }
         position += *found.durations[event.index].value;
         time = math.Add(time, out.durations[event.index]);
         passed[position] = time;
@@ -404,11 +433,15 @@ ExactTimes ExactTimesOf(PartDurations& found) {
         break;
       }
       case PartDurations::Step::Offset:
-        if (const std::optional<Exact>& offset = out.offsets[event.index])
-          out.offsets[event.index] = math.Subtract(at(position + offset->num), time);
+        if (std::optional<Exact>& offset = out.offsets[event.index]) {
+          const std::int64_t edu = position + offset->num;
+          named.push_back({event.index, edu, time});
+          offset = math.Subtract(at(edu), time);
+        }
         break;
     }
   }
+  settle();
   out.overflow = math.overflow;
   return out;
 }

@@ -2,7 +2,12 @@
 // the measure writer's position, taken from the front of the list and
 // turned into the elements that stand there. Items come out in list order;
 // one that is not due yet holds back those behind it, but for the stops of
-// spanners that a layer's end takes for the layer holding their start.
+// spanners that a layer's end takes for the layer holding their start. A
+// direction built for another layer (a spanner's stop, for its start's; a
+// mark on a later layer's note, for that one) waits there in time order.
+#include <algorithm>
+#include <array>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +101,20 @@ bool TrillStopDue(std::int32_t edu, std::int32_t position, std::int32_t span) {
   return position >= edu || (position >= edu - kLookahead && std::int64_t{position} + span > edu);
 }
 
+// The first layer written after the current one where a note starts at
+// `edu`, -1 for none: a mark there stands on that note (the host holds a
+// place in whole EDU, a tuplet note's start rounded down alike), and is
+// written before it rather than before a note of this layer with an
+// offset, which a reader that places a direction at its next note shows
+// on this layer's note.
+std::int16_t LaterLayerWithNoteAt(const ItemLayers& layers, std::int32_t edu) {
+  if (!layers.onsets || layers.current < 0) return -1;
+  for (auto l = static_cast<std::size_t>(layers.current) + 1; l < layers.later.size(); ++l)
+    if (layers.later[l] && std::binary_search((*layers.onsets)[l].begin(), (*layers.onsets)[l].end(), edu))
+      return static_cast<std::int16_t>(l);
+  return -1;
+}
+
 bool IsTrillStop(Run& run, const MeasureItem& item) {
   if (item.ItemType() != "Sx" || item.Inci() == 0) return false;
   const std::optional<SmartShape>& shape = ReadShape(run, item.Cmper());
@@ -126,15 +145,16 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
       run.HeldStops.resize(run.ItemCursor.size());
     }
     std::set<std::int32_t>& ahead = run.ItemsTakenAhead[s];
-    std::vector<Run::HeldStop>& held = run.HeldStops[s];
-    // The stops held for this layer come where they are due, the rest at
-    // its end (every one at the flush).
-    for (auto it = held.begin(); it != held.end();) {
-      if (flush || (it->layer == layers.current && (layers.layerEnd || Due(it->edu, position, span)))) {
-        PlaceDirection(run, out, it->element, it->edu, position, false);
-        it = held.erase(it);
-      } else {
-        ++it;
+    std::array<std::deque<Run::HeldStop>, 4>& held = run.HeldStops[s];
+    // The directions held for this layer come where they are due, the rest
+    // at its end (every one at the flush); each layer's in time order.
+    for (std::size_t l = 0; l < held.size(); ++l) {
+      std::deque<Run::HeldStop>& waiting = held[l];
+      const bool current = static_cast<std::int16_t>(l) == layers.current;
+      while (!waiting.empty() &&
+             (flush || (current && (layers.layerEnd || Due(waiting.front().edu, position, span))))) {
+        PlaceDirection(run, out, waiting.front().element, waiting.front().edu, position, false);
+        waiting.pop_front();
       }
     }
     std::int32_t& cursor = run.ItemCursor[s];
@@ -162,13 +182,24 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
       if (!element) continue;
       const std::string name = element.nodeName();
       if (name == "sound" || name == "direction") {
+        // A mark (a spanner's stop goes with its start) that this entry
+        // does not start with, where a later layer starts a note, waits for
+        // that note.
+        const std::int16_t onNote = !flush && !flagged && item->Edu() != position && !(shape && item->Inci() > 0)
+                                        ? LaterLayerWithNoteAt(layers, item->Edu())
+                                        : std::int16_t{-1};
+        if (onNote >= 0) {
+          if (shape && name == "direction") run.ShapeStartLayers[item->Cmper()] = onNote;
+          held[static_cast<std::size_t>(onNote)].push_back({item->Edu(), element});
+          continue;
+        }
         if (shape && name == "direction") {
           if (item->Inci() == 0 && layers.current >= 0) run.ShapeStartLayers[item->Cmper()] = layers.current;
           // A stop due in another layer waits for the one that holds its
           // start, where a reader of that voice closes the spanner.
           if (!flush && startLayer >= 0 && startLayer <= 3 && startLayer != layers.current &&
               layers.later[static_cast<std::size_t>(startLayer)]) {
-            held.push_back({startLayer, item->Edu(), element});
+            held[static_cast<std::size_t>(startLayer)].push_back({item->Edu(), element});
             continue;
           }
         }

@@ -195,6 +195,7 @@ class MeasureWriter {
     layers.layerEnd = layerEnd;
     for (std::int16_t l = static_cast<std::int16_t>(s_.layer + 1); s_.layer >= 0 && l <= 3; ++l)
       layers.later[static_cast<std::size_t>(l)] = s_.holder.Frame(l) > 0;
+    layers.onsets = &s_.onsets;
     LoadMeasureItems(run_, s_.m, position, span, part_, s_.slot, s_.staffNumber, s_.items, flush, layers);
   }
 
@@ -270,26 +271,58 @@ class MeasureWriter {
 
   void NewFrame() { s_.frame = std::make_unique<Tgf>(); }
 
+  // Counts the layers with frames and with shown entries, and notes where
+  // each layer's notes start.
   void CountLayers() {
     s_.layersWithFrames = 0;
     s_.layersWithVisibleEntries = 0;
     for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      s_.onsets[static_cast<std::size_t>(layer)].clear();
       if (s_.holder.Frame(layer) <= 0) continue;
       ++s_.layersWithFrames;
-      if (run_.FinaleVersion < 2002) continue;
       NewFrame();
       s_.frame->Load(0, s_.slot, s_.m, layer, true);
-      for (std::int16_t e = 1; e <= s_.frame->NumEntries(); ++e) {
-        auto entry = s_.frame->Entries(e);
-        if (entry && !(entry->Ef() & ef::Hidden)) {
-          ++s_.layersWithVisibleEntries;
-          break;
+      if (run_.FinaleVersion >= 2002) {
+        for (std::int16_t e = 1; e <= s_.frame->NumEntries(); ++e) {
+          auto entry = s_.frame->Entries(e);
+          if (entry && !(entry->Ef() & ef::Hidden)) {
+            ++s_.layersWithVisibleEntries;
+            break;
+          }
         }
       }
+      NoteOnsets(*s_.frame, s_.onsets[static_cast<std::size_t>(layer)]);
       s_.frame->Free();
     }
     if (run_.FinaleVersion < 2002) s_.layersWithVisibleEntries = s_.layersWithFrames;
     NewFrame();
+  }
+
+  // Where the notes of the frame start, as `WriteEntry` will write them
+  // (a voice-2 run from the start of the entry that launches it).
+  void NoteOnsets(Tgf& frame, std::vector<std::int32_t>& onsets) const {
+    std::int32_t voice1 = 0, voice2 = 0, launchSpan = 0;
+    bool inVoice2 = false;
+    for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
+      const std::shared_ptr<Entry> entry = frame.Entries(e);
+      if (!entry) break;
+      const std::int32_t flags = entry->Ef();
+      if (entry->Actdur() <= 0 && !(flags & ef::Grace) && !FillsMeasure(*entry, frame)) continue;
+      const bool second = (flags & ef::Voice2) != 0;
+      if (second && !inVoice2) voice2 = 0;
+      const std::int32_t duration = WrittenDuration(*entry, frame, part_);
+      const std::int32_t onset = second ? voice1 - launchSpan + voice2 : voice1;
+      if (duration > 0 && (flags & ef::Note)) onsets.push_back(onset);
+      if (second) {
+        voice2 += duration;
+      } else {
+        voice1 += duration;
+        launchSpan = (flags & ef::LaunchesVoice2) ? duration : 0;
+      }
+      inVoice2 = second;
+    }
+    std::sort(onsets.begin(), onsets.end());
+    onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
   }
 
   void Layer(std::int16_t layer) {

@@ -57,10 +57,13 @@ struct ItemOutputs {
 // written (-1 outside the layer loop), the layers it writes after it in
 // this measure, and whether the call comes at the end of the current
 // layer. A spanner's stop is written in the layer that holds its start.
+// `onsets`: where each layer's notes start (EDU, sorted), for the marks that
+// stand on a note of a later layer.
 struct ItemLayers {
   std::int16_t current = -1;
   std::array<bool, 4> later{};
   bool layerEnd = false;
+  const std::array<std::vector<std::int32_t>, 4>* onsets = nullptr;
 };
 
 // The working state of the measure writer for one measure of one part.
@@ -100,6 +103,9 @@ struct MeasureState {
   dom::Node layerNote;
   dom::Node staffNote;
   bool wroteEntry = false;  // a layer of the staff wrote an entry
+  // Where the notes of each layer of the staff start in the measure (EDU,
+  // sorted): the places of the marks that stand on them.
+  std::array<std::vector<std::int32_t>, 4> onsets;
   ItemOutputs items;
   Gfhold holder;
   std::unique_ptr<Tgf> frame;

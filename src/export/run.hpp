@@ -10,6 +10,7 @@
 // from 0.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,16 +74,17 @@ struct Run {
   std::vector<std::unique_ptr<trelmont::MeasureItems>> MeasureItems;
   std::vector<std::int32_t> ItemCursor;
   // Per staff slot, beside its cursor: the items of the measure taken ahead
-  // of it, and the stops of spanners built when due but held for the layer
-  // that holds their start (sized by `LoadMeasureItems`). By shape: the
+  // of it, and the directions built when due but held for a later layer:
+  // the stops of spanners, for the layer that holds their start, and the
+  // marks that stand on a later layer's note, for that layer; by layer, in
+  // the order of their times (sized by `LoadMeasureItems`). By shape: the
   // layer its start was written in.
   struct HeldStop {
-    std::int16_t layer = 0;
     std::int32_t edu = 0;
     dom::Node element;
   };
   std::vector<std::set<std::int32_t>> ItemsTakenAhead;
-  std::vector<std::vector<HeldStop>> HeldStops;
+  std::vector<std::array<std::deque<HeldStop>, 4>> HeldStops;
   std::map<std::int16_t, std::int16_t> ShapeStartLayers;
   // The text repeat styles that a jump names as its target, with the kind
   // of target the jump's sound names ("segno" for a dal segno, "coda" for a

@@ -121,9 +121,9 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 // note stream (EDU from the measure's start): its offset `duration` (in the
 // part's divisions) in EDU, which the caller adds to `position`. Its
 // default-x and relative-x are layout, never time. An offset before the
-// measure's start holds the item at the start (logged); one past 32 bits is
-// skipped (logged, naming the part's current measure and the element): the
-// answer is then 0.
+// measure's start holds the item at the start (logged); one past what a
+// position holds is held: the item stands where it is written (logged,
+// naming the part's current measure and the element), and the answer is 0.
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
 // The vertical place of `element` in page units; one past the host's 16
 // bits is skipped (logged, naming `part`'s current measure and the element)

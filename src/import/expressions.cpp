@@ -90,14 +90,19 @@ void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::strin
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
   return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
     if (!element || duration == 0 || part.Divisions() <= 0) return 0;
-    try {
-      const std::int64_t offset = GetActualDuration(duration, part.Divisions(), dom::Node());
-      if (offset + position >= 0) return rt::checked32(offset + position) - position;
-      HoldMark(loading::MarkAt(part, {}),
-               "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
-      return -position;
-    } catch (const rt::Error& e) {
-      if (!IsDurationOverflow(e)) throw;
+    // An offset whose EDU pass 32 bits on the way (GetActualDuration's
+    // overflow, which it logs as a failure) is an answer here, not asked.
+    const std::int64_t scaled = std::int64_t{duration} * 1024;
+    if (scaled >= std::numeric_limits<std::int32_t>::min() && scaled <= std::numeric_limits<std::int32_t>::max()) {
+      try {
+        const std::int64_t offset = GetActualDuration(duration, part.Divisions(), dom::Node());
+        if (offset + position >= 0) return rt::checked32(offset + position) - position;
+        HoldMark(loading::MarkAt(part, {}),
+                 "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
+        return -position;
+      } catch (const rt::Error& e) {
+        if (!IsDurationOverflow(e)) throw;
+      }
     }
     HoldWithoutOffset(part, element, "offset", "where it is written");
     return 0;

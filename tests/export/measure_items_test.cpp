@@ -382,6 +382,35 @@ TEST_F(MeasureItemsTest, DirectionsStandBeforeTheNoteTheyFallIn) {
   EXPECT_EQ(Streams(score), (std::vector<std::string>{"N1 words(140) N1 words N1 N1"}));
 }
 
+// A direction that falls inside a note of one voice where a later voice
+// starts a note stands on that note, and is written before it: "dolce" at
+// the second quarter of voice 2, inside voice 1's first half note. One
+// where no note starts keeps its place in voice 1 with its offset, and so
+// does the stop of dashes that voice 1 started, which goes with its start.
+TEST_F(MeasureItemsTest, DirectionsOnALaterVoicesNoteStandBeforeIt) {
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nLayerPrefs 1 Flag=12288\n"
+      "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=3073 Text=\"dolce\"\n"
+      "ScoreExpression 1 0 Dynumber=1 Posadd=1024 Lineadd=36 Flag=4097\n"
+      "ScoreExpression 1 1 Dynumber=1 Posadd=1536 Lineadd=36 Flag=4097\n"
+      "SmartShapeMeasMark 1 0 ShapeNum=1\n"
+      "SmartShape 1 0 ShapeType=10 StartInst=1 StartMeas=1 StopInst=1 StopMeas=1 StopEntryEdu=1024\n"
+      "Gfhold 1 1 Frame=[1,2]\nframe 1\n"
+      "  entry 1 Dura=2048 Ef=1073741824 NumNotes=1\n    note Tcd=4 NoteID=1\n"
+      "  entry 2 Dura=2048 Ef=1073741824 NumNotes=1\n    note Tcd=4 NoteID=1\n"
+      "frame 2\n"
+      "  entry 3 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=-3 NoteID=1\n"
+      "  entry 4 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=-3 NoteID=1\n"
+      "  entry 5 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=-3 NoteID=1\n"
+      "  entry 6 Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=-3 NoteID=1\n");
+  const dom::Document score = Export();
+  // (Offsets in eighths of a quarter.)
+  EXPECT_EQ(Streams(score),
+            (std::vector<std::string>{"dashes:start dashes:stop(8) words(12) N1 N1 | N2 words N2 N2 N2"}));
+}
+
 // A spanner's stop is written in the voice that holds its start, where a
 // reader of that voice closes it: in measure 1 voice 1 starts dashes and
 // stops them after its last note, where voice 2 ends too; in measure 2

@@ -142,6 +142,42 @@ TEST_F(Divisions, OffsetsComeOutExact) {
   }
 }
 
+// The host holds a mark's place in whole EDU: a mark under the second note
+// of a quarter triplet is held at 682, that note's onset rounded down. An
+// offset that names where a note of the measure starts, in a voice written
+// before or after its direction, is that note's exact onset (two thirds of
+// a quarter); one that names no note's start keeps its EDU.
+TEST_F(Divisions, OffsetsAtANotesStartAreItsExactOnset) {
+  const std::string triplet = NoteXml({682, "quarter", 0, 3, 2}) + NoteXml({683, "quarter", 0, 3, 2}) +
+                              NoteXml({683, "quarter", 0, 3, 2});
+  const std::string half = NoteXml({2048, "half"});
+  auto direction = [](const char* offset) {
+    return std::string("<direction><direction-type><words>a</words></direction-type><offset>") + offset +
+           "</offset></direction>";
+  };
+  const std::string back = "<backup><duration>2048</duration></backup>";
+  struct Case {
+    const char* name;
+    std::string measure;
+    const char* divisions;
+    const char* offset;
+  };
+  const Case cases[] = {
+      // (The reduction with an offset: 1024 / 128 x 3 divisions.)
+      {"the note in a later voice", direction("682") + half + back + triplet, "24", "16"},
+      {"the note in an earlier voice", triplet + back + half + direction("-1366"), "24", "-32"},
+      {"no note starts there", direction("682") + half, "1024", "682"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load({}, c.measure);
+    exporting::ConvertDurations(part);
+    EXPECT_EQ(Divs(), c.divisions);
+    EXPECT_EQ(part.Part().selectSingleNode(".//direction/offset").text(), c.offset);
+    EXPECT_EQ(testing_support::durationsScaledError(before, part.Part()), "");
+  }
+}
+
 // A backup or forward is the exact distance between the times it joins: a
 // backup over one note of a triplet goes back a third of a quarter, not the
 // 341 EDU written, and the backup to the measure's start after a voice

@@ -13,8 +13,9 @@
 //   <!-- expect: warning: ... -->     the same, and that line is a warning (a
 //   <!-- expect: notice: ... -->      mark left out) or a notice (a mark or
 //                                     value held in its nearest form)
-// A fixture without "refused" must import. A MuseData part (.md) is imported
-// as MuseData and says the same on comment lines ("@ expect: log: ...").
+// A fixture without "refused" must import, and logs no error (an error is
+// a score refused). A MuseData part (.md) is imported as MuseData and says
+// the same on comment lines ("@ expect: log: ...").
 //
 // The round-trip test leaves this folder out: these inputs lose something
 // by design (a clamped value, a skipped mark) and say so in the log.
@@ -145,6 +146,9 @@ TEST_P(OddScores, ImportsAndExportsOrIsRefusedWithItsReason) {
   }
   ASSERT_FALSE(imported.error) << imported.error->description();
   ASSERT_TRUE(imported.answer) << shown(imported);
+  // An error is a score refused: one that imports logs none, whatever it
+  // holds in another form or leaves out.
+  for (const auto& [line, kind] : logKinds) EXPECT_NE(kind, LogKind::Error) << line;
   for (const Logged& expected : score.logs) {
     const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
       return test::LogNames({l}, expected.words);

@@ -19,7 +19,10 @@
 // written score cannot say more finely: a time within half a division of
 // the written part (the export rounds offsets to its divisions) or within
 // the 48 of the host's 1024 a quarter that the export leaves out as
-// placement noise, and a spanner's number.
+// placement noise, and a spanner's number. A mark that the source places
+// where a note of its measure starts comes back at that time exactly,
+// whatever the divisions (a mark under a triplet's second note at a third
+// of a beat, not 341/1024).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +60,7 @@ struct TimedMark {
   Time time;
   Time place;            // where it is written: the start of the entry it is written before
   double tolerance = 0;  // in quarters, by the written part's divisions
+  bool onNote = false;   // a note of its measure starts at its time
 };
 
 // A dynamic by its element; an `other-dynamics` whose text names one of the
@@ -111,6 +115,7 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
     for (const dom::Node& measure : part.selectNodes("measure")) {
       auto& marks = measures.emplace_back();
       long long cursor = 0;
+      std::vector<Time> onsets;  // where the measure's notes start
       // Half a division of the part, or the offsets the export leaves out
       // as placement noise (below 48 of the host's 1024 a quarter).
       auto mark = [&](const dom::Node& element, std::string what, long long at) {
@@ -123,7 +128,10 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
         if (name == "attributes") {
           if (const long long d = Divisions(childText(n, "divisions", "0")); d > 0) divisions = d;
         } else if (name == "note") {
-          if (!child(n, "chord") && !child(n, "grace")) cursor += Divisions(childText(n, "duration", "0"));
+          if (!child(n, "chord") && !child(n, "grace")) {
+            if (!child(n, "rest")) onsets.push_back(Time{cursor, divisions});
+            cursor += Divisions(childText(n, "duration", "0"));
+          }
         } else if (name == "backup") {
           cursor -= Divisions(childText(n, "duration", "0"));
         } else if (name == "forward") {
@@ -138,6 +146,9 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
             if (type.getAttribute("type").value_or("") != "continue") mark(n, DirectionTypeText(type), at);
         }
       }
+      for (TimedMark& m : marks)
+        for (const Time& onset : onsets)
+          if (m.time.count * onset.divisions == onset.count * m.time.divisions) m.onNote = true;
     }
   }
   return parts;
@@ -178,7 +189,7 @@ inline std::string CompareDirections(const dom::Node& expected, const dom::Node&
           return std::abs(x.quarters() - y.quarters()) > tolerance + 1e-9;
         };
         for (std::size_t i = 0; i < std::min(xs.size(), ys.size()); ++i)
-          if (apart(xs[i].time, ys[i].time, ys[i].tolerance))
+          if (apart(xs[i].time, ys[i].time, xs[i].onNote ? 0 : ys[i].tolerance))
             report(what + " at " + xs[i].time.text() + ", got at " + ys[i].time.text());
           else if (apart(xs[i].place, ys[i].place, ys[i].tolerance))
             report(what + " at " + xs[i].time.text() + " before the entry at " + xs[i].place.text() +

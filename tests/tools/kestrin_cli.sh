@@ -275,6 +275,10 @@ has err "Error in XML file: " "foreign DOCTYPE, invalid"
 has err "$work/other-invalid.xml" "foreign DOCTYPE, invalid"
 has err "Line 3, position 1: <score-partwise>" "foreign DOCTYPE, invalid"
 absent invalid.doc "foreign DOCTYPE, invalid"
+# The refusal is the run's error, though the definitions' verdict is no log
+# line: the summary counts what happened.
+has err "kestrin: 0 marks skipped, 0 values held, 1 notice, 1 error; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" \
+  "foreign DOCTYPE, invalid"
 # A document that is no score keeps its DOCTYPE: the message says which
 # definitions were not read, and no line where there is none.
 printf '<!DOCTYPE opus SYSTEM "http://scores.example/opus.dtd">\n<opus/>\n' > opus.xml
@@ -318,8 +322,9 @@ readonly_run=("${ro_run[@]}")
 if [ "${readonly_run[0]:-}" != skip ]; then
   mkdir ro-out
   expect 0 "read-only settings: export" "${readonly_run[@]}" "$kestrin" export minuet.doc -o ro-out/x.xml
-  # (the export's new folder is what it would remember)
-  has err "kestrin: 0 marks skipped, 0 values held, 1 error; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" \
+  # (the export's new folder is what it would remember; the run goes on,
+  # so that is a remark, not an error)
+  has err "kestrin: 0 marks skipped, 0 values held, 1 notice; 1 line in the log $XDG_STATE_HOME/kestrin/KestrinError.log" \
     "read-only settings: export"
   expect 0 "read-only settings: import" "${readonly_run[@]}" "$kestrin" import "$examples/minuet.xml" -o ro-out/x.doc
   has ro-out/x.doc "    note Tcd=" "read-only settings: import"
@@ -416,6 +421,17 @@ has err "kestrin: notice: $work/lossy-foreign.xml: its DOCTYPE names definitions
 has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 4 lines in the log $log" "summary with a remark"
 expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
 lacks err "in the log" "no summary"
+# Counts of what happened: an offset past what the host holds keeps its mark
+# where it is written, a value held and nothing else (no internal error
+# beside it); a run refused part of the way is one error, whatever it logged.
+expect 0 "summary, a value held" "$kestrin" --verbose import "$data/../odd/direction_offset_past_what_a_position_holds.xml" \
+  -o held.doc
+has err "kestrin: 0 marks skipped, 1 value held; 1 line in the log $log" "summary, a value held"
+lacks err "kestrin: error:" "summary, a value held"
+expect 1 "summary, refused" "$kestrin" --verbose import "$data/../odd/note_duration_past_32_bits.xml" -o refused.doc
+has err "kestrin: error: GetActualDuration overflow" "summary, refused"
+has err "kestrin: 0 marks skipped, 0 values held, 1 error; 2 lines in the log $log" "summary, refused"
+absent refused.doc "summary, refused"
 
 # Bad input: a message in plain words, never the file's raw bytes.
 head -c 3000 "$kestrin" > binary.xml

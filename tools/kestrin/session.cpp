@@ -199,7 +199,7 @@ class Host {
   }
   ~Host() {
     if (const std::string failed = rt::win32::registry().commit(); !failed.empty()) {
-      trelmont::LogError("Could not write the remembered settings to " + failed);
+      trelmont::LogLine(trelmont::LogKind::Notice, "Could not write the remembered settings to " + failed);
     }
     host::SetCurrentModule(nullptr);
   }
@@ -601,7 +601,7 @@ LogReport::LogReport(const RunSettings& settings) {
 
 LogReport::~LogReport() { trelmont::SetErrorLogKindObserver(nullptr); }
 
-void LogReport::print(std::ostream& out) const {
+void LogReport::print(std::ostream& out, bool refused) const {
   const trelmont::ErrorsState& errors = trelmont::Errors();
   if (errors.LinesLogged == 0) return;
   for (const Line& line : lines_) {
@@ -615,16 +615,18 @@ void LogReport::print(std::ostream& out) const {
   auto count = [](std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  // The two counts always stand, as scripts read them; the lines of other
-  // kinds are named when there are any, so that the counts account for every
-  // line. A held value is a notice too: the others are remarks (definitions
-  // read offline). A held value whose line never reached the log is no
-  // remark.
+  // The counts say what happened. The two first always stand, as scripts
+  // read them; the others are named when there are any. A held value is a
+  // notice too: the others are remarks (definitions read offline, settings
+  // not remembered). A held value whose line never reached the log is no
+  // remark. An error is the run refused, whatever the log says of it: a
+  // score refused by the definitions logs nothing, and a failure that a
+  // conversion goes on past (its mark held or skipped) refuses nothing.
   const std::int64_t remarks = std::max<std::int64_t>(0, errors.NoticeLines - errors.HeldValues);
   out << "kestrin: " << count(errors.SkippedMarks, "mark", "marks") << " skipped, "
       << count(errors.HeldValues, "value", "values") << " held";
   if (remarks) out << ", " << count(remarks, "notice", "notices");
-  if (errors.ErrorLines) out << ", " << count(errors.ErrorLines, "error", "errors");
+  if (refused) out << ", " << count(1, "error", "errors");
   out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::printableText(errors.LogFilePath)
       << "\n";
 }

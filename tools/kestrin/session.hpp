@@ -42,16 +42,17 @@ struct RunSettings {
 
 // What a command's run wrote to the error log, told when the command ends:
 // one line on standard error with the marks skipped, the values held at
-// their nearest form and how many lines the log took, and where the log is
-// (nothing when the run logged nothing); under --verbose the lines
-// themselves first.
+// their nearest form, the other notices, whether the run was refused (an
+// error), how many lines the log took, and where the log is (nothing when
+// the run logged nothing); under --verbose the lines themselves first.
 class LogReport {
  public:
   explicit LogReport(const RunSettings& settings);
   ~LogReport();
   LogReport(const LogReport&) = delete;
   LogReport& operator=(const LogReport&) = delete;
-  void print(std::ostream& out) const;
+  // `refused`: the command failed (exit 1).
+  void print(std::ostream& out, bool refused) const;
 
  private:
   struct Line {
