@@ -58,12 +58,13 @@ class EntryWriter {
     grace_ = (flags_ & ef::Grace) != 0;
     display_ = run_.DisplayOf(staff_);
 
-    // A hidden rest is time passing, except inside a tuplet or under a
-    // syllable: there it is a rest not printed, which carries the tuplet's
-    // ratio and bracket ends, or the syllable (a `forward` can carry none).
+    // A hidden rest is time passing, except inside a tuplet, under a
+    // syllable or under marks: there it is a rest not printed, which carries
+    // the tuplet's ratio and bracket ends, the syllable, or its fermata and
+    // breath mark (a `forward` can carry none).
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & xef::InTuplet);
-    const bool carries = inTuplet || (flags_ & ef::Lyric);
+    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations));
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();

@@ -277,6 +277,13 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
   const Case cases[] = {
       {"hidden rest", 2003, "", "  entry 1 Dura=4096 Ef=32768\n", "forward",
        "<forward><duration>4</duration><voice>1</voice><staff>1</staff></forward>"},
+      // A hidden rest under a fermata (Maestro 85 placed below) is a rest
+      // not printed that carries it: a forward would lose the mark.
+      {"hidden rest under a fermata", 2003,
+       "ArticulationDefinition 1 0 EfxsymbolMain=85 SizefontMain=3 Flag=11\nArticulation 1 0 Imrkdef=1\n",
+       "  entry 1 Dura=4096 Ef=" + std::to_string(32768 | (1 << 21)) + "\n", "note",
+       "<note print-object=\"no\"><rest/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff>"
+       "<notations><fermata type=\"inverted\"/></notations></note>"},
       {"note entry without notes", 2003, "", "  entry 1 Dura=4096 Ef=" + note + "\n", "forward",
        "<forward><duration>4</duration><voice>1</voice><staff>1</staff></forward>"},
       // Rests not shown on the staff (2003 on: MoreFlags 0x0002 clear).
