@@ -41,6 +41,17 @@ bool Quavrel::ParseBarLine() {
     const std::string& r = currentRecord_;
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
+    // A measure line before any music (a forward repeat on the first
+    // measure's left barline) opens the first measure rather than closing
+    // an empty one: the opening measure becomes the measure it names, and
+    // what the line puts on a right barline stands on that measure's left,
+    // so no measure is added before the music.
+    const bool opening = !firstBarLine_ && childElements(closing).empty();
+    if (opening) {
+      firstBarLine_ = true;
+      if (number.empty()) closing.setAttribute("implicit", "yes");
+      else closing.setAttribute("number", toDoc(number));
+    }
     if (!firstBarLine_) {
       // The opening measure takes its number from the first measure line;
       // a number past 32 bits ("1e99") leaves it unnumbered, as no number
@@ -60,19 +71,32 @@ bool Quavrel::ParseBarLine() {
     right.setAttribute("location", "right");
     dom::Node left = doc_->createElement("barline");
     left.setAttribute("location", "left");
-    dom::Node next = doc_->createElement("measure");
+    dom::Node next = opening ? closing : doc_->createElement("measure");
     const std::string word = cols(r, 2, 7);
     for (const BarStyle& s : kBarStyles)
       if (word == s.word) appendElement(right, "bar-style", s.style);
-    if (number.empty()) {
+    if (!opening && number.empty()) {
       ++measureCounter_;
       next.setAttribute("number", prefixed('X', measureCounter_));
       next.setAttribute("implicit", "yes");
-    } else {
+    } else if (!opening) {
       next.setAttribute("number", toDoc(number));
     }
     dom::Node part = required(parts_[partIndex_]);
     auto finish = [&](bool withLeft) {
+      if (opening) {
+        // A barline holds one ending and one repeat: the left side's own
+        // (a start, a forward repeat) win over a stop or a repeat back to
+        // before the first measure.
+        const dom::Node first = left.firstChild();
+        for (const dom::Node& e : childElements(right)) {
+          const std::string name = e.nodeName();
+          if ((name == "ending" || name == "repeat") && childElement(left, name)) continue;
+          left.insertBefore(e, first);
+        }
+        if (left.hasChildNodes()) next.appendChild(left);
+        return true;
+      }
       if (right.hasChildNodes()) closing.appendChild(right);
       if (withLeft && left.hasChildNodes()) next.appendChild(left);
       part.appendChild(next);
@@ -130,8 +154,8 @@ bool Quavrel::ParseBarLine() {
     for (const dom::Node& e : {wavy, segno, upright, inverted, stopEnding, backward})
       if (e) right.appendChild(e);
     if (startEnding || forward) {
-      if (!footnote.empty()) appendElement(left, "footnote", toDoc(footnote));
-      if (!level.empty()) appendElement(left, "level", toDoc(level));
+      if (!footnote.empty() && !opening) appendElement(left, "footnote", toDoc(footnote));
+      if (!level.empty() && !opening) appendElement(left, "level", toDoc(level));
       if (startEnding) left.appendChild(startEnding);
       if (forward) left.appendChild(forward);
     }

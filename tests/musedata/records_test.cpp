@@ -617,8 +617,14 @@ TEST_F(Records, MeasureRecordsRead) {
     const char* part;  // the part's measures, content left out
   };
   const Case cases[] = {
-      {{"measure 1", "C4     1"},
-       "<measure number=\"0\" implicit=\"yes\"/><measure number=\"1\"><note/></measure>"},
+      // A measure line before any music opens the first measure (the
+      // writer's line for a forward repeat there): no empty measure before
+      // it, and the line's right side stands on its left.
+      {{"measure 1", "C4     1"}, "<measure number=\"1\"><note/></measure>"},
+      {{"mheavy3 1       |:", "C4     1", "measure 2", "C4     1"},
+       "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style>"
+       "<repeat direction=\"forward\"/></barline><note/></measure><measure number=\"2\"><note/></measure>"},
+      {{"measure", "C4     1"}, "<measure number=\"X1\" implicit=\"yes\"><note/></measure>"},
       {{"C4     1", "measure 3", "C4     1"},
        "<measure number=\"2\"><note/></measure><measure number=\"3\"><note/></measure>"},
       {{"C4     1", "measure", "C4     1", "measure", "C4     1"},
