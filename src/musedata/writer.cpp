@@ -109,10 +109,21 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
       if (type == dom::NodeType::Element) {
         currentMeasure_ = child;
         bool firstChild = true;
+        // Comments before the measure's first element wait for its measure
+        // line: written before it, they would read back into the measure
+        // before.
+        std::vector<dom::Node> leading;
+        auto saveLeading = [&] {
+          for (const dom::Node& c : leading)
+            if (!SaveComment(c)) return false;
+          leading.clear();
+          return true;
+        };
         for (const dom::Node& e : child.children()) {
           const dom::NodeType t = e.nodeType();
           if (t == dom::NodeType::Comment) {
-            if (!SaveComment(e)) return false;
+            if (firstChild) leading.push_back(e);
+            else if (!SaveComment(e)) return false;
             continue;
           }
           if (t != dom::NodeType::Element) continue;
@@ -130,6 +141,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
               if (!SaveMeasure(child, pendingRight, e, firstMeasure)) return false;
               pendingRight = dom::Node();
             }
+            if (!saveLeading()) return false;
           } else if (isBarline) {
             pendingRight = e;
           }
@@ -144,6 +156,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
           if (!ok) return false;
           firstChild = false;
         }
+        if (!saveLeading()) return false;
         firstMeasure = false;
       } else if (type == dom::NodeType::Comment) {
         if (!SaveComment(child)) return false;

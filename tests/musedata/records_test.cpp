@@ -679,6 +679,10 @@ TEST_F(Records, MeasureRecordsWritten) {
       {"<measure number=\"1\">" + n + "</measure><measure number=\"2\">" + n +
            "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure>",
        {"rest   1", "measure 2", "rest   1", "mheavy2", "/END"}},
+      // A comment that opens a measure follows its measure line, so it
+      // reads back into that measure.
+      {"<measure number=\"1\">" + n + "</measure><measure number=\"2\"><!--b-->" + n + "<!--c--></measure>",
+       {"rest   1", "measure 2", "@b", "rest   1", "@c", "/END"}},
       {"<measure number=\"0\" implicit=\"yes\"><barline location=\"left\"><repeat direction=\"forward\"/></barline>" + n +
            "</measure><measure number=\"1\" implicit=\"no\">" + n + "</measure>",
        {"measure          |:", "rest   1", "measure 1", "rest   1", "/END"}},
