@@ -143,9 +143,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "bass E|octave-shift (down|stop) 8|pedal start|wedge crescendo|words \"p+f+\\w+\") at \\S+"
           "( missing| extra|, got at \\S+)$"}},
         {"lines",
-         {"every line starts and never stops: the wedge, dashes, bracket and slur are left out with a log line; "
-          "the glissando, slide and hammer-on and the pull-off's lone stop are dropped at the part's end; the "
-          "pedal is not held; the octave shift stands where its direction is written (not at its offset) and "
+         {"every line starts and never stops: the wedge, dashes, bracket, slur, glissando, slide and hammer-on "
+          "and the pull-off's lone stop are left out with a log line; the pedal is not held; the octave shift stands where its direction is written (not at its offset) and "
           "ends with the part",
           "^part 1: ((bracket|dashes|glissando|hammer-on|pedal|slide|slur|wedge crescendo) from measure 1 at \\S+ "
           "staff 1 without a stop missing|pull-off stop at measure 1 at 0 staff 1 without a start missing|"
