@@ -828,6 +828,37 @@ TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
   EXPECT_EQ(octaves, (std::vector<std::string>{"0", "0", "0", "9", "9", "9"}));
 }
 
+// A rest's or unpitched note's display step that is no note letter is
+// layout the host cannot place: the rest or note stands at its default
+// place, as if the file gave no display position, its time unchanged, and
+// the log names the part and measure. (It fell to the key's tonic before.)
+TEST_F(Marks, ADisplayStepThatIsNoLetterLeavesTheDefaultPlace) {
+  // MuseScore places voice 2's rests; the unpitched note is on a staff
+  // without a percussion map.
+  auto score = [](const std::string& restShown, const std::string& unpitchedShown) {
+    return Score({{Whole() + "<backup><duration>4</duration></backup><note><rest>" + restShown +
+                       "</rest><duration>4</duration><voice>2</voice><type>whole</type></note>",
+                   "<note><unpitched>" + unpitchedShown +
+                       "</unpitched><duration>4</duration><voice>1</voice><type>whole</type></note>"}});
+  };
+  loadOk(score("", ""));
+  const std::string atDefault = documentFile();
+  for (const std::string step : {"H", "", "do"}) {
+    SCOPED_TRACE("display-step \"" + step + "\"");
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string shown = "<display-step>" + step + "</display-step><display-octave>4</display-octave>";
+    loadOk(score(shown, shown));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Skipped display-step in part 1, measure 1: \"" + step +
+                           "\" is no note letter (A to G); the rest stands at its default place",
+                       "Skipped display-step in part 1, measure 2: \"" + step +
+                           "\" is no note letter (A to G); the unpitched note stands at its default place"}));
+    EXPECT_EQ(documentFile(), atDefault);
+  }
+}
+
 // An alter past a double sharp or flat keeps its pitch, spelled from the
 // nearest step (MuseData's columns hold at most a double sharp or flat),
 // with a line naming the part and measure; only an octave past 9 that the
