@@ -101,13 +101,6 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   const std::string kExtendAloneLine =
       "^part 1 measure 2 note 3: expected B4 1/2 voice 1 staff 1 \\| lyric 1 extend, got B4 1/2 voice 1 staff 1$";
   const Checks kSongMarks = {{"marks", {kExtendAlone, kExtendAloneLine}}};
-  const Checks kSongMarksAndTrill = {
-      {"marks",
-       {kExtendAlone + "; the trill line that continues on the last G4 but never stops ends where the next note "
-                       "starts, and its stop comes back on that note (the A4)",
-        kExtendAloneLine +
-            "|^part 1 measure 5 note 1: expected A4 4 voice 1 staff 1 \\| fermata-inverted, got A4 4 voice 1 staff "
-            "1 \\| fermata-inverted wavy-line$"}}};
   // The host holds text repeats for the whole score: every part writes them.
   const std::string kRepeatsInEveryPart =
       "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
@@ -344,9 +337,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song.md", kSongMarks},
       {"musedata/song.xml", kSongMarks},
       {"musedata/song.out.md", kSongMarks},
-      {"musedata/song_marks.md", kSongMarksAndTrill},
-      {"musedata/song_marks.xml", kSongMarksAndTrill},
-      {"musedata/song_marks.out.md", kSongMarksAndTrill},
+      {"musedata/song_marks.md", kSongMarks},
+      {"musedata/song_marks.xml", kSongMarks},
+      {"musedata/song_marks.out.md", kSongMarks},
       {"musedata/time_unread_before_a_measure_rest.md",
        {{"time",
          {"the part's only time signature is no number: the host shows its default 4/4 over measures whose notes "

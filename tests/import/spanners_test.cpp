@@ -559,9 +559,10 @@ TEST_F(Spanners, AnOctaveShiftWithoutAStopKeepsEveryPitch) {
 }
 
 // A trill line without a stop of its own ends at the next note of its staff
-// that has no wavy line: nine tenths of the way there, or at the start of
-// the next measure when that note is in a later one; on the part's last
-// note, nine tenths of the way to the end of the measure.
+// that has no wavy line: nine tenths of the way there, or, when that note
+// is in a later measure or there is none, nine tenths of the way to the end
+// of the measure of the line's last note, so that its stop stays on that
+// note.
 TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
   const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
   const Outcome o = loadText(OnePart(Measure(1, Note() + Note(trill) + Note() + Note(), true) +
@@ -578,7 +579,8 @@ TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
                            "StopInst=1 StopMeas=1 StopEntryEdu=1946 StopEndPtY=36"),
             std::string::npos)
       << shapes[0];
-  EXPECT_NE(shapes[1].find("StartMeas=2 StartEntryEdu=3072 StartEndPtY=36 StopInst=1 StopMeas=3 StopEndPtY=36"),
+  EXPECT_NE(shapes[1].find("StartMeas=2 StartEntryEdu=3072 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=3994 "
+                           "StopEndPtY=36"),
             std::string::npos)
       << shapes[1];
 }
