@@ -212,6 +212,24 @@ TEST_F(Marks, LyricAssignments) {
   EXPECT_EQ(lines("lyric verse 1"), std::vector<std::string>{"lyric verse 1 \"one \""});
 }
 
+// An extend alone on a note, as MuseScore writes it on every note under a
+// melisma, continues the syllable's extension line; the host holds the
+// extension on the syllable alone, so the syllable keeps it and the log
+// says once for each syllable that the line ends at the syllable's note.
+TEST_F(Marks, AnExtendAloneIsHeldAsTheSyllablesExtension) {
+  const std::string alone = "<lyric number=\"1\"><extend/></lyric>";
+  loadOk(Score({{Quarter(Lyric(" number=\"1\"", "single", "la", "<extend/>")) + Quarter(alone) + Quarter(alone) +
+                     Quarter(Lyric(" number=\"1\"", "single", "lo", "<extend type=\"start\"/>")),
+                 Quarter(alone) + Quarter("<lyric number=\"1\"><extend type=\"stop\"/></lyric>") + Quarter() +
+                     Quarter()}}));
+  const std::string held =
+      ": the extend of verse 1 alone on a note is held as the extension of the syllable before it, which ends at "
+      "that syllable's note";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1" + held, "Part 1, measure 2" + held}));
+  EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=1 Syll=1 Wext=40",
+                                                           "VerseLyric 4 0 RawTextNum=1 Syll=2 Wext=40"}));
+}
+
 // Lines named by part and verse ("part1verse2") keep their verse, a plain
 // word is verse 1, and the highest number the host counts is a verse too.
 TEST_F(Marks, LyricNumbersOfOtherPrograms) {

@@ -97,7 +97,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         "^part 1 measure 2 note 11: expected D5 0 voice 1 staff 1, got D5 grace voice 1 staff 1$"}}};
   const std::string kExtendAlone =
       "a note that carries a lyric's extend alone (the B4 after the syllable \"la\" and its extend) comes back "
-      "without it: the host holds the extend as the syllable's, on the syllable's note";
+      "without it: the host holds the extend as the syllable's, on the syllable's note, with a log line";
   const std::string kExtendAloneLine =
       "^part 1 measure 2 note 3: expected B4 1/2 voice 1 staff 1 \\| lyric 1 extend, got B4 1/2 voice 1 staff 1$";
   const Checks kSongMarks = {{"marks", {kExtendAlone, kExtendAloneLine}}};
