@@ -74,6 +74,8 @@ struct LyricTableEntry {
   std::int16_t Syll = 0;
   std::int16_t Held = INT16_MAX;
   bool LeftOutLogged = false;
+  // An extend alone on a note after the last syllable was logged.
+  bool ExtendAloneLogged = false;
 };
 
 // Per part position (1 to Parts) and lyric number (1 to Width()).

@@ -316,10 +316,14 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
         if (isRest) {
           if (entry->NumNotes() == 1) {
             auto note = entry->Notes(1);
-            if (LoadRestNote(run, *note, *entry, *part, *event))
+            if (LoadRestNote(run, *note, *entry, *part, *event)) {
               note->NoteID(31);
-            else
+            } else {
+              // Without a display position the rest floats at its default
+              // place.
+              entry->NumNotes(0);
               ef |= ef::FloatingRest;
+            }
           }
         } else {
           auto note = entry->Notes(1);

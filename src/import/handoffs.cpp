@@ -16,6 +16,7 @@ void Handoffs::EndPart(Run& run, XmlPart& part) {
   EndOpenTrillLines(run, part);
   EndOpenMeasureShapes(run, part);
   EndOpenSlurs(run, part);
+  EndOpenNoteheadShapes(run, part);
   EndPartSpanners(run);
   importing::LoadMeasureStyle(run, dom::Node(), part, 0x7FFFFFFF);
 }

@@ -378,10 +378,39 @@ void InitializeLyrics(Run& run) {
   });
 }
 
+namespace {
+
+// An extend alone on a note continues the extension line of the syllable
+// before it (a writer puts one on every note under a melisma). The host
+// holds an extension on the syllable only, which comes back from that
+// syllable's note alone: the log says so once for each syllable.
+void NoteExtendAlone(Run& run, const dom::Node& lyric, const XmlPart& part) {
+  if (!model::hasChild(lyric, "extend")) return;
+  std::string word;
+  std::int16_t number = 1;
+  if (!GetLyricAttributes(lyric, word, number)) return;
+  const Kind kind = KindOf(word);
+  LyricTable& table = Table(run, kind);
+  if (number <= table.Width()) {
+    LyricTableEntry& slot = table.At(part.Number(), number);
+    if (slot.ExtendAloneLogged) return;
+    slot.ExtendAloneLogged = true;
+  }
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           "the extend of " + std::string(KindWord(kind)) + " " + std::to_string(number) +
+               " alone on a note is held as the extension of the syllable before it, which ends at that "
+               "syllable's note");
+}
+
+}  // namespace
+
 void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
   Guard("FromXml LoadLyric error ", Code(0x80040438), [&] {
     const std::string text = GetLyricText(lyric);
-    if (text.empty()) return;
+    if (text.empty()) {
+      NoteExtendAlone(run, lyric, part);
+      return;
+    }
     std::string word;
     std::int16_t number = 1;
     if (!GetLyricAttributes(lyric, word, number)) {
@@ -402,6 +431,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
       return;
     }
     slot.Syll = static_cast<std::int16_t>(slot.Syll + 1);
+    slot.ExtendAloneLogged = false;
     loading::NoteReplacedCharacters(part, "lyric", text);
     const bool extend = model::hasChild(lyric, "extend");
 

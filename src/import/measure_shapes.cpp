@@ -408,7 +408,16 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
   } else if (type == "stop") {
     r.StopInst = r.StartInst;
     r.StopEndPtY = r.StartEndPtY;
-    if (part_.Measure() > r.StopMeas) {
+    if (part_.Measure() > r.StopMeas && !element_) {
+      // A plain note of a later measure ends a line that never stops: it
+      // ends on the note of its last start or continue, nine tenths of the
+      // way to the end of that note's measure, as a plain note there would
+      // end it (ending it at the next measure's start would put its stop on
+      // the plain note).
+      const std::int32_t end = FxGetMeasureDuration(r.StopInst, r.StopMeas);
+      if (end > r.StopEntryEdu)
+        r.StopEntryEdu = rt::toInt32((static_cast<double>(end) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
+    } else if (part_.Measure() > r.StopMeas) {
       // The line ends at the start of the measure after the last one it was
       // recorded in.
       r.StopMeas = static_cast<std::int16_t>(r.StopMeas + 1);

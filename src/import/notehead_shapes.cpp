@@ -1,9 +1,17 @@
 // Note-attached spanners: glissandos, slides, hammer-ons and pull-offs, from
 // one note to another.
+//
+// The halves pair by number and time, as slurs do: a stop closes the open
+// start of its kind and number at or before its note; a stop that closes
+// none waits in its measure for a start at or before it, read later (a
+// glissando from the lower staff to the upper one is written stop first). A
+// half that never finds its other half is left out, and the log names the
+// measure of the half it has.
 #include <string>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
+#include "common/skipped_marks.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
@@ -58,7 +66,69 @@ void LineOfTextLine(Run& run, NoteheadShapeData& r, const std::string& text, boo
   }
 }
 
+// A start at `startElldur` of measure `startMeas` comes at or before a stop
+// at `stopElldur` of `stopMeas`: the stop can close it.
+bool Closes(std::int16_t startMeas, std::int32_t startElldur, std::int16_t stopMeas, std::int32_t stopElldur) {
+  return startMeas < stopMeas || (startMeas == stopMeas && startElldur <= stopElldur);
+}
+
+void ClearStart(NoteheadShapeData& r) {
+  r.ShapeType = -1;
+  r.StartInst = r.StartMeas = r.StartNote = 0;
+  r.StartEntnum = r.StartElldur = 0;
+  r.SsLineStyleID = 0;
+  r.StartNumber.clear();
+}
+
+void ClearStop(NoteheadShapeData& r) {
+  r.StopInst = r.StopMeas = r.StopNote = 0;
+  r.StopEntnum = r.StopElldur = 0;
+  r.StopNumber.clear();
+}
+
+// The halves of `r`, a `kind` ("glissando", ...), that found no partner,
+// left out with a log line naming the measure of each.
+void SkipStart(NoteheadShapeData& r, const XmlPart& part, const std::string& kind) {
+  if (r.StartEntnum < 1) return;
+  SkipMark({std::to_string(part.Number()), r.StartNumber, kind}, "its start has no stop");
+  ClearStart(r);
+}
+void SkipStop(NoteheadShapeData& r, const XmlPart& part, const std::string& kind) {
+  if (r.StopEntnum < 1) return;
+  SkipMark({std::to_string(part.Number()), r.StopNumber, kind}, "its stop has no start");
+  ClearStop(r);
+}
+
+// The shape of the start and stop held in `pair`; a hammer-on or pull-off
+// for which no line could be made is left out, with a log line.
+void WritePair(Run& run, NoteheadShapeData& pair, const XmlPart& part, const std::string& kind) {
+  if (pair.ShapeType < 0) {
+    SkipMark({std::to_string(part.Number()), pair.StartNumber, kind}, "the document has no line it can be drawn with");
+    return;
+  }
+  LoadSmartShapeNotehead(run, pair, kind);
+}
+
+struct Kind {
+  PendingTable<NoteheadShapeData> Run::*table;
+  const char* tag;
+};
+constexpr Kind kKinds[] = {{&Run::PendingGlissandos, "glissando"},
+                           {&Run::PendingSlides, "slide"},
+                           {&Run::PendingHammerOns, "hammer-on"},
+                           {&Run::PendingPullOffs, "pull-off"}};
+
 }  // namespace
+
+void EndOpenNoteheadShapes(Run& run, XmlPart& part) {
+  Guard("FromXml LoadShapeDataNotehead error ", answers::Code(0x80040623), [&] {
+    for (const Kind& kind : kKinds)
+      for (NoteheadShapeData& r : run.*kind.table) {
+        SkipStart(r, part, kind.tag);
+        SkipStop(r, part, kind.tag);
+      }
+  });
+}
 
 void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
                            std::int16_t note) {
@@ -75,43 +145,68 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     const std::string lineType = Attribute(element, "line-type");
 
     PendingTable<NoteheadShapeData>* table = nullptr;
-    if (tag == "glissando") table = &run.PendingGlissandos;
-    else if (tag == "slide") table = &run.PendingSlides;
-    else if (tag == "hammer-on") table = &run.PendingHammerOns;
-    else if (tag == "pull-off") table = &run.PendingPullOffs;
-    else return;
+    for (const Kind& kind : kKinds)
+      if (tag == kind.tag) table = &(run.*kind.table);
+    if (!table) return;
 
+    // Both halves mark their entries, whether or not a shape is written.
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes));
     const bool start = type == "start";
-    if (NoteheadShapeData* record = PendingRecord(*table, number)) {
-      NoteheadShapeData& r = *record;
-      if (start) {
-        r.ShapeType = tag == "glissando" ? 25 : 26;
-        CheckShapeMismatch(run, r, tag, number, part.Measure(), false);
-        r.StartInst = instrument;
-        r.StartMeas = part.Measure();
-        r.StartEntnum = entry.Entnum();
-        r.StartElldur = entry.Elldur();
-        r.StartNote = note;
-        if (tag == "glissando" || tag == "slide") LineOfGlide(run, r, lineType, tag == "glissando");
-        else LineOfTextLine(run, r, text, tag == "hammer-on");
-        if (r.StopEntnum > 0) r.Ready = true;
-      } else {
-        CheckShapeMismatch(run, r, tag, number, part.Measure(), true);
-        r.StopInst = instrument;
-        r.StopMeas = part.Measure();
-        r.StopEntnum = entry.Entnum();
-        r.StopElldur = entry.Elldur();
-        r.StopNote = note;
-        if (r.StartEntnum > 0) r.Ready = true;
+    NoteheadShapeData* record = PendingRecord(*table, number);
+    if (!record) {
+      SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
+      return;
+    }
+    NoteheadShapeData& r = *record;
+    const std::int16_t measure = part.Measure();
+    // A stop waits only in its own measure: every later start is later in
+    // time.
+    if (r.StopEntnum > 0 && r.StopMeas != measure) SkipStop(r, part, tag);
+
+    if (start) {
+      if (r.StartEntnum >= 1) {
+        CheckShapeMismatch(run, r, tag, number, measure, false);
+        SkipStart(r, part, tag);
       }
-      if (r.Ready) {
-        LoadSmartShapeNotehead(run, r, tag);
+      r.ShapeType = tag == "glissando" ? 25 : 26;
+      r.StartInst = instrument;
+      r.StartMeas = measure;
+      r.StartEntnum = entry.Entnum();
+      r.StartElldur = entry.Elldur();
+      r.StartNote = note;
+      r.StartNumber = part.MeasureNumber();
+      if (tag == "glissando" || tag == "slide") LineOfGlide(run, r, lineType, tag == "glissando");
+      else LineOfTextLine(run, r, text, tag == "hammer-on");
+      // A stop read before it (in an earlier voice or staff) at or after its
+      // note ends it.
+      if (r.StopEntnum > 0 && Closes(r.StartMeas, r.StartElldur, r.StopMeas, r.StopElldur)) {
+        WritePair(run, r, part, tag);
         ClearNoteheadShapeData(r);
       }
-    } else {
-      SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
+      return;
     }
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes));
+    if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
+      // A stop still waiting in the record (for a start read later) stays.
+      NoteheadShapeData pair = r;
+      pair.StopInst = instrument;
+      pair.StopMeas = measure;
+      pair.StopEntnum = entry.Entnum();
+      pair.StopElldur = entry.Elldur();
+      pair.StopNote = note;
+      WritePair(run, pair, part, tag);
+      ClearStart(r);
+      return;
+    }
+    if (r.StopEntnum >= 1) {
+      CheckShapeMismatch(run, r, tag, number, measure, true);
+      SkipStop(r, part, tag);
+    }
+    r.StopInst = instrument;
+    r.StopMeas = measure;
+    r.StopEntnum = entry.Entnum();
+    r.StopElldur = entry.Elldur();
+    r.StopNote = note;
+    r.StopNumber = part.MeasureNumber();
   });
 }
 

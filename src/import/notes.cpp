@@ -84,6 +84,17 @@ void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::i
   octave = WrittenOctave(part, std::to_string(octaves));
 }
 
+// Whether `displayStep`, the display position of an unpitched note or a
+// rest (`what`), names a note letter. One that does not is layout the host
+// cannot place: the note or rest stands at its default place, its time
+// unchanged, and the log names it.
+bool DisplayStepKnown(const XmlPart& part, const dom::Node& displayStep, const char* what) {
+  if (StepXmlToFinale(StepLetter(displayStep.text())) >= 0) return true;
+  SkipMark(MarkAt(part, "display-step"), "\"" + displayStep.text() + "\" is no note letter (A to G); the " + what +
+                                             " stands at its default place");
+  return false;
+}
+
 }  // namespace
 
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
@@ -136,7 +147,7 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       }
       const dom::Node displayStep = childElement(element, "display-step");
       const dom::Node displayOctave = childElement(element, "display-octave");
-      if (displayStep && displayOctave) {
+      if (displayStep && displayOctave && DisplayStepKnown(part, displayStep, "unpitched note")) {
         step = StepLetter(displayStep.text());
         octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + WrittenOctave(part, displayOctave.text()));
       } else {
@@ -224,7 +235,7 @@ bool LoadRestNote(Run& run, Note& note, Entry&, XmlPart& part, XmlEvent& event) 
   return Guard("FromXml LoadRestNote error ", answers::Code(0x8004057B), [&] {
     const dom::Node rest = childElement(event.Element(), "rest");
     const dom::Node displayStep = childElement(rest, "display-step");
-    if (!rest || !displayStep) return false;
+    if (!rest || !displayStep || !DisplayStepKnown(part, displayStep, "rest")) return false;
     const std::string step = StepLetter(displayStep.text());
     const std::int16_t octave =
         rt::checked16(OctaveShiftOf(run, event.Staff(), part, event.Start()) +

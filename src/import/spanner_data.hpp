@@ -42,7 +42,9 @@ struct EntryShapeData {
   bool StopDashed = false;
 };
 
-// An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free.
+// An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free. The
+// entry fields name the anchoring entries; an entry number of 0 means that
+// half has not come yet.
 struct NoteheadShapeData {
   std::int16_t ShapeType = -1;
   std::int16_t StartInst = 0;
@@ -56,7 +58,10 @@ struct NoteheadShapeData {
   std::int16_t StopNote = 0;
   std::int32_t StopElldur = 0;
   std::int16_t SsLineStyleID = 0;
-  bool Ready = false;
+  // The measures of the halves as the file numbers them, for the log line of
+  // a half that finds no partner.
+  std::string StartNumber;
+  std::string StopNumber;
 };
 
 // An open wedge, dashes line, bracket, octave shift or trill line, in the

@@ -50,9 +50,9 @@ T* PendingRecord(PendingTable<T>& table, std::int16_t number) {
 MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
 
 // Start and end of a part: every table free, one trill record per staff;
-// at the end every half still open is dropped (the measure-attached ones
-// and slur starts were ended or logged by `EndOpenMeasureShapes` and
-// `EndOpenSlurs` before).
+// at the end every half still open is dropped (each was ended or logged by
+// `EndOpenMeasureShapes`, `EndOpenSlurs`, `EndOpenNoteheadShapes` and
+// `EndOpenTrillLines` before).
 void BeginPartSpanners(Run& run, std::int16_t staves);
 void EndPartSpanners(Run& run);
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
@@ -65,6 +65,10 @@ void EndOpenMeasureShapes(Run& run, XmlPart& part);
 // came, or whose start never came, is skipped, and the log names the
 // measure of the half it has.
 void EndOpenSlurs(Run& run, XmlPart& part);
+// At the end of a part, before `EndPartSpanners`: a glissando, slide,
+// hammer-on or pull-off whose stop or start never came is skipped, and the
+// log names the measure of the half it has.
+void EndOpenNoteheadShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
 // (one on the part's last notes, with no note after it to end it) ends
 // towards the end of the part's last measure, as a plain note there would

@@ -212,6 +212,24 @@ TEST_F(Marks, LyricAssignments) {
   EXPECT_EQ(lines("lyric verse 1"), std::vector<std::string>{"lyric verse 1 \"one \""});
 }
 
+// An extend alone on a note, as MuseScore writes it on every note under a
+// melisma, continues the syllable's extension line; the host holds the
+// extension on the syllable alone, so the syllable keeps it and the log
+// says once for each syllable that the line ends at the syllable's note.
+TEST_F(Marks, AnExtendAloneIsHeldAsTheSyllablesExtension) {
+  const std::string alone = "<lyric number=\"1\"><extend/></lyric>";
+  loadOk(Score({{Quarter(Lyric(" number=\"1\"", "single", "la", "<extend/>")) + Quarter(alone) + Quarter(alone) +
+                     Quarter(Lyric(" number=\"1\"", "single", "lo", "<extend type=\"start\"/>")),
+                 Quarter(alone) + Quarter("<lyric number=\"1\"><extend type=\"stop\"/></lyric>") + Quarter() +
+                     Quarter()}}));
+  const std::string held =
+      ": the extend of verse 1 alone on a note is held as the extension of the syllable before it, which ends at "
+      "that syllable's note";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1" + held, "Part 1, measure 2" + held}));
+  EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=1 Syll=1 Wext=40",
+                                                           "VerseLyric 4 0 RawTextNum=1 Syll=2 Wext=40"}));
+}
+
 // Lines named by part and verse ("part1verse2") keep their verse, a plain
 // word is verse 1, and the highest number the host counts is a verse too.
 TEST_F(Marks, LyricNumbersOfOtherPrograms) {
@@ -856,6 +874,37 @@ TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
   for (const dom::Node& octave : written->documentElement().selectNodes("//note/pitch/octave"))
     octaves.push_back(octave.text());
   EXPECT_EQ(octaves, (std::vector<std::string>{"0", "0", "0", "9", "9", "9"}));
+}
+
+// A rest's or unpitched note's display step that is no note letter is
+// layout the host cannot place: the rest or note stands at its default
+// place, as if the file gave no display position, its time unchanged, and
+// the log names the part and measure. (It fell to the key's tonic before.)
+TEST_F(Marks, ADisplayStepThatIsNoLetterLeavesTheDefaultPlace) {
+  // MuseScore places voice 2's rests; the unpitched note is on a staff
+  // without a percussion map.
+  auto score = [](const std::string& restShown, const std::string& unpitchedShown) {
+    return Score({{Whole() + "<backup><duration>4</duration></backup><note><rest>" + restShown +
+                       "</rest><duration>4</duration><voice>2</voice><type>whole</type></note>",
+                   "<note><unpitched>" + unpitchedShown +
+                       "</unpitched><duration>4</duration><voice>1</voice><type>whole</type></note>"}});
+  };
+  loadOk(score("", ""));
+  const std::string atDefault = documentFile();
+  for (const std::string step : {"H", "", "do"}) {
+    SCOPED_TRACE("display-step \"" + step + "\"");
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const std::string shown = "<display-step>" + step + "</display-step><display-octave>4</display-octave>";
+    loadOk(score(shown, shown));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Skipped display-step in part 1, measure 1: \"" + step +
+                           "\" is no note letter (A to G); the rest stands at its default place",
+                       "Skipped display-step in part 1, measure 2: \"" + step +
+                           "\" is no note letter (A to G); the unpitched note stands at its default place"}));
+    EXPECT_EQ(documentFile(), atDefault);
+  }
 }
 
 // An alter past a double sharp or flat keeps its pitch, spelled from the

@@ -97,17 +97,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         "^part 1 measure 2 note 11: expected D5 0 voice 1 staff 1, got D5 grace voice 1 staff 1$"}}};
   const std::string kExtendAlone =
       "a note that carries a lyric's extend alone (the B4 after the syllable \"la\" and its extend) comes back "
-      "without it: the host holds the extend as the syllable's, on the syllable's note";
+      "without it: the host holds the extend as the syllable's, on the syllable's note, with a log line";
   const std::string kExtendAloneLine =
       "^part 1 measure 2 note 3: expected B4 1/2 voice 1 staff 1 \\| lyric 1 extend, got B4 1/2 voice 1 staff 1$";
   const Checks kSongMarks = {{"marks", {kExtendAlone, kExtendAloneLine}}};
-  const Checks kSongMarksAndTrill = {
-      {"marks",
-       {kExtendAlone + "; the trill line that continues on the last G4 but never stops ends where the next note "
-                       "starts, and its stop comes back on that note (the A4)",
-        kExtendAloneLine +
-            "|^part 1 measure 5 note 1: expected A4 4 voice 1 staff 1 \\| fermata-inverted, got A4 4 voice 1 staff "
-            "1 \\| fermata-inverted wavy-line$"}}};
   // The host holds text repeats for the whole score: every part writes them.
   const std::string kRepeatsInEveryPart =
       "the host holds text repeats for the whole score: every part writes the segno, coda and jumps";
@@ -143,9 +136,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "bass E|octave-shift (down|stop) 8|pedal start|wedge crescendo|words \"p+f+\\w+\") at \\S+"
           "( missing| extra|, got at \\S+)$"}},
         {"lines",
-         {"every line starts and never stops: the wedge, dashes, bracket and slur are left out with a log line; "
-          "the glissando, slide and hammer-on and the pull-off's lone stop are dropped at the part's end; the "
-          "pedal is not held; the octave shift stands where its direction is written (not at its offset) and "
+         {"every line starts and never stops: the wedge, dashes, bracket, slur, glissando, slide and hammer-on "
+          "and the pull-off's lone stop are left out with a log line; the pedal is not held; the octave shift stands where its direction is written (not at its offset) and "
           "ends with the part",
           "^part 1: ((bracket|dashes|glissando|hammer-on|pedal|slide|slur|wedge crescendo) from measure 1 at \\S+ "
           "staff 1 without a stop missing|pull-off stop at measure 1 at 0 staff 1 without a start missing|"
@@ -345,9 +337,9 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song.md", kSongMarks},
       {"musedata/song.xml", kSongMarks},
       {"musedata/song.out.md", kSongMarks},
-      {"musedata/song_marks.md", kSongMarksAndTrill},
-      {"musedata/song_marks.xml", kSongMarksAndTrill},
-      {"musedata/song_marks.out.md", kSongMarksAndTrill},
+      {"musedata/song_marks.md", kSongMarks},
+      {"musedata/song_marks.xml", kSongMarks},
+      {"musedata/song_marks.out.md", kSongMarks},
       {"musedata/direction_offsets_past_three_columns.xml",
        {{"directions",
          {"a p written before the second half with an offset back into the first comes back before the first, the "

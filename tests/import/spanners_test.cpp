@@ -459,6 +459,90 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
   }
 }
 
+// A glissando's, slide's, hammer-on's or pull-off's stop closes the open
+// start of its kind and number at or before its note, whichever is read
+// first; one that closes none waits in its measure for a start at or before
+// it. A half that never finds its other half is left out with a log line
+// naming the measure of the half it has.
+TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
+  const struct {
+    const char *kind, *type;
+    bool technical;
+  } kinds[] = {{"glissando", "25", false}, {"slide", "26", false}, {"hammer-on", "26", true}, {"pull-off", "26", true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const std::string kind = k.kind, t = k.type;
+    auto half = [&](const std::string& type) {
+      const std::string element = "<" + kind + " type=\"" + type + "\"/>";
+      return k.technical ? "<technical>" + element + "</technical>" : element;
+    };
+    const std::string start = half("start"), stop = half("stop");
+    const std::string skipped = "Skipped " + kind + " in part 1, measure ";
+    const struct {
+      const char* name;
+      std::string measures;
+      std::vector<std::string> spans, log;
+    } cases[] = {
+        // entries 1 to 4 are voice 1's, 5 to 8 voice 2's
+        {"stopped in voice 1, started earlier in voice 2",
+         Measure(1, Note() + Note() + Note() + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
+                 true),
+         {t + " 1/1/5-1/1/4"},
+         {}},
+        {"a stop waiting while the next one of its number runs",
+         Measure(1,
+                 Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() +
+                     Voice2(),
+                 true),
+         {t + " 1/1/3-1/1/4", t + " 1/1/5-1/1/2"},
+         {}},
+        {"a stop earlier than the start",
+         Measure(1, Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
+                 true),
+         {},
+         {skipped + "1: its start has no stop", skipped + "1: its stop has no start"}},
+        {"a stop waiting in a measure before its start, and a start that never stops",
+         Measure(1, Note() + Note() + Note() + Note(stop), true) + Measure(2, Note(start) + Note() + Note() + Note()),
+         {},
+         {skipped + "1: its stop has no start", skipped + "2: its start has no stop"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      log.clear();
+      const Outcome o = loadText(OnePart(c.measures));
+      ASSERT_FALSE(o.error) << o.error->description();
+      std::vector<std::string> spans;
+      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(log, c.log);
+    }
+  }
+}
+
+// Glissandos and slides as MuseScore writes them, a stop read before its
+// start: each pairs with the start its note closes, and the trip keeps them.
+TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
+  const std::string path = test::kImportData + "/other_programs/glissandos_stopped_before_their_start.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
+                                             "25 2/1/5-1/1/3",     // from the lower staff's G2
+                                             "25 1/2/9-1/2/10",    // voice 1's own
+                                             "25 1/2/11-1/2/8"})); // from voice 2's F4
+  const std::string source = fileText(path);
+  const auto [written, notes] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  dom::Document expected = dom::Document::create();
+  expected.validateOnParse = false;
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+}
+
 // An octave shift without a stop shifts the notes after it to the end of
 // the part: its shape ends there (or where a new shift of its number
 // starts), so the notes it shifted keep their pitch on the way out.
@@ -475,9 +559,10 @@ TEST_F(Spanners, AnOctaveShiftWithoutAStopKeepsEveryPitch) {
 }
 
 // A trill line without a stop of its own ends at the next note of its staff
-// that has no wavy line: nine tenths of the way there, or at the start of
-// the next measure when that note is in a later one; on the part's last
-// note, nine tenths of the way to the end of the measure.
+// that has no wavy line: nine tenths of the way there, or, when that note
+// is in a later measure or there is none, nine tenths of the way to the end
+// of the measure of the line's last note, so that its stop stays on that
+// note.
 TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
   const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
   const Outcome o = loadText(OnePart(Measure(1, Note() + Note(trill) + Note() + Note(), true) +
@@ -494,7 +579,8 @@ TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
                            "StopInst=1 StopMeas=1 StopEntryEdu=1946 StopEndPtY=36"),
             std::string::npos)
       << shapes[0];
-  EXPECT_NE(shapes[1].find("StartMeas=2 StartEntryEdu=3072 StartEndPtY=36 StopInst=1 StopMeas=3 StopEndPtY=36"),
+  EXPECT_NE(shapes[1].find("StartMeas=2 StartEntryEdu=3072 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=3994 "
+                           "StopEndPtY=36"),
             std::string::npos)
       << shapes[1];
 }
