@@ -37,9 +37,9 @@ struct CrossNote {
 class EntryWriter {
  public:
   EntryWriter(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
-              std::int16_t index, std::int32_t position)
+              std::int16_t index, std::int32_t position, bool marked)
       : run_(run), entry_(entry), frame_(frame), measure_(measure), part_(part), staff_(staff), index_(index),
-        position_(position) {}
+        position_(position), marked_(marked) {}
 
   dom::Node Write() {
     flags_ = entry_.Ef();
@@ -60,11 +60,12 @@ class EntryWriter {
 
     // A hidden rest is time passing, except inside a tuplet, under a
     // syllable or under marks: there it is a rest not printed, which carries
-    // the tuplet's ratio and bracket ends, the syllable, or its fermata and
-    // breath mark (a `forward` can carry none).
+    // the tuplet's ratio and bracket ends, the syllable, its fermata and
+    // breath mark, or the notations of lines that start or stop there (a
+    // `forward` can carry none, and they would move to another note).
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & xef::InTuplet);
-    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations));
+    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || marked_;
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();
@@ -405,6 +406,7 @@ class EntryWriter {
   std::int16_t staff_;
   std::int16_t index_;
   std::int32_t position_;  // the entry's time in the measure
+  bool marked_;            // notations of measure items are due at its start
 
   std::int32_t flags_ = 0;
   std::int16_t xef_ = 0;
@@ -436,7 +438,7 @@ std::int16_t VoiceNumber(std::int16_t layer, bool secondVoice, std::int16_t staf
 }
 
 dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
-                    std::int16_t entryIndex, std::int32_t position) {
+                    std::int16_t entryIndex, std::int32_t position, bool marked) {
   return GuardLogging(
       "ToXml LoadEntry error ", kEntryCode,
       [&](const rt::Error& e) {
@@ -444,7 +446,7 @@ dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPa
                std::to_string(frame.Inst()) + ", measure " + std::to_string(frame.Meas()) + ", entry " +
                std::to_string(entryIndex) + ": \r\n" + e.description();
       },
-      [&] { return EntryWriter(run, entry, frame, measure, part, staff, entryIndex, position).Write(); });
+      [&] { return EntryWriter(run, entry, frame, measure, part, staff, entryIndex, position, marked).Write(); });
 }
 
 }  // namespace trelmont::exporting

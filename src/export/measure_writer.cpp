@@ -405,7 +405,8 @@ class MeasureWriter {
     PlaceDirections();
 
     SetEntryStem(s_, entry, e);
-    s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e, s_.position);
+    const bool marked = s_.items.notations && s_.items.notations.hasChildNodes();
+    s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e, s_.position, marked);
     s_.wroteEntry = true;
     if (!s_.firstNote) s_.firstNote = s_.lastNote;
 

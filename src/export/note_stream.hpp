@@ -146,9 +146,10 @@ void LoadPart(Run& run, std::int16_t p, Steps& steps);
 // null when the skeleton has none.
 void LoadMeasure(Run& run, XmlPart& part, dom::Node measure);
 dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int16_t staff, std::int32_t& duration);
-// `position`: the entry's time in the measure.
+// `position`: the entry's time in the measure; `marked`: notations of the
+// measure's items are due at its start, so a hidden rest must carry them.
 dom::Node LoadEntry(Run& run, Entry& entry, Tgf& frame, dom::Node measure, XmlPart& part, std::int16_t staff,
-                    std::int16_t entryIndex, std::int32_t position);
+                    std::int16_t entryIndex, std::int32_t position, bool marked);
 
 // Pitches, noteheads, accidentals (note_elements.cpp).
 dom::Node CreatePitch(Run& run, std::int16_t displacement, std::int16_t alteration, XmlPart& part);

@@ -682,12 +682,12 @@ TEST_F(MeasureItemsTest, TrillLinesMarkTheirOwnNotes) {
   EXPECT_EQ(marks, expected);
 }
 
-// A trill line (with its mark) whose place holds no note is never lost: at
-// a hidden rest (written as `forward`), or inside one, the next note takes
-// it; at a hidden rest that ends the layer, the layer's last note; in a
-// measure of hidden rests only, the staff's next note; on a staff without a
-// frame, or whose frame is empty, the measure rest. Its continues and stop
-// in measure 2 then follow a start (the spanner check of Export() holds).
+// A trill line (with its mark) whose place holds no note keeps its time: a
+// hidden rest it starts at or inside is written as a rest not printed that
+// carries it (a `forward` would hand it to another note), at the layer's
+// end and among hidden rests only too; on a staff without a frame, or whose
+// frame is empty, the measure rest takes it. Its continues and stop in
+// measure 2 then follow a start (the spanner check of Export() holds).
 TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
   struct Case {
     const char* name;
@@ -696,10 +696,10 @@ TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
     const char* expected;
   };
   const Case cases[] = {
-      {"at a hidden rest", "NHNN", 1024, "N F N:trill,start N:continue"},
-      {"inside a hidden rest", "NHNN", 1100, "N F N:trill,start N:continue"},
-      {"hidden rest at the layer's end", "NNNH", 3072, "N N N:trill,start F"},
-      {"hidden rests only", "HHHH", 1024, "F F F F"},
+      {"at a hidden rest", "NHNN", 1024, "N R:trill,start N:continue N:continue"},
+      {"inside a hidden rest", "NHNN", 1100, "N R:trill,start N:continue N:continue"},
+      {"hidden rest at the layer's end", "NNNH", 3072, "N N N R:trill,start"},
+      {"hidden rests only", "HHHH", 1024, "F R:trill,start F F"},
       {"no frame", "", 1024, "R:trill,start"},
       {"empty frame", "-", 1024, "R:trill,start"},
   };

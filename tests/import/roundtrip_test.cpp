@@ -232,11 +232,6 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the host holds a jump (To Coda, D.S. al Coda, Fine), and the coda sign written with it, on its "
           "measure: the export writes it at the measure's end",
           "^part 1 measure \\d+ staff 1: (coda|words \"(To Coda|D\\.S\\. al Coda|Fine)\") at 0, got at 4$"}}}},
-      {"import/trill_at_hidden_rest.xml",
-       {{"marks",
-         {"a hidden rest is written as time passing, which holds no marks: the trill mark and the line's start "
-          "go to the next note",
-          "expected D5 1 voice 1 staff 1 \\| wavy-line, got D5 1 voice 1 staff 1 \\| trill-mark wavy-line$"}}}},
       {"model/three_parts.xml",
        {{"notes",
          {"voice 1 on both staves comes back as two voices: the host's voices are the layers of one staff",
