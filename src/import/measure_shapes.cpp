@@ -46,12 +46,6 @@ constexpr struct {
 // A started wedge, line or shift waiting for its stop.
 bool OpenShape(const MeasureShapeData& r) { return r.ShapeType >= 0 && r.StartMeas > 0; }
 
-// A start at `startEdu` of measure `startMeas` comes at or before a stop at
-// `stopEdu` of `stopMeas`: the stop can close it.
-bool Closes(std::int16_t startMeas, std::int32_t startEdu, std::int16_t stopMeas, std::int32_t stopEdu) {
-  return startMeas < stopMeas || (startMeas == stopMeas && startEdu <= stopEdu);
-}
-
 // The element a log line names for a line left out: its words go with it.
 std::string LineElement(const std::string& kind, const std::string& words) {
   return words.empty() ? kind : kind + " and its words \"" + words + "\"";

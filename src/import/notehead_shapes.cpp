@@ -66,12 +66,6 @@ void LineOfTextLine(Run& run, NoteheadShapeData& r, const std::string& text, boo
   }
 }
 
-// A start at `startElldur` of measure `startMeas` comes at or before a stop
-// at `stopElldur` of `stopMeas`: the stop can close it.
-bool Closes(std::int16_t startMeas, std::int32_t startElldur, std::int16_t stopMeas, std::int32_t stopElldur) {
-  return startMeas < stopMeas || (startMeas == stopMeas && startElldur <= stopElldur);
-}
-
 void ClearStart(NoteheadShapeData& r) {
   r.ShapeType = -1;
   r.StartInst = r.StartMeas = r.StartNote = 0;
@@ -185,14 +179,19 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
       }
       return;
     }
+    // This stop's half, held in `into`.
+    auto holdStop = [&](NoteheadShapeData& into) {
+      into.StopInst = instrument;
+      into.StopMeas = measure;
+      into.StopEntnum = entry.Entnum();
+      into.StopElldur = entry.Elldur();
+      into.StopNote = note;
+      into.StopNumber = part.MeasureNumber();
+    };
     if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
       // A stop still waiting in the record (for a start read later) stays.
       NoteheadShapeData pair = r;
-      pair.StopInst = instrument;
-      pair.StopMeas = measure;
-      pair.StopEntnum = entry.Entnum();
-      pair.StopElldur = entry.Elldur();
-      pair.StopNote = note;
+      holdStop(pair);
       WritePair(run, pair, part, tag);
       ClearStart(r);
       return;
@@ -201,12 +200,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
       CheckShapeMismatch(run, r, tag, number, measure, true);
       SkipStop(r, part, tag);
     }
-    r.StopInst = instrument;
-    r.StopMeas = measure;
-    r.StopEntnum = entry.Entnum();
-    r.StopElldur = entry.Elldur();
-    r.StopNote = note;
-    r.StopNumber = part.MeasureNumber();
+    holdStop(r);
   });
 }
 

@@ -127,12 +127,6 @@ void WriteSlur(Run& run, Entry& entry, const EntryShapeData& r) {
   }
 }
 
-// A start at `startElldur` of measure `startMeas` comes at or before a stop
-// at `stopElldur` of `stopMeas`: the stop can close it.
-bool Closes(std::int16_t startMeas, std::int32_t startElldur, std::int16_t stopMeas, std::int32_t stopElldur) {
-  return startMeas < stopMeas || (startMeas == stopMeas && startElldur <= stopElldur);
-}
-
 // The slur of the start held in `r` and the stop held in `r`: the start's
 // placement, orientation and line win; the stop's stand in where the start
 // has none.
@@ -240,17 +234,22 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
       }
       return;
     }
+    // This stop's half, held in `into`.
+    auto holdStop = [&](EntryShapeData& into) {
+      into.StopInst = instrument;
+      into.StopMeas = measure;
+      into.StopEntnum = entry.Entnum();
+      into.StopElldur = entry.Elldur();
+      into.StopStem = kept;
+      into.StopNumber = part.MeasureNumber();
+      into.StopPlacement = placement;
+      into.StopOrientation = orientation;
+      into.StopDashed = dashed;
+    };
     if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
       // A stop still waiting in the record (for a start read later) stays.
       EntryShapeData pair = r;
-      pair.StopInst = instrument;
-      pair.StopMeas = measure;
-      pair.StopEntnum = entry.Entnum();
-      pair.StopElldur = entry.Elldur();
-      pair.StopStem = kept;
-      pair.StopPlacement = placement;
-      pair.StopOrientation = orientation;
-      pair.StopDashed = dashed;
+      holdStop(pair);
       WriteSlur(run, entry, Paired(pair));
       r.StartStem = pair.StartStem;
       r.StopStem = kept;
@@ -261,15 +260,7 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
       ShowShapeWarning(run, 193, number, r.StopMeas, r.StopInst, measure);
       SkipStop(r, part);
     }
-    r.StopInst = instrument;
-    r.StopMeas = measure;
-    r.StopEntnum = entry.Entnum();
-    r.StopElldur = entry.Elldur();
-    r.StopStem = kept;
-    r.StopNumber = part.MeasureNumber();
-    r.StopPlacement = placement;
-    r.StopOrientation = orientation;
-    r.StopDashed = dashed;
+    holdStop(r);
   });
 }
 

@@ -110,6 +110,13 @@ std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPar
 // start nor a stop, and the real stop still ends it.
 inline bool Continues(const std::string& type) { return type == "continue"; }
 
+// A start at time `startTime` of measure `startMeas` comes at or before a
+// stop at `stopTime` of `stopMeas`: the stop can close it. Every kind of
+// line pairs its halves by this, whatever their order in the file.
+inline bool Closes(std::int16_t startMeas, std::int32_t startTime, std::int16_t stopMeas, std::int32_t stopTime) {
+  return startMeas < stopMeas || (startMeas == stopMeas && startTime <= stopTime);
+}
+
 // ---- Loaders -----------------------------------------------------------------
 
 // One `slur` of a note (slurs.cpp); `stem` is the note's stem text or the
