@@ -30,6 +30,8 @@
 #include "runtime/strings.hpp"
 #include "runtime/win32.hpp"
 
+#include "memory.hpp"
+
 namespace kestrin {
 
 namespace {
@@ -516,6 +518,8 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   int code = c.exitCode(answer);
   if (code == kSuccess && !*answer) code = kFailure;
   if (code != kSuccess) return code;
+  // What memory ran out under may lack anything, though the run went on.
+  if (MemoryRanOut()) return kFailure;
   try {
     Phase phase(settings, "save document");
     host::markSaved(h.document(), today());
