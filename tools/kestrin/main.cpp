@@ -30,7 +30,8 @@ constexpr const char* kFooter =
     "A command whose run wrote to the error log ends with one line on standard\n"
     "error: the marks skipped, the values held at their nearest form, the other\n"
     "notices (when there are any), 1 error when the run was refused, the lines\n"
-    "written and the log's path; --verbose prints the lines themselves before it.\n"
+    "written, the log's path and what the command read; --verbose prints the\n"
+    "lines themselves before it.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (the message says why; \"Out of memory\" when\n"
     "the system refused the memory the command asked for), 2 wrong usage,\n"
@@ -162,7 +163,17 @@ int Run(int argc, char** argv) {
     std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
     return kestrin::kSuccess;
   }
-  const kestrin::LogReport report(settings);
+  // The closing line names what the command read, so that the lines of a
+  // loop over many files tell them apart.
+  std::string input;
+  if (importCmd->parsed()) {
+    for (const std::string& f : imp.files) input += (input.empty() ? "" : ", ") + f;
+  } else if (exportCmd->parsed()) {
+    input = exp.document;
+  } else if (menuCmd->parsed()) {
+    input = menuDoc;
+  }
+  const kestrin::LogReport report(settings, input);
   int code = kestrin::kUsage;
   bool outOfMemory = false;
   try {
