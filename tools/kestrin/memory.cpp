@@ -140,8 +140,7 @@ std::uintmax_t RoomLeft() {
 [[gnu::noinline]] void GrowStack(std::size_t bytes) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   auto* area = static_cast<volatile char*>(alloca(bytes));
-  for (std::size_t at = bytes; at >= page; at -= page) area[at - 1] = 0;
-  area[0] = 0;
+  for (std::size_t at = bytes; at > 0; at -= std::min(at, page)) area[at - 1] = 0;
 }
 
 void GrowHeapInLargePages(std::size_t ahead) {
