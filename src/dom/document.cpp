@@ -71,38 +71,57 @@ std::string excerptAround(const std::string& line, long column) {
   return (first > 0 ? "..." : "") + line.substr(starts[first], to - starts[first]) + (to < line.size() ? "..." : "");
 }
 
-// Line `line` (1-based) of a text, without its line end. Lines end as the
-// parser counts them (`LineEnds`): in LF, CR LF or CR alone (the NULs of a
-// 16-bit encoding between them).
+// Line `line` (1-based) of a text, without its line end, found in the
+// pieces of the text as they come, so that a file is never held whole for
+// it. Lines end as the parser counts them (`LineEnds`): in LF, CR LF or CR
+// alone (the NULs of a 16-bit encoding between them).
+class LineFinder {
+ public:
+  explicit LineFinder(long line) : wanted_(line) {}
+  // Takes the next piece; false once the line is whole.
+  bool take(std::string_view piece) {
+    for (const char c : piece) {
+      if (afterCarriageReturn_) {
+        // The NULs after a CR belong to its line end when an LF follows,
+        // else to the next line, which loses them anyway.
+        if (c == '\0') continue;
+        afterCarriageReturn_ = false;
+        ++current_;
+        if (c == '\n') continue;
+      }
+      if (c == '\r' || c == '\n') {
+        if (current_ == wanted_) return false;
+        if (c == '\r')
+          afterCarriageReturn_ = true;
+        else
+          ++current_;
+      } else if (current_ == wanted_) {
+        text_.push_back(c);
+      }
+    }
+    return true;
+  }
+  // The line as messages show it, which are UTF-8: a file in a 16-bit
+  // encoding loses its NULs, one in an 8-bit encoding is read as Western.
+  std::string text() && {
+    std::string s = std::move(text_);
+    s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+    if (!isUtf8(s)) s = rt::fromAnsi(s, 1252);
+    return s;
+  }
+
+ private:
+  long wanted_;
+  long current_ = 1;
+  bool afterCarriageReturn_ = false;
+  std::string text_;
+};
+
 std::string lineOf(std::string_view text, long line) {
   if (line <= 0) return "";
-  // The end of the line that starts at `from`, and where the next starts.
-  const auto lineEnd = [&](std::size_t from, std::size_t& next) {
-    const std::size_t end = text.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) {
-      next = end;
-      return text.size();
-    }
-    next = end + 1;
-    if (text[end] == '\r') {
-      std::size_t after = next;
-      while (after < text.size() && text[after] == '\0') ++after;
-      if (after < text.size() && text[after] == '\n') next = after + 1;
-    }
-    return end;
-  };
-  std::size_t start = 0;
-  for (long i = 1; i < line; ++i) {
-    lineEnd(start, start);
-    if (start == std::string_view::npos) return "";
-  }
-  std::size_t next = 0;
-  std::string s(text.substr(start, lineEnd(start, next) - start));
-  // The line is shown in messages, which are UTF-8: a file in a 16-bit
-  // encoding loses its NULs, one in an 8-bit encoding is read as Western.
-  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
-  if (!isUtf8(s)) s = rt::fromAnsi(s, 1252);
-  return s;
+  LineFinder finder(line);
+  finder.take(text);
+  return std::move(finder).text();
 }
 
 // The DOCTYPE's external identifiers that a load reads in place of the
@@ -132,14 +151,20 @@ struct Text {
   std::size_t size = 0;
   bool utf8 = false;  // read as UTF-8 whatever its declaration says
 
-  // Line `line` (1-based) for a message; a file is read again for it.
+  // Line `line` (1-based) for a message; a file is read again for it, a
+  // piece at a time.
   std::string line(long line) const {
-    if (!file) return lineOf(memory, line);
+    if (!file || line <= 0) return lineOf(memory, line);
+    LineFinder finder(line);
     try {
-      return lineOf(rt::fs::ReadAllBytes(path), line);
+      rt::fs::ByteReader reader(path);
+      std::array<char, 16384> piece{};
+      while (const std::size_t n = reader.read(piece.data(), piece.size()))
+        if (!finder.take(std::string_view(piece.data(), n))) break;
     } catch (const rt::Error&) {
       return "";
     }
+    return std::move(finder).text();
   }
 };
 
@@ -460,10 +485,14 @@ void noteElement(void* parserContext, const xmlChar* localname, const xmlChar* p
   auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
   if (!ctxt->node) lc->dropBlanks = lc->blanksDroppedWhileRead && dropsBlanksWhileRead(ctxt);
   discardBlanks(*lc);
-  if (lc->elementNames) lc->elementNames->add(localname);
-  if (lc->vocabulary && !lc->undeclared)
-    lc->undeclared = !lc->vocabulary->declares(static_cast<xmlParserCtxtPtr>(parserContext), localname, prefix, uri,
-                                               namespaceCount, namespaces, attributeCount, attributes);
+  const bool noted = fromParser(parserContext, [&] {
+    if (lc->elementNames) lc->elementNames->add(localname);
+    if (lc->vocabulary && !lc->undeclared)
+      lc->undeclared = !lc->vocabulary->declares(ctxt, localname, prefix, uri, namespaceCount, namespaces,
+                                                 attributeCount, attributes);
+    return true;
+  });
+  if (!noted) return;
   ++lc->elements;
   lc->parserStartElement(parserContext, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                          defaultedCount, attributes);
@@ -575,7 +604,8 @@ void noteCharacters(void* parserContext, const xmlChar* text, int length) {
   xmlNodePtr holder = ctxt->node ? ctxt->node->last : nullptr;
   if (lc->dropBlanks) {
     if (blank && (!holder || holder->type != XML_TEXT_NODE)) {
-      lc->blanks.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+      fromParser(parserContext,
+                 [&] { lc->blanks.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
       return;
     }
     flushBlanks(*lc, parserContext);
@@ -625,7 +655,7 @@ bool report(LoadContext& lc, const LoadProgress& progress) {
   try {
     if (!(*lc.progress)(progress)) lc.stopped = true;
   } catch (...) {
-    lc.listenerError = std::current_exception();
+    lc.raised = std::current_exception();
     lc.stopped = true;
   }
   return !lc.stopped;
@@ -699,6 +729,7 @@ ParseError validate(xmlDocPtr d, const Text& source, const std::string& url, boo
     if (!v) throw std::bad_alloc();
     ok = validateDocument(v, d, lc);
     xmlFreeValidCtxt(v);
+    capture.raiseIfOutOfMemory();
     if (d->refs) {
       // The check's table of references points at attributes that later
       // edits may free; a load without validation has none either.
@@ -767,7 +798,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   // A document only read keeps short texts inside their nodes.
   if (!s.keepLayout) options |= XML_PARSE_COMPACT;
 
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+  xmlParserCtxtPtr ctxt = parser.get();
   if (!ctxt) throw std::bad_alloc();
   ctxt->sax->resolveEntity = resolveEntity;
   ctxt->sax->entityDecl = entityDecl;
@@ -827,7 +859,11 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     bool unreadable = false;
     static int pull(void* self, char* buffer, int length) {
       auto& f = *static_cast<Feed*>(self);
-      return f.lineEnds.pull(buffer, length, [&f](char* to, int size) { return f.read(to, size); });
+      // (Nothing answered stops the parse as an unreadable text would.)
+      const std::optional<int> got = fromParser(nullptr, [&]() -> std::optional<int> {
+        return f.lineEnds.pull(buffer, length, [&f](char* to, int size) { return f.read(to, size); });
+      });
+      return got.value_or(-1);
     }
     // The text's own bytes, as they come.
     int read(char* buffer, int length) {
@@ -852,20 +888,23 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     }
   } feed{text, lc, LineEnds(text.utf8)};
   // Text handed over in memory is already UTF-8, whatever its declaration says.
-  xmlDocPtr d = xmlCtxtReadIO(ctxt, &Feed::pull, nullptr, &feed, base.empty() ? nullptr : base.c_str(),
-                              text.utf8 ? "UTF-8" : nullptr, options);
-  xmlFreeParserCtxt(ctxt);
+  // The tree is freed on every way out but the one that hands it over.
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> d(
+      xmlCtxtReadIO(ctxt, &Feed::pull, nullptr, &feed, base.empty() ? nullptr : base.c_str(),
+                    text.utf8 ? "UTF-8" : nullptr, options),
+      &xmlFreeDoc);
+  parser.reset();
+  // A parse that ran out of memory may hand back part of the tree as if it
+  // were all of it, or an error that is none of the text's.
+  capture.raiseIfOutOfMemory();
 
   auto fail = [&](ParseError pe) {
-    if (d) xmlFreeDoc(d);
+    d.reset();
     pe.srcText = excerptAround(pe.srcText, pe.linepos);
     out.error = std::move(pe);
     return std::move(out);
   };
-  if (lc.listenerError) {
-    if (d) xmlFreeDoc(d);
-    std::rethrow_exception(lc.listenerError);
-  }
+  if (lc.raised) std::rethrow_exception(lc.raised);
   if (lc.stopped) return fail(aborted(url));
   if (feed.unreadable) return fail(unreadable(text.path, url, rt::runtimeError(rt::err::PathFileAccess)));
 
@@ -906,7 +945,7 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   // is read again with it, as a load that keeps its layout reads it (and
   // then it is taken out after the parse).
   const auto readAgainWithBlanks = [&]() -> Outcome {
-    xmlFreeDoc(d);
+    d.reset();
     Settings again = s;
     again.dropWhileRead = false;
     if (!text.file) return parse(text, url, again);
@@ -923,7 +962,7 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     return parse(reread, url, again);
   };
   if (lc.textNode && lc.textBlank) lc.blankText = true;
-  const bool entities = hasGeneralEntities(d);
+  const bool entities = hasGeneralEntities(d.get());
   if (s.validate && !s.prologOnly && d->intSubset) {
     if (const auto* e = capture.undeclaredEntity()) {
       ParseError pe;
@@ -937,11 +976,8 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     }
     // White space in the tree may stand alone in an element declared EMPTY,
     // which the check must not take for content.
-    ParseError pe = validate(d, text, url, entities || lc.undeclared || lc.blankText, lc);
-    if (lc.listenerError) {
-      xmlFreeDoc(d);
-      std::rethrow_exception(lc.listenerError);
-    }
+    ParseError pe = validate(d.get(), text, url, entities || lc.undeclared || lc.blankText, lc);
+    if (lc.raised) std::rethrow_exception(lc.raised);
     if (lc.stopped) return fail(aborted(url));
     // A refusal lists the children it met, white space among them.
     if (pe.errorCode != 0 && lc.blanksDropped > 0) return readAgainWithBlanks();
@@ -954,7 +990,7 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   const bool mayOverExpand = entities || 5 * text.size + lc.defaults > expansionBound(text.size);
   // The measure counts the white space too.
   if (mayOverExpand && lc.blanksDropped > 0) return readAgainWithBlanks();
-  if (xmlNodePtr over = mayOverExpand ? overExpanded(d, expansionBound(text.size)) : nullptr) {
+  if (xmlNodePtr over = mayOverExpand ? overExpanded(d.get(), expansionBound(text.size)) : nullptr) {
     ParseError pe;
     pe.errorCode = code::kNotWellFormed;
     pe.url = url;
@@ -970,10 +1006,10 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
     return fail(pe);
   }
   if (!s.preserveWhiteSpace && (entities || lc.blankText))
-    dropWhitespace(asNode(d), s.keepLayout ? &out.ghosts : nullptr);
+    dropWhitespace(asNode(d.get()), s.keepLayout ? &out.ghosts : nullptr);
   // Elements copied from entities are not the parser's own: no names are known.
   if (entities) out.names.reset();
-  out.doc = d;
+  out.doc = d.release();
   return out;
 }
 
@@ -1485,6 +1521,7 @@ void Document::transformNodeToObject(const Node& source, Document& result) const
   r.styleDoc = xmlCopyDoc(doc_->doc, 1);
   if (!r.styleDoc) throw std::bad_alloc();
   r.style = xsltParseStylesheetDoc(r.styleDoc);
+  capture.raiseIfOutOfMemory();
   if (!r.style) transformFailed(describe(capture, "the stylesheet is not valid"));
   r.styleDoc = nullptr;
 
@@ -1511,6 +1548,8 @@ void Document::transformNodeToObject(const Node& source, Document& result) const
     ~Scope() { detail::currentLoad() = saved; }
   } scope(&lc);
   r.result = xsltApplyStylesheetUser(r.style, r.source, nullptr, nullptr, nullptr, r.ctxt);
+  capture.raiseIfOutOfMemory();
+  if (lc.raised) std::rethrow_exception(lc.raised);
   if (!r.result || r.ctxt->state != XSLT_STATE_OK) transformFailed(describe(capture, "the stylesheet stopped"));
 
   // The result must be a document: exactly one element at the top, no text.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -273,7 +274,9 @@ struct LoadContext {
   std::uint64_t bytes = 0;
   std::uint64_t elements = 0;  // started by the parse
   bool stopped = false;        // the listener stopped the load (or raised)
-  std::exception_ptr listenerError;
+  // What the listener or a callback of the parse raised (running out of
+  // memory), raised again by the load once the parser is gone.
+  std::exception_ptr raised;
 };
 // The parser's element start, counting the default attribute values it adds
 // and stopping the parser once they pass `defaultsBound`.
@@ -281,6 +284,21 @@ void countDefaults(void* parserContext, const xmlChar* localname, const xmlChar*
                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                    const xmlChar** attributes);
 LoadContext*& currentLoad();
+
+// Runs the work of a callback of the parser: nothing may be thrown through
+// libxml2, so what the work raises is kept for the current load to raise
+// once the parser is gone, the parse stops (`parserContext`, when there is
+// one) and the callback answers nothing.
+template <class F>
+auto fromParser(void* parserContext, F&& work) noexcept -> decltype(work()) {
+  try {
+    return work();
+  } catch (...) {
+    if (LoadContext* lc = currentLoad(); lc && !lc->raised) lc->raised = std::current_exception();
+    if (parserContext) xmlStopParser(static_cast<xmlParserCtxtPtr>(parserContext));
+    if constexpr (!std::is_void_v<decltype(work())>) return {};
+  }
+}
 
 }  // namespace dom::detail
 
@@ -320,6 +338,14 @@ class LineEnds {
 
 // Runs a libxml2 call with its error messages collected instead of printed;
 // `first` answers the first error (level error or fatal) seen.
+//
+// libxml2 tells that it ran out of memory as an error like any other and
+// may go on, so that a parse ends with part of the tree as if it were the
+// whole, and a check or a search with a wrong answer: `outOfMemory` says
+// whether it did while the capture was in force (or the capture itself
+// could not keep a message), and then what the call made is not to be
+// trusted: `raiseIfOutOfMemory` raises std::bad_alloc, which reaches the
+// user as "Out of memory". The callbacks never raise through libxml2.
 class ErrorCapture {
  public:
   ErrorCapture();
@@ -343,6 +369,8 @@ class ErrorCapture {
   const Entry* undeclaredEntity() const { return haveUndeclared_ ? &undeclared_ : nullptr; }
   // Messages that arrived through the generic (printf-style) channels.
   const std::string& generic() const { return generic_; }
+  bool outOfMemory() const { return outOfMemory_; }
+  void raiseIfOutOfMemory() const;
 
   static void structured(void* self, xmlErrorPtr error);
   static void genericChannel(void* self, const char* fmt, ...);
@@ -353,6 +381,7 @@ class ErrorCapture {
   bool haveUndeclared_ = false;
   Entry undeclared_;
   std::string generic_;
+  bool outOfMemory_ = false;
   xmlStructuredErrorFunc savedStructured_;
   void* savedStructuredCtx_;
   xmlGenericErrorFunc savedGeneric_;

@@ -631,6 +631,17 @@ std::vector<xmlNodePtr> evaluate(xmlNodePtr context, std::string_view xpath) {
   thread_local XPathCache cache;
   xmlXPathContextPtr ctx = cache.context();
   xmlXPathObjectPtr obj = nullptr;
+  // A search tells the context of its errors (running out of memory among
+  // them) and nothing else: they go to the capture.
+  ctx->error = &detail::ErrorCapture::structured;
+  ctx->userData = &capture;
+  struct Unhooked {
+    xmlXPathContextPtr ctx;
+    ~Unhooked() {
+      ctx->error = nullptr;
+      ctx->userData = nullptr;
+    }
+  } unhooked{ctx};
   if (xmlXPathCompExprPtr c = cache.compiled(expr)) {
     ctx->doc = d;
     ctx->node = context;
@@ -639,6 +650,10 @@ std::vector<xmlNodePtr> evaluate(xmlNodePtr context, std::string_view xpath) {
     obj = xmlXPathCompiledEval(c, ctx);
     ctx->doc = nullptr;
     ctx->node = nullptr;
+  }
+  if (capture.outOfMemory()) {
+    if (obj) xmlXPathFreeObject(obj);
+    throw std::bad_alloc();
   }
   if (!obj) {
     std::string why = capture.first() ? capture.first()->message : std::string("invalid expression");

@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "dom/internal.hpp"
@@ -95,7 +98,7 @@ void refuse(const std::string& what, const std::string& why) {
   }
 }
 
-xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr ctxt) {
+xmlParserInputPtr readDefinition(const char* url, const char* publicId, xmlParserCtxtPtr ctxt) {
   LoadContext* lc = currentLoad();
   // A text read as `xml()` writes it holds no reference to an external
   // parameter entity in its internal subset: there is nothing to read.
@@ -135,6 +138,10 @@ xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr
   xmlFree(const_cast<char*>(in->filename));
   in->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(uri.c_str())));
   return in;
+}
+
+xmlParserInputPtr loader(const char* url, const char* publicId, xmlParserCtxtPtr ctxt) {
+  return fromParser(ctxt, [&] { return readDefinition(url, publicId, ctxt); });
 }
 
 xsltSecurityPrefsPtr makePrefs() {
@@ -185,8 +192,9 @@ xmlParserInputPtr resolveEntity(void* parserContext, const xmlChar* publicId, co
   auto* ctxt = static_cast<xmlParserCtxtPtr>(parserContext);
   const char* pub = reinterpret_cast<const char*>(publicId);
   if (!systemId) return xmlLoadExternalEntity(nullptr, pub, ctxt);
-  std::string target = resolveTarget(ctxt, reinterpret_cast<const char*>(systemId));
-  return xmlLoadExternalEntity(target.c_str(), pub, ctxt);
+  const std::optional<std::string> target =
+      fromParser(parserContext, [&] { return std::optional(resolveTarget(ctxt, reinterpret_cast<const char*>(systemId))); });
+  return target ? xmlLoadExternalEntity(target->c_str(), pub, ctxt) : nullptr;
 }
 
 void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
@@ -200,9 +208,11 @@ void entityDecl(void* parserContext, const xmlChar* name, int type, const xmlCha
   const bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
   xmlEntityPtr ent = parameter ? xmlGetParameterEntity(ctxt->myDoc, name) : xmlGetDocEntity(ctxt->myDoc, name);
   if (!ent || ent->URI || !ent->SystemID) return;
-  std::string target = resolveTarget(ctxt, reinterpret_cast<const char*>(systemId));
-  if (!hasScheme(target)) target = fileUri(target);
-  ent->URI = xmlStrdup(reinterpret_cast<const xmlChar*>(target.c_str()));
+  fromParser(parserContext, [&] {
+    std::string target = resolveTarget(ctxt, reinterpret_cast<const char*>(systemId));
+    if (!hasScheme(target)) target = fileUri(target);
+    ent->URI = xmlStrdup(reinterpret_cast<const xmlChar*>(target.c_str()));
+  });
 }
 
 xsltSecurityPrefsPtr securityPrefs() {
@@ -223,6 +233,12 @@ bool insideDtdFolder(const std::string& path, std::string& resolved) {
   return true;
 }
 
+namespace {
+// What libxml2 says outside a capture is not printed: a tree edit or a save
+// that fails (for want of memory) raises the DOM's own error, which says so.
+void unheard(void*, const char*, ...) {}
+}  // namespace
+
 void initialise() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -230,6 +246,8 @@ void initialise() {
     xsltInit();
     xmlSetExternalEntityLoader(loader);
     xsltSetDefaultSecurityPrefs(securityPrefs());
+    xmlThrDefSetGenericErrorFunc(nullptr, unheard);
+    xmlSetGenericErrorFunc(nullptr, unheard);
   });
 }
 
@@ -247,35 +265,48 @@ ErrorCapture::~ErrorCapture() {
   xmlSetGenericErrorFunc(savedGenericCtx_, savedGeneric_);
 }
 
+void ErrorCapture::raiseIfOutOfMemory() const {
+  if (outOfMemory_) throw std::bad_alloc();
+}
+
 void ErrorCapture::structured(void* self, xmlErrorPtr e) {
   auto* c = static_cast<ErrorCapture*>(self);
   if (!e) return;
-  Entry entry;
-  entry.domain = e->domain;
-  entry.code = e->code;
-  entry.level = e->level;
-  entry.message = e->message ? e->message : "";
-  while (!entry.message.empty() && (entry.message.back() == '\n' || entry.message.back() == '\r'))
-    entry.message.pop_back();
-  entry.file = e->file ? e->file : "";
-  entry.line = e->line;
-  entry.column = e->int2;
-  entry.node = static_cast<xmlNodePtr>(e->node);
-  if (e->code == XML_WAR_UNDECLARED_ENTITY) {
-    // Reported as recoverable when the document names definitions that were
-    // not read; the validating load decides what it means.
-    if (!c->haveUndeclared_) {
-      c->undeclared_ = entry;
-      c->haveUndeclared_ = true;
-    }
+  if (e->code == XML_ERR_NO_MEMORY || e->code == XML_XPATH_MEMORY_ERROR) {
+    c->outOfMemory_ = true;
     return;
   }
-  if (e->level == XML_ERR_WARNING) return;
-  if (!c->have_ || (entry.level == XML_ERR_FATAL && c->first_.level != XML_ERR_FATAL)) {
-    // A fatal error outranks an earlier recoverable one: it is what stopped
-    // the parse.
-    c->first_ = entry;
-    c->have_ = true;
+  try {
+    Entry entry;
+    entry.domain = e->domain;
+    entry.code = e->code;
+    entry.level = e->level;
+    entry.message = e->message ? e->message : "";
+    while (!entry.message.empty() && (entry.message.back() == '\n' || entry.message.back() == '\r'))
+      entry.message.pop_back();
+    entry.file = e->file ? e->file : "";
+    entry.line = e->line;
+    entry.column = e->int2;
+    entry.node = static_cast<xmlNodePtr>(e->node);
+    if (e->code == XML_WAR_UNDECLARED_ENTITY) {
+      // Reported as recoverable when the document names definitions that were
+      // not read; the validating load decides what it means.
+      if (!c->haveUndeclared_) {
+        c->undeclared_ = std::move(entry);
+        c->haveUndeclared_ = true;
+      }
+      return;
+    }
+    if (e->level == XML_ERR_WARNING) return;
+    if (!c->have_ || (entry.level == XML_ERR_FATAL && c->first_.level != XML_ERR_FATAL)) {
+      // A fatal error outranks an earlier recoverable one: it is what stopped
+      // the parse.
+      c->first_ = std::move(entry);
+      c->have_ = true;
+    }
+  } catch (...) {
+    // A message not kept for want of memory: the call is not trusted either.
+    c->outOfMemory_ = true;
   }
 }
 
@@ -286,7 +317,11 @@ void ErrorCapture::genericChannel(void* self, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  c->generic_ += buf;
+  try {
+    c->generic_ += buf;
+  } catch (...) {
+    c->outOfMemory_ = true;
+  }
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/codepage.hpp"
 #include "runtime/error.hpp"
@@ -33,6 +34,7 @@ std::size_t lastSeparator(std::string_view path) {
     case EROFS: raiseRuntime(err::PermissionDenied);
     case EISDIR: raiseRuntime(err::PathFileAccess);
     case ENAMETOOLONG: raiseRuntime(err::BadFileName);
+    case ENOMEM: throw std::bad_alloc();  // out of memory, as for a refused allocation
     default: raiseRuntime(err::PathFileAccess);
   }
 }

@@ -12,6 +12,23 @@
 #include <sstream>
 #include <vector>
 
+#include <libxml/xmlmemory.h>
+#include <libxml/xpathInternals.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRIN_LEAK_CHECKER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_LEAK_CHECKER
+#endif
+#endif
+#ifdef KESTRIN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "dom/dom.hpp"
 #include "runtime/error.hpp"
 #include "runtime/fs.hpp"
@@ -1027,6 +1044,140 @@ TEST(DomSave, TextBrokenAtTagsLeavesWhatAReloadMightChangeToTheLongWay) {
     EXPECT_FALSE(parsed(text).xmlBrokenAtTags().has_value());
   }
   EXPECT_FALSE(fresh().xmlBrokenAtTags().has_value());  // no element
+}
+
+// ------------------------------------------------------ running out of memory
+
+// libxml2's allocations refused from the n-th on, for the life of the object.
+// libxml2 2.9 reads through a null pointer when the two blocks a search
+// starts with (its evaluation context and value stack) are refused: a fault
+// of the library that no caller can mend; a real allocator hands them the
+// blocks the previous search freed. `sparing` lets such blocks through.
+class RefusedAfter {
+ public:
+  explicit RefusedAfter(long n, bool sparing = false) {
+    xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+    left() = n;
+    spare() = sparing;
+    xmlMemSetup(free_, &Malloc, &Realloc, &Strdup);
+  }
+  ~RefusedAfter() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+  RefusedAfter(const RefusedAfter&) = delete;
+  RefusedAfter& operator=(const RefusedAfter&) = delete;
+  // Whether a request was refused.
+  static bool refused() { return left() < 0; }
+
+ private:
+  static long& left() {
+    static long n = 0;
+    return n;
+  }
+  static bool& spare() {
+    static bool on = false;
+    return on;
+  }
+  static bool give(std::size_t size) {
+    if (spare() && (size == sizeof(xmlXPathParserContext) || size == 10 * sizeof(xmlXPathObjectPtr))) return true;
+    return --left() >= 0;
+  }
+  static void* Malloc(std::size_t size) { return give(size) ? std::malloc(size) : nullptr; }
+  static void* Realloc(void* p, std::size_t size) { return give(size) ? std::realloc(p, size) : nullptr; }
+  static char* Strdup(const char* text) { return give(std::strlen(text) + 1) ? ::strdup(text) : nullptr; }
+  xmlFreeFunc free_ = nullptr;
+  xmlMallocFunc malloc_ = nullptr;
+  xmlReallocFunc realloc_ = nullptr;
+  xmlStrdupFunc strdup_ = nullptr;
+};
+
+// libxml2 2.9 leaks part of a search it gives up for want of memory (node
+// sets it was filling): not ours to mend, and not reported while this
+// object lives, under the leak checker.
+struct LibraryLeaksUnreported {
+#ifdef KESTRIN_LEAK_CHECKER
+  LibraryLeaksUnreported() { __lsan_disable(); }
+  ~LibraryLeaksUnreported() { __lsan_enable(); }
+#endif
+};
+
+// A load or a search that runs out of memory part way raises std::bad_alloc
+// (the user reads "Out of memory"): never part of the tree as if it were all
+// of it, a wrong answer, or an error that is none of the text's, whichever
+// request is refused.
+TEST_F(TempDir, RunningOutOfMemoryRaisesAndNeverAnswersWrong) {
+  std::string text = "<!DOCTYPE score [<!ELEMENT score (part+)><!ELEMENT part (note+)><!ELEMENT note (#PCDATA)>"
+                     "<!ATTLIST part id ID #REQUIRED>]>\n<score>\n";
+  for (int p = 1; p <= 3; ++p) {
+    text += "<part id=\"P" + std::to_string(p) + "\">";
+    for (int n = 0; n < 20; ++n) text += "<note>c</note>\n";
+    text += "</part>\n";
+  }
+  text += "</score>\n";
+  const std::string file = write("score.xml", text);
+  struct Use {
+    const char* name;
+    bool search;
+    std::function<bool(Document&, long)> under;  // with requests refused
+  };
+  const Use uses[] = {
+      {"load", false, [&](Document& d, long) { return d.load(file); }},
+      {"load text", false, [&](Document& d, long) { return d.loadXML(text); }},
+      // An expression of its own each time, compiled with requests refused.
+      {"search", true, [](Document& d, long n) {
+         return d.selectNodes("score/part/note[" + std::to_string(n) + " >= 0]").length() == 60;
+       }},
+  };
+  (void)parsed(text).selectNodes("//note");  // what every search shares is made
+  for (const Use& use : uses) {
+    SCOPED_TRACE(use.name);
+    bool whole = false, raised = false;
+    for (long n = 0; !whole; ++n) {
+      ASSERT_LT(n, 100000);
+      Document d = fresh();
+      d.validateOnParse = true;
+      if (use.search) {
+        ASSERT_TRUE(d.loadXML(text));
+      }
+      bool answer = false;
+      {
+        std::optional<LibraryLeaksUnreported> leaks;
+        if (use.search) leaks.emplace();
+        RefusedAfter limit(n, use.search);
+        try {
+          answer = use.under(d, n);
+        } catch (const std::bad_alloc&) {
+          raised = true;
+          continue;
+        }
+        whole = !RefusedAfter::refused();
+      }
+      // A request refused without a raise is one libxml2 did without.
+      ASSERT_TRUE(answer) << "requests given: " << n << "; " << d.parseError().reason;
+      EXPECT_EQ(d.selectNodes("//note").length(), 60) << "requests given: " << n;
+    }
+    EXPECT_TRUE(raised);
+  }
+}
+
+// A faulty line is found in the file read again a piece at a time, its line
+// end (CR LF, in one or two bytes a character) wherever the pieces cut it.
+TEST_F(TempDir, TheQuotedLineIsFoundInTheFileWhereverItsPiecesEnd) {
+  for (const bool wide : {false, true}) {
+    for (std::size_t padding = 0; padding < 12; ++padding) {
+      SCOPED_TRACE((wide ? "UTF-16, padding " : "UTF-8, padding ") + std::to_string(padding));
+      std::string text = "<a" + std::string(padding, ' ') + ">\r\n";
+      for (int i = 0; i < 2000; ++i) text += "<b>note</b>\r\n";
+      text += "<b>fault</c>\r\n</a>\r\n";
+      std::string bytes = text;
+      if (wide) {
+        bytes = "\xFF\xFE";
+        for (const char c : text) bytes += std::string{c, '\0'};
+      }
+      Document d = fresh();
+      ASSERT_FALSE(d.load(write("long.xml", bytes)));
+      EXPECT_EQ(d.parseError().line, 2002);
+      EXPECT_EQ(d.parseError().srcText, "<b>fault</c>");
+    }
+  }
 }
 
 TEST_F(TempDir, SaveIntoMissingFolderRaisesAndWritesNothing) {

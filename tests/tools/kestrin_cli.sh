@@ -307,10 +307,10 @@ while [ ${#long} -le 1100 ]; do long="$long/$(printf 'f%.0s' $(seq 200))"; done
 mkdir -p "$long"
 expect 0 "long folder stored" "$kestrin" export minuet.doc -o "$long/out.xml"
 has "$XDG_CONFIG_HOME/kestrin/settings" '"ExOD"=sz:"'"$long"'"' "long folder stored"
-for cmd in "export minuet.doc -o after-long.xml" "import $examples/minuet.xml -o after-long.doc"; do
-  # shellcheck disable=SC2086
-  expect 0 "after a long folder: $cmd" "$kestrin" $cmd
-done
+expect 0 "after a long folder: export" "$kestrin" export minuet.doc -o after-long.xml
+# The closing line names the document an export read.
+has err "in the log $XDG_STATE_HOME/kestrin/KestrinError.log; read minuet.doc" "after a long folder: export"
+expect 0 "after a long folder: import" "$kestrin" import "$examples/minuet.xml" -o after-long.doc
 has "$XDG_STATE_HOME/kestrin/KestrinError.log" "Could not read string registry value ExOD" "after a long folder"
 # ... and a settings file that cannot be written (read-only; for the super
 # user, who may write it all the same, its folder is mounted read-only).
@@ -421,6 +421,20 @@ has err "kestrin: notice: $work/lossy-foreign.xml: its DOCTYPE names definitions
 has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 4 lines in the log $log" "summary with a remark"
 expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
 lacks err "in the log" "no summary"
+# The closing line names what the run read, after the counts (where scripts
+# read them): the lines of a loop over several songs tell them apart, and
+# a MuseData import names its parts, or the folder given.
+for song in "$lossy" lossy-foreign.xml; do
+  expect 0 "summary names $song" "$kestrin" import "$song" -o named.doc --force
+  has err "kestrin: 2 marks skipped, 1 value held" "summary names $song"
+  has err "lines in the log $log; read $song" "summary names $song"
+done
+expect 0 "summary names the parts" "$kestrin" import "$examples/duet/violin.msd" "$examples/duet/cello.msd" \
+  -o named.doc --force
+has err "in the log $log; read $examples/duet/violin.msd, $examples/duet/cello.msd" "summary names the parts"
+expect 0 "summary names the folder" "$kestrin" import "$examples/duet" -o named.doc --force
+has err "in the log $log; read $examples/duet" "summary names the folder"
+lacks err "violin.msd" "summary names the folder"
 # Counts of what happened: an offset past what the host holds keeps its mark
 # where it is written, a value held and nothing else (no internal error
 # beside it); a run refused part of the way is one error, whatever it logged.

@@ -1,29 +1,20 @@
 // kestrin: the command-line host. It stands where the notation program
 // stands: it opens a document file, runs the plug-in's menu commands and
 // answers the plug-in's dialogs and message boxes from its options.
-#include <libxml/xmlmemory.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/version.hpp"
 #include "host/document.hpp"
 #include "runtime/language.hpp"
+#include "memory.hpp"
 #include "session.hpp"
 
 namespace {
@@ -39,9 +30,11 @@ constexpr const char* kFooter =
     "A command whose run wrote to the error log ends with one line on standard\n"
     "error: the marks skipped, the values held at their nearest form, the other\n"
     "notices (when there are any), 1 error when the run was refused, the lines\n"
-    "written and the log's path; --verbose prints the lines themselves before it.\n"
+    "written, the log's path and what the command read; --verbose prints the\n"
+    "lines themselves before it.\n"
     "\n"
-    "Exit codes: 0 success, 1 failure (the message says why), 2 wrong usage,\n"
+    "Exit codes: 0 success, 1 failure (the message says why; \"Out of memory\" when\n"
+    "the system refused the memory the command asked for), 2 wrong usage,\n"
     "3 cancelled (a question answered No).";
 
 // --part names a part by its place in the score, from 1 (the plug-in would
@@ -53,113 +46,6 @@ const CLI::Validator kPartNumber(
       return {};
     },
     "NUMBER");
-
-// A conversion builds a tree and a document of many small blocks, touched
-// once each; page by page, faulting them in costs about as much as the
-// conversion itself. The heap is grown ahead in one stretch that the kernel
-// may back with large pages, and kept: the blocks then fault in hundreds of
-// times less often. The stretch is what the command is likely to reach, from
-// the size of what it reads (`HeapAhead`), between 96 MB and 1 GB, and then
-// the heap grows 96 MB at a time; where the kernel does not take the advice
-// nothing changes but the heap's reserve.
-//
-// The reserve must never make a run fail that succeeds without it. Under a
-// limit on the process's address space or data (`ulimit -v`, `ulimit -d`)
-// the stretch is at most half of what the limit leaves, and none where that
-// is less than the least stretch; a stretch the system refuses is not asked
-// for again in smaller pieces (the heap then grows as the allocator's own
-// settings have it); and once a request is refused while the heap grows in
-// large steps, the unused stretch goes back to the system and the request
-// is made again in the allocator's own small steps (`GrowInSmallSteps`,
-// through the handler of `new` and libxml2's allocation functions).
-constexpr std::size_t kLeastStretch = std::size_t{96} << 20;
-// The allocator's own settings (glibc's defaults for the top pad, the trim
-// and the mapping thresholds).
-constexpr int kSmallStep = 128 * 1024;
-
-// Whether the heap grows in large steps: from a reserve taken until a
-// request is refused.
-bool largeSteps = false;
-
-// Back to small steps, the unused stretch given back; false when the heap
-// already grows in small steps (nothing more to give back).
-bool GrowInSmallSteps() {
-  if (!largeSteps) return false;
-  largeSteps = false;
-  mallopt(M_TOP_PAD, kSmallStep);
-  mallopt(M_TRIM_THRESHOLD, kSmallStep);
-  mallopt(M_MMAP_THRESHOLD, kSmallStep);
-  malloc_trim(0);
-  return true;
-}
-
-// `new`: a refused request is made again in small steps, once.
-void RetryInSmallSteps() {
-  if (!GrowInSmallSteps()) throw std::bad_alloc();
-}
-
-// libxml2's blocks (the score's tree, most of a run's heap) likewise.
-void* XmlMallocRetrying(std::size_t size) {
-  void* block = std::malloc(size);
-  if (!block && GrowInSmallSteps()) block = std::malloc(size);
-  return block;
-}
-void* XmlReallocRetrying(void* old, std::size_t size) {
-  // (A refused realloc leaves the old block as it was.)
-  for (bool again = true;; again = false) {
-    void* block = std::realloc(old, size);
-    if (block || size == 0 || !again || !GrowInSmallSteps()) return block;
-  }
-}
-char* XmlStrdupRetrying(const char* text) {
-  char* copy = strdup(text);
-  if (!copy && GrowInSmallSteps()) copy = strdup(text);
-  return copy;
-}
-
-// What the limits on the process's address space and data leave it, in
-// bytes; the most a size holds where nothing limits them.
-std::uintmax_t RoomLeft() {
-  std::uintmax_t room = std::numeric_limits<std::uintmax_t>::max();
-  // Pages of address space in use, and of data and stack.
-  std::uintmax_t size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
-  std::ifstream("/proc/self/statm") >> size >> resident >> shared >> text >> library >> data;
-  const auto page = static_cast<std::uintmax_t>(sysconf(_SC_PAGESIZE));
-  for (const auto& [resource, pages] : {std::pair{RLIMIT_AS, size}, std::pair{RLIMIT_DATA, data}}) {
-    rlimit limit{};
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
-    const std::uintmax_t used = pages * page;
-    room = std::min<std::uintmax_t>(room, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
-  }
-  return room;
-}
-
-void GrowHeapInLargePages(std::size_t ahead) {
-  constexpr std::size_t kMost = std::size_t{1} << 30;
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  ahead = static_cast<std::size_t>(
-      std::min<std::uintmax_t>(std::clamp(ahead, kLeastStretch, kMost), RoomLeft() / 2));
-  if (ahead < kLeastStretch) return;
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLeastStretch));
-  // Nothing of the stretch goes back to the system while it is unused.
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(ahead + kLeastStretch));
-  mallopt(M_TOP_PAD, static_cast<int>(ahead));
-  largeSteps = true;
-  void* block = std::malloc(kLargePage);
-  if (!block) {
-    GrowInSmallSteps();
-    return;
-  }
-  // Later growth goes on in steps of the least stretch while the system
-  // gives them.
-  mallopt(M_TOP_PAD, static_cast<int>(kLeastStretch));
-  std::set_new_handler(RetryInSmallSteps);
-  xmlMemSetup(std::free, XmlMallocRetrying, XmlReallocRetrying, XmlStrdupRetrying);
-  const auto from = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  std::free(block);
-}
 
 // The bytes of a file, or of the files of a folder; 0 when it cannot be read.
 std::uintmax_t BytesOf(const std::string& path) {
@@ -191,9 +77,7 @@ std::size_t HeapAhead(const CLI::App* importCmd, const kestrin::ImportOptions& i
   return static_cast<std::size_t>(std::min<std::uintmax_t>(bytes * perByte, std::uintmax_t{1} << 40));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"kestrin: runs the Quavrel plug-in on host documents, as the notation program does."};
   app.footer(kFooter);
   app.require_subcommand(0, 1);
@@ -268,7 +152,7 @@ int main(int argc, char** argv) {
     std::cerr << "kestrin: " << e.what() << "\n(kestrin --help shows the usage)\n";
     return kestrin::kUsage;
   }
-  GrowHeapInLargePages(HeapAhead(importCmd, imp, exportCmd, exp));
+  kestrin::PrepareMemory(HeapAhead(importCmd, imp, exportCmd, exp));
   if (!language.empty()) rt::setLanguageOverride(*rt::languageFromName(language));
   if (version) {
     // With a command it would either be passed over or pass over the command.
@@ -279,19 +163,53 @@ int main(int argc, char** argv) {
     std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
     return kestrin::kSuccess;
   }
-  const kestrin::LogReport report(settings);
-  int code = kestrin::kUsage;
+  // The closing line names what the command read, so that the lines of a
+  // loop over many files tell them apart.
+  std::string input;
   if (importCmd->parsed()) {
-    code = kestrin::runImport(imp, settings);
+    for (const std::string& f : imp.files) input += (input.empty() ? "" : ", ") + f;
   } else if (exportCmd->parsed()) {
-    code = kestrin::runExport(exp, settings);
+    input = exp.document;
   } else if (menuCmd->parsed()) {
-    code = kestrin::runMenu(menuDoc, settings);
-  } else if (aboutCmd->parsed()) {
-    code = kestrin::runAbout(openSite, settings);
-  } else {
-    std::cerr << app.help();
+    input = menuDoc;
+  }
+  const kestrin::LogReport report(settings, input);
+  int code = kestrin::kUsage;
+  bool outOfMemory = false;
+  try {
+    if (importCmd->parsed()) {
+      code = kestrin::runImport(imp, settings);
+    } else if (exportCmd->parsed()) {
+      code = kestrin::runExport(exp, settings);
+    } else if (menuCmd->parsed()) {
+      code = kestrin::runMenu(menuDoc, settings);
+    } else if (aboutCmd->parsed()) {
+      code = kestrin::runAbout(openSite, settings);
+    } else {
+      std::cerr << app.help();
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the plug-in (opening or saving the document).
+    outOfMemory = true;
+  }
+  // Whatever the plug-in answered, a run that memory ran out under has
+  // failed: something it needed is missing.
+  if (outOfMemory || kestrin::MemoryRanOut()) {
+    std::cerr << "kestrin: Out of memory: the system refused a request for memory\n";
+    code = kestrin::kFailure;
   }
   report.print(std::cerr, code == kestrin::kFailure);
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Not even the closing line could be made.
+    std::fputs("kestrin: Out of memory\n", stderr);
+    return kestrin::kFailure;
+  }
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "common/errors.hpp"
 #include "common/format.hpp"
@@ -29,6 +30,8 @@
 #include "runtime/registry.hpp"
 #include "runtime/strings.hpp"
 #include "runtime/win32.hpp"
+
+#include "memory.hpp"
 
 namespace kestrin {
 
@@ -516,6 +519,8 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   int code = c.exitCode(answer);
   if (code == kSuccess && !*answer) code = kFailure;
   if (code != kSuccess) return code;
+  // What memory ran out under may lack anything, though the run went on.
+  if (MemoryRanOut()) return kFailure;
   try {
     Phase phase(settings, "save document");
     host::markSaved(h.document(), today());
@@ -591,7 +596,7 @@ int runAbout(bool openSite, const RunSettings& settings) {
   return c.boxes->shown ? kFailure : kSuccess;
 }
 
-LogReport::LogReport(const RunSettings& settings) {
+LogReport::LogReport(const RunSettings& settings, std::string input) : input_(std::move(input)) {
   if (!settings.verbose) return;
   // Lines written before the log has its path went to standard error already.
   trelmont::SetErrorLogKindObserver([this](trelmont::LogKind kind, const std::string& text) {
@@ -627,8 +632,10 @@ void LogReport::print(std::ostream& out, bool refused) const {
       << count(errors.HeldValues, "value", "values") << " held";
   if (remarks) out << ", " << count(remarks, "notice", "notices");
   if (refused) out << ", " << count(1, "error", "errors");
-  out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::printableText(errors.LogFilePath)
-      << "\n";
+  out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::printableText(errors.LogFilePath);
+  // After the counts, which stay where scripts read them.
+  if (!input_.empty()) out << "; read " << rt::printableText(input_);
+  out << "\n";
 }
 
 }  // namespace kestrin

@@ -43,11 +43,12 @@ struct RunSettings {
 // What a command's run wrote to the error log, told when the command ends:
 // one line on standard error with the marks skipped, the values held at
 // their nearest form, the other notices, whether the run was refused (an
-// error), how many lines the log took, and where the log is (nothing when
-// the run logged nothing); under --verbose the lines themselves first.
+// error), how many lines the log took, where the log is, and what the
+// command read (`input`: the files named, when it read any); nothing when
+// the run logged nothing. Under --verbose the lines themselves first.
 class LogReport {
  public:
-  explicit LogReport(const RunSettings& settings);
+  LogReport(const RunSettings& settings, std::string input);
   ~LogReport();
   LogReport(const LogReport&) = delete;
   LogReport& operator=(const LogReport&) = delete;
@@ -60,6 +61,7 @@ class LogReport {
     std::string text;
   };
   std::vector<Line> lines_;
+  std::string input_;
 };
 
 // Whether the import reads MuseData: --type musedata, a folder of parts, or
