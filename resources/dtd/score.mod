@@ -112,7 +112,9 @@
 	score-instrument*, (midi-device | device-name | midi-instrument)*)>
 <!ATTLIST score-part id CDATA #REQUIRED>
 <!ELEMENT part-name (#PCDATA)>
+<!ATTLIST part-name %print-object;>
 <!ELEMENT part-abbreviation (#PCDATA)>
+<!ATTLIST part-abbreviation %print-object;>
 <!ELEMENT group (#PCDATA)>
 
 <!ELEMENT score-instrument (instrument-name)>

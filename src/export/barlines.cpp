@@ -71,15 +71,23 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
     const bool endingExists = model::Answered({answers::EndingRepeatAbsent}, [&] { ending.Load(m, 0); });
     const bool textExists = model::Answered({answers::EndingRepeatTextAbsent}, [&] { text.Load(m, 0); });
     repeatExists = model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
-    if (textExists) {
-      number_ = rt::trim(text.Text(), rt::kSpaces);
-      if (number_.size() >= 2 && number_.back() == '.') number_.pop_back();
-    } else if (endingExists) {
+    // The ending's number: its passes, where it has any; else its text,
+    // which then stands for its number. The text shows in place of the
+    // passes, so the ending writes it where it says more than the number.
+    shown_.clear();
+    const std::string shown = textExists ? rt::trim(text.Text(), rt::kSpaces) : std::string();
+    if (endingExists && ending.NumTotalPasses() >= 1) {
       number_.clear();
       for (std::int32_t i = 1; i <= ending.NumTotalPasses(); ++i) {
         if (i > 1) number_ += ", ";
         number_ += std::to_string(ending.MultiTotalPasses(i));
       }
+      if (shown != number_) shown_ = shown;
+    } else if (textExists) {
+      number_ = shown;
+      if (number_.size() >= 2 && number_.back() == '.') number_.pop_back();
+    } else if (endingExists) {
+      number_.clear();
     }
     start_ = endingExists;
     if (start_) {
@@ -120,12 +128,12 @@ void Barlines::Build(Run& run, dom::Node& left, dom::Node& right) const {
   } else {
     AppendElement(made(run, right), "bar-style", backward_ ? "light-heavy" : style_);
   }
-  auto ending = [&](dom::Node& barline, const char* type, const std::string& number) {
-    dom::Node e = AppendElement(made(run, barline), "ending");
+  auto ending = [&](dom::Node& barline, const char* type, const std::string& number, const std::string& text = {}) {
+    dom::Node e = AppendElement(made(run, barline), "ending", text);
     e.setAttribute("type", type);
     e.setAttribute("number", number);
   };
-  if (start_) ending(left, "start", number_);
+  if (start_) ending(left, "start", number_, shown_);
   if (stop_) ending(right, "stop", stopNumber_);
   if (discontinue_) ending(right, "discontinue", stopNumber_);
   if (forward_) AppendElement(made(run, left), "repeat").setAttribute("direction", "forward");

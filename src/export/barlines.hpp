@@ -37,6 +37,7 @@ class Barlines {
   bool stop_ = false;
   bool discontinue_ = false;
   std::string stopNumber_;
+  std::string shown_;  // the text the starting ending shows, empty for its number
   std::string times_;  // the backward repeat's count, empty when none is shown
 
   // Carried from measure to measure.

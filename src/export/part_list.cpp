@@ -46,8 +46,11 @@ struct Slot {
   Names names;              // of the part starting here
   std::int16_t owner = 0;   // the part that holds the slot
   std::int16_t level = 0;   // the highest group number given over the slot
-  // Names for the grouping: none when the staff's names are set not to count.
-  Names grouping() const { return (spec->Instflag() & StaffSpec::kNamesApart) ? Names{} : names; }
+  // The part's names are hidden: written, but not printed.
+  bool hidden = false;
+  bool ownNamesHidden() const { return (spec->Instflag() & StaffSpec::kNamesHidden) != 0; }
+  // Names for the grouping: none when the staff's names are hidden.
+  Names grouping() const { return ownNamesHidden() ? Names{} : names; }
 };
 
 struct Group {
@@ -56,8 +59,9 @@ struct Group {
   std::int16_t first = 0, last = 0;  // slots
   bool inScore = false;             // its staves lie in the score's slots
   bool written = false;
+  bool namesHidden() const { return (spec->Flag() & GroupSpec::kNamesHidden) != 0; }
   // The group's own names take part in the grouping unless hidden.
-  Names own() const { return (spec->Flag() & GroupSpec::kNamesHidden) ? Names{} : texts; }
+  Names own() const { return namesHidden() ? Names{} : texts; }
 };
 
 bool loadCurrent(StaffSpec& spec, std::int16_t staff, std::int16_t measure, std::int32_t edu) {
@@ -125,6 +129,12 @@ bool merge(Run& run, std::vector<Slot>& slots, Group& group, std::int16_t& merge
   first.staves = static_cast<std::int16_t>(group.last - group.first + 1);
   for (std::int16_t s = static_cast<std::int16_t>(group.first + 1); s <= group.last; ++s) at(s).staves = 0;
   mergedAway = static_cast<std::int16_t>(mergedAway + group.last - group.first);
+  // A name shown by the group or a staff names the part shown; else the
+  // group's hidden names name it hidden, or the first staff's own.
+  if (running.named())
+    first.hidden = false;
+  else if (group.namesHidden() && group.texts.named())
+    first.hidden = true;
   if (!blank(running.full))
     first.names.full = running.full;
   else if (!blank(group.texts.full))
@@ -158,6 +168,7 @@ void classify(Run& run, std::vector<Slot>& slots, std::vector<Group>& groups, st
       Slot& slot = slots[static_cast<std::size_t>(group.first - 1)];
       const Names own = group.own();
       if (!slot.grouping().named() && !blank(own.full)) {
+        slot.hidden = false;
         slot.names.full = own.full;
         if (!blank(own.abbreviated)) slot.names.abbreviated = own.abbreviated;
       } else {
@@ -238,6 +249,7 @@ void InitializeParts(Run& run) {
       slot.spec->FinaleVersion(run.FinaleVersion);
       slot.spec->Load(used.Inst(), 0);
       slot.names = {slot.spec->FullNameText(), slot.spec->AbbrvNameText()};
+      slot.hidden = slot.ownNamesHidden();
     }
 
     std::vector<Group> groups;
@@ -292,9 +304,15 @@ void InitializeParts(Run& run) {
       scorePart.setAttribute("id", id);
       ids.Add(scorePart);
       part.ScorePart(scorePart, ids);
-      const Names& names = slots[static_cast<std::size_t>(part.StartSlot() - 1)].names;
-      AppendElement(scorePart, "part-name", blank(names.full) ? std::string("Quavrel Part") : names.full);
-      if (!blank(names.abbreviated)) AppendElement(scorePart, "part-abbreviation", names.abbreviated);
+      const Slot& first = slots[static_cast<std::size_t>(part.StartSlot() - 1)];
+      const Names& names = first.names;
+      dom::Node name =
+          AppendElement(scorePart, "part-name", blank(names.full) ? std::string("Quavrel Part") : names.full);
+      if (first.hidden) name.setAttribute("print-object", "no");
+      if (!blank(names.abbreviated)) {
+        dom::Node abbreviation = AppendElement(scorePart, "part-abbreviation", names.abbreviated);
+        if (first.hidden) abbreviation.setAttribute("print-object", "no");
+      }
       LoadScoreInstruments(run, scorePart, part);
       dom::Node partElement = AppendElement(run.ScoreRoot, "part");
       partElement.setAttribute("id", id);

@@ -126,6 +126,15 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         chord.Suffix(*suffix);
         chord.Save();
         entry.Ef(entry.Ef() | ef::ChordSymbol);
+        // The host shows the chord suffix it holds for the kind, never a
+        // text of the score's own for it ("m7" for minor-seventh).
+        const std::string kindText =
+            rt::trim(loading::Attribute(loading::childElement(harmony, "kind"), "text"), rt::kWhiteSpace);
+        if (!kindText.empty())
+          loading::HoldOnce(run, "chord kind text", loading::MarkAt(part, {}),
+                            "the chord symbol " + ChordText(harmony) + " shows the document's chord suffix for its "
+                                "kind, not its own text \"" + kindText +
+                                "\", as do the score's later chord symbols with a text of their own");
         // The chord hangs on the entry: one placed partway through the note
         // shows at the note's start.
         if (ChordOffset(harmony) != 0) {

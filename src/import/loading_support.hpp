@@ -69,6 +69,13 @@ inline void NoteCutText(const XmlPart& part, std::string_view element, std::stri
                " bytes) and is cut after its first " + std::to_string(characters) + " characters");
 }
 
+// A mark held in another form, of a kind a score may carry by the hundred
+// (a cautionary accidental, a chord symbol's own text): the log names the
+// kind once an import, at its first place, rather than once a mark.
+inline void HoldOnce(Run& run, std::string_view kind, const MarkPlace& place, std::string_view text) {
+  if (run.NamedOnce.emplace(kind).second) HoldMark(place, text);
+}
+
 // The attribute's value, "" when absent.
 inline std::string Attribute(const dom::Node& element, std::string_view name) {
   return element ? element.getAttribute(name).value_or("") : std::string();

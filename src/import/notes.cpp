@@ -95,6 +95,31 @@ bool DisplayStepKnown(const XmlPart& part, const dom::Node& displayStep, const c
   return false;
 }
 
+// How an accidental is shown beyond the sign itself, which a note of the
+// host does not hold (it holds a shown accidental, and an editorial one):
+// the attribute, the kind of mark and what it shows.
+struct AccidentalShape {
+  std::string_view attribute;
+  std::string_view kind;
+  std::string_view shown;
+};
+constexpr AccidentalShape kAccidentalShapes[] = {
+    {"cautionary", "cautionary accidental", "a cautionary accidental"},
+    {"parentheses", "accidental in parentheses", "an accidental in parentheses"},
+    {"bracket", "accidental in brackets", "an accidental in brackets"},
+};
+
+// An accidental drawn cautionary, in parentheses or in brackets is kept as
+// a plain shown one: the log names each of those kinds once an import.
+void NameAccidentalShownPlain(Run& run, const XmlPart& part, const dom::Node& accidental) {
+  for (const AccidentalShape& shape : kAccidentalShapes) {
+    if (Attribute(accidental, shape.attribute) != "yes") continue;
+    HoldOnce(run, shape.kind, MarkAt(part, {}),
+             std::string(shape.shown) + " is held as a plain accidental, as are the score's later ones: a note of "
+                                        "the host holds no " + std::string(shape.kind));
+  }
+}
+
 }  // namespace
 
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
@@ -199,6 +224,7 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     if (dom::Node accidental = childElement(element, "accidental")) {
       flag |= nf::WrittenAccidental;
       if (Attribute(accidental, "editorial") == "yes") flag |= nf::Editorial;
+      NameAccidentalShownPlain(run, part, accidental);
     } else if (run.NoAccidentals && alteration != 0 && !part.PercussionStaff() && !tieStop) {
       flag |= nf::Accidental;
     }

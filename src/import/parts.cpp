@@ -56,11 +56,22 @@ void StopGroup(std::vector<GroupEntry>& groups, std::size_t started, const std::
   }
 }
 
-// The part's names reach the host in its code page.
+// The part's names reach the host in its code page, and hidden only both
+// together (`PartNamesShown`): the log names a name the host cannot show or
+// hide as the score does.
 void NoteNameCharacters(const XmlPart& part, const dom::Node& scorePart) {
   const MarkPlace place{std::to_string(part.Number()), {}, {}};
+  const std::string abbreviation = model::childText(scorePart, "part-abbreviation");
   loading::NoteReplacedCharacters(place, "part name", model::childText(scorePart, "part-name"));
-  loading::NoteReplacedCharacters(place, "part abbreviation", model::childText(scorePart, "part-abbreviation"));
+  loading::NoteReplacedCharacters(place, "part abbreviation", abbreviation);
+  const PartNameDisplay display = PartNamesShown(scorePart);
+  if (display.AbbreviationLeftOut)
+    SkipMark({place.part, {}, "part-abbreviation"},
+             "the hidden abbreviation \"" + abbreviation +
+                 "\" is not written: the host hides a part's two names only together, and the part name shows");
+  if (display.AbbreviationHiddenToo)
+    HoldMark(place, "the abbreviation \"" + abbreviation +
+                        "\" is held hidden with the hidden part name: the host hides a part's two names only together");
 }
 
 std::unique_ptr<DefaultFontPrefs> LoadedFontPrefs(std::int16_t preference) {

@@ -120,6 +120,24 @@ std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::
   }
 }
 
+// The text an ending shows in place of its passes, "" for none: the
+// ending's own text ("1. and 2."), else its number where the number has a
+// closing period or names no passes the record holds. An ending of no
+// passes keeps its number as its text, so that the number comes back; its
+// own text, where it says more, is named in the log.
+std::string EndingText(const MeasurePass& pass, const dom::Node& ending, const std::string& number,
+                       bool trailingPeriod, std::int16_t passes) {
+  const std::string own = rt::trim(ending.text(), rt::kWhiteSpace);
+  if (passes == 0) {
+    if (!own.empty() && own != rt::trim(number, rt::kWhiteSpace))
+      HoldMark(PlaceInPass(pass), "the ending " + number + " shows its number, not its text \"" + own +
+                                      "\": the host keeps one text for an ending of no passes it can hold");
+    return number;
+  }
+  if (!own.empty()) return own;
+  return trailingPeriod ? number : std::string();
+}
+
 void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   const std::optional<std::string> read = ending.getAttribute("number");
   if (!read) rt::raiseRuntime(rt::err::InvalidCall, "ending without number");
@@ -160,11 +178,12 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
     record.Flag(static_cast<std::int16_t>(record.Flag() | EndingRepeat::kSeveralPasses));
   }
   record.Save();
-  if (list.trailingPeriod || count == 0) {
-    EndingRepeatText text;
-    text.Create(pass.MeasureNumber, 0);
-    text.Text(number);
-    text.Save();
+  if (const std::string text = EndingText(pass, ending, number, list.trailingPeriod, count); !text.empty()) {
+    loading::NoteReplacedCharacters(PlaceInPass(pass), "ending", text);
+    EndingRepeatText shown;
+    shown.Create(pass.MeasureNumber, 0);
+    shown.Text(text);
+    shown.Save();
   }
   pass.Modified = true;
 }
@@ -206,6 +225,48 @@ std::int16_t BarStyleBits(std::string_view style) {
   return MeasureSpec::kBarNormal;
 }
 
+// A left barline's style. The host draws one barline between two measures,
+// the right barline of the one before, and at a forward repeat the repeat's
+// own heavy-light one: the style is held as the measure before's right
+// barline where that barline is an ordinary one, and the log names it.
+void LeftBarStyle(MeasurePass& pass, const dom::Node& element, bool forward) {
+  const std::string style = rt::trim(element ? element.text() : std::string(), rt::kWhiteSpace);
+  // An ordinary barline, or none, adds nothing to the barline before.
+  if (style.empty() || style == "regular" || style == "none") return;
+  if (forward) {
+    if (style != "heavy-light")
+      HoldMark(PlaceInPass(pass),
+               "the left barline's style " + style + " shows as the forward repeat's own heavy-light barline");
+    return;
+  }
+  const std::int16_t bits = BarStyleBits(style);
+  if (bits == MeasureSpec::kBarNormal) {
+    SkipMark(PlaceInPass(pass, "bar-style"), "the host has no barline of style " + style);
+    return;
+  }
+  if (pass.MeasureNumber == 1) {
+    SkipMark(PlaceInPass(pass, "bar-style"),
+             "the host draws the barline between two measures, and no measure comes before the first");
+    return;
+  }
+  MeasureSpec before;
+  before.Load(static_cast<std::int16_t>(pass.MeasureNumber - 1), 0);
+  const std::int16_t held = static_cast<std::int16_t>(before.Meflag() & MeasureSpec::kBarlineStyle);
+  const bool repeatBack = (before.Meflag() & MeasureSpec::kBackwardRepeat) != 0;
+  if (held == bits && !repeatBack) return;  // the measure before ends with it already
+  if (held != MeasureSpec::kBarNormal || repeatBack) {
+    SkipMark(PlaceInPass(pass, "bar-style"),
+             "the measure before ends with a barline of its own, and the host draws one barline between two measures");
+    return;
+  }
+  const auto kept = static_cast<std::uint16_t>(before.Meflag() & ~MeasureSpec::kBarlineStyle);
+  before.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(bits)));
+  if (style == "light-light") AddBits(before, MeasureSpec::kDoubleBarline);
+  before.Save();
+  HoldMark(PlaceInPass(pass),
+           "the left barline's style " + style + " is held as the right barline of the measure before");
+}
+
 // The sounds of a measure, in order: its own and its directions'.
 std::vector<dom::Node> Sounds(const dom::Node& measure) {
   std::vector<dom::Node> sounds;
@@ -224,14 +285,17 @@ void LeftBarline(MeasurePass& pass) {
   const dom::Node barline = model::findPath(
       pass.Measure, {"barline"}, [](const dom::Node& b) { return model::attributeIs(b, "location", "left"); });
   if (!barline) return;
+  bool forward = false;
   if (const dom::Node repeat = model::childElement(barline, "repeat")) {
-    if (Attribute(repeat, "direction") == "forward") {
+    forward = Attribute(repeat, "direction") == "forward";
+    if (forward) {
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
     RepeatTimes(pass, repeat, false);
     pass.Modified = true;
   }
+  LeftBarStyle(pass, model::childElement(barline, "bar-style"), forward);
   if (const dom::Node ending = model::childElement(barline, "ending")) StartEnding(pass, ending);
 }
 

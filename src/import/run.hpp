@@ -9,8 +9,10 @@
 // whose element 0 is number 1.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +85,9 @@ struct Run {
   bool LayerWarningShown = false;
   bool ShapeWarningShown = false;
   bool ChordWarningShown = false;
+  // Kinds of marks held in another form that a score may carry by the
+  // hundred, each named in the log once (`loading::HoldOnce`).
+  std::set<std::string, std::less<>> NamedOnce;
 
   // The part list.
   std::int16_t Parts = 0;

@@ -59,6 +59,23 @@ class PartIds {
   std::unordered_map<std::string, dom::Node> scoreParts_, parts_;
 };
 
+// How the host holds a part's names where the score hides one
+// (`print-object` "no"): it hides a staff's two names, or a part group's,
+// only together. Where the part name does not show, both are held hidden
+// (`Hidden`), and `AbbreviationHiddenToo` says that the score shows the
+// abbreviation hidden with it. Where the part name shows, a hidden
+// abbreviation is not written at all (`AbbreviationLeftOut`).
+struct PartNameDisplay {
+  bool Hidden = false;
+  bool AbbreviationHiddenToo = false;
+  bool AbbreviationLeftOut = false;
+};
+PartNameDisplay PartNamesShown(const dom::Node& scorePart);
+
+// The part name as the host holds it: the one the export writes for a part
+// without a name stands for none.
+std::string HeldPartName(const dom::Node& scorePart);
+
 class XmlPart {
  public:
   XmlPart();

@@ -28,18 +28,22 @@ std::int16_t Bits(std::int16_t field, std::int32_t set, std::int32_t clear = 0) 
   return static_cast<std::int16_t>((field | set) & ~clear);
 }
 
+bool Blank(const std::string& text) { return text.find_first_not_of(rt::kWhiteSpace) == std::string::npos; }
+
+bool NotPrinted(const dom::Node& element) { return element && element.getAttribute("print-object") == "no"; }
+
 // The staff's names, which reach the record's name setters as plain text:
 // those of the part for a part of one staff, none for the staves of a larger
-// one.
+// one (their group carries them). The staff's names are hidden as the part's
+// are.
 void SetStaffNames(StaffSpec& spec, const dom::Node& scorePart, std::int16_t staves) {
-  if (staves == 1) {
-    const dom::Node name = model::childElement(scorePart, "part-name");
-    spec.FullNameText(name && name.text() != kDefaultPartName ? name.text() : std::string());
-    spec.AbbrvNameText(model::childText(scorePart, "part-abbreviation"));
-  } else {
-    spec.FullNameText("");
-    spec.AbbrvNameText("");
-  }
+  const PartNameDisplay display = PartNamesShown(scorePart);
+  const bool own = staves == 1;
+  spec.FullNameText(own ? HeldPartName(scorePart) : std::string());
+  spec.AbbrvNameText(own && !display.AbbreviationLeftOut ? model::childText(scorePart, "part-abbreviation")
+                                                          : std::string());
+  spec.Instflag(Bits(spec.Instflag(), own && display.Hidden ? StaffSpec::kNamesHidden : 0,
+                     own && display.Hidden ? 0 : StaffSpec::kNamesHidden));
 }
 
 // The lines of a staff of other than five lines (not tablature); answers the
@@ -120,6 +124,22 @@ std::string MeasureOneSelection(std::string_view child, std::int16_t staves, std
 }
 
 }  // namespace
+
+std::string HeldPartName(const dom::Node& scorePart) {
+  const dom::Node name = model::childElement(scorePart, "part-name");
+  return name && name.text() != kDefaultPartName ? name.text() : std::string();
+}
+
+PartNameDisplay PartNamesShown(const dom::Node& scorePart) {
+  const dom::Node name = model::childElement(scorePart, "part-name");
+  const dom::Node abbreviation = model::childElement(scorePart, "part-abbreviation");
+  const bool nameHidden = NotPrinted(name), abbreviationHidden = NotPrinted(abbreviation);
+  if (!nameHidden && !abbreviationHidden) return {};
+  const bool abbreviationShows = abbreviation && !abbreviationHidden && !Blank(abbreviation.text());
+  if (!nameHidden && !Blank(HeldPartName(scorePart)))
+    return {.AbbreviationLeftOut = abbreviationHidden && !Blank(abbreviation.text())};
+  return {.Hidden = true, .AbbreviationHiddenToo = abbreviationShows};
+}
 
 void XmlPart::InitializeStaffSpecs() {
   Guard("XmlPart InitializeStaffSpecs error ", answers::Code(0x800402D8), [&] {
@@ -228,13 +248,14 @@ void XmlPart::InitializeGroupSpec() {
     group.BracketBracpos(-12);
     group.Flag(GroupSpec::kPartGroup);
     if (finaleVersion_ >= 2003) group.Auxflag(GroupSpec::kPartGroupAux);
-    const dom::Node name = model::childElement(scorePart_, "part-name");
-    if (name && name.text() != kDefaultPartName && !name.text().empty()) {
-      group.FullNameText(name.text());
+    const PartNameDisplay display = PartNamesShown(scorePart_);
+    if (display.Hidden) group.Flag(static_cast<std::int16_t>(group.Flag() | GroupSpec::kNamesHidden));
+    if (const std::string name = HeldPartName(scorePart_); !name.empty()) {
+      group.FullNameText(name);
       group.FullNameXadj(-48);
     }
     const dom::Node abbreviation = model::childElement(scorePart_, "part-abbreviation");
-    if (abbreviation && !abbreviation.text().empty()) {
+    if (abbreviation && !abbreviation.text().empty() && !display.AbbreviationLeftOut) {
       group.AbrvNameText(abbreviation.text());
       group.AbrvNameXadj(-48);
     }

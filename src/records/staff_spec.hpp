@@ -59,7 +59,9 @@ class StaffSpec : public records::TwoFormRecord<records::data::StaffSpec, 2003> 
   static constexpr std::int16_t kNoTime = 0x0010;  // a one-staff part's time signature is not shown
   static constexpr std::int16_t kTablatureInst = 0x0020;  // set with `kNoTime` by the tablature set-up
   static constexpr std::int16_t kNotFirstStaff = 0x0600;  // set on every staff of a part but its first
-  static constexpr std::int16_t kNamesApart = 0x0100;  // the names do not count in a grouping
+  // The staff's names are hidden: the export writes them not printed, and
+  // they do not count when staves are grouped into parts.
+  static constexpr std::int16_t kNamesHidden = 0x0100;
   static constexpr std::int16_t kFloatingTime = 0x4000;  // the staff has times of its own
   static constexpr std::int16_t kFloatingKeys = static_cast<std::int16_t>(0x8000);  // and keys of its own
 

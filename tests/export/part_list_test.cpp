@@ -12,9 +12,16 @@ namespace {
 
 std::string text(const dom::Node& n) { return n ? n.xml() : std::string(); }
 
-std::string scorePart(int p, const std::string& name = "Quavrel Part", const std::string& abbreviated = "") {
-  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name>" + name + "</part-name>" +
-         (abbreviated.empty() ? "" : "<part-abbreviation>" + abbreviated + "</part-abbreviation>") + "</score-part>";
+std::string scorePart(int p, const std::string& name = "Quavrel Part", const std::string& abbreviated = "",
+                      bool hidden = false) {
+  const std::string shown = hidden ? " print-object=\"no\"" : "";
+  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name" + shown + ">" + name + "</part-name>" +
+         (abbreviated.empty() ? "" : "<part-abbreviation" + shown + ">" + abbreviated + "</part-abbreviation>") +
+         "</score-part>";
+}
+// A part whose names are written but not printed.
+std::string hiddenPart(int p, const std::string& name, const std::string& abbreviated = "") {
+  return scorePart(p, name, abbreviated, true);
 }
 std::string start(int number, const std::string& symbol, const std::string& name = "") {
   return "<part-group type=\"start\" number=\"" + std::to_string(number) + "\">" +
@@ -75,22 +82,39 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
          t.addGroup(1, 1, 2, 3, "Harp");
        },
        start(1, "brace", "Harp") + scorePart(1) + scorePart(2, "Left") + stop(1) + p3 + p4, {1, 1, 1, 1}},
-      {"hidden group name names the part",
+      {"hidden group name names the part, hidden",
        [](PartListTest& t) { t.addGroup(1, 1, 2, 3, "Organ", "Org.", static_cast<std::int16_t>(0x8000)); },
-       scorePart(1, "Organ", "Org.") + scorePart(2) + scorePart(3), {2, 1, 1}},
+       hiddenPart(1, "Organ", "Org.") + scorePart(2) + scorePart(3), {2, 1, 1}},
       {"a named staff wins over the hidden group name",
        [](PartListTest& t) {
          t.nameStaff(2, "Pedal");
          t.addGroup(1, 1, 2, 3, "Organ", "", static_cast<std::int16_t>(0x8000));
        },
        scorePart(1, "Pedal") + scorePart(2) + scorePart(3), {2, 1, 1}},
-      {"staff names that do not count",
+      {"hidden staff names",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 2 0 Instflag=256");
+         t.nameStaff(1, "Upper");
+         t.nameStaff(2, "Lower", "Lo.");
+       },
+       scorePart(1, "Upper") + hiddenPart(2, "Lower", "Lo.") + p3 + p4, {1, 1, 1, 1}},
+      // Hidden names do not count in the grouping: the brace merges, and a
+      // name that shows names the part shown.
+      {"a brace over a staff of hidden names",
        [](PartListTest& t) {
          t.Add("StaffSpec 2 0 Instflag=256");
          t.nameStaff(1, "Upper");
          t.nameStaff(2, "Lower");
+         t.addGroup(1, 1, 2, 3);
        },
-       scorePart(1, "Upper") + scorePart(2, "Lower") + p3 + p4, {1, 1, 1, 1}},
+       scorePart(1, "Upper") + scorePart(2) + scorePart(3), {2, 1, 1}},
+      {"a brace over a first staff of hidden names",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=256");
+         t.nameStaff(1, "Celesta", "Cel.");
+         t.addGroup(1, 1, 2, 3);
+       },
+       hiddenPart(1, "Celesta", "Cel.") + scorePart(2) + scorePart(3), {2, 1, 1}},
       {"independent key signatures",
        [](PartListTest& t) {
          t.Add("StaffSpec 2 0 Instflag=-32768");

@@ -156,31 +156,36 @@ TEST_F(SkeletonTest, BarlineStylesAndRepeats) {
 }
 
 TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
-  doc = host::newDocument({6, 1});
-  // 1: a stop with no ending open; 2: an ending "1, 2" opened; 3: closed by
-  // a backward repeat played four times; 4: a repeat count of 2 is not
-  // shown; 5: an ending that closes where it opens; 6: a count read without
-  // the ending records.
+  doc = host::newDocument({7, 1});
+  // 1: a stop with no ending open; 2: an ending "1, 2" opened, showing a
+  // text of its own; 3: closed by a backward repeat played four times; 4: a
+  // repeat count of 2 is not shown; 5: an ending that closes where it opens,
+  // showing its number with a period; 6: a count read without the ending
+  // records; 7: an ending of no passes, whose text stands for its number.
   Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 1 0\n"
       "MeasureSpec 2 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 2 0 Nextend=3 NumTotalPasses=2 "
-      "MultiTotalPasses=[1,2]\n"
+      "MultiTotalPasses=[1,2]\nEndingRepeatText 2 0 Text=\"1. and 2.\"\n"
       "MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=22\nBackwardRepeat 3 0 Flag=2048 Actuate=4\n"
       "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=20\nBackwardRepeat 4 0 Flag=2048 Actuate=2\n"
       "MeasureSpec 5 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 5 0 Nextend=0 NumTotalPasses=1 "
       "MultiTotalPasses=[3]\nEndingRepeatText 5 0 Text=\" 3. \"\n"
-      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=20\nBackwardRepeat 6 0 Flag=2048 Actuate=5\n");
+      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=20\nBackwardRepeat 6 0 Flag=2048 Actuate=5\n"
+      "MeasureSpec 7 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 7 0 Nextend=0 NumTotalPasses=0\n"
+      "EndingRepeatText 7 0 Text=\"1-3.\"\n");
   ASSERT_FALSE(exportScore());
   const dom::Document d = written();
   const std::vector<std::string> expected = {
       "",
-      "<barline location=\"left\"><ending type=\"start\" number=\"1, 2\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"1, 2\">1. and 2.</ending></barline>",
       "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending type=\"stop\" number=\"1, 2\"/>"
       "<repeat direction=\"backward\" times=\"4\"/></barline>",
       "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>",
-      "<barline location=\"left\"><ending type=\"start\" number=\"3\"/></barline>"
+      "<barline location=\"left\"><ending type=\"start\" number=\"3\">3.</ending></barline>"
       "<barline location=\"right\"><ending type=\"discontinue\" number=\"3\"/></barline>",
       "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\" "
       "times=\"5\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"1-3\"/></barline>"
+      "<barline location=\"right\"><ending type=\"discontinue\" number=\"1-3\"/></barline>",
   };
   EXPECT_EQ(barlinesByMeasure(d), expected);
 }

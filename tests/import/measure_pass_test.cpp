@@ -17,7 +17,20 @@
 namespace trelmont {
 namespace {
 
-class MeasurePass : public test::MeasureTest {};
+class MeasurePass : public test::MeasureTest {
+ protected:
+  // The log holds one line, of `kind`, that starts with `logged`; none
+  // for an empty `logged`.
+  void ExpectOneLine(const std::string& logged, LogKind kind) {
+    if (logged.empty()) {
+      EXPECT_TRUE(log.empty()) << test::LogText(log);
+      return;
+    }
+    ASSERT_EQ(log.size(), 1u) << test::LogText(log);
+    EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
+    EXPECT_EQ(logKinds[log[0]], kind);
+  }
+};
 
 // `count` empty measures numbered from 1, with extra content for some.
 std::string Numbered(int count, const std::map<int, std::string>& content = {}) {
@@ -187,9 +200,11 @@ TEST_F(MeasurePass, Endings) {
     std::map<int, std::string> content;  // the ending starts in measure 5
     std::string ending;                  // the EndingRepeat line after its keys
     std::string text;                    // its text, "" for none
+    std::string logged = {};             // the one log line, "" for none
   };
-  auto start = [](const std::string& number) {
-    return "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\"/></barline>";
+  auto start = [](const std::string& number, const std::string& shown = "") {
+    return "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\">" + shown +
+           "</ending></barline>";
   };
   auto stop = [](const std::string& number, const std::string& type = "stop") {
     return "<barline location=\"right\"><ending number=\"" + number + "\" type=\"" + type + "\"/></barline>";
@@ -250,7 +265,26 @@ TEST_F(MeasurePass, Endings) {
        {{5, start("1'")}, {6, stop("1'")}},
        "Nextend=7 Textpos=12 Flag=1024 Textline=-36",
        "1'"},
+      // The text an ending shows is the host's ending text.
+      {"a text of its own",
+       {{5, start("1, 2", "1. and 2.")}, {7, stop("1, 2")}},
+       "Nextend=8 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
+       "1. and 2."},
+      {"its number with a period, as a text",
+       {{5, start("1", " 1. ")}, {6, stop("1")}},
+       "Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "1."},
+      // An ending of no passes the host holds keeps its number as its
+      // text; a text that says more is named.
+      {"a range showing its number", {{5, start("1-3", "1-3")}}, "Textpos=12 Flag=1024 Textline=-36", "1-3"},
+      {"a range with a text of its own",
+       {{5, start("1-3", "1.-3.")}},
+       "Textpos=12 Flag=1024 Textline=-36",
+       "1-3",
+       "Part 1, measure 5: the ending 1-3 shows its number, not its text \"1.-3.\": the host keeps one text for an "
+       "ending of no passes it can hold"},
   };
+  part->Number(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseTemplate(20, 2004);
@@ -261,7 +295,8 @@ TEST_F(MeasurePass, Endings) {
     MeasureSpec spec;
     spec.Load(5, 0);
     EXPECT_TRUE(spec.Meflag() & 2);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
+    log.clear();
   }
 }
 
@@ -429,6 +464,62 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
   }
 }
 
+// The host draws one barline between two measures, the right barline of
+// the one before, and at a forward repeat the repeat's heavy-light: a left
+// barline's style is held there where that barline is an ordinary one or
+// the same, with a notice; else it is left out with a warning.
+TEST_F(MeasurePass, LeftBarlineStyles) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> content;
+    int meflag;  // measure 11's
+    LogKind kind;
+    std::string logged;  // the one line, "" for none
+  };
+  auto left = [](const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; };
+  auto style = [](const std::string& name) { return "<bar-style>" + name + "</bar-style>"; };
+  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
+  const std::string forward = "<repeat direction=\"forward\"/>";
+  const int plain = 0x0010;
+  const std::vector<Case> cases = {
+      {"a double bar opening a section", {{12, left(style("light-light"))}}, 0x2020, LogKind::Notice,
+       "Part 1, measure 12: the left barline's style light-light is held as the right barline of the measure "
+       "before"},
+      {"a heavy bar", {{12, left(style("heavy"))}}, 0x0040, LogKind::Notice,
+       "Part 1, measure 12: the left barline's style heavy is held as the right barline of the measure before"},
+      {"an ordinary one", {{12, left(style("regular"))}}, plain, LogKind::Notice, ""},
+      {"the same on both sides", {{11, right(style("light-light"))}, {12, left(style("light-light"))}}, 0x2020,
+       LogKind::Notice, ""},
+      {"a forward repeat's own", {{12, left(style("heavy-light") + forward)}}, plain, LogKind::Notice, ""},
+      {"another at a forward repeat", {{12, left(style("light-light") + forward)}}, plain, LogKind::Notice,
+       "Part 1, measure 12: the left barline's style light-light shows as the forward repeat's own heavy-light "
+       "barline"},
+      {"the measure before ends with its own", {{11, right(style("light-heavy"))}, {12, left(style("light-light"))}},
+       0x0050, LogKind::Warning,
+       "Skipped bar-style in part 1, measure 12: the measure before ends with a barline of its own, and the host "
+       "draws one barline between two measures"},
+      {"after a repeat back", {{11, right("<repeat direction=\"backward\"/>")}, {12, left(style("heavy"))}},
+       plain | 0x0004, LogKind::Warning, "Skipped bar-style in part 1, measure 12: the measure before ends with"},
+      {"a style the host has none of", {{12, left(style("dashed"))}}, plain, LogKind::Warning,
+       "Skipped bar-style in part 1, measure 12: the host has no barline of style dashed"},
+      {"the first measure's", {{1, left(style("light-light"))}}, plain, LogKind::Warning,
+       "Skipped bar-style in part 1, measure 1: the host draws the barline between two measures, and no measure "
+       "comes before the first"},
+  };
+  part->Number(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    Measures(Numbered(20, c.content));
+    Pass();
+    MeasureSpec spec;
+    spec.Load(11, 0);
+    EXPECT_EQ(spec.Meflag(), c.meflag);
+    ExpectOneLine(c.logged, c.kind);
+  }
+}
+
 // A repeat's count the host cannot hold costs only itself, with one line
 // naming part and measure: the repeat stays.
 TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
@@ -467,13 +558,7 @@ TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
     Measures(Numbered(20, {{12, c.barline}}));
     Pass();
     EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
-    if (c.logged.empty()) {
-      EXPECT_TRUE(log.empty()) << test::LogText(log);
-      continue;
-    }
-    ASSERT_EQ(log.size(), 1u) << test::LogText(log);
-    EXPECT_TRUE(log[0].starts_with(c.logged)) << log[0];
-    EXPECT_EQ(logKinds[log[0]], c.kind);
+    ExpectOneLine(c.logged, c.kind);
   }
 }
 

@@ -77,6 +77,12 @@ std::string Stream(const dom::Document& written, const std::function<std::string
   }
   return stream;
 }
+// A written chord symbol as its root and kind ("C major"); "" for any other
+// element.
+std::string ChordShown(const dom::Node& n) {
+  if (n.nodeName() != "harmony") return "";
+  return n.selectSingleNode("root/root-step").text() + " " + n.selectSingleNode("kind").text();
+}
 // Parts P1, P2, ... each with the measures given (the first with the
 // attributes above).
 std::string Score(const std::vector<std::vector<std::string>>& parts, const std::string& partList = "") {
@@ -303,13 +309,23 @@ TEST_F(Marks, ChordSymbolsSharingANote) {
                      "the note of \"A minor\"; the host holds one chord symbol a note"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
-  EXPECT_EQ(Stream(*written,
-                   [](const dom::Node& n) -> std::string {
-                     if (n.nodeName() == "harmony")
-                       return n.selectSingleNode("root/root-step").text() + " " + n.selectSingleNode("kind").text();
-                     return n.nodeName() == "note" ? "N" : "";
-                   }),
+  EXPECT_EQ(Stream(*written, [](const dom::Node& n) { return n.nodeName() == "note" ? "N" : ChordShown(n); }),
             "| C major N| D minor N A minor N");
+}
+
+// A chord symbol whose kind the score gives a text of its own ("m7") shows
+// the document's chord suffix for the kind: the chords come back, and the
+// log says once that their texts do not.
+TEST_F(Marks, ChordSymbolsWithTextsOfTheirOwnShowTheDocumentsSuffixes) {
+  loadOk(fileText(test::kImportData + "/other_programs/chord_symbols_with_texts_of_their_own.xml"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the chord symbol \"D minor-seventh\" shows the document's chord suffix for "
+                     "its kind, not its own text \"m7\", as do the score's later chord symbols with a text of their "
+                     "own"}));
+  EXPECT_EQ(logKinds[log[0]], LogKind::Notice);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Stream(*written, ChordShown), "| D minor-seventh G dominant| C major-seventh C major");
 }
 
 // ---- Measure styles and transpositions ----
@@ -753,6 +769,34 @@ TEST_F(Marks, NoteheadOverrides) {
   EXPECT_EQ(mods[0].find("Altnhead"), std::string::npos) << mods[0];
   EXPECT_NE(mods[1].find("Percent=100"), std::string::npos) << mods[1];
   EXPECT_NE(mods[1].find("Altnhead="), std::string::npos) << mods[1];
+}
+
+// An accidental drawn cautionary, in parentheses or in brackets, as other
+// programs write their courtesy accidentals, keeps its sign and is shown
+// plain (an editorial one stays editorial): the log names each kind once,
+// at its first place.
+TEST_F(Marks, AccidentalsDrawnBeyondTheirSignAreHeldPlain) {
+  loadOk(fileText(test::kImportData + "/other_programs/cautionary_and_parenthesised_accidentals.xml"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: a cautionary accidental is held as a plain accidental, as are the score's "
+                     "later ones: a note of the host holds no cautionary accidental",
+                     "Part 1, measure 2: an accidental in parentheses is held as a plain accidental, as are the "
+                     "score's later ones: a note of the host holds no accidental in parentheses",
+                     "Part 1, measure 3: an accidental in brackets is held as a plain accidental, as are the score's "
+                     "later ones: a note of the host holds no accidental in brackets"}));
+  for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Stream(*written,
+                   [](const dom::Node& n) -> std::string {
+                     const dom::Node accidental = n.selectSingleNode("accidental");
+                     if (!accidental) return "";
+                     std::string shown = accidental.text();
+                     for (const char* a : {"cautionary", "parentheses", "bracket", "editorial"})
+                       if (accidental.hasAttribute(a)) shown += std::string(":") + a;
+                     return shown;
+                   }),
+            "| sharp| natural sharp| flat:editorial natural");
 }
 
 TEST_F(Marks, QuarterToneAccidentals) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import_fixture.hpp"
+#include "records/staff_spec.hpp"
 
 namespace trelmont::test {
 namespace {
@@ -155,6 +156,51 @@ TEST_F(ImportTest, APianoInAnotherKeyAndMeterStaysOnePart) {
   EXPECT_EQ(root.selectSingleNode("part[1]/measure[1]/attributes/key/fifths").text(), "0");
   EXPECT_EQ(root.selectSingleNode("part[2]/measure[2]/attributes/time/beats").text(), "12");
   EXPECT_FALSE(root.selectSingleNode("part[1]/measure[2]/attributes/time"));
+}
+
+// Names a part does not print (print-object="no"), as other programs write
+// them: the host hides a part's two names only together. Both hidden come
+// back hidden, texts kept; a hidden abbreviation beside a printed name is
+// left out; a printed abbreviation beside a hidden name is hidden with it.
+// The log names the two the host cannot show as the score does.
+TEST_F(ImportTest, HiddenPartNames) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/hidden_part_names.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(log, ElementsAre("Skipped part-abbreviation in part 2: the hidden abbreviation \"Fl.\" is not written: "
+                               "the host hides a part's two names only together, and the part name shows",
+                               "Part 3: the abbreviation \"Pno.\" is held hidden with the hidden part name: the host "
+                               "hides a part's two names only together"));
+  EXPECT_EQ(logKinds[log[0]], LogKind::Warning);
+  EXPECT_EQ(logKinds[log[1]], LogKind::Notice);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> names;
+  for (const dom::Node& name :
+       written->documentElement().selectNodes("part-list/score-part/part-name | part-list/score-part/part-abbreviation"))
+    names.push_back(name.xml());
+  EXPECT_THAT(names, ElementsAre("<part-name print-object=\"no\">Voice</part-name>",
+                                 "<part-abbreviation print-object=\"no\">Vo.</part-abbreviation>",
+                                 "<part-name>Flute</part-name>", "<part-name print-object=\"no\">Piano</part-name>",
+                                 "<part-abbreviation print-object=\"no\">Pno.</part-abbreviation>"));
+  EXPECT_FALSE(written->documentElement().selectSingleNode("part-list/part-group"));
+}
+
+// A staff the import reuses takes the part's hidden names or printed ones
+// afresh, whatever the document held before.
+TEST_F(ImportTest, AReusedStaffShowsOrHidesItsNamesAsThePartDoes) {
+  const auto list = [](const std::string& shown) {
+    return "<score-part id=\"P1\"><part-name" + shown + ">Oboe</part-name></score-part>";
+  };
+  for (const bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden ? "hidden" : "printed");
+    const Outcome o = importText(Partwise("", list(hidden ? " print-object=\"no\"" : ""), PartOf("P1")));
+    ASSERT_FALSE(o.error) << o.error->description();
+    StaffSpec spec;
+    spec.Load(1, 0);
+    EXPECT_EQ((spec.Instflag() & StaffSpec::kNamesHidden) != 0, hidden);
+    EXPECT_EQ(spec.FullNameText(), "Oboe");
+  }
 }
 
 TEST_F(ImportTest, ADocumentWithFewerSlotsKeepsThemAll) {

@@ -419,6 +419,37 @@ TEST_F(RepeatScores, AnEndingEndedOpenKeepsItsLength) {
   EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
 }
 
+// Endings that show texts of their own ("1. and 2.", "3.") keep them, and a
+// left barline's double bar comes back as the right barline of the measure
+// before, the one barline the host draws between them; the log names it.
+TEST_F(RepeatScores, EndingTextsAndLeftBarlines) {
+  const std::string text = Edited("ending_texts_and_left_barlines.xml", {});
+  const Outcome o = load(text);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(records("EndingRepeatText"),
+            (std::vector<std::string>{"EndingRepeatText 3 0 Text=\"1. and 2.\"", "EndingRepeatText 4 0 Text=\"3.\""}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 5: the left barline's style light-light is held as the "
+                                           "right barline of the measure before"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> barlines;
+  for (const dom::Node& barline : written->selectNodes("//barline")) barlines.push_back(barline.xml());
+  EXPECT_EQ(barlines,
+            (std::vector<std::string>{
+                "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/>"
+                "</barline>",
+                "<barline location=\"left\"><ending type=\"start\" number=\"1, 2\">1. and 2.</ending></barline>",
+                "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending type=\"stop\" number=\"1, "
+                "2\"/><repeat direction=\"backward\" times=\"3\"/></barline>",
+                "<barline location=\"left\"><ending type=\"start\" number=\"3\">3.</ending></barline>",
+                "<barline location=\"right\"><bar-style>light-light</bar-style><ending type=\"discontinue\" "
+                "number=\"3\"/></barline>",
+                "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>"}));
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(text));
+  EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+}
+
 // The comparison the round trip makes of text repeats and endings: what a
 // score may write in its own way (names of targets, a jump in one part or in
 // every part, the separators of an ending's passes) is no difference; where
@@ -430,8 +461,10 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
   auto jump = [](const std::string& types, const std::string& sound) {
     return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
   };
-  auto ending = [](const std::string& side, const std::string& number, const std::string& type) {
-    return "<barline location=\"" + side + "\"><ending number=\"" + number + "\" type=\"" + type + "\"/></barline>";
+  auto ending = [](const std::string& side, const std::string& number, const std::string& type,
+                   const std::string& text = "") {
+    return "<barline location=\"" + side + "\"><ending number=\"" + number + "\" type=\"" + type + "\">" + text +
+           "</ending></barline>";
   };
   // The measures of a part with a segno, an ending and a D.S. back to the segno.
   auto part = [&](const std::string& segno, const std::string& ds, const std::string& first, const std::string& last) {
@@ -461,6 +494,12 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
        ""},
       {"a jump to a target the score lacks", score(part("segno", "other", start, stop), plain),
        "missing: measure 3: \"D.S.\" | dalsegno to measure 1\nextra: measure 3: \"D.S.\" | dalsegno to no target\n"},
+      // What an ending shows counts where it says more than its passes.
+      {"an ending showing its passes", score(part("segno", "segno", ending("left", "1, 2", "start", "1, 2."), stop), plain),
+       ""},
+      {"an ending showing a text of its own",
+       score(part("segno", "segno", ending("left", "1, 2", "start", " 1. and 2. "), stop), plain),
+       "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2 \"1. and 2.\": measures 1-3 stop\n"},
       {"an ending ended open", score(part("segno", "segno", start, ending("right", "1, 2", "discontinue")), plain),
        "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-3 discontinue\n"},
       {"an ending never ended", score(part("segno", "segno", start, ""), plain),

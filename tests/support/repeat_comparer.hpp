@@ -11,9 +11,10 @@
 // choice and are not compared.
 //
 // An ending is reduced to its passes ("1, 2" whatever the separators, a
-// closing period dropped), its first and last measure and how it ends
-// (stop, discontinue, or open when nothing ends it before the next ending
-// starts or the part ends). A repeat back that plays more than the two
+// closing period dropped), the text it shows where that says more than its
+// passes ("1. and 2."), its first and last measure and how it ends (stop,
+// discontinue, or open when nothing ends it before the next ending starts
+// or the part ends). A repeat back that plays more than the two
 // passes every repeat plays is reduced to its measure and its count
 // (`times`).
 //
@@ -151,7 +152,8 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
         const std::string passes = Passes(ending.getAttribute("number").value_or(""));
         if (type == "start") {
           for (const Open& o : open) close(o, "open");
-          open = {{passes, index}};
+          const std::string text = Trimmed(ending.text());
+          open = {{passes + (text.empty() || Passes(text) == passes ? "" : " \"" + text + "\""), index}};
         } else if (type == "stop" || type == "discontinue") {
           if (open.empty()) {
             items.insert("ending " + passes + ": " + type + " in measure " + std::to_string(index) +
