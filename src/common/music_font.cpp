@@ -167,7 +167,7 @@ std::string ParseMusicTextFont(std::string_view text, std::string_view /*fontNam
     count = 0;
     const std::string s = rt::toAnsi(text);
     const std::size_t n = s.size();
-    if (n < 3) return {};
+    if (n == 0) return {};
     // Positions are 0-based here.
     std::size_t p = 0;
     bool bracketed = false;
@@ -175,11 +175,24 @@ std::string ParseMusicTextFont(std::string_view text, std::string_view /*fontNam
       p = 1;
       bracketed = true;
     }
+    if (p >= n) return {};
     const std::string_view unit = textBeatUnit(s[p]);
     if (unit.empty()) return {};
     int dots = 0;
     for (++p; p < n && (s[p] == '.' || s[p] == 'd'); ++p) ++dots;
     const std::string_view rest = std::string_view(s).substr(std::min(p, n));
+    // A note alone is a metronome mark without a number: its per-minute is
+    // empty.
+    if (rest.empty() || (bracketed && (rest == "}" || rest == ")"))) {
+      values = {std::string(unit), std::to_string(dots), std::string()};
+      count = 3;
+      if (!rest.empty()) {
+        values.emplace_back("paren");
+        count = 4;
+      }
+      return "metronome";
+    }
+    if (n < 3) return {};
     if (!(rest.starts_with(" =") || rest.starts_with("="))) return {};
     std::size_t start = p + 1;
     if (rest.starts_with(" = "))

@@ -23,9 +23,10 @@ namespace trelmont {
 std::string ParseMusicFont(std::string_view text, std::string_view fontName, std::string_view unused,
                            std::int16_t& count, std::vector<std::string>& values);
 
-// A metronome mark in a music-text font ("q = 120", "{h = q}", "(q. = ca. 96)").
-// Count 3: beat unit, dots, per-minute value or second beat unit; count 4 adds
-// "paren" for a bracketed mark. `hashText` replaces a "#" in the value.
+// A metronome mark in a music-text font ("q = 120", "{h = q}", "(q. = ca. 96)",
+// "q" for one without a number). Count 3: beat unit, dots, per-minute value
+// (empty for a note alone) or second beat unit; count 4 adds "paren" for a
+// bracketed mark. `hashText` replaces a "#" in the value.
 std::string ParseMusicTextFont(std::string_view text, std::string_view fontName, std::string_view hashText,
                                std::int16_t& count, std::vector<std::string>& values);
 

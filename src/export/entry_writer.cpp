@@ -140,14 +140,15 @@ class EntryWriter {
     if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
 
     // Ties: a tie's end is written only where its start is found. A cue
-    // note holds no tie; an unpitched note does (a tied roll, a cymbal let
-    // ring), its start found by display position.
+    // note does not play: the definitions give it no `tie`, and its ties are
+    // the `tied` of its notations alone. An unpitched note has ties (a tied
+    // roll, a cymbal let ring), its start found by display position.
     const std::int16_t writtenStaff = StaffOf(note);
-    bool tieEnd = (nflags & nf::TieEnd) && !cue;
-    if (tieEnd && !StartOfTie(element, several_ ? writtenStaff : std::int16_t{0})) tieEnd = false;
-    if (tieEnd) AppendElement(element, "tie").setAttribute("type", "stop");
-    const bool tieStart = (nflags & nf::TieStart) && !cue;
-    if (tieStart) AppendElement(element, "tie").setAttribute("type", "start");
+    const bool tieEnd =
+        (nflags & nf::TieEnd) && StartOfTie(element, several_ ? writtenStaff : std::int16_t{0});
+    if (tieEnd && !cue) AppendElement(element, "tie").setAttribute("type", "stop");
+    const bool tieStart = (nflags & nf::TieStart) != 0;
+    if (tieStart && !cue) AppendElement(element, "tie").setAttribute("type", "start");
 
     bool instrument = false;
     if (pitch.unpitched)

@@ -133,7 +133,10 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
       if (entry->Name().empty() && run.FinaleVersion >= 2004) {
         if (!entry->Expression()) return {};
         direction = UnclassifiedDirection(run, *entry->Expression());
-        if (direction) direction.setAttribute("placement", placement);
+        if (direction) {
+          direction.setAttribute("placement", placement);
+          if (staff > 0) AppendElement(direction, "staff", std::to_string(staff));
+        }
         sound = TextPlayback(run, *entry->Expression());
       } else if (!element) {
         sound = CloneOf(entry->Sound());

@@ -214,11 +214,10 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         const bool lineStop = shape && item->Inci() > 0;
         const bool earlier = !flush && !lineStop && item->Edu() < position - kLookahead;
         dom::Node& target = earlier ? out.earlierNotations : out.notations;
-        if (!target) {
+        if (!target)
           target = element;
-        } else {
-          while (dom::Node child = element.firstChild()) target.appendChild(element.removeChild(child));
-        }
+        else
+          MergeNotations(target, element);
       }
     }
     // The cursor passes the items taken.

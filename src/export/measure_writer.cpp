@@ -38,8 +38,13 @@ void AppendDuration(Run& run, dom::Node measure, std::string_view name, std::int
   measure.appendChild(e);
 }
 
-// Inserts `notations` into `note` before its first `lyric` child.
+// Puts `notations` into `note`: into the note's own `notations` where it
+// has one, else before its first `lyric` child.
 void PutNotations(dom::Node note, const dom::Node& notations) {
+  if (dom::Node own = model::childElement(note, "notations")) {
+    MergeNotations(own, notations);
+    return;
+  }
   for (dom::Node n = note.firstChild(); n; n = n.nextSibling())
     if (model::isNamed(n, "lyric")) {
       note.insertBefore(notations, n);
@@ -161,7 +166,7 @@ class MeasureWriter {
       if (!s_.carried)
         s_.carried = notations;
       else
-        while (dom::Node child = notations.firstChild()) s_.carried.appendChild(notations.removeChild(child));
+        MergeNotations(s_.carried, notations);
       return;
     }
     if (waiting) s_.carried = dom::Node();

@@ -154,6 +154,20 @@ void Settle(NoteContext& c, dom::Node notations) {
 
 }  // namespace
 
+void MergeNotations(dom::Node into, dom::Node from) {
+  while (dom::Node child = from.firstChild()) {
+    from.removeChild(child);
+    const bool group = model::isNamed(child, "ornaments") || model::isNamed(child, "technical") ||
+                       model::isNamed(child, "articulations");
+    dom::Node held = group ? model::childElement(into, child.nodeName()) : dom::Node();
+    if (!held) {
+      into.appendChild(child);
+      continue;
+    }
+    while (dom::Node mark = child.firstChild()) held.appendChild(child.removeChild(mark));
+  }
+}
+
 void LoadNoteNotations(NoteContext& c) {
   const std::int32_t flags = c.entry.Ef();
   const std::int16_t xef = c.entry.Xef();

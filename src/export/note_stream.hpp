@@ -193,6 +193,10 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
                       std::int16_t slot, std::int16_t staff, ItemOutputs& out, bool flush,
                       const ItemLayers& layers = {});
 void RemoveDuplicateWavyLine(Run& run, dom::Node note);
+// Moves the marks of `from` into the `notations` element `into`; those of an
+// `ornaments`, `technical` or `articulations` join the one `into` already
+// holds, since readers take a note's first such group only (notations.cpp).
+void MergeNotations(dom::Node into, dom::Node from);
 // Sets StemText, ResolvedStem and the group stems for the entry (stems.cpp).
 void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryIndex);
 // Beam groups (beam_groups.cpp): after each entry is written, when voice 1

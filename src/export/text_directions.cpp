@@ -63,8 +63,9 @@ dom::Node Symbol(Run& run, const TextPortion& portion) {
     }
     return element;
   }
-  if (count == 3) {
+  if (count >= 3) {
     dom::Node metronome = NewElement(run.Score(), "metronome");
+    if (count == 4 && values.size() > 3 && values[3] == "paren") metronome.setAttribute("parentheses", "yes");
     AppendElement(metronome, "beat-unit", values[0]);
     std::int32_t dots = 0;
     try {

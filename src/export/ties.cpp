@@ -32,6 +32,23 @@ std::string TieKey(const dom::Node& note) {
   return {};
 }
 
+// The ties of a written note, its `tie` and its notations' `tied`: "s" for
+// a start, "e" for an end, both or neither. A cue note has no `tie` (it
+// does not play), only `tied`.
+std::string TieTypes(const dom::Node& note) {
+  bool startTie = false, endTie = false;
+  auto take = [&](const dom::Node& tie) {
+    const std::string type = tie.getAttribute("type").value_or("");
+    startTie = startTie || type == "start";
+    endTie = endTie || type == "stop";
+  };
+  for (dom::Node t = note.firstChild(); t; t = t.nextSibling())
+    if (model::isNamed(t, "tie")) take(t);
+  for (const dom::Node& notations : model::childElements(note, "notations"))
+    for (const dom::Node& tied : model::childElements(notations, "tied")) take(tied);
+  return std::string(startTie ? "s" : "") + (endTie ? "e" : "");
+}
+
 // Walks the notes of `measure` backwards from `before` (from its end when
 // `before` is null) for a tied note of `key` on `staff` (0: any staff).
 Found Search(const dom::Node& measure, const dom::Node& before, const std::string& key, std::int16_t staff,
@@ -43,18 +60,13 @@ Found Search(const dom::Node& measure, const dom::Node& before, const std::strin
       dom::Node s = childElement(n, "staff");
       if (!s || s.text() != staffText) continue;
     }
-    if (!childElement(n, "tie") || TieKey(n) != key) continue;
-    bool stopped = false;
-    for (dom::Node t = n.firstChild(); t; t = t.nextSibling()) {
-      if (!model::isNamed(t, "tie")) continue;
-      const std::string type = t.getAttribute("type").value_or("");
-      if (type == "start") {
-        start = n;
-        return Found::Start;
-      }
-      if (type == "stop") stopped = true;
+    const std::string types = TieTypes(n);
+    if (types.empty() || TieKey(n) != key) continue;
+    if (types.find('s') != std::string::npos) {
+      start = n;
+      return Found::Start;
     }
-    if (stopped) return Found::Stopped;
+    return Found::Stopped;
   }
   return Found::Nothing;
 }

@@ -190,10 +190,12 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
   return Guard("FromXml LoadTextExpression error ", Code(0x80040450), [&]() -> std::int16_t {
     const std::string key = TextExpressionName(element, sound);
     if (key.empty()) return 0;
-    if (element && element.tagName() == "words") loading::NoteReplacedCharacters(part, "words", element.text());
-    if (element && (element.tagName() == "words" || element.tagName() == "rehearsal" ||
-                    element.tagName() == "directive"))
-      loading::NoteCutText(part, element.tagName(), element.text());
+    const bool oneText = element && element.tagName() == "direction";
+    for (const dom::Node& text : oneText ? MarksOfOneText(element) : std::vector<dom::Node>{element}) {
+      if (text && text.tagName() == "words") loading::NoteReplacedCharacters(part, "words", text.text());
+      if (text && (text.tagName() == "words" || text.tagName() == "rehearsal" || text.tagName() == "directive"))
+        loading::NoteCutText(part, text.tagName(), text.text());
+    }
     if (element && element.tagName() == "dynamics") {
       if (const std::string held = DynamicsWithoutSign(element); !held.empty()) {
         // Kept, in the nearest form the host shows: the export writes it

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
+#include "common/pitches.hpp"
 #include "import/loading_support.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
@@ -358,6 +360,42 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
       });
 }
 
+namespace {
+
+// The notes one entry holds; a longer chord goes on in another entry.
+constexpr std::int32_t kChordNotes = 12;
+
+// The staff step of a pitched or unpitched note as written (octave times
+// seven plus the step), nothing for a rest or a place that is no step.
+std::optional<std::int32_t> WrittenStep(const dom::Node& note) {
+  const dom::Node pitch = childElement(note, "pitch");
+  const dom::Node place = pitch ? pitch : childElement(note, "unpitched");
+  if (!place) return std::nullopt;
+  const std::int16_t step = StepXmlToFinale(StepLetter(childText(place, pitch ? "step" : "display-step")));
+  const std::optional<std::int32_t> octave = rt::int32Of(childText(place, pitch ? "octave" : "display-octave"));
+  if (step < 0 || !octave) return std::nullopt;
+  return std::clamp(*octave, 0, 9) * 7 + step;
+}
+
+// The notes that join `element`'s chord after it in the file, in staff
+// steps from it, as many as the entry has room for: the host stems the
+// whole chord, and a mark's side of the stem is read before they are in
+// the entry.
+std::vector<std::int16_t> LaterChordSteps(const dom::Node& element, std::int16_t notesHeld) {
+  std::vector<std::int16_t> steps;
+  const std::optional<std::int32_t> from = WrittenStep(element);
+  if (!from) return steps;
+  for (dom::Node n = element.nextSibling(); n && notesHeld + static_cast<std::int32_t>(steps.size()) < kChordNotes;
+       n = n.nextSibling()) {
+    if (n.nodeType() != dom::NodeType::Element) continue;
+    if (!n.isElement("note") || !hasChild(n, "chord")) break;
+    if (const std::optional<std::int32_t> step = WrittenStep(n)) steps.push_back(rt::clamped16(*step - *from));
+  }
+  return steps;
+}
+
+}  // namespace
+
 void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& frameHold, std::int16_t noteNumber,
                       XmlEvent& event, XmlPart& part) {
   Guard("FromXml LoadEntryDetails error ", answers::Code(0x80040402), [&] {
@@ -370,7 +408,8 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
     std::string defaultStem;
     if (entry->NumNotes() > 0) {
       std::int16_t counter = 0;
-      defaultStem = run.Stems.DefaultStem(frame, entryNumber, frameHold, part, staff, false, counter);
+      defaultStem = run.Stems.DefaultStem(frame, entryNumber, frameHold, part, staff, false, counter,
+                                          LaterChordSteps(element, entry->NumNotes()));
     }
     const dom::Node stemElement = childElement(element, "stem");
     const std::string stem = stemElement ? stemElement.text() : defaultStem;

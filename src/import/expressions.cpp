@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/durations.hpp"
 #include "common/errors.hpp"
@@ -20,6 +21,7 @@
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
+#include "model/text_expressions.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
 #include "records/expressions.hpp"
@@ -159,11 +161,15 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
   });
 }
 
-void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
+void LoadScoreExpression(Run& run, const dom::Node& given, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part) {
   Guard("FromXml LoadScoreExpression error ", Code(0x80040451), [&] {
-    const std::int16_t number = LoadTextExpression(run, element, sound, part);
+    const std::int16_t number = LoadTextExpression(run, given, sound, part);
     if (number == 0) return;
+    // The marks of a direction held as one text stand where its first does.
+    const std::vector<dom::Node> marks =
+        given && given.tagName() == "direction" ? MarksOfOneText(given) : std::vector<dom::Node>{given};
+    const dom::Node element = marks.empty() ? dom::Node() : marks.front();
     ScoreExpression expression;
     expression.Create(part.Measure(), -1);
     expression.Dynumber(number);

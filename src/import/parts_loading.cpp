@@ -19,6 +19,7 @@
 #include "import/procedures.hpp"
 #include "import/run.hpp"
 #include "model/element_access.hpp"
+#include "model/text_expressions.hpp"
 #include "model/xml_events.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -578,7 +579,19 @@ void MeasureLoad::Direction(XmlEvent& event) {
   }
   const std::vector<dom::Node> texts =
       model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"});
-  for (const dom::Node& n : texts) later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  // A metronome mark without a number and its words are one text, in their
+  // order; before 2004 the host holds one font an expression, and they are
+  // held each on its own.
+  const bool oneText = !MarksOfOneText(element).empty();
+  if (oneText && run_.FinaleVersion >= 2004) {
+    later.LoadScoreExpression(run_, element, sound, staff, start, placement, offset, part_);
+  } else {
+    if (oneText)
+      HoldMark(MarkAt(part_, {}),
+               "a metronome mark without a number and its words are held as expressions of their own: the host "
+               "version holds one font an expression");
+    for (const dom::Node& n : texts) later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  }
   // A sign whose direction jumps is the structure pass's text repeat and
   // never reaches here; a sign beside no sound or another one (a tempo) is
   // the music font's sign, which carries the sound where no text did.

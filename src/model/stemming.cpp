@@ -166,12 +166,14 @@ std::string Stemming::NoBeamStem(const Tgf& frame, const Entry& entry, std::int1
 }
 
 std::string Stemming::DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
-                                  bool respectFixed, std::int16_t& counter) const {
-  return Walk(frame, entryIndex, holder, part, respectFixed, counter, false);
+                                  bool respectFixed, std::int16_t& counter,
+                                  const std::vector<std::int16_t>& laterChordSteps) const {
+  return Walk(frame, entryIndex, holder, part, respectFixed, counter, false, laterChordSteps);
 }
 
 std::string Stemming::Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
-                           bool respectFixed, std::int16_t& counter, bool countOnly) const {
+                           bool respectFixed, std::int16_t& counter, bool countOnly,
+                           const std::vector<std::int16_t>& laterChordSteps) const {
   return Guard("Stemming DefaultStem error ", Code(0x800404E7), [&]() -> std::string {
     counter = 0;
     std::string result;
@@ -207,11 +209,15 @@ std::string Stemming::Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& ho
           } else if (respectFixed && Has(ef, ef::StemFixed)) {
             if (result.empty()) result = UpOrDown(ef);
           } else {
+            std::int16_t last = 0;
             for (std::int16_t n = 1; n <= entry->NumNotes(); ++n) {
               const auto note = entry->Notes(n);
               if (!note) break;
-              extremes.Take(NotePosition(frame, index, n, note->Tcd(), part, clef));
+              last = NotePosition(frame, index, n, note->Tcd(), part, clef);
+              extremes.Take(last);
             }
+            if (index == entryIndex)
+              for (const std::int16_t step : laterChordSteps) extremes.Take(rt::checked16(std::int32_t{last} + step));
           }
           if (!countOnly) ++counter;
         }

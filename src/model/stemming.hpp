@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/articulations.hpp"
 #include "records/metrics.hpp"
@@ -62,9 +63,11 @@ class Stemming : public PlacementSide {
 
   // The direction of the beam group that begins at entry `entryIndex` of the
   // frame; `counter` answers how many entries of the group were counted
-  // (more than 1: the entry is beamed).
+  // (more than 1: the entry is beamed). `laterChordSteps` are notes about to
+  // join the entry, in staff steps from its last note.
   std::string DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
-                          bool respectFixed, std::int16_t& counter) const;
+                          bool respectFixed, std::int16_t& counter,
+                          const std::vector<std::int16_t>& laterChordSteps = {}) const;
   // The stem kind ("up", "down", "double" or empty), direction and beaming
   // that the export writes for an entry; all three stay empty for a rest.
   // `groupDirection` is the direction kept for the beam group in progress,
@@ -75,8 +78,9 @@ class Stemming : public PlacementSide {
 
   // The same for staff `staff` of a part.
   std::string DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, XmlPart& part,
-                          std::int16_t staff, bool respectFixed, std::int16_t& counter) const {
-    return DefaultStem(frame, entryIndex, holder, StemPartOf(part, staff), respectFixed, counter);
+                          std::int16_t staff, bool respectFixed, std::int16_t& counter,
+                          const std::vector<std::int16_t>& laterChordSteps = {}) const {
+    return DefaultStem(frame, entryIndex, holder, StemPartOf(part, staff), respectFixed, counter, laterChordSteps);
   }
   void GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, XmlPart& part, std::int16_t staff,
                     std::string_view groupDirection, std::string_view layerDirection, std::string& stemKind,
@@ -95,7 +99,7 @@ class Stemming : public PlacementSide {
   // DefaultStem's walk; with `countOnly` it only counts the group's notes,
   // up to the second, and answers no direction.
   std::string Walk(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part, bool respectFixed,
-                   std::int16_t& counter, bool countOnly) const;
+                   std::int16_t& counter, bool countOnly, const std::vector<std::int16_t>& laterChordSteps = {}) const;
   std::string NoBeamStem(const Tgf& frame, const Entry& entry, std::int16_t entryIndex, const StemPart& part,
                          std::int16_t clef) const;
   // Staff position of note `note` of the entry at `entryIndex`.

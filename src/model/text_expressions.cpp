@@ -131,8 +131,15 @@ std::vector<std::string> beatUnits(const dom::Node& metronome) {
   return units;
 }
 
-// The metronome mark as the text font writes it ("{q = 120}"), or nothing
-// when its beat units have no character.
+// A metronome mark of one beat unit whose `per-minute` is empty: it shows
+// the note alone, the words around it saying the rest ("Tempo (♩ ca. 80)").
+bool WithoutNumber(const dom::Node& metronome) {
+  const dom::Node perMinute = model::childElement(metronome, "per-minute");
+  return perMinute && beatUnits(metronome).size() == 1 && rt::trim(perMinute.text(), rt::kWhiteSpace).empty();
+}
+
+// The metronome mark as the text font writes it ("{q = 120}", "q" for one
+// without a number), or nothing when its beat units have no character.
 std::optional<std::string> MetronomeText(const dom::Node& element) {
   const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
   const std::vector<std::string> units = beatUnits(element);
@@ -142,8 +149,8 @@ std::optional<std::string> MetronomeText(const dom::Node& element) {
   mark += first;
   const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
   for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
-  mark += " = ";
   const dom::Node perMinute = model::childElement(element, "per-minute");
+  if (!WithoutNumber(element)) mark += " = ";
   if (!perMinute) {
     const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
     if (second == 0) return std::nullopt;
@@ -510,6 +517,13 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       const std::optional<std::string> mark = MetronomeText(element);
       if (!mark) return;
       text_ = *mark;
+    } else if (kind == "direction") {
+      // Words and metronome marks as one text, each in its own font: only a
+      // text block holds more than one font.
+      if (finaleVersion < 2004) return;
+      for (const dom::Node& mark : MarksOfOneText(element))
+        text_ += mark.tagName() == "metronome" ? MetronomeText(mark).value_or("") : HostHeldText(mark.text());
+      musicFont_ = false;
     } else if (kind == "coda") {
       text_ = AnsiChar(222);
     } else if (kind == "segno") {
@@ -538,9 +552,10 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
 
     std::int16_t fontNumber = 0;
     std::string command;
+    const std::string metronomeFont = "^font(EngraverTextT,8194)";
     if (kind == "metronome") {
       fontNumber = FxFontNameToNum("EngraverTextT");
-      command = "^font(EngraverTextT,8194)";
+      command = metronomeFont;
       fontSize_ = TextFontSize();
     } else if (kind == "eyeglasses") {
       fontNumber = FxFontNameToNum("Jazz");
@@ -561,11 +576,27 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
                        std::to_string(held));
       fontSize_ = held;
     }
-    std::string formatted = command + "^size(" + std::to_string(fontSize_) + ")^efx(plain)";
-    if (bold_) formatted += "^efx(bold)";
-    if (italic_) formatted += "^efx(italic)";
+    auto styled = [&](const std::string& font, bool bold, bool italic) {
+      std::string style = font + "^size(" + std::to_string(fontSize_) + ")^efx(plain)";
+      if (bold) style += "^efx(bold)";
+      if (italic) style += "^efx(italic)";
+      return style;
+    };
     // A text from the file stays text: its carets are doubled.
-    formatted += musicFont_ ? text_ : vocabulary::CaretLiteral(plain);
+    std::string formatted;
+    if (kind == "direction") {
+      for (const dom::Node& mark : MarksOfOneText(element)) {
+        if (mark.tagName() == "metronome") {
+          formatted += styled(metronomeFont, false, false) + MetronomeText(mark).value_or("");
+        } else {
+          formatted += styled(command, mark.getAttribute("font-weight") == std::optional<std::string>("bold"),
+                              mark.getAttribute("font-style") == std::optional<std::string>("italic")) +
+                       vocabulary::CaretLiteral(HostHeldText(mark.text()));
+        }
+      }
+    } else {
+      formatted = styled(command, bold_, italic_) + (musicFont_ ? text_ : vocabulary::CaretLiteral(plain));
+    }
     expression->Sizefont(static_cast<std::int16_t>(fontSize_ * 256 + fontNumber));
     expression->Flag(rehearsal ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kEnclosed)
                                : TextExpression::kImported);
@@ -593,6 +624,25 @@ std::string DynamicsWithoutSign(const dom::Node& dynamics) {
   const std::string text = DynamicsChildren(dynamics);
   if (rt::trim(text, rt::kWhiteSpace).empty() || !dynamicCodes(text).empty()) return {};
   return text;
+}
+
+std::vector<dom::Node> MarksOfOneText(const dom::Node& direction) {
+  std::vector<dom::Node> marks;
+  bool withoutNumber = false;
+  for (const dom::Node& mark : model::descendantsNamed(direction, {"words", "rehearsal", "dynamics", "metronome"})) {
+    const std::string tag = mark.tagName();
+    if (tag == "metronome") {
+      if (!MetronomeText(mark)) return {};
+      withoutNumber = withoutNumber || WithoutNumber(mark);
+    } else if (tag != "words") {
+      return {};
+    } else if (rt::trim(mark.text(), rt::kWhiteSpace).empty()) {
+      continue;
+    }
+    marks.push_back(mark);
+  }
+  if (!withoutNumber || marks.size() < 2) return {};
+  return marks;
 }
 
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
@@ -630,6 +680,15 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
         return {};
       }
       if (element.getAttribute("parentheses") == std::optional<std::string>("yes")) key += "-paren";
+    } else if (tag == "direction") {
+      // Each mark's Name in order, with its length: no mark's text can run
+      // into the next.
+      for (const dom::Node& mark : MarksOfOneText(element)) {
+        const std::string part = TextExpressionName(mark, dom::Node());
+        key += std::to_string(part.size()) + ":" + part;
+      }
+      if (key.empty()) return {};
+      key = "marks-" + key;
     } else if (tag == "coda" || tag == "segno") {
       key = tag;
     } else if (tag == "sound") {

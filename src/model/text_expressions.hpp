@@ -14,6 +14,8 @@
 //                ["-position-2004"]
 //   metronome    "metronome-" unit {"-dot"} "-" unit-or-per-minute ["-paren"]
 //                ["-position-2004"]
+//   marks        "marks-" then, for each of the words and metronome marks of
+//                a direction held as one text, its Name's length ":" its Name
 //   playback only "sound" ["-position-2004"]
 //   hidden text  the text
 // The sound part: SoundName = Name "-" playback key ("tempo-120",
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "model/keyed_collection.hpp"
@@ -101,6 +104,16 @@ class XmlTextExpression {
 // (or null) and its sound element (or null). Empty when the pair stands for
 // no text expression.
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound);
+
+// The words and metronome marks of a direction, in order, that the host
+// holds as one text expression (from host version 2004, each mark in its own
+// font): those of a direction whose metronome mark has no number, a beat
+// unit alone that the words around it explain ("Tempo (", the quarter,
+// " ca. 80)"); held apart, they would show a number or an equal sign the
+// score never showed. Empty for any other direction. With such a
+// direction as its element, FromXml makes that one text, and
+// TextExpressionName gives its "marks-" Name.
+std::vector<dom::Node> MarksOfOneText(const dom::Node& direction);
 
 // The text of a `dynamics` element that the music font has no sign for (an
 // `other-dynamics` such as "sfzp", or named dynamics no sign combines): its

@@ -149,6 +149,12 @@ TEST_F(MusicFont, MetronomeMarksInMusicTextFonts) {
       {"Q = 60", "", {}},
       {"q - 60", "", {}},
       {"q = x1", "", {}},
+      // A note alone: a metronome mark without a number.
+      {"q", "", {"quarter", "0", ""}},
+      {"{hd}", "", {"half", "1", "", "paren"}},
+      {"xd", "", {"16th", "1", ""}},
+      {"{", "", {}},
+      {"k", "", {}},
   };
   for (const Case& c : cases) {
     std::int16_t count = -1;

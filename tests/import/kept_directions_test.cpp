@@ -145,5 +145,67 @@ TEST_F(KeptDirections, ALongTextIsCutToWhatTheHostHolds) {
   }
 }
 
+// A metronome mark without a number, as other programs write a tempo mark
+// that shows its note amid words ("Tempo (♩ ca. 80)"), comes back as it
+// shows: one direction holding its words and its note in their order and
+// its one sound, with no number and no bare sound (which readers show as a
+// "♩ = 80"); a mark alone comes back as its note alone. A host before 2004
+// holds one font an expression: each mark comes back in a direction of its
+// own, in their order, and the log says so.
+TEST_F(KeptDirections, TempoMarksWithoutANumberShowTheirNoteAmidTheirWords) {
+  const std::string tempo =
+      "<direction placement=\"above\"><direction-type><words font-weight=\"bold\">Tempo (</words></direction-type>"
+      "<direction-type><metronome parentheses=\"no\"><beat-unit>quarter</beat-unit><per-minute></per-minute>"
+      "</metronome></direction-type><direction-type><words font-weight=\"bold\"> ca. 80)</words></direction-type>"
+      "<sound tempo=\"80\"/></direction>";
+  const std::string alone =
+      Direction("<metronome><beat-unit>half</beat-unit><beat-unit-dot/><per-minute/></metronome>",
+                "<sound tempo=\"40\"/>");
+  // A measure's directions, "|" before each, as their direction types and
+  // sound; a bare sound as "| sound".
+  auto shown = [](const dom::Node& measure) {
+    std::string text;
+    for (const dom::Node& n : measure.selectNodes("direction | sound")) {
+      text += n.nodeName() == "sound" ? "| sound " : "| ";
+      for (const dom::Node& type : n.selectNodes("direction-type/*")) {
+        text += type.nodeName() + "(";
+        if (type.nodeName() == "metronome")
+          for (const dom::Node& c : type.selectNodes("*")) text += " " + c.nodeName() + ":" + c.text();
+        else
+          text += type.text();
+        text += ") ";
+      }
+      if (const dom::Node bpm = n.selectSingleNode("descendant-or-self::sound/@tempo")) text += bpm.text() + " ";
+    }
+    return text;
+  };
+  struct Case {
+    std::int32_t version;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {2004, "| words(Tempo () metronome( beat-unit:quarter per-minute:) words( ca. 80)) 80 ",
+       "| metronome( beat-unit:half beat-unit-dot: per-minute:) 40 "},
+      {2003,
+       "| words(Tempo () 80 | metronome( beat-unit:quarter per-minute:) 80 | words( ca. 80)) 80 ",
+       "| metronome( beat-unit:half beat-unit-dot: per-minute:) 40 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TearDown();
+    SetUp();
+    doc.setVersion(c.version);
+    const std::optional<dom::Document> back = roundTrip(Score({tempo, alone}));
+    ASSERT_TRUE(back);
+    const dom::NodeList measures = back->selectNodes("//part/measure");
+    ASSERT_EQ(measures.length(), 2);
+    EXPECT_EQ(shown(measures.item(0)), c.first);
+    EXPECT_EQ(shown(measures.item(1)), c.second);
+    EXPECT_EQ(test::LogNames(log, {"Part 1", "metronome mark without a number", "one font"}), c.version < 2004)
+        << test::LogText(log);
+  }
+}
+
 }  // namespace
 }  // namespace trelmont

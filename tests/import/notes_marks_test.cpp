@@ -637,6 +637,41 @@ TEST_F(Marks, FermatasOfRestsAndBarlinesKeepTheirPlaceAndType) {
             "| note:upright note:inverted bar:upright");
 }
 
+// A fermata on a chord keeps its type whatever the side of the stem: the
+// stem of a chord without one (a whole note) is the whole chord's, though
+// the first note alone, which carries the fermata, would take the other
+// (C3 alone in the bass clef stems up, C3 with E3 down).
+TEST_F(Marks, FermatasOfChordsKeepTheirType) {
+  loadOk(fileText(test::kImportData + "/other_programs/fermatas_on_chords_in_the_bass_clef.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string types;
+  for (const dom::Node& fermata : written->selectNodes("//note/notations/fermata"))
+    types += fermata.getAttribute("type").value_or("?") + " ";
+  EXPECT_EQ(types, "upright upright upright inverted upright upright ");
+}
+
+// A cue note's tie is its notations' `tied` alone (the definitions give a
+// cue note no `tie`): it is kept across the barline and in a chord, as a
+// plain note's is.
+TEST_F(Marks, CueNotesKeepTheirTies) {
+  loadOk(fileText(test::kImportData + "/other_programs/cue_notes_tied_across_the_barline.xml"));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string ties;
+  for (const dom::Node& note : written->selectNodes("//note")) {
+    const dom::Node step = note.selectSingleNode("pitch/step");
+    ties += "|" + (step ? step.text() : std::string("rest"));
+    if (note.selectSingleNode("cue")) ties += " cue";
+    for (const dom::Node& tie : note.selectNodes("tie | notations/tied"))
+      ties += " " + tie.nodeName() + ":" + tie.getAttribute("type").value_or("?");
+  }
+  EXPECT_EQ(ties,
+            "|rest|E cue|G cue tied:start|G cue tied:stop|C cue|E cue tied:start|E cue tied:stop"
+            "|D tie:start tied:start|D tie:stop tied:stop");
+}
+
 TEST_F(Marks, OrnamentsAreLookedUpByTheirArticulationNames) {
   loadOk(Score({{Quarter("<notations><ornaments><inverted-mordent long=\"yes\"/></ornaments></notations>") +
                  Quarter("<notations><ornaments><shake/><accidental-mark>sharp</accidental-mark></ornaments>"

@@ -1,7 +1,8 @@
 // Every score the project holds, imported into a new document and exported
 // again, as a musician would try it: the import and the export end without
 // an error, the written score loads as the import loads it and passes our
-// definitions in full, its time stream, beams, lyrics and spanner numbers
+// definitions in full, its time stream, beams, lyrics, spanner numbers and
+// each note's one group of ornaments (technical marks, articulations)
 // hold, its notes (then their marks) are those of the source, its
 // directions and chord symbols stand where the source's stand, and each of
 // its lines starts and stops where the source's does. For
@@ -525,6 +526,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
     found["time"] = testing_support::timeStreamError(written);
     found["beams"] = testing_support::beamsBalancedError(written);
     found["lyrics"] = testing_support::syllabicError(written);
+    found["mark groups"] = testing_support::markGroupsOnceError(written);
     found["spanners"] = testing_support::spannerPairsError(written);
     dom::Document expected = dom::Document::create();
     expected.validateOnParse = false;

@@ -585,6 +585,38 @@ TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
       << shapes[1];
 }
 
+// A trill line that starts and stops on one note comes back so: its stop
+// beside its start in the note's one `ornaments`, where readers that take a
+// note's first `ornaments` find it (with the stop in an `ornaments` of its
+// own they neither draw nor play the trill). The note's other marks and its
+// tie share the one `notations`.
+TEST_F(Spanners, ATrillLineOnOneNoteStopsInItsOneOrnaments) {
+  const Outcome o = loadText(fileText(std::string(KESTRIN_TEST_DATA) + "/export/trill_lines_on_one_note.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> trilled;
+  for (const dom::Node& note : written->selectNodes("//note[notations/ornaments/wavy-line]")) {
+    std::string shown = note.selectSingleNode("pitch/step").text() + ":";
+    for (const dom::Node& notations : note.selectNodes("notations")) {
+      shown += " [";
+      for (const dom::Node& n : notations.selectNodes("*")) {
+        shown += " " + n.nodeName();
+        if (n.nodeName() != "ornaments") continue;
+        for (const dom::Node& mark : n.selectNodes("*"))
+          shown += " " + mark.nodeName() + mark.getAttribute("type").value_or("");
+      }
+      shown += " ]";
+    }
+    trilled.push_back(shown);
+  }
+  EXPECT_EQ(trilled, (std::vector<std::string>{
+                         "G: [ articulations ornaments trill-mark wavy-linestart wavy-linestop ]",
+                         "B: [ ornaments wavy-linestart wavy-linestop ]",
+                         "D: [ tied ornaments trill-mark wavy-linestart wavy-linestop ]",
+                     }));
+}
+
 // Wedges, brackets and octave shifts: the shape type and opening each
 // case writes.
 TEST_F(Spanners, MeasureShapeKinds) {

@@ -61,6 +61,10 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
        "metronome-quarter-88-paren"},
       {"<metronome><beat-unit>half</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>",
        "metronome-half-dot-60"},
+      {"<metronome><beat-unit>quarter</beat-unit><per-minute/></metronome>", "metronome-quarter-"},
+      {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute></per-minute>"
+       "</metronome><sound tempo=\"50\"/>",
+       "metronome-eighth-dot--paren-tempo-50"},
       {"<sound tempo=\"96\"/>", "sound-tempo-96"},
       {"<sound dynamics=\"80\"/>", "sound-dynamics-80"},
       {"<words>Allegro</words><sound tempo=\"132\"/>", "words-Allegro-tempo-132"},
@@ -171,6 +175,60 @@ TEST_F(TextExpressions, DefinitionsMadeFromDirections) {
   EXPECT_EQ(big->Expression()->Value(), 32767);
   EXPECT_EQ(big->FontSize(), 127);
   EXPECT_EQ(log.size(), 2u);
+}
+
+// A metronome mark without a number shows its note alone ("q", not the
+// "q = " of a number left out). With the words of its direction it is one
+// text, each mark in its font and in its order, under a key that holds each
+// mark's key; the host before 2004 holds no such text, and a direction
+// whose metronome marks all have numbers, or that holds other marks, is no
+// such text.
+TEST_F(TextExpressions, AMetronomeMarkWithoutANumberAndItsWordsAreOneText) {
+  dom::Node element, sound;
+  direction("<metronome parentheses=\"yes\"><beat-unit>half</beat-unit><per-minute/></metronome>", element, sound);
+  EXPECT_EQ(make(element, sound, "metronome-half--paren", 2004)->Text(), "{h}");
+
+  auto parsed = [&](const std::string& xml) {
+    dom::Document d = dom::Document::create();
+    EXPECT_TRUE(d.loadXML(xml)) << xml;
+    keep.push_back(d);
+    return d.documentElement();
+  };
+  const dom::Node tempo = parsed(
+      "<direction><direction-type><words font-weight=\"bold\">Tempo (</words></direction-type>"
+      "<direction-type><metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute/></metronome>"
+      "</direction-type><direction-type><words> </words></direction-type>"
+      "<direction-type><words font-style=\"italic\">ca. 80)</words></direction-type><sound tempo=\"80\"/></direction>");
+  ASSERT_EQ(MarksOfOneText(tempo).size(), 3u);  // the blank words are no mark
+  const std::string key = TextExpressionName(tempo, tempo.selectSingleNode("sound"));
+  EXPECT_EQ(key, "marks-18:words-Tempo (-bold22:metronome-quarter-dot-20:words-ca. 80)-italic-tempo-80");
+  doc.setVersion(2004);
+  const auto made = make(tempo, tempo.selectSingleNode("sound"), key, 2004);
+  ASSERT_NE(made->Number(), 0);
+  EXPECT_EQ(made->Text(), "Tempo (qdca. 80)");
+  EXPECT_EQ(made->Expression()->Value(), 80);
+  TextBlock block;
+  block.FinaleVersion(2004);
+  block.Load(made->Expression()->TextIDKey(), 0);
+  EXPECT_EQ(block.Text(),
+            "^font(Times New Roman,8192)^size(12)^efx(plain)^efx(bold)Tempo ("
+            "^font(EngraverTextT,8194)^size(12)^efx(plain)qd"
+            "^font(Times New Roman,8192)^size(12)^efx(plain)^efx(italic)ca. 80)");
+  doc.setVersion(2003);
+  EXPECT_EQ(make(tempo, tempo.selectSingleNode("sound"), key, 2003)->Number(), 0);
+
+  for (const char* other :
+       {"<direction><direction-type><words>Allegro</words></direction-type><direction-type><metronome>"
+        "<beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome></direction-type></direction>",
+        "<direction><direction-type><dynamics><p/></dynamics></direction-type><direction-type><metronome>"
+        "<beat-unit>quarter</beat-unit><per-minute/></metronome></direction-type></direction>",
+        "<direction><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute/></metronome>"
+        "</direction-type></direction>"}) {
+    const dom::Node d = parsed(other);
+    EXPECT_TRUE(MarksOfOneText(d).empty()) << other;
+    EXPECT_EQ(TextExpressionName(d, {}), "") << other;
+  }
+  EXPECT_TRUE(log.empty()) << log[0];
 }
 
 // A caret of the file's text stays a caret: the host text doubles it. (From

@@ -7,6 +7,12 @@
 // the measure ends; "continue" and "end" need an open beam; hooks stand
 // anywhere.
 //
+// `markGroupsOnceError` answers "" or the first note that holds its
+// ornaments, technical marks or articulations in more than one group:
+// readers take a note's first `ornaments` (or `technical`, `articulations`)
+// and leave the rest, so a trill line's stop in a second `ornaments` is
+// lost to them, and with it the trill.
+//
 // `syllabicError` answers "" or the first complaint about the lyrics of one
 // part: per lyric name and number, in document order, "begin" and
 // "middle" leave a word open, which only "middle" or "end" may continue,
@@ -71,6 +77,25 @@ inline std::string beamsBalancedError(const dom::Document& score) {
         if (isOpen)
           return where(part, measure) + ", voice " + std::get<0>(key) + ", level " + std::get<2>(key) +
                  ": a beam is still open at the measure's end";
+    }
+  }
+  return {};
+}
+
+inline std::string markGroupsOnceError(const dom::Document& score) {
+  using namespace note_marks_detail;
+  for (dom::Node part = score.documentElement().firstChild(); part; part = part.nextSibling()) {
+    if (!isElement(part, "part")) continue;
+    for (dom::Node measure = part.firstChild(); measure; measure = measure.nextSibling()) {
+      if (!isElement(measure, "measure")) continue;
+      int index = 0;
+      for (dom::Node note = measure.firstChild(); note; note = note.nextSibling()) {
+        if (!isElement(note, "note")) continue;
+        ++index;
+        for (const char* group : {"ornaments", "technical", "articulations"})
+          if (note.selectNodes(std::string("notations/") + group).length() > 1)
+            return where(part, measure) + ", note " + std::to_string(index) + ": " + group + " in more than one group";
+      }
     }
   }
   return {};
