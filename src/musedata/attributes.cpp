@@ -281,7 +281,7 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
       if (name == "key") {
         if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
       } else if (name == "divisions") {
-        code = "Q:" + scaledDuration(fromDoc(e.text()));
+        code = "Q:" + writtenDivisions(fromDoc(e.text()));
       } else if (name == "time") {
         const std::optional<std::string> symbol = e.getAttribute("symbol");
         if (symbol == "common") code = "T:1/1";
@@ -365,8 +365,11 @@ bool Quavrel::ParseBackupForward() {
 
 bool Quavrel::SaveBackupForward(const dom::Node& element) {
   return Guard("MuseData SaveBackupForward error ", codes::SaveBackupForward, [&] {
-    std::string line = element.nodeName() == "forward" ? "irest" : "back ";
-    line += durationField(requiredText(element, "duration"));
+    const bool forward = element.nodeName() == "forward";
+    std::string line = forward ? "irest" : "back ";
+    line += durationColumns(requiredText(element, "duration"),
+                            forward ? WrittenTimes::Kind::Forward : WrittenTimes::Kind::Backup,
+                            codes::SaveBackupForward, {});
     padTo(line, 12);
     line += SaveVoice(element);
     line += ' ';

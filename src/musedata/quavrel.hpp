@@ -13,6 +13,7 @@
 
 #include "dom/dom.hpp"
 #include "musedata/marks_host.hpp"
+#include "musedata/times.hpp"
 #include "runtime/fs.hpp"
 
 namespace vannoway {
@@ -179,17 +180,24 @@ class Quavrel : private MarkHost {
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
-  // chooses `durationScale_`.
+  // chooses how its times are written (`times_`).
   void ScanPart(const dom::Node& part);
   void addTrack(const dom::Node& voice);
   void numberTracks();
   std::string SaveVoice(const dom::Node& element);
   std::string SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice);
   std::string trackCode(const std::string& voiceText);
-  std::string durationField(const std::string& duration);
-  // Durations, divisions and offsets of the part as written: divided by
-  // `durationScale_` (see `DurationScale` in writer.cpp).
-  std::string scaledDuration(const std::string& text) const override;
+  // "Part <p>, measure <m>: " for the listener.
+  std::string measurePlace() const;
+  // The three duration columns of a record that lasts `text` divisions of
+  // the part, written as `times_` chose; `what` names a note or mark whose
+  // time moved, for the listener (empty: none is told). A duration they
+  // cannot hold ends the save with `failure`.
+  std::string durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
+                              const std::string& what);
+  std::string figureDuration(const std::string& text, std::uint32_t failure) override;
+  // The divisions of a "Q:" code as written.
+  std::string writtenDivisions(const std::string& text);
   std::string scaledOffset(const std::string& text) const override;
   void writeSuggestions();
 
@@ -245,7 +253,7 @@ class Quavrel : private MarkHost {
   std::int32_t groupCount_ = 0, extraHeader_ = 0;
   std::string commentText_;
   std::int32_t groupPartNumber_ = 0, insertPosition_ = 0;
-  bool skip_ = false, durationWarned_ = false, attributeWarned_ = false, mayBeXml_ = false;
+  bool skip_ = false, attributeWarned_ = false, mayBeXml_ = false;
 
   dom::Node root_, identification_, currentMeasure_, work_, partList_;
   std::vector<dom::Node> parts_, scoreParts_;  // 1-based; slot 0 unused
@@ -283,7 +291,7 @@ class Quavrel : private MarkHost {
   // Writer.
   std::string printSuggestion_, soundSuggestion_;
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
-  std::int64_t durationScale_ = 1;
+  WrittenTimes times_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;
