@@ -314,7 +314,7 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         // The reader took the text through the text codes; written back
         // through them, it keeps its reserved characters (which the plain
         // text of entity references leaves out) and its backslashes.
-        code = "D:" + GetText(e);
+        code = "D:" + recordText(e, "the directive");
       }
       if (!code.empty()) line += " " + code;
     }

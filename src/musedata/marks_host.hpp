@@ -67,9 +67,11 @@ class MarkHost {
   // "File <name>, measure <number>" for messages.
   virtual std::string location() = 0;
 
-  // MuseData text codes in both directions.
+  // MuseData text codes in both directions. A text written into a record
+  // holds no line break (`what` names it for the notice where one is
+  // changed).
   virtual void addText(dom::Node& node, const std::string& text) = 0;
-  virtual std::string getText(const dom::Node& element) = 0;
+  virtual std::string recordText(const dom::Node& element, const std::string& what) = 0;
   // The footnote, level and track columns (13 to 15) of an element.
   virtual std::string voiceColumns(const dom::Node& element) = 0;
   // Base-36 single-column counts.

@@ -709,7 +709,7 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
       std::string syllable, syllabic;
       for (dom::Node c = lyric.firstChild(); c; c = c.nextSibling()) {
         if (c.isElement("syllabic")) syllabic = textOf(c);
-        if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + GetText(c);
+        if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + recordText(c, "the syllable");
       }
       if (syllabic == "begin" || syllabic == "middle") syllable += '-';
       if (hasChild(lyric, "extend")) syllable += '_';

@@ -187,7 +187,8 @@ class Quavrel : private MarkHost {
   std::string SaveVoice(const dom::Node& element);
   std::string SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice);
   std::string trackCode(const std::string& voiceText);
-  // "Part <p>, measure <m>: " for the listener.
+  // "Part <p>, measure <m>: " for the listener ("Part <p>: " outside a
+  // measure).
   std::string measurePlace() const;
   // The three duration columns of a record that lasts `text` divisions of
   // the part, written as `times_` chose; `what` names a note or mark whose
@@ -224,7 +225,10 @@ class Quavrel : private MarkHost {
   void setNote(const dom::Node& element) override { currentNote_ = element; }
   std::string location() override { return GetLocation(); }
   void addText(dom::Node& node, const std::string& text) override;
-  std::string getText(const dom::Node& element) override;
+  std::string recordText(const dom::Node& element, const std::string& what) override;
+  // A header line's text: one line, and not read as a comment (`what` names
+  // it for the notice where it is changed).
+  std::string headerLine(const dom::Node& element, const std::string& what);
   std::string voiceColumns(const dom::Node& element) override { return SaveVoice(element); }
   std::string convertDigit(const std::string& text) override;
   std::string convertToDigit(const std::string& text) override;

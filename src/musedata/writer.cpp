@@ -211,8 +211,50 @@ void Quavrel::ScanPart(const dom::Node& part) {
 }
 
 std::string Quavrel::measurePlace() const {
-  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-  return "Part " + std::to_string(partIndex_) + ", measure " + measure + ": ";
+  const std::string part = "Part " + std::to_string(partIndex_);
+  if (!currentMeasure_) return part + ": ";
+  return part + ", measure " + currentMeasure_.getAttribute("number").value_or("") + ": ";
+}
+
+namespace {
+
+// Each line break (CR LF, CR or LF) a blank.
+std::string withBlanksForLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A record is one line: a line break inside a text would make its second
+// line a record of its own (in the header, every later line shifts, and
+// reading back skips the part). Each is written as a blank, which reads
+// back as a blank, and the listener hears of the change.
+std::string Quavrel::recordText(const dom::Node& element, const std::string& what) {
+  const std::string text = GetText(element);
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  if (listener_)
+    listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
+                      "\" is written with a blank for each line break: a MuseData record holds one line");
+  return withBlanksForLineBreaks(text);
+}
+
+// A header line that begins with "@" or "&" is read as a comment, and every
+// later header line shifts: a blank in front keeps it a header line.
+std::string Quavrel::headerLine(const dom::Node& element, const std::string& what) {
+  const std::string text = recordText(element, what);
+  if (text.empty() || (text[0] != '@' && text[0] != '&')) return text;
+  if (listener_)
+    listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
+                      "\" is written after a blank: a MuseData line that begins with \"" + text.substr(0, 1) +
+                      "\" is a comment");
+  return " " + text;
 }
 
 std::string Quavrel::writtenDivisions(const std::string& text) {

@@ -40,7 +40,7 @@ class FakeHost : public MarkHost {
   void addText(dom::Node& node, const std::string& text) override {
     if (!text.empty()) node.appendChild(doc_.createTextNode(text));
   }
-  std::string getText(const dom::Node& e) override { return e ? e.text() : std::string(); }
+  std::string recordText(const dom::Node& e, const std::string&) override { return e ? e.text() : std::string(); }
   std::string voiceColumns(const dom::Node& e) override {
     std::string out;
     for (const char* name : {"footnote", "level", "voice"}) {

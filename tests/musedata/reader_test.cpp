@@ -478,6 +478,47 @@ TEST_F(Reader, HeaderWritten) {
   EXPECT_EQ(bodyLines(save(quoted), 8)[0], "X");
 }
 
+// A record is one line. Texts of two lines (a part name, a title, words, a
+// syllable) are written with a blank for each line break, and a header text
+// that begins with "&" after a blank, so that the file reads back with its
+// part and the same texts but for those blanks; the listener hears of each
+// text changed. Written as they stood, the part name's second line shifted
+// the header and reading back skipped the part, and the words' second line
+// was read as a record of its own.
+TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
+  dom::Document score = dom::Document::create();
+  ASSERT_TRUE(score.load(kFixtures + "line_breaks_in_texts.xml")) << score.parseError().reason;
+  RecordedEvents events;
+  MuseData writer;
+  writer.setEvents(&events);
+  writer.setXML(score);
+  ASSERT_TRUE(writer.Save(path("out.md")));
+  const std::vector<std::string> lines = bodyLines(read(path("out.md")), 0);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 9),
+            (std::vector<std::string>{" & Juliet", "Aria da capo", "Flauto traverso"}));
+  EXPECT_EQ(lines.at(13), "*               D +     dolce e cantabile");
+  EXPECT_EQ(lines.at(14).substr(43), "Ca ro-");
+  const std::string oneLine = "\" is written with a blank for each line break: a MuseData record holds one line";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1: the work title \"& Juliet\" is written after a blank: a MuseData line that begins with "
+                "\"&\" is a comment",
+                "Part 1: the movement title \"Aria da capo" + oneLine, "Part 1: the part name \"Flauto traverso" + oneLine,
+                "Part 1, measure 1: the words \"dolce e cantabile" + oneLine,
+                "Part 1, measure 1: the syllable \"Ca ro" + oneLine}));
+
+  RecordedEvents heard;
+  MuseData reader;
+  reader.setEvents(&heard);
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  const dom::Node root = reader.XML()->documentElement();
+  EXPECT_EQ(xmlOf(root, "//part-name | //work-title | //movement-title | //words"),
+            "<work-title> &amp; Juliet</work-title><movement-title>Aria da capo</movement-title>"
+            "<part-name>Flauto traverso</part-name><words>dolce e cantabile</words>");
+  EXPECT_EQ(root.selectNodes("part/measure/note").length(), 2);
+  EXPECT_TRUE(heard.skipped.empty());
+}
+
 TEST_F(Reader, LoadingEventsAndCancel) {
   RecordedEvents events;
   events.cancelLoadingAt = 13;  // after the first body record
