@@ -81,6 +81,11 @@ void fillClef(dom::Node& clef, const std::string& digits) {
 
 }  // namespace
 
+std::string Quavrel::DivisionsFault(const std::string& value) {
+  if (!rt::isNumeric(value)) return "no number";
+  return rt::int32Of(value) ? "less than one division a quarter" : "past 32 bits";
+}
+
 bool Quavrel::ParseAttributes() {
   return Guard("MuseData ParseAttributes error ", codes::ParseAttributes, [&] {
     const std::vector<std::string> items = splitBlanks(trim(from(currentRecord_, 2)));
@@ -137,18 +142,20 @@ bool Quavrel::ParseAttributes() {
           settleDivisions();
           unknownDivisions.clear();
           const std::string value = codeValue(item);
-          if (rt::int32Of(value)) {
+          const std::optional<std::int32_t> perQuarter = rt::int32Of(value);
+          if (perQuarter && *perQuarter >= 1) {
             divisions = numbered("divisions", item);
             divisions_ = value;
             break;
           }
-          // Divisions past 32 bits time nothing the score holds: they are
-          // learnt from a note as those that are no number are.
+          // Divisions past 32 bits, or none a quarter ("Q:0"), time nothing
+          // the score holds: they are learnt from a note as those that are
+          // no number are.
           divisions = dom::Node();
           divisions_.clear();
           unknownDivisions = item;
           keep("divisions", item,
-               std::string(rt::isNumeric(value) ? "its value is past 32 bits" : "its value is no number") +
+               "its value is " + DivisionsFault(value) +
                    "; the divisions are taken from the first note after it that gives them by its written value");
           break;
         }

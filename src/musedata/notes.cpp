@@ -442,10 +442,10 @@ void Quavrel::settleDivisions() {
   if (!pendingDivisions_) return;
   const PendingDivisions pending = *pendingDivisions_;
   pendingDivisions_.reset();
-  const bool numeric = rt::isNumeric(pending.code.substr(std::min<std::size_t>(2, pending.code.size())));
+  const std::string value = pending.code.substr(std::min<std::size_t>(2, pending.code.size()));
   if (pending.timed)
     refuseLine(pending.line, codes::NoDivisions,
-               "the divisions of \"" + toDoc(pending.code) + (numeric ? "\" are past 32 bits" : "\" are no number") +
+               "the divisions of \"" + toDoc(pending.code) + "\" are " + DivisionsFault(value) +
                    ", and no note after them gives them: the time of what follows cannot be known");
 }
 

@@ -160,6 +160,9 @@ class Quavrel : private MarkHost {
     std::string code;    // the code as it stands ("Q:x")
     bool timed = false;  // a record read since then may be timed by them
   };
+  // What is wrong with the value of a "Q:" code that gives no divisions:
+  // "no number", "past 32 bits" or "less than one division a quarter".
+  static std::string DivisionsFault(const std::string& value);
   // Takes the pending divisions from the current note when its written
   // value and duration give them.
   void divisionsByNote();
@@ -204,6 +207,8 @@ class Quavrel : private MarkHost {
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
+  // Tells the listener of the measure lines missing between two numbers.
+  void missingMeasureLines(std::int32_t last, std::int32_t next);
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -265,6 +270,8 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
+  // The number on the last measure line read, when it was a number.
+  std::optional<std::int32_t> lastMeasureLine_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;

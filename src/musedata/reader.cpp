@@ -101,6 +101,7 @@ bool Quavrel::Reset() {
     skip_ = attributeWarned_ = false;
     currentMeasure_ = dom::Node();
     firstBarLine_ = false;
+    lastMeasureLine_.reset();
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();

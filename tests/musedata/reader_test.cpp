@@ -96,6 +96,38 @@ TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
                                  "its value is no number of beats over a beat type; it is kept as a comment"}}));
 }
 
+// The numbers on the measure lines show a measure line left out: the
+// measures it parted are read as one, and every later one comes earlier,
+// which the listener hears of. Numbers in order, repeated, going back, or
+// that are no number say nothing.
+TEST_F(Reader, MeasureLinesLeftOutAreTold) {
+  struct Case {
+    std::vector<std::string> lines;  // the numbers on the measure lines
+    std::vector<std::string> notices;
+  };
+  const std::string line = "Line 17 of MuseData file in.md: the measure line of measure ";
+  const Case cases[] = {
+      {{"2", "3", "4"}, {}},
+      {{"2", "4"},
+       {line + "4 follows that of measure 2: without a line of its own, measure 3 is read into measure 2, and "
+               "every later measure of the part comes one place earlier"}},
+      {{"2", "6"},
+       {line + "6 follows that of measure 2: without a line of its own, measures 3 to 5 are read into measure 2, "
+               "and every later measure of the part comes 3 places earlier"}},
+      {{"2", "2", "1", "12a", "14"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> records = {"$  Q:1 T:1/4", "C4     1        q"};
+    for (const std::string& number : c.lines)
+      records = records + std::vector<std::string>{"measure " + number, "D4     1        q"};
+    RecordedEvents events;
+    MuseData m;
+    m.setEvents(&events);
+    ASSERT_TRUE(m.Load(write("in.md", header() + records + std::vector<std::string>{"/END"})));
+    EXPECT_EQ(events.notices, c.notices) << c.lines.back();
+  }
+}
+
 // A code whose number is past 32 bits costs that code, as one that is no
 // number: the clef is left out (its digits were read as a clef of no sign),
 // and the divisions are learnt from the first note, as "Q:x" are.
@@ -503,7 +535,8 @@ TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
             (std::vector<std::string>{
                 "Part 1: the work title \"& Juliet\" is written after a blank: a MuseData line that begins with "
                 "\"&\" is a comment",
-                "Part 1: the movement title \"Aria da capo" + oneLine, "Part 1: the part name \"Flauto traverso" + oneLine,
+                "Part 1: the movement title \"Aria da capo" + oneLine,
+                "Part 1: the part name \"Flauto traverso" + oneLine,
                 "Part 1, measure 1: the words \"dolce e cantabile" + oneLine,
                 "Part 1, measure 1: the syllable \"Ca ro" + oneLine}));
 

@@ -463,7 +463,8 @@ TEST_F(Records, DurationsThatNoDivisionsHoldKeepTheLongNotesWhole) {
                            "E5    28", "D5    28", "C5    28", "D5    35", "E5    35", "F5    35", "G5    35",
                            "G4   280", "A4   140", "B4   140"}));
   EXPECT_EQ(body.at(body.size() - 6), "*    47         G       p");
-  const std::string why = ": no divisions hold it and the part's longest notes within MuseData's three duration columns";
+  const std::string why =
+      ": no divisions hold it and the part's longest notes within MuseData's three duration columns";
   EXPECT_EQ(events.notices,
             (std::vector<std::string>{
                 "Part 1, measure 1: the note C6 at 420 lasting 140 of 420 divisions a quarter is rounded to 140 "
