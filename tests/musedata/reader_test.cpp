@@ -518,14 +518,9 @@ TEST_F(Reader, HeaderWritten) {
 // the header and reading back skipped the part, and the words' second line
 // was read as a record of its own.
 TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "line_breaks_in_texts.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData writer;
-  writer.setEvents(&events);
-  writer.setXML(score);
-  ASSERT_TRUE(writer.Save(path("out.md")));
-  const std::vector<std::string> lines = bodyLines(read(path("out.md")), 0);
+  const std::string file = saveFixture("line_breaks_in_texts.xml", events);
+  const std::vector<std::string> lines = bodyLines(file, 0);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 9),
             (std::vector<std::string>{" & Juliet", "Aria da capo", "Flauto traverso"}));
   EXPECT_EQ(lines.at(13), "*               D +     dolce e cantabile");

@@ -445,14 +445,9 @@ TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
 // and mark moved. Written as 999, the whole note came back 2.4 quarters
 // long, and only a message box said so.
 TEST_F(Records, DurationsThatNoDivisionsHoldKeepTheLongNotesWhole) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "whole_note_beside_septuplets.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  const std::vector<std::string> body = bodyLines(read(path("out.md")));
+  const std::string file = saveFixture("whole_note_beside_septuplets.xml", events);
+  const std::vector<std::string> body = bodyLines(file);
   std::vector<std::string> durations;
   for (const std::string& line : body)
     if (line.size() >= 8 && line[0] != '$' && line[0] != '*' && line[0] != 'm') durations.push_back(line.substr(0, 8));
@@ -583,14 +578,9 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
 // fewest divisions (a quarter) moved the p to the measure's start and the
 // words to its second beat.
 TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "offsets_finer_than_long_notes.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+  const std::string file = saveFixture("offsets_finer_than_long_notes.xml", events);
+  EXPECT_EQ(shown(bodyLines(file)),
             (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "*    38         G       p",
                                       "*    88         D +     dolce", "C3   512      1 w", "back 512",
                                       "rest 512      2 w", "measure 2", "G2   128      1 q     u",
@@ -614,14 +604,9 @@ TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
 // brings within them is held at the nearest place they hold, with a notice;
 // cut to three characters, 1234 was written as 123 and -1000 as -10.
 TEST_F(Records, OffsetsPastThreeColumnsAreHeldAtTheirEdge) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "direction_offsets_past_three_columns.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+  const std::string file = saveFixture("direction_offsets_past_three_columns.xml", events);
+  EXPECT_EQ(shown(bodyLines(file)),
             (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "C3   512      1 w", "back 512", "rest 512      2 w",
                                       "measure 2", "G2   256      1 h     u", "*    -99        G       p",
                                       "A2   256      1 h     u", "mheavy2"}));
