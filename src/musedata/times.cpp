@@ -73,10 +73,20 @@ void DurationScale::take(const dom::Node& e) {
   dom::Node counted;
   TimeKind kind = TimeKind::Note;
   if (name == "note") {
+    // One walk over the note's children: a part's tree is far larger than
+    // the caches, and each walk waits on memory.
+    bool grace = false, cue = false, chord = false;
+    for (const dom::Node& c : e.children()) {
+      if (c.nodeType() != dom::NodeType::Element) continue;
+      const std::string child = c.nodeName();
+      if (child == "duration" && !counted) counted = c;
+      grace = grace || child == "grace";
+      cue = cue || child == "cue";
+      chord = chord || child == "chord";
+    }
     // A grace note's record has no duration columns, and takes no time.
-    if (childElement(e, "grace") && !childElement(e, "cue")) return;
-    if (childElement(e, "chord")) kind = TimeKind::Chord;
-    counted = childElement(e, "duration");
+    if (grace && !cue) return;
+    if (chord) kind = TimeKind::Chord;
   } else if (name == "backup" || name == "forward" || name == "figured-bass") {
     kind = name == "backup" ? TimeKind::Backup : name == "forward" ? TimeKind::Forward : TimeKind::Figure;
     counted = childElement(e, "duration");

@@ -311,7 +311,11 @@ std::string Quavrel::scaledOffset(const std::string& text) const {
   if (times_.held()) {
     // From the place the part's time has reached, which may itself be a
     // rounded one: the direction stands at the nearest place to its own.
-    const std::int64_t whole = std::llround(std::clamp(*value, -1e15, 1e15));
+    // An offset past a thousand written divisions is held at the columns'
+    // edge all the same, so it is taken no further than that.
+    const double reach = 1000.0 * static_cast<double>(times_.divisionsInForce()) /
+                             static_cast<double>(times_.scale().held) + 1;
+    const std::int64_t whole = std::llround(std::clamp(*value, -reach, reach));
     const WrittenTimes::Span span = times_.offset(whole);
     const std::int64_t written = std::clamp<std::int64_t>(span.written(), -99, 999);
     const bool moved = static_cast<double>(whole) != *value || (whole != 0 && span.toMoved);

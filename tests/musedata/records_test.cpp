@@ -475,9 +475,10 @@ TEST_F(Records, DurationsThatNoDivisionsHoldKeepTheLongNotesWhole) {
 
 // The same rule for every record with a duration column, and where no
 // divisions can be chosen: a chord's notes take its start, a backspace goes
-// back to the rounded place, a figured bass is told as a note is; what no
-// divisions bring within three columns ends the save with the record's
-// number, before anything is written.
+// back to the rounded place, a figured bass is told as a note is, an offset
+// past the columns is held at their edge; what no divisions bring within
+// three columns ends the save with the record's number, before anything is
+// written.
 TEST_F(Records, DurationsPastThreeColumnsAreRoundedOrRefused) {
   // At 1004 divisions a quarter (4 times 251), a whole note takes four
   // columns, and no divisions within three hold a note of 4: the most that
@@ -485,19 +486,22 @@ TEST_F(Records, DurationsPastThreeColumnsAreRoundedOrRefused) {
   const std::string c4 = "<pitch><step>C</step><octave>4</octave></pitch>";
   RecordedEvents events;
   EXPECT_EQ(shown(written("<measure number=\"4\"><attributes><divisions>1004</divisions></attributes>"
-                          "<note>" + c4 + "<duration>4016</duration></note><backup><duration>4016</duration></backup>"
+                          "<direction><direction-type><words>x</words></direction-type><offset>99999999999</offset>"
+                          "</direction><note>" + c4 + "<duration>4016</duration></note><backup><duration>4016</duration></backup>"
                           "<figured-bass><figure><figure-number>6</figure-number></figure><duration>4</duration>"
                           "</figured-bass><note>" + c4 + "<duration>4</duration></note><note><chord/><pitch><step>E"
                           "</step><octave>4</octave></pitch><duration>4</duration></note><note>" + c4 +
                           "<duration>1000</duration></note><note><rest/><duration>502</duration></note><note><rest/>"
                           "<duration>502</duration></note></measure>",
                           events)),
-            (std::vector<std::string>{"$   Q:248", "C4   992", "back 992", "f1     1        6", "C4     1", " E4    1",
+            (std::vector<std::string>{"$   Q:248", "*    999        D       x", "C4   992", "back 992", "f1     1        6", "C4     1", " E4    1",
                                       "C4   247", "rest 124", "rest 124"}));
   const std::string why =
       " of 248: no divisions hold it and the part's longest notes within MuseData's three duration columns";
   EXPECT_EQ(events.notices,
             (std::vector<std::string>{
+                "Part 1, measure 4: a direction's offset of 99999999999 divisions (1004 a quarter) is written as 999 "
+                "of the part's 248 divisions a quarter, the nearest place its three columns hold",
                 "Part 1, measure 4: the figured bass at 0 lasting 4 of 1004 divisions a quarter is rounded to 0 "
                 "lasting 1" + why,
                 "Part 1, measure 4: the note C4 at 0 lasting 4 of 1004 divisions a quarter is rounded to 0 lasting 1" +
