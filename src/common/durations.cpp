@@ -66,7 +66,9 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
   return GuardSaving(
       "GetActualDuration error ", static_cast<std::int32_t>(0x8004030E),
       [&]() -> std::int32_t {
-        if (divisions == 0) Fail(kNoDivisions, "Quavrel divisions value not passed to GetActualDuration");
+        // An answer, not logged: the caller knows the part and measure
+        // whose divisions are missing, and its message names them.
+        if (divisions == 0) Answer(kNoDivisions);
         std::int32_t actual = 0;
         std::int32_t normal = 0;
         if (timeModification && timeModification.nodeType() == dom::NodeType::Element) {

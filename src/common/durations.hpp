@@ -13,7 +13,8 @@ namespace trelmont {
 // Raised (without a log line) for a beat type or beat length outside the
 // table; the part model takes it as an answer.
 inline constexpr std::int32_t kUnknownBeatType = static_cast<std::int32_t>(0x800402E1);
-// Raised when a note's duration comes without divisions; also an answer.
+// Raised when a note's duration comes without divisions: an answer, without
+// a log line; the caller names the part and measure.
 inline constexpr std::int32_t kNoDivisions = static_cast<std::int32_t>(0x80040313);
 inline constexpr std::int32_t kDurationOverflow = static_cast<std::int32_t>(0x80040314);
 
@@ -37,6 +38,7 @@ std::string NoteValueName(std::int32_t edu);
 
 // A duration in `divisions` per quarter note as EDU, undoing the tuplet ratio
 // of `timeModification` (a `time-modification` element, or a null node).
+// Divisions 0 raise kNoDivisions without a log line.
 std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, const dom::Node& timeModification);
 
 // (a * b) / gcd(a, b); 0 when both are 0. A product beyond 32 bits is an

@@ -489,6 +489,11 @@ std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
       if (hasChild(next, excluded)) return 0;
     const dom::Node duration = childElement(next, "duration");
     if (!duration || !rt::isNumeric(duration.text())) return 0;
+    if (part.Divisions() == 0) {
+      SkipMark(MarkAt(part, "steal-time-following"),
+               "the score gives no divisions before the note it steals from, so the time it steals cannot be known");
+      return std::int16_t{0};
+    }
     // Time stolen past what an entry's playback offset holds is skipped: the
     // notes keep their written times.
     try {

@@ -81,6 +81,11 @@ void fillClef(dom::Node& clef, const std::string& digits) {
 
 }  // namespace
 
+std::string Quavrel::DivisionsFault(const std::string& value) {
+  if (!rt::isNumeric(value)) return "no number";
+  return rt::int32Of(value) ? "less than one division a quarter" : "past 32 bits";
+}
+
 bool Quavrel::ParseAttributes() {
   return Guard("MuseData ParseAttributes error ", codes::ParseAttributes, [&] {
     const std::vector<std::string> items = splitBlanks(trim(from(currentRecord_, 2)));
@@ -137,18 +142,20 @@ bool Quavrel::ParseAttributes() {
           settleDivisions();
           unknownDivisions.clear();
           const std::string value = codeValue(item);
-          if (rt::int32Of(value)) {
+          const std::optional<std::int32_t> perQuarter = rt::int32Of(value);
+          if (perQuarter && *perQuarter >= 1) {
             divisions = numbered("divisions", item);
             divisions_ = value;
             break;
           }
-          // Divisions past 32 bits time nothing the score holds: they are
-          // learnt from a note as those that are no number are.
+          // Divisions past 32 bits, or none a quarter ("Q:0"), time nothing
+          // the score holds: they are learnt from a note as those that are
+          // no number are.
           divisions = dom::Node();
           divisions_.clear();
           unknownDivisions = item;
           keep("divisions", item,
-               std::string(rt::isNumeric(value) ? "its value is past 32 bits" : "its value is no number") +
+               "its value is " + DivisionsFault(value) +
                    "; the divisions are taken from the first note after it that gives them by its written value");
           break;
         }
@@ -281,7 +288,7 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
       if (name == "key") {
         if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
       } else if (name == "divisions") {
-        code = "Q:" + scaledDuration(fromDoc(e.text()));
+        code = "Q:" + writtenDivisions(fromDoc(e.text()));
       } else if (name == "time") {
         const std::optional<std::string> symbol = e.getAttribute("symbol");
         if (symbol == "common") code = "T:1/1";
@@ -314,7 +321,7 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         // The reader took the text through the text codes; written back
         // through them, it keeps its reserved characters (which the plain
         // text of entity references leaves out) and its backslashes.
-        code = "D:" + GetText(e);
+        code = "D:" + recordText(e, "the directive");
       }
       if (!code.empty()) line += " " + code;
     }
@@ -365,8 +372,11 @@ bool Quavrel::ParseBackupForward() {
 
 bool Quavrel::SaveBackupForward(const dom::Node& element) {
   return Guard("MuseData SaveBackupForward error ", codes::SaveBackupForward, [&] {
-    std::string line = element.nodeName() == "forward" ? "irest" : "back ";
-    line += durationField(requiredText(element, "duration"));
+    const bool forward = element.nodeName() == "forward";
+    std::string line = forward ? "irest" : "back ";
+    line += durationColumns(requiredText(element, "duration"),
+                            forward ? WrittenTimes::Kind::Forward : WrittenTimes::Kind::Backup,
+                            codes::SaveBackupForward, {});
     padTo(line, 12);
     line += SaveVoice(element);
     line += ' ';

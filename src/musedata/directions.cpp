@@ -306,9 +306,10 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
         // Other dynamics were read through the text codes: written back
         // through them, reserved characters are kept.
         if (dom::Node mark = firstChildElement(e))
-          piece = mark.nodeName() == "other-dynamics" ? host.getText(mark) : fromDoc(mark.nodeName());
+          piece = mark.nodeName() == "other-dynamics" ? host.recordText(mark, "the dynamics")
+                                                      : fromDoc(mark.nodeName());
       } else {
-        piece = host.getText(e);
+        piece = host.recordText(e, e.nodeName() == "words" ? "the words" : "the rehearsal mark");
       }
       const std::string font = ConvertFontNumber(e);
       if (!font.empty() && !text.empty()) text += "!" + font;

@@ -106,9 +106,7 @@ bool SaveFiguredBass(MarkHost& host, const dom::Node& figuredBass) {
     // columns blank; a figured bass read so has no `duration` and is written
     // the same way.
     if (const dom::Node durationElement = figuredBass.selectSingleNode("duration")) {
-      const std::string duration = host.scaledDuration(fromDoc(durationElement.text()));
-      if (duration.size() > 3) rt::raiseRuntime(rt::err::InvalidCall, "duration wider than three columns");
-      line += std::string(3 - duration.size(), ' ') + duration;
+      line += host.figureDuration(fromDoc(durationElement.text()), kSaveFiguredBass);
     }
     padTo(line, 12);
     line += host.voiceColumns(figuredBass);

@@ -281,7 +281,7 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
       }
       if (const dom::Node encoder = childElement(encoding, "encoder")) {
         if (!line.empty()) line += ' ';
-        line += GetText(encoder);
+        line += recordText(encoder, "the encoder");
       }
       // A line that began with "@" or "&" would be read as a comment and
       // shift every later header line; the encoder is read trimmed, so a
@@ -293,13 +293,15 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
     }
 
     std::string line5;
-    if (const dom::Node number = childElement(work, "work-number")) line5 = "WK#:" + GetText(number);
+    if (const dom::Node number = childElement(work, "work-number"))
+      line5 = "WK#:" + recordText(number, "the work number");
     if (!line5.empty()) line5 += ' ';
-    if (const dom::Node movement = childElement(root_, "movement-number")) line5 += "MV#:" + GetText(movement);
+    if (const dom::Node movement = childElement(root_, "movement-number"))
+      line5 += "MV#:" + recordText(movement, "the movement number");
     writeLine(line5);
 
     if (const dom::Node source = identificationChild("source")) {
-      std::string t = GetText(source);
+      std::string t = headerLine(source, "the source");
       if (t.size() > 75) {
         const std::size_t dot = t.find('.');
         t = dot != std::string::npos && dot < 75 ? t.substr(0, dot + 1) : t.substr(0, 75);
@@ -309,9 +311,9 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
       writeLine("");
     }
 
-    writeLine(GetText(childElement(work, "work-title")));
-    writeLine(GetText(childElement(root_, "movement-title")));
-    writeLine(GetText(childElement(scorePart, "part-name")));
+    writeLine(headerLine(childElement(work, "work-title"), "the work title"));
+    writeLine(headerLine(childElement(root_, "movement-title"), "the movement title"));
+    writeLine(headerLine(childElement(scorePart, "part-name"), "the part name"));
     writeLine("");
 
     const std::vector<dom::Node> groups = childElements(scorePart, "group");

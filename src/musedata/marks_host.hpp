@@ -6,6 +6,7 @@
 // document, the record being read, the note and measure being built, the
 // text codes, the voice columns, the pending suggestion lines and the output.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,11 @@ class MarkHost {
   // "File <name>, measure <number>" for messages.
   virtual std::string location() = 0;
 
-  // MuseData text codes in both directions.
+  // MuseData text codes in both directions. A text written into a record
+  // holds no line break (`what` names it for the notice where one is
+  // changed).
   virtual void addText(dom::Node& node, const std::string& text) = 0;
-  virtual std::string getText(const dom::Node& element) = 0;
+  virtual std::string recordText(const dom::Node& element, const std::string& what) = 0;
   // The footnote, level and track columns (13 to 15) of an element.
   virtual std::string voiceColumns(const dom::Node& element) = 0;
   // Base-36 single-column counts.
@@ -81,12 +84,13 @@ class MarkHost {
   // The print ("P") and sound ("S") lines of the record being written.
   virtual std::string& printSuggestion() = 0;
   virtual std::string& soundSuggestion() = 0;
-  // A duration or offset of the part being written, in the divisions the
-  // file is written in.
-  virtual std::string scaledDuration(const std::string& text) const = 0;
+  // A figured bass's three duration columns, in the divisions the part is
+  // written in, from where the part's time is; one that they cannot hold
+  // ends the save with `failure`.
+  virtual std::string figureDuration(const std::string& text, std::uint32_t failure) = 0;
   // A direction's offset the same way, within its three columns; one that
-  // the fewer divisions or the columns do not hold is written at the nearest
-  // place they do, with a notice.
+  // the divisions written or the columns do not hold is written at the
+  // nearest place they do, with a notice.
   virtual std::string scaledOffset(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;

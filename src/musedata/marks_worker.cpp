@@ -35,7 +35,6 @@ std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool
 }
 
 void Quavrel::addText(dom::Node& node, const std::string& text) { AddText(node, text); }
-std::string Quavrel::getText(const dom::Node& element) { return GetText(element); }
 std::string Quavrel::convertDigit(const std::string& text) { return ConvertDigit(text); }
 std::string Quavrel::convertToDigit(const std::string& text) { return ConvertToDigit(text); }
 

@@ -41,6 +41,9 @@ bool Quavrel::ParseBarLine() {
     const std::string& r = currentRecord_;
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
+    const std::optional<std::int32_t> numbered = rt::int32Of(number);
+    if (firstBarLine_ && numbered && lastMeasureLine_) missingMeasureLines(*lastMeasureLine_, *numbered);
+    lastMeasureLine_ = numbered;
     // A measure line before any music (a forward repeat on the first
     // measure's left barline) opens the first measure rather than closing
     // an empty one: the opening measure becomes the measure it names, and
@@ -161,6 +164,22 @@ bool Quavrel::ParseBarLine() {
     }
     return finish(true);
   });
+}
+
+// A measure line left out joins two measures in one and moves every later
+// measure of the part one place earlier, which nothing else in the file
+// shows: where the numbers on the lines jump, the listener hears of it.
+void Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
+  if (next <= last || next - last == 1) return;
+  const std::int64_t missing = std::int64_t{next} - last - 1;
+  const std::string between = missing == 1 ? "measure " + std::to_string(last + 1)
+                                           : "measures " + std::to_string(last + 1) + " to " + std::to_string(next - 1);
+  noticeLine(recordLine_, "the measure line of measure " + std::to_string(next) + " follows that of measure " +
+                              std::to_string(last) + ": without a line of its own, " + between +
+                              (missing == 1 ? " is" : " are") + " read into measure " +
+                              std::to_string(last) + ", and every later measure of the part comes " +
+                              (missing == 1 ? std::string("one place") : std::to_string(missing) + " places") +
+                              " earlier");
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,

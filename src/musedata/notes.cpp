@@ -16,7 +16,6 @@
 #include "musedata/errors.hpp"
 #include "musedata/quavrel.hpp"
 #include "musedata/suggestions.hpp"
-#include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
 
 namespace vannoway {
@@ -443,10 +442,10 @@ void Quavrel::settleDivisions() {
   if (!pendingDivisions_) return;
   const PendingDivisions pending = *pendingDivisions_;
   pendingDivisions_.reset();
-  const bool numeric = rt::isNumeric(pending.code.substr(std::min<std::size_t>(2, pending.code.size())));
+  const std::string value = pending.code.substr(std::min<std::size_t>(2, pending.code.size()));
   if (pending.timed)
     refuseLine(pending.line, codes::NoDivisions,
-               "the divisions of \"" + toDoc(pending.code) + (numeric ? "\" are past 32 bits" : "\" are no number") +
+               "the divisions of \"" + toDoc(pending.code) + "\" are " + DivisionsFault(value) +
                    ", and no note after them gives them: the time of what follows cannot be known");
 }
 
@@ -696,18 +695,6 @@ std::string Quavrel::SaveVoice(const dom::Node& footnote, const dom::Node& level
   });
 }
 
-std::string Quavrel::durationField(const std::string& text) {
-  const std::string duration = scaledDuration(text);
-  if (duration.size() <= 3) return alignRight(duration, 3);
-  if (!durationWarned_) {
-    rt::msgBox("Duration of " + toDoc(duration) + " is too large to fit in 3-digit field.\r\n" +
-                   "Replacing with 999. This may occur more than once.",
-               rt::mb::OKOnly);
-    durationWarned_ = true;
-  }
-  return "999";
-}
-
 std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
   return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
     // Each syllable stands in the place of its verse: a verse without a
@@ -722,7 +709,7 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
       std::string syllable, syllabic;
       for (dom::Node c = lyric.firstChild(); c; c = c.nextSibling()) {
         if (c.isElement("syllabic")) syllabic = textOf(c);
-        if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + GetText(c);
+        if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + recordText(c, "the syllable");
       }
       if (syllabic == "begin" || syllabic == "middle") syllable += '-';
       if (hasChild(lyric, "extend")) syllable += '_';
@@ -882,7 +869,14 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       padTo(line, 5);
       // A note read before any record gave a duration has none: its columns
       // stay blank, as they came.
-      line += kids.duration ? durationField(fromDoc(kids.duration.text())) : std::string(3, ' ');
+      if (kids.duration) {
+        const std::string pitchName = trim(pitchPart);
+        line += durationColumns(fromDoc(kids.duration.text()),
+                                kids.chord ? WrittenTimes::Kind::Chord : WrittenTimes::Kind::Note, codes::SaveNote,
+                                pitchName == "rest" ? "the rest" : "the note " + pitchName);
+      } else {
+        line += std::string(3, ' ');
+      }
       bool tieStart = false;
       for (const dom::Node& tie : kids.ties)
         if (tie.getAttribute("type") == "start") tieStart = true;

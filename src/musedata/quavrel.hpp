@@ -13,6 +13,7 @@
 
 #include "dom/dom.hpp"
 #include "musedata/marks_host.hpp"
+#include "musedata/times.hpp"
 #include "runtime/fs.hpp"
 
 namespace vannoway {
@@ -159,6 +160,9 @@ class Quavrel : private MarkHost {
     std::string code;    // the code as it stands ("Q:x")
     bool timed = false;  // a record read since then may be timed by them
   };
+  // What is wrong with the value of a "Q:" code that gives no divisions:
+  // "no number", "past 32 bits" or "less than one division a quarter".
+  static std::string DivisionsFault(const std::string& value);
   // Takes the pending divisions from the current note when its written
   // value and duration give them.
   void divisionsByNote();
@@ -179,22 +183,32 @@ class Quavrel : private MarkHost {
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
-  // chooses `durationScale_`.
+  // chooses how its times are written (`times_`).
   void ScanPart(const dom::Node& part);
   void addTrack(const dom::Node& voice);
   void numberTracks();
   std::string SaveVoice(const dom::Node& element);
   std::string SaveVoice(const dom::Node& footnote, const dom::Node& level, const dom::Node& voice);
   std::string trackCode(const std::string& voiceText);
-  std::string durationField(const std::string& duration);
-  // Durations, divisions and offsets of the part as written: divided by
-  // `durationScale_` (see `DurationScale` in writer.cpp).
-  std::string scaledDuration(const std::string& text) const override;
+  // "Part <p>, measure <m>: " for the listener ("Part <p>: " outside a
+  // measure).
+  std::string measurePlace() const;
+  // The three duration columns of a record that lasts `text` divisions of
+  // the part, written as `times_` chose; `what` names a note or mark whose
+  // time moved, for the listener (empty: none is told). A duration they
+  // cannot hold ends the save with `failure`.
+  std::string durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
+                              const std::string& what);
+  std::string figureDuration(const std::string& text, std::uint32_t failure) override;
+  // The divisions of a "Q:" code as written.
+  std::string writtenDivisions(const std::string& text);
   std::string scaledOffset(const std::string& text) const override;
   void writeSuggestions();
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
+  // Tells the listener of the measure lines missing between two numbers.
+  void missingMeasureLines(std::int32_t last, std::int32_t next);
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -216,7 +230,10 @@ class Quavrel : private MarkHost {
   void setNote(const dom::Node& element) override { currentNote_ = element; }
   std::string location() override { return GetLocation(); }
   void addText(dom::Node& node, const std::string& text) override;
-  std::string getText(const dom::Node& element) override;
+  std::string recordText(const dom::Node& element, const std::string& what) override;
+  // A header line's text: one line, and not read as a comment (`what` names
+  // it for the notice where it is changed).
+  std::string headerLine(const dom::Node& element, const std::string& what);
   std::string voiceColumns(const dom::Node& element) override { return SaveVoice(element); }
   std::string convertDigit(const std::string& text) override;
   std::string convertToDigit(const std::string& text) override;
@@ -245,7 +262,7 @@ class Quavrel : private MarkHost {
   std::int32_t groupCount_ = 0, extraHeader_ = 0;
   std::string commentText_;
   std::int32_t groupPartNumber_ = 0, insertPosition_ = 0;
-  bool skip_ = false, durationWarned_ = false, attributeWarned_ = false, mayBeXml_ = false;
+  bool skip_ = false, attributeWarned_ = false, mayBeXml_ = false;
 
   dom::Node root_, identification_, currentMeasure_, work_, partList_;
   std::vector<dom::Node> parts_, scoreParts_;  // 1-based; slot 0 unused
@@ -253,6 +270,8 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
+  // The number on the last measure line read, when it was a number.
+  std::optional<std::int32_t> lastMeasureLine_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;
@@ -283,7 +302,7 @@ class Quavrel : private MarkHost {
   // Writer.
   std::string printSuggestion_, soundSuggestion_;
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
-  std::int64_t durationScale_ = 1;
+  WrittenTimes times_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

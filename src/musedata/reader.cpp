@@ -98,9 +98,10 @@ bool Quavrel::Reset() {
     partId_.clear();
     groupPartNumber_ = 0;
     measureCounter_ = 0;
-    skip_ = durationWarned_ = attributeWarned_ = false;
+    skip_ = attributeWarned_ = false;
     currentMeasure_ = dom::Node();
     firstBarLine_ = false;
+    lastMeasureLine_.reset();
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();

@@ -10,7 +10,7 @@
 #include "runtime/numbers.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
 #include <optional>
 
 namespace vannoway {
@@ -108,6 +108,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
       const dom::NodeType type = child.nodeType();
       if (type == dom::NodeType::Element) {
         currentMeasure_ = child;
+        times_.startMeasure();
         bool firstChild = true;
         // Comments before the measure's first element wait for its measure
         // line: written before it, they would read back into the measure
@@ -178,16 +179,6 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
 
 namespace {
 
-// The value of a whole number of the score ("12", "-3"), or none.
-std::optional<std::int64_t> WholeNumber(const std::string& text) {
-  const std::string t = trim(text);
-  std::size_t i = t.size() > 1 && t[0] == '-' ? 1 : 0;
-  if (i == t.size() || t.size() - i > 15) return std::nullopt;
-  for (std::size_t j = i; j < t.size(); ++j)
-    if (t[j] < '0' || t[j] > '9') return std::nullopt;
-  return std::stoll(t);
-}
-
 // The value of a number of the score, or none for a text that is no number
 // or past what a double holds.
 std::optional<double> NumberOf(const std::string& text) {
@@ -200,70 +191,6 @@ std::optional<double> NumberOf(const std::string& text) {
   }
 }
 
-// Durations have three columns. A part whose divisions make some duration
-// or offset wider (a whole note at 1024 divisions a quarter) is written in
-// fewer divisions: all of its divisions, durations and offsets are divided
-// by their greatest common divisor, which keeps every one of them exact.
-// Where an offset (the place of a direction, finer than any note) would
-// keep a duration wider than three columns, the divisions and durations
-// alone are divided, by the smallest of their common divisors that brings
-// every duration within three columns (the finest divisions that do), and
-// that offset is written at the nearest place those divisions hold
-// (`Quavrel::scaledOffset`). A part that needs no scaling, or holds a number
-// that is not whole, or a duration before any divisions, is written as it
-// stands.
-class DurationScale {
- public:
-  // Each child element of each element of the part, in document order.
-  void take(const dom::Node& e) {
-    if (stopped_) return;
-    const std::string name = e.nodeName();
-    if (name == "attributes") {
-      const dom::Node d = childElement(e, "divisions");
-      if (d && !value(d, false)) stopped_ = true;
-      divisions_ = divisions_ || d;
-      return;
-    }
-    dom::Node counted;
-    const bool offset = name == "direction";
-    if (name == "note" || name == "backup" || name == "forward" || name == "figured-bass")
-      counted = childElement(e, "duration");
-    else if (offset)
-      counted = childElement(e, "offset");
-    if (!counted) return;
-    if (!divisions_ || !value(counted, true, offset)) stopped_ = true;
-  }
-  std::int64_t scale() const {
-    if (stopped_ || !wide_ || divisor_ <= 0) return 1;
-    if (widest_ / divisor_ <= 999) return divisor_;
-    // A divisor k of the durations' divisor d that brings the widest duration
-    // within three columns is at least widest / 999, and so d / k is at most
-    // 999 (d divides the widest): the largest such quotient gives the
-    // finest divisions. Where none does, d leaves the fewest to the 999 rule.
-    for (std::int64_t q = std::min<std::int64_t>(999, durations_); q > 1; --q)
-      if (durations_ % q == 0 && widest_ / (durations_ / q) <= 999) return durations_ / q;
-    return std::max<std::int64_t>(durations_, 1);
-  }
-
- private:
-  // The divisions have a field of any width; the others three columns.
-  bool value(const dom::Node& element, bool columns, bool offset = false) {
-    const std::string text = element.text();
-    const std::optional<std::int64_t> v = WholeNumber(text);
-    if (!v) return false;
-    const std::int64_t size = *v < 0 ? -*v : *v;
-    wide_ = wide_ || (columns && trim(text).size() > 3);
-    divisor_ = std::gcd(divisor_, size);
-    if (!offset) durations_ = std::gcd(durations_, size);
-    if (columns && !offset) widest_ = std::max(widest_, size);
-    return true;
-  }
-  std::int64_t divisor_ = 0;    // of all
-  std::int64_t durations_ = 0;  // of the divisions and durations
-  std::int64_t widest_ = 0;     // the widest duration
-  bool wide_ = false, divisions_ = false, stopped_ = false;
-};
-
 }  // namespace
 
 // The walk is the one pass over the whole part besides the writing: a part's
@@ -275,17 +202,96 @@ void Quavrel::ScanPart(const dom::Node& part) {
   for (auto it = below.begin(); it != below.end(); ++it) {
     const dom::Node& e = *it;
     if (e.nodeType() != dom::NodeType::Element) continue;
+    if (it.depth() == 1) scale.startMeasure();
     if (it.depth() == 2) scale.take(e);
     if (e.isElement("voice")) addTrack(e);
   }
   numberTracks();
-  durationScale_ = scale.scale();
+  times_ = WrittenTimes(scale.scale());
 }
 
-std::string Quavrel::scaledDuration(const std::string& text) const {
-  if (durationScale_ == 1) return text;
+std::string Quavrel::measurePlace() const {
+  const std::string part = "Part " + std::to_string(partIndex_);
+  if (!currentMeasure_) return part + ": ";
+  return part + ", measure " + currentMeasure_.getAttribute("number").value_or("") + ": ";
+}
+
+namespace {
+
+// Each line break (CR LF, CR or LF) a blank.
+std::string withBlanksForLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A record is one line: a line break inside a text would make its second
+// line a record of its own (in the header, every later line shifts, and
+// reading back skips the part). Each is written as a blank, which reads
+// back as a blank, and the listener hears of the change.
+std::string Quavrel::recordText(const dom::Node& element, const std::string& what) {
+  const std::string text = GetText(element);
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  if (listener_)
+    listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
+                      "\" is written with a blank for each line break: a MuseData record holds one line");
+  return withBlanksForLineBreaks(text);
+}
+
+// A header line that begins with "@" or "&" is read as a comment, and every
+// later header line shifts: a blank in front keeps it a header line.
+std::string Quavrel::headerLine(const dom::Node& element, const std::string& what) {
+  const std::string text = recordText(element, what);
+  if (text.empty() || (text[0] != '@' && text[0] != '&')) return text;
+  if (listener_)
+    listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
+                      "\" is written after a blank: a MuseData line that begins with \"" + text.substr(0, 1) +
+                      "\" is a comment");
+  return " " + text;
+}
+
+std::string Quavrel::writtenDivisions(const std::string& text) {
   const std::optional<std::int64_t> value = WholeNumber(text);
-  return value ? std::to_string(*value / durationScale_) : text;
+  return value ? std::to_string(times_.divisions(*value)) : text;
+}
+
+// Written as 999, or cut to three columns, a duration would read back as
+// another time, and every later time of its measure with it: a time the
+// part's divisions do not hold goes to its nearest place (see times.hpp),
+// the listener hears of each note and mark so moved, and what still does
+// not fit ends the save.
+std::string Quavrel::durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
+                                     const std::string& what) {
+  const std::optional<std::int64_t> value = WholeNumber(text);
+  std::string written = trim(text);
+  if (value) {
+    const WrittenTimes::Span span = times_.span(kind, *value);
+    written = std::to_string(span.written());
+    if (span.moved() && !what.empty() && listener_)
+      listener_->Notice(measurePlace() + what + " at " + std::to_string(span.from) + " lasting " +
+                        std::to_string(span.to - span.from) + " of " + std::to_string(times_.divisionsInForce()) +
+                        " divisions a quarter is rounded to " + std::to_string(span.writtenFrom) + " lasting " +
+                        written + " of " + std::to_string(times_.scale().held) +
+                        ": no divisions hold it and the part's longest notes within MuseData's three duration "
+                        "columns");
+  }
+  if (written.size() <= 3) return alignRight(written, 3);
+  const std::string& why = times_.scale().fixed;
+  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+  Fail(failure, "The duration " + trim(text) + " in measure " + measure + " of part " + std::to_string(partIndex_) +
+                    " does not fit MuseData's three duration columns" +
+                    (why.empty() ? std::string() : ", and the part cannot be written in other divisions: " + why));
+}
+
+std::string Quavrel::figureDuration(const std::string& text, std::uint32_t failure) {
+  return durationColumns(text, WrittenTimes::Kind::Figure, failure, "the figured bass");
 }
 
 // A direction's offset as its three columns write it. A number that needs
@@ -295,20 +301,38 @@ std::string Quavrel::scaledDuration(const std::string& text) const {
 // characters, "1234" would read back as 123.
 std::string Quavrel::scaledOffset(const std::string& text) const {
   const std::string t = trim(text);
-  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-  const std::string place = "Part " + std::to_string(partIndex_) + ", measure " + measure + ": a direction's offset ";
+  const std::string place = measurePlace() + "a direction's offset ";
   const std::optional<double> value = NumberOf(t);
   if (!value) {
     // Any three of its characters may read back as a number it is not.
     if (listener_ && !t.empty()) listener_->Notice(place + "\"" + toDoc(t) + "\" is no number; it is written as none");
     return {};
   }
-  if (durationScale_ == 1 && t.size() <= 3) return t;
-  const double scaled = *value / static_cast<double>(durationScale_);
+  if (times_.held()) {
+    // From the place the part's time has reached, which may itself be a
+    // rounded one: the direction stands at the nearest place to its own.
+    // An offset past a thousand written divisions is held at the columns'
+    // edge all the same, so it is taken no further than that.
+    const double reach = 1000.0 * static_cast<double>(times_.divisionsInForce()) /
+                             static_cast<double>(times_.scale().held) + 1;
+    const std::int64_t whole = std::llround(std::clamp(*value, -reach, reach));
+    const WrittenTimes::Span span = times_.offset(whole);
+    const std::int64_t written = std::clamp<std::int64_t>(span.written(), -99, 999);
+    const bool moved = static_cast<double>(whole) != *value || (whole != 0 && span.toMoved);
+    if (listener_ && (moved || written != span.written()))
+      listener_->Notice(place + "of " + t + " divisions (" + std::to_string(times_.divisionsInForce()) +
+                        " a quarter) is written as " + std::to_string(written) + " of the part's " +
+                        std::to_string(times_.scale().held) + " divisions a quarter, the nearest place " +
+                        (written != span.written() ? "its three columns hold" : "they hold"));
+    return std::to_string(written);
+  }
+  const std::int64_t divisor = times_.scale().divisor;
+  if (divisor == 1 && t.size() <= 3) return t;
+  const double scaled = *value / static_cast<double>(divisor);
   const std::int32_t held = rt::toInt32(std::clamp(scaled, -99.0, 999.0));
-  const std::int64_t at = std::int64_t{held} * durationScale_;
+  const std::int64_t at = std::int64_t{held} * divisor;
   if (listener_ && static_cast<double>(at) != *value) {
-    const bool columns = scaled < -99 || scaled > 999 || durationScale_ == 1;
+    const bool columns = scaled < -99 || scaled > 999 || divisor == 1;
     listener_->Notice(place + "of " + t + " divisions is moved to " + std::to_string(at) + ", the nearest place " +
                       (columns ? "its three columns hold" : "the part's three-column durations leave"));
   }

@@ -94,9 +94,11 @@ TEST_F(Durations, ActualDurationUndoesTheTupletBeforeConverting) {
 
 TEST_F(Durations, ActualDurationFailures) {
   testing::XmlFixture xml;
+  // The caller names where the divisions are missing: no internal line
+  // stands before its message in the log.
   const rt::Error none = raisedBy([] { GetActualDuration(4, 0, {}); });
   EXPECT_OWN_ERROR(none, 0x80040313);
-  EXPECT_EQ(log, std::vector<std::string>{"Quavrel divisions value not passed to GetActualDuration"});
+  EXPECT_TRUE(log.empty());
 
   log.clear();
   const rt::Error big = raisedBy([] { GetActualDuration(3000000, 1, {}); });

@@ -144,6 +144,34 @@ TEST_F(Output, MuseDataPart) {
   }
 }
 
+// A part whose durations no divisions hold within MuseData's three columns
+// (a whole note beside 64ths and tuplets of 3, 5 and 7) is written with its
+// long notes whole: the notes those divisions do not hold are rounded, and
+// the log names each, by part and measure. None is written as 999, and no
+// message box stands in for the log.
+TEST_F(Output, MuseDataTimesRoundedAreLogged) {
+  const std::string md = scratch.file("tuplets.md");
+  auto x = converter(mftMuseData);
+  x->FileName(md);
+  steps->onPart = [](exporting::Run& run, std::int16_t) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/export/mixed_tuplets.xml"));
+    run.ScoreDocument = d;
+    run.TempoWritten = true;  // the placeholders go from the score as built
+  };
+  ASSERT_FALSE(run(*x));
+  const std::string text = fileText(md);
+  EXPECT_NE(text.find("Q:210"), std::string::npos) << text;
+  EXPECT_EQ(text.find("999"), std::string::npos) << text;
+  EXPECT_TRUE(boxes->calls().empty());
+  std::vector<std::string> rounded;
+  for (const std::string& line : log)
+    if (line.find(" is rounded to ") != std::string::npos) rounded.push_back(line.substr(0, line.find(" at ")));
+  EXPECT_EQ(rounded, (std::vector<std::string>{"Part 1, measure 1: the note D5", "Part 1, measure 1: the note E5",
+                                               "Part 1, measure 1: the note F5", "Part 1, measure 1: the note G5",
+                                               "Part 1, measure 1: the note A5"}));
+}
+
 TEST_F(Output, MuseDataFailures) {
   {
     auto x = converter(mftMuseData);

@@ -246,10 +246,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
       {"export/mixed_tuplets.xml",
        {{"md-notes",
-         {"MuseData's durations have three columns: the 1680 divisions a quarter that the 64ths and the tuplets "
-          "of 3, 5 and 7 need leave no room for a dotted eighth or anything longer, which is written 999 with a "
-          "warning",
-          "^part 1 measure \\d note \\d+: expected [A-G]\\d \\S+ voice \\d staff 1, got [A-G]\\d 333/560 voice"}}}},
+         {"MuseData's durations have three columns: no divisions hold a whole note and the 64ths and tuplets of "
+          "3, 5 and 7 within them; written in 210 a quarter, which hold the long notes and the tuplets, the 64ths "
+          "and the dotted eighth after them go to their nearest places, each named in the log",
+          "^part 1 measure 1 note (1[6-9]|20): expected ([A-G]\\d) (1/16|3/4) voice 1 staff 1, got \\2 "
+          "(13/210|1/15|157/210) voice 1 staff 1$"}}}},
       {"import/realistic/evening_bells_song.xml",
        {{"directions",
          {kRepeatsInEveryPart + "; and a pedal stop written after the measure's last note with an offset back into "
@@ -336,6 +337,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/song_marks.md", kSongMarks},
       {"musedata/song_marks.xml", kSongMarks},
       {"musedata/song_marks.out.md", kSongMarks},
+      {"musedata/whole_note_beside_septuplets.xml",
+       {{"md-notes",
+         {"MuseData's durations have three columns: no divisions hold the whole note and the septuplets, triplets "
+          "and quintuplets within them; written in 140 a quarter, the triplet eighths go to their nearest places, "
+          "each named in the log",
+          "^part 1 measure 1 note (9|1[01]): expected ([A-G]\\d) 1/3 voice 2 staff 1, got \\2 (47/140|23/70) "
+          "voice 2 staff 1$"}}}},
       {"musedata/direction_offsets_past_three_columns.xml",
        {{"directions",
          {"a p written before the second half with an offset back into the first comes back before the first, the "

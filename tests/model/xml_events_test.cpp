@@ -395,7 +395,8 @@ TEST_F(EventsTest, DurationsWithoutDivisionsNameTheSlot) {
   load(Note(1));
   part->Divisions(0);
   ExpectOwn(Raised([&] { assign(); }), 0x80040313);
-  ASSERT_FALSE(log.empty());
+  // The message alone: no internal line of the conversion stands before it.
+  ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log.back().find("measure 7, note: the score gives no divisions before this duration; the time of the "
                             "measure cannot be known (staff slot 3, note assignment)"),
             std::string::npos)

@@ -110,19 +110,18 @@ TEST(FiguredBass, WrittenPrintLineReadsBack) {
             "</figure-number></figure><duration>8</duration></figured-bass>");
 }
 
+// A duration its three columns cannot hold ends the save with the writer's
+// number, before its line is written.
 TEST(FiguredBass, WriterFailures) {
-  for (const std::string& xml :
-       {std::string("<figured-bass><duration>1024</duration></figured-bass>")}) {
-    FakeHost host;
-    try {
-      SaveFiguredBass(host, fragment(host, xml));
-      ADD_FAILURE() << xml;
-    } catch (const rt::Error& e) {
-      EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x800417AB));
-      EXPECT_EQ(e.description().rfind("MuseData SaveFiguredBass error ", 0), 0u) << e.description();
-    }
-    EXPECT_TRUE(host.lines.empty());
+  FakeHost host;
+  try {
+    SaveFiguredBass(host, fragment(host, "<figured-bass><duration>1024</duration></figured-bass>"));
+    ADD_FAILURE() << "no error";
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x800417AB));
+    EXPECT_EQ(e.description(), "The duration 1024 does not fit MuseData's three duration columns");
   }
+  EXPECT_TRUE(host.lines.empty());
 }
 
 }  // namespace

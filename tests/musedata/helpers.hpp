@@ -176,6 +176,17 @@ class ConverterTest : public ::testing::Test {
     EXPECT_TRUE(m.Load(kFixtures + name)) << name;
     return *m.XML();
   }
+  // Writes part 1 of the score fixture of that name to "out.md" with a
+  // converter that tells `events`, and answers the file's bytes.
+  std::string saveFixture(const std::string& name, RecordedEvents& events) {
+    dom::Document score = dom::Document::create();
+    EXPECT_TRUE(score.load(kFixtures + name)) << name << ": " << score.parseError().reason;
+    MuseData m;
+    m.setEvents(&events);
+    m.setXML(score);
+    EXPECT_TRUE(m.Save(path("out.md"))) << name;
+    return read(path("out.md"));
+  }
   // Writes part n of a document and answers the file's bytes.
   std::string save(const dom::Document& doc, std::int32_t part = 1) {
     MuseData m;

@@ -2,10 +2,12 @@
 // A stand-in for the converter's worker, for testing the notation,
 // direction, figured-bass and suggestion units on their own: one document,
 // one measure, the record under test, and the lines written.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/errors.hpp"
 #include "musedata/marks_host.hpp"
 #include "runtime/msgbox.hpp"
 
@@ -38,7 +40,7 @@ class FakeHost : public MarkHost {
   void addText(dom::Node& node, const std::string& text) override {
     if (!text.empty()) node.appendChild(doc_.createTextNode(text));
   }
-  std::string getText(const dom::Node& e) override { return e ? e.text() : std::string(); }
+  std::string recordText(const dom::Node& e, const std::string&) override { return e ? e.text() : std::string(); }
   std::string voiceColumns(const dom::Node& e) override {
     std::string out;
     for (const char* name : {"footnote", "level", "voice"}) {
@@ -66,7 +68,13 @@ class FakeHost : public MarkHost {
   }
   std::string& printSuggestion() override { return print; }
   std::string& soundSuggestion() override { return sound; }
-  std::string scaledDuration(const std::string& text) const override { return text; }
+  // Right-aligned as it stands (the scaling of times is the worker's); one
+  // wider than three columns ends the save with the writer's number, as the
+  // worker ends it where no divisions hold it.
+  std::string figureDuration(const std::string& text, std::uint32_t failure) override {
+    if (text.size() > 3) Fail(failure, "The duration " + text + " does not fit MuseData's three duration columns");
+    return std::string(3 - text.size(), ' ') + text;
+  }
   std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
 

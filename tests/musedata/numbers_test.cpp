@@ -23,6 +23,9 @@ TEST_F(Numbers, AttributeCodesWithoutANumberGiveNoElement) {
       {"$  K:x Q:4", "<attributes><divisions>4</divisions></attributes>", "K:x|"},
       // The divisions come from the note after the record, a quarter of 4.
       {"$  Q:four S:2 I:x", "<attributes><divisions>4</divisions><staves>2</staves></attributes>", "Q:four|I:x|"},
+      // No divisions a quarter time nothing: taken from the note as well.
+      {"$  Q:0", "<attributes><divisions>4</divisions></attributes>", "Q:0|"},
+      {"$  Q:-4", "<attributes><divisions>4</divisions></attributes>", "Q:-4|"},
       {"$  T:3/x Q:4", "<attributes><divisions>4</divisions></attributes>", "T:3/x|"},
       {"$  T:3+/8", "<attributes/>", "T:3+/8|"},
       {"$  T:3+2/8", "<attributes><time><beats>3+2</beats><beat-type>8</beat-type></time></attributes>", ""},

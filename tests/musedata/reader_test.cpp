@@ -96,6 +96,38 @@ TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
                                  "its value is no number of beats over a beat type; it is kept as a comment"}}));
 }
 
+// The numbers on the measure lines show a measure line left out: the
+// measures it parted are read as one, and every later one comes earlier,
+// which the listener hears of. Numbers in order, repeated, going back, or
+// that are no number say nothing.
+TEST_F(Reader, MeasureLinesLeftOutAreTold) {
+  struct Case {
+    std::vector<std::string> lines;  // the numbers on the measure lines
+    std::vector<std::string> notices;
+  };
+  const std::string line = "Line 17 of MuseData file in.md: the measure line of measure ";
+  const Case cases[] = {
+      {{"2", "3", "4"}, {}},
+      {{"2", "4"},
+       {line + "4 follows that of measure 2: without a line of its own, measure 3 is read into measure 2, and "
+               "every later measure of the part comes one place earlier"}},
+      {{"2", "6"},
+       {line + "6 follows that of measure 2: without a line of its own, measures 3 to 5 are read into measure 2, "
+               "and every later measure of the part comes 3 places earlier"}},
+      {{"2", "2", "1", "12a", "14"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> records = {"$  Q:1 T:1/4", "C4     1        q"};
+    for (const std::string& number : c.lines)
+      records = records + std::vector<std::string>{"measure " + number, "D4     1        q"};
+    RecordedEvents events;
+    MuseData m;
+    m.setEvents(&events);
+    ASSERT_TRUE(m.Load(write("in.md", header() + records + std::vector<std::string>{"/END"})));
+    EXPECT_EQ(events.notices, c.notices) << c.lines.back();
+  }
+}
+
 // A code whose number is past 32 bits costs that code, as one that is no
 // number: the clef is left out (its digits were read as a clef of no sign),
 // and the divisions are learnt from the first note, as "Q:x" are.
@@ -476,6 +508,43 @@ TEST_F(Reader, HeaderWritten) {
   quoted.documentElement().selectSingleNode("part").setAttribute("id", "P'1\"");
   quoted.documentElement().selectSingleNode("part-list/score-part").setAttribute("id", "P'1\"");
   EXPECT_EQ(bodyLines(save(quoted), 8)[0], "X");
+}
+
+// A record is one line. Texts of two lines (a part name, a title, words, a
+// syllable) are written with a blank for each line break, and a header text
+// that begins with "&" after a blank, so that the file reads back with its
+// part and the same texts but for those blanks; the listener hears of each
+// text changed. Written as they stood, the part name's second line shifted
+// the header and reading back skipped the part, and the words' second line
+// was read as a record of its own.
+TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
+  RecordedEvents events;
+  const std::string file = saveFixture("line_breaks_in_texts.xml", events);
+  const std::vector<std::string> lines = bodyLines(file, 0);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 9),
+            (std::vector<std::string>{" & Juliet", "Aria da capo", "Flauto traverso"}));
+  EXPECT_EQ(lines.at(13), "*               D +     dolce e cantabile");
+  EXPECT_EQ(lines.at(14).substr(43), "Ca ro-");
+  const std::string oneLine = "\" is written with a blank for each line break: a MuseData record holds one line";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1: the work title \"& Juliet\" is written after a blank: a MuseData line that begins with "
+                "\"&\" is a comment",
+                "Part 1: the movement title \"Aria da capo" + oneLine,
+                "Part 1: the part name \"Flauto traverso" + oneLine,
+                "Part 1, measure 1: the words \"dolce e cantabile" + oneLine,
+                "Part 1, measure 1: the syllable \"Ca ro" + oneLine}));
+
+  RecordedEvents heard;
+  MuseData reader;
+  reader.setEvents(&heard);
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  const dom::Node root = reader.XML()->documentElement();
+  EXPECT_EQ(xmlOf(root, "//part-name | //work-title | //movement-title | //words"),
+            "<work-title> &amp; Juliet</work-title><movement-title>Aria da capo</movement-title>"
+            "<part-name>Flauto traverso</part-name><words>dolce e cantabile</words>");
+  EXPECT_EQ(root.selectNodes("part/measure/note").length(), 2);
+  EXPECT_TRUE(heard.skipped.empty());
 }
 
 TEST_F(Reader, LoadingEventsAndCancel) {

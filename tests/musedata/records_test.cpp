@@ -436,21 +436,113 @@ TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
   }
 }
 
-TEST_F(Records, LongDurationsBecome999WithOneWarning) {
-  const auto body = written(
-      "<measure><note><rest/><duration>1000</duration></note><backup><duration>12345</duration></backup>"
-      "<forward><duration>16</duration></forward></measure>");
-  EXPECT_EQ(body[0], "rest 999");
-  EXPECT_EQ(body[1], "back 999");
-  EXPECT_EQ(body[2], "irest 16");
-  ASSERT_EQ(boxes_->calls().size(), 1u);
-  EXPECT_EQ(boxes_->calls()[0].text,
-            "Duration of 1000 is too large to fit in 3-digit field.\r\nReplacing with 999. This may occur more than once.");
+// A whole note beside septuplets, triplets and quintuplets at 420 divisions
+// a quarter: no divisions hold the whole note within three columns and every
+// figure as well. The part is written in the divisions that hold the whole
+// note and the most of the others exactly (140: all but the triplet); each
+// place those do not hold goes to its nearest place in them, so the notes
+// after the triplet keep their times, and the listener hears of each note
+// and mark moved. Written as 999, the whole note came back 2.4 quarters
+// long, and only a message box said so.
+TEST_F(Records, DurationsThatNoDivisionsHoldKeepTheLongNotesWhole) {
+  RecordedEvents events;
+  const std::string file = saveFixture("whole_note_beside_septuplets.xml", events);
+  const std::vector<std::string> body = bodyLines(file);
+  std::vector<std::string> durations;
+  for (const std::string& line : body)
+    if (line.size() >= 8 && line[0] != '$' && line[0] != '*' && line[0] != 'm') durations.push_back(line.substr(0, 8));
+  EXPECT_EQ(body.at(0), "$   Q:140 K:0 T:4/4 C:4");
+  EXPECT_EQ(durations, (std::vector<std::string>{
+                           "E4   560", "back 560", "C5    20", "D5    20", "E5    20", "F5    20", "G5    20",
+                           "A5    20", "B5    20", "C6    47", "B5    46", "A5    47", "G5    28", "F5    28",
+                           "E5    28", "D5    28", "C5    28", "D5    35", "E5    35", "F5    35", "G5    35",
+                           "G4   280", "A4   140", "B4   140"}));
+  EXPECT_EQ(body.at(body.size() - 6), "*    47         G       p");
+  const std::string why =
+      ": no divisions hold it and the part's longest notes within MuseData's three duration columns";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 1: the note C6 at 420 lasting 140 of 420 divisions a quarter is rounded to 140 "
+                "lasting 47 of 140" + why,
+                "Part 1, measure 1: the note B5 at 560 lasting 140 of 420 divisions a quarter is rounded to 187 "
+                "lasting 46 of 140" + why,
+                "Part 1, measure 1: the note A5 at 700 lasting 140 of 420 divisions a quarter is rounded to 233 "
+                "lasting 47 of 140" + why,
+                "Part 1, measure 2: a direction's offset of 140 divisions (420 a quarter) is written as 47 of the "
+                "part's 140 divisions a quarter, the nearest place they hold"}));
+  EXPECT_TRUE(boxes_->calls().empty());
+}
+
+// The same rule for every record with a duration column, and where no
+// divisions can be chosen: a chord's notes take its start, a backspace goes
+// back to the rounded place, a figured bass is told as a note is, an offset
+// past the columns is held at their edge; what no divisions bring within
+// three columns ends the save with the record's number, before anything is
+// written.
+TEST_F(Records, DurationsPastThreeColumnsAreRoundedOrRefused) {
+  // At 1004 divisions a quarter (4 times 251), a whole note takes four
+  // columns, and no divisions within three hold a note of 4: the most that
+  // hold the whole note and the rests of half a quarter are 248.
+  const std::string c4 = "<pitch><step>C</step><octave>4</octave></pitch>";
+  RecordedEvents events;
+  EXPECT_EQ(shown(written("<measure number=\"4\"><attributes><divisions>1004</divisions></attributes>"
+                          "<direction><direction-type><words>x</words></direction-type><offset>99999999999</offset>"
+                          "</direction><note>" + c4 + "<duration>4016</duration></note><backup><duration>4016</duration></backup>"
+                          "<figured-bass><figure><figure-number>6</figure-number></figure><duration>4</duration>"
+                          "</figured-bass><note>" + c4 + "<duration>4</duration></note><note><chord/><pitch><step>E"
+                          "</step><octave>4</octave></pitch><duration>4</duration></note><note>" + c4 +
+                          "<duration>1000</duration></note><note><rest/><duration>502</duration></note><note><rest/>"
+                          "<duration>502</duration></note></measure>",
+                          events)),
+            (std::vector<std::string>{"$   Q:248", "*    999        D       x", "C4   992", "back 992", "f1     1        6", "C4     1", " E4    1",
+                                      "C4   247", "rest 124", "rest 124"}));
+  const std::string why =
+      " of 248: no divisions hold it and the part's longest notes within MuseData's three duration columns";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 4: a direction's offset of 99999999999 divisions (1004 a quarter) is written as 999 "
+                "of the part's 248 divisions a quarter, the nearest place its three columns hold",
+                "Part 1, measure 4: the figured bass at 0 lasting 4 of 1004 divisions a quarter is rounded to 0 "
+                "lasting 1" + why,
+                "Part 1, measure 4: the note C4 at 0 lasting 4 of 1004 divisions a quarter is rounded to 0 lasting 1" +
+                    why,
+                "Part 1, measure 4: the note E4 at 0 lasting 4 of 1004 divisions a quarter is rounded to 0 lasting 1" +
+                    why,
+                "Part 1, measure 4: the note C4 at 4 lasting 1000 of 1004 divisions a quarter is rounded to 1 lasting "
+                "247" + why}));
+
+  struct Refused {
+    const char* measures;
+    std::uint32_t number;
+    const char* description;
+  };
+  const std::string past = " does not fit MuseData's three duration columns, and the part cannot be written in other "
+                           "divisions: ";
+  const Refused refused[] = {
+      {"<measure number=\"2\"><note><rest/><duration>1000</duration></note></measure>", codes::SaveNote,
+       "a time comes before any divisions"},
+      {"<measure number=\"2\"><attributes><divisions>4</divisions></attributes><note><rest/>"
+       "<duration>2.5</duration></note><backup><duration>1000</duration></backup></measure>",
+       codes::SaveBackupForward, "its duration \"2.5\" is no whole number"},
+      {"<measure number=\"2\"><attributes><divisions>1</divisions></attributes><figured-bass><figure>"
+       "<figure-number>6</figure-number></figure><duration>1000</duration></figured-bass></measure>",
+       0x17AB, "no divisions a quarter bring its longest duration within them"},
+  };
+  for (const Refused& r : refused) {
+    MuseData refusing;
+    refusing.setXML(scoreWith(r.measures));
+    const rt::Error e = raised([&] { refusing.Save(path("refused.md")); });
+    EXPECT_EQ(e.number(), code(r.number)) << r.measures;
+    EXPECT_NE(e.description().find(" in measure 2 of part 1" + past + r.description), std::string::npos)
+        << e.description();
+    EXPECT_FALSE(rt::fs::FileExists(path("refused.md")));
+  }
+  EXPECT_TRUE(boxes_->calls().empty());
 }
 
 // A part whose durations do not fit three columns is written in fewer
 // divisions, every duration and offset divided alike, so that each comes back
-// exact; one that fits, or cannot be divided evenly, is written as it stands.
+// exact; one that fits is written as it stands.
 TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
   const std::string c4 = "<pitch><step>C</step><octave>4</octave></pitch>";
   struct Case {
@@ -473,10 +565,11 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
       {"<measure><attributes><divisions>1024</divisions></attributes><note>" + c4 + "<duration>256</duration></note>"
        "</measure>",
        {"$   Q:1024", "C4   256"}},
-      // Nothing but 1 divides them all: the 999 rule.
+      // Nothing but 1 divides them all: the most divisions that hold the
+      // note within three columns, its time rounded to them.
       {"<measure><attributes><divisions>1000</divisions></attributes><note>" + c4 + "<duration>1001</duration></note>"
        "</measure>",
-       {"$   Q:1000", "C4   999"}},
+       {"$   Q:998", "C4   999"}},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(written(c.measures)), c.lines) << c.measures;
 }
@@ -489,14 +582,9 @@ TEST_F(Records, WideDurationsAreWrittenInFewerDivisions) {
 // fewest divisions (a quarter) moved the p to the measure's start and the
 // words to its second beat.
 TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "offsets_finer_than_long_notes.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+  const std::string file = saveFixture("offsets_finer_than_long_notes.xml", events);
+  EXPECT_EQ(shown(bodyLines(file)),
             (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "*    38         G       p",
                                       "*    88         D +     dolce", "C3   512      1 w", "back 512",
                                       "rest 512      2 w", "measure 2", "G2   128      1 q     u",
@@ -520,14 +608,9 @@ TEST_F(Records, OffsetsFinerThanLongNotesTakeTheFinestDivisionsThatFit) {
 // brings within them is held at the nearest place they hold, with a notice;
 // cut to three characters, 1234 was written as 123 and -1000 as -10.
 TEST_F(Records, OffsetsPastThreeColumnsAreHeldAtTheirEdge) {
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(kFixtures + "direction_offsets_past_three_columns.xml")) << score.parseError().reason;
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  EXPECT_EQ(shown(bodyLines(read(path("out.md")))),
+  const std::string file = saveFixture("direction_offsets_past_three_columns.xml", events);
+  EXPECT_EQ(shown(bodyLines(file)),
             (std::vector<std::string>{"$   Q:128 K:0 T:4/4 C:22", "C3   512      1 w", "back 512", "rest 512      2 w",
                                       "measure 2", "G2   256      1 h     u", "*    -99        G       p",
                                       "A2   256      1 h     u", "mheavy2"}));
