@@ -49,7 +49,9 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
 // The tuplet that begins at `entry`, the `entryNumber`th of its frame. Where
 // its ratio contradicts the first note's duration (nested tuplets written
 // as one ratio with the wrong normal notes), the notes keep the time their
-// durations give: the tuplet takes the ratio they imply, with a log line.
+// durations give: the tuplet takes the ratio they imply, with a log line,
+// unless its next note agrees with the ratio as read; then the first note
+// alone takes the value that lasts its duration under the ratio.
 void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
                 const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part);
 // Ends the tuplet open on the staff and layer (no entry of the frame joins
