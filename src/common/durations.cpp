@@ -1,5 +1,6 @@
 #include "common/durations.hpp"
 
+#include <numeric>
 #include <string>
 
 #include "common/errors.hpp"
@@ -79,12 +80,19 @@ std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, co
         // million divisions, past 32 bits once times 1024, though its time
         // is 4096. Only a time the host cannot hold is an overflow; a
         // product past 64 bits would be past 32 bits after the division too.
+        // The ratio divides once, with the divisions, so that no part of
+        // the time is cut off before it is scaled (5 divisions of a triplet
+        // at 3 a quarter are 2560, not 2389).
         std::int64_t scaled = duration;
-        if (actual >= 1 && normal >= 1) scaled = std::int64_t{actual} * duration / normal;
+        std::int64_t divisor = divisions;
+        if (actual >= 1 && normal >= 1) {
+          scaled *= actual;
+          divisor *= normal;
+        }
         constexpr std::int64_t kScalable = INT64_MAX / 1024;
         if (scaled > kScalable || scaled < -kScalable) rt::raiseRuntime(rt::err::Overflow);
         // The smallest 32-bit value divided by -1 is an overflow, not a trap.
-        return rt::checked32(scaled * 1024 / divisions);
+        return rt::checked32(scaled * 1024 / divisor);
       },
       [&](const rt::Error& e) -> std::optional<std::int32_t> {
         if (e.source() != kSource && e.number() == rt::err::Overflow)
@@ -111,6 +119,40 @@ std::string NoteValueName(std::int32_t edu) {
     }
   }
   return {};
+}
+
+std::optional<TimeRatio> ShareOfItsValue(std::int32_t value, std::int32_t duration, std::int32_t divisions) {
+  if (value <= 0 || duration <= 0 || divisions <= 0) return std::nullopt;
+  // The time is duration x 1024 / divisions: the note plays value x
+  // divisions of it for duration x 1024.
+  const std::int64_t time = std::int64_t{duration} * 1024;
+  if (time % divisions == 0) return std::nullopt;
+  const std::int64_t notated = std::int64_t{value} * divisions;
+  const std::int64_t whole = std::gcd(notated, time);
+  const std::int64_t actual = notated / whole;
+  const std::int64_t normal = time / whole;
+  if (actual > INT16_MAX || normal > INT16_MAX) return std::nullopt;
+  return TimeRatio{static_cast<std::int32_t>(actual), static_cast<std::int32_t>(normal)};
+}
+
+std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions) {
+  bool rest = false;
+  bool dots = false;
+  std::string type;
+  for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("rest")) rest = true;
+    if (c.isElement("dot")) dots = true;
+    if (c.isElement("type")) type = c.text();
+  }
+  return std::string(rest ? "a rest" : "a note") + " of type " + type + (dots ? " with dots" : "") +
+         " has the duration " + std::to_string(duration) + " at " + std::to_string(divisions) +
+         " divisions a quarter, which is another time";
+}
+
+std::string DrawnAs(std::int32_t edu) {
+  const std::string drawn = NoteValueName(edu);
+  return drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")
+                       : "is drawn as " + drawn;
 }
 
 bool IsDurationOverflow(const rt::Error& e) {

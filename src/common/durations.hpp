@@ -2,6 +2,7 @@
 // Finale's time unit (EDU, 1024 to a quarter note) against Quavrel's note
 // types, dots and divisions.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,29 @@ std::string NoteValueName(std::int32_t edu);
 // of `timeModification` (a `time-modification` element, or a null node).
 // Divisions 0 raise kNoDivisions without a log line.
 std::int32_t GetActualDuration(std::int32_t duration, std::int32_t divisions, const dom::Node& timeModification);
+
+// A ratio of actual notes in the time of normal notes.
+struct TimeRatio {
+  std::int32_t actual = 0;
+  std::int32_t normal = 0;
+};
+
+// The ratio under which a note of `value` EDU lasts `duration` at
+// `divisions` a quarter, where that time is no whole number of EDU: a note
+// lasting a tuplet's share of its type without a time modification (an
+// eighth lasting a third of a quarter is 3:2). None where the time is whole
+// (the host holds it as it is), a value is not positive, or the ratio
+// passes 16 bits.
+std::optional<TimeRatio> ShareOfItsValue(std::int32_t value, std::int32_t duration, std::int32_t divisions);
+
+// The log's words for a `note` element whose duration says another time
+// than its type: "a note of type quarter has the duration 2 at 4 divisions
+// a quarter, which is another time".
+std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions);
+
+// How a note that keeps a time of `edu` is drawn: "is drawn as eighth", or
+// the words for a time that no plain or dotted value is.
+std::string DrawnAs(std::int32_t edu);
 
 // (a * b) / gcd(a, b); 0 when both are 0. A product beyond 32 bits is an
 // overflow.

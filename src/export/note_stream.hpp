@@ -208,6 +208,10 @@ void BeamLayerEnd(MeasureState& state);
 // that is skipped.
 void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tupletStart, bool flag0008,
                           std::int16_t entryIndex, const XmlPart& part);
+// Whether the tuplet that starts at the entry changes its entries' time:
+// not so for none, nor for one of its notes' own value (the import's stop
+// to a tuplet cut short), which is written without a time modification.
+bool TupletChangesTime(const Entry& entry);
 // The marks of the note after `staff` (notations.cpp): `notations` and, for
 // the first note of the entry, its lyrics. The ties are written here.
 void LoadNoteNotations(NoteContext& note);

@@ -120,6 +120,19 @@ dom::Node CreateTimeModification(Run& run, const Tuplet& tuplet, const Entry& en
   });
 }
 
+namespace {
+
+bool ChangesTime(const Tuplet& tuplet) {
+  return std::int32_t{tuplet.Tupnum()} * tuplet.Tupsymdur() != std::int32_t{tuplet.Refnum()} * tuplet.Refdur();
+}
+
+}  // namespace
+
+bool TupletChangesTime(const Entry& entry) {
+  Tuplet tuplet;
+  return model::Answered({answers::TupletAbsent}, [&] { tuplet.Load(entry.Entnum(), 0); }) && ChangesTime(tuplet);
+}
+
 void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tupletStart, bool inTuplet,
                           std::int16_t, const XmlPart& part) {
   Guard("ToXml LoadTimeModification error ", Code(0x800403ED), [&] {
@@ -128,8 +141,7 @@ void LoadTimeModification(Run& run, dom::Node note, const Entry& entry, bool tup
       if (!model::Answered({answers::TupletAbsent}, [&] { tuplet.Load(entry.Entnum(), 0); })) return;
       // A tuplet of its notes' own value (the import's stop to a tuplet cut
       // short) changes no time: no time modification.
-      if (!Writable(tuplet, part) ||
-          std::int32_t{tuplet.Tupnum()} * tuplet.Tupsymdur() == std::int32_t{tuplet.Refnum()} * tuplet.Refdur()) {
+      if (!Writable(tuplet, part) || !ChangesTime(tuplet)) {
         run.TimeModificationTemplate = dom::Node();
         return;
       }
@@ -153,7 +165,7 @@ dom::Node LoadTuplet(Run& run, const Entry& entry, const Tgf& frame, std::int16_
     const std::int16_t number = flag & Tuplet::kNumberField;
     const std::int16_t bracket = flag & Tuplet::kBracketField;
     const bool values = tuplet.Tupsymdur() != tuplet.Refdur();
-    run.TupletOpen = bracket != 0 || number != 0 || values;
+    run.TupletOpen = bracket != 0 || number != 0 || values || (flag & Tuplet::kStartShowsNothing);
     if (!run.TupletOpen) return {};
 
     dom::Node element = NewElement(run.Score(), "tuplet");

@@ -58,12 +58,62 @@ void SetTupletEnd(std::int32_t entnum, std::int16_t last, bool halve) {
   tuplet.Save();
 }
 
+// The value, to the nearest EDU, that lasts `duration` at `divisions` a
+// quarter under a ratio of `actual` notes in the time of `normal` of one
+// value.
+std::int64_t ValueUnderRatio(std::int64_t duration, std::int64_t divisions, std::int64_t actual, std::int64_t normal) {
+  const std::int64_t played = duration * 1024 * actual;
+  const std::int64_t per = divisions * normal;
+  return (2 * played + per) / (2 * per);
+}
+
+// Whether a note of `value` EDU lasting `duration` at `divisions` a quarter
+// disagrees with a ratio of `actual` in the time of `normal` by a division
+// or more. Less is a writer's rounding where the divisions cannot hold the
+// ratio's time (85, 85 and 86 of 256 for three triplet eighths).
+bool AgainstRatio(std::int64_t value, std::int64_t duration, std::int64_t divisions, std::int64_t actual,
+                  std::int64_t normal) {
+  // In divisions times actual x 1024: what the ratio times the note as,
+  // and what its duration says.
+  const std::int64_t byRatio = value * normal * divisions;
+  const std::int64_t byDuration = duration * actual * 1024;
+  return std::abs(byRatio - byDuration) >= actual * 1024;
+}
+
+// A note of a tuplet whose duration says another time than its type under
+// the ratio that times it: the duration is the note's time, so its entry
+// takes the value that lasts that long under the ratio (a triplet eighth
+// lasting a triplet quarter is drawn as a quarter), and the log names the
+// disagreement.
+void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& part, std::int64_t actual,
+                            std::int64_t normal) {
+  const std::int64_t value = entry.Dura();
+  const std::int64_t duration = event.XmlDuration();
+  const std::int64_t divisions = part.Divisions();
+  if ((entry.Ef() & ef::Grace) || value <= 0 || duration <= 0 || divisions <= 0 || actual <= 0 || normal <= 0 ||
+      !hasChild(event.Element(), "duration") || !AgainstRatio(value, duration, divisions, actual, normal))
+    return;
+  const std::int64_t held = ValueUnderRatio(duration, divisions, actual, normal);
+  const std::string against = DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
+                              " under its tuplet's ratio " + std::to_string(actual) + ":" + std::to_string(normal);
+  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  if (held < 1 || held > INT16_MAX) {
+    HoldMark(place, against + "; no value an entry holds lasts it there, and it keeps its type");
+    return;
+  }
+  entry.Dura(static_cast<std::int16_t>(held));
+  HoldMark(place, against + "; it keeps the time of its duration (" + std::to_string(held) +
+                      " EDU under the ratio) and " + DrawnAs(static_cast<std::int32_t>(held)));
+}
+
 // The tuplet that is open on the event's staff and layer goes on (or ends)
 // with this entry, the `entryNumber`th of its frame.
-void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, const XmlEvent& event,
+void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part,
                     const dom::Node& timeModification, bool isGrace, std::int16_t& xef) {
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
-  if (!timeModification) {
+  // A plain note ends the open tuplet, as any note ends a stopped one (a
+  // tuplet note then starts a tuplet of its own).
+  if (!timeModification || t.Stopped) {
     if (t.Total >= 1 && (!isGrace || t.Grace)) {
       // The halving repair makes a tuplet of half the value complete.
       const bool cutShort = t.Elapsed < t.Total && t.Elapsed * 2 != t.Total;
@@ -85,6 +135,7 @@ void ContinueTuplet(Run& run, const Entry& entry, std::int16_t entryNumber, cons
     return;
   }
   if (!isGrace || t.Grace) {
+    KeepDurationUnderRatio(entry, event, part, t.HeldActual, t.HeldNormal);
     t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
     t.Last = rt::checked16(entryNumber - 1);
     xef = static_cast<std::int16_t>(xef | xef::InTuplet);
@@ -193,30 +244,55 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
   ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
 }
 
-// The note that starts a tuplet also stops it (a start and a stop of one
-// number, as a tuplet of a single note is written).
-bool StopsWhereItStarts(const dom::Node& element, const dom::Node& start) {
-  if (!start) return false;
-  auto numberOf = [](const dom::Node& tuplet) {
-    const std::string number = rt::trim(Attribute(tuplet, "number"), rt::kWhiteSpace);
-    return number.empty() ? std::string("1") : number;
-  };
-  const std::string number = numberOf(start);
+// The number of a tuplet notation ("1" where it gives none, as for a
+// tuplet whose start is not written).
+std::string TupletNumber(const dom::Node& tuplet) {
+  const std::string number = rt::trim(Attribute(tuplet, "number"), rt::kWhiteSpace);
+  return number.empty() ? std::string("1") : number;
+}
+
+// The note stops the tuplet of `number` (a tuplet of a single note has its
+// start and stop on it).
+bool StopsTuplet(const dom::Node& element, const std::string& number) {
   return bool(findPath(element, {"notations", "tuplet"}, [&](const dom::Node& tuplet) {
-    return attributeIs(tuplet, "type", "stop") && numberOf(tuplet) == number;
+    return attributeIs(tuplet, "type", "stop") && TupletNumber(tuplet) == number;
   }));
 }
 
-// A tuplet that holds its first note alone (its start and stop on that note,
-// or a note that fills its value) ends there: the entries after it start
-// tuplets of their own or, where it did not reach its value, are timed as
-// written by a plain tuplet, so none of them takes its ratio.
-void EndTupletAtItsStart(Run& run, std::int16_t staff, std::int16_t layer, bool isGrace) {
+// The entry ends its tuplet, filled or not: it carries the tuplet's stop
+// (a tuplet of a single note has its start and stop on it), or it is the
+// tuplet's first note and fills its value. A tuplet filled (the halving
+// repair fills one of half the value), or one of grace notes, which times
+// nothing, ends here. One short of its value is stopped: no note joins it
+// (a plain note after it is timed as written by a plain tuplet, a tuplet
+// note starts a tuplet of its own), but the hidden rests of a `forward` that
+// fit what is left of its value keep its timing, as a writer hides the
+// tuplet's last rests.
+void StopTuplet(Run& run, std::int16_t staff, std::int16_t layer) {
   Run::TupletState& t = TupletOf(run, staff, layer);
-  // The halving repair makes a tuplet of half the value complete.
-  const bool cutShort = t.Elapsed < t.Total && t.Elapsed * 2 != t.Total;
-  EndTuplet(run, staff, layer);
-  t.CutShort = cutShort && !isGrace;
+  if (t.Elapsed >= t.Total || t.Elapsed * 2 == t.Total || t.Grace)
+    EndTuplet(run, staff, layer);
+  else
+    t.Stopped = true;
+}
+
+// Whether the next note of the element's voice in the measure has the same
+// ratio and a duration that ratio gives its type.
+bool NextNoteAgrees(const dom::Node& element, std::int64_t actual, std::int64_t normal, std::int64_t divisions) {
+  const std::string voice = childText(element, "voice");
+  for (dom::Node n = element.nextSibling(); n; n = n.nextSibling()) {
+    if (!n.isElement("note") || hasChild(n, "chord") || hasChild(n, "grace") || childText(n, "voice") != voice)
+      continue;
+    const dom::Node tm = childElement(n, "time-modification");
+    const std::optional<std::int32_t> duration = rt::int32Of(childText(n, "duration"));
+    if (!tm || !duration || rt::int32Of(childText(tm, "actual-notes")) != actual ||
+        rt::int32Of(childText(tm, "normal-notes")) != normal)
+      return false;
+    const std::int16_t value =
+        GetSymbolicDuration(childText(n, "type"), rt::checked16(countChildren(n, "dot")));
+    return value > 0 && !AgainstRatio(value, *duration, divisions, actual, normal);
+  }
+  return false;
 }
 
 // The host times a tuplet's entries by its ratio; the file's durations
@@ -231,11 +307,10 @@ void TimedByDurations(Tuplet& tuplet, const Entry& entry, const XmlEvent& event,
   const std::int64_t duration = event.XmlDuration();
   const std::int64_t divisions = part.Divisions();
   if ((entry.Ef() & ef::Grace) || value <= 0 || duration <= 0 || divisions <= 0) return;
-  // In divisions times actual x 1024: what the ratio times the note as,
-  // and what its duration says.
-  const std::int64_t byRatio = value * normal * divisions;
-  const std::int64_t byDuration = duration * actual * 1024;
-  if (std::abs(byRatio - byDuration) < actual * 1024) return;
+  if (!AgainstRatio(value, duration, divisions, actual, normal)) return;
+  // The next note of the tuplet agrees with the ratio: the first note alone
+  // is against its type, and keeps its duration under the ratio.
+  if (NextNoteAgrees(event.Element(), actual, normal, divisions)) return;
   // time / value = duration x 1024 / (divisions x value)
   const std::int64_t time = duration * 1024;
   const std::int64_t notated = divisions * value;
@@ -337,7 +412,8 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           }
         }
 
-        ContinueTuplet(run, *entry, entryNumber, *event, childElement(element, "time-modification"), isGrace, xef);
+        ContinueTuplet(run, *entry, entryNumber, *event, *part, childElement(element, "time-modification"), isGrace,
+                       xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
         if (startsGroup) ef |= ef::BeamStart;
         Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
@@ -436,7 +512,9 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       if (afterCutShort) t.CutShort = false;
       if (dom::Node timeModification = childElement(element, "time-modification")) {
         if (t.Total != 0) {
-          // the entry belongs to the open tuplet
+          // The entry belongs to the open tuplet; its stop ends it here,
+          // filled or not.
+          if ((!isGrace || t.Grace) && StopsTuplet(element, t.Number)) StopTuplet(run, staff, event.Layer());
         } else if (t.Closed) {
           t.Closed = false;
           t.Entry = 0;
@@ -444,9 +522,15 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
           const dom::Node start = findPath(element, {"notations", "tuplet"},
                                            [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); });
           LoadTuplet(run, *entry, entryNumber, timeModification, event, start, stem, beamed, part);
-          if (t.Total != 0 && (t.Elapsed >= t.Total || StopsWhereItStarts(element, start)))
-            EndTupletAtItsStart(run, staff, event.Layer(), isGrace);
+          if (t.Total != 0 && (t.Elapsed >= t.Total || (start && StopsTuplet(element, t.Number))))
+            StopTuplet(run, staff, event.Layer());
         }
+      } else if (event.TupletShare() && !isGrace) {
+        // A tuplet's share of its type without a time modification: a
+        // tuplet of its own times it, so its time (and its part's
+        // divisions) stay exact.
+        LoadShareTuplet(run, *entry, entryNumber, event, stem, beamed, part);
+        if (t.Total != 0) StopTuplet(run, staff, event.Layer());
       }
       // A tuplet of its own ends that timing, as a plain tuplet does.
       if (afterCutShort && !(entry->Ef() & ef::TupletStart)) LoadPlainTuplet(*entry, entryNumber);
@@ -525,92 +609,132 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
   });
 }
 
+namespace {
+
+// A tuplet of `actual` values of `unit` in the time of `normal` begins at
+// `entry`, the `entryNumber`th of its frame; `tupletStart` (or none) shapes
+// its number and bracket. A note's tuplet weighs its ratio against the
+// note's duration, which may change it (and the note's value); the tuplet
+// of a note lasting a share of its type (`share`) has the ratio of its
+// duration, and a start showing nothing, which keeps readers from drawing
+// a number the file did not show.
+void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t actual, std::int16_t normal,
+                std::int16_t unit, const XmlEvent& event, const dom::Node& tupletStart, const std::string& stem,
+                bool beamed, const XmlPart& part, bool share) {
+  const std::string placement = Attribute(tupletStart, "placement");
+  const std::string bracket = Attribute(tupletStart, "bracket");
+  const std::string showNumber = Attribute(tupletStart, "show-number");
+
+  Tuplet tuplet;
+  tuplet.Create(entry.Entnum(), -1);
+  tuplet.Tupnum(actual);
+  tuplet.Refnum(normal);
+  tuplet.Tupsymdur(unit);
+  tuplet.Refdur(unit);
+  if (!share) {
+    TimedByDurations(tuplet, entry, event, part);
+    KeepDurationUnderRatio(entry, event, part, tuplet.Tupnum(), tuplet.Refnum());
+  }
+  // Its last entry so far is this one; the entries that join it move the
+  // end on (the export writes the tuplet's stop there).
+  const std::int16_t position = rt::checked16(entryNumber - 1);
+  tuplet.EndEnt(position);
+
+  Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  t.Total = std::int32_t{unit} * tuplet.Tupnum();
+  t.Elapsed = entry.Dura();
+  t.Entry = tuplet.Entnum();
+  t.Grace = (entry.Ef() & ef::Grace) != 0;
+  // The ratio as read: the notes that join the tuplet carry it too.
+  t.Actual = actual;
+  t.Normal = normal;
+  t.HeldActual = tuplet.Tupnum();
+  t.HeldNormal = tuplet.Refnum();
+  t.Number = tupletStart ? TupletNumber(tupletStart) : std::string("1");
+  t.Last = position;
+
+  const Settings56& d = *run.TupletSettings;
+  const bool noteheadSide = (placement == "above" && stem == "down") ||
+                            (!placement.empty() && placement != "above" && stem == "up");
+  const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? Tuplet::kOnBeamedStemSide : 0;
+  bool flip = false;
+  if (mode != Tuplet::kOnBeamedStemSide && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
+
+  tuplet.TupOffY(flip ? rt::checked16(-(d.TupOffY() + (stem.empty() ? 100 : 150))) : d.TupOffY());
+  tuplet.TupOffX(d.TupOffX());
+  tuplet.BrackOffX(d.BrackOffX());
+  tuplet.BrackOffY(d.BrackOffY());
+  tuplet.LeftHookExt(d.LeftHookExt());
+  tuplet.RightHookExt(d.RightHookExt());
+  tuplet.Slope(d.Slope());
+  tuplet.LeftHookLen(flip ? rt::checked16(-d.LeftHookLen()) : d.LeftHookLen());
+  tuplet.RightHookLen(flip ? rt::checked16(-d.RightHookLen()) : d.RightHookLen());
+
+  const auto placementBits = static_cast<std::uint32_t>(mode);
+  std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
+  constexpr std::uint32_t kPlacement = Unsigned(Tuplet::kPlacementField);
+  constexpr std::uint32_t kNumber = Unsigned(Tuplet::kNumberField);
+  constexpr std::uint32_t kShape = Unsigned(Tuplet::kBracketField);
+  constexpr std::uint32_t kByDefault = Unsigned(Tuplet::kBracketByDefault);
+  constexpr std::uint32_t kHidden = Unsigned(Tuplet::kStartShowsNothing);
+  if ((flag & kPlacement) != placementBits) flag = (flag & ~kPlacement) | placementBits;
+  if (tupletStart) {
+    if (showNumber == "none")
+      flag &= ~kNumber;
+    else if (showNumber == "both")
+      flag = (flag & ~kNumber) | 2u;
+    else if ((flag & kNumber) == 0)
+      flag |= 1u;
+    if (bracket == "no") {
+      flag &= ~(kByDefault | kShape);
+    } else if (bracket == "yes") {
+      flag &= ~kByDefault;
+      if ((flag & kShape) != Unsigned(Tuplet::kOtherBracket)) flag = (flag & ~kShape) | Unsigned(Tuplet::kBracket);
+    } else if ((flag & kShape) == 0) {
+      flag |= kByDefault | Unsigned(Tuplet::kBracket);
+    }
+    // A start that shows neither number nor bracket is still written back.
+    flag = (flag & (kNumber | kShape)) == 0 ? flag | kHidden : flag & ~kHidden;
+  } else {
+    flag &= ~(kNumber | kShape | kByDefault | kHidden);
+    if (share) flag |= kHidden;
+  }
+  tuplet.Flag(Bits16(flag));
+  tuplet.Save();
+  entry.Ef(entry.Ef() | ef::TupletStart);
+  entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+}
+
+}  // namespace
+
 void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
                 const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part) {
   Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
-    const std::string placement = Attribute(tupletStart, "placement");
-    const std::string bracket = Attribute(tupletStart, "bracket");
-    const std::string showNumber = Attribute(tupletStart, "show-number");
-
     const std::int16_t actual = rt::toInt16(childText(timeModification, "actual-notes"));
     const std::int16_t normal = rt::toInt16(childText(timeModification, "normal-notes"));
     // A ratio with no notes on a side is no tuplet: the host times the entries
     // as if it were absent, and the export could not write it back.
     if (actual <= 0 || normal <= 0) return;
-
-    Tuplet tuplet;
-    tuplet.Create(entry.Entnum(), -1);
-    tuplet.Tupnum(actual);
-    tuplet.Refnum(normal);
     const dom::Node normalType = childElement(timeModification, "normal-type");
     const std::int16_t unit =
         normalType ? GetSymbolicDuration(normalType.text(),
                                          rt::checked16(countChildren(timeModification, "normal-dot")))
                    : entry.Dura();
-    tuplet.Tupsymdur(unit);
-    tuplet.Refdur(unit);
-    TimedByDurations(tuplet, entry, event, part);
-    // Its last entry so far is this one; the entries that join it move the
-    // end on (the export writes the tuplet's stop there).
-    const std::int16_t position = rt::checked16(entryNumber - 1);
-    tuplet.EndEnt(position);
+    OpenTuplet(run, entry, entryNumber, actual, normal, unit, event, tupletStart, stem, beamed, part, false);
+  });
+}
 
-    Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
-    t.Total = std::int32_t{unit} * tuplet.Tupnum();
-    t.Elapsed = entry.Dura();
-    t.Entry = tuplet.Entnum();
-    t.Grace = (entry.Ef() & ef::Grace) != 0;
-    // The ratio as read: the notes that join the tuplet carry it too.
-    t.Actual = actual;
-    t.Normal = normal;
-    t.Last = position;
-
-    const Settings56& d = *run.TupletSettings;
-    const bool noteheadSide = (placement == "above" && stem == "down") ||
-                              (!placement.empty() && placement != "above" && stem == "up");
-    const std::int32_t mode = (!stem.empty() && beamed && !noteheadSide) ? Tuplet::kOnBeamedStemSide : 0;
-    bool flip = false;
-    if (mode != Tuplet::kOnBeamedStemSide && !placement.empty()) flip = placement == "above" ? d.TupOffY() < 0 : d.TupOffY() >= 1;
-
-    tuplet.TupOffY(flip ? rt::checked16(-(d.TupOffY() + (stem.empty() ? 100 : 150))) : d.TupOffY());
-    tuplet.TupOffX(d.TupOffX());
-    tuplet.BrackOffX(d.BrackOffX());
-    tuplet.BrackOffY(d.BrackOffY());
-    tuplet.LeftHookExt(d.LeftHookExt());
-    tuplet.RightHookExt(d.RightHookExt());
-    tuplet.Slope(d.Slope());
-    tuplet.LeftHookLen(flip ? rt::checked16(-d.LeftHookLen()) : d.LeftHookLen());
-    tuplet.RightHookLen(flip ? rt::checked16(-d.RightHookLen()) : d.RightHookLen());
-
-    const auto placementBits = static_cast<std::uint32_t>(mode);
-    std::uint32_t flag = static_cast<std::uint16_t>(d.Flag());
-    constexpr std::uint32_t kPlacement = Unsigned(Tuplet::kPlacementField);
-    constexpr std::uint32_t kNumber = Unsigned(Tuplet::kNumberField);
-    constexpr std::uint32_t kShape = Unsigned(Tuplet::kBracketField);
-    constexpr std::uint32_t kByDefault = Unsigned(Tuplet::kBracketByDefault);
-    if ((flag & kPlacement) != placementBits) flag = (flag & ~kPlacement) | placementBits;
-    if (tupletStart) {
-      if (showNumber == "none")
-        flag &= ~kNumber;
-      else if (showNumber == "both")
-        flag = (flag & ~kNumber) | 2u;
-      else if ((flag & kNumber) == 0)
-        flag |= 1u;
-      if (bracket == "no") {
-        flag &= ~(kByDefault | kShape);
-      } else if (bracket == "yes") {
-        flag &= ~kByDefault;
-        if ((flag & kShape) != Unsigned(Tuplet::kOtherBracket)) flag = (flag & ~kShape) | Unsigned(Tuplet::kBracket);
-      } else if ((flag & kShape) == 0) {
-        flag |= kByDefault | Unsigned(Tuplet::kBracket);
-      }
-    } else {
-      flag &= ~(kNumber | kShape | kByDefault);
-    }
-    tuplet.Flag(Bits16(flag));
-    tuplet.Save();
-    entry.Ef(entry.Ef() | ef::TupletStart);
-    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const std::string& stem,
+                     bool beamed, const XmlPart& part) {
+  Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
+    const std::optional<TimeRatio> ratio = ShareOfItsValue(entry.Dura(), event.XmlDuration(), part.Divisions());
+    if (!ratio) return;
+    OpenTuplet(run, entry, entryNumber, static_cast<std::int16_t>(ratio->actual),
+               static_cast<std::int16_t>(ratio->normal), entry.Dura(), event, dom::Node(), stem, beamed, part, true);
+    HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+             DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
+                 "; it keeps the time of its duration as a tuplet " + std::to_string(ratio->actual) + ":" +
+                 std::to_string(ratio->normal) + " of its own, its number and bracket hidden");
   });
 }
 
@@ -628,6 +752,36 @@ void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber) {
     tuplet.Save();
     entry.Ef(entry.Ef() | ef::TupletStart);
   });
+}
+
+void TimeHiddenRest(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part) {
+  Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  if (t.CutShort) {
+    t.CutShort = false;
+    LoadPlainTuplet(entry, entryNumber);
+    return;
+  }
+  if (t.Total < 1 || event.XmlDuration() < 1) return;
+  const std::int64_t divisions = part.Divisions();
+  const std::int64_t value = divisions > 0 && !t.Grace
+                                 ? ValueUnderRatio(event.XmlDuration(), divisions, t.HeldActual, t.HeldNormal)
+                                 : 0;
+  if (value < 1 || t.Elapsed + value > t.Total) {
+    // A tuplet of grace notes times nothing; one the rest runs past ends
+    // before it, and the rest is timed as written.
+    const bool cutShort = !t.Grace && t.Elapsed * 2 != t.Total;
+    EndTuplet(run, event.Staff(), event.Layer());
+    if (cutShort) LoadPlainTuplet(entry, entryNumber);
+    return;
+  }
+  entry.Dura(static_cast<std::int16_t>(value));
+  entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+  t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
+  if (!t.Stopped) t.Last = rt::checked16(entryNumber - 1);  // the bracket ends at the stop
+  if (t.Elapsed >= t.Total) {
+    SetTupletEnd(t.Entry, t.Last, false);
+    t = Run::TupletState{};
+  }
 }
 
 void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer) {

@@ -49,7 +49,9 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
 // The tuplet that begins at `entry`, the `entryNumber`th of its frame. Where
 // its ratio contradicts the first note's duration (nested tuplets written
 // as one ratio with the wrong normal notes), the notes keep the time their
-// durations give: the tuplet takes the ratio they imply, with a log line.
+// durations give: the tuplet takes the ratio they imply, with a log line,
+// unless its next note agrees with the ratio as read; then the first note
+// alone takes the value that lasts its duration under the ratio.
 void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
                 const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part);
 // Ends the tuplet open on the staff and layer (no entry of the frame joins
@@ -60,6 +62,17 @@ void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer);
 // A tuplet of the entry's own value, no number and no bracket: it times the
 // entry as written, so a tuplet cut short before it reaches no further.
 void LoadPlainTuplet(Entry& entry, std::int16_t entryNumber);
+// The tuplet of a note whose duration is a tuplet's share of its type
+// without a time modification (`XmlEvent::TupletShare`): the ratio its
+// duration gives, no number and no bracket, with a log line.
+void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const std::string& stem,
+                     bool beamed, const XmlPart& part);
+// The hidden rest of a `forward`, or of a gap the event assignment closes,
+// inside a tuplet open on its layer (the notes of another voice written
+// between the tuplet's notes): it joins the tuplet at the value that lasts
+// its time under the tuplet's ratio, or ends the tuplet where it runs past
+// it. After a tuplet cut short it takes a plain tuplet.
+void TimeHiddenRest(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part);
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);
 

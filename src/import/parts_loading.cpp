@@ -315,6 +315,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
     currentEntry_->Dura(event.Duration());
     currentEntry_->Ef(ef::Base | ef::Hidden);
     currentEntry_->Xef(xef::Base);
+    TimeHiddenRest(run_, *currentEntry_, currentEntryIndex_, event, part_);
     return;
   }
 

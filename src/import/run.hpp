@@ -159,7 +159,15 @@ struct Run {
     bool Grace = false;        // it began on a grace note
     std::int32_t Actual = 0;   // its ratio as read (actual and normal notes)
     std::int32_t Normal = 0;
+    // The ratio its record holds (the one that times its entries), which
+    // differs from the one read where that contradicts the durations.
+    std::int32_t HeldActual = 0;
+    std::int32_t HeldNormal = 0;
+    std::string Number;        // the number of its start ("1" without one)
     std::int16_t Last = 0;     // position in the frame of its last entry so far
+    // Its stop is written before its notes reached its value: no note joins
+    // it, but hidden rests that fit what is left of its value do.
+    bool Stopped = false;
     // It ended before its notes reached its value, cut short by the current
     // entry: the host would time the entries after it by its ratio until
     // they did, so this entry starts a tuplet of its own value (1:1).

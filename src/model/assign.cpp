@@ -178,9 +178,12 @@ struct XmlEvents::Walk {
     // A value the host has no symbol for (a 512th, a 1024th) keeps its time:
     // the entry holds it and the export shows the nearest value. A time no
     // entry can hold (a maxima) is held as a long, with a log line. A
-    // duration that says another time than the type is the note's time.
+    // duration that says another time than the type is the note's time; one
+    // that is a tuplet's share of the type and no whole EDU keeps the type,
+    // and the loader times it by a tuplet of its own (and logs it).
     const bool contradicted = typed != 0 && contradicts(e, typed, ev);
-    if (value == 0 || contradicted) {
+    const bool share = contradicted && !wholeRest(e) && ShareOfItsValue(typed, ev.XmlDuration(), part.Divisions());
+    if (value == 0 || (contradicted && !share)) {
       const std::int32_t time =
           GetActualDuration(ev.XmlDuration(), part.Divisions(), model::childElement(e, "time-modification"));
       constexpr std::int16_t kLong = 16384;
@@ -190,25 +193,24 @@ struct XmlEvents::Walk {
         events.held_.push_back("a note of " + std::to_string(time) +
                                " EDU is longer than an entry holds; it is held as a long");
       else if (contradicted && !wholeRest(e))
-        noteContradiction(e, type.text(), ev.XmlDuration(), value);
+        noteContradiction(e, ev.XmlDuration(), value);
     }
     ev.Duration(value);
+    ev.TupletShare(share);
     ev.NewNote(!model::hasChild(e, "rest"));
     grow(ev.Staff(), ev.Layer(), ev.XmlDuration());
   }
 
-  // Whether the note's duration says another time than its type (without
-  // dots and tuplet ratio already in `typed`) by a division or more: more
-  // than a writer's rounding. A grace note's type is its only value, and
-  // the notes of a tuplet are timed with their tuplet.
+  // Whether the note's duration says another time than its type (with
+  // its dots, in `typed`), by any amount. A grace note's type is its only
+  // value, and the notes of a tuplet are timed with their tuplet (which
+  // weighs their durations against its ratio).
   bool contradicts(const dom::Node& e, std::int16_t typed, const XmlEvent& ev) const {
     if (part.Divisions() < 1 || !model::hasChild(e, "duration") || model::hasChild(e, "grace") ||
         model::hasChild(e, "time-modification"))
       return false;
     // Both in divisions times 1024; 64 bits hold either.
-    const std::int64_t byType = std::int64_t{typed} * part.Divisions();
-    const std::int64_t byDuration = std::int64_t{ev.XmlDuration()} * 1024;
-    return byType - byDuration >= 1024 || byDuration - byType >= 1024;
+    return std::int64_t{typed} * part.Divisions() != std::int64_t{ev.XmlDuration()} * 1024;
   }
 
   // A whole rest is the rest of a whole measure of any length: its type
@@ -220,17 +222,10 @@ struct XmlEvents::Walk {
   // The note keeps the time of its duration; where that is a plain or
   // dotted value it is drawn as that value, else the entry holds the time
   // as it holds a note without a type.
-  void noteContradiction(const dom::Node& e, const std::string& type, std::int32_t duration,
-                         std::int16_t value) const {
-    const std::string drawn = NoteValueName(value);
-    events.held_.push_back(
-        std::string(model::hasChild(e, "rest") ? "a rest" : "a note") + " of type " + type +
-        (model::hasChild(e, "dot") ? " with dots" : "") + " has the duration " + std::to_string(duration) + " at " +
-        std::to_string(part.Divisions()) +
-        " divisions a quarter, which is another time; it keeps the time of its duration (" + std::to_string(value) +
-        " EDU) and " +
-        (drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")
-                       : "is drawn as " + drawn));
+  void noteContradiction(const dom::Node& e, std::int32_t duration, std::int16_t value) const {
+    events.held_.push_back(DurationAgainstType(e, duration, part.Divisions()) +
+                           "; it keeps the time of its duration (" + std::to_string(value) + " EDU) and " +
+                           DrawnAs(value));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is
@@ -365,6 +360,7 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
       rest->Slot(ev.Slot());
       rest->Start(w.startAt(w.positionOf(ev.Staff(), ev.Layer())));
       rest->Duration(rt::checked16(w.edu(gap[s])));
+      rest->XmlDuration(gap[s]);  // what a tuplet open on the layer weighs it by
       rest->NewEntry(true);
       AddEntryCount(ev.Staff(), ev.Layer(), false);
       w.grow(ev.Staff(), ev.Layer(), gap[s]);
@@ -526,7 +522,8 @@ void XmlEvents::Walk::placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord,
 std::shared_ptr<XmlEvent> XmlEvents::Walk::closeVoiceGap(const std::shared_ptr<XmlEvent>& ev, const dom::Node& e,
                                                          std::int32_t at, std::int32_t running) {
   ev->Element(dom::Node());
-  ev->Duration(rt::checked16(edu(rt::checkedSubtract32(running, at))));
+  ev->XmlDuration(rt::checkedSubtract32(running, at));  // what a tuplet open on the layer weighs it by
+  ev->Duration(rt::checked16(edu(ev->XmlDuration())));
   ev->NewEntry(true);
   events.AddEntryCount(ev->Staff(), ev->Layer(), false);
   append(ev);

@@ -51,6 +51,11 @@ class XmlEvent {
   void NewNote(bool v) { newNote_ = v; }
   bool NoOutput() const { return noOutput_; }
   void NoOutput(bool v) { noOutput_ = v; }
+  // A note without a time modification whose duration is a tuplet's share
+  // of its type (an eighth lasting a third of a quarter): `Duration` is the
+  // type's value, which the loader times by a tuplet of the note's own.
+  bool TupletShare() const { return tupletShare_; }
+  void TupletShare(bool v) { tupletShare_ = v; }
 
  private:
   dom::Node element_;
@@ -64,6 +69,7 @@ class XmlEvent {
   bool newEntry_ = false;
   bool newNote_ = false;
   bool noOutput_ = false;
+  bool tupletShare_ = false;
 };
 
 struct XmlEventsTraits {

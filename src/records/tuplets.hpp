@@ -20,6 +20,12 @@ class Tuplet : public records::CreateLoadSave<records::data::Tuplet> {
   // With `kBracket`, the bracket where the file gives none: the export does
   // not write it as a bracket the file asked for.
   static constexpr std::int16_t kBracketByDefault = static_cast<std::int16_t>(0x8000);
+  // With no number and no bracket, the file wrote the tuplet's start (a
+  // tuplet whose number is hidden): the export writes its start and stop,
+  // showing nothing, where without them a reader would draw the number.
+  // Without it such a tuplet was read from notes with a time modification
+  // alone, and goes out so.
+  static constexpr std::int16_t kStartShowsNothing = 0x4000;
 
   static constexpr records::ClassInfo kInfo = records::UsualInfo(
       "Tuplet", "Tuplet",

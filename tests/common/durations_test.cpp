@@ -1,5 +1,8 @@
 #include "common/durations.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "notation_support.hpp"
 #include "xml_fixture.hpp"
 
@@ -83,13 +86,40 @@ TEST_F(Durations, ActualDurationUndoesTheTupletBeforeConverting) {
   const Case cases[] = {
       {2, 6, triplet, 512},      {1, 1, {}, 1024},         {1, 3, {}, 341},         {3, 6, onlyActual, 512},
       {3, 6, nonNumeric, 512},   {3, 6, zero, 512},         {2, 6, rounded, 341},    {-2, 6, {}, -341},
-      {5, 3, triplet, 2389},      {2097151, 1, {}, 2147482624},
+      {5, 3, triplet, 2560},      {2097151, 1, {}, 2147482624},
       // Past 32 bits times 1024, though the times are plain: a whole note
       // at 600,000 divisions, an eighth triplet at 6,000,000.
       {2400000, 600000, {}, 4096}, {2000000, 6000000, triplet, 512},
   };
   for (const Case& c : cases) EXPECT_EQ(GetActualDuration(c.duration, c.divisions, c.tm), c.edu) << c.duration;
   EXPECT_TRUE(log.empty());
+}
+
+// A note lasting a tuplet's share of its value, a time no whole EDU: the
+// ratio that gives it; none where the time is whole or past 16 bits.
+TEST_F(Durations, ShareOfItsValue) {
+  struct Case {
+    std::int32_t value, duration, divisions;
+    std::optional<std::pair<std::int32_t, std::int32_t>> ratio;
+  };
+  const Case cases[] = {
+      {512, 2, 6, {{3, 2}}},       // an eighth lasting a third of a quarter
+      {256, 1, 6, {{3, 2}}},       // a sixteenth lasting a sixth
+      {1024, 1, 3, {{3, 1}}},      // a quarter lasting a third
+      {512, 1, 7, {{7, 2}}},       // an eighth lasting a seventh
+      {768, 2, 3, {{9, 8}}},       // a dotted eighth lasting two thirds
+      {512, 3, 6, std::nullopt},   // its own time
+      {512, 1, 4, std::nullopt},   // a sixteenth's time: whole EDU
+      {0, 1, 3, std::nullopt},     {512, 0, 3, std::nullopt}, {512, 1, 0, std::nullopt},
+      {16384, 1, 100003, std::nullopt},  // 1,600,048 in the time of 1
+  };
+  for (const Case& c : cases) {
+    const std::optional<TimeRatio> r = ShareOfItsValue(c.value, c.duration, c.divisions);
+    ASSERT_EQ(r.has_value(), c.ratio.has_value()) << c.value << " " << c.duration << " " << c.divisions;
+    if (r) {
+      EXPECT_EQ(std::make_pair(r->actual, r->normal), *c.ratio) << c.value << " " << c.duration;
+    }
+  }
 }
 
 TEST_F(Durations, ActualDurationFailures) {

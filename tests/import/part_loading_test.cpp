@@ -59,6 +59,21 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
 
 class PartLoading : public test::ImportTest {
  public:
+  // A 2/4 measure of notes at 36 divisions a quarter and the tuplet records
+  // it imports into (TupletTimes).
+  struct TupletCase {
+    std::string name;
+    std::string notes;
+    std::vector<std::string> expected;
+  };
+  // Each case imported gives its records, and exported again every note
+  // keeps its duration and marks, and the stream its time.
+  void expectTupletsAndTrip(const std::vector<TupletCase>& cases);
+  // The score imported without a log line gives the tuplet records
+  // `expected` (TupletTimes); exported again, its notes keep their
+  // durations and marks and its stream its time. Answers the written score.
+  std::optional<dom::Document> tripWithTuplets(const std::string& score, const std::vector<std::string>& expected);
+
   // The frame, entry and note lines of the document file.
   std::string frames() const {
     std::string out;
@@ -400,7 +415,8 @@ TEST_F(PartLoading, CancelAfterAMeasure) {
 }
 
 // Tuplet records from the document's tuplet defaults: number, bracket shape
-// and side as the start element asks.
+// and side as the start element asks; a start that shows neither number nor
+// bracket is marked written (0x4000), so that the export writes it back.
 TEST_F(PartLoading, TupletShapesFromTheStartElement) {
   struct Case {
     std::string start;  // attributes of the tuplet start ("" for no element)
@@ -409,7 +425,7 @@ TEST_F(PartLoading, TupletShapesFromTheStartElement) {
     std::string expected;  // the Tuplet record's fields after the values
   };
   const Case cases[] = {
-      {"show-number=\"none\" bracket=\"no\"", "up", true, "TupOffY=12 Flag=16 LeftHookLen=20"},
+      {"show-number=\"none\" bracket=\"no\"", "up", true, "TupOffY=12 Flag=16400 LeftHookLen=20"},
       {"show-number=\"both\" bracket=\"yes\"", "up", true, "TupOffY=12 Flag=8210 LeftHookLen=20"},
       // without a stem element the default stem counts
       {"placement=\"below\"", "", false, "TupOffY=-162 Flag=-24575 LeftHookLen=-20"},
@@ -554,6 +570,18 @@ TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
   EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
 }
 
+// The written value and dots of each pitched note of a written score, in
+// order ("-" for a note without a type).
+std::string WrittenTypes(const dom::Document& written) {
+  std::string types;
+  for (const dom::Node& note : written.documentElement().selectNodes("//note[pitch]")) {
+    const dom::Node type = note.selectSingleNode("type");
+    types += (types.empty() ? "" : " ") + (type ? type.text() : std::string("-")) +
+             std::string(note.selectNodes("dot").length(), '.');
+  }
+  return types;
+}
+
 // A duration that says another time than its note's type is the note's
 // time: imported and exported, every note keeps the time of its duration
 // and no measure overflows; a note lasting a plain or dotted value comes
@@ -565,13 +593,7 @@ TEST_F(PartLoading, ADurationAgainstItsTypeKeepsItsTime) {
   const auto [written, notes] = exportAndCompareNotes(score);
   ASSERT_TRUE(written);
   EXPECT_EQ(notes, "");
-  std::string types;
-  for (const dom::Node& note : written->documentElement().selectNodes("//note[pitch]")) {
-    const dom::Node type = note.selectSingleNode("type");
-    types += (types.empty() ? "" : " ") + (type ? type.text() : std::string("-")) +
-             std::string(note.selectNodes("dot").length(), '.');
-  }
-  EXPECT_EQ(types, "eighth eighth half quarter - eighth. half");
+  EXPECT_EQ(WrittenTypes(*written), "eighth eighth half quarter - eighth. half");
 }
 
 // A tuplet that ends before its notes reach its value (the part of an outer
@@ -621,6 +643,36 @@ std::vector<std::string> TupletTimes(const std::vector<std::string>& records) {
   return out;
 }
 
+std::optional<dom::Document> PartLoading::tripWithTuplets(const std::string& score,
+                                                          const std::vector<std::string>& expected) {
+  const Outcome o = load(score);
+  if (o.error) {
+    ADD_FAILURE() << o.error->description();
+    return std::nullopt;
+  }
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_EQ(TupletTimes(records("Tuplet")), expected);
+  std::optional<dom::Document> written = exportAgain();
+  if (!written) {
+    ADD_FAILURE() << "no export";
+    return written;
+  }
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  dom::Document source = dom::Document::create();
+  EXPECT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+  return written;
+}
+
+void PartLoading::expectTupletsAndTrip(const std::vector<TupletCase>& cases) {
+  for (const TupletCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    tripWithTuplets(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", c.notes, "", 36), c.expected);
+  }
+}
+
 // A tuplet of one note, its start and stop on that note, as MuseScore writes
 // a dotted quarter in the time of a quarter: two such notes in a row are two
 // tuplets, each note timed by its own (the second joined the first, the
@@ -628,24 +680,14 @@ std::vector<std::string> TupletTimes(const std::vector<std::string>& records) {
 // measure's end). Exported again, every note keeps its duration and its
 // tuplet's start and stop, and every measure its length.
 TEST_F(PartLoading, TupletsOfOneNoteEndOnTheirNote) {
-  const std::string score = fileText(test::kImportData + "/other_programs/tuplets_of_one_note.xml");
-  const Outcome o = load(score);
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_TRUE(log.empty()) << log.front();
-  EXPECT_EQ(TupletTimes(records("Tuplet")),
-            (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
-                                      "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
-                                      "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
-                                      "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
-                                      "10: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512",
-                                      "11: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=1",
-                                      "13: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512"}));
-  const std::optional<dom::Document> written = exportAgain();
-  ASSERT_TRUE(written);
-  EXPECT_EQ(testing_support::timeStreamError(*written), "");
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+  tripWithTuplets(fileText(test::kImportData + "/other_programs/tuplets_of_one_note.xml"),
+                  {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
+                   "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                   "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
+                   "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                   "10: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512",
+                   "11: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=1",
+                   "13: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512"});
 }
 
 // The other ways a tuplet holds its first note alone: a note that fills its
@@ -661,12 +703,7 @@ TEST_F(PartLoading, ATupletHoldingItsFirstNoteAloneEndsThere) {
            "</time-modification>" + (tuplets.empty() ? "" : "<notations>" + tuplets + "</notations>");
   };
   const std::string alone = "<tuplet type=\"start\"/><tuplet type=\"stop\"/>";
-  struct Case {
-    std::string name;
-    std::string notes;                  // a 2/4 measure, 36 divisions a quarter
-    std::vector<std::string> expected;  // TupletTimes of the document
-  };
-  const Case cases[] = {
+  expectTupletsAndTrip({
       {"filling its value, nothing written",
        Note(Pitch("C", 5), 36, "quarter", "<dot/>" + tm(3, 2, "eighth", "")) +
            Note(Pitch("D", 5), 36, "quarter", "<dot/>" + tm(3, 2, "eighth", "")),
@@ -687,22 +724,158 @@ TEST_F(PartLoading, ATupletHoldingItsFirstNoteAloneEndsThere) {
            Note(Pitch("G", 5), 12, "eighth", tm(3, 2, "", alone)),
        {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512", "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
         "5: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4"}},
+  });
+}
+
+// A tuplet whose number other programs hide (its start with bracket="no" and
+// show-number="none") comes back with that start and its stop: without them
+// its notes' time modification alone made readers draw the number. The
+// other shapes come back as written, and a tuplet written without a start
+// comes back without one.
+TEST_F(PartLoading, ATupletWhoseNumberIsHiddenComesBackHidden) {
+  const std::string score = fileText(test::kImportData + "/other_programs/tuplet_numbers_hidden.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> tuplets;
+  for (const dom::Node& t : written->documentElement().selectNodes("//notations/tuplet"))
+    tuplets.push_back(t.getAttribute("type").value_or("") + " " + t.getAttribute("bracket").value_or("-") + " " +
+                      t.getAttribute("show-number").value_or("-"));
+  EXPECT_EQ(tuplets, (std::vector<std::string>{"start no none", "stop - -", "start no -", "stop - -",
+                                               "start yes both", "stop - -", "start no none", "stop - -"}));
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+
+  doc = host::newDocument({4, 6});
+  const std::string tm =
+      "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+  ASSERT_FALSE(load(OnePart("<time><beats>1</beats><beat-type>4</beat-type></time>",
+                            Note(Pitch("C", 5), 2, "eighth", tm) + Note(Pitch("D", 5), 2, "eighth", tm) +
+                                Note(Pitch("E", 5), 2, "eighth", tm),
+                            "", 6))
+                   .error);
+  const std::optional<dom::Document> plain = exportAgain();
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->documentElement().selectNodes("//time-modification").length(), 3);
+  EXPECT_FALSE(plain->documentElement().selectSingleNode("//tuplet"));
+}
+
+// A duration that says another time than its type under its tuplet's ratio
+// (a triplet eighth lasting a triplet quarter, first or later in its
+// tuplet), or without a tuplet by less than one division (a sixteenth
+// lasting an eighth at 2 divisions a quarter), is the note's time: the note
+// is drawn as the value that lasts it, the measure keeps its length, and
+// the log names each.
+TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
+  const std::string score = fileText(test::kImportData + "/other_programs/tuplet_durations_against_their_types.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string inTriplet =
+      ": a note of type eighth has the duration 4 at 6 divisions a quarter, which is another time under its "
+      "tuplet's ratio 3:2; it keeps the time of its duration (1024 EDU under the ratio) and is drawn as quarter";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1" + inTriplet, "Part 1, measure 2" + inTriplet,
+                     "Part 1, measure 3: a note of type 16th has the duration 1 at 2 divisions a quarter, which is "
+                     "another time; it keeps the time of its duration (512 EDU) and is drawn as eighth"}));
+  // Both triplets keep their ratio and end on their second note.
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                                      "5: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"}));
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  EXPECT_EQ(WrittenTypes(*written), "eighth quarter quarter half quarter eighth quarter half eighth eighth quarter half");
+}
+
+// A tuplet stop ends its tuplet, full or not: no note after it takes its
+// ratio. The `forward` other programs write for the hidden rest of the tuplet's
+// time keeps it (a rest not printed, under the ratio), so the note after it
+// keeps its time; a forward past what is left of a tuplet ends the tuplet
+// before it and is timed as written.
+TEST_F(PartLoading, ATupletStopEndsItsTuplet) {
+  // The bracket ends on the dotted quarter; the hidden rest lasts two of
+  // its eighths.
+  const std::optional<dom::Document> written =
+      tripWithTuplets(fileText(test::kImportData + "/other_programs/tuplet_stopped_before_it_is_full.xml"),
+                      {"2: Tupnum=6 Tupsymdur=512 Refnum=4 Refdur=512 EndEnt=1"});
+  ASSERT_TRUE(written);
+  // Voice 2's half starts halfway through the measure.
+  const dom::Node root = written->documentElement();
+  long long before = 0;
+  for (const dom::Node& n : root.selectNodes("part/measure[1]/backup/following-sibling::*[following-sibling::note[pitch/alter]]"))
+    before += std::stoll(n.selectSingleNode("duration").text());
+  EXPECT_EQ(before * 2, std::stoll(root.selectSingleNode("part/measure[1]/backup/duration").text()));
+
+  const auto tm = [](const std::string& tuplet) {
+    return std::string("<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                       "</time-modification>") +
+           (tuplet.empty() ? "" : "<notations><tuplet type=\"" + tuplet + "\"/></notations>");
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    doc = host::newDocument({4, 6});
-    doc.setVersion(2004);
-    const std::string score = OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", c.notes, "", 36);
-    const Outcome o = load(score);
-    ASSERT_FALSE(o.error) << o.error->description();
-    EXPECT_EQ(TupletTimes(records("Tuplet")), c.expected);
-    const std::optional<dom::Document> written = exportAgain();
-    ASSERT_TRUE(written);
-    EXPECT_EQ(testing_support::timeStreamError(*written), "");
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(score));
-    EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
-  }
+  expectTupletsAndTrip({
+      {"a forward filling the tuplet",
+       Note(Pitch("C", 5), 12, "eighth", tm("start")) + "<forward><duration>24</duration></forward>" +
+           Note(Pitch("D", 5), 36, "quarter"),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"}},
+      {"a forward past the tuplet",
+       Note(Pitch("C", 5), 12, "eighth", tm("start")) + Note(Pitch("D", 5), 12, "eighth", tm("stop")) +
+           "<forward><duration>30</duration></forward>" + Note(Pitch("E", 5), 18, "eighth"),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1", "3: Tupnum=1 Tupsymdur=853 Refnum=1 Refdur=853 EndEnt=2"}},
+      {"a stop before a plain note",
+       Note(Pitch("C", 5), 12, "eighth", tm("start")) + Note(Pitch("D", 5), 12, "eighth", tm("stop")) +
+           Note(Pitch("E", 5), 36, "quarter"),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+        "3: Tupnum=1 Tupsymdur=1024 Refnum=1 Refdur=1024 EndEnt=2"}},
+  });
+}
+
+// Rests that last a tuplet's share of their type without a time
+// modification (an eighth lasting a third of a quarter, a sixteenth a
+// sixth) are each held as a tuplet of their own, with a log line: their time
+// stays exact and so do their part's divisions (they fell back to 1024, and
+// every later note came back a little off its time).
+TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
+  const std::string score = fileText(test::kImportData + "/other_programs/rests_of_a_tuplet_share.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string held = " has the duration {} at 6 divisions a quarter, which is another time; it keeps the time "
+                           "of its duration as a tuplet 3:2 of its own, its number and bracket hidden";
+  auto line = [&](const std::string& type, const std::string& duration) {
+    std::string text = "Part 1, measure 1: a rest of type " + type + held;
+    return text.replace(text.find("{}"), 2, duration);
+  };
+  EXPECT_EQ(log, (std::vector<std::string>{line("eighth", "2"), line("16th", "1"), line("16th", "1")}));
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
+                                      "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+                                      "4: Tupnum=3 Tupsymdur=256 Refnum=2 Refdur=256 EndEnt=3",
+                                      "5: Tupnum=3 Tupsymdur=256 Refnum=2 Refdur=256 EndEnt=4",
+                                      "6: Tupnum=6 Tupsymdur=256 Refnum=4 Refdur=256 EndEnt=8",
+                                      "10: Tupnum=1 Tupsymdur=2048 Refnum=1 Refdur=2048 EndEnt=9"}));
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  const dom::Node root = written->documentElement();
+  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), "24");
+  std::vector<std::string> durations;
+  for (const dom::Node& n : root.selectNodes("part/measure/note/duration")) durations.push_back(n.text());
+  EXPECT_EQ(durations, (std::vector<std::string>{"8", "8", "8", "4", "4", "4", "4", "4", "4", "48", "24", "24", "24",
+                                                 "24"}));
+}
+
+// Triplet eighths of voices 1, 2 and 1 written in one stream, no backup
+// between them: each voice keeps its tuplet and its notes' times. Voice 1's
+// gap, the hidden rest under voice 2's note, lasts a triplet eighth of its
+// tuplet (it was timed by the tuplet's ratio twice and moved the next note
+// early); voice 2's note has a tuplet of its own.
+TEST_F(PartLoading, InterleavedVoicesKeepTheirTuplets) {
+  tripWithTuplets(fileText(test::kImportData + "/other_programs/tuplets_of_interleaved_voices.xml"),
+                  {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+                   "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                   "9: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+                   "11: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"});
 }
 
 // A time modification with no notes on a side writes no tuplet: the entries

@@ -182,6 +182,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: ((dashes|wedge crescendo) from measure 1 at 0 staff 1 without a stop, got \\S+( crescendo)? "
           "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|(bracket|dashes) from measure 3 at 0 staff 1 "
           "without a stop missing)$"}}}},
+      {"import/other_programs/rests_of_a_tuplet_share.xml",
+       {{"marks",
+         {"a rest lasting a tuplet's share of its type without a time modification is held as a tuplet of its "
+          "own, which comes back with a time modification and a start and stop showing nothing, so that no "
+          "reader draws a number over it",
+          "^part 1 measure 1 note [145]: expected rest 1/[36] voice 1 staff 1, got rest 1/[36] voice 1 staff 1 "
+          "\\| tuplet-start\\(none\\) tuplet-stop$"}}}},
       {"import/other_programs/slur_without_stop.xml",
        {{"lines",
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "

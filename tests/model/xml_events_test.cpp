@@ -243,8 +243,10 @@ TEST_F(EventsTest, PlacementByVoiceGivenUpFallsBackToTiming) {
     events.Assign(score.selectSingleNode("//measure[1]"), *part);
     EXPECT_FALSE(events.ByVoice()) << c.name;
     EXPECT_EQ(part->Divisions(), 3) << c.name;
-    // Duration 1 at those 3 divisions: a third of a quarter.
-    EXPECT_EQ(Describe(*events.Item(1)), "note 1/3/1 L0 @0 341 EN") << c.name;
+    // Duration 1 at those 3 divisions: a third of a quarter, which is no
+    // whole EDU: the note keeps its type's value, to be timed by a tuplet.
+    EXPECT_EQ(Describe(*events.Item(1)), "note 1/3/1 L0 @0 1024 EN") << c.name;
+    EXPECT_TRUE(events.Item(1)->TupletShare()) << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Note-by-note comparison of two partwise scores, for round trips: every
-// `note` of every part, in part and document order, reduced to what a round
+// `note` of every part, in part order and, in each measure, voice by voice
+// in the file's order (see VoiceByVoice), reduced to what a round
 // trip must keep (pitch with its alter as a decimal, so that a quarter tone
 // counts, duration as a fraction of a quarter whatever the divisions,
 // voice, staff, ties, chord and grace; with marks also lyrics and
@@ -254,11 +255,38 @@ inline std::string NoteMarks(const dom::Node& note) {
       chordMark("arpeggiate-" + n.getAttribute("direction").value_or(""));
   }
   names.insert(names.end(), chordNames.begin(), chordNames.end());
-  for (const dom::Node& n : note.selectNodes("notations/tuplet"))
-    names.push_back("tuplet-" + n.getAttribute("type").value_or(""));
+  // A tuplet's start with the numbers it shows (a hidden number stays
+  // hidden; "actual" is the default).
+  for (const dom::Node& n : note.selectNodes("notations/tuplet")) {
+    const std::string shown = n.getAttribute("show-number").value_or("actual");
+    names.push_back("tuplet-" + n.getAttribute("type").value_or("") + (shown == "actual" ? "" : "(" + shown + ")"));
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) t += " " + name;
   return t;
+}
+
+// The notes of a measure voice by voice, the voices in the order they
+// first appear and each voice's notes (a chord with its first note) in the
+// file's order: a writer may interleave the notes of two voices in one
+// stream, which the export writes one voice after the other.
+inline void VoiceByVoice(std::vector<ScoreNote>& measure) {
+  std::vector<std::string> order;
+  std::vector<std::size_t> rank;  // of each note's voice in `order`
+  std::string voice;
+  for (const ScoreNote& n : measure) {
+    if (!n.chord || voice.empty()) voice = n.voice;
+    const auto at = std::find(order.begin(), order.end(), voice);
+    rank.push_back(static_cast<std::size_t>(at - order.begin()));
+    if (at == order.end()) order.push_back(voice);
+  }
+  std::vector<std::size_t> index(measure.size());
+  std::iota(index.begin(), index.end(), std::size_t{0});
+  std::stable_sort(index.begin(), index.end(), [&](std::size_t x, std::size_t y) { return rank[x] < rank[y]; });
+  std::vector<ScoreNote> sorted;
+  sorted.reserve(measure.size());
+  for (std::size_t i : index) sorted.push_back(measure[i]);
+  measure = std::move(sorted);
 }
 
 }  // namespace detail
@@ -322,6 +350,8 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
       const auto p = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), n.part) - ids.begin());
       parts[p][static_cast<std::size_t>(n.measure - 1)].push_back(n);
     }
+    for (auto& part : parts)
+      for (Measure& m : part) detail::VoiceByVoice(m);
     return parts;
   };
   const auto a = group(ScoreNotes(expected, withMarks), expected);
