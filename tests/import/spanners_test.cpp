@@ -194,9 +194,9 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   const Outcome o = load(test::kImportData + "/spanners.xml", 2001);
   ASSERT_FALSE(o.error) << o.error->description();
   const std::string s = shapes();
-  EXPECT_NE(s.find("CenterShape 5 1 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+  EXPECT_NE(s.find("CenterShape 6 1 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
-  EXPECT_NE(s.find("CenterShape 5 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+  EXPECT_NE(s.find("CenterShape 6 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
   EXPECT_NE(s.find("CenterShape 8 1\n"), std::string::npos) << s;
   // Slur 2 runs under its notes: the height is negative.
@@ -355,10 +355,44 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
   EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
                                              "3 1/1/0-1/1/2048",       // the crescendo
-                                             "1 1/1/1-1/1/2",          // the half to the first quarter
                                              "2 1/1/2048-1/1/4096",    // the diminuendo
-                                             "29 1/1/2048-1/1/4096",   // "rit." and its dashes
-                                             "0 2/1/6-1/1/3"}));       // from the lower staff's C
+                                             "1 1/1/1-1/1/2",          // the half to the first quarter
+                                             "0 2/1/6-1/1/3",          // from the lower staff's C
+                                             "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
+  const std::string source = fileText(path);
+  const auto [written, notes] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  dom::Document expected = dom::Document::create();
+  expected.validateOnParse = false;
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+}
+
+// Lines of one number that follow one another, numbered by time: a stop
+// of voice 1 written after its last note does not close the line still open
+// from the measure before, which voice 2 stops on beat 3 where the next
+// starts; two stops before two starts, and a note that starts a slur before
+// it ends the last, pair the same. Every line comes back whole, without a
+// log line, and the trip keeps them.
+TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/lines_of_one_number_in_time_order.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_TRUE(boxes->calls().empty());
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
+                                             "4 1/2/2048-1/2/4096",  // the 8vb, from there
+                                             "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
+                                             "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+                                             "3 1/3/0-1/3/1024",     // measure 3's crescendo
+                                             "2 1/3/2048-1/3/4096",  // and diminuendo
+                                             "0 2/3/21-2/3/23",      // the slurs of the lower staff
+                                             "0 2/3/23-2/3/24"}));
   const std::string source = fileText(path);
   const auto [written, notes] = exportAndCompareNotes(source);
   ASSERT_TRUE(written);
@@ -421,10 +455,10 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
   }
 }
 
-// A slur's stop closes the open start of its number at or before its note;
-// one that closes none waits for a start at or before it, and the next
-// slur of its number may run meanwhile. A stop earlier than every start of
-// its number closes nothing: both halves are left out, each with a log line.
+// A slur's stop closes the open start of its number at its note, whichever
+// voice is read first, and the next slur of its number may follow it,
+// written before it. A stop earlier than every start of its number closes
+// nothing: both halves are left out, each with a log line.
 TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
   const std::string start = "<slur type=\"start\"/>", stop = "<slur type=\"stop\"/>";
   const struct {
@@ -437,15 +471,15 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
        Note() + Note() + Note() + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
        {"15 1/1/5-1/1/4"},
        {}},
-      {"a stop waiting while the next slur of its number runs",
+      {"the next slur of its number written before the first's start",
        Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
-       {"15 1/1/3-1/1/4", "15 1/1/5-1/1/2"},
+       {"15 1/1/5-1/1/2", "15 1/1/3-1/1/4"},
        {}},
       {"a stop earlier than the start",
        Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
        {},
-       {"Skipped slur in part 1, measure 1: its start has no stop",
-        "Skipped slur in part 1, measure 1: its stop has no start"}},
+       {"Skipped slur in part 1, measure 1: its stop has no start",
+        "Skipped slur in part 1, measure 1: its start has no stop"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,10 +494,9 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
 }
 
 // A glissando's, slide's, hammer-on's or pull-off's stop closes the open
-// start of its kind and number at or before its note, whichever is read
-// first; one that closes none waits in its measure for a start at or before
-// it. A half that never finds its other half is left out with a log line
-// naming the measure of the half it has.
+// start of its kind and number at its note, whichever is read first. A half
+// that never finds its other half is left out with a log line naming the
+// measure of the half it has.
 TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
   const struct {
     const char *kind, *type;
@@ -489,18 +522,18 @@ TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
                  true),
          {t + " 1/1/5-1/1/4"},
          {}},
-        {"a stop waiting while the next one of its number runs",
+        {"the next one of its number written before the first's start",
          Measure(1,
                  Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() +
                      Voice2(),
                  true),
-         {t + " 1/1/3-1/1/4", t + " 1/1/5-1/1/2"},
+         {t + " 1/1/5-1/1/2", t + " 1/1/3-1/1/4"},
          {}},
         {"a stop earlier than the start",
          Measure(1, Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
                  true),
          {},
-         {skipped + "1: its start has no stop", skipped + "1: its stop has no start"}},
+         {skipped + "1: its stop has no start", skipped + "1: its start has no stop"}},
         {"a stop waiting in a measure before its start, and a start that never stops",
          Measure(1, Note() + Note() + Note() + Note(stop), true) + Measure(2, Note(start) + Note() + Note() + Note()),
          {},
@@ -530,8 +563,8 @@ TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
   for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
   EXPECT_EQ(spans, (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
                                              "25 2/1/5-1/1/3",     // from the lower staff's G2
-                                             "25 1/2/9-1/2/10",    // voice 1's own
-                                             "25 1/2/11-1/2/8"})); // from voice 2's F4
+                                             "25 1/2/11-1/2/8",    // from voice 2's F4
+                                             "25 1/2/9-1/2/10"})); // voice 1's own
   const std::string source = fileText(path);
   const auto [written, notes] = exportAndCompareNotes(source);
   ASSERT_TRUE(written);
