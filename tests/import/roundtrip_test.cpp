@@ -186,6 +186,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "
           "measure where it starts",
           "^part 1: slur from measure [13] at [02] staff 1 without a stop missing$"}}}},
+      {"import/other_programs/slurs_on_rests.xml",
+       {{"lines",
+         {"a slur that starts on a whole-measure rest alone on its staff (no entry of the host, which holds no "
+          "mark without one) is left out, with a log line at each end",
+          "^part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing$"}}}},
       {"import/spanners.xml",
        {{"lines",
          {"slur 3 starts twice before its stop: the first start is left out, with a warning and a log line",

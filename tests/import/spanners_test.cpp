@@ -404,6 +404,40 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
 }
 
+// Slurs that start or end on rests, as MuseScore writes them: the host
+// anchors a slur on a rest's entry, and the export writes the slur on the
+// rest again, a hidden rest as a rest not printed. A whole-measure rest
+// alone on its staff is no entry: its slur is left out, and the log names
+// both ends with the reason.
+TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/slurs_on_rests.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped slur in part 1, measure 4: the whole-measure rest alone on its staff is no entry of "
+                     "the host, which holds no such mark without one",
+                     "Skipped slur in part 1, measure 5: its start stands on a whole-measure rest alone on its "
+                     "staff, which is no entry of the host"}));
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
+                                             "1 1/1/4-1/2/6",     // to the hidden rest
+                                             "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
+  const std::string source = fileText(path);
+  const auto [written, notes] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(written->selectNodes("//note[rest]/notations/slur").length(), 3);
+  EXPECT_EQ(written->selectNodes("//note[@print-object='no'][rest]/notations/slur").length(), 2);
+  dom::Document expected = dom::Document::create();
+  expected.validateOnParse = false;
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()),
+            "part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing\n");
+  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+}
+
 // A stop of a wedge, dashes line, bracket or octave shift closes the start
 // of its number at or before its time, read before or after it: one in an
 // earlier voice waits for a start in a later one; one earlier than every
