@@ -161,6 +161,12 @@ class MeasureShapeLoad {
     Write(r);
   }
   void FinishBracket(MeasureShapeData& r, const std::string& end);
+  // A bracket end's hook: without `line-end`, none, so that the line and
+  // its words are kept.
+  std::string LineEnd() const {
+    const std::string end = Attribute(element_, "line-end");
+    return end.empty() ? "none" : end;
+  }
   void OctaveShift(MeasureShapeData& r, const std::string& type);
   void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
   void Wedge(MeasureShapeData& r, const std::string& type);
@@ -343,15 +349,23 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
     StopShift(r);
     return;
   }
-  if (r.ContinueMeas < 1) {
-    SkipMark({part, r.StartNumber, LineElement(kind, r.Words)}, "its start has no stop");
+  if (r.ContinueMeas >= 1) {
+    HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
+    r.StopMeas = r.ContinueMeas;
+    r.StopInst = r.ContinueInst;
+    r.StopEntryEdu = r.ContinueEntryEdu;
+  } else if (!r.Words.empty()) {
+    // The words are not lost with the line: they stand where they are
+    // written, on a line of no length.
+    HoldMark({part, r.StartNumber, {}}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length");
+    r.StopMeas = r.StartMeas;
+    r.StopInst = r.StartInst;
+    r.StopEntryEdu = r.StartEntryEdu;
+  } else {
+    SkipMark({part, r.StartNumber, kind}, "its start has no stop");
     ClearMeasureShapeData(r);
     return;
   }
-  HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
-  r.StopMeas = r.ContinueMeas;
-  r.StopInst = r.ContinueInst;
-  r.StopEntryEdu = r.ContinueEntryEdu;
   if (kind == "wedge")
     FinishWedge(r);
   else if (kind == "dashes")
@@ -452,7 +466,7 @@ void MeasureShapeLoad::Bracket(MeasureShapeData& r, const std::string& type, con
   if (type == "start") {
     EndUnstopped(r, "bracket");
     const std::string lineType = element_.getAttribute("line-type").value_or("solid");
-    const std::string end = Attribute(element_, "line-end");
+    const std::string end = LineEnd();
     if (lineType == "dashed") r.ShapeType = end == "up" ? 23 : end == "none" ? 10 : 22;
     else r.ShapeType = end == "up" ? 19 : end == "none" ? 11 : 18;
     Start(r);
@@ -465,7 +479,7 @@ void MeasureShapeLoad::Bracket(MeasureShapeData& r, const std::string& type, con
   }
   if (Unstarted(r, "bracket")) return;
   Stop(r);
-  FinishBracket(r, Attribute(element_, "line-end"));
+  FinishBracket(r, LineEnd());
 }
 
 void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end) {
@@ -478,6 +492,11 @@ void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end
       known = true;
     }
   if (!known && !UseCustomLine(r)) NoLine(r, "bracket");
+  // The host draws a trill's extension with the same line.
+  if (r.LineName == "bracket-wavy-start-none-stop-none")
+    HoldMark({std::to_string(part_.Number()), r.StartNumber, {}},
+             "the wavy bracket without hooks or words is the host's plain wavy line: it comes back as a wavy line "
+             "over the notes");
   Write(r);
 }
 

@@ -304,24 +304,28 @@ TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
 
 // Lines a program continues and never stops: a wedge or dashes line ends at
 // its last `continue` (the dashes also where a new start of its number
-// comes); one with neither stop nor continue is skipped, and with it the
-// words it carries. The log names each, the words too.
+// comes); one with neither stop nor continue is skipped, but the words it
+// carries are not lost with it: they stand where they are written, on a
+// line of no length. The log names each, the words too.
 TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
   const Outcome o = load(test::kImportData + "/other_programs/lines_continued_without_stop.xml");
   ASSERT_FALSE(o.error) << o.error->description();
   const std::vector<std::string> shapes = records("SmartShape");
-  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(shapes.size(), 3u);
   std::string ends;
   for (const std::string& shape : shapes) ends += shape.substr(shape.find("StartInst")) + "\n";
-  // The dashes end when their number starts again, the wedge with the part.
+  // The dashes end when their number starts again, the wedge with the part;
+  // "cresc." where it starts.
   EXPECT_EQ(ends,
             "StartInst=1 StartMeas=1 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=36 "
             "SsLineStyleID=5\n"
-            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n");
+            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n"
+            "StartInst=1 StartMeas=3 StartEndPtY=36 StopInst=1 StopMeas=3 StopEndPtY=36 SsLineStyleID=5\n");
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 1, measure 2: the dashes line begun in measure 1 has no stop: it ends at its last continue",
                      "Part 1, measure 2: the wedge begun in measure 1 has no stop: it ends at its last continue",
-                     "Skipped dashes and its words \"cresc.\" in part 1, measure 3: its start has no stop",
+                     "Part 1, measure 3: the dashes line begun in measure 3 has no stop: its words \"cresc.\" stand "
+                     "alone, on a line of no length",
                      "Skipped bracket in part 1, measure 3: its start has no stop"}));
 }
 
@@ -436,6 +440,71 @@ TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
   EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()),
             "part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing\n");
   EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+}
+
+// Brackets with words, as MuseScore writes them: each comes back with its
+// words and its line type (the host holds each as a custom line), a dashed
+// one without hooks as the host's dashes line. A bracket whose file gives
+// no hook keeps its line, without one, and its words.
+TEST_F(Spanners, BracketLinesComeBackWithTheirLineTypeAndWords) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/bracket_lines_with_words.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::string source = fileText(path);
+  const auto [written, notes] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  const struct {
+    const char* path;
+    long count;
+  } kept[] = {
+      {"//part[@id='P1']//direction[direction-type/words='animez un peu']/direction-type/"
+       "bracket[@type='start'][@line-type='dotted']", 1},
+      {"//part[@id='P2']//direction[direction-type/words='animez un peu']/direction-type/"
+       "bracket[@type='start'][@line-type='wavy']", 1},
+      {"//part[@id='P2']//bracket[@type='stop'][@line-end='down']", 2},
+      {"//part[@id='P1']//direction[direction-type/words='rall.']/direction-type/dashes[@type='start']", 1},
+      {"//part[@id='P2']//direction[direction-type/words='rall.']/direction-type/"
+       "bracket[@type='start'][@line-type='dashed']", 1},
+      {"//wavy-line", 0},
+  };
+  for (const auto& k : kept) EXPECT_EQ(written->selectNodes(k.path).length(), k.count) << k.path;
+  dom::Document expected = dom::Document::create();
+  expected.validateOnParse = false;
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
+
+  const Outcome unhooked = loadText(OnePart(
+      Measure(1,
+              "<direction><direction-type><words>stretto</words></direction-type><direction-type>"
+              "<bracket type=\"start\" line-type=\"dotted\"/></direction-type></direction>" +
+                  Note() + Note() + Direction("<bracket type=\"stop\"/>") + Note() + Note(),
+              true)));
+  ASSERT_FALSE(unhooked.error) << unhooked.error->description();
+  EXPECT_EQ(records("SmartShape").size(), 1u);
+  const std::optional<dom::Document> again = exportAgain();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->selectNodes("//direction[direction-type/words='stretto']/direction-type/"
+                               "bracket[@line-type='dotted'][@line-end='none']").length(),
+            1);
+
+  // A wavy one without hooks or words is the host's plain wavy line, which
+  // the host also draws a trill's extension with: the log says how it comes
+  // back.
+  log.clear();
+  const Outcome plain = loadText(OnePart(Measure(
+      1,
+      Direction("<bracket type=\"start\" line-type=\"wavy\" line-end=\"none\"/>") + Note() + Note() +
+          Direction("<bracket type=\"stop\" line-end=\"none\"/>") + Note() + Note(),
+      true)));
+  ASSERT_FALSE(plain.error) << plain.error->description();
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the wavy bracket without hooks or words is the host's "
+                                          "plain wavy line: it comes back as a wavy line over the notes"});
+  const std::optional<dom::Document> wavy = exportAgain();
+  ASSERT_TRUE(wavy);
+  EXPECT_EQ(wavy->selectNodes("//ornaments/wavy-line[@type='start']").length(), 1);
 }
 
 // A stop of a wedge, dashes line, bracket or octave shift closes the start

@@ -37,7 +37,9 @@ struct SpannerHalf {
   std::string number;   // "1" when absent
   bool start = false;
   bool numbered = false;      // the element carries a `number`
-  std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8", "slur"
+  std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8",
+                              // "bracket dotted" (a solid one "bracket"), "slur"
+  std::string end;            // a bracket's `line-end`
   int measure = 0;            // position of the measure in the part, from 1
   std::string measureNumber;  // its number attribute
   double time = 0;            // quarters from the measure's start
@@ -82,6 +84,7 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.numbered = e.getAttribute("number").has_value();
   h.number = e.getAttribute("number").value_or("1");
   h.what = name;
+  h.end = e.getAttribute("line-end").value_or("");
   if (type == "stop") return h;
   const bool opens = name == "wedge"          ? type == "crescendo" || type == "diminuendo"
                      : name == "octave-shift" ? type == "up" || type == "down"
@@ -90,6 +93,8 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.start = true;
   if (name == "wedge") h.what += " " + type;
   if (name == "octave-shift") h.what += " " + type + " " + e.getAttribute("size").value_or("8");
+  if (const std::string line = e.getAttribute("line-type").value_or("solid"); name == "bracket" && line != "solid")
+    h.what += " " + line;
   return h;
 }
 
