@@ -103,17 +103,10 @@ constexpr Kind kKinds[] = {{&Run::PendingGlissandos, "glissando"},
                            {&Run::PendingHammerOns, "hammer-on"},
                            {&Run::PendingPullOffs, "pull-off"}};
 
-// One half as read, on note `note` of entry `entnum`.
-struct NoteheadHalf {
+// One half as read, on note `note` of its entry.
+struct NoteheadHalf : EntryHalf {
   std::string tag, lineType, text;
-  bool start = false;
-  std::int16_t number = 0;
-  std::int16_t instrument = 0;
-  std::int16_t measure = 0;
-  std::int32_t entnum = 0;
-  std::int32_t elldur = 0;
   std::int16_t note = 0;
-  std::string measureNumber;
 };
 
 // Takes `h` into the record of its kind and number: a start opens it, a
@@ -126,12 +119,8 @@ void TakeNoteheadHalf(Run& run, XmlPart& part, const NoteheadHalf& h, NoteheadSh
         SkipStart(r, part, h.tag);
       }
       r.ShapeType = h.tag == "glissando" ? 25 : 26;
-      r.StartInst = h.instrument;
-      r.StartMeas = h.measure;
-      r.StartEntnum = h.entnum;
-      r.StartElldur = h.elldur;
+      PlaceStart(r, h);
       r.StartNote = h.note;
-      r.StartNumber = h.measureNumber;
       if (h.tag == "glissando" || h.tag == "slide") LineOfGlide(run, r, h.lineType, h.tag == "glissando");
       else LineOfTextLine(run, r, h.text, h.tag == "hammer-on");
       return;
@@ -141,12 +130,8 @@ void TakeNoteheadHalf(Run& run, XmlPart& part, const NoteheadHalf& h, NoteheadSh
       return;
     }
     NoteheadShapeData pair = r;
-    pair.StopInst = h.instrument;
-    pair.StopMeas = h.measure;
-    pair.StopEntnum = h.entnum;
-    pair.StopElldur = h.elldur;
+    PlaceStop(pair, h);
     pair.StopNote = h.note;
-    pair.StopNumber = h.measureNumber;
     WritePair(run, pair, part, h.tag);
     ClearStart(r);
   });
@@ -194,14 +179,9 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     h.entnum = entry.Entnum();
     h.elldur = entry.Elldur();
     h.note = note;
-    LineHalf half;
-    half.Line = r;
-    half.Is = h.start ? LineHalf::Start : LineHalf::Stop;
-    half.Time = h.elldur;
-    half.Grace = (entry.Ef() & ef::Grace) ? entry.Entnum() : LineHalf::kNotGrace;
-    half.Open = [r] { return r->StartEntnum >= 1; };
-    half.Take = [&run, &part, r, h = std::move(h)](bool lone) { TakeNoteheadHalf(run, part, h, *r, lone); };
-    HoldLineHalf(run, std::move(half));
+    if (entry.Ef() & ef::Grace) h.grace = entry.Entnum();
+    HoldEntryHalf(run, *r, h, [r] { return r->StartEntnum >= 1; },
+                  [&run, &part, r, h](bool lone) { TakeNoteheadHalf(run, part, h, *r, lone); });
   });
 }
 

@@ -129,15 +129,8 @@ void WriteSlur(Run& run, const EntryShapeData& r) {
 }
 
 // One half as read: what the pairing needs of its note and element.
-struct SlurHalf {
-  bool start = false;
-  std::int16_t number = 0;
-  std::int16_t instrument = 0;
-  std::int16_t measure = 0;
-  std::int32_t entnum = 0;  // 0: on no entry (a whole-measure rest alone on its staff)
-  std::int32_t elldur = 0;
+struct SlurHalf : EntryHalf {
   std::string stem;
-  std::string measureNumber;
   std::string placement, orientation;
   bool dashed = false;
 };
@@ -172,12 +165,8 @@ void TakeSlurHalf(Run& run, XmlPart& part, const SlurHalf& h, bool lone) {
     if (h.start) {
       if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, h.number, r.StartMeas, r.StartInst, h.measure);
       SkipStart(r, part);
-      r.StartInst = h.instrument;
-      r.StartMeas = h.measure;
-      r.StartEntnum = h.entnum;
-      r.StartElldur = h.elldur;
+      PlaceStart(r, h);
       r.StartStem = h.stem;
-      r.StartNumber = h.measureNumber;
       r.Placement = h.placement;
       r.Orientation = h.orientation;
       r.Dashed = h.dashed;
@@ -202,10 +191,7 @@ void TakeSlurHalf(Run& run, XmlPart& part, const SlurHalf& h, bool lone) {
     // The start's placement, orientation and line win; the stop's stand in
     // where the start has none.
     EntryShapeData pair = r;
-    pair.StopInst = h.instrument;
-    pair.StopMeas = h.measure;
-    pair.StopEntnum = h.entnum;
-    pair.StopElldur = h.elldur;
+    PlaceStop(pair, h);
     pair.StopStem = h.stem;
     if (pair.Placement.empty()) pair.Placement = h.placement;
     if (pair.Orientation.empty()) pair.Orientation = h.orientation;
@@ -242,16 +228,10 @@ std::optional<SlurHalf> ReadHalf(Run& run, const dom::Node& element, XmlPart& pa
   return h;
 }
 
-void HoldSlurHalf(Run& run, XmlPart& part, SlurHalf h, std::int32_t grace) {
-  const EntryShapeData* r = PendingRecord(run.PendingSlurs, h.number);
-  LineHalf half;
-  half.Line = r;
-  half.Is = h.start ? LineHalf::Start : LineHalf::Stop;
-  half.Time = h.elldur;
-  half.Grace = grace;
-  half.Open = [r] { return Open(*r); };
-  half.Take = [&run, &part, h = std::move(h)](bool lone) { TakeSlurHalf(run, part, h, lone); };
-  HoldLineHalf(run, std::move(half));
+void HoldSlurHalf(Run& run, XmlPart& part, SlurHalf h) {
+  const EntryShapeData& r = *PendingRecord(run.PendingSlurs, h.number);
+  HoldEntryHalf(run, r, h, [&r] { return Open(r); },
+                [&run, &part, h](bool lone) { TakeSlurHalf(run, part, h, lone); });
 }
 
 }  // namespace
@@ -273,7 +253,8 @@ void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, s
     h->entnum = entry.Entnum();
     h->elldur = entry.Elldur();
     h->stem = KeptStem(entry, stem);
-    HoldSlurHalf(run, part, std::move(*h), (entry.Ef() & ef::Grace) ? entry.Entnum() : LineHalf::kNotGrace);
+    if (entry.Ef() & ef::Grace) h->grace = entry.Entnum();
+    HoldSlurHalf(run, part, std::move(*h));
   });
 }
 
@@ -284,7 +265,7 @@ void LoadSlurWithoutEntry(Run& run, const dom::Node& element, XmlPart& part, std
     if (!h) return;
     SkipMark(loading::MarkAt(part, "slur"), why);
     h->elldur = position;
-    HoldSlurHalf(run, part, std::move(*h), LineHalf::kNotGrace);
+    HoldSlurHalf(run, part, std::move(*h));
   });
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dom/dom.hpp"
 #include "import/spanner_data.hpp"
@@ -72,6 +73,44 @@ void HoldLineHalf(Run& run, LineHalf half);
 // at once on two staves (a slur from the lower staff to the upper one
 // beside one on the upper staff), which only the file's order tells apart.
 void PairLineHalves(Run& run);
+// A half of a line on an entry (a slur's, a note-attached shape's) as read.
+struct EntryHalf {
+  bool start = false;
+  std::int16_t number = 0;
+  std::int16_t instrument = 0;
+  std::int16_t measure = 0;
+  std::int32_t entnum = 0;  // 0: on no entry
+  std::int32_t elldur = 0;
+  std::int32_t grace = LineHalf::kNotGrace;  // its entry's number on a grace note
+  std::string measureNumber;
+};
+// The start or stop fields of `r`, a slur's or note-attached shape's
+// record, from `h`.
+template <class Record>
+void PlaceStart(Record& r, const EntryHalf& h) {
+  r.StartInst = h.instrument;
+  r.StartMeas = h.measure;
+  r.StartEntnum = h.entnum;
+  r.StartElldur = h.elldur;
+  r.StartNumber = h.measureNumber;
+}
+template <class Record>
+void PlaceStop(Record& r, const EntryHalf& h) {
+  r.StopInst = h.instrument;
+  r.StopMeas = h.measure;
+  r.StopEntnum = h.entnum;
+  r.StopElldur = h.elldur;
+  r.StopNumber = h.measureNumber;
+}
+// Holds `h` for record `r`: `open` tells whether `r` holds an open start,
+// `take` takes the half into it (see `LineHalf`).
+template <class Record>
+void HoldEntryHalf(Run& run, const Record& r, const EntryHalf& h, std::function<bool()> open,
+                   std::function<void(bool lone)> take) {
+  HoldLineHalf(run, {&r, h.start ? LineHalf::Start : LineHalf::Stop, h.elldur, h.grace, std::move(open),
+                     std::move(take)});
+}
+
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
 // bracket still open ends at its last `continue`, or without one is
 // skipped; an octave shift still open ends with the part's last measure (its

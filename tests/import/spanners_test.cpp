@@ -8,8 +8,10 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/document_file.hpp"
@@ -80,6 +82,21 @@ class Spanners : public test::ImportTest {
     ASSERT_TRUE(written);
     EXPECT_EQ(notes, "");
     EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  }
+  // The score at `path`, imported before, exported again: every note comes
+  // back (checked), the written spanners pair, and the answer is the
+  // written score with how its lines differ from the source's ("" none).
+  std::pair<std::optional<dom::Document>, std::string> lineTrip(const std::string& path) {
+    const std::string source = fileText(path);
+    auto [written, notes] = exportAndCompareNotes(source);
+    EXPECT_EQ(notes, "");
+    if (!written) return {std::nullopt, "no score written"};
+    EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+    dom::Document expected = dom::Document::create();
+    expected.validateOnParse = false;
+    if (!expected.loadXML(source)) return {std::nullopt, "the source does not load"};
+    std::string lines = testing_support::CompareLines(expected.documentElement(), written->documentElement());
+    return {std::move(written), std::move(lines)};
   }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
@@ -363,15 +380,7 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
                                              "1 1/1/1-1/1/2",          // the half to the first quarter
                                              "0 2/1/6-1/1/3",          // from the lower staff's C
                                              "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  EXPECT_EQ(lineTrip(path).second, "");
 }
 
 // Lines of one number that follow one another, numbered by time: a stop
@@ -397,15 +406,7 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
                                              "2 1/3/2048-1/3/4096",  // and diminuendo
                                              "0 2/3/21-2/3/23",      // the slurs of the lower staff
                                              "0 2/3/23-2/3/24"}));
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  EXPECT_EQ(lineTrip(path).second, "");
 }
 
 // Slurs that start or end on rests, as MuseScore writes them: the host
@@ -428,18 +429,11 @@ TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
   EXPECT_EQ(spans, (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
                                              "1 1/1/4-1/2/6",     // to the hidden rest
                                              "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
+  const auto [written, lines] = lineTrip(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
   EXPECT_EQ(written->selectNodes("//note[rest]/notations/slur").length(), 3);
   EXPECT_EQ(written->selectNodes("//note[@print-object='no'][rest]/notations/slur").length(), 2);
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()),
-            "part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing\n");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  EXPECT_EQ(lines, "part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing\n");
 }
 
 // Brackets with words, as MuseScore writes them: each comes back with its
@@ -452,10 +446,9 @@ TEST_F(Spanners, BracketLinesComeBackWithTheirLineTypeAndWords) {
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
+  const auto [written, lines] = lineTrip(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
+  EXPECT_EQ(lines, "");
   const struct {
     const char* path;
     long count;
@@ -471,10 +464,6 @@ TEST_F(Spanners, BracketLinesComeBackWithTheirLineTypeAndWords) {
       {"//wavy-line", 0},
   };
   for (const auto& k : kept) EXPECT_EQ(written->selectNodes(k.path).length(), k.count) << k.path;
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
 
   const Outcome unhooked = loadText(OnePart(
       Measure(1,
@@ -668,15 +657,7 @@ TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
                                              "25 2/1/5-1/1/3",     // from the lower staff's G2
                                              "25 1/2/11-1/2/8",    // from voice 2's F4
                                              "25 1/2/9-1/2/10"})); // voice 1's own
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  EXPECT_EQ(lineTrip(path).second, "");
 }
 
 // An octave shift without a stop shifts the notes after it to the end of
