@@ -497,9 +497,11 @@ TEST_F(Spanners, BracketLinesComeBackWithTheirLineTypeAndWords) {
 }
 
 // A stop of a wedge, dashes line, bracket or octave shift closes the start
-// of its number at or before its time, read before or after it: one in an
-// earlier voice waits for a start in a later one; one earlier than every
-// start, or in a measure before it, closes nothing and is left out.
+// of its number open at its time, read before or after it: one in an
+// earlier voice closes a start in a later one, and a line open from the
+// measure before is closed by the stop at its time, not by the next line's
+// stop written first; one earlier than every start, or in a measure before
+// it, closes nothing and is left out.
 TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
   const struct {
     const char *kind, *start, *stop, *type;
@@ -533,6 +535,12 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
              Measure(2, start + Note() + Note() + Note() + Note() + stop),
          {t + " 1/2/0-1/2/4096"},
          {skipped}},
+        {"a line open from the measure before, the next stopped first in voice 1",
+         Measure(1, Note() + Note() + start + Note() + Note(), true) +
+             Measure(2, Note() + Note() + Note() + Note() + stop + kBackup + HiddenRest(2) + stop + start +
+                            HiddenRest(2)),
+         {t + " 1/1/2048-1/2/2048", t + " 1/2/2048-1/2/4096"},
+         {}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
