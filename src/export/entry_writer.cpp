@@ -61,13 +61,14 @@ class EntryWriter {
     // A hidden rest is time passing, except inside a tuplet, under a
     // syllable or under marks: there it is a rest not printed, which carries
     // the tuplet's ratio and bracket ends, the syllable, its fermata and
-    // breath mark, or the notations of lines that start or stop there (a
-    // `forward` can carry none, and they would move to another note). A
-    // tuplet of its own value changes no time and carries nothing.
+    // breath mark, a slur's end, or the notations of lines that start or
+    // stop there (a `forward` can carry none, and they would move to another
+    // note). A tuplet of its own value changes no time and carries nothing.
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet =
         (xef_ & xef::InTuplet) || ((flags_ & ef::TupletStart) && (!hiddenRest || TupletChangesTime(entry_)));
-    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || marked_;
+    const bool carries =
+        inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || (xef_ & xef::SmartShapes) || marked_;
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();

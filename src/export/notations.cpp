@@ -178,6 +178,9 @@ void LoadNoteNotations(NoteContext& c) {
 
   if (!c.note) {
     Tuplets(c, notations);
+    // A slur may start or end on a rest.
+    if (xef & xef::SmartShapes)
+      LoadEntryShape(c.run, notations, c.entry.Entnum(), 1, 0, c.frame.Meas(), c.entry.Elldur());
     if (entryMarks) EntryMarks(c, notations, true);
     Settle(c, notations);
     if (flags & ef::Lyric) Lyrics(c);

@@ -12,6 +12,7 @@
 #include "export/texts.hpp"
 #include "export/note_stream.hpp"
 #include "model/answered.hpp"
+#include "model/custom_lines.hpp"
 #include "records/answers.hpp"
 #include "records/custom_lines.hpp"
 #include "records/shapes.hpp"
@@ -93,14 +94,43 @@ std::string LineEnd(std::int16_t style, const std::string& text, std::int16_t hi
   }
 }
 
+// The custom lines drawn with a character: a wave, a dot.
+constexpr std::int16_t kWave = '~';
+constexpr std::int16_t kDot = '.';
+
+// A wavy custom line is a trill line, whose start text is the trill mark
+// (or a plain wavy line without text or hooks, as the host draws a trill's
+// extension), unless the custom-line vocabulary names it a bracket that
+// carries words or hooks: a wavy bracket, which keeps its words.
+bool WavyBracket(std::int16_t number) {
+  XmlCustomLine named;
+  named.FromFinale(number);
+  const lines::ParsedKey key = lines::ParseKey(named.Name());
+  return key.core.rfind("bracket-wavy", 0) == 0 &&
+         (key.core != "bracket-wavy-start-none-stop-none" || !key.start.empty() || !key.end.empty());
+}
+
+// The line type a custom line's bracket is written with: none for a solid
+// line, which is the format's default.
+std::string BracketLineType(const CustomLineDefinition& line) {
+  if (line.LineType() == 1) return "dashed";
+  if (line.LineType() == 2 && line.Linetypeinfo() == kDot) return "dotted";
+  if (line.LineType() == 2 && line.Linetypeinfo() == kWave) return "wavy";
+  return {};
+}
+
 dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, dom::Node direction,
                      dom::Node& directionType, dom::Node& notations) {
   CustomLineDefinition line;
   if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); })) return {};
   const std::int16_t lineType = line.LineType();
   const std::int16_t info = line.Linetypeinfo();
-  if (lineType == 0 || lineType == 1) {
-    const bool bracket = lineType == 0 || line.EndpointstyleStart() == 1 || line.EndpointstyleStart() == 3 ||
+  // A dotted line, and a wavy one with words or hooks, is a bracket of its
+  // line type.
+  const bool drawnBracket =
+      lineType == 2 && (info == kDot || (info == kWave && WavyBracket(shape.SsLineStyleID())));
+  if (lineType == 0 || lineType == 1 || drawnBracket) {
+    const bool bracket = lineType != 1 || line.EndpointstyleStart() == 1 || line.EndpointstyleStart() == 3 ||
                          line.EndpointstyleEnd() == 1 || line.EndpointstyleEnd() == 3 ||
                          SmartShapeText(line.LeftStartText()) == "|" || SmartShapeText(line.RightEndText()) == "|";
     const Run::SpannerKind kind = bracket ? Run::Bracket : Run::Dashes;
@@ -109,7 +139,8 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     LoadShapeNumber(run, element, kind, shape.Cmper(), bracket);
     bool both = false;
     if (bracket) {
-      if (!isStop && lineType == 1) element.setAttribute("line-type", "dashed");
+      const std::string type = BracketLineType(line);
+      if (!isStop && !type.empty()) element.setAttribute("line-type", type);
       const std::string end =
           isStop ? LineEnd(line.EndpointstyleEnd(), line.RightEndText(), line.EndarrowdataHi(), line.EndarrowdataLo(), both)
                  : LineEnd(line.EndpointstyleStart(), line.LeftStartText(), line.StartarrowdataHi(),
@@ -147,7 +178,7 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     direction.setAttribute("placement", PlacementOf(y));
     return direction;
   }
-  if (lineType == 2 && info == 126) {
+  if (lineType == 2 && info == kWave) {
     if (isStop) return TrillStop(run, staff);
     notations = NewElement(run.Score(), "notations");
     dom::Node ornaments = AppendElement(notations, "ornaments");
@@ -183,7 +214,7 @@ bool IsTrillLine(const SmartShape& shape) {
       CustomLineDefinition line;
       if (!model::Answered({answers::CustomLineDefinitionAbsent}, [&] { line.Load(shape.SsLineStyleID(), 0); }))
         return false;
-      return line.LineType() == 2 && line.Linetypeinfo() == 126;
+      return line.LineType() == 2 && line.Linetypeinfo() == kWave && !WavyBracket(shape.SsLineStyleID());
     }
     default:
       return false;

@@ -45,6 +45,9 @@ class Handoffs {
   // A trill line is open on the staff (a note without its own wavy line
   // ends it).
   virtual bool TrillLineOpen(Run& run, std::int16_t staff);
+  // The halves of lines read since the last call (the measure's octave
+  // shifts before its notes, the rest after them) paired in time order.
+  virtual void PairLineHalves(Run& run);
   virtual void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
 
   // Entry and note details. `note` is null for a rest without a note.

@@ -1,12 +1,12 @@
 // Measure-attached spanners: wedges, dashes, brackets, octave shifts and
 // trill lines, placed by time in the measure rather than on entries.
 //
-// A stop closes the open line of its kind and number that starts at or
-// before its time. A writer may put a stop in an earlier voice than the
-// start it closes, later in time (the stop after the note it ends on in
-// voice 1, the start on a hidden rest of voice 2): such a stop waits in its
-// measure for that start. The halves of one number so pair in the order the
-// file gives them whenever their times allow it.
+// A measure's wedges, dashes, brackets and octave shifts are taken in time
+// order (`PairLineHalves`): a stop closes the open line of its kind and
+// number, whatever voice either is written in (the stop after the note it
+// ends on in voice 1, the next start on a hidden rest of voice 2, earlier in
+// time), and a line that ends where the next of its number starts closes
+// first. A trill line belongs to its staff and is taken as it comes.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -56,66 +56,45 @@ class MeasureShapeLoad {
   MeasureShapeLoad(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff, std::int32_t position,
                    const std::string& placement, std::int32_t offset)
       : run_(run), element_(element), part_(part), staff_(staff), position_(position), placement_(placement),
-        offset_(offset) {}
+        offset_(offset), at_(position) {}
 
+  // Reads the half of the element: a trill line's is taken now, any other
+  // is held for its measure's time order (`Take`).
   void Load(const dom::Node& detail);
+  // Takes the half of `tag` and `type`, standing at `at`, into `r`, its
+  // pending record (see `LineHalf::Take`). `words`: the token of the words
+  // that form the direction with a dashes line or bracket (its custom
+  // line's name), `wordsText` their text.
+  void Take(MeasureShapeData& r, const std::string& tag, const std::string& type, std::int32_t at, bool lone,
+            const std::string& words, const std::string& wordsText);
   // Ends `r`, an open `kind` ("wedge", "dashes", "bracket", "octave-shift")
   // that no stop closed, at the part's end or where a new start of its
   // number comes: a line at its last `continue`, a shift here (its notes
   // were read shifted, so the shape must cover them); a line without a
   // `continue` is skipped. Either way the log says so.
   void EndUnstopped(MeasureShapeData& r, const std::string& kind);
-  // Leaves out the stop waiting in `r`, which no start closed, with a log
-  // line.
-  void DropWaiting(MeasureShapeData& r, const std::string& kind) {
-    if (r.Waiting.Meas < 1) return;
-    SkipMark({std::to_string(part_.Number()), r.Waiting.Number, kind}, "its stop has no start");
-    r.Waiting = {};
-  }
 
  private:
   void Start(MeasureShapeData& r) {
     r.StartMeas = part_.Measure();
     r.StartInst = instrument_;
-    r.StartEntryEdu = Placed();
+    r.StartEntryEdu = at_;
     r.StartEndPtY = YPosition(element_, placement_, part_);
     r.StartNumber = part_.MeasureNumber();
     r.ContinueMeas = 0;
   }
-  // The stop here, at `at` (its place, `Placed`).
-  void Stop(MeasureShapeData& r, std::int32_t at) {
+  void Stop(MeasureShapeData& r) {
     r.StopMeas = part_.Measure();
     r.StopInst = instrument_;
-    r.StopEntryEdu = at;
+    r.StopEntryEdu = at_;
   }
-  // The start held in `r` (a shape or, for a shift of a size the host has
-  // none for, nothing to draw) stands at or before `at` here: a stop here
-  // ends it.
-  bool ClosedHere(const MeasureShapeData& r, std::int32_t at) const {
-    return r.StartMeas > 0 && Closes(r.StartMeas, r.StartEntryEdu, part_.Measure(), at);
-  }
-  // A stop here at `at` that closes no open line waits in `r` for the start
-  // its time closes; a stop that waited there before is left out.
-  void Wait(MeasureShapeData& r, const std::string& kind, std::int32_t at, std::int16_t endPtY = 0,
-            std::int16_t spread = 0, const std::string& lineEnd = {}) {
-    DropWaiting(r, kind);
-    r.Waiting = {part_.Measure(), instrument_, at, endPtY, spread, lineEnd, part_.MeasureNumber()};
-  }
-  // A stop waits only in its own measure: every later start is later in
-  // time.
-  void ExpireWaiting(MeasureShapeData& r, const std::string& kind) {
-    if (r.Waiting.Meas >= 1 && r.Waiting.Meas != part_.Measure()) DropWaiting(r, kind);
-  }
-  // After the start here: the waiting stop that closes it becomes its stop
-  // (taken out of `r`); none when no stop waits at or after the start.
-  std::optional<MeasureShapeData::WaitingStop> TakeWaiting(MeasureShapeData& r) {
-    const MeasureShapeData::WaitingStop w = r.Waiting;
-    if (w.Meas != part_.Measure() || !Closes(r.StartMeas, r.StartEntryEdu, w.Meas, w.EntryEdu)) return std::nullopt;
-    r.Waiting = {};
-    r.StopMeas = w.Meas;
-    r.StopInst = w.Inst;
-    r.StopEntryEdu = w.EntryEdu;
-    return w;
+  // A stop here closes the start held in `r` (a shape or, for a shift of a
+  // size the host has none for, nothing to draw); a stop without one is
+  // left out (true).
+  bool Unstarted(const MeasureShapeData& r, const std::string& kind) {
+    if (r.StartMeas > 0) return false;
+    SkipMark({std::to_string(part_.Number()), part_.MeasureNumber(), kind}, "its stop has no start");
+    return true;
   }
   // Where the element stands in the measure: its place in the note stream
   // plus its offset. Its horizontal nudge is layout, which the shape has no
@@ -156,16 +135,14 @@ class MeasureShapeLoad {
     return nullptr;
   }
   // A line's `continue` is where it ends should no stop come.
-  void Continued(const std::string& tag, std::int16_t number) {
-    PendingTable<MeasureShapeData>* table = Table(tag);
-    MeasureShapeData* r = table ? PendingRecord(*table, number) : nullptr;
-    if (!r || !OpenShape(*r)) return;
-    r->ContinueMeas = part_.Measure();
-    r->ContinueInst = instrument_;
-    r->ContinueEntryEdu = Placed();
-    r->ContinueNumber = part_.MeasureNumber();
+  void Continued(MeasureShapeData& r) {
+    if (!OpenShape(r)) return;
+    r.ContinueMeas = part_.Measure();
+    r.ContinueInst = instrument_;
+    r.ContinueEntryEdu = at_;
+    r.ContinueNumber = part_.MeasureNumber();
   }
-  void StopShift(MeasureShapeData& r, std::int32_t at);
+  void StopShift(MeasureShapeData& r);
   // An octave shift stands where it is written (below): its offset is set
   // aside, with a log line.
   void SetOffsetAside() {
@@ -184,23 +161,17 @@ class MeasureShapeLoad {
     Write(r);
   }
   void FinishBracket(MeasureShapeData& r, const std::string& end);
-  void OctaveShift(const std::string& type, std::int16_t number);
-  void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
-  void Wedge(const std::string& type, std::int16_t number);
-  // `words`: the token of the words that form the direction with the line
-  // (its custom line's name), `wordsText` their text.
-  void Dashes(const std::string& type, std::int16_t number, const std::string& words, const std::string& wordsText);
-  void Bracket(const std::string& type, std::int16_t number, const std::string& words, const std::string& wordsText);
-  // The record of `number`, or null after telling the user (once) that the
-  // half is skipped; `words`: the words that go with it.
-  MeasureShapeData* Numbered(PendingTable<MeasureShapeData>& table, std::int16_t number, bool stop,
-                             const std::string& words = {}) {
-    MeasureShapeData* r = PendingRecord(table, number);
-    if (!r)
-      SkipUnnumberedHalf(run_, part_, element_, false, stop, number, instrument_,
-                         LineElement(element_.tagName(), words));
-    return r;
+  // A bracket end's hook: without `line-end`, none, so that the line and
+  // its words are kept.
+  std::string LineEnd() const {
+    const std::string end = Attribute(element_, "line-end");
+    return end.empty() ? "none" : end;
   }
+  void OctaveShift(MeasureShapeData& r, const std::string& type);
+  void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
+  void Wedge(MeasureShapeData& r, const std::string& type);
+  void Dashes(MeasureShapeData& r, const std::string& type, const std::string& words, const std::string& wordsText);
+  void Bracket(MeasureShapeData& r, const std::string& type, const std::string& words, const std::string& wordsText);
   // A wedge's opening from this element: kept only where it differs
   // noticeably from the document's; 0 keeps the document's.
   std::int16_t Spread() {
@@ -222,6 +193,9 @@ class MeasureShapeLoad {
   const std::string& placement_;
   std::int32_t offset_;
   std::int16_t instrument_ = 0;
+  // Where the half stands: its place plus its offset (`Placed`), worked out
+  // once as it is read.
+  std::int32_t at_;
 };
 
 void MeasureShapeLoad::Load(const dom::Node& detail) {
@@ -256,23 +230,55 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
                               Attribute(detail, "font-style") == "italic");
   }
   instrument_ = Instrument();
-
-  if (Continues(type) && tag != "wavy-line") {
-    Continued(tag, number);
+  if (tag == "trill-mark" || tag == "wavy-line") {
+    at_ = Placed();
+    Trill(tag, type, detail);
     return;
   }
-  if (tag == "octave-shift") OctaveShift(type, number);
-  else if (tag == "trill-mark" || tag == "wavy-line") Trill(tag, type, detail);
-  else if (tag == "wedge") Wedge(type, number);
-  else if (tag == "dashes") Dashes(type, number, words, wordsText);
-  else if (tag == "bracket") Bracket(type, number, words, wordsText);
+  PendingTable<MeasureShapeData>* table = Table(tag);
+  if (!table) return;
+  const bool opens = tag == "wedge" ? type == "crescendo" || type == "diminuendo" : type != "stop";
+  const bool continues = Continues(type);
+  // A half whose number has no record is skipped now, as the file gives
+  // it; a continue of one ends nothing and goes unsaid.
+  if (!continues && !PendingRecord(*table, number)) {
+    SkipUnnumberedHalf(run_, part_, element_, false, !opens, number, instrument_, LineElement(tag, wordsText));
+    return;
+  }
+  if (tag == "octave-shift") SetOffsetAside();
+  MeasureShapeData* r = PendingRecord(*table, number);
+  if (!r) return;
+  LineHalf half;
+  half.Line = r;
+  half.Is = continues ? LineHalf::Continue : opens ? LineHalf::Start : LineHalf::Stop;
+  half.Time = Placed();
+  half.Open = [r] { return r->StartMeas > 0; };
+  half.Take = [&run = run_, &part = part_, element = element_, staff = staff_, position = position_,
+               placement = placement_, offset = offset_, tag, type, r, at = half.Time, words, wordsText](bool lone) {
+    Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {
+      MeasureShapeLoad(run, element, part, staff, position, placement, offset)
+          .Take(*r, tag, type, at, lone, words, wordsText);
+    });
+  };
+  HoldLineHalf(run_, std::move(half));
 }
 
-void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number) {
-  MeasureShapeData* record = Numbered(run_.PendingOctaveShifts, number, type == "stop");
-  if (!record) return;
-  MeasureShapeData& r = *record;
-  ExpireWaiting(r, "octave-shift");
+void MeasureShapeLoad::Take(MeasureShapeData& r, const std::string& tag, const std::string& type, std::int32_t at,
+                            bool lone, const std::string& words, const std::string& wordsText) {
+  instrument_ = Instrument();
+  at_ = at;
+  if (lone) {
+    SkipMark({std::to_string(part_.Number()), part_.MeasureNumber(), tag}, "its stop has no start");
+    return;
+  }
+  if (Continues(type)) Continued(r);
+  else if (tag == "octave-shift") OctaveShift(r, type);
+  else if (tag == "wedge") Wedge(r, type);
+  else if (tag == "dashes") Dashes(r, type, words, wordsText);
+  else if (tag == "bracket") Bracket(r, type, words, wordsText);
+}
+
+void MeasureShapeLoad::OctaveShift(MeasureShapeData& r, const std::string& type) {
   StaffOctaveShift& shift = loading::OctaveShiftOf(run_, staff_);
   // The staff's notes take the shift by their time, whatever voice they are
   // read in.
@@ -280,9 +286,9 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
   // The shift covers exactly the notes read while it is open: its ends stand
   // where the direction is written. An offset could move an end inside a
   // note (of this voice or another), which the export then writes inside or
-  // outside the shift against the import, an octave off: it is set aside,
-  // with a log line. A nudge is layout and moves nothing.
-  SetOffsetAside();
+  // outside the shift against the import, an octave off: it was set aside
+  // as the half was read, with a log line. A nudge is layout and moves
+  // nothing.
   if (type != "stop") {
     EndUnstopped(r, "octave-shift");
     Start(r);
@@ -305,30 +311,18 @@ void MeasureShapeLoad::OctaveShift(const std::string& type, std::int16_t number)
       r.ShapeType = -1;
       set(0);
     }
-    // A stop read before this start (in an earlier voice, later in time)
-    // ends it, on this staff.
-    if (const auto w = TakeWaiting(r)) {
-      r.StopInst = r.StartInst;
-      r.StopEndPtY = w->EndPtY;
-      shift.Set(part_.Measure(), w->EntryEdu, 0);
-      Write(r);
-    }
     return;
   }
-  const std::int32_t at = Placed();
-  if (!ClosedHere(r, at)) {
-    Wait(r, "octave-shift", at, YPosition(element_, placement_, part_));
-    return;
-  }
+  if (Unstarted(r, "octave-shift")) return;
   r.StopEndPtY = YPosition(element_, placement_, part_);
-  StopShift(r, at);
+  StopShift(r);
 }
 
 // The shift ends here. A shift shifts one staff: a stop given on another
 // staff closes it on the staff it began on, so no staff keeps a shift that
 // the shape does not cover and no note changes its octave.
-void MeasureShapeLoad::StopShift(MeasureShapeData& r, std::int32_t at) {
-  Stop(r, at);
+void MeasureShapeLoad::StopShift(MeasureShapeData& r) {
+  Stop(r);
   std::int16_t staff = staff_;
   if (r.StartInst != 0 && r.StartInst != instrument_) {
     for (std::int16_t s = 1; static_cast<std::size_t>(s) <= run_.OctaveShift.size(); ++s) {
@@ -352,18 +346,26 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
              begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"));
     instrument_ = Instrument();
     r.StopEndPtY = r.StartEndPtY;
-    StopShift(r, Placed());
+    StopShift(r);
     return;
   }
-  if (r.ContinueMeas < 1) {
-    SkipMark({part, r.StartNumber, LineElement(kind, r.Words)}, "its start has no stop");
+  if (r.ContinueMeas >= 1) {
+    HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
+    r.StopMeas = r.ContinueMeas;
+    r.StopInst = r.ContinueInst;
+    r.StopEntryEdu = r.ContinueEntryEdu;
+  } else if (!r.Words.empty()) {
+    // The words are not lost with the line: they stand where they are
+    // written, on a line of no length.
+    HoldMark({part, r.StartNumber, {}}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length");
+    r.StopMeas = r.StartMeas;
+    r.StopInst = r.StartInst;
+    r.StopEntryEdu = r.StartEntryEdu;
+  } else {
+    SkipMark({part, r.StartNumber, kind}, "its start has no stop");
     ClearMeasureShapeData(r);
     return;
   }
-  HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
-  r.StopMeas = r.ContinueMeas;
-  r.StopInst = r.ContinueInst;
-  r.StopEntryEdu = r.ContinueEntryEdu;
   if (kind == "wedge")
     FinishWedge(r);
   else if (kind == "dashes")
@@ -397,7 +399,7 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
   } else if (type == "continue") {
     r.StopMeas = part_.Measure();
     r.StopInst = r.StartInst;
-    r.StopEntryEdu = Placed();
+    r.StopEntryEdu = at_;
     r.StopEndPtY = r.StartEndPtY;
   } else if (type == "stop") {
     r.StopInst = r.StartInst;
@@ -427,43 +429,24 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
   }
 }
 
-void MeasureShapeLoad::Wedge(const std::string& type, std::int16_t number) {
-  const bool opens = type == "crescendo" || type == "diminuendo";
-  MeasureShapeData* record = Numbered(run_.PendingWedges, number, !opens);
-  if (!record) return;
-  MeasureShapeData& r = *record;
-  ExpireWaiting(r, "wedge");
-  if (opens) {
+void MeasureShapeLoad::Wedge(MeasureShapeData& r, const std::string& type) {
+  if (type == "crescendo" || type == "diminuendo") {
     EndUnstopped(r, "wedge");
     // A crescendo's opening is read at its stop, a diminuendo's here.
     r.ShapeType = type == "crescendo" ? 3 : 2;
     Start(r);
     ClearStop(r);
     if (r.ShapeType == 2) r.Spread = Spread();
-    if (const auto w = TakeWaiting(r)) {
-      if (r.ShapeType == 3) r.Spread = w->Spread;
-      FinishWedge(r);
-    }
     return;
   }
-  const std::int32_t at = Placed();
-  if (!ClosedHere(r, at)) {
-    // A crescendo's opening is read at its stop: the start this one waits
-    // for may be one.
-    Wait(r, "wedge", at, 0, Spread());
-    return;
-  }
-  Stop(r, at);
+  if (Unstarted(r, "wedge")) return;
+  Stop(r);
   if (r.ShapeType == 3) r.Spread = Spread();
   FinishWedge(r);
 }
 
-void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, const std::string& words,
+void MeasureShapeLoad::Dashes(MeasureShapeData& r, const std::string& type, const std::string& words,
                               const std::string& wordsText) {
-  MeasureShapeData* record = Numbered(run_.PendingDashes, number, type != "start", wordsText);
-  if (!record) return;
-  MeasureShapeData& r = *record;
-  ExpireWaiting(r, "dashes");
   if (type == "start") {
     EndUnstopped(r, "dashes");
     r.ShapeType = 10;
@@ -471,28 +454,19 @@ void MeasureShapeLoad::Dashes(const std::string& type, std::int16_t number, cons
     ClearStop(r);
     r.LineName = words.empty() ? std::string() : words + "-dashes";
     r.Words = wordsText;
-    if (TakeWaiting(r)) FinishDashes(r);
     return;
   }
-  const std::int32_t at = Placed();
-  if (!ClosedHere(r, at)) {
-    Wait(r, "dashes", at);
-    return;
-  }
-  Stop(r, at);
+  if (Unstarted(r, "dashes")) return;
+  Stop(r);
   FinishDashes(r);
 }
 
-void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, const std::string& words,
+void MeasureShapeLoad::Bracket(MeasureShapeData& r, const std::string& type, const std::string& words,
                                const std::string& wordsText) {
-  MeasureShapeData* record = Numbered(run_.PendingBrackets, number, type != "start", wordsText);
-  if (!record) return;
-  MeasureShapeData& r = *record;
-  ExpireWaiting(r, "bracket");
   if (type == "start") {
     EndUnstopped(r, "bracket");
     const std::string lineType = element_.getAttribute("line-type").value_or("solid");
-    const std::string end = Attribute(element_, "line-end");
+    const std::string end = LineEnd();
     if (lineType == "dashed") r.ShapeType = end == "up" ? 23 : end == "none" ? 10 : 22;
     else r.ShapeType = end == "up" ? 19 : end == "none" ? 11 : 18;
     Start(r);
@@ -501,16 +475,11 @@ void MeasureShapeLoad::Bracket(const std::string& type, std::int16_t number, con
     r.LineName = "bracket-" + lineType + "-start-" + end;
     if (!words.empty()) r.LineName = words + "-" + r.LineName;
     r.Words = wordsText;
-    if (const auto w = TakeWaiting(r)) FinishBracket(r, w->LineEnd);
     return;
   }
-  const std::int32_t at = Placed();
-  if (!ClosedHere(r, at)) {
-    Wait(r, "bracket", at, 0, 0, Attribute(element_, "line-end"));
-    return;
-  }
-  Stop(r, at);
-  FinishBracket(r, Attribute(element_, "line-end"));
+  if (Unstarted(r, "bracket")) return;
+  Stop(r);
+  FinishBracket(r, LineEnd());
 }
 
 void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end) {
@@ -523,6 +492,11 @@ void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end
       known = true;
     }
   if (!known && !UseCustomLine(r)) NoLine(r, "bracket");
+  // The host draws a trill's extension with the same line.
+  if (r.LineName == "bracket-wavy-start-none-stop-none")
+    HoldMark({std::to_string(part_.Number()), r.StartNumber, {}},
+             "the wavy bracket without hooks or words is the host's plain wavy line: it comes back as a wavy line "
+             "over the notes");
   Write(r);
 }
 
@@ -538,7 +512,6 @@ void EndOpenMeasureShapes(Run& run, XmlPart& part) {
         {&run.PendingOctaveShifts, "octave-shift"}};
     for (const auto& [table, kind] : kinds)
       for (MeasureShapeData& r : *table) {
-        if (r.Waiting.Meas > 0) MeasureShapeLoad(run, dom::Node(), part, 1, 0, "", 0).DropWaiting(r, kind);
         if (!OpenShape(r)) continue;
         // The staff it began on, where a shift ends.
         std::int16_t staff = 1;

@@ -12,6 +12,7 @@
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
+#include "import/spanners.hpp"
 #include "model/articulations.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
@@ -301,6 +302,9 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
           HoldFermata(run, child, part, staff, position);
         } else if (tag == "articulations" || tag == "ornaments" || tag == "technical") {
           for (const dom::Node& mark : model::elementChildren(child)) SkipMark(loading::MarkAt(part, mark.tagName()), why);
+        } else if (tag == "slur") {
+          // Its other half, which has an entry, is left out too, naming it.
+          LoadSlurWithoutEntry(run, child, part, staff, position, why);
         } else {
           SkipMark(loading::MarkAt(part, tag), why);
         }

@@ -1,13 +1,15 @@
 // Note-attached spanners: glissandos, slides, hammer-ons and pull-offs, from
 // one note to another.
 //
-// The halves pair by number and time, as slurs do: a stop closes the open
-// start of its kind and number at or before its note; a stop that closes
-// none waits in its measure for a start at or before it, read later (a
-// glissando from the lower staff to the upper one is written stop first). A
-// half that never finds its other half is left out, and the log names the
-// measure of the half it has.
+// The halves pair by number and time, as slurs do: a measure's halves are
+// taken in time order (`PairLineHalves`), so a stop closes the open start
+// of its kind and number, which may stand in a later voice or staff than
+// the stop (a glissando from the lower staff to the upper one is written
+// stop first). A half that never finds its other half is left out, and the
+// log names the measure of the half it has.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -74,23 +76,12 @@ void ClearStart(NoteheadShapeData& r) {
   r.StartNumber.clear();
 }
 
-void ClearStop(NoteheadShapeData& r) {
-  r.StopInst = r.StopMeas = r.StopNote = 0;
-  r.StopEntnum = r.StopElldur = 0;
-  r.StopNumber.clear();
-}
-
-// The halves of `r`, a `kind` ("glissando", ...), that found no partner,
-// left out with a log line naming the measure of each.
+// The start of `r`, a `kind` ("glissando", ...), that found no stop, left
+// out with a log line naming its measure.
 void SkipStart(NoteheadShapeData& r, const XmlPart& part, const std::string& kind) {
   if (r.StartEntnum < 1) return;
   SkipMark({std::to_string(part.Number()), r.StartNumber, kind}, "its start has no stop");
   ClearStart(r);
-}
-void SkipStop(NoteheadShapeData& r, const XmlPart& part, const std::string& kind) {
-  if (r.StopEntnum < 1) return;
-  SkipMark({std::to_string(part.Number()), r.StopNumber, kind}, "its stop has no start");
-  ClearStop(r);
 }
 
 // The shape of the start and stop held in `pair`; a hammer-on or pull-off
@@ -112,95 +103,85 @@ constexpr Kind kKinds[] = {{&Run::PendingGlissandos, "glissando"},
                            {&Run::PendingHammerOns, "hammer-on"},
                            {&Run::PendingPullOffs, "pull-off"}};
 
+// One half as read, on note `note` of its entry.
+struct NoteheadHalf : EntryHalf {
+  std::string tag, lineType, text;
+  std::int16_t note = 0;
+};
+
+// Takes `h` into the record of its kind and number: a start opens it, a
+// stop closes the start open there; a `lone` stop closes none.
+void TakeNoteheadHalf(Run& run, XmlPart& part, const NoteheadHalf& h, NoteheadShapeData& r, bool lone) {
+  Guard("FromXml LoadShapeDataNotehead error ", answers::Code(0x80040623), [&] {
+    if (h.start) {
+      if (r.StartEntnum >= 1) {
+        CheckShapeMismatch(run, r, h.tag, h.number, h.measure, false);
+        SkipStart(r, part, h.tag);
+      }
+      r.ShapeType = h.tag == "glissando" ? 25 : 26;
+      PlaceStart(r, h);
+      r.StartNote = h.note;
+      if (h.tag == "glissando" || h.tag == "slide") LineOfGlide(run, r, h.lineType, h.tag == "glissando");
+      else LineOfTextLine(run, r, h.text, h.tag == "hammer-on");
+      return;
+    }
+    if (lone || r.StartEntnum < 1) {
+      SkipMark({std::to_string(part.Number()), h.measureNumber, h.tag}, "its stop has no start");
+      return;
+    }
+    NoteheadShapeData pair = r;
+    PlaceStop(pair, h);
+    pair.StopNote = h.note;
+    WritePair(run, pair, part, h.tag);
+    ClearStart(r);
+  });
+}
+
 }  // namespace
 
 void EndOpenNoteheadShapes(Run& run, XmlPart& part) {
   Guard("FromXml LoadShapeDataNotehead error ", answers::Code(0x80040623), [&] {
     for (const Kind& kind : kKinds)
-      for (NoteheadShapeData& r : run.*kind.table) {
-        SkipStart(r, part, kind.tag);
-        SkipStop(r, part, kind.tag);
-      }
+      for (NoteheadShapeData& r : run.*kind.table) SkipStart(r, part, kind.tag);
   });
 }
 
 void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
                            std::int16_t note) {
   Guard("FromXml LoadShapeDataNotehead error ", answers::Code(0x80040623), [&] {
-    const std::int16_t instrument = FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + staff - 1), 0);
-    const std::string tag = element.tagName();
+    NoteheadHalf h;
+    h.instrument = FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + staff - 1), 0);
+    h.tag = element.tagName();
     const std::string type = Attribute(element, "type");
     // A continuing line goes on: only a start or a stop is a half.
     if (Continues(type)) return;
     const std::optional<std::int16_t> numbered = SpannerNumber(element, part);
     if (!numbered) return;
-    const std::int16_t number = *numbered;
-    const std::string text = rt::trim(element.text(), rt::kWhiteSpace);
-    const std::string lineType = Attribute(element, "line-type");
+    h.number = *numbered;
+    h.text = rt::trim(element.text(), rt::kWhiteSpace);
+    h.lineType = Attribute(element, "line-type");
 
     PendingTable<NoteheadShapeData>* table = nullptr;
     for (const Kind& kind : kKinds)
-      if (tag == kind.tag) table = &(run.*kind.table);
+      if (h.tag == kind.tag) table = &(run.*kind.table);
     if (!table) return;
 
     // Both halves mark their entries, whether or not a shape is written.
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::SmartShapes));
-    const bool start = type == "start";
-    NoteheadShapeData* record = PendingRecord(*table, number);
-    if (!record) {
-      SkipUnnumberedHalf(run, part, element, false, !start, number, instrument);
+    h.start = type == "start";
+    NoteheadShapeData* r = PendingRecord(*table, h.number);
+    if (!r) {
+      SkipUnnumberedHalf(run, part, element, false, !h.start, h.number, h.instrument);
       return;
     }
-    NoteheadShapeData& r = *record;
-    const std::int16_t measure = part.Measure();
-    // A stop waits only in its own measure: every later start is later in
-    // time.
-    if (r.StopEntnum > 0 && r.StopMeas != measure) SkipStop(r, part, tag);
-
-    if (start) {
-      if (r.StartEntnum >= 1) {
-        CheckShapeMismatch(run, r, tag, number, measure, false);
-        SkipStart(r, part, tag);
-      }
-      r.ShapeType = tag == "glissando" ? 25 : 26;
-      r.StartInst = instrument;
-      r.StartMeas = measure;
-      r.StartEntnum = entry.Entnum();
-      r.StartElldur = entry.Elldur();
-      r.StartNote = note;
-      r.StartNumber = part.MeasureNumber();
-      if (tag == "glissando" || tag == "slide") LineOfGlide(run, r, lineType, tag == "glissando");
-      else LineOfTextLine(run, r, text, tag == "hammer-on");
-      // A stop read before it (in an earlier voice or staff) at or after its
-      // note ends it.
-      if (r.StopEntnum > 0 && Closes(r.StartMeas, r.StartElldur, r.StopMeas, r.StopElldur)) {
-        WritePair(run, r, part, tag);
-        ClearNoteheadShapeData(r);
-      }
-      return;
-    }
-    // This stop's half, held in `into`.
-    auto holdStop = [&](NoteheadShapeData& into) {
-      into.StopInst = instrument;
-      into.StopMeas = measure;
-      into.StopEntnum = entry.Entnum();
-      into.StopElldur = entry.Elldur();
-      into.StopNote = note;
-      into.StopNumber = part.MeasureNumber();
-    };
-    if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
-      // A stop still waiting in the record (for a start read later) stays.
-      NoteheadShapeData pair = r;
-      holdStop(pair);
-      WritePair(run, pair, part, tag);
-      ClearStart(r);
-      return;
-    }
-    if (r.StopEntnum >= 1) {
-      CheckShapeMismatch(run, r, tag, number, measure, true);
-      SkipStop(r, part, tag);
-    }
-    holdStop(r);
+    h.measure = part.Measure();
+    h.measureNumber = part.MeasureNumber();
+    h.entnum = entry.Entnum();
+    h.elldur = entry.Elldur();
+    h.note = note;
+    if (entry.Ef() & ef::Grace) h.grace = entry.Entnum();
+    HoldEntryHalf(run, *r, h, [r] { return r->StartEntnum >= 1; },
+                  [&run, &part, r, h](bool lone) { TakeNoteheadHalf(run, part, h, *r, lone); });
   });
 }
 

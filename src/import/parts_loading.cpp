@@ -212,6 +212,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   }
 
   OctaveShifts(events);
+  run_.Later->PairLineHalves(run_);
   for (const auto& item : events) {
     XmlEvent& event = *item;
     tag = event.Element() ? event.Element().tagName() : std::string("forward");
@@ -224,6 +225,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
     if (!event.NoOutput()) EntryStep(event);
     ChildStep(event);
   }
+  run_.Later->PairLineHalves(run_);
 
   SkipChords(pendingHarmonies_, part_, "no note follows it in the measure");
   pendingHarmonies_.clear();
@@ -522,8 +524,8 @@ void MeasureLoad::Attributes(XmlEvent& event) {
 // take the shift of their time, and the direction that starts or stops a
 // shift may stand in a later voice than notes it reaches (a hidden rest of
 // voice 2 carrying the start, the stop written after voice 1's last note).
-// They are read in the file's order, each with the divisions in force
-// where it stands.
+// They are read with the divisions in force where each stands, and paired
+// in time order before the notes are read.
 void MeasureLoad::OctaveShifts(const XmlEvents& events) {
   const std::int32_t divisions = part_.Divisions();
   for (const auto& item : events) {

@@ -205,6 +205,9 @@ struct Run {
   PendingTable<NoteheadShapeData> PendingGlissandos, PendingSlides, PendingHammerOns, PendingPullOffs;
   PendingTable<MeasureShapeData> PendingWedges, PendingDashes, PendingBrackets, PendingOctaveShifts;
   std::vector<MeasureShapeData> PendingTrills;
+  // The halves of lines read in the measure being loaded, waiting to be
+  // taken in time order (`PairLineHalves`).
+  std::vector<LineHalf> LineHalves;
   // The loaders of the other concerns that the part loading hands over to.
   std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 

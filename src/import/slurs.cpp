@@ -1,13 +1,15 @@
 // Slurs: the two halves paired by number and time, the direction from the
 // elements or the stems, and for hosts before 2002 the curve set by hand.
 //
-// A stop closes the open slur of its number that starts at or before its
-// note; a stop that closes none waits for a start at or before it. A writer
-// may put the stop in an earlier voice or staff than the start (a slur from
-// the lower staff to the upper one), or on an earlier note than a start of
-// the same number read before it. A slur that never finds its other half is
-// left out, and the log names the measure of the half it has.
+// A measure's slur halves are taken in time order (`PairLineHalves`): a stop
+// closes the open slur of its number, which a writer may have started in a
+// later voice or staff than the stop (a slur from the lower staff to the
+// upper one), and a stop and a start on one note end one slur and begin the
+// next. A slur that never finds its other half is left out, and the log
+// names the measure of the half it has.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/errors.hpp"
 #include "common/skipped_marks.hpp"
@@ -78,7 +80,7 @@ std::int16_t SlurHeight(const EntryShapeData& r) {
   return r.StopMeas <= r.StartMeas + 2 ? 60 : 72;
 }
 
-void WriteSlur(Run& run, Entry& entry, const EntryShapeData& r) {
+void WriteSlur(Run& run, const EntryShapeData& r) {
   SmartShape shape;
   shape.FinaleVersion(run.FinaleVersion);
   shape.Create(-1, 0);
@@ -110,7 +112,6 @@ void WriteSlur(Run& run, Entry& entry, const EntryShapeData& r) {
     mark.ShapeNum(n);
     mark.Save();
   }
-  MarkEntry(entry);
   try {
     WriteMeasureMarks(run, n, r.StartMeas, r.StopMeas, [&](CenterShape& piece) {
       if (!byHand) return;
@@ -127,16 +128,12 @@ void WriteSlur(Run& run, Entry& entry, const EntryShapeData& r) {
   }
 }
 
-// The slur of the start held in `r` and the stop held in `r`: the start's
-// placement, orientation and line win; the stop's stand in where the start
-// has none.
-EntryShapeData Paired(const EntryShapeData& r) {
-  EntryShapeData pair = r;
-  if (pair.Placement.empty()) pair.Placement = r.StopPlacement;
-  if (pair.Orientation.empty()) pair.Orientation = r.StopOrientation;
-  pair.Dashed = r.Dashed || r.StopDashed;
-  return pair;
-}
+// One half as read: what the pairing needs of its note and element.
+struct SlurHalf : EntryHalf {
+  std::string stem;
+  std::string placement, orientation;
+  bool dashed = false;
+};
 
 void ClearStart(EntryShapeData& r) {
   r.StartInst = r.StartMeas = 0;
@@ -145,122 +142,130 @@ void ClearStart(EntryShapeData& r) {
   r.Placement.clear();
   r.Orientation.clear();
   r.Dashed = false;
+  r.StartWithoutEntry = false;
 }
 
-void ClearStop(EntryShapeData& r) {
-  r.StopInst = r.StopMeas = 0;
-  r.StopEntnum = r.StopElldur = 0;
-  r.StopNumber.clear();
-  r.StopPlacement.clear();
-  r.StopOrientation.clear();
-  r.StopDashed = false;
-}
-
-// The halves of `r` that found no partner, left out with a log line naming
-// the measure of each.
-void SkipStart(EntryShapeData& r, const XmlPart& part) {
-  if (r.StartEntnum < 1) return;
-  SkipMark({std::to_string(part.Number()), r.StartNumber, "slur"}, "its start has no stop");
+// The start of `r`, which found no stop, left out with a log line naming
+// its measure.
+void SkipStart(EntryShapeData& r, const XmlPart& part, const std::string& why = "its start has no stop") {
+  if (r.StartEntnum >= 1) SkipMark({std::to_string(part.Number()), r.StartNumber, "slur"}, why);
   ClearStart(r);
 }
-void SkipStop(EntryShapeData& r, const XmlPart& part) {
-  if (r.StopEntnum < 1) return;
-  SkipMark({std::to_string(part.Number()), r.StopNumber, "slur"}, "its stop has no start");
-  ClearStop(r);
+
+const std::string kWithoutEntry = "stands on a whole-measure rest alone on its staff, which is no entry of the host";
+
+// A start is open in `r`.
+bool Open(const EntryShapeData& r) { return r.StartEntnum >= 1 || r.StartWithoutEntry; }
+
+// Takes `h` into the record of its number: a start opens it, a stop closes
+// the start open there; a `lone` stop closes none.
+void TakeSlurHalf(Run& run, XmlPart& part, const SlurHalf& h, bool lone) {
+  Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
+    EntryShapeData& r = *PendingRecord(run.PendingSlurs, h.number);
+    if (h.start) {
+      if (r.StartEntnum >= 1) ShowShapeWarning(run, 190, h.number, r.StartMeas, r.StartInst, h.measure);
+      SkipStart(r, part);
+      PlaceStart(r, h);
+      r.StartStem = h.stem;
+      r.Placement = h.placement;
+      r.Orientation = h.orientation;
+      r.Dashed = h.dashed;
+      r.StartWithoutEntry = h.entnum < 1;
+      return;
+    }
+    // A half on no entry was left out as it was read.
+    const MarkPlace stop{std::to_string(part.Number()), h.measureNumber, "slur"};
+    if (lone || !Open(r)) {
+      if (h.entnum >= 1) SkipMark(stop, "its stop has no start");
+      return;
+    }
+    if (r.StartWithoutEntry) {
+      if (h.entnum >= 1) SkipMark(stop, "its start " + kWithoutEntry);
+      ClearStart(r);
+      return;
+    }
+    if (h.entnum < 1) {
+      SkipStart(r, part, "its stop " + kWithoutEntry);
+      return;
+    }
+    // The start's placement, orientation and line win; the stop's stand in
+    // where the start has none.
+    EntryShapeData pair = r;
+    PlaceStop(pair, h);
+    pair.StopStem = h.stem;
+    if (pair.Placement.empty()) pair.Placement = h.placement;
+    if (pair.Orientation.empty()) pair.Orientation = h.orientation;
+    pair.Dashed = pair.Dashed || h.dashed;
+    WriteSlur(run, pair);
+    r.StopStem = h.stem;
+    ClearStart(r);
+  });
+}
+
+// The half of `element` (a `slur`), or none for a continue, for a number
+// that is no number or one beyond the tables (each skipped with its log
+// line).
+std::optional<SlurHalf> ReadHalf(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff) {
+  const std::string type = Attribute(element, "type");
+  // A continuing slur goes on: only a start or a stop is a half.
+  if (Continues(type)) return std::nullopt;
+  const std::optional<std::int16_t> number = SpannerNumber(element, part);
+  if (!number) return std::nullopt;
+  SlurHalf h;
+  h.start = type == "start";
+  h.number = *number;
+  h.instrument = static_cast<std::int16_t>(part.StartStaff() + staff - 1);
+  if (!PendingRecord(run.PendingSlurs, h.number)) {
+    SkipUnnumberedHalf(run, part, element, true, !h.start, h.number, h.instrument);
+    return std::nullopt;
+  }
+  h.measure = part.Measure();
+  h.measureNumber = part.MeasureNumber();
+  h.placement = Attribute(element, "placement");
+  h.orientation = Attribute(element, "orientation");
+  const std::string lineType = Attribute(element, "line-type");
+  h.dashed = lineType == "dashed" || lineType == "dotted";
+  return h;
+}
+
+void HoldSlurHalf(Run& run, XmlPart& part, SlurHalf h) {
+  const EntryShapeData& r = *PendingRecord(run.PendingSlurs, h.number);
+  HoldEntryHalf(run, r, h, [&r] { return Open(r); },
+                [&run, &part, h](bool lone) { TakeSlurHalf(run, part, h, lone); });
 }
 
 }  // namespace
 
 void EndOpenSlurs(Run& run, XmlPart& part) {
   Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
-    for (EntryShapeData& r : run.PendingSlurs) {
-      SkipStart(r, part);
-      SkipStop(r, part);
-    }
+    for (EntryShapeData& r : run.PendingSlurs) SkipStart(r, part);
   });
 }
 
 void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
               const std::string& stem) {
   Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
-    const std::string type = Attribute(element, "type");
-    const std::string placement = Attribute(element, "placement");
-    const std::string orientation = Attribute(element, "orientation");
-    const std::string lineType = Attribute(element, "line-type");
-    const bool dashed = lineType == "dashed" || lineType == "dotted";
-    const auto instrument = static_cast<std::int16_t>(part.StartStaff() + staff - 1);
-    // A continuing slur goes on: only a start or a stop is a half.
-    if (Continues(type)) return;
-    const std::optional<std::int16_t> numbered = SpannerNumber(element, part);
-    if (!numbered) return;
-    const std::int16_t number = *numbered;
-    const bool start = type == "start";
-
-    EntryShapeData* record = PendingRecord(run.PendingSlurs, number);
-    if (!record) {
-      SkipUnnumberedHalf(run, part, element, true, !start, number, instrument);
-      return;
-    }
-    EntryShapeData& r = *record;
-    const std::string kept = KeptStem(entry, stem);
-    const std::int16_t measure = part.Measure();
+    std::optional<SlurHalf> h = ReadHalf(run, element, part, staff);
+    if (!h) return;
     // Both halves mark their entries: the half read first is no longer the
     // current entry when the slur is written.
     MarkEntry(entry);
-    // A stop waits only in its own measure: every later start is later in
-    // time.
-    if (r.StopEntnum > 0 && r.StopMeas != measure) SkipStop(r, part);
+    h->entnum = entry.Entnum();
+    h->elldur = entry.Elldur();
+    h->stem = KeptStem(entry, stem);
+    if (entry.Ef() & ef::Grace) h->grace = entry.Entnum();
+    HoldSlurHalf(run, part, std::move(*h));
+  });
+}
 
-    if (start) {
-      if (r.StartEntnum >= 1) {
-        ShowShapeWarning(run, 190, number, r.StartMeas, r.StartInst, measure);
-        SkipStart(r, part);
-      }
-      r.StartInst = instrument;
-      r.StartMeas = measure;
-      r.StartEntnum = entry.Entnum();
-      r.StartElldur = entry.Elldur();
-      r.StartStem = kept;
-      r.StartNumber = part.MeasureNumber();
-      r.Placement = placement;
-      r.Orientation = orientation;
-      r.Dashed = dashed;
-      // A stop read before it (in an earlier voice or staff) at or after its
-      // note ends it.
-      if (r.StopEntnum > 0 && Closes(r.StartMeas, r.StartElldur, r.StopMeas, r.StopElldur)) {
-        WriteSlur(run, entry, Paired(r));
-        ClearStart(r);
-        ClearStop(r);
-      }
-      return;
-    }
-    // This stop's half, held in `into`.
-    auto holdStop = [&](EntryShapeData& into) {
-      into.StopInst = instrument;
-      into.StopMeas = measure;
-      into.StopEntnum = entry.Entnum();
-      into.StopElldur = entry.Elldur();
-      into.StopStem = kept;
-      into.StopNumber = part.MeasureNumber();
-      into.StopPlacement = placement;
-      into.StopOrientation = orientation;
-      into.StopDashed = dashed;
-    };
-    if (r.StartEntnum > 0 && Closes(r.StartMeas, r.StartElldur, measure, entry.Elldur())) {
-      // A stop still waiting in the record (for a start read later) stays.
-      EntryShapeData pair = r;
-      holdStop(pair);
-      WriteSlur(run, entry, Paired(pair));
-      r.StartStem = pair.StartStem;
-      r.StopStem = kept;
-      ClearStart(r);
-      return;
-    }
-    if (r.StopEntnum >= 1) {
-      ShowShapeWarning(run, 193, number, r.StopMeas, r.StopInst, measure);
-      SkipStop(r, part);
-    }
-    holdStop(r);
+void LoadSlurWithoutEntry(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff,
+                          std::int32_t position, const std::string& why) {
+  Guard("FromXml LoadSlur error ", answers::Code(0x80040457), [&] {
+    std::optional<SlurHalf> h = ReadHalf(run, element, part, staff);
+    if (!h) return;
+    SkipMark(loading::MarkAt(part, "slur"), why);
+    h->elldur = position;
+    HoldSlurHalf(run, part, std::move(*h));
   });
 }
 

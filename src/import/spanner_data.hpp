@@ -6,6 +6,8 @@
 // spanners.hpp.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace trelmont::importing {
@@ -35,11 +37,10 @@ struct EntryShapeData {
   // a half that finds no partner.
   std::string StartNumber;
   std::string StopNumber;
-  // What a stop that waits for its start carries: Placement, Orientation and
-  // Dashed are the start's, these the stop's (the start's win).
-  std::string StopPlacement;
-  std::string StopOrientation;
-  bool StopDashed = false;
+  // The open start stands on a whole-measure rest alone on its staff, which
+  // is no entry of the host: it was left out with a log line, and the stop
+  // that closes it is left out naming it.
+  bool StartWithoutEntry = false;
 };
 
 // An open glissando, slide, hammer-on or pull-off; ShapeType -1 = free. The
@@ -90,18 +91,31 @@ struct MeasureShapeData {
   // The words the line carries (before a dashes line or bracket), named in
   // the log line of a line left out.
   std::string Words;
-  // A stop met before any start that its time closes: a writer may put it
-  // in an earlier voice than the start, later in time. It waits in its
-  // measure (Meas 0: none) for a start of its number at or before its time.
-  struct WaitingStop {
-    std::int16_t Meas = 0;
-    std::int16_t Inst = 0;
-    std::int32_t EntryEdu = 0;
-    std::int16_t EndPtY = 0;
-    std::int16_t Spread = 0;  // a crescendo's opening from the stop; 0 = the document's
-    std::string LineEnd;      // a bracket's hook at the stop
-    std::string Number;       // the measure as the file numbers it
-  } Waiting;
+};
+
+// A start, stop or continue of a line (a slur, a note-attached or a
+// measure-attached shape other than a trill line) read in the measure being
+// loaded, held until the measure is read (an octave shift's until the pass
+// before the notes has read them); `PairLineHalves` then pairs the halves
+// of each kind and number (see there).
+struct LineHalf {
+  static constexpr std::int32_t kNotGrace = std::numeric_limits<std::int32_t>::max();
+  enum Type { Stop = 0, Start = 1, Continue = 2 };
+
+  // The pending record it goes to: its kind and number.
+  const void* Line = nullptr;
+  Type Is = Stop;
+  // Its place in the measure, EDU.
+  std::int32_t Time = 0;
+  // At one place the halves on grace notes come first, in entry order: a
+  // slur from a grace note to its main note starts before it stops.
+  std::int32_t Grace = kNotGrace;
+  // The record holds an open start (from an earlier measure, when asked).
+  std::function<bool()> Open;
+  // Takes the half into the record: a start opens it (a start open there is
+  // replaced), a stop closes the start open there, a continue marks it; a
+  // `lone` stop closes nothing and is left out with a log line.
+  std::function<void(bool lone)> Take;
 };
 
 template <class T>

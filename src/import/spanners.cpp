@@ -1,7 +1,13 @@
 #include "import/spanners.hpp"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -25,7 +31,6 @@ void ClearMeasureShapeData(MeasureShapeData& record) {
   MeasureShapeData cleared;
   cleared.StartEndPtY = record.StartEndPtY;
   cleared.StopEndPtY = record.StopEndPtY;
-  cleared.Waiting = std::move(record.Waiting);
   record = cleared;
 }
 
@@ -39,10 +44,8 @@ void BeginPartSpanners(Run& run, std::int16_t staves) {
   // a stop that never had a start then writes nothing.
   run.PendingTrills.assign(static_cast<std::size_t>(staves < 0 ? 0 : staves), MeasureShapeData{});
   for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
-    for (MeasureShapeData& r : *table) {
-      ClearMeasureShapeData(r);
-      r.Waiting = {};
-    }
+    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
+  run.LineHalves.clear();
 }
 
 void EndPartSpanners(Run& run) {
@@ -50,11 +53,84 @@ void EndPartSpanners(Run& run) {
   for (auto* table : {&run.PendingGlissandos, &run.PendingSlides, &run.PendingHammerOns, &run.PendingPullOffs})
     for (NoteheadShapeData& r : *table) ClearNoteheadShapeData(r);
   for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
-    for (MeasureShapeData& r : *table) {
-      ClearMeasureShapeData(r);
-      r.Waiting = {};
-    }
+    for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
   for (MeasureShapeData& r : run.PendingTrills) ClearMeasureShapeData(r);
+  run.LineHalves.clear();
+}
+
+void HoldLineHalf(Run& run, LineHalf half) { run.LineHalves.push_back(std::move(half)); }
+
+namespace {
+
+// The halves of one kind and number in time order, when that order pairs
+// them all (see `PairLineHalves`), else none.
+std::optional<std::vector<LineHalf*>> InTimeOrder(const std::vector<LineHalf*>& halves) {
+  std::vector<LineHalf*> sorted = halves;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const LineHalf* a, const LineHalf* b) {
+    return std::tie(a->Time, a->Grace, a->Is) < std::tie(b->Time, b->Grace, b->Is);
+  });
+  bool open = halves.front()->Open();
+  for (const LineHalf* h : sorted) {
+    if (h->Is == LineHalf::Continue) continue;
+    if ((h->Is == LineHalf::Start) == open) return std::nullopt;
+    open = !open;
+  }
+  return sorted;
+}
+
+// The halves of one kind and number taken in the file's order.
+void TakeInFileOrder(const std::vector<LineHalf*>& halves) {
+  // The start open here (none before the first start of the measure, whose
+  // open start, if any, came earlier), and a stop that closed none.
+  const LineHalf* open = nullptr;
+  bool openBefore = halves.front()->Open();
+  LineHalf* waiting = nullptr;
+  auto closes = [](const LineHalf* start, const LineHalf* stop) { return !start || start->Time <= stop->Time; };
+  for (LineHalf* h : halves) {
+    if (h->Is == LineHalf::Continue) {
+      h->Take(false);
+    } else if (h->Is == LineHalf::Start) {
+      h->Take(false);
+      open = h;
+      openBefore = false;
+      if (waiting && closes(h, waiting)) {
+        waiting->Take(false);
+        waiting = nullptr;
+        open = nullptr;
+      }
+    } else if ((open || openBefore) && closes(open, h)) {
+      h->Take(false);
+      open = nullptr;
+      openBefore = false;
+    } else {
+      if (waiting) waiting->Take(true);
+      waiting = h;
+    }
+  }
+  if (waiting) waiting->Take(true);
+}
+
+}  // namespace
+
+void PairLineHalves(Run& run) {
+  std::vector<LineHalf> held;
+  held.swap(run.LineHalves);
+  // The halves of each kind and number, in the file's order; the kinds and
+  // numbers in the order the file first names them.
+  std::vector<std::vector<LineHalf*>> lines;
+  std::map<const void*, std::size_t> lineOf;
+  for (LineHalf& h : held) {
+    const auto [at, added] = lineOf.emplace(h.Line, lines.size());
+    if (added) lines.emplace_back();
+    lines[at->second].push_back(&h);
+  }
+  for (const std::vector<LineHalf*>& halves : lines) {
+    if (const auto sorted = InTimeOrder(halves)) {
+      for (LineHalf* h : *sorted) h->Take(false);
+    } else {
+      TakeInFileOrder(halves);
+    }
+  }
 }
 
 bool TrillLineOpen(Run& run, std::int16_t staff) { return TrillRecord(run, staff).ShapeType != 0; }

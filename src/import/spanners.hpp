@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dom/dom.hpp"
 #include "import/spanner_data.hpp"
@@ -49,25 +50,78 @@ T* PendingRecord(PendingTable<T>& table, std::int16_t number) {
 // is a subscript error.
 MeasureShapeData& TrillRecord(Run& run, std::int16_t staff);
 
-// Start and end of a part: every table free, one trill record per staff;
-// at the end every half still open is dropped (each was ended or logged by
-// `EndOpenMeasureShapes`, `EndOpenSlurs`, `EndOpenNoteheadShapes` and
-// `EndOpenTrillLines` before).
+// Start and end of a part: every table free, one trill record per staff,
+// no half held; at the end every half still open is dropped (each was
+// ended or logged by `EndOpenMeasureShapes`, `EndOpenSlurs`,
+// `EndOpenNoteheadShapes` and `EndOpenTrillLines` before).
 void BeginPartSpanners(Run& run, std::int16_t staves);
 void EndPartSpanners(Run& run);
+// A half of a line of the measure being loaded, held until
+// `PairLineHalves`.
+void HoldLineHalf(Run& run, LineHalf half);
+// The halves held since the last call, taken into their pending records,
+// one kind and number at a time. In time order (a stop before a start at
+// one place) whenever that order pairs them all: each stop closes a start
+// open at its time, and no start comes while one is open. A writer may put
+// a stop after the note it ends on, in that note's voice, and the next
+// start of its number on a hidden rest of a later voice, earlier in time;
+// or write two lines of one number that follow one another both stops
+// first. Otherwise in the file's order, where a stop closes the start open
+// at or before its time, or waits in its measure for a start at or before
+// it written later: a writer that numbers a line by its first end written
+// and frees the number at its second may have two lines of one number open
+// at once on two staves (a slur from the lower staff to the upper one
+// beside one on the upper staff), which only the file's order tells apart.
+void PairLineHalves(Run& run);
+// A half of a line on an entry (a slur's, a note-attached shape's) as read.
+struct EntryHalf {
+  bool start = false;
+  std::int16_t number = 0;
+  std::int16_t instrument = 0;
+  std::int16_t measure = 0;
+  std::int32_t entnum = 0;  // 0: on no entry
+  std::int32_t elldur = 0;
+  std::int32_t grace = LineHalf::kNotGrace;  // its entry's number on a grace note
+  std::string measureNumber;
+};
+// The start or stop fields of `r`, a slur's or note-attached shape's
+// record, from `h`.
+template <class Record>
+void PlaceStart(Record& r, const EntryHalf& h) {
+  r.StartInst = h.instrument;
+  r.StartMeas = h.measure;
+  r.StartEntnum = h.entnum;
+  r.StartElldur = h.elldur;
+  r.StartNumber = h.measureNumber;
+}
+template <class Record>
+void PlaceStop(Record& r, const EntryHalf& h) {
+  r.StopInst = h.instrument;
+  r.StopMeas = h.measure;
+  r.StopEntnum = h.entnum;
+  r.StopElldur = h.elldur;
+  r.StopNumber = h.measureNumber;
+}
+// Holds `h` for record `r`: `open` tells whether `r` holds an open start,
+// `take` takes the half into it (see `LineHalf`).
+template <class Record>
+void HoldEntryHalf(Run& run, const Record& r, const EntryHalf& h, std::function<bool()> open,
+                   std::function<void(bool lone)> take) {
+  HoldLineHalf(run, {&r, h.start ? LineHalf::Start : LineHalf::Stop, h.elldur, h.grace, std::move(open),
+                     std::move(take)});
+}
+
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
 // bracket still open ends at its last `continue`, or without one is
 // skipped; an octave shift still open ends with the part's last measure (its
-// notes were read shifted); a stop still waiting for its start is skipped.
-// Each is logged.
+// notes were read shifted). Each is logged.
 void EndOpenMeasureShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a slur whose stop never
-// came, or whose start never came, is skipped, and the log names the
-// measure of the half it has.
+// came is skipped, and the log names the measure of its start.
 void EndOpenSlurs(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a glissando, slide,
-// hammer-on or pull-off whose stop or start never came is skipped, and the
-// log names the measure of the half it has.
+// hammer-on or pull-off whose stop never came is skipped, and the log names
+// the measure of its start.
 void EndOpenNoteheadShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
 // (one on the part's last notes, with no note after it to end it) ends
@@ -110,19 +164,17 @@ std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPar
 // start nor a stop, and the real stop still ends it.
 inline bool Continues(const std::string& type) { return type == "continue"; }
 
-// A start at time `startTime` of measure `startMeas` comes at or before a
-// stop at `stopTime` of `stopMeas`: the stop can close it. Every kind of
-// line pairs its halves by this, whatever their order in the file.
-inline bool Closes(std::int16_t startMeas, std::int32_t startTime, std::int16_t stopMeas, std::int32_t stopTime) {
-  return startMeas < stopMeas || (startMeas == stopMeas && startTime <= stopTime);
-}
-
 // ---- Loaders -----------------------------------------------------------------
 
 // One `slur` of a note (slurs.cpp); `stem` is the note's stem text or the
 // entry's default stem direction.
 void LoadSlur(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
               const std::string& stem);
+// One `slur` of a whole-measure rest alone on its staff, at `position`: the
+// host holds no slur without an entry, so the half is left out, and its
+// other half is left out naming it.
+void LoadSlurWithoutEntry(Run& run, const dom::Node& element, XmlPart& part, std::int16_t staff,
+                          std::int32_t position, const std::string& why);
 // One half of a wedge, dashes, bracket, octave shift, trill mark with line
 // or wavy line (measure_shapes.cpp); `element` null ends the staff's trill
 // line. `detail`: the words before a dashes or bracket, the accidental mark

@@ -173,15 +173,17 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"import/other_programs/lines_continued_without_stop.xml",
        {{"directions",
          {"a wedge or dashes line without a stop ends at its last continue (the stop is the trip's own); a line "
-          "started with neither stop nor continue is left out, its words with it; each with a log line",
-          "^part 1 measure (2 staff 1: (dashes|wedge) stop at 2 extra|3 staff 1: (bracket start|dashes "
-          "start|words \"cresc\\.\") at 0 missing)$"}},
+          "started with neither stop nor continue is left out, with a log line, except its words, which stand "
+          "alone on a line of no length (whose stop is the trip's own)",
+          "^part 1 measure (2 staff 1: (dashes|wedge) stop at 2 extra|3 staff 1: (bracket start at 0 missing|dashes "
+          "stop at 0 extra))$"}},
         {"lines",
          {"a wedge or dashes line without a stop ends at its last continue; a line started with neither stop nor "
-          "continue is left out; each with a log line",
+          "continue is left out, except its words, which stand alone on a line of no length; each with a log line",
           "^part 1: ((dashes|wedge crescendo) from measure 1 at 0 staff 1 without a stop, got \\S+( crescendo)? "
-          "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|(bracket|dashes) from measure 3 at 0 staff 1 "
-          "without a stop missing)$"}}}},
+          "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|dashes from measure 3 at 0 staff 1 without a stop, "
+          "got dashes from measure 3 at 0 staff 1 to measure 3 at 0 staff 1|bracket dashed from measure 3 at 0 "
+          "staff 1 without a stop missing)$"}}}},
       {"import/other_programs/rests_of_a_tuplet_share.xml",
        {{"marks",
          {"a rest lasting a tuplet's share of its type without a time modification is held as a tuplet of its "
@@ -194,6 +196,17 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "
           "measure where it starts",
           "^part 1: slur from measure [13] at [02] staff 1 without a stop missing$"}}}},
+      {"import/other_programs/slurs_on_rests.xml",
+       {{"lines",
+         {"a slur that starts on a whole-measure rest alone on its staff (no entry of the host, which holds no "
+          "mark without one) is left out, with a log line at each end",
+          "^part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing$"}}}},
+      {"import/other_programs/bracket_lines_with_words.xml",
+       {{"directions",
+         {"a dashed bracket without hooks is the host's dashes line (the custom-line vocabulary names both "
+          "\"dashes\"): it comes back as dashes, with its words",
+          "^part 1 measure 5 staff 1: (bracket (start at 0|stop at 4) missing|dashes (start at 0|stop at 4) "
+          "extra)$"}}}},
       {"import/spanners.xml",
        {{"lines",
          {"slur 3 starts twice before its stop: the first start is left out, with a warning and a log line",

@@ -8,8 +8,10 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/document_file.hpp"
@@ -80,6 +82,21 @@ class Spanners : public test::ImportTest {
     ASSERT_TRUE(written);
     EXPECT_EQ(notes, "");
     EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  }
+  // The score at `path`, imported before, exported again: every note comes
+  // back (checked), the written spanners pair, and the answer is the
+  // written score with how its lines differ from the source's ("" none).
+  std::pair<std::optional<dom::Document>, std::string> lineTrip(const std::string& path) {
+    const std::string source = fileText(path);
+    auto [written, notes] = exportAndCompareNotes(source);
+    EXPECT_EQ(notes, "");
+    if (!written) return {std::nullopt, "no score written"};
+    EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+    dom::Document expected = dom::Document::create();
+    expected.validateOnParse = false;
+    if (!expected.loadXML(source)) return {std::nullopt, "the source does not load"};
+    std::string lines = testing_support::CompareLines(expected.documentElement(), written->documentElement());
+    return {std::move(written), std::move(lines)};
   }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
@@ -194,9 +211,9 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   const Outcome o = load(test::kImportData + "/spanners.xml", 2001);
   ASSERT_FALSE(o.error) << o.error->description();
   const std::string s = shapes();
-  EXPECT_NE(s.find("CenterShape 5 1 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+  EXPECT_NE(s.find("CenterShape 6 1 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
-  EXPECT_NE(s.find("CenterShape 5 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
+  EXPECT_NE(s.find("CenterShape 6 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
   EXPECT_NE(s.find("CenterShape 8 1\n"), std::string::npos) << s;
   // Slur 2 runs under its notes: the height is negative.
@@ -304,24 +321,28 @@ TEST_F(Spanners, ContinueKeepsEveryMeasureShapeOpen) {
 
 // Lines a program continues and never stops: a wedge or dashes line ends at
 // its last `continue` (the dashes also where a new start of its number
-// comes); one with neither stop nor continue is skipped, and with it the
-// words it carries. The log names each, the words too.
+// comes); one with neither stop nor continue is skipped, but the words it
+// carries are not lost with it: they stand where they are written, on a
+// line of no length. The log names each, the words too.
 TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
   const Outcome o = load(test::kImportData + "/other_programs/lines_continued_without_stop.xml");
   ASSERT_FALSE(o.error) << o.error->description();
   const std::vector<std::string> shapes = records("SmartShape");
-  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(shapes.size(), 3u);
   std::string ends;
   for (const std::string& shape : shapes) ends += shape.substr(shape.find("StartInst")) + "\n";
-  // The dashes end when their number starts again, the wedge with the part.
+  // The dashes end when their number starts again, the wedge with the part;
+  // "cresc." where it starts.
   EXPECT_EQ(ends,
             "StartInst=1 StartMeas=1 StartEndPtY=36 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=36 "
             "SsLineStyleID=5\n"
-            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n");
+            "StartInst=1 StartMeas=1 StartEndPtY=-180 StopInst=1 StopMeas=2 StopEntryEdu=2048 StopEndPtY=-180\n"
+            "StartInst=1 StartMeas=3 StartEndPtY=36 StopInst=1 StopMeas=3 StopEndPtY=36 SsLineStyleID=5\n");
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 1, measure 2: the dashes line begun in measure 1 has no stop: it ends at its last continue",
                      "Part 1, measure 2: the wedge begun in measure 1 has no stop: it ends at its last continue",
-                     "Skipped dashes and its words \"cresc.\" in part 1, measure 3: its start has no stop",
+                     "Part 1, measure 3: the dashes line begun in measure 3 has no stop: its words \"cresc.\" stand "
+                     "alone, on a line of no length",
                      "Skipped bracket in part 1, measure 3: its start has no stop"}));
 }
 
@@ -355,25 +376,132 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
   EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
                                              "3 1/1/0-1/1/2048",       // the crescendo
-                                             "1 1/1/1-1/1/2",          // the half to the first quarter
                                              "2 1/1/2048-1/1/4096",    // the diminuendo
-                                             "29 1/1/2048-1/1/4096",   // "rit." and its dashes
-                                             "0 2/1/6-1/1/3"}));       // from the lower staff's C
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
+                                             "1 1/1/1-1/1/2",          // the half to the first quarter
+                                             "0 2/1/6-1/1/3",          // from the lower staff's C
+                                             "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
+// Lines of one number that follow one another, numbered by time: a stop
+// of voice 1 written after its last note does not close the line still open
+// from the measure before, which voice 2 stops on beat 3 where the next
+// starts; two stops before two starts, and a note that starts a slur before
+// it ends the last, pair the same. Every line comes back whole, without a
+// log line, and the trip keeps them.
+TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/lines_of_one_number_in_time_order.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_TRUE(boxes->calls().empty());
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
+                                             "4 1/2/2048-1/2/4096",  // the 8vb, from there
+                                             "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
+                                             "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+                                             "3 1/3/0-1/3/1024",     // measure 3's crescendo
+                                             "2 1/3/2048-1/3/4096",  // and diminuendo
+                                             "0 2/3/21-2/3/23",      // the slurs of the lower staff
+                                             "0 2/3/23-2/3/24"}));
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
+// Slurs that start or end on rests, as MuseScore writes them: the host
+// anchors a slur on a rest's entry, and the export writes the slur on the
+// rest again, a hidden rest as a rest not printed. A whole-measure rest
+// alone on its staff is no entry: its slur is left out, and the log names
+// both ends with the reason.
+TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/slurs_on_rests.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped slur in part 1, measure 4: the whole-measure rest alone on its staff is no entry of "
+                     "the host, which holds no such mark without one",
+                     "Skipped slur in part 1, measure 5: its start stands on a whole-measure rest alone on its "
+                     "staff, which is no entry of the host"}));
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
+                                             "1 1/1/4-1/2/6",     // to the hidden rest
+                                             "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
+  const auto [written, lines] = lineTrip(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+  EXPECT_EQ(written->selectNodes("//note[rest]/notations/slur").length(), 3);
+  EXPECT_EQ(written->selectNodes("//note[@print-object='no'][rest]/notations/slur").length(), 2);
+  EXPECT_EQ(lines, "part 1: slur from measure 4 at 0 staff 1 to measure 5 at 0 staff 1 missing\n");
+}
+
+// Brackets with words, as MuseScore writes them: each comes back with its
+// words and its line type (the host holds each as a custom line), a dashed
+// one without hooks as the host's dashes line. A bracket whose file gives
+// no hook keeps its line, without one, and its words.
+TEST_F(Spanners, BracketLinesComeBackWithTheirLineTypeAndWords) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/bracket_lines_with_words.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const auto [written, lines] = lineTrip(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(lines, "");
+  const struct {
+    const char* path;
+    long count;
+  } kept[] = {
+      {"//part[@id='P1']//direction[direction-type/words='animez un peu']/direction-type/"
+       "bracket[@type='start'][@line-type='dotted']", 1},
+      {"//part[@id='P2']//direction[direction-type/words='animez un peu']/direction-type/"
+       "bracket[@type='start'][@line-type='wavy']", 1},
+      {"//part[@id='P2']//bracket[@type='stop'][@line-end='down']", 2},
+      {"//part[@id='P1']//direction[direction-type/words='rall.']/direction-type/dashes[@type='start']", 1},
+      {"//part[@id='P2']//direction[direction-type/words='rall.']/direction-type/"
+       "bracket[@type='start'][@line-type='dashed']", 1},
+      {"//wavy-line", 0},
+  };
+  for (const auto& k : kept) EXPECT_EQ(written->selectNodes(k.path).length(), k.count) << k.path;
+
+  const Outcome unhooked = loadText(OnePart(
+      Measure(1,
+              "<direction><direction-type><words>stretto</words></direction-type><direction-type>"
+              "<bracket type=\"start\" line-type=\"dotted\"/></direction-type></direction>" +
+                  Note() + Note() + Direction("<bracket type=\"stop\"/>") + Note() + Note(),
+              true)));
+  ASSERT_FALSE(unhooked.error) << unhooked.error->description();
+  EXPECT_EQ(records("SmartShape").size(), 1u);
+  const std::optional<dom::Document> again = exportAgain();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->selectNodes("//direction[direction-type/words='stretto']/direction-type/"
+                               "bracket[@line-type='dotted'][@line-end='none']").length(),
+            1);
+
+  // A wavy one without hooks or words is the host's plain wavy line, which
+  // the host also draws a trill's extension with: the log says how it comes
+  // back.
+  log.clear();
+  const Outcome plain = loadText(OnePart(Measure(
+      1,
+      Direction("<bracket type=\"start\" line-type=\"wavy\" line-end=\"none\"/>") + Note() + Note() +
+          Direction("<bracket type=\"stop\" line-end=\"none\"/>") + Note() + Note(),
+      true)));
+  ASSERT_FALSE(plain.error) << plain.error->description();
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the wavy bracket without hooks or words is the host's "
+                                          "plain wavy line: it comes back as a wavy line over the notes"});
+  const std::optional<dom::Document> wavy = exportAgain();
+  ASSERT_TRUE(wavy);
+  EXPECT_EQ(wavy->selectNodes("//ornaments/wavy-line[@type='start']").length(), 1);
 }
 
 // A stop of a wedge, dashes line, bracket or octave shift closes the start
-// of its number at or before its time, read before or after it: one in an
-// earlier voice waits for a start in a later one; one earlier than every
-// start, or in a measure before it, closes nothing and is left out.
+// of its number open at its time, read before or after it: one in an
+// earlier voice closes a start in a later one, and a line open from the
+// measure before is closed by the stop at its time, not by the next line's
+// stop written first; one earlier than every start, or in a measure before
+// it, closes nothing and is left out.
 TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
   const struct {
     const char *kind, *start, *stop, *type;
@@ -407,6 +535,12 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
              Measure(2, start + Note() + Note() + Note() + Note() + stop),
          {t + " 1/2/0-1/2/4096"},
          {skipped}},
+        {"a line open from the measure before, the next stopped first in voice 1",
+         Measure(1, Note() + Note() + start + Note() + Note(), true) +
+             Measure(2, Note() + Note() + Note() + Note() + stop + kBackup + HiddenRest(2) + stop + start +
+                            HiddenRest(2)),
+         {t + " 1/1/2048-1/2/2048", t + " 1/2/2048-1/2/4096"},
+         {}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -421,10 +555,10 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
   }
 }
 
-// A slur's stop closes the open start of its number at or before its note;
-// one that closes none waits for a start at or before it, and the next
-// slur of its number may run meanwhile. A stop earlier than every start of
-// its number closes nothing: both halves are left out, each with a log line.
+// A slur's stop closes the open start of its number at its note, whichever
+// voice is read first, and the next slur of its number may follow it,
+// written before it. A stop earlier than every start of its number closes
+// nothing: both halves are left out, each with a log line.
 TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
   const std::string start = "<slur type=\"start\"/>", stop = "<slur type=\"stop\"/>";
   const struct {
@@ -437,15 +571,15 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
        Note() + Note() + Note() + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
        {"15 1/1/5-1/1/4"},
        {}},
-      {"a stop waiting while the next slur of its number runs",
+      {"the next slur of its number written before the first's start",
        Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() + Voice2(),
-       {"15 1/1/3-1/1/4", "15 1/1/5-1/1/2"},
+       {"15 1/1/5-1/1/2", "15 1/1/3-1/1/4"},
        {}},
       {"a stop earlier than the start",
        Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
        {},
-       {"Skipped slur in part 1, measure 1: its start has no stop",
-        "Skipped slur in part 1, measure 1: its stop has no start"}},
+       {"Skipped slur in part 1, measure 1: its stop has no start",
+        "Skipped slur in part 1, measure 1: its start has no stop"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,10 +594,9 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
 }
 
 // A glissando's, slide's, hammer-on's or pull-off's stop closes the open
-// start of its kind and number at or before its note, whichever is read
-// first; one that closes none waits in its measure for a start at or before
-// it. A half that never finds its other half is left out with a log line
-// naming the measure of the half it has.
+// start of its kind and number at its note, whichever is read first. A half
+// that never finds its other half is left out with a log line naming the
+// measure of the half it has.
 TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
   const struct {
     const char *kind, *type;
@@ -489,18 +622,18 @@ TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
                  true),
          {t + " 1/1/5-1/1/4"},
          {}},
-        {"a stop waiting while the next one of its number runs",
+        {"the next one of its number written before the first's start",
          Measure(1,
                  Note() + Note(stop) + Note(start) + Note(stop) + kBackup + Voice2(start) + Voice2() + Voice2() +
                      Voice2(),
                  true),
-         {t + " 1/1/3-1/1/4", t + " 1/1/5-1/1/2"},
+         {t + " 1/1/5-1/1/2", t + " 1/1/3-1/1/4"},
          {}},
         {"a stop earlier than the start",
          Measure(1, Note() + Note(stop) + Note() + Note() + kBackup + Voice2() + Voice2() + Voice2(start) + Voice2(),
                  true),
          {},
-         {skipped + "1: its start has no stop", skipped + "1: its stop has no start"}},
+         {skipped + "1: its stop has no start", skipped + "1: its start has no stop"}},
         {"a stop waiting in a measure before its start, and a start that never stops",
          Measure(1, Note() + Note() + Note() + Note(stop), true) + Measure(2, Note(start) + Note() + Note() + Note()),
          {},
@@ -530,17 +663,9 @@ TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
   for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
   EXPECT_EQ(spans, (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
                                              "25 2/1/5-1/1/3",     // from the lower staff's G2
-                                             "25 1/2/9-1/2/10",    // voice 1's own
-                                             "25 1/2/11-1/2/8"})); // from voice 2's F4
-  const std::string source = fileText(path);
-  const auto [written, notes] = exportAndCompareNotes(source);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  dom::Document expected = dom::Document::create();
-  expected.validateOnParse = false;
-  ASSERT_TRUE(expected.loadXML(source));
-  EXPECT_EQ(testing_support::CompareLines(expected.documentElement(), written->documentElement()), "");
-  EXPECT_EQ(testing_support::spannerPairsError(*written), "");
+                                             "25 1/2/11-1/2/8",    // from voice 2's F4
+                                             "25 1/2/9-1/2/10"})); // voice 1's own
+  EXPECT_EQ(lineTrip(path).second, "");
 }
 
 // An octave shift without a stop shifts the notes after it to the end of

@@ -3,7 +3,8 @@
 // every slur, glissando, slide, hammer-on, pull-off, wedge, dashes line,
 // bracket, octave shift and pedal line, paired as a reader pairs its start
 // and stop (`PairSpanners`, spanner_pairs.hpp), with what it opens (a
-// crescendo or diminuendo, an octave shift's direction and size), the
+// crescendo or diminuendo, an octave shift's direction and size, a
+// bracket's line type), the
 // measure, time and staff of its start and of its stop. A line that loses
 // an end, comes back with its ends swapped or joins a start to another
 // line's stop shows, which the directions, compared each on its own, do
@@ -46,9 +47,14 @@ inline std::string Text(const SpannerLine& line) {
   return line.start->what + " from " + End(*line.start) + (line.stop ? " to " + End(*line.stop) : " without a stop");
 }
 
-// What the line is, for matching: what its start opens, or its stop alone.
+// What the line is, for matching: what its start opens (a bracket with its
+// line type), or its stop alone. A dashed bracket without hooks is the
+// host's dashes line, which comes back as `dashes`.
 inline std::string Kind(const SpannerLine& line) {
-  return line.start ? line.start->what : line.stop->element + " stop without a start";
+  if (!line.start) return line.stop->element + " stop without a start";
+  if (line.start->what == "bracket dashed" && line.start->end == "none" && line.stop && line.stop->end == "none")
+    return "dashes";
+  return line.start->what;
 }
 
 inline bool SameEnd(const std::optional<SpannerHalf>& x, const std::optional<SpannerHalf>& y) {

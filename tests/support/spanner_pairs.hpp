@@ -6,11 +6,13 @@
 // each where it stands: its measure and its time (a direction at its place
 // in the note stream plus its `offset`, a note's marks at the note's start).
 // `PairSpanners` pairs them by element and number (a half without a
-// `number` is number 1): a stop closes the open start of its number at or
-// before its time; a stop that closes none waits in its measure for a start
-// at or before it, which a writer may put in a later voice or staff (a
-// slur from the lower staff to the upper one is written stop first). So the
-// halves pair in the file's order wherever their times allow it.
+// `number` is number 1), one measure at a time, as the import does: in time
+// order (at one time a grace note's halves first, then a stop before a
+// start) wherever that order pairs them all, each stop closing a start open
+// at its time; otherwise in the file's order, where a stop closes the open
+// start of its number at or before its time, or waits in its measure for a
+// start at or before it, which a writer may put in a later voice or staff
+// (a slur from the lower staff to the upper one is written stop first).
 //
 // `spannerPairsError` answers "" or the first complaint: within each part,
 // a numbered start whose number starts again before its stop, or that
@@ -22,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,13 +37,16 @@ struct SpannerHalf {
   std::string number;   // "1" when absent
   bool start = false;
   bool numbered = false;      // the element carries a `number`
-  std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8", "slur"
+  std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8",
+                              // "bracket dotted" (a solid one "bracket"), "slur"
+  std::string end;            // a bracket's `line-end`
   int measure = 0;            // position of the measure in the part, from 1
   std::string measureNumber;  // its number attribute
   double time = 0;            // quarters from the measure's start
   double tolerance = 0;       // how finely the written part can say the time, in quarters
   std::string staff;          // "1" when absent
   std::size_t order = 0;      // its place among the part's halves
+  bool grace = false;         // on a grace note
 };
 
 namespace spanner_detail {
@@ -78,6 +84,7 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.numbered = e.getAttribute("number").has_value();
   h.number = e.getAttribute("number").value_or("1");
   h.what = name;
+  h.end = e.getAttribute("line-end").value_or("");
   if (type == "stop") return h;
   const bool opens = name == "wedge"          ? type == "crescendo" || type == "diminuendo"
                      : name == "octave-shift" ? type == "up" || type == "down"
@@ -86,6 +93,8 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.start = true;
   if (name == "wedge") h.what += " " + type;
   if (name == "octave-shift") h.what += " " + type + " " + e.getAttribute("size").value_or("8");
+  if (const std::string line = e.getAttribute("line-type").value_or("solid"); name == "bracket" && line != "solid")
+    h.what += " " + line;
   return h;
 }
 
@@ -102,9 +111,10 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
     ++index;
     double cursor = 0;  // in divisions
     double noteStart = 0;
-    auto add = [&](const dom::Node& e, const std::string& staff, double at) {
+    auto add = [&](const dom::Node& e, const std::string& staff, double at, bool grace = false) {
       std::optional<SpannerHalf> h = spanner_detail::HalfOf(e);
       if (!h) return;
+      h->grace = grace;
       h->measure = index;
       h->measureNumber = measure.getAttribute("number").value_or("?");
       h->time = at / divisions;
@@ -134,7 +144,7 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
         if (!spanner_detail::Child(n, "chord")) noteStart = cursor;
         for (const dom::Node& e : n.selectNodes("notations/slur | notations/glissando | notations/slide | "
                                                 "notations/technical/hammer-on | notations/technical/pull-off"))
-          add(e, ChildText(n, "staff", "1"), noteStart);
+          add(e, ChildText(n, "staff", "1"), noteStart, static_cast<bool>(spanner_detail::Child(n, "grace")));
         if (!spanner_detail::Child(n, "chord") && !spanner_detail::Child(n, "grace")) cursor += duration;
       }
     }
@@ -149,46 +159,98 @@ struct SpannerLine {
   std::optional<SpannerHalf> replacedBy;
 };
 
+namespace spanner_detail {
+
+struct Pending {
+  std::optional<SpannerHalf> open, waiting;
+};
+
+inline bool Closes(const SpannerHalf& start, const SpannerHalf& stop) {
+  return start.measure < stop.measure ||
+         (start.measure == stop.measure && start.time <= stop.time + std::max(start.tolerance, stop.tolerance));
+}
+
+// The halves of one element and number in one measure, in time order, when
+// that order pairs them all from `p`; else none.
+inline std::optional<std::vector<const SpannerHalf*>> InTimeOrder(const std::vector<const SpannerHalf*>& halves,
+                                                                  const Pending& p) {
+  std::vector<const SpannerHalf*> sorted = halves;
+  auto key = [](const SpannerHalf* h) {
+    return std::make_tuple(h->time, h->grace ? 0 : 1, h->grace ? h->order : 0, h->start ? 1 : 0);
+  };
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const SpannerHalf* a, const SpannerHalf* b) { return key(a) < key(b); });
+  bool open = p.open.has_value();
+  for (const SpannerHalf* h : sorted) {
+    if (h->start == open) return std::nullopt;
+    open = !open;
+  }
+  return sorted;
+}
+
+}  // namespace spanner_detail
+
 // The halves of one part, in document order, paired (see above): complete
 // lines in the order they were completed, each half left alone once no
 // later half can complete it.
 inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& halves) {
-  struct Pending {
-    std::optional<SpannerHalf> open, waiting;
-  };
-  std::map<std::pair<std::string, std::string>, Pending> pending;  // (element, number)
+  using spanner_detail::Closes;
+  using Key = std::pair<std::string, std::string>;  // (element, number)
+  std::map<Key, spanner_detail::Pending> pending;
   std::vector<SpannerLine> lines;
-  auto closes = [](const SpannerHalf& start, const SpannerHalf& stop) {
-    return start.measure < stop.measure ||
-           (start.measure == stop.measure && start.time <= stop.time + std::max(start.tolerance, stop.tolerance));
-  };
-  for (const SpannerHalf& h : halves) {
-    Pending& p = pending[{h.element, h.number}];
-    // A stop waits only in its own measure.
-    if (p.waiting && p.waiting->measure != h.measure) {
-      lines.push_back({std::nullopt, p.waiting, std::nullopt});
-      p.waiting.reset();
-    }
+  // One element and number in the file's order.
+  auto inFileOrder = [&](spanner_detail::Pending& p, const SpannerHalf& h) {
     if (h.start) {
       if (p.open) lines.push_back({p.open, std::nullopt, h});
       p.open = h;
-      if (p.waiting && closes(h, *p.waiting)) {
+      if (p.waiting && Closes(h, *p.waiting)) {
         lines.push_back({h, p.waiting, std::nullopt});
         p.waiting.reset();
         p.open.reset();
       }
-    } else if (p.open && closes(*p.open, h)) {
+    } else if (p.open && Closes(*p.open, h)) {
       lines.push_back({p.open, h, std::nullopt});
       p.open.reset();
     } else {
       if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
       p.waiting = h;
     }
+  };
+  for (std::size_t from = 0; from < halves.size();) {
+    // One measure's halves by element and number, in the order the file
+    // first names them.
+    std::size_t to = from;
+    std::vector<Key> keys;
+    std::map<Key, std::vector<const SpannerHalf*>> byKey;
+    for (; to < halves.size() && halves[to].measure == halves[from].measure; ++to) {
+      const Key key{halves[to].element, halves[to].number};
+      auto& group = byKey[key];
+      if (group.empty()) keys.push_back(key);
+      group.push_back(&halves[to]);
+    }
+    for (const Key& key : keys) {
+      spanner_detail::Pending& p = pending[key];
+      const std::vector<const SpannerHalf*>& group = byKey[key];
+      if (const auto sorted = spanner_detail::InTimeOrder(group, p)) {
+        for (const SpannerHalf* h : *sorted) {
+          if (h->start) {
+            p.open = *h;
+          } else {
+            lines.push_back({p.open, *h, std::nullopt});
+            p.open.reset();
+          }
+        }
+        continue;
+      }
+      for (const SpannerHalf* h : group) inFileOrder(p, *h);
+      // A stop waits only in its own measure.
+      if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+      p.waiting.reset();
+    }
+    from = to;
   }
-  for (auto& [key, p] : pending) {
+  for (auto& [key, p] : pending)
     if (p.open) lines.push_back({p.open, std::nullopt, std::nullopt});
-    if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
-  }
   return lines;
 }
 
