@@ -62,10 +62,15 @@ class EntryWriter {
     // syllable or under marks: there it is a rest not printed, which carries
     // the tuplet's ratio and bracket ends, the syllable, its fermata and
     // breath mark, or the notations of lines that start or stop there (a
-    // `forward` can carry none, and they would move to another note).
+    // `forward` can carry none, and they would move to another note). The
+    // hidden rest of a whole layer, where the file wrote a rest (not a
+    // `forward`), is a rest not printed too: the rest of a voice hidden for
+    // the measure, as the file wrote it.
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet = (flags_ & ef::TupletStart) || (xef_ & xef::InTuplet);
-    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || marked_;
+    const bool wholeLayer =
+        frame_.NumEntries() == 1 && ((flags_ & ef::FloatingRest) || entry_.NumNotes() >= 1);
+    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || marked_ || wholeLayer;
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();
