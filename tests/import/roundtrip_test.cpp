@@ -181,6 +181,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: ((dashes|wedge crescendo) from measure 1 at 0 staff 1 without a stop, got \\S+( crescendo)? "
           "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|(bracket|dashes) from measure 3 at 0 staff 1 "
           "without a stop missing)$"}}}},
+      {"import/other_programs/voice_resting_on_two_staves.xml",
+       {{"notes",
+         {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "
+          "of its rests in each: the host's voices are the layers of one staff, so it comes back as a voice of each "
+          "staff, every note and rest where it was",
+          "^part [12] measure [3-6] note \\d: expected (\\S+ \\S+) voice \\d staff ([12]), got \\1 voice \\d staff "
+          "\\2$"}}}},
       {"import/other_programs/slur_without_stop.xml",
        {{"lines",
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "
