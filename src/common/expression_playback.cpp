@@ -113,8 +113,13 @@ std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
 
 bool HoldsNotesAlone(const dom::Node& noteOrForward) {
   if (!noteOrForward.isElement("note")) return noteOrForward.isElement("forward");
+  // A rest not printed is time passing, as a forward is: alone on its staff
+  // it keeps the staff from showing a whole-measure rest.
+  const bool hidden = noteOrForward.getAttribute("print-object").value_or("") == "no";
   for (const dom::Node& g : noteOrForward.children())
-    if (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type")) return true;
+    if (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type") ||
+        (hidden && g.isElement("duration")))
+      return true;
   return false;
 }
 

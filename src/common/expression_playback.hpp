@@ -41,8 +41,9 @@ dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, s
 std::int16_t DefaultYPosition(const dom::Node& directionType, std::string_view placement);
 
 // Whether a note or forward makes the staff it stands on hold notes by
-// itself: a forward, or a note with a pitch, an unpitched display or a type
-// (a lone rest without a type is no more than an empty staff).
+// itself: a forward, a note with a pitch, an unpitched display or a type, or
+// a rest not printed that lasts (a lone printed rest without a type is no
+// more than an empty staff).
 bool HoldsNotesAlone(const dom::Node& noteOrForward);
 
 // present[s - 1] tells whether staff s of the measure holds notes; `present`

@@ -64,11 +64,16 @@ class EntryWriter {
     // breath mark, a slur's end, or the notations of lines that start or
     // stop there (a `forward` can carry none, and they would move to another
     // note). A tuplet of its own value changes no time and carries nothing.
+    // The hidden rest of a whole layer, where the file wrote a rest (not a
+    // `forward`), is a rest not printed too: the rest of a voice hidden for
+    // the measure, as the file wrote it.
     const bool hiddenRest = (flags_ & ef::Hidden) && !note;
     const bool inTuplet =
         (xef_ & xef::InTuplet) || ((flags_ & ef::TupletStart) && (!hiddenRest || TupletChangesTime(entry_)));
-    const bool carries =
-        inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || (xef_ & xef::SmartShapes) || marked_;
+    const bool wholeLayer =
+        frame_.NumEntries() == 1 && ((flags_ & ef::FloatingRest) || entry_.NumNotes() >= 1);
+    const bool carries = inTuplet || (flags_ & (ef::Lyric | ef::Articulations)) || (xef_ & xef::SmartShapes) ||
+                         marked_ || wholeLayer;
     dom::Node result;
     if ((hiddenRest && !carries) || (note && entry_.NumNotes() == 0)) {
       result = Forward();

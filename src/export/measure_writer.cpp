@@ -564,6 +564,9 @@ dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int1
     const std::int16_t instrument = FxSlotToInst(slot, 0);
     duration = FxGetMeasureDuration(instrument, part.Measure());
     dom::Node note = NewElement(run.Score(), "note");
+    // A staff that hides its rests (a tablature staff) shows no measure rest.
+    if (const Run::StaffDisplay* display = run.DisplayOf(staff); display && !display->RestsShown)
+      note.setAttribute("print-object", "no");
     AppendElement(note, "rest");
     AppendElement(note, "duration", std::to_string(duration));
     const std::int16_t voice = VoiceNumber(part.Layers(staff), false, staff);

@@ -6,15 +6,18 @@
 // the layer that ended latest before it, with the gap closed by a hidden rest
 // (the backup event itself) when the first note arrives.
 //
-// By voice: each voice number keeps one staff and layer (the part's map, or
-// the next free layer of its staff in order of appearance, its staff being
-// the one that holds most of its notes in the part); gaps in a voice
-// are closed by filler events; a voice that would start before the end of
-// what its layer holds gives the placement up.
+// By voice: each voice number keeps one staff and layer for the measure (the
+// part's map where the voice lives on its map's staff here, or the next free
+// layer of its staff in order of appearance). A voice lives where its rests
+// and forwards of the measure stand, else on its staff in the part, and its
+// notes on another staff are shown across from there; gaps in a voice are
+// closed by filler events; a voice that would start before the end of what
+// its layer holds gives the placement up.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,8 @@ struct XmlEvents::Walk {
   std::int32_t prevStart = 0;
   std::string overflow;
   bool midLayerDivisions = false;
+  // Placed by voice: the layers of each staff a voice holds in the measure.
+  std::vector<std::array<bool, 4>> taken;
 
   // The end of a layer of a staff; null for layer 4 or a staff outside the part.
   std::int32_t* position(std::int16_t staff, std::int16_t layer) {
@@ -171,6 +176,12 @@ struct XmlEvents::Walk {
     }
     ev.NewEntry(true);
     events.AddEntryCount(ev.Staff(), ev.Layer(), visible);
+    // The host shows a rest on the staff of its layer, never across.
+    if (ev.DisplayStaff() != ev.Staff() && model::hasChild(e, "rest"))
+      events.held_.push_back("a rest written on staff " + std::to_string(ev.DisplayStaff()) +
+                             " is shown on staff " + std::to_string(ev.Staff()) +
+                             ", where its voice or run is placed in this measure; the host shows no rest across "
+                             "staves");
     const dom::Node type = model::childElement(e, "type");
     const std::int16_t typed =
         type ? GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))) : std::int16_t{0};
@@ -299,6 +310,9 @@ struct XmlEvents::Walk {
   }
 
   // Placement by voice (beside AssignByVoice).
+  std::vector<std::int16_t> voiceStaves(const dom::Node& measure, std::int16_t maxVoices);
+  std::int16_t freeLayer(std::int16_t staff) const;
+  void hideStavesWithoutVoice(const std::vector<bool>& shown);
   void placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord, bool fixed);
   std::shared_ptr<XmlEvent> closeVoiceGap(const std::shared_ptr<XmlEvent>& ev, const dom::Node& e, std::int32_t at,
                                           std::int32_t running);
@@ -480,8 +494,10 @@ struct Place {
 };
 
 // The places of the voices the part has already assigned (index: voice),
-// with the layers they open.
-std::vector<Place> AssignedVoices(XmlPart& part, std::int16_t staves) {
+// with the layers they open. A voice that lives on another staff in this
+// measure (`lives`, index: voice) is placed as one the map does not hold.
+std::vector<Place> AssignedVoices(XmlPart& part, std::int16_t staves, const std::vector<std::int16_t>& lives,
+                                  std::vector<std::array<bool, 4>>& taken) {
   const std::int16_t maxVoices = part.MaxVoices();
   std::vector<Place> map(static_cast<std::size_t>(maxVoices) + 1);
   if (!part.VoicesAssigned()) return map;
@@ -491,16 +507,107 @@ std::vector<Place> AssignedVoices(XmlPart& part, std::int16_t staves) {
     if (staff < 1 || staff > staves)
       Fail(answers::Code(0x80040505), "Voice " + std::to_string(v) + " has staff " + std::to_string(staff) +
                                  " when max staves = " + std::to_string(staves));
-    map[static_cast<std::size_t>(v)] = {staff, part.VoiceLayer(v)};
-    part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(part.VoiceLayer(v) + 1)));
+    const std::int16_t layer = part.VoiceLayer(v);
+    part.Layers(staff, std::max<std::int16_t>(part.Layers(staff), static_cast<std::int16_t>(layer + 1)));
+    const std::int16_t here = lives[static_cast<std::size_t>(v)];
+    if (here != 0 && here != staff) continue;
+    map[static_cast<std::size_t>(v)] = {staff, layer};
+    if (here != 0 && layer >= 0 && layer <= 3)
+      taken[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)] = true;
   }
   return map;
 }
 
+// The number a child's text gives as the walk reads it, when it lies in
+// 1..high; else 0 (the walk then refuses the element or gives up).
+std::int16_t NumberIn(const dom::Node& child, std::int16_t high) {
+  if (!child) return 0;
+  const std::optional<std::int32_t> v = rt::int32Of(child.text());
+  return v && *v >= 1 && *v <= high ? static_cast<std::int16_t>(*v) : std::int16_t{0};
+}
+
 }  // namespace
 
-// The display staff the element names; the staff and slot too unless its
-// voice has fixed them (a chord note stays on the staff before it).
+// Where each voice of the measure lives in it (index: voice; 0 for a voice
+// the measure does not hold). The host shows a rest on the staff of its
+// layer, so a voice lives where most of its rests and forwards of the
+// measure stand (its staff in the part wins a tie), whatever it does in
+// other measures; a voice that only plays here lives on its staff in the
+// part, and its notes on another staff are shown across from there. A note
+// or rest that names no staff stands on staff 1. The staff of a voice that
+// makes entries holds notes for the whole measure, so a whole-measure rest
+// of another voice alone there is kept as an entry beside it.
+std::vector<std::int16_t> XmlEvents::Walk::voiceStaves(const dom::Node& measure, std::int16_t maxVoices) {
+  const auto voices = static_cast<std::size_t>(maxVoices) + 1;
+  std::vector<std::vector<std::int32_t>> silent(voices);  // [voice][staff - 1], sized once it rests
+  std::vector<bool> present(voices, false);
+  std::vector<bool> makesEntries(voices, false);
+  for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
+    const bool isNote = e.isElement("note");
+    if ((!isNote && !e.isElement("forward")) || (isNote && model::hasChild(e, "chord"))) continue;
+    const std::int16_t voice = NumberIn(model::childElement(e, "voice"), maxVoices);
+    if (voice == 0) continue;
+    const auto v = static_cast<std::size_t>(voice);
+    const dom::Node staffChild = model::childElement(e, "staff");
+    const std::int16_t staff = staffChild ? NumberIn(staffChild, staves) : static_cast<std::int16_t>(isNote ? 1 : 0);
+    present[v] = true;
+    if (HoldsNotesAlone(e) || holds(staff)) makesEntries[v] = true;
+    if (staff == 0 || (isNote && !model::hasChild(e, "rest"))) continue;
+    if (silent[v].empty()) silent[v].assign(static_cast<std::size_t>(staves), 0);
+    ++silent[v][static_cast<std::size_t>(staff - 1)];
+  }
+  std::vector<std::int16_t> lives(voices, 0);
+  for (std::size_t v = 1; v < voices; ++v) {
+    if (!present[v]) continue;
+    std::int16_t home = part.VoiceHomeStaff(static_cast<std::int16_t>(v));
+    if (home < 1 || home > staves) home = 1;
+    std::int16_t best = home;
+    if (!silent[v].empty()) {
+      const auto& counts = silent[v];
+      const auto most = std::max_element(counts.begin(), counts.end());
+      if (counts[static_cast<std::size_t>(home - 1)] < *most)
+        best = static_cast<std::int16_t>(most - counts.begin() + 1);
+    }
+    lives[v] = best;
+    if (makesEntries[v]) hasNotes[static_cast<std::size_t>(best - 1)] = true;
+  }
+  return lives;
+}
+
+// The first layer of the staff no voice holds in the measure; 4 when every
+// one is held.
+std::int16_t XmlEvents::Walk::freeLayer(std::int16_t staff) const {
+  const auto& layers = taken[static_cast<std::size_t>(staff - 1)];
+  for (std::int16_t l = 0; l <= 3; ++l)
+    if (!layers[static_cast<std::size_t>(l)]) return l;
+  return 4;
+}
+
+// A staff that shows notes or rests of voices living on another staff and
+// holds no voice of its own in the measure gets a hidden rest as long as the
+// measure: without an entry the host shows it empty, and the export writes a
+// whole-measure rest the file does not have.
+void XmlEvents::Walk::hideStavesWithoutVoice(const std::vector<bool>& shown) {
+  if (part.Divisions() < 1) return;
+  const std::int32_t length = edu(events.maxDivisions_);
+  if (length < 1 || length > INT16_MAX) return;
+  for (std::int16_t s = 1; s <= staves; ++s) {
+    if (!shown[static_cast<std::size_t>(s - 1)] || events.Layers(s) > 0) continue;
+    auto ev = std::make_shared<XmlEvent>();
+    ev->Staff(s);
+    ev->Slot(slotOf(s));
+    ev->DisplayStaff(s);
+    ev->Layer(freeLayer(s));
+    ev->Duration(static_cast<std::int16_t>(length));
+    ev->NewEntry(true);
+    events.AddEntryCount(s, ev->Layer(), false);
+    append(ev);
+  }
+}
+
+// The display staff the element names (a note that names none stands on
+// staff 1); the staff and slot too unless its voice has fixed them (a chord
+// note stays on the staff before it).
 void XmlEvents::Walk::placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord, bool fixed) {
   if (std::int16_t display = readStaff(e)) {
     ev.DisplayStaff(display);
@@ -508,13 +615,13 @@ void XmlEvents::Walk::placeOnStaff(XmlEvent& ev, const dom::Node& e, bool chord,
       ev.Staff(chord && prevStaff > 0 ? prevStaff : display);
       ev.Slot(slotOf(ev.Staff()));
     }
-  } else if (fixed) {
-    ev.DisplayStaff(ev.Staff());
-  } else {
+    return;
+  }
+  if (!fixed) {
     ev.Staff(prevStaff > 0 ? prevStaff : std::int16_t{1});
-    ev.DisplayStaff(ev.Staff());
     ev.Slot(slotOf(ev.Staff()));
   }
+  ev.DisplayStaff(e.isElement("note") ? std::int16_t{1} : ev.Staff());
 }
 
 // The voice skipped time: a hidden rest closes the gap from `at` to
@@ -582,7 +689,10 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
                          [&]() -> bool {
     Walk w(*this, part, measure);
     const std::int16_t maxVoices = part.MaxVoices();
-    std::vector<Place> map = AssignedVoices(part, w.staves);
+    const std::vector<std::int16_t> lives = w.voiceStaves(measure, maxVoices);
+    w.taken.assign(static_cast<std::size_t>(w.staves), {});
+    std::vector<Place> map = AssignedVoices(part, w.staves, lives, w.taken);
+    std::vector<bool> shown(static_cast<std::size_t>(w.staves), false);  // staves showing a placed note
     std::int32_t running = 0;  // the walk's time position, divisions
 
     for (dom::Node e = measure.firstChild(); e; e = e.nextSibling()) {
@@ -607,15 +717,15 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
           if (value < 1 || value > maxVoices) return false;
           voice = rt::toInt16(value);
           const Place& p = map[static_cast<std::size_t>(voice)];
-          const std::int16_t home = part.VoiceHomeStaff(voice);
+          const std::int16_t home = lives[static_cast<std::size_t>(voice)];
           if (p.staff > 0 && !chord) {
             ev->Staff(p.staff);
             ev->Layer(p.layer);
             ev->Slot(w.slotOf(p.staff));
             fixed = staffFixed = true;
           } else if (!chord && home >= 1 && home <= w.staves) {
-            // A voice new to the measure takes a layer of its own staff,
-            // also where it opens with notes crossed to another staff.
+            // A voice new to the measure takes a layer of the staff it
+            // lives on, also where it opens with notes crossed to another.
             ev->Staff(home);
             ev->Slot(w.slotOf(home));
             staffFixed = true;
@@ -630,11 +740,17 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
       if (!fixed) {
         if (voicedEntry) {
           // The next free layer of the staff, for the rest of the measure;
-          // past the fourth the voice overflows.
-          const std::int16_t next = std::min<std::int16_t>(part.Layers(ev->Staff()), 4);
+          // past the fourth, a layer that no voice of this measure holds
+          // (the map's voices that are elsewhere), else the voice
+          // overflows.
+          std::int16_t next = std::min<std::int16_t>(part.Layers(ev->Staff()), 4);
+          if (next <= 3)
+            part.Layers(ev->Staff(), static_cast<std::int16_t>(next + 1));
+          else
+            next = w.freeLayer(ev->Staff());
           ev->Layer(next);
           map[static_cast<std::size_t>(voice)] = {ev->Staff(), next};
-          part.Layers(ev->Staff(), std::min<std::int16_t>(static_cast<std::int16_t>(next + 1), 4));
+          if (next <= 3) w.taken[static_cast<std::size_t>(ev->Staff() - 1)][static_cast<std::size_t>(next)] = true;
         } else {
           ev->Layer(w.prevLayer);
         }
@@ -661,8 +777,11 @@ bool XmlEvents::AssignByVoice(const dom::Node& measure, XmlPart& part, std::stri
       }
 
       w.advanceByVoice(*ev, e, name, voice, chord, running);
+      if (isNote && (ev->NewEntry() || ev->NewNote()) && ev->DisplayStaff() != ev->Staff())
+        shown[static_cast<std::size_t>(ev->DisplayStaff() - 1)] = true;
       w.append(ev);
     }
+    w.hideStavesWithoutVoice(shown);
     overflow = w.overflow;
     return true;
   });

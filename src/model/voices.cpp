@@ -1,12 +1,10 @@
 // XmlPart: the part-wide voice map of an import (each voice number on one
 // staff and one layer) and the renumbering of the voices an export wrote.
 // Both read the part in one pass.
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
-#include "common/skipped_marks.hpp"
 #include "records/answers.hpp"
 #include "model/element_access.hpp"
 #include "model/xml_part.hpp"
@@ -153,22 +151,11 @@ void XmlPart::AssignVoices() {
       // The voice's own staff, whether or not the map below holds: the one
       // holding most of its rests and forwards, which stay on the staff of
       // their voice where its notes cross to another; without any, the one
-      // holding most of its notes.
+      // holding most of its notes. A measure places the voice where its
+      // rests of that measure are, else here.
       const auto& row = t.onStaff[static_cast<std::size_t>(v - 1)];
       std::int16_t best = mostOn(t.silentOnStaff[static_cast<std::size_t>(v - 1)]);
-      if (best == 0) {
-        best = mostOn(row);
-        // A voice that crosses often and rests nowhere may belong to
-        // another staff than the one holding most of its notes: say which
-        // staff holds it, as a staff it leaves empty shows a rest.
-        const std::int32_t named = std::accumulate(row.begin(), row.end(), std::int32_t{0});
-        const std::int32_t held = best > 0 ? row[static_cast<std::size_t>(best - 1)] : 0;
-        if (staves > 1 && held > 0 && percentage(held, named) < 85)
-          HoldMark({std::to_string(number_), {}, {}},
-                   "voice " + std::to_string(v) + " has no rest or forward to name its staff; it is held on staff " +
-                       std::to_string(best) + ", which holds " + std::to_string(held) + " of its " +
-                       std::to_string(named) + " notes, and its notes on other staves are shown across from there");
-      }
+      if (best == 0) best = mostOn(row);
       if (staves == 1) best = 1;
       if (auto* state = voiceAt(v)) state->home = best;
       if (best == 0) best = 1;  // no staff named: the map fails below

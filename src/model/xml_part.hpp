@@ -169,10 +169,10 @@ class XmlPart {
   std::int16_t VoiceLayer(std::int16_t voice) const;
   void VoiceLayer(std::int16_t voice, std::int16_t v);
   // Import: the staff a voice belongs to, the one that holds most of its
-  // notes and forwards in the part (0 when none names a staff). Kept also
-  // when the part-wide map fails, so a voice that crosses staves is placed
-  // on its own staff measure by measure and its crossing notes are shown
-  // across from there.
+  // rests and forwards in the part, else most of its notes (0 when none
+  // names a staff). Kept also when the part-wide map fails: a measure in
+  // which the voice does not rest places it there, and its crossing notes
+  // are shown across from there.
   std::int16_t VoiceHomeStaff(std::int16_t voice) const;
   // Import: gives every voice of the part one staff and one layer.
   void AssignVoices();

@@ -236,6 +236,21 @@ TEST_F(NoteStreamTest, EmptyStavesGetAMeasureRest) {
   EXPECT_FALSE(Has(rest, "type"));
 }
 
+// A staff that hides its rests (a tablature staff; 2003 on, MoreFlags
+// 0x0002 clear) shows no measure rest where it is empty either.
+TEST_F(NoteStreamTest, AnEmptyStaffThatHidesItsRestsHidesItsMeasureRest) {
+  NewDocument(1, 2);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "StaffSpec 2 0 StaffID=2 TopLines=2 AltFlag=512 MoreFlags=1052\n");
+  boxes->queueAnswer(rt::mb::Yes);
+  const dom::Document score = Export();
+  EXPECT_EQ(Stream(score, 1, 1), "Rv1d4");
+  EXPECT_EQ(Stream(score, 2, 1), "Rv1d4");
+  EXPECT_FALSE(score.documentElement().selectSingleNode("part[1]/measure/note").hasAttribute("print-object"));
+  EXPECT_EQ(score.documentElement().selectSingleNode("part[2]/measure/note").getAttribute("print-object"),
+            std::optional<std::string>("no"));
+}
+
 // A measure whose staff wrote two layers leaves the staff in its first
 // layer: the rest of the empty measure after it is voice 1, not the second
 // layer's voice.
@@ -277,6 +292,13 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
   const Case cases[] = {
       {"hidden rest", 2003, "", "  entry 1 Dura=4096 Ef=32768\n", "forward",
        "<forward><duration>4</duration><voice>1</voice><staff>1</staff></forward>"},
+      // A rest not printed of a whole layer (the file wrote a rest, no
+      // `forward`: it floats) is written back as that rest, still hidden.
+      {"hidden rest of a whole layer", 2003, "", "  entry 1 Dura=4096 Ef=" + std::to_string(32768 | (1 << 24)) + "\n",
+       "note", "<note print-object=\"no\"><rest/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
+      {"hidden rest beside another", 2003, "",
+       "  entry 1 Dura=2048 Ef=" + std::to_string(32768 | (1 << 24)) + "\n  entry 2 Dura=2048 Ef=0\n", "forward",
+       "<forward><duration>2</duration><voice>1</voice><staff>1</staff></forward>"},
       // A hidden rest under a fermata (Maestro 85 placed below) is a rest
       // not printed that carries it: a forward would lose the mark.
       {"hidden rest under a fermata", 2003,

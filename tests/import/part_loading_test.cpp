@@ -1272,6 +1272,45 @@ TEST_F(NoteComparer, NamesEachDifference) {
   }
 }
 
+// A rest not printed is time passing on its staff: it may come back as a
+// `forward` of the voice its voice came back as, on the same staff, never on
+// another staff.
+TEST_F(NoteComparer, ARestNotPrintedKeepsItsStaff) {
+  auto score = [](const std::string& unseen) {
+    return Parse(
+        "<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+        "<staves>2</staves></attributes>"
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
+        "<staff>1</staff></note><backup><duration>4</duration></backup>" +
+        unseen +
+        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>2</duration><voice>2</voice>"
+        "<staff>1</staff></note></measure></part></score-partwise>");
+  };
+  const std::string rest =
+      "<note print-object=\"no\"><rest/><duration>2</duration><voice>2</voice><staff>1</staff></note>";
+  const dom::Document source = score(rest);
+  struct Case {
+    std::string unseen;
+    const char* difference;  // "" when the two agree
+  };
+  const Case cases[] = {
+      {"<forward><duration>2</duration><voice>2</voice><staff>1</staff></forward>", ""},
+      {"<forward><duration>2</duration><voice>2</voice><staff>2</staff></forward>",
+       "part 1 measure 1: a rest not printed of voice 2 staff 1 is not on staff 1 of voice 2 (as a rest not printed "
+       "or a forward)"},
+      {Replace(rest, "<staff>1</staff>", "<staff>2</staff>"), "a rest not printed of voice 2 staff 1 is not on staff 1"},
+      {"<forward><duration>2</duration><voice>1</voice><staff>1</staff></forward>", "not on staff 1 of voice 2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unseen);
+    const std::string diff = testing_support::CompareNotes(source.documentElement(), score(c.unseen).documentElement());
+    if (*c.difference)
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+    else
+      EXPECT_EQ(diff, "");
+  }
+}
+
 // An alteration is compared as the decimal it is: the same value written
 // two ways agrees, a quarter tone differs from the whole tones around it
 // and from no alteration.

@@ -191,6 +191,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "reader draws a number over it",
           "^part 1 measure 1 note [145]: expected rest 1/[36] voice 1 staff 1, got rest 1/[36] voice 1 staff 1 "
           "\\| tuplet-start\\(none\\) tuplet-stop$"}}}},
+      {"import/other_programs/voice_resting_on_two_staves.xml",
+       {{"notes",
+         {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "
+          "of its rests in each: the host's voices are the layers of one staff, so it comes back as a voice of each "
+          "staff, every note and rest where it was",
+          "^part [12] measure [3-6] note \\d: expected (\\S+ \\S+) voice \\d staff ([12]), got \\1 voice \\d staff "
+          "\\2$"}}}},
       {"import/other_programs/slur_without_stop.xml",
        {{"lines",
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "

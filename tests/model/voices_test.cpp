@@ -114,8 +114,9 @@ TEST_F(VoicesTest, EachVoiceTakesTheNextLayerOfItsStaff) {
 
 // A voice's own staff, kept whether or not the map holds: where its rests
 // and forwards are (a crossing figure carries notes only), else where most
-// of its notes are, the first of equals; a voice that rests nowhere and
-// keeps less than 85 % of its notes there is named in the log.
+// of its notes are, the first of equals. Nothing moves by it (each measure
+// places a voice where its rests of the measure are, and notes keep their
+// staves), so the log says nothing.
 TEST_F(VoicesTest, EachVoiceHasAStaffOfItsOwn) {
   const std::string rest = "<note><rest/><duration>1</duration><voice>1</voice><staff>1</staff></note>";
   struct Case {
@@ -123,25 +124,21 @@ TEST_F(VoicesTest, EachVoiceHasAStaffOfItsOwn) {
     std::string content;
     int staves;
     bool assigned;
-    const char* homes;   // voices 1 and 5
-    const char* notice;  // "" for none
+    const char* homes;  // voices 1 and 5
   };
   const Case cases[] = {
-      {"crossing now and then", notes(9, "1", "1") + notes(1, "1", "2") + notes(4, "5", "2"), 2, true, "1 2", ""},
+      {"crossing now and then", notes(9, "1", "1") + notes(1, "1", "2") + notes(4, "5", "2"), 2, true, "1 2"},
       {"crossing more than it stays, with a rest at home",
-       rest + notes(5, "1", "1") + notes(8, "1", "2") + notes(4, "5", "2"), 2, false, "1 2", ""},
+       rest + notes(5, "1", "1") + notes(8, "1", "2") + notes(4, "5", "2"), 2, false, "1 2"},
       {"a forward at home, nearly every note across",
        notes(19, "5", "1") + "<forward><duration>1</duration><voice>5</voice><staff>2</staff></forward>" +
            notes(4, "1", "1"),
-       2, false, "1 2", ""},
+       2, false, "1 2"},
       {"without rests, where most notes are", notes(3, "1", "1") + notes(5, "1", "2") + notes(4, "5", "2"), 2, false,
-       "2 2",
-       "Part 3: voice 1 has no rest or forward to name its staff; it is held on staff 2, which holds 5 of its 8 "
-       "notes, and its notes on other staves are shown across from there"},
-      {"without rests, half and half", notes(4, "1", "1") + notes(4, "1", "2") + notes(4, "5", "2"), 2, false, "1 2",
-       "it is held on staff 1, which holds 4 of its 8 notes"},
-      {"no staff named on two staves", notes(2, "1") + notes(2, "5"), 2, false, "0 0", ""},
-      {"one staff", notes(2, "1") + notes(2, "5"), 1, true, "1 1", ""},
+       "2 2"},
+      {"without rests, half and half", notes(4, "1", "1") + notes(4, "1", "2") + notes(4, "5", "2"), 2, false, "1 2"},
+      {"no staff named on two staves", notes(2, "1") + notes(2, "5"), 2, false, "0 0"},
+      {"one staff", notes(2, "1") + notes(2, "5"), 1, true, "1 1"},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -154,13 +151,7 @@ TEST_F(VoicesTest, EachVoiceHasAStaffOfItsOwn) {
     EXPECT_EQ(fresh.VoicesAssigned(), c.assigned) << c.name;
     EXPECT_EQ(std::to_string(fresh.VoiceHomeStaff(1)) + " " + std::to_string(fresh.VoiceHomeStaff(5)), c.homes)
         << c.name;
-    if (*c.notice) {
-      ASSERT_EQ(log.size(), 1u) << c.name;
-      EXPECT_NE(log[0].find(c.notice), std::string::npos) << log[0];
-      EXPECT_EQ(logKinds[log[0]], LogKind::Notice) << c.name;
-    } else {
-      EXPECT_TRUE(log.empty()) << c.name << ": " << (log.empty() ? "" : log[0]);
-    }
+    EXPECT_TRUE(log.empty()) << c.name << ": " << (log.empty() ? "" : log[0]);
   }
 }
 

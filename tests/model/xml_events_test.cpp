@@ -53,13 +53,14 @@ class EventsTest : public ModelTest {
 
   // A one-part score of `staves` staves with this measure content; the part
   // is read as the import reads it (divisions 1 unless the content sets
-  // them, start slot 3, voices assigned when `assignVoices`).
-  void load(const std::string& content, int staves = 1, bool assignVoices = true) {
+  // them, start slot 3, voices assigned when `assignVoices`). `later` is the
+  // content of the measure after it, which the voice map reads too.
+  void load(const std::string& content, int staves = 1, bool assignVoices = true, const std::string& later = "") {
     std::string attributes = "<attributes><divisions>1</divisions>";
     if (staves > 1) attributes += "<staves>" + std::to_string(staves) + "</staves>";
     attributes += "</attributes>";
     score = OnePart("<measure number=\"7\">" + content + "</measure>" + "<measure number=\"8\">" + attributes +
-                    "</measure>");
+                    later + "</measure>");
     part = std::make_unique<XmlPart>();
     part->ScorePart(score.selectSingleNode("//score-part"));
     part->StartSlot(3);
@@ -289,6 +290,84 @@ TEST_F(EventsTest, AVoiceOpeningAcrossTheStavesKeepsItsOwnStaff) {
   EXPECT_TRUE(events.ByVoice());
   EXPECT_EQ(events.Layers(1), 1);
   EXPECT_EQ(events.Layers(2), 1);
+}
+
+// A voice lives, measure by measure, on the staff of its rests there: voice
+// 2 rests on the lower staff in the next measure (its staff in the part),
+// but rests and plays on the upper one here, and its rest stays there.
+TEST_F(EventsTest, AVoiceLivesWhereItRestsInTheMeasure) {
+  const std::string rest2 = "<note><rest/><duration>1</duration>" + Voice(2) + "<type>quarter</type>";
+  load(Note(4, Voice(1) + Staff(1), "whole") + Backup(4) + rest2 + Staff(1) + "</note>" + Quarter(Voice(2) + Staff(1)) +
+           Note(2, Voice(2) + Staff(1), "half"),
+       2, true, rest2 + Staff(2) + "</note>" + rest2 + Staff(2) + "</note>" + Note(2, Voice(2) + Staff(2), "half"));
+  ASSERT_EQ(part->VoiceHomeStaff(2), 2);
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 4096 EN", "backup 1/3/1 L0 @4096 0 X", "note 1/3/1 L1 @0 1024 E",
+                              "note 1/3/1 L1 @1024 1024 EN", "note 1/3/1 L1 @2048 2048 EN"}));
+  EXPECT_EQ(events.Layers(2), 0);
+  EXPECT_TRUE(log.empty()) << log[0];
+}
+
+// A voice that only plays here stays on its staff in the part, its notes
+// shown across: voice 1 rests on the upper staff next measure and crosses
+// wholly to the lower one here, where no voice lives. The lower staff
+// gets a hidden rest for the measure (else the host shows it empty, with a
+// whole-measure rest the file does not have), and a note that names no
+// staff stands on staff 1, shown across from where its voice lives.
+TEST_F(EventsTest, NotesShownAcrossKeepTheirStaff) {
+  load(Note(2, Voice(1) + Staff(2), "half") + Note(2, Voice(1) + Staff(2), "half"), 2, true,
+       "<note><rest/><duration>4</duration>" + Voice(1) + Staff(1) + "</note>");
+  EXPECT_EQ(assign(), (Golden{"note 1/3/2 L0 @0 2048 EN", "note 1/3/2 L0 @2048 2048 EN", "filler 2/4/2 L0 @0 4096 E"}));
+  EXPECT_EQ(events.VisibleLayers(2), 0);
+
+  load(Note(4, Voice(1) + Staff(1), "whole") + Backup(4) + Note(2, Voice(2), "half") +
+           Note(2, Voice(2) + Staff(2), "half"),
+       2, true, "<note><rest/><duration>4</duration>" + Voice(2) + Staff(2) + "</note>");
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 4096 EN", "backup 1/3/1 L0 @4096 0 X", "note 2/4/1 L0 @0 2048 EN",
+                              "note 2/4/2 L0 @2048 2048 EN"}));
+}
+
+// A whole-measure rest alone on its staff (no type) is the host's empty
+// measure, unless a voice living there makes entries: then it is an entry
+// of its own voice, wherever it is written in the measure.
+TEST_F(EventsTest, AWholeMeasureRestBesideAVoiceLivingOnItsStaffIsKept) {
+  const std::string measureRest = "<note><rest measure=\"yes\"/><duration>4</duration>" + Voice(5) + Staff(2) + "</note>";
+  load(Note(4, Voice(1) + Staff(1), "whole") + Backup(4) + measureRest + Backup(4) +
+           Note(4, Voice(2) + Staff(1), "whole"),
+       2, true, "<note><rest/><duration>4</duration>" + Voice(2) + Staff(2) + "</note>");
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 4096 EN", "backup 1/3/1 L0 @4096 0 X", "note 2/4/2 L0 @0 4096 E",
+                              "backup 2/4/2 L0 @4096 0 X", "note 2/4/1 L1 @0 4096 EN"}));
+  EXPECT_EQ(events.Layers(2), 2);
+}
+
+// Where the map's staff of a voice is not where it rests in the measure,
+// the voice leaves the map there: it takes the next layer of the staff it
+// rests on, or the first one no voice of the measure holds once the map's
+// voices fill the staff. A rest written on another staff than the one its
+// voice lives on in the measure is shown there, with a notice (and the
+// staff it was written on, holding no voice, gets a hidden rest).
+TEST_F(EventsTest, AVoiceRestingAwayFromItsMapTakesAFreeLayer) {
+  std::string later;
+  // Voice 2 rests twice on the upper staff: that is its staff in the part.
+  for (int i = 0; i < 8; ++i)
+    later += i < 2 ? "<note><rest/><duration>1</duration>" + Voice(2) + Staff(1) + "</note>"
+                   : Quarter(Voice(2) + Staff(1));
+  for (int v = 5; v <= 8; ++v) later += Backup(1) + Quarter(Voice(v) + Staff(2));
+  load(Note(4, Voice(5) + Staff(2), "whole") + Backup(4) + "<note><rest/><duration>4</duration>" + Voice(2) +
+           "<type>whole</type>" + Staff(2) + "</note>",
+       2, true, later);
+  ASSERT_TRUE(part->VoicesAssigned());
+  ASSERT_EQ(part->VoiceStaff(2), 1);
+  EXPECT_EQ(assign(), (Golden{"note 2/4/2 L0 @0 4096 EN", "backup 2/4/2 L0 @4096 0 X", "note 2/4/2 L1 @0 4096 E"}));
+
+  log.clear();
+  const std::string rest1 = "<note><rest/><duration>1</duration>" + Voice(1) + "<type>quarter</type>";
+  load(rest1 + Staff(1) + "</note>" + rest1 + Staff(2) + "</note>" + rest1 + Staff(1) + "</note>" + Quarter(Voice(1) + Staff(1)),
+       2);
+  EXPECT_EQ(assign(), (Golden{"note 1/3/1 L0 @0 1024 E", "note 1/3/2 L0 @1024 1024 E", "note 1/3/1 L0 @2048 1024 E",
+                              "note 1/3/1 L0 @3072 1024 EN", "filler 2/4/2 L0 @0 4096 E"}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Part 0, measure 7: a rest written on staff 2 is shown on staff 1"), std::string::npos)
+      << log[0];
 }
 
 TEST_F(EventsTest, FiveVoicesOnOneStaffOverflowPlacedByVoice) {

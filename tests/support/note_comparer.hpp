@@ -22,12 +22,16 @@
 // than string, fret, fingering, hammer-on and pull-off belong to the chord:
 // they may stand on any of its notes, once or on several, and are read as
 // the chord's first note's, each once. Chord symbols are compared with the
-// directions, by time (direction_comparer.hpp).
+// directions, by time (direction_comparer.hpp). Each rest keeps its staff,
+// a rest not printed too: the staff of a rest not printed in a voice (by
+// measure) is one on which the voice it came back as passes time unseen
+// (a rest not printed or a `forward`).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -333,6 +337,28 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
   return notes;
 }
 
+// The staves on which each voice passes time unseen, by part and measure
+// (from 1, element 0 unused): "voice staff" of its rests not printed, and
+// with `forwards` of its `forward`s too.
+inline std::vector<std::vector<std::set<std::pair<std::string, std::string>>>> UnseenTime(const dom::Node& root,
+                                                                                            bool forwards) {
+  std::vector<std::vector<std::set<std::pair<std::string, std::string>>>> parts;
+  for (const dom::Node& part : root.selectNodes("part")) {
+    auto& measures = parts.emplace_back(1);
+    for (const dom::Node& measure : part.selectNodes("measure")) {
+      auto& unseen = measures.emplace_back();
+      for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+        if (n.nodeType() != dom::NodeType::Element) continue;
+        const bool hiddenRest =
+            n.nodeName() == "note" && n.getAttribute("print-object") == "no" && detail::child(n, "rest");
+        if (hiddenRest || (forwards && n.nodeName() == "forward"))
+          unseen.emplace(detail::childText(n, "voice", "1"), detail::childText(n, "staff", "1"));
+      }
+    }
+  }
+  return parts;
+}
+
 // "" when both scores hold the same notes, else the differences. Parts and
 // measures are matched by position (a round trip may renumber them); the
 // notes of a measure are compared in order.
@@ -356,6 +382,8 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
   };
   const auto a = group(ScoreNotes(expected, withMarks), expected);
   const auto b = group(ScoreNotes(actual, withMarks), actual);
+  const auto unseenBefore = UnseenTime(expected, false);
+  const auto unseenAfter = UnseenTime(actual, true);
   std::ostringstream out;
   std::size_t shown = 0;
   auto report = [&](const std::string& line) {
@@ -403,6 +431,24 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
       else if (y.size() > x.size())
         report(where + ": expected " + std::to_string(x.size()) + " notes, got " + std::to_string(y.size()) +
                "; first extra: " + y[x.size()].text());
+    }
+    // Each rest not printed stays on its staff, in the voice its voice came
+    // back as (any voice where its voice has no printed note to name it).
+    for (std::size_t m = 1; m < std::min(unseenBefore[p].size(), unseenAfter[p].size()); ++m) {
+      const auto& after = unseenAfter[p][m];
+      for (const auto& rest : unseenBefore[p][m]) {
+        const std::string& voice = rest.first;
+        const std::string& staff = rest.second;
+        const auto named = voices.find(voice);
+        const bool kept = named != voices.end()
+                              ? after.count({named->second, staff}) > 0
+                              : std::any_of(after.begin(), after.end(), [&](const auto& u) { return u.second == staff; });
+        if (!kept)
+          report("part " + std::to_string(p + 1) + " measure " + std::to_string(m) + ": a rest not printed of voice " +
+                 voice + " staff " + staff + " is not on staff " + staff + " of " +
+                 (named != voices.end() ? "voice " + named->second : std::string("any voice")) +
+                 " (as a rest not printed or a forward)");
+      }
     }
   }
   if (shown > limit) out << "(" << shown - limit << " more)\n";
