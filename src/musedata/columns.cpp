@@ -75,6 +75,18 @@ std::string withoutControls(std::string_view s) {
 std::string toDoc(std::string_view bytes) { return dom::xmlCharactersOnly(rt::fromAnsi(bytes)); }
 std::string fromDoc(std::string_view utf8) { return rt::toAnsi(utf8); }
 
+// Each line break (CR LF, CR or LF) a blank.
+std::string withBlanksForLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
 namespace {
 
 bool allDigits(std::string_view s) {

@@ -56,6 +56,8 @@ bool isDigit(char c);
 // that XML cannot hold (dom::xmlCharactersOnly).
 std::string toDoc(std::string_view bytes);
 std::string fromDoc(std::string_view utf8);
+// Each line break (CR LF, CR or LF) a blank: a record is one line.
+std::string withBlanksForLineBreaks(std::string_view text);
 
 // Calendar dates in the forms the platform recognises: month/day/year (with
 // "/", "-" or "."; a first field above 12 is taken as the day), and

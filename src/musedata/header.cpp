@@ -255,9 +255,13 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
     if (const dom::Node rights = identificationChild("rights")) {
       // Only the first line of the rights: the header has one line for it,
       // and a line break inside it would shift every later header line.
-      std::string t = fromDoc(rights.text());
-      t = t.substr(0, t.find_first_of("\r\n"));
+      const std::string whole = fromDoc(rights.text());
+      std::string t = whole.substr(0, whole.find_first_of("\r\n"));
       t = t.substr(0, 75);
+      if (t.size() < whole.size() && listener_)
+        listener_->Notice(measurePlace() + "the rights \"" + withBlanksForLineBreaks(rights.text()) +
+                          "\" are written as their first line, at most 75 characters: a MuseData header "
+                          "holds one line for them");
       std::string line;
       for (char c : t) {
         if (c == '\xA9') line += "(c)";

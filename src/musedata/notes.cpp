@@ -723,7 +723,14 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
     }
     std::string field;
     for (std::size_t v = 0; v < verses.size(); ++v) field += (v ? "|" : "") + verses[v];
-    if (field.size() >= 38) field.resize(37);
+    // The lyric columns end with the record's 80th: what goes past them
+    // would not be read back.
+    if (field.size() >= 38) {
+      if (listener_)
+        listener_->Notice(measurePlace() + "the syllables \"" + toDoc(field) + "\" are cut to \"" +
+                          toDoc(field.substr(0, 37)) + "\": a MuseData note record holds 37 characters of them");
+      field.resize(37);
+    }
     return field;
   });
 }

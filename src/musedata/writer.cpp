@@ -216,22 +216,6 @@ std::string Quavrel::measurePlace() const {
   return part + ", measure " + currentMeasure_.getAttribute("number").value_or("") + ": ";
 }
 
-namespace {
-
-// Each line break (CR LF, CR or LF) a blank.
-std::string withBlanksForLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += c == '\r' || c == '\n' ? ' ' : c;
-  }
-  return out;
-}
-
-}  // namespace
-
 // A record is one line: a line break inside a text would make its second
 // line a record of its own (in the header, every later line shifts, and
 // reading back skips the part). Each is written as a blank, which reads

@@ -547,6 +547,25 @@ TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
   EXPECT_TRUE(heard.skipped.empty());
 }
 
+// Texts past their columns are cut to what the columns hold, never
+// silently: the rights to their first line of 75 characters, a note's
+// syllables to the 37 columns its record has for them.
+TEST_F(Reader, TextsPastTheirColumnsAreCutAndNamed) {
+  RecordedEvents events;
+  const std::string file = saveFixture("texts_past_their_columns.xml", events);
+  const std::vector<std::string> lines = bodyLines(file, 0);
+  EXPECT_EQ(lines.at(0), "Copyright 2026 the Free Choir of the Upper Valley, all rights reserved worl");
+  const std::string syllables = "Glorification|Magnificently|Everlasti";
+  EXPECT_EQ(lines.at(13).substr(43), syllables);
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1: the rights \"Copyright 2026 the Free Choir of the Upper Valley, all rights reserved "
+                "worldwide Reproduced with permission\" are written as their first line, at most 75 characters: a "
+                "MuseData header holds one line for them",
+                "Part 1, measure 1: the syllables \"Glorification|Magnificently|Everlastingly\" are cut to \"" +
+                    syllables + "\": a MuseData note record holds 37 characters of them"}));
+}
+
 TEST_F(Reader, LoadingEventsAndCancel) {
   RecordedEvents events;
   events.cancelLoadingAt = 13;  // after the first body record
