@@ -58,6 +58,60 @@ void SetTupletEnd(std::int32_t entnum, std::int16_t last, bool halve) {
   tuplet.Save();
 }
 
+// The number of a tuplet notation ("1" where it gives none, as for a
+// tuplet whose start is not written).
+std::string TupletNumber(const dom::Node& tuplet) {
+  const std::string number = rt::trim(Attribute(tuplet, "number"), rt::kWhiteSpace);
+  return number.empty() ? std::string("1") : number;
+}
+
+// The note stops the tuplet of `number` (a tuplet of a single note has its
+// start and stop on it).
+bool StopsTuplet(const dom::Node& element, const std::string& number) {
+  return bool(findPath(element, {"notations", "tuplet"}, [&](const dom::Node& tuplet) {
+    return attributeIs(tuplet, "type", "stop") && TupletNumber(tuplet) == number;
+  }));
+}
+
+// The tuplet open on the staff and layer is full: it ends. Where the entry
+// that filled it does not carry the file's stop (`stops`), nor had the file
+// stopped it before, the file's tuplet goes on past the host's (the time
+// other voices take between its notes counts in the host): the entries of
+// its ratio that follow, up to the stop, form a further tuplet like it.
+void FillTuplet(Run& run, std::int16_t staff, std::int16_t layer, bool stops) {
+  Run::TupletState& t = TupletOf(run, staff, layer);
+  const Run::TupletState filled = t;
+  EndTuplet(run, staff, layer);
+  if (stops || filled.Stopped || filled.Grace || filled.Entry == 0) return;
+  // None open: its ratio, number, voice and waiting bracket stay for the
+  // further tuplet.
+  t = filled;
+  t.Total = 0;
+  t.Elapsed = 0;
+  t.Entry = 0;
+  t.Last = 0;
+  t.Filled = filled.Entry;
+}
+
+// A shown entry joins a further tuplet whose entries were hidden rests: its
+// bracket shows from here on.
+void ShowWaitingBracket(Run::TupletState& t) {
+  Tuplet tuplet;
+  tuplet.Load(t.Entry, 0);
+  const std::uint32_t flag = Unsigned(tuplet.Flag()) | Unsigned(t.WaitingBracket);
+  tuplet.Flag(Bits16(flag & ~Unsigned(Tuplet::kStartShowsNothing)));
+  tuplet.Save();
+  t.WaitingBracket = 0;
+}
+
+// Whether a time modification's ratio is `actual` in the time of `normal`
+// in value (3:2 and 6:4 alike).
+bool OfRatio(const dom::Node& timeModification, std::int64_t actual, std::int64_t normal) {
+  const std::optional<std::int32_t> a = rt::int32Of(childText(timeModification, "actual-notes"));
+  const std::optional<std::int32_t> n = rt::int32Of(childText(timeModification, "normal-notes"));
+  return a && n && *a > 0 && *n > 0 && *a * normal == actual * *n;
+}
+
 // The value, to the nearest EDU, that lasts `duration` at `divisions` a
 // quarter under a ratio of `actual` notes in the time of `normal` of one
 // value.
@@ -106,10 +160,74 @@ void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& 
                       " EDU under the ratio) and " + DrawnAs(static_cast<std::int32_t>(held)));
 }
 
+// The entry, the `entryNumber`th of its frame (`shown` unless a hidden
+// one), starts a further tuplet like the one its layer's entries filled
+// before the file's stop: the same ratio, value, placement and bracket,
+// but no number, which the file shows once for its whole tuplet. Its
+// bracket waits while its entries are hidden rests (over them alone it
+// would mark nothing); a start the file wrote that shows nothing here is
+// still written back. The log names the first split of each tuplet.
+void FurtherTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part,
+                   bool shown) {
+  Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
+    Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+    Tuplet filled;
+    filled.Load(t.Filled, 0);
+    Tuplet tuplet;
+    tuplet.Create(entry.Entnum(), -1);
+    tuplet.Tupnum(filled.Tupnum());
+    tuplet.Refnum(filled.Refnum());
+    tuplet.Tupsymdur(filled.Tupsymdur());
+    tuplet.Refdur(filled.Refdur());
+    tuplet.TupOffX(filled.TupOffX());
+    tuplet.TupOffY(filled.TupOffY());
+    tuplet.BrackOffX(filled.BrackOffX());
+    tuplet.BrackOffY(filled.BrackOffY());
+    tuplet.LeftHookLen(filled.LeftHookLen());
+    tuplet.LeftHookExt(filled.LeftHookExt());
+    tuplet.RightHookLen(filled.RightHookLen());
+    tuplet.RightHookExt(filled.RightHookExt());
+    tuplet.Slope(filled.Slope());
+    constexpr std::uint32_t kNumber = Unsigned(Tuplet::kNumberField);
+    constexpr std::uint32_t kShape = Unsigned(Tuplet::kBracketField) | Unsigned(Tuplet::kBracketByDefault);
+    constexpr std::uint32_t kHidden = Unsigned(Tuplet::kStartShowsNothing);
+    const std::uint32_t from = Unsigned(filled.Flag());
+    const bool written = (from & (kNumber | kShape | kHidden)) != 0;  // the file wrote its start
+    // The file's bracket, or the one that still waits for a shown entry.
+    const std::uint32_t shape = (from & kShape) | Unsigned(t.WaitingBracket);
+    std::uint32_t flag = from & ~(kNumber | kShape | kHidden);
+    if (shown) flag |= shape;
+    if (written && (flag & kShape) == 0) flag |= kHidden;
+    tuplet.Flag(Bits16(flag));
+    const std::int16_t position = rt::checked16(entryNumber - 1);
+    tuplet.EndEnt(position);
+    tuplet.Save();
+    entry.Ef(entry.Ef() | ef::TupletStart);
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+
+    if (written && !t.Split)
+      HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+               "the tuplet " + std::to_string(t.Actual) + ":" + std::to_string(t.Normal) +
+                   (t.Voice.empty() ? std::string() : " of voice " + t.Voice) +
+                   " reaches its value before its stop (counting the time other voices take between its "
+                   "notes); its later notes are held as a further tuplet of that ratio without its number, so "
+                   "its bracket is split where the value is reached");
+    t.Total = std::int32_t{tuplet.Tupsymdur()} * tuplet.Tupnum();
+    t.Entry = entry.Entnum();
+    t.Last = position;
+    t.Filled = 0;
+    t.Split = written;
+    t.WaitingBracket = shown ? std::int16_t{0} : Bits16(shape);
+    if (event.Element()) KeepDurationUnderRatio(entry, event, part, t.HeldActual, t.HeldNormal);
+    t.Elapsed = entry.Dura();
+  });
+}
+
 // The tuplet that is open on the event's staff and layer goes on (or ends)
-// with this entry, the `entryNumber`th of its frame.
+// with this entry, the `entryNumber`th of its frame (`shown` unless a hidden
+// one).
 void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part,
-                    const dom::Node& timeModification, bool isGrace, std::int16_t& xef) {
+                    const dom::Node& timeModification, bool isGrace, bool shown, std::int16_t& xef) {
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
   // A plain note ends the open tuplet, as any note ends a stopped one (a
   // tuplet note then starts a tuplet of its own).
@@ -119,6 +237,8 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
       const bool cutShort = t.Elapsed < t.Total && t.Elapsed * 2 != t.Total;
       EndTuplet(run, event.Staff(), event.Layer());
       t.CutShort = cutShort && !isGrace;
+    } else if (t.Total < 1 && !isGrace) {
+      t.Filled = 0;  // no further tuplet follows a plain note
     }
     return;
   }
@@ -139,11 +259,10 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
     t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
     t.Last = rt::checked16(entryNumber - 1);
     xef = static_cast<std::int16_t>(xef | xef::InTuplet);
+    if (shown && t.WaitingBracket != 0) ShowWaitingBracket(t);
   }
   if (t.Elapsed >= t.Total) {
-    SetTupletEnd(t.Entry, t.Last, false);
-    t.Total = 0;
-    t.Elapsed = 0;
+    FillTuplet(run, event.Staff(), event.Layer(), StopsTuplet(event.Element(), t.Number));
     t.Closed = true;
   }
 }
@@ -242,21 +361,6 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
     run.BeamDirectionSet = true;
   }
   ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
-}
-
-// The number of a tuplet notation ("1" where it gives none, as for a
-// tuplet whose start is not written).
-std::string TupletNumber(const dom::Node& tuplet) {
-  const std::string number = rt::trim(Attribute(tuplet, "number"), rt::kWhiteSpace);
-  return number.empty() ? std::string("1") : number;
-}
-
-// The note stops the tuplet of `number` (a tuplet of a single note has its
-// start and stop on it).
-bool StopsTuplet(const dom::Node& element, const std::string& number) {
-  return bool(findPath(element, {"notations", "tuplet"}, [&](const dom::Node& tuplet) {
-    return attributeIs(tuplet, "type", "stop") && TupletNumber(tuplet) == number;
-  }));
 }
 
 // The entry ends its tuplet, filled or not: it carries the tuplet's stop
@@ -413,7 +517,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
         }
 
         ContinueTuplet(run, *entry, entryNumber, *event, *part, childElement(element, "time-modification"), isGrace,
-                       xef);
+                       !(ef & ef::Hidden), xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
         if (startsGroup) ef |= ef::BeamStart;
         Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
@@ -521,9 +625,20 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
         } else {
           const dom::Node start = findPath(element, {"notations", "tuplet"},
                                            [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); });
-          LoadTuplet(run, *entry, entryNumber, timeModification, event, start, stem, beamed, part);
-          if (t.Total != 0 && (t.Elapsed >= t.Total || (start && StopsTuplet(element, t.Number))))
-            StopTuplet(run, staff, event.Layer());
+          // A note of the ratio of a tuplet filled before the file's stop
+          // goes on with that tuplet's bracket, in a further tuplet.
+          const bool further = !start && !isGrace && t.Filled != 0 && OfRatio(timeModification, t.Actual, t.Normal);
+          if (further)
+            FurtherTuplet(run, *entry, entryNumber, event, part, !(entry->Ef() & ef::Hidden));
+          else
+            LoadTuplet(run, *entry, entryNumber, timeModification, event, start, stem, beamed, part);
+          if (t.Total != 0) {
+            const bool stops = (start || further) && StopsTuplet(element, t.Number);
+            if (t.Elapsed >= t.Total && !stops)
+              FillTuplet(run, staff, event.Layer(), false);
+            else if (t.Elapsed >= t.Total || stops)
+              StopTuplet(run, staff, event.Layer());
+          }
         }
       } else if (event.TupletShare() && !isGrace) {
         // A tuplet's share of its type without a time modification: a
@@ -641,6 +756,7 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
   tuplet.EndEnt(position);
 
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  t = Run::TupletState{};  // no tuplet filled before goes on past this one
   t.Total = std::int32_t{unit} * tuplet.Tupnum();
   t.Elapsed = entry.Dura();
   t.Entry = tuplet.Entnum();
@@ -651,6 +767,7 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
   t.HeldActual = tuplet.Tupnum();
   t.HeldNormal = tuplet.Refnum();
   t.Number = tupletStart ? TupletNumber(tupletStart) : std::string("1");
+  t.Voice = rt::trim(childText(event.Element(), "voice"), rt::kWhiteSpace);
   t.Last = position;
 
   const Settings56& d = *run.TupletSettings;
@@ -703,6 +820,50 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
   tuplet.Save();
   entry.Ef(entry.Ef() | ef::TupletStart);
   entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+}
+
+// The log line for a hidden rest of `duration` divisions held at the
+// nearest time the host gives it: `held` says how.
+void GapHeldNearest(const XmlPart& part, std::int64_t duration, const std::string& held) {
+  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+           "a gap of duration " + std::to_string(duration) + " at " + std::to_string(part.Divisions()) +
+               " divisions a quarter lasts " + held +
+               ", and the later notes of its voice move by less than 1/1024 of a quarter");
+}
+
+// A hidden rest (a `forward`, or a gap the event assignment closes) whose
+// time is no whole EDU and that no tuplet of its layer takes (a voice's gap
+// under another voice's triplet before its own first tuplet) is a tuplet
+// of its own, as a note lasting a share of its type is: the note value
+// nearest above its time, at least a 256th (the shortest the export names),
+// under the ratio that makes it last that time, showing nothing, so the
+// later entries of its voice keep their times. Answers whether it is one;
+// where no ratio of 16 bits gives its time, it keeps the nearest EDU and
+// the log says so.
+bool LoadGapTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part) {
+  return Guard("FromXml LoadTuplet error ", answers::Code(0x80040456), [&] {
+    const std::int64_t divisions = part.Divisions();
+    const std::int64_t duration = event.XmlDuration();
+    if (divisions < 1 || duration < 1 || duration * 1024 % divisions == 0) return false;
+    constexpr std::int64_t kShortest = 16;
+    constexpr std::int64_t kLongest = 16384;
+    std::int64_t value = kShortest;
+    while (value < kLongest && value * divisions < duration * 1024) value *= 2;
+    const std::optional<TimeRatio> ratio =
+        ShareOfItsValue(static_cast<std::int32_t>(value), event.XmlDuration(), part.Divisions());
+    if (!ratio) {
+      GapHeldNearest(part, duration,
+                     "no whole 1024th of a quarter, and no tuplet the host holds gives its time; it is held at the "
+                     "nearest (" + std::to_string(entry.Dura()) + " EDU)");
+      return false;
+    }
+    entry.Dura(static_cast<std::int16_t>(value));
+    OpenTuplet(run, entry, entryNumber, static_cast<std::int16_t>(ratio->actual),
+               static_cast<std::int16_t>(ratio->normal), static_cast<std::int16_t>(value), event, dom::Node(),
+               std::string(), false, part, true);
+    StopTuplet(run, event.Staff(), event.Layer());
+    return true;
+  });
 }
 
 }  // namespace
@@ -758,30 +919,49 @@ void TimeHiddenRest(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
   if (t.CutShort) {
     t.CutShort = false;
-    LoadPlainTuplet(entry, entryNumber);
+    if (!LoadGapTuplet(run, entry, entryNumber, event, part)) LoadPlainTuplet(entry, entryNumber);
     return;
   }
-  if (t.Total < 1 || event.XmlDuration() < 1) return;
   const std::int64_t divisions = part.Divisions();
-  const std::int64_t value = divisions > 0 && !t.Grace
-                                 ? ValueUnderRatio(event.XmlDuration(), divisions, t.HeldActual, t.HeldNormal)
-                                 : 0;
-  if (value < 1 || t.Elapsed + value > t.Total) {
-    // A tuplet of grace notes times nothing; one the rest runs past ends
-    // before it, and the rest is timed as written.
-    const bool cutShort = !t.Grace && t.Elapsed * 2 != t.Total;
-    EndTuplet(run, event.Staff(), event.Layer());
-    if (cutShort) LoadPlainTuplet(entry, entryNumber);
+  const std::int64_t duration = event.XmlDuration();
+  if (duration < 1) return;
+  if (t.Total >= 1) {
+    const std::int64_t value =
+        divisions > 0 && !t.Grace ? ValueUnderRatio(duration, divisions, t.HeldActual, t.HeldNormal) : 0;
+    if (value < 1 || t.Elapsed + value > t.Total) {
+      // A tuplet of grace notes times nothing; one the rest runs past ends
+      // before it, and the rest is timed as written.
+      const bool cutShort = !t.Grace && t.Elapsed * 2 != t.Total;
+      EndTuplet(run, event.Staff(), event.Layer());
+      if (!LoadGapTuplet(run, entry, entryNumber, event, part) && cutShort) LoadPlainTuplet(entry, entryNumber);
+      return;
+    }
+    if (duration * 1024 * t.HeldActual % (divisions * t.HeldNormal) != 0)
+      GapHeldNearest(part, duration,
+                     "no whole value under its tuplet's ratio " + std::to_string(t.HeldActual) + ":" +
+                         std::to_string(t.HeldNormal) + "; it is held at the nearest (" + std::to_string(value) +
+                         " EDU under the ratio)");
+    entry.Dura(static_cast<std::int16_t>(value));
+    entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+    t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
+    if (!t.Stopped) t.Last = rt::checked16(entryNumber - 1);  // the bracket ends at the stop
+    if (t.Elapsed >= t.Total) FillTuplet(run, event.Staff(), event.Layer(), false);
     return;
   }
-  entry.Dura(static_cast<std::int16_t>(value));
-  entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
-  t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
-  if (!t.Stopped) t.Last = rt::checked16(entryNumber - 1);  // the bracket ends at the stop
-  if (t.Elapsed >= t.Total) {
-    SetTupletEnd(t.Entry, t.Last, false);
-    t = Run::TupletState{};
+  // A gap that lasts no whole EDU after a tuplet filled before the file's
+  // stop: a further tuplet of its ratio holds it where that ratio gives it
+  // a value (a whole gap needs none, and the tuplet goes on after it).
+  if (t.Filled != 0 && divisions > 0 && duration * 1024 % divisions != 0) {
+    const std::int64_t played = duration * 1024 * t.HeldActual;
+    const std::int64_t per = divisions * t.HeldNormal;
+    if (per > 0 && played % per == 0 && played / per <= INT16_MAX) {
+      entry.Dura(static_cast<std::int16_t>(played / per));
+      FurtherTuplet(run, entry, entryNumber, event, part, false);
+      if (t.Elapsed >= t.Total) FillTuplet(run, event.Staff(), event.Layer(), false);
+      return;
+    }
   }
+  LoadGapTuplet(run, entry, entryNumber, event, part);
 }
 
 void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer) {

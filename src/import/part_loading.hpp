@@ -71,7 +71,11 @@ void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const Xml
 // inside a tuplet open on its layer (the notes of another voice written
 // between the tuplet's notes): it joins the tuplet at the value that lasts
 // its time under the tuplet's ratio, or ends the tuplet where it runs past
-// it. After a tuplet cut short it takes a plain tuplet.
+// it. After a tuplet its layer filled before the file's stop, a gap of no
+// whole EDU starts a further tuplet of that ratio; any other gap of no
+// whole EDU is a tuplet of its own showing nothing, so it keeps its time
+// (where no ratio holds it, the log says so). After a tuplet cut short a
+// whole one takes a plain tuplet.
 void TimeHiddenRest(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part);
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);

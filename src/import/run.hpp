@@ -164,6 +164,7 @@ struct Run {
     std::int32_t HeldActual = 0;
     std::int32_t HeldNormal = 0;
     std::string Number;        // the number of its start ("1" without one)
+    std::string Voice;         // the voice of its first note, as written
     std::int16_t Last = 0;     // position in the frame of its last entry so far
     // Its stop is written before its notes reached its value: no note joins
     // it, but hidden rests that fit what is left of its value do.
@@ -172,6 +173,19 @@ struct Run {
     // entry: the host would time the entries after it by its ratio until
     // they did, so this entry starts a tuplet of its own value (1:1).
     bool CutShort = false;
+    // With none open: the entry of the record of the tuplet its entries
+    // filled before its stop (the time other voices take between its notes
+    // counts), whose ratio and number the fields above still hold; the
+    // entries of that ratio that follow, up to the stop, form a further
+    // tuplet like it (`FurtherTuplet`). 0: none.
+    std::int32_t Filled = 0;
+    // The file's tuplet is already held as more than one (and the log says
+    // so).
+    bool Split = false;
+    // The bracket shape of a further tuplet whose entries so far are hidden
+    // rests: it is shown once a shown entry joins, in this tuplet or the
+    // next further one (0: none waits).
+    std::int16_t WaitingBracket = 0;
   };
   std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
   // Beams and stems: the open beam group (its first entry's position, display

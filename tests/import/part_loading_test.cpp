@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "import/import_fixture.hpp"
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
+#include "records/tuplets.hpp"
 #include "support/direction_comparer.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
@@ -794,7 +798,8 @@ TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
 // ratio. The `forward` other programs write for the hidden rest of the tuplet's
 // time keeps it (a rest not printed, under the ratio), so the note after it
 // keeps its time; a forward past what is left of a tuplet ends the tuplet
-// before it and is timed as written.
+// before it and is timed as written (5/6 of a quarter, no whole EDU, by a
+// tuplet 6:5 of its own; it was rounded to 853 EDU).
 TEST_F(PartLoading, ATupletStopEndsItsTuplet) {
   // The bracket ends on the dotted quarter; the hidden rest lasts two of
   // its eighths.
@@ -822,7 +827,9 @@ TEST_F(PartLoading, ATupletStopEndsItsTuplet) {
       {"a forward past the tuplet",
        Note(Pitch("C", 5), 12, "eighth", tm("start")) + Note(Pitch("D", 5), 12, "eighth", tm("stop")) +
            "<forward><duration>30</duration></forward>" + Note(Pitch("E", 5), 18, "eighth"),
-       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1", "3: Tupnum=1 Tupsymdur=853 Refnum=1 Refdur=853 EndEnt=2"}},
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+        "3: Tupnum=6 Tupsymdur=1024 Refnum=5 Refdur=1024 EndEnt=2",
+        "4: Tupnum=1 Tupsymdur=512 Refnum=1 Refdur=512 EndEnt=3"}},
       {"a stop before a plain note",
        Note(Pitch("C", 5), 12, "eighth", tm("start")) + Note(Pitch("D", 5), 12, "eighth", tm("stop")) +
            Note(Pitch("E", 5), 36, "quarter"),
@@ -869,13 +876,225 @@ TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
 // between them: each voice keeps its tuplet and its notes' times. Voice 1's
 // gap, the hidden rest under voice 2's note, lasts a triplet eighth of its
 // tuplet (it was timed by the tuplet's ratio twice and moved the next note
-// early); voice 2's note has a tuplet of its own.
+// early); voice 2's note has a tuplet of its own, and its gap before it (a
+// third of a quarter, and four thirds in measure 2: no whole EDU) one too.
 TEST_F(PartLoading, InterleavedVoicesKeepTheirTuplets) {
   tripWithTuplets(fileText(test::kImportData + "/other_programs/tuplets_of_interleaved_voices.xml"),
                   {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+                   "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
                    "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
                    "9: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+                   "10: Tupnum=3 Tupsymdur=2048 Refnum=2 Refdur=2048",
                    "11: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1"});
+}
+
+
+// Each pitched note of a one-part score at its onset, "G5 m1 4/3": its
+// measure and its time in quarters from the measure's start, reduced;
+// sorted, so that neither the divisions nor the order of the voices count.
+std::vector<std::string> NoteOnsets(const dom::Node& root) {
+  std::vector<std::string> onsets;
+  long long divisions = 1;
+  int measureIndex = 0;
+  for (const dom::Node& measure : root.selectNodes("part/measure")) {
+    ++measureIndex;
+    long long at = 0;
+    long long last = 0;
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      if (n.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = n.nodeName();
+      if (const dom::Node d = n.selectSingleNode("divisions"); name == "attributes" && d) divisions = std::stoll(d.text());
+      const dom::Node duration = n.selectSingleNode("duration");
+      const long long d = duration ? std::stoll(duration.text()) : 0;
+      if (name == "backup") at -= d;
+      if (name == "forward") at += d;
+      if (name != "note") continue;
+      const bool chord = bool(n.selectSingleNode("chord"));
+      const long long onset = chord ? last : at;
+      if (const dom::Node pitch = n.selectSingleNode("pitch")) {
+        const long long g = std::gcd(onset, divisions);
+        onsets.push_back(pitch.selectSingleNode("step").text() + pitch.selectSingleNode("octave").text() + " m" +
+                         std::to_string(measureIndex) + " " + std::to_string(onset / g) + "/" +
+                         std::to_string(divisions / g));
+      }
+      if (!chord) {
+        last = at;
+        at += d;
+      }
+    }
+  }
+  std::sort(onsets.begin(), onsets.end());
+  return onsets;
+}
+
+// The Flag of each tuplet record, by the entry it starts at.
+std::map<int, int> TupletFlags(const std::vector<std::string>& records) {
+  std::map<int, int> flags;
+  for (const std::string& r : records) {
+    const std::size_t at = r.find(" Flag=");
+    if (at != std::string::npos) flags[std::stoi(r.substr(std::string("Tuplet ").size()))] = std::stoi(r.substr(at + 6));
+  }
+  return flags;
+}
+
+// Triplet eighths of voices 1, 2, 1, 2, 1, 2 in one stream, no backup
+// between them: each voice's tuplet, with the gap the other voice leaves
+// inside it, reaches its value on its second note, before the file's stop.
+// The voice's later gap and note form a further tuplet of that ratio, with
+// the file's bracket but not its number (the file shows one number for the
+// voice's three notes), and the log names each split; voice 2's gap before
+// its first note (a third of a quarter) is a tuplet of its own. Every note
+// keeps its time and the part its divisions: the gap after the first
+// bracket was rounded to 341 EDU, silently, and the part came back at 3072
+// divisions with G5 at 4095/3072.
+TEST_F(PartLoading, InterleavedVoicesPastTheirValueKeepTheirTimes) {
+  const std::string score =
+      fileText(test::kImportData + "/other_programs/tuplets_of_interleaved_voices_past_their_value.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string split =
+      " reaches its value before its stop (counting the time other voices take between its notes); its later "
+      "notes are held as a further tuplet of that ratio without its number, so its bracket is split where the "
+      "value is reached";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tuplet 3:2 of voice 1" + split,
+                                           "Part 1, measure 1: the tuplet 3:2 of voice 2" + split}));
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+                                      "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
+                                      "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+                                      "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
+                                      "10: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=5"}));
+  // The further tuplets (begun on hidden rests) show the bracket once their
+  // notes join, never the number.
+  std::map<int, int> flags = TupletFlags(records("Tuplet"));
+  EXPECT_NE(flags[1] & Tuplet::kNumberField, 0);
+  EXPECT_NE(flags[1] & Tuplet::kBracketField, 0);
+  EXPECT_EQ(flags[8], flags[1] & ~Tuplet::kNumberField);
+  EXPECT_EQ(flags[10], flags[3] & ~Tuplet::kNumberField);
+
+  const auto [written, notes] = exportAndCompareNotes(score);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  const dom::Node root = written->documentElement();
+  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), "6");
+  dom::Document source = dom::Document::create();
+  ASSERT_TRUE(source.loadXML(score));
+  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
+  // The file's one start and stop of each voice come back as two of each,
+  // the later start with its bracket and no number.
+  EXPECT_EQ(root.selectNodes("part/measure[1]/note/notations/tuplet[@type='start'][@show-number='none']").length(),
+            3);
+}
+
+// The voice's later entries of a tuplet that reaches its value before its
+// stop, whatever takes its time: the notes of one voice under one bracket,
+// notes with a time modification and no tuplet written (no bracket to
+// split: nothing to log), and another voice's gap longer than the tuplet's
+// value (held in a further tuplet of its own). Each note keeps its time.
+TEST_F(PartLoading, TupletsPastTheirValueBeforeTheirStop) {
+  struct Case {
+    std::string name;
+    std::string time;
+    std::string notes;
+    std::vector<std::string> tuplets;
+    std::vector<std::string> log;
+  };
+  const std::string tm = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                         "</time-modification>";
+  auto in = [&](const std::string& step, int voice, const std::string& tuplet = "") {
+    std::string note = Note(Pitch(step, 5), 12, "eighth",
+                            tm + (tuplet.empty() ? "" : "<notations><tuplet type=\"" + tuplet + "\"/></notations>"));
+    return note.replace(note.find("<voice>1<"), 9, "<voice>" + std::to_string(voice) + "<");
+  };
+  const std::string split =
+      "Part 1, measure 1: the tuplet 3:2 of voice 1 reaches its value before its stop (counting the time other "
+      "voices take between its notes); its later notes are held as a further tuplet of that ratio without its "
+      "number, so its bracket is split where the value is reached";
+  const std::string twoFour = "<time><beats>2</beats><beat-type>4</beat-type></time>";
+  const std::vector<Case> cases = {
+      {"six notes of one voice under one bracket", twoFour,
+       in("C", 1, "start") + in("D", 1) + in("E", 1) + in("F", 1) + in("G", 1) + in("A", 1, "stop"),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+        "4: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=5"},
+       {split}},
+      {"interleaved voices without tuplets written", twoFour,
+       in("C", 1) + in("G", 2) + in("E", 1) + in("A", 2) + in("G", 1) + in("B", 2),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2", "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
+        "3: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+        "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
+        "10: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=5"},
+       {}},
+      {"a gap longer than the tuplet's value", "<time><beats>4</beats><beat-type>4</beat-type></time>",
+       in("C", 1, "start") + in("D", 1) + in("E", 1) + in("F", 2) + in("G", 2) + in("A", 2) + in("B", 2) +
+           in("F", 1) + in("G", 1) + in("A", 1, "stop"),
+       {"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+        "5: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+        "8: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=4",
+        "9: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+        "10: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=6"},
+       {split}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const std::string score = OnePart(c.time, c.notes, "", 36);
+    const Outcome o = load(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(TupletTimes(records("Tuplet")), c.tuplets);
+    const auto [written, notes] = exportAndCompareNotes(score);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(notes, "");
+    EXPECT_EQ(testing_support::timeStreamError(*written), "");
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(score));
+    EXPECT_EQ(NoteOnsets(written->documentElement()), NoteOnsets(source.documentElement()));
+  }
+}
+
+// A gap whose time no tuplet of 16 bits gives (one division at 65521 a
+// quarter), or that lasts no whole value under the ratio of the tuplet it
+// is in (a fifth of a quarter in a triplet), keeps the nearest time the
+// host holds, and the log says so.
+TEST_F(PartLoading, GapsNoTupletHoldsAreLogged) {
+  std::string second = Note(Pitch("A", 4), 65521, "quarter");
+  second.replace(second.find("<voice>1<"), 9, "<voice>2<");
+  const std::string held = "Part 1, measure 1: a gap of duration 1 at {} divisions a quarter lasts ";
+  const std::string moved = ", and the later notes of its voice move by less than 1/1024 of a quarter";
+  const std::string tm = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                         "</time-modification>";
+  const std::string twoFour = "<time><beats>2</beats><beat-type>4</beat-type></time>";
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {OnePart(twoFour,
+               Note(Pitch("C", 5), 131042, "half") +
+                   "<backup><duration>131042</duration></backup><forward><duration>1</duration><voice>2</voice>"
+                   "</forward>" +
+                   second,
+               "", 65521),
+       "65521",
+       "no whole 1024th of a quarter, and no tuplet the host holds gives its time; it is held at the nearest "
+       "(0 EDU)"},
+      {OnePart(twoFour,
+               Note(Pitch("C", 5), 2, "eighth", tm + "<notations><tuplet type=\"start\"/></notations>") +
+                   "<forward><duration>1</duration><voice>1</voice></forward>" +
+                   Note(Pitch("D", 5), 2, "eighth", tm + "<notations><tuplet type=\"stop\"/></notations>") +
+                   Note(Pitch("E", 5), 5, "quarter"),
+               "", 5),
+       "5", "no whole value under its tuplet's ratio 3:2; it is held at the nearest (307 EDU under the ratio)"},
+  };
+  for (const auto& [score, divisions, how] : cases) {
+    SCOPED_TRACE(divisions);
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    const Outcome o = load(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    std::string line = held + how + moved;
+    EXPECT_EQ(log, (std::vector<std::string>{line.replace(line.find("{}"), 2, divisions)}));
+  }
 }
 
 // A time modification with no notes on a side writes no tuplet: the entries

@@ -191,6 +191,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "reader draws a number over it",
           "^part 1 measure 1 note [145]: expected rest 1/[36] voice 1 staff 1, got rest 1/[36] voice 1 staff 1 "
           "\\| tuplet-start\\(none\\) tuplet-stop$"}}}},
+      {"import/other_programs/tuplets_of_interleaved_voices_past_their_value.xml",
+       {{"marks",
+         {"a voice's tuplet that, with the time the other voice takes between its notes, reaches its value "
+          "before its stop is held as two tuplets of its ratio, the second without its number, with a log line: "
+          "the first one's stop comes back on the note that fills it",
+          "^part 1 measure 1 note [25]: expected ([A-G]\\d) 1/3 voice ([12]) staff 1, got \\1 1/3 voice \\2 staff 1 "
+          "\\| tuplet-stop$"}}}},
       {"import/other_programs/voice_resting_on_two_staves.xml",
        {{"notes",
          {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "
