@@ -32,21 +32,23 @@ std::string TieKey(const dom::Node& note) {
   return {};
 }
 
-// The ties of a written note, its `tie` and its notations' `tied`: "s" for
-// a start, "e" for an end, both or neither. A cue note has no `tie` (it
-// does not play), only `tied`.
-std::string TieTypes(const dom::Node& note) {
-  bool startTie = false, endTie = false;
+// The ties of a written note, its `tie` and its notations' `tied`. A cue
+// note has no `tie` (it does not play), only `tied`.
+struct Ties {
+  bool start = false, end = false;
+};
+Ties TiesOf(const dom::Node& note) {
+  Ties ties;
   auto take = [&](const dom::Node& tie) {
     const std::string type = tie.getAttribute("type").value_or("");
-    startTie = startTie || type == "start";
-    endTie = endTie || type == "stop";
+    ties.start = ties.start || type == "start";
+    ties.end = ties.end || type == "stop";
   };
   for (dom::Node t = note.firstChild(); t; t = t.nextSibling())
     if (model::isNamed(t, "tie")) take(t);
   for (const dom::Node& notations : model::childElements(note, "notations"))
     for (const dom::Node& tied : model::childElements(notations, "tied")) take(tied);
-  return std::string(startTie ? "s" : "") + (endTie ? "e" : "");
+  return ties;
 }
 
 // Walks the notes of `measure` backwards from `before` (from its end when
@@ -60,9 +62,9 @@ Found Search(const dom::Node& measure, const dom::Node& before, const std::strin
       dom::Node s = childElement(n, "staff");
       if (!s || s.text() != staffText) continue;
     }
-    const std::string types = TieTypes(n);
-    if (types.empty() || TieKey(n) != key) continue;
-    if (types.find('s') != std::string::npos) {
+    const Ties ties = TiesOf(n);
+    if ((!ties.start && !ties.end) || TieKey(n) != key) continue;
+    if (ties.start) {
       start = n;
       return Found::Start;
     }

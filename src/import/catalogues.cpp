@@ -200,7 +200,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
       if (const std::string held = DynamicsWithoutSign(element); !held.empty()) {
         // Kept, in the nearest form the host shows: the export writes it
         // back as words.
-        HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+        HoldMark(loading::MarkAt(part, {}),
                  "the dynamics \"" + held + "\" have no sign in the music font and are kept as text");
         loading::NoteReplacedCharacters(part, "dynamics", held);
         loading::NoteCutText(part, "dynamics", held);

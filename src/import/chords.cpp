@@ -139,7 +139,7 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         // shows at the note's start.
         if (ChordOffset(harmony) != 0) {
           const std::string held = "the chord symbol " + ChordText(harmony) + " at offset " + OffsetText(harmony);
-          HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}}, held + " is held at the start of its note");
+          HoldMark(loading::MarkAt(part, {}), held + " is held at the start of its note");
         }
         // The host draws the fretboard its chord suffix holds; the strings
         // and frets the file gives for the diagram have no place.

@@ -150,7 +150,7 @@ void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& 
   const std::int64_t held = ValueUnderRatio(duration, divisions, actual, normal);
   const std::string against = DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
                               " under its tuplet's ratio " + std::to_string(actual) + ":" + std::to_string(normal);
-  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  const MarkPlace place = MarkAt(part, {});
   if (held < 1 || held > INT16_MAX) {
     HoldMark(place, against + "; no value an entry holds lasts it there, and it keeps its type");
     return;
@@ -206,7 +206,7 @@ void FurtherTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEv
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
 
     if (written && !t.Split)
-      HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+      HoldMark(MarkAt(part, {}),
                "the tuplet " + std::to_string(t.Actual) + ":" + std::to_string(t.Normal) +
                    (t.Voice.empty() ? std::string() : " of voice " + t.Voice) +
                    " reaches its value before its stop (counting the time other voices take between its "
@@ -426,7 +426,7 @@ void TimedByDurations(Tuplet& tuplet, const Entry& entry, const XmlEvent& event,
     newNormal = time / whole;
   }
   const std::string read = std::to_string(actual) + ":" + std::to_string(normal);
-  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  const MarkPlace place = MarkAt(part, {});
   if (newActual < 1 || newActual > INT16_MAX || newNormal < 1 || newNormal > INT16_MAX) {
     HoldMark(place, "the tuplet " + read +
                         " disagrees with its notes' durations; no ratio the host holds times "
@@ -825,7 +825,7 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
 // The log line for a hidden rest of `duration` divisions held at the
 // nearest time the host gives it: `held` says how.
 void GapHeldNearest(const XmlPart& part, std::int64_t duration, const std::string& held) {
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+  HoldMark(MarkAt(part, {}),
            "a gap of duration " + std::to_string(duration) + " at " + std::to_string(part.Divisions()) +
                " divisions a quarter lasts " + held +
                ", and the later notes of its voice move by less than 1/1024 of a quarter");
@@ -892,7 +892,7 @@ void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const Xml
     if (!ratio) return;
     OpenTuplet(run, entry, entryNumber, static_cast<std::int16_t>(ratio->actual),
                static_cast<std::int16_t>(ratio->normal), entry.Dura(), event, dom::Node(), stem, beamed, part, true);
-    HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+    HoldMark(MarkAt(part, {}),
              DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
                  "; it keeps the time of its duration as a tuplet " + std::to_string(ratio->actual) + ":" +
                  std::to_string(ratio->normal) + " of its own, its number and bracket hidden");

@@ -64,7 +64,7 @@ inline void NoteCutText(const XmlPart& part, std::string_view element, std::stri
   if (HostHoldsText(text)) return;
   std::size_t characters = 0;
   for (const char c : HostHeldText(text)) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+  HoldMark(MarkAt(part, {}),
            "the " + std::string(element) + " text is longer than the host holds (" + std::to_string(kHostTextBytes) +
                " bytes) and is cut after its first " + std::to_string(characters) + " characters");
 }

@@ -396,7 +396,7 @@ void NoteExtendAlone(Run& run, const dom::Node& lyric, const XmlPart& part) {
     if (slot.ExtendAloneLogged) return;
     slot.ExtendAloneLogged = true;
   }
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+  HoldMark(loading::MarkAt(part, {}),
            "the extend of " + std::string(KindWord(kind)) + " " + std::to_string(number) +
                " alone on a note is held as the extension of the syllable before it, which ends at that "
                "syllable's note");

@@ -93,7 +93,7 @@ class MeasureShapeLoad {
   // left out (true).
   bool Unstarted(const MeasureShapeData& r, const std::string& kind) {
     if (r.StartMeas > 0) return false;
-    SkipMark({std::to_string(part_.Number()), part_.MeasureNumber(), kind}, "its stop has no start");
+    SkipMark(loading::MarkAt(part_, kind), "its stop has no start");
     return true;
   }
   // Where the element stands in the measure: its place in the note stream
@@ -148,7 +148,7 @@ class MeasureShapeLoad {
   void SetOffsetAside() {
     if (offset_ == 0 || part_.Divisions() <= 0) return;
     offset_ = 0;
-    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+    HoldMark(loading::MarkAt(part_, {}),
              "the offset of an octave shift is set aside: it stands where it is written, over the notes it shifts");
   }
   void FinishWedge(MeasureShapeData& r) {
@@ -241,13 +241,13 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
   const bool continues = Continues(type);
   // A half whose number has no record is skipped now, as the file gives
   // it; a continue of one ends nothing and goes unsaid.
-  if (!continues && !PendingRecord(*table, number)) {
-    SkipUnnumberedHalf(run_, part_, element_, false, !opens, number, instrument_, LineElement(tag, wordsText));
+  MeasureShapeData* r = PendingRecord(*table, number);
+  if (!r) {
+    if (!continues)
+      SkipUnnumberedHalf(run_, part_, element_, false, !opens, number, instrument_, LineElement(tag, wordsText));
     return;
   }
   if (tag == "octave-shift") SetOffsetAside();
-  MeasureShapeData* r = PendingRecord(*table, number);
-  if (!r) return;
   LineHalf half;
   half.Line = r;
   half.Is = continues ? LineHalf::Continue : opens ? LineHalf::Start : LineHalf::Stop;
@@ -268,7 +268,7 @@ void MeasureShapeLoad::Take(MeasureShapeData& r, const std::string& tag, const s
   instrument_ = Instrument();
   at_ = at;
   if (lone) {
-    SkipMark({std::to_string(part_.Number()), part_.MeasureNumber(), tag}, "its stop has no start");
+    SkipMark(loading::MarkAt(part_, tag), "its stop has no start");
     return;
   }
   if (Continues(type)) Continued(r);

@@ -36,7 +36,7 @@ constexpr std::int16_t kHighestOctave = 9;
 constexpr std::int16_t kMiddleOctave = 4;
 
 std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
-  const MarkPlace place{std::to_string(part.Number()), part.MeasureNumber(), {}};
+  const MarkPlace place = MarkAt(part, {});
   if (!rt::isNumeric(text)) {
     HoldMark(place, "the octave \"" + text + "\" is not a number; the note is held in octave " +
                         std::to_string(kMiddleOctave));
@@ -78,7 +78,7 @@ void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::i
   }
   step = StepFinaleToXml(static_cast<std::int16_t>(index));
   alter = rest;
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+  HoldMark(MarkAt(part, {}),
            before + " is past a double sharp or flat; the note is spelled " + step +
                (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
   octave = WrittenOctave(part, std::to_string(octaves));
@@ -154,7 +154,7 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
           wide = std::fabs(value) < INT32_MAX ? rt::toInt32(value) : value < 0 ? -INT32_MAX : INT32_MAX;
           // From 2001 on the note's accidental record keeps the quarter tone.
           if (run.FinaleVersion < 2001 && value != wide)
-            HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+            HoldMark(MarkAt(part, {}),
                      "the alter " + text + " is held as " + std::to_string(wide));
         }
       }

@@ -46,7 +46,7 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   if (!tempo || !rt::isNumeric(*tempo)) return;
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
-  HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}},
+  HoldMark(MarkAt(part, {}),
            "the tempo " + rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
 }
 
@@ -325,7 +325,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   // (1/1024 of a quarter) leaves the entry without time, which the host
   // keeps but no export writes.
   if (event.Duration() == 0 && event.XmlDuration() > 0)
-    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+    HoldMark(MarkAt(part_, {}),
              std::string(hasChild(event.Element(), "rest") ? "a rest" : "a note") + " of duration " +
                  std::to_string(event.XmlDuration()) + " at " + std::to_string(part_.Divisions()) +
                  " divisions a quarter is shorter than the host's unit of time (1/1024 of a quarter) and is held "
@@ -370,7 +370,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   // The host holds one duration for a chord: a note of another length
   // sounds as long as the chord.
   if (event.XmlDuration() != chordDuration_)
-    HoldMark({std::to_string(part_.Number()), part_.MeasureNumber(), {}},
+    HoldMark(MarkAt(part_, {}),
              "a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
                  std::to_string(chordDuration_));
   if (chordNotes_ >= 24) {

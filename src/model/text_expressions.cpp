@@ -485,6 +485,8 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     std::string plain;  // the text as the user's file has it
     bool rehearsal = false;
     musicFont_ = true;
+    // A direction's words and metronome marks held as one text.
+    const std::vector<dom::Node> marks = kind == "direction" ? MarksOfOneText(element) : std::vector<dom::Node>{};
     if (kind == "words" || kind == "directive" || kind == "rehearsal") {
       plain = HostHeldText(element.text());
       text_ = plain;
@@ -521,7 +523,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
       // Words and metronome marks as one text, each in its own font: only a
       // text block holds more than one font.
       if (finaleVersion < 2004) return;
-      for (const dom::Node& mark : MarksOfOneText(element))
+      for (const dom::Node& mark : marks)
         text_ += mark.tagName() == "metronome" ? MetronomeText(mark).value_or("") : HostHeldText(mark.text());
       musicFont_ = false;
     } else if (kind == "coda") {
@@ -585,7 +587,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     // A text from the file stays text: its carets are doubled.
     std::string formatted;
     if (kind == "direction") {
-      for (const dom::Node& mark : MarksOfOneText(element)) {
+      for (const dom::Node& mark : marks) {
         if (mark.tagName() == "metronome") {
           formatted += styled(metronomeFont, false, false) + MetronomeText(mark).value_or("");
         } else {
