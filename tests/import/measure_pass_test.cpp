@@ -30,6 +30,14 @@ class MeasurePass : public test::MeasureTest {
     EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
     EXPECT_EQ(logKinds[log[0]], kind);
   }
+  // The pass alone over the measures `content` in a template of 20, the log
+  // new.
+  void PassOver(const std::string& content) {
+    log.clear();
+    UseTemplate(20, 2004);
+    Measures(content);
+    Pass();
+  }
 };
 
 // `count` empty measures numbered from 1, with extra content for some.
@@ -509,10 +517,7 @@ TEST_F(MeasurePass, LeftBarlineStyles) {
   part->Number(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    UseTemplate(20, 2004);
-    Measures(Numbered(20, c.content));
-    Pass();
+    PassOver(Numbered(20, c.content));
     MeasureSpec spec;
     spec.Load(11, 0);
     EXPECT_EQ(spec.Meflag(), c.meflag);
@@ -596,10 +601,7 @@ TEST_F(MeasurePass, MarksOfSeveralBarlinesOnOneSide) {
   part->Number(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    UseTemplate(20, 2004);
-    Measures(Numbered(20, c.content));
-    Pass();
+    PassOver(Numbered(20, c.content));
     for (const auto& [measure, meflag] : c.meflags) {
       MeasureSpec spec;
       spec.Load(static_cast<std::int16_t>(measure), 0);
