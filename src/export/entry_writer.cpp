@@ -147,16 +147,19 @@ class EntryWriter {
     NotePitch pitch = AppendPitch(element, note);
     if (!grace_) AppendElement(element, "duration", std::to_string(duration_));
 
-    // Ties: a tie's end is written only where its start is found. A cue
-    // note does not play: the definitions give it no `tie`, and its ties are
-    // the `tied` of its notations alone. An unpitched note has ties (a tied
-    // roll, a cymbal let ring), its start found by display position.
+    // Ties: a tie's end stays only where its start is found, which the
+    // measure's end settles (a start may be written after its stop, in a
+    // later voice). A cue note does not play: the definitions give it no
+    // `tie`, and its ties are the `tied` of its notations alone. An unpitched
+    // note has ties (a tied roll, a cymbal let ring), its start found by
+    // display position.
     const std::int16_t writtenStaff = StaffOf(note);
-    const bool tieEnd =
-        (nflags & nf::TieEnd) && StartOfTie(element, several_ ? writtenStaff : std::int16_t{0});
+    const bool tieEnd = (nflags & nf::TieEnd) != 0;
     if (tieEnd && !cue) AppendElement(element, "tie").setAttribute("type", "stop");
     const bool tieStart = (nflags & nf::TieStart) != 0;
     if (tieStart && !cue) AppendElement(element, "tie").setAttribute("type", "start");
+    if (tieStart || tieEnd)
+      NoteTie(run_, element, several_ ? writtenStaff : std::int16_t{0}, position_, grace_, tieStart, tieEnd);
 
     bool instrument = false;
     if (pitch.unpitched)

@@ -459,6 +459,8 @@ class MeasureWriter {
   }
 
   void MeasureEnd(std::int16_t staves) {
+    // Every voice of every staff is written: each tie stop finds its start.
+    SettleTies(run_);
     // Spanner numbers whose stop was written are free again.
     for (auto& kind : run_.SpannerSlots)
       for (auto& slot : kind)

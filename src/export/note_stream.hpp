@@ -125,7 +125,7 @@ struct NoteContext {
   std::int16_t entryIndex;
   std::int16_t noteIndex;
   bool tieStart;
-  bool tieEnd;  // only when the tie's start was found
+  bool tieEnd;  // the host marks a tie's end (taken back at the measure's end where no start comes before it)
 };
 
 // ---- The writers (part_writer.cpp, measure_writer.cpp, entry_writer.cpp) ----
@@ -163,10 +163,17 @@ dom::Node LoadNoteheadDetails(Run& run, std::int32_t entnum, std::int16_t noteId
                               std::int16_t duration, bool forceNormal, std::int16_t& sizePercent);
 std::string FindPrintObject(std::int16_t layer, std::int16_t staff, XmlPart& part);
 
-// Ties and grace-note timing (ties.cpp). `staff` is the staff the note is
-// written on (0 in a part of one staff): only earlier notes of that staff
-// are candidates.
-dom::Node StartOfTie(const dom::Node& note, std::int16_t staff);
+// Ties and grace-note timing (ties.cpp). The host marks on a note that a
+// tie ends there, not where it starts: the entry writer writes every stop
+// the host marks and notes each tied note written (`staff` the staff it is
+// written on, 0 in a part of one staff; `time` its place in the measure).
+// At the measure's end a stop stays only where a start of the same pitch on
+// that staff comes before it in time, in this measure or the one before,
+// which no other stop has taken (whatever voices hold them); the others are
+// taken back.
+void NoteTie(Run& run, const dom::Node& note, std::int16_t staff, std::int32_t time, bool grace, bool start,
+             bool stop);
+void SettleTies(Run& run);
 std::string LoadTieAlteration(const Entry& entry, const Note& note);
 std::int16_t CheckAppoggiatura(const Tgf* frame, std::int16_t index);
 

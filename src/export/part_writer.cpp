@@ -35,6 +35,7 @@ void ResetPartState(Run& run, XmlPart& part, std::int16_t staves) {
   run.OpenMeasureStyle.assign(n, std::string());
   run.Display.assign(n, Run::StaffDisplay{});
   for (auto& kind : run.SpannerSlots) kind.fill(Run::OutputShapeData{});
+  run.Ties.clear();
   if (run.FinaleVersion < 2003) return;
   for (std::int16_t s = 1; s <= staves; ++s) {
     const auto spec = part.StaffSpecs(s);

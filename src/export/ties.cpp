@@ -1,11 +1,15 @@
-// Ties and grace-note timing: where a tie that ends on a note started (the
-// score already written, this measure and the one before), which way a tie
-// bends, and how much of the following note a grace note takes in playback.
+// Ties and grace-note timing: which tie ends the written notes keep (a
+// stop needs a start before it, in this measure or the one before), which
+// way a tie bends, and how much of the following note a grace note takes in
+// playback.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "common/pitches.hpp"
 #include "export/note_stream.hpp"
+#include "export/run.hpp"
 #include "model/answered.hpp"
 #include "model/element_access.hpp"
 #include "records/answers.hpp"
@@ -20,8 +24,6 @@ namespace {
 
 using model::childElement;
 
-enum class Found { Start, Stopped, Nothing };
-
 // What a tie joins: the MIDI key of a pitched note, the display position of
 // an unpitched one (a percussion note has no key in the score); "" for
 // neither.
@@ -32,62 +34,67 @@ std::string TieKey(const dom::Node& note) {
   return {};
 }
 
-// The ties of a written note, its `tie` and its notations' `tied`. A cue
-// note has no `tie` (it does not play), only `tied`.
-struct Ties {
-  bool start = false, end = false;
-};
-Ties TiesOf(const dom::Node& note) {
-  Ties ties;
-  auto take = [&](const dom::Node& tie) {
-    const std::string type = tie.getAttribute("type").value_or("");
-    ties.start = ties.start || type == "start";
-    ties.end = ties.end || type == "stop";
-  };
-  for (dom::Node t = note.firstChild(); t; t = t.nextSibling())
-    if (model::isNamed(t, "tie")) take(t);
-  for (const dom::Node& notations : model::childElements(note, "notations"))
-    for (const dom::Node& tied : model::childElements(notations, "tied")) take(tied);
-  return ties;
-}
-
-// Walks the notes of `measure` backwards from `before` (from its end when
-// `before` is null) for a tied note of `key` on `staff` (0: any staff).
-Found Search(const dom::Node& measure, const dom::Node& before, const std::string& key, std::int16_t staff,
-             dom::Node& start) {
-  const std::string staffText = std::to_string(staff);
-  for (dom::Node n = before ? before.previousSibling() : measure.lastChild(); n; n = n.previousSibling()) {
-    if (!model::isNamed(n, "note")) continue;
-    if (staff > 0) {
-      dom::Node s = childElement(n, "staff");
-      if (!s || s.text() != staffText) continue;
-    }
-    const Ties ties = TiesOf(n);
-    if ((!ties.start && !ties.end) || TieKey(n) != key) continue;
-    if (ties.start) {
-      start = n;
-      return Found::Start;
-    }
-    return Found::Stopped;
+// Takes back a tie's stop from a written note: its `tie` and its notations'
+// `tied`, and the `notations` that leaves empty.
+void TakeBackStop(dom::Node note) {
+  auto isStop = [](const dom::Node& n) { return model::attributeIs(n, "type", "stop"); };
+  for (const dom::Node& tie : model::childElements(note, "tie"))
+    if (isStop(tie)) note.removeChild(tie);
+  for (dom::Node notations : model::childElements(note, "notations")) {
+    for (const dom::Node& tied : model::childElements(notations, "tied"))
+      if (isStop(tied)) notations.removeChild(tied);
+    if (!notations.firstChild()) note.removeChild(notations);
   }
-  return Found::Nothing;
 }
 
 }  // namespace
 
-dom::Node StartOfTie(const dom::Node& note, std::int16_t staff) {
-  return Guard("ToXml StartOfTie error ", Code(0x8004034F), [&]() -> dom::Node {
+void NoteTie(Run& run, const dom::Node& note, std::int16_t staff, std::int32_t time, bool grace, bool start,
+             bool stop) {
+  Guard("ToXml NoteTie error ", Code(0x8004034F), [&] {
     const std::string key = TieKey(note);
-    if (key.empty()) return {};
-    dom::Node measure = note.parentNode();
-    dom::Node start;
-    Found found = Search(measure, note, key, staff, start);
-    if (found == Found::Nothing) {
-      dom::Node previous = measure.previousSibling();
-      while (previous && !model::isNamed(previous, "measure")) previous = previous.previousSibling();
-      if (previous) found = Search(previous, dom::Node(), key, staff, start);
+    if (key.empty()) {
+      // Nothing to join: a stop has no start to find.
+      if (stop) TakeBackStop(note);
+      return;
     }
-    return found == Found::Start ? start : dom::Node();
+    std::vector<Run::TieMark>& marks = run.Ties[{staff, key}].marks;
+    // A note that ends one tie and starts the next: its stop comes first.
+    if (stop) marks.push_back({time, false, grace, note});
+    if (start) marks.push_back({time, true, grace, note});
+  });
+}
+
+void SettleTies(Run& run) {
+  Guard("ToXml SettleTies error ", Code(0x8004034F), [&] {
+    for (auto it = run.Ties.begin(); it != run.Ties.end();) {
+      Run::TieThread& thread = it->second;
+      // In time order; at one time a stop comes before the starts of notes
+      // there (no tie joins two notes that start together), but after those
+      // of grace notes, which lead into the note at their time. Written
+      // order decides the rest.
+      std::stable_sort(thread.marks.begin(), thread.marks.end(), [](const Run::TieMark& a, const Run::TieMark& b) {
+        return std::tuple(a.time, a.start && !a.grace) < std::tuple(b.time, b.start && !b.grace);
+      });
+      // A stop takes a start the measure before left open first: such a
+      // start ends with this measure, while this measure's own starts may
+      // still end in the next one.
+      std::int32_t carried = thread.carried;
+      std::int32_t own = 0;
+      for (const Run::TieMark& mark : thread.marks) {
+        if (mark.start)
+          ++own;
+        else if (carried > 0)
+          --carried;
+        else if (own > 0)
+          --own;
+        else
+          TakeBackStop(mark.note);
+      }
+      thread.marks.clear();
+      thread.carried = own;
+      it = own > 0 ? std::next(it) : run.Ties.erase(it);
+    }
   });
 }
 

@@ -146,11 +146,12 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
 // is left out with a log line.
 void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff,
                                std::int32_t position);
-// The fermatas of a measure's barline: those of the right barline are held
-// as fermatas of the part's measure at its end `end` (EDU), which the export
-// writes back on the barline; those of a left or middle barline are left out
-// with a log line.
-void LoadBarlineFermatas(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end);
+// The marks of a measure's barline (each barline of the measure once, however
+// many stand on one side): the fermatas of the right barline are held as
+// fermatas of the part's measure at its end `end` (EDU), which the export
+// writes back on the barline; those of a left or middle barline, and a
+// barline's segno, coda and wavy line, are left out with a log line.
+void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end);
 
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,

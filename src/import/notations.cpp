@@ -313,15 +313,20 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
   });
 }
 
-void LoadBarlineFermatas(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {
+void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {
   Guard("FromXml LoadNotations error ", Code(0x800403FE), [&] {
     const std::string location = loading::Attribute(barline, "location");
-    for (const dom::Node& fermata : model::childElements(barline, "fermata")) {
-      if (location.empty() || location == "right")
-        HoldFermata(run, fermata, part, 1, end);
-      else
-        SkipMark(loading::MarkAt(part, "fermata"),
-                 "the host holds a fermata at the measure's end, not on its " + location + " barline");
+    for (const dom::Node& mark : model::elementChildren(barline)) {
+      const std::string tag = mark.tagName();
+      if (tag == "fermata") {
+        if (location.empty() || location == "right")
+          HoldFermata(run, mark, part, 1, end);
+        else
+          SkipMark(loading::MarkAt(part, "fermata"),
+                   "the host holds a fermata at the measure's end, not on its " + location + " barline");
+      } else if (tag == "segno" || tag == "coda" || tag == "wavy-line") {
+        SkipMark(loading::MarkAt(part, tag), "the host draws no sign or line on a barline");
+      }
     }
   });
 }

@@ -167,9 +167,9 @@ class MeasureLoad {
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
-  // The barlines with fermatas, which stand at the measure's end once its
-  // length is settled.
-  std::vector<dom::Node> fermataBarlines_;
+  // The barlines with marks (fermatas, signs), which stand at the measure's
+  // end once its length is settled.
+  std::vector<dom::Node> markedBarlines_;
   // The measure's keys as the host holds them.
   dom::Node measure_;
   MeasureKeys keys_;
@@ -245,8 +245,8 @@ void MeasureLoad::Load(const dom::Node& measure) {
       if (TupletOf(run_, s, layer).Total > 0) EndTuplet(run_, s, layer);
     }
   }
-  for (const dom::Node& barline : fermataBarlines_)
-    LoadBarlineFermatas(run_, barline, part_, FxGetMeasureDuration(FxSlotToInst(Slot(1), 0), part_.Measure()));
+  for (const dom::Node& barline : markedBarlines_)
+    LoadBarlineMarks(run_, barline, part_, FxGetMeasureDuration(FxSlotToInst(Slot(1), 0), part_.Measure()));
 }
 
 void MeasureLoad::FreeFrames() {
@@ -450,7 +450,9 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
         hasChild(element, "notations"))
       LoadNotationsWithoutEntry(run_, element, part_, staff, event.Start());
   } else if (tag == "barline") {
-    if (hasChild(element, "fermata")) fermataBarlines_.push_back(element);
+    if (hasChild(element, "fermata") || hasChild(element, "segno") || hasChild(element, "coda") ||
+        hasChild(element, "wavy-line"))
+      markedBarlines_.push_back(element);
   } else if (tag == "attributes") {
     Attributes(event);
   } else if (tag == "backup") {

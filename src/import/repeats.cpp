@@ -3,7 +3,9 @@
 // expression.
 #include "records/repeats.hpp"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -229,10 +231,7 @@ std::int16_t BarStyleBits(std::string_view style) {
 // the right barline of the one before, and at a forward repeat the repeat's
 // own heavy-light one: the style is held as the measure before's right
 // barline where that barline is an ordinary one, and the log names it.
-void LeftBarStyle(MeasurePass& pass, const dom::Node& element, bool forward) {
-  const std::string style = rt::trim(element ? element.text() : std::string(), rt::kWhiteSpace);
-  // An ordinary barline, or none, adds nothing to the barline before.
-  if (style.empty() || style == "regular" || style == "none") return;
+void LeftBarStyle(MeasurePass& pass, const std::string& style, bool forward) {
   if (forward) {
     if (style != "heavy-light")
       HoldMark(PlaceInPass(pass),
@@ -279,35 +278,102 @@ std::vector<dom::Node> Sounds(const dom::Node& measure) {
   return sounds;
 }
 
+// The marks of the measure's barlines on one side, in file order. Another
+// program may write one side's marks in several barlines (a forward repeat
+// in one left barline, the ending that starts there in a second): the host
+// holds one barline a side, so they are read together.
+struct SideMarks {
+  dom::Node barline;  // the first barline of the side, null for none
+  std::vector<dom::Node> repeats, styles, endings;
+};
+
+SideMarks MarksAt(const MeasurePass& pass, std::string_view location) {
+  SideMarks marks;
+  for (dom::Node b = pass.Measure.firstChild(); b; b = b.nextSibling()) {
+    // A barline that names no side is a right one.
+    if (!model::isNamed(b, "barline") || b.getAttribute("location").value_or("right") != location) continue;
+    if (!marks.barline) marks.barline = b;
+    for (dom::Node c = b.firstChild(); c; c = c.nextSibling()) {
+      if (model::isNamed(c, "repeat")) marks.repeats.push_back(c);
+      if (model::isNamed(c, "bar-style")) marks.styles.push_back(c);
+      if (model::isNamed(c, "ending")) marks.endings.push_back(c);
+    }
+  }
+  return marks;
+}
+
+std::string StyleOf(const dom::Node& style) { return rt::trim(style.text(), rt::kWhiteSpace); }
+
+// The styles of `styles` once each, in order, without those of `plain`.
+std::vector<std::string> Distinct(const std::vector<dom::Node>& styles, std::initializer_list<std::string_view> plain) {
+  std::vector<std::string> distinct;
+  for (const dom::Node& style : styles) {
+    std::string text = StyleOf(style);
+    if (std::find(plain.begin(), plain.end(), text) != plain.end()) continue;
+    if (std::find(distinct.begin(), distinct.end(), text) == distinct.end()) distinct.push_back(std::move(text));
+  }
+  return distinct;
+}
+
 }  // namespace
 
 void LeftBarline(MeasurePass& pass) {
-  const dom::Node barline = model::findPath(
-      pass.Measure, {"barline"}, [](const dom::Node& b) { return model::attributeIs(b, "location", "left"); });
-  if (!barline) return;
+  const SideMarks left = MarksAt(pass, "left");
+  if (!left.barline) return;
   bool forward = false;
-  if (const dom::Node repeat = model::childElement(barline, "repeat")) {
-    forward = Attribute(repeat, "direction") == "forward";
-    if (forward) {
+  for (const dom::Node& repeat : left.repeats) {
+    if (Attribute(repeat, "direction") == "forward" && !forward) {
+      forward = true;
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
     RepeatTimes(pass, repeat, false);
     pass.Modified = true;
   }
-  LeftBarStyle(pass, model::childElement(barline, "bar-style"), forward);
-  if (const dom::Node ending = model::childElement(barline, "ending")) StartEnding(pass, ending);
+  // The host draws one barline between two measures. At a forward repeat
+  // each style shows as the repeat's heavy-light (named where it is another);
+  // elsewhere the first style that is not the ordinary one is held and any
+  // other is left out.
+  const std::vector<std::string> styles = Distinct(left.styles, {"", "regular", "none"});
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    if (forward || i == 0)
+      LeftBarStyle(pass, styles[i], forward);
+    else
+      SkipMark(PlaceInPass(pass, "bar-style"), "the measure's left barlines have two styles, " + styles[0] + " and " +
+                                                  styles[i] + ", and the host draws one barline between two measures");
+  }
+  if (left.endings.empty()) return;
+  // The ending that starts here; another program may write it in a left
+  // barline of its own beside the one of the repeat.
+  const dom::Node* starts = nullptr;
+  for (const dom::Node& ending : left.endings) {
+    if (Attribute(ending, "type") != "start") continue;
+    if (!starts) {
+      starts = &ending;
+      continue;
+    }
+    SkipMark(PlaceInPass(pass, "ending"),
+             "the ending " + Attribute(ending, "number") + " starts beside the ending " +
+                 Attribute(*starts, "number") + ", and the host holds one ending a measure");
+  }
+  StartEnding(pass, starts ? *starts : left.endings.front());
 }
 
 void RightBarline(MeasurePass& pass) {
-  const dom::Node barline = model::findPath(
-      pass.Measure, {"barline"}, [](const dom::Node& b) { return model::attributeIs(b, "location", "right"); });
-  if (!barline) {
+  const SideMarks right = MarksAt(pass, "right");
+  if (!right.barline) {
     pass.LastBarStyle.clear();
     return;
   }
-  if (const dom::Node repeat = model::childElement(barline, "repeat")) {
-    if (Attribute(repeat, "direction") == "backward") {
+  // A repeat back in any of the measure's right barlines decides.
+  const dom::Node* repeat = right.repeats.empty() ? nullptr : &right.repeats.front();
+  for (const dom::Node& r : right.repeats)
+    if (Attribute(r, "direction") == "backward") {
+      repeat = &r;
+      break;
+    }
+  if (repeat) {
+    if (Attribute(*repeat, "direction") == "backward") {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
@@ -315,23 +381,34 @@ void RightBarline(MeasurePass& pass) {
       // No measure follows the host's last to repeat from.
       pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
-    pass.RepeatTimes = RepeatTimes(pass, repeat, pass.BackwardRepeatHere);
+    pass.RepeatTimes = RepeatTimes(pass, *repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
   }
-  if (!pass.BackwardRepeatHere) {
-    if (const dom::Node style = model::childElement(barline, "bar-style")) {
-      pass.LastBarStyle = style.text();
-      const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
-      pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
-      if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, MeasureSpec::kDoubleBarline);
-      pass.Modified = true;
-    }
+  if (!pass.BackwardRepeatHere && !right.styles.empty()) {
+    // The first style that says more than the ordinary barline; the host
+    // holds one, and another is left out.
+    std::vector<std::string> styles = Distinct(right.styles, {"regular"});
+    if (styles.empty()) styles.push_back(StyleOf(right.styles.front()));
+    pass.LastBarStyle = styles.front();
+    const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
+    pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
+    if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, MeasureSpec::kDoubleBarline);
+    pass.Modified = true;
+    for (std::size_t i = 1; i < styles.size(); ++i)
+      SkipMark(PlaceInPass(pass, "bar-style"), "the measure's right barlines have two styles, " + styles[0] + " and " +
+                                                  styles[i] + ", and the host draws one barline between two measures");
   }
-  const dom::Node ending = model::childElement(barline, "ending");
+  // The ending that ends here: a stop where any right barline has one.
+  const dom::Node* ending = right.endings.empty() ? nullptr : &right.endings.front();
+  for (const dom::Node& e : right.endings)
+    if (Attribute(e, "type") == "stop") {
+      ending = &e;
+      break;
+    }
   if (!ending) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);
-  } else if (Attribute(ending, "type") == "stop") {
+  } else if (Attribute(*ending, "type") == "stop") {
     AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
     // The repeat back that closes an ending keeps a count of passes its

@@ -1,5 +1,5 @@
 // The procedures of the note stream over score fragments built in the test:
-// divisions, the search for a tie's start, pitches and accidentals.
+// divisions, the tie stops kept, pitches and accidentals.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -259,69 +259,96 @@ TEST_F(Divisions, MalformedTupletFails) {
             0x80040458u);
 }
 
-// StartOfTie over measures written in the test: notes are given as
-// "key staff ties" where ties is "s" (start), "p" (stop), "ps" or "".
-class TieStart : public ::testing::Test {
+// The tie stops the written notes keep, over measures written in the test:
+// each note is noted as the entry writer notes it, and each measure settled
+// at its end.
+class TieStops : public ::testing::Test {
  protected:
   void SetUp() override { ResetErrorsForTesting(); }
-  void Load(const std::vector<std::vector<std::string>>& measures) {
-    std::string x = "<part>";
-    for (const auto& notes : measures) {
-      x += "<measure>";
-      for (const std::string& n : notes) {
-        const std::string step = n.substr(0, 1);
-        const std::string staff = n.substr(1, 1);
-        const std::string ties = n.size() > 2 ? n.substr(2) : "";
-        x += "<note><pitch><step>" + step + "</step><octave>4</octave></pitch>";
-        for (char t : ties) x += std::string("<tie type=\"") + (t == 's' ? "start" : "stop") + "\"/>";
-        if (staff != "0") x += "<staff>" + staff + "</staff>";
-        x += "</note>";
+  // A note written: its step (octave 4), staff (0: a part of one staff),
+  // time in the measure, ties ("s" start, "p" stop, "ps" both) and whether
+  // it is a grace note.
+  struct W {
+    char step;
+    std::int16_t staff;
+    std::int32_t time;
+    std::string ties;
+    bool grace = false;
+  };
+  // The notes that keep a stop, by their place among all notes written
+  // (from 1), each after a blank.
+  std::string KeptStops(const std::vector<std::vector<W>>& measures) {
+    dom::Document doc = dom::Document::create();
+    EXPECT_TRUE(doc.loadXML("<part/>"));
+    exporting::Run run{exporting::Settings{}};
+    std::vector<dom::Node> notes;
+    for (const std::vector<W>& measure : measures) {
+      dom::Node m = doc.documentElement().appendChild(doc.createElement("measure"));
+      for (const W& w : measure) {
+        dom::Node note = m.appendChild(doc.createElement("note"));
+        dom::Node pitch = note.appendChild(doc.createElement("pitch"));
+        pitch.appendChild(doc.createElement("step")).setText(std::string(1, w.step));
+        pitch.appendChild(doc.createElement("octave")).setText("4");
+        const bool start = w.ties.find('s') != std::string::npos;
+        const bool stop = w.ties.find('p') != std::string::npos;
+        dom::Node notations = doc.createElement("notations");
+        for (const auto& [on, type] : {std::pair{stop, "stop"}, std::pair{start, "start"}}) {
+          if (!on) continue;
+          note.appendChild(doc.createElement("tie")).setAttribute("type", type);
+          notations.appendChild(doc.createElement("tied")).setAttribute("type", type);
+        }
+        if (notations.firstChild()) note.appendChild(notations);
+        exporting::NoteTie(run, note, w.staff, w.time, w.grace, start, stop);
+        notes.push_back(note);
       }
-      x += "</measure>";
+      exporting::SettleTies(run);
     }
-    doc = dom::Document::create();
-    ASSERT_TRUE(doc.loadXML(x + "</part>"));
-  }
-  // The position (1-based, in document order over all measures) of the
-  // note where the tie that ends on the last note starts; 0 for none.
-  int Start(std::int16_t staff) {
-    dom::Node last = doc.documentElement().lastChild().lastChild();
-    dom::Node start = exporting::StartOfTie(last, staff);
-    if (!start) return 0;
-    int i = 0;
-    for (dom::Node n : doc.documentElement().selectNodes("measure/note")) {
-      ++i;
-      if (n == start) return i;
+    std::string kept;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      const bool tie = bool(notes[i].selectSingleNode("tie[@type='stop']"));
+      const bool tied = bool(notes[i].selectSingleNode("notations/tied[@type='stop']"));
+      EXPECT_EQ(tie, tied) << "note " << i + 1;
+      // A stop taken back leaves no empty notations.
+      if (dom::Node n = notes[i].selectSingleNode("notations")) {
+        EXPECT_TRUE(n.firstChild()) << "note " << i + 1;
+      }
+      if (tie) kept += " " + std::to_string(i + 1);
     }
-    return -1;
+    return kept;
   }
-  dom::Document doc = dom::Document::create();
 };
 
-TEST_F(TieStart, FoundInThisOrThePreviousMeasureOnTheSameStaff) {
+// A stop stays where a start of its pitch on its staff comes before it in
+// time, in its measure or the one before, that no other stop has taken,
+// whatever voice (and so written order) holds either.
+TEST_F(TieStops, AStopKeepsTheStartBeforeItInTime) {
   struct Case {
     const char* name;
-    std::vector<std::vector<std::string>> measures;
-    std::int16_t staff;
-    int expected;
+    std::vector<std::vector<W>> measures;
+    std::string kept;
   };
-  const Case cases[] = {
-      {"same measure", {{"C0s", "D0", "C0"}}, 0, 1},
-      {"previous measure", {{"C0s"}, {"D0", "C0"}}, 0, 1},
-      {"two measures back", {{"C0s"}, {"D0"}, {"C0"}}, 0, 0},
-      // The latest same-pitch tied note carries only a stop: no start.
-      {"stopped before", {{"C0s", "C0p", "C0"}}, 0, 0},
-      // The later of two starts wins.
-      {"later start", {{"C0s", "C0s", "C0"}}, 0, 2},
-      // On another staff the start does not count; on this staff it does.
-      {"other staff", {{"C2s", "C1"}}, 1, 0},
-      {"this staff", {{"C1s", "C2s", "C1"}}, 1, 1},
-      {"other pitch", {{"D0s", "C0"}}, 0, 0},
+  const std::vector<Case> cases = {
+      {"same measure", {{{'C', 0, 0, "s"}, {'D', 0, 1, ""}, {'C', 0, 2, "p"}}}, " 3"},
+      {"previous measure", {{{'C', 0, 2, "s"}}, {{'C', 0, 0, "p"}}}, " 2"},
+      {"two measures back", {{{'C', 0, 2, "s"}}, {{'D', 0, 0, ""}}, {{'C', 0, 0, "p"}}}, ""},
+      {"a chain of ties", {{{'C', 0, 0, "s"}, {'C', 0, 1, "ps"}, {'C', 0, 2, "p"}}}, " 2 3"},
+      {"a second stop of one start", {{{'C', 0, 0, "s"}, {'C', 0, 1, "p"}, {'C', 0, 2, "p"}}}, " 2"},
+      // Voice 1 ties into voice 2 and then into the next measure; voice 2,
+      // written after voice 1, holds the first stop.
+      {"a tie into another voice, then one into the next measure",
+       {{{'A', 0, 0, "s"}, {'C', 0, 1, ""}, {'A', 0, 2, "s"}, {'A', 0, 1, "p"}}, {{'A', 0, 0, "p"}}},
+       " 4 5"},
+      {"the start in a voice written later", {{{'C', 0, 2, "p"}, {'C', 0, 0, "s"}}}, " 1"},
+      {"a start later in time", {{{'C', 0, 1, "p"}, {'C', 0, 2, "s"}}}, ""},
+      {"a note starting together with the stop", {{{'C', 0, 1, "s"}, {'C', 0, 1, "p"}}}, ""},
+      {"a grace note into its note", {{{'C', 0, 1, "s", true}, {'C', 0, 1, "p"}}}, " 2"},
+      {"another staff's start", {{{'C', 2, 0, "s"}, {'C', 1, 1, "p"}}}, ""},
+      {"this staff's start", {{{'C', 1, 0, "s"}, {'C', 2, 0, "s"}, {'C', 1, 1, "p"}, {'C', 2, 1, "p"}}}, " 3 4"},
+      {"another pitch", {{{'D', 0, 0, "s"}, {'C', 0, 1, "p"}}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Load(c.measures);
-    EXPECT_EQ(Start(c.staff), c.expected);
+    EXPECT_EQ(KeptStops(c.measures), c.kept);
   }
 }
 

@@ -30,6 +30,14 @@ class MeasurePass : public test::MeasureTest {
     EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
     EXPECT_EQ(logKinds[log[0]], kind);
   }
+  // The pass alone over the measures `content` in a template of 20, the log
+  // new.
+  void PassOver(const std::string& content) {
+    log.clear();
+    UseTemplate(20, 2004);
+    Measures(content);
+    Pass();
+  }
 };
 
 // `count` empty measures numbered from 1, with extra content for some.
@@ -509,14 +517,104 @@ TEST_F(MeasurePass, LeftBarlineStyles) {
   part->Number(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    UseTemplate(20, 2004);
-    Measures(Numbered(20, c.content));
-    Pass();
+    PassOver(Numbered(20, c.content));
     MeasureSpec spec;
     spec.Load(11, 0);
     EXPECT_EQ(spec.Meflag(), c.meflag);
     ExpectOneLine(c.logged, c.kind);
+  }
+}
+
+// Some programs write the marks of one side of a measure in several
+// barlines (a forward repeat in one left barline and the ending that starts
+// with it in a second). Every barline of the side is read, as one barline
+// would be; what the host cannot hold of them (two styles, two endings
+// starting) is named in the log.
+TEST_F(MeasurePass, MarksOfSeveralBarlinesOnOneSide) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> content;
+    std::map<int, int> meflags;     // by measure
+    std::string endings;            // the EndingRepeat lines, from their start
+    std::string backward;           // the BackwardRepeat lines
+    std::vector<std::string> logged;  // the start of each line
+  };
+  auto left = [](const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; };
+  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
+  auto style = [](const std::string& name) { return "<bar-style>" + name + "</bar-style>"; };
+  auto ending = [](const std::string& number, const std::string& type) {
+    return "<ending number=\"" + number + "\" type=\"" + type + "\"/>";
+  };
+  const std::string forward = "<repeat direction=\"forward\"/>";
+  const std::string backward = "<repeat direction=\"backward\"/>";
+  const int plain = 0x0010;
+  const std::vector<Case> cases = {
+      {"a forward repeat, then the ending's start",
+       {{12, left(style("heavy-light") + forward) + left(ending("1", "start"))},
+        {13, right(ending("1", "stop") + backward)}},
+       {{12, plain | 0x000A}, {13, plain | 0x0006}},
+       "EndingRepeat 12 0 Nextend=14 ",
+       "BackwardRepeat 13 0 Target=12\n",
+       {}},
+      {"the ending's start, then the forward repeat",
+       {{12, left(ending("1", "start")) + left(forward)}, {13, right(ending("1", "stop") + backward)}},
+       {{12, plain | 0x000A}},
+       "EndingRepeat 12 0 Nextend=14 ",
+       "BackwardRepeat 13 0 Target=12\n",
+       {}},
+      {"a double bar, then a forward repeat",
+       {{12, left(style("light-light")) + left(style("heavy-light") + forward)},
+        {14, right(style("light-heavy") + backward)}},
+       {{11, plain}, {12, plain | 0x0008}},
+       "",
+       "BackwardRepeat 14 0 Actuate=2 Target=12 Flag=2048\n",
+       {"Part 1, measure 12: the left barline's style light-light shows as the forward repeat's own heavy-light"}},
+      {"two styles on the left",
+       {{12, left(style("light-light")) + left(style("regular")) + left(style("heavy"))}},
+       {{11, 0x2020}},
+       "",
+       "",
+       {"Part 1, measure 12: the left barline's style light-light is held as the right barline of the measure before",
+        "Skipped bar-style in part 1, measure 12: the measure's left barlines have two styles, light-light and heavy, "
+        "and the host draws one barline between two measures"}},
+      {"two endings starting",
+       {{12, left(ending("1", "start")) + left(ending("2", "start"))}, {13, right(ending("1", "stop"))}},
+       {{12, plain | 0x0002}},
+       "EndingRepeat 12 0 Nextend=14 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "BackwardRepeat 13 0 Target=1\n",
+       {"Skipped ending in part 1, measure 12: the ending 2 starts beside the ending 1, and the host holds one "
+        "ending a measure"}},
+      {"the ending's stop, then the repeat back",
+       {{12, left(ending("1", "start"))}, {13, right(ending("1", "stop")) + right(style("light-heavy") + backward)}},
+       {{13, plain | 0x0006}},
+       "EndingRepeat 12 0 Nextend=14 ",
+       "BackwardRepeat 13 0 Target=1\n",
+       {}},
+      {"two styles on the right",
+       {{12, right(style("regular")) + right(style("light-light")) + "<barline>" + style("heavy") + "</barline>"}},
+       {{12, 0x2020}},
+       "",
+       "",
+       {"Skipped bar-style in part 1, measure 12: the measure's right barlines have two styles, light-light and "
+        "heavy"}},
+  };
+  part->Number(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassOver(Numbered(20, c.content));
+    for (const auto& [measure, meflag] : c.meflags) {
+      MeasureSpec spec;
+      spec.Load(static_cast<std::int16_t>(measure), 0);
+      EXPECT_EQ(spec.Meflag(), meflag) << "measure " << measure;
+    }
+    if (c.endings.empty()) {
+      EXPECT_EQ(Lines("EndingRepeat "), "");
+    } else {
+      EXPECT_TRUE(Lines("EndingRepeat ").starts_with(c.endings)) << Lines("EndingRepeat ");
+    }
+    EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
+    ASSERT_EQ(log.size(), c.logged.size()) << test::LogText(log);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_TRUE(log[i].starts_with(c.logged[i])) << log[i];
   }
 }
 

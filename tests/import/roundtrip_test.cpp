@@ -198,6 +198,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "the first one's stop comes back on the note that fills it",
           "^part 1 measure 1 note [25]: expected ([A-G]\\d) 1/3 voice ([12]) staff 1, got \\1 1/3 voice \\2 staff 1 "
           "\\| tuplet-stop$"}}}},
+      {"import/other_programs/ties_into_another_voice.xml",
+       {{"md-notes",
+         {"a MuseData tie joins a note to the next of its pitch in its own track: a tie into another voice has no "
+          "form there, so its stop is lost and its start joins the voice's own next note of that pitch",
+          "^part 1 measure (1 note 3: expected A4 1 voice 1 staff 1 tie start, got A4 1 voice 1 staff 1 tie start "
+          "stop|1 note 4: expected A4 1 voice 2 staff 1 tie stop, got A4 1 voice 2 staff 1|3 note 2: expected E5 1 "
+          "voice 1 staff 1 tie stop, got E5 1 voice 1 staff 1)$"}}}},
       {"import/other_programs/voice_resting_on_two_staves.xml",
        {{"notes",
          {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "

@@ -161,6 +161,23 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        AtMeasureEnd(Score(plain, "", "", "<attributes><key><fifths>3</fifths></key></attributes>"),
                     "<attributes><key><fifths>-2</fifths></key></attributes>"),
        {"Skipped key in part 1, measure 1", "a later change within the measure takes its place"}},
+      // Another program may write a measure's left marks in two barlines:
+      // each barline's marks are read.
+      {"segno on a second left barline",
+       Score(plain,
+             "<barline location=\"left\"><repeat direction=\"forward\"/></barline>"
+             "<barline location=\"left\"><segno/></barline>",
+             ""),
+       {"Skipped segno in part 1, measure 1", "no sign or line on a barline"}},
+      {"fermata on a second left barline",
+       Score(plain,
+             "<barline location=\"left\"><bar-style>heavy-light</bar-style></barline>"
+             "<barline location=\"left\"><fermata/></barline>",
+             ""),
+       {"Skipped fermata in part 1, measure 1", "not on its left barline"}},
+      {"wavy line on a right barline",
+       AtMeasureEnd(Score(plain, "", ""), "<barline><wavy-line type=\"continue\"/><coda/></barline>"),
+       {"Skipped wavy-line in part 1, measure 1", "no sign or line on a barline"}},
       {"second instrument of a part",
        Score(plain, "", "", "",
              "<score-instrument id=\"P1-I1\"><instrument-name>Flute 1</instrument-name></score-instrument>"

@@ -504,10 +504,19 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
        "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-3 discontinue\n"},
       {"an ending never ended", score(part("segno", "segno", start, ""), plain),
        "missing: ending 1, 2: measures 1-3 stop\nextra: ending 1, 2: measures 1-open\n"},
-      // Two passes are what every repeat back plays.
-      {"a repeat back played twice", score(part("segno", "segno", start, repeatBack("2")), plain), ""},
+      // Two passes are what every repeat back plays: the sign is all that
+      // differs.
+      {"a repeat back played twice", score(part("segno", "segno", start, repeatBack("2")), plain),
+       "extra: measure 3: repeat backward\n"},
       {"a repeat back played three times", score(part("segno", "segno", start, repeatBack("3")), plain),
-       "extra: measure 3: repeat back 3 times\n"},
+       "extra: measure 3: repeat back 3 times\nextra: measure 3: repeat backward\n"},
+      // A repeat sign on the side where no repeat of its direction stands
+      // is none.
+      {"a repeat forward on a right barline, back on a left one",
+       score(part("segno", "segno", start + "<barline location=\"left\"><repeat direction=\"backward\"/></barline>",
+                  stop + "<barline><repeat direction=\"forward\"/></barline>"),
+             plain),
+       ""},
   };
   dom::Document expected = dom::Document::create();
   ASSERT_TRUE(expected.loadXML(source));
@@ -517,6 +526,23 @@ TEST(RepeatComparer, ComparesWhereJumpsGoAndEndingsEnd) {
     ASSERT_TRUE(actual.loadXML(c.other)) << c.other;
     EXPECT_EQ(testing_support::CompareRepeats(expected.documentElement(), actual.documentElement()), c.differences);
   }
+
+  // A forward repeat and the ending that starts with it, written in two left
+  // barlines as some programs write them, are those of one left barline; the
+  // ending without its repeat is not.
+  auto forward = [&](const std::string& barlines) {
+    return "<score-partwise><part id=\"P1\">" + measure(1, barlines) + measure(2, stop) + "</part></score-partwise>";
+  };
+  dom::Document one = dom::Document::create();
+  dom::Document two = dom::Document::create();
+  dom::Document none = dom::Document::create();
+  ASSERT_TRUE(one.loadXML(forward(
+      "<barline location=\"left\"><ending number=\"1, 2\" type=\"start\"/><repeat direction=\"forward\"/></barline>")));
+  ASSERT_TRUE(two.loadXML(forward("<barline location=\"left\"><repeat direction=\"forward\"/></barline>" + start)));
+  ASSERT_TRUE(none.loadXML(forward(start)));
+  EXPECT_EQ(testing_support::CompareRepeats(one.documentElement(), two.documentElement()), "");
+  EXPECT_EQ(testing_support::CompareRepeats(two.documentElement(), none.documentElement()),
+            "missing: measure 1: repeat forward\n");
 }
 
 }  // namespace

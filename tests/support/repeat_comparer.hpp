@@ -10,6 +10,9 @@
 // the segno or coda of that name. The names themselves are the score's own
 // choice and are not compared.
 //
+// A repeat sign is reduced to its measure and direction (a forward repeat on
+// a left barline, a repeat back on a right one).
+//
 // An ending is reduced to its passes ("1, 2" whatever the separators, a
 // closing period dropped), the text it shows where that says more than its
 // passes ("1. and 2."), its first and last measure and how it ends (stop,
@@ -141,6 +144,14 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
         for (const dom::Node& sound : direction.selectNodes("sound"))
           for (const std::string& kind : JumpKinds()) jump = jump || sound.hasAttribute(kind);
         if (!jump) items.insert("measure " + std::to_string(index) + ": " + Shown(direction) + " | no sound");
+      }
+      // The repeat signs, once a measure whatever barlines write them: a
+      // forward repeat opens a measure, a repeat back ends one.
+      for (const dom::Node& repeat : measure.selectNodes("barline/repeat")) {
+        const std::string direction = repeat.getAttribute("direction").value_or("");
+        const std::string location = repeat.parentNode().getAttribute("location").value_or("right");
+        if ((direction == "forward" && location == "left") || (direction == "backward" && location == "right"))
+          items.insert("measure " + std::to_string(index) + ": repeat " + direction);
       }
       for (const dom::Node& repeat : measure.selectNodes("barline/repeat[@direction='backward'][@times]")) {
         const std::string times = Trimmed(repeat.getAttribute("times").value_or(""));
