@@ -244,7 +244,7 @@ void XmlPart::InitializeGroupSpec() {
     group.Create(0, -1);
     group.StartInst(StaffInstrument(1));
     group.EndInst(StaffInstrument(staves));
-    group.BracketID(3);
+    group.BracketID(GroupSpec::kBrace);
     group.BracketBracpos(-12);
     group.Flag(GroupSpec::kPartGroup);
     if (finaleVersion_ >= 2003) group.Auxflag(GroupSpec::kPartGroupAux);

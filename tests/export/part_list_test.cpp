@@ -115,6 +115,16 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
          t.addGroup(1, 1, 2, 3);
        },
        hiddenPart(1, "Celesta", "Cel.") + scorePart(2) + scorePart(3), {2, 1, 1}},
+      // The brace the import writes for a part group holds whole parts:
+      // never one part, whatever its staves' names.
+      {"a brace over whole parts",
+       [](PartListTest& t) {
+         t.Add("StaffSpec 1 0 Instflag=256\nStaffSpec 2 0 Instflag=256");
+         t.nameStaff(1, "Voice");
+         t.nameStaff(2, "Voice");
+         t.addGroup(1, 1, 2, 5);
+       },
+       start(1, "brace") + hiddenPart(1, "Voice") + hiddenPart(2, "Voice") + stop(1) + p3 + p4, {1, 1, 1, 1}},
       {"independent key signatures",
        [](PartListTest& t) {
          t.Add("StaffSpec 2 0 Instflag=-32768");

@@ -46,7 +46,7 @@ TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
            ScorePart("P3") + Stop(1),
        {1, 3, 4},
        4,
-       {{1, 4, 6}, {1, 2, 3}},
+       {{1, 4, 6}, {1, 2, 5}},
        {"StartInst=1 EndInst=4", "StartInst=1 EndInst=2"}},
       {"a stop closes the later of two open groups of one number",
        Start(1, Symbol("line")) + ScorePart("P1") + Start(1, Symbol("other")) + ScorePart("P2") + Stop(1) +
@@ -184,6 +184,34 @@ TEST_F(ImportTest, HiddenPartNames) {
                                  "<part-name>Flute</part-name>", "<part-name print-object=\"no\">Piano</part-name>",
                                  "<part-abbreviation print-object=\"no\">Pno.</part-abbreviation>"));
   EXPECT_FALSE(written->documentElement().selectSingleNode("part-list/part-group"));
+}
+
+// A duet as MuseScore writes it: two one-staff parts of hidden names under
+// a part group's brace, then a piano of two staves. Each score part comes
+// back a part of its own: the singers two parts with their names hidden and
+// their brace a part group, the piano one part of two staves.
+TEST_F(ImportTest, EveryScorePartComesBackAPartOfItsOwn) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/duet_of_hidden_names_under_a_brace.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(log, ::testing::IsEmpty());
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> list;
+  for (const dom::Node& child : written->documentElement().selectNodes("part-list/*")) {
+    std::string line = child.nodeName() + " " + child.getAttribute("type").value_or("");
+    for (const dom::Node& name : child.selectNodes("part-name | part-abbreviation | group-symbol"))
+      line += " " + name.xml();
+    list.push_back(line);
+  }
+  EXPECT_THAT(list, ElementsAre("part-group start <group-symbol>brace</group-symbol>",
+                                "score-part  <part-name print-object=\"no\">Voice</part-name> "
+                                "<part-abbreviation print-object=\"no\">Vo.</part-abbreviation>",
+                                "score-part  <part-name print-object=\"no\">Voice</part-name> "
+                                "<part-abbreviation print-object=\"no\">Vo.</part-abbreviation>",
+                                "part-group stop", "score-part  <part-name>Piano</part-name>"));
+  EXPECT_FALSE(written->documentElement().selectSingleNode("part[position() < 3]/measure/attributes/staves"));
+  EXPECT_EQ(written->documentElement().selectSingleNode("part[3]/measure[1]/attributes/staves").text(), "2");
 }
 
 // A staff the import reuses takes the part's hidden names or printed ones
