@@ -305,9 +305,11 @@ void InitializeParts(Run& run) {
       part.ScorePart(scorePart, ids);
       const Slot& first = slots[static_cast<std::size_t>(part.StartSlot() - 1)];
       const Names& names = first.names;
+      // A part without a name gets the format's required one, not printed:
+      // it names nothing on the page (the import reads it as no name).
       dom::Node name =
           AppendElement(scorePart, "part-name", blank(names.full) ? std::string("Quavrel Part") : names.full);
-      if (first.hidden) name.setAttribute("print-object", "no");
+      if (first.hidden || blank(names.full)) name.setAttribute("print-object", "no");
       if (!blank(names.abbreviated)) {
         dom::Node abbreviation = AppendElement(scorePart, "part-abbreviation", names.abbreviated);
         if (first.hidden) abbreviation.setAttribute("print-object", "no");

@@ -133,10 +133,11 @@ std::string HeldPartName(const dom::Node& scorePart) {
 PartNameDisplay PartNamesShown(const dom::Node& scorePart) {
   const dom::Node name = model::childElement(scorePart, "part-name");
   const dom::Node abbreviation = model::childElement(scorePart, "part-abbreviation");
-  const bool nameHidden = NotPrinted(name), abbreviationHidden = NotPrinted(abbreviation);
+  const bool named = !Blank(HeldPartName(scorePart));
+  const bool nameHidden = named && NotPrinted(name), abbreviationHidden = NotPrinted(abbreviation);
   if (!nameHidden && !abbreviationHidden) return {};
   const bool abbreviationShows = abbreviation && !abbreviationHidden && !Blank(abbreviation.text());
-  if (!nameHidden && !Blank(HeldPartName(scorePart)))
+  if (!nameHidden && named)
     return {.AbbreviationLeftOut = abbreviationHidden && !Blank(abbreviation.text())};
   return {.Hidden = true, .AbbreviationHiddenToo = abbreviationShows};
 }

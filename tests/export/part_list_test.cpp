@@ -12,11 +12,16 @@ namespace {
 
 std::string text(const dom::Node& n) { return n ? n.xml() : std::string(); }
 
-std::string scorePart(int p, const std::string& name = "Quavrel Part", const std::string& abbreviated = "",
+// A part without a name (`name` empty) is written the format's required
+// name, not printed.
+std::string scorePart(int p, const std::string& name = "", const std::string& abbreviated = "",
                       bool hidden = false) {
-  const std::string shown = hidden ? " print-object=\"no\"" : "";
-  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name" + shown + ">" + name + "</part-name>" +
-         (abbreviated.empty() ? "" : "<part-abbreviation" + shown + ">" + abbreviated + "</part-abbreviation>") +
+  const std::string notPrinted = " print-object=\"no\"";
+  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name" + (hidden || name.empty() ? notPrinted : "") +
+         ">" + (name.empty() ? "Quavrel Part" : name) + "</part-name>" +
+         (abbreviated.empty() ? ""
+                              : "<part-abbreviation" + (hidden ? notPrinted : "") + ">" + abbreviated +
+                                    "</part-abbreviation>") +
          "</score-part>";
 }
 // A part whose names are written but not printed.
@@ -221,6 +226,9 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
        scorePart(1) + start(1, "", "Flute") + scorePart(2, "Oboe") + stop(1) + p3 + p4, {1, 1, 1, 1}},
       {"a group without bracket and names", [](PartListTest& t) { t.addGroup(1, 1, 3, 0); },
        scorePart(1) + scorePart(2) + p3 + p4, {1, 1, 1, 1}},
+      {"an abbreviation without a name",
+       [](PartListTest& t) { t.nameStaff(2, "", "Fl."); },
+       scorePart(1) + scorePart(2, "", "Fl.") + p3 + p4, {1, 1, 1, 1}},
       {"blank and padded names",
        [](PartListTest& t) {
          t.nameStaff(1, "   ", "  ");
@@ -313,7 +321,7 @@ TEST_F(InstrumentsTest, OneInstrumentPerOrchestraEntry) {
   addGroup(1, 1, 2, 3);
   partList();
   EXPECT_EQ(scorePartOf(1),
-            "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>"
+            "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>"
             "<score-instrument id=\"P1-I1\"><instrument-name>Flute</instrument-name></score-instrument>"
             "<score-instrument id=\"P1-I4\"><instrument-name>Flute FX</instrument-name></score-instrument>"
             "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>74</midi-program>"
@@ -408,7 +416,7 @@ TEST_F(InstrumentsTest, ChannelSlotPastTheTable) {
       "MidiPatch 0 23 PatchAndPatchType=[0,5,0]\n");
   partList();
   EXPECT_EQ(scorePartOf(1),
-            "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>"
+            "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>"
             "<score-instrument id=\"P1-I1\"><instrument-name>Far</instrument-name></score-instrument>"
             "<midi-instrument id=\"P1-I1\"><midi-program>6</midi-program></midi-instrument></score-part>");
   ASSERT_EQ(log.size(), 1u);
@@ -449,7 +457,7 @@ TEST_F(InstrumentsTest, WhatTheRecordsCannotGiveIsLogged) {
     log.clear();
     Add(c.records);
     partList();
-    EXPECT_EQ(scorePartOf(1), "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>" + c.instruments +
+    EXPECT_EQ(scorePartOf(1), "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>" + c.instruments +
                                   "</score-part>");
     if (c.logged.empty()) {
       EXPECT_TRUE(log.empty()) << log.front();

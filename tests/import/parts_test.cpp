@@ -214,6 +214,32 @@ TEST_F(ImportTest, EveryScorePartComesBackAPartOfItsOwn) {
   EXPECT_EQ(written->documentElement().selectSingleNode("part[3]/measure[1]/attributes/staves").text(), "2");
 }
 
+// Parts without names, as other programs write them: the export writes the
+// format's required name not printed, which the import reads back as no
+// name, and an abbreviation beside it still shows.
+TEST_F(ImportTest, APartWithoutANameComesBackWithNoNamePrinted) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/parts_without_names.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_THAT(log, ::testing::IsEmpty());
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::vector<std::string> names;
+    for (const dom::Node& name : written->documentElement().selectNodes(
+             "part-list/score-part/part-name | part-list/score-part/part-abbreviation"))
+      names.push_back(name.xml());
+    EXPECT_THAT(names, ElementsAre("<part-name print-object=\"no\">Quavrel Part</part-name>",
+                                   "<part-name print-object=\"no\">Quavrel Part</part-name>",
+                                   "<part-abbreviation>Vc.</part-abbreviation>"));
+    // What the export wrote reads back as the same names.
+    doc = host::newDocument();
+    const Outcome again = importText(written->xml());
+    ASSERT_FALSE(again.error) << again.error->description();
+  }
+}
+
 // A staff the import reuses takes the part's hidden names or printed ones
 // afresh, whatever the document held before.
 TEST_F(ImportTest, AReusedStaffShowsOrHidesItsNamesAsThePartDoes) {
