@@ -751,6 +751,17 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
 }
 
+// The host's articulations hold arpeggios but no bracket against one: a
+// chord's bracket, written on its bottom and top notes or on a later note
+// alone, is named once a chord; the arpeggio beside it is kept.
+TEST_F(Marks, BracketsAgainstArpeggiatingAreNamedOnceAChord) {
+  loadOk(fileText(test::kImportData + "/other_programs/non_arpeggiate_chords.xml"));
+  const std::string why = ": the host holds no bracket against arpeggiating a chord";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped non-arpeggiate in part 1, measure 1" + why,
+                                           "Skipped non-arpeggiate in part 1, measure 2" + why}));
+  EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 2 0 Imrkdef=" + definition("arpeggiate")}));
+}
+
 // The host's harmonic is one sign: the mark is kept, and whether it was
 // natural or artificial is logged as lost, once per note that said it.
 TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
