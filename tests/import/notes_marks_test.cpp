@@ -376,6 +376,26 @@ TEST_F(Marks, TranspositionChanges) {
                                       "StaffStyleAssign 1 1 Style=2 StartMeas=20 EndMeas=32767 EndEdu=2147483647"}));
 }
 
+// A transposition a step from the nearest key's spelling (a trumpet in A
+// sharp: two steps, two semitones) keeps the score's spelling: the written
+// key and notes come back as written, the transposition as given, and the
+// change to a trumpet in B flat shows no key cancelled.
+TEST_F(Marks, ATranspositionKeepsTheScoresSpelling) {
+  const std::string source = fileText(test::kImportData + "/other_programs/trumpet_in_a_sharp.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const auto [written, differences] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  std::string attributes;
+  for (const dom::Node& a : written->selectNodes("//measure/attributes/key | //measure/attributes/transpose")) {
+    attributes += "|";
+    for (const dom::Node& child : a.selectNodes("*")) attributes += " " + child.nodeName() + "=" + child.text();
+  }
+  EXPECT_EQ(attributes,
+            "| fifths=2 mode=major| diatonic=-2 chromatic=-2| fifths=2 mode=major| diatonic=-1 chromatic=-2");
+}
+
 // ---- Expressions ----
 
 TEST_F(Marks, StaffExpressionsOfDynamicsInNotations) {
