@@ -135,17 +135,29 @@ TEST_F(ImportTest, NamesOutsideTheCodePageAreHeldWithQuestionMarksAndSaidSo) {
   for (const char* held : {"B? Trumpet\"", "Flöte\"", "F? Fl.\"", "Bläser ?\""}) EXPECT_THAT(texts, HasSubstr(held));
 }
 
+// Scores as other programs write them, imported into a new document and
+// exported again.
+class ScoreParts : public ImportTest {
+ protected:
+  std::optional<dom::Document> trip(const std::string& fixture) {
+    doc = host::newDocument();
+    const Outcome o = load(fileText(kImportData + "/other_programs/" + fixture));
+    if (o.error) {
+      ADD_FAILURE() << o.error->description();
+      return std::nullopt;
+    }
+    return exportAgain();
+  }
+};
+
 // A piano of two staves in another key and meter than the voice beside it,
 // as MuseScore writes a song: its staves get keys and times of their own,
 // and it comes back from import and export as one part of two staves with
 // its name, not as two unnamed parts under a brace.
-TEST_F(ImportTest, APianoInAnotherKeyAndMeterStaysOnePart) {
-  doc = host::newDocument();
-  const Outcome o = load(fileText(kImportData + "/other_programs/piano_in_another_key_and_meter.xml"));
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(log, ::testing::IsEmpty());
-  const std::optional<dom::Document> written = exportAgain();
+TEST_F(ScoreParts, APianoInAnotherKeyAndMeterStaysOnePart) {
+  const std::optional<dom::Document> written = trip("piano_in_another_key_and_meter.xml");
   ASSERT_TRUE(written);
+  EXPECT_THAT(log, ::testing::IsEmpty());
   const dom::Node root = written->documentElement();
   std::vector<std::string> names;
   for (const dom::Node& name : root.selectNodes("part-list/score-part/part-name")) names.push_back(name.text());
@@ -190,13 +202,10 @@ TEST_F(ImportTest, HiddenPartNames) {
 // a part group's brace, then a piano of two staves. Each score part comes
 // back a part of its own: the singers two parts with their names hidden and
 // their brace a part group, the piano one part of two staves.
-TEST_F(ImportTest, EveryScorePartComesBackAPartOfItsOwn) {
-  doc = host::newDocument();
-  const Outcome o = load(fileText(kImportData + "/other_programs/duet_of_hidden_names_under_a_brace.xml"));
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(log, ::testing::IsEmpty());
-  const std::optional<dom::Document> written = exportAgain();
+TEST_F(ScoreParts, EveryScorePartComesBackAPartOfItsOwn) {
+  const std::optional<dom::Document> written = trip("duet_of_hidden_names_under_a_brace.xml");
   ASSERT_TRUE(written);
+  EXPECT_THAT(log, ::testing::IsEmpty());
   std::vector<std::string> list;
   for (const dom::Node& child : written->documentElement().selectNodes("part-list/*")) {
     std::string line = child.nodeName() + " " + child.getAttribute("type").value_or("");
@@ -217,14 +226,11 @@ TEST_F(ImportTest, EveryScorePartComesBackAPartOfItsOwn) {
 // Parts without names, as other programs write them: the export writes the
 // format's required name not printed, which the import reads back as no
 // name, and an abbreviation beside it still shows.
-TEST_F(ImportTest, APartWithoutANameComesBackWithNoNamePrinted) {
-  doc = host::newDocument();
-  const Outcome o = load(fileText(kImportData + "/other_programs/parts_without_names.xml"));
-  ASSERT_FALSE(o.error) << o.error->description();
+TEST_F(ScoreParts, APartWithoutANameComesBackWithNoNamePrinted) {
+  std::optional<dom::Document> written = trip("parts_without_names.xml");
   EXPECT_THAT(log, ::testing::IsEmpty());
-  for (int trip = 1; trip <= 2; ++trip) {
-    SCOPED_TRACE(trip);
-    const std::optional<dom::Document> written = exportAgain();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
     ASSERT_TRUE(written);
     std::vector<std::string> names;
     for (const dom::Node& name : written->documentElement().selectNodes(
@@ -237,6 +243,7 @@ TEST_F(ImportTest, APartWithoutANameComesBackWithNoNamePrinted) {
     doc = host::newDocument();
     const Outcome again = importText(written->xml());
     ASSERT_FALSE(again.error) << again.error->description();
+    written = exportAgain();
   }
 }
 
