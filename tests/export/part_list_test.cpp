@@ -124,9 +124,10 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
       // never one part, whatever its staves' names.
       {"a brace over whole parts",
        [](PartListTest& t) {
-         t.Add("StaffSpec 1 0 Instflag=256\nStaffSpec 2 0 Instflag=256");
-         t.nameStaff(1, "Voice");
-         t.nameStaff(2, "Voice");
+         for (std::int16_t s : {1, 2}) {
+           t.Add("StaffSpec " + std::to_string(s) + " 0 Instflag=256");
+           t.nameStaff(s, "Voice");
+         }
          t.addGroup(1, 1, 2, 5);
        },
        start(1, "brace") + hiddenPart(1, "Voice") + hiddenPart(2, "Voice") + stop(1) + p3 + p4, {1, 1, 1, 1}},
