@@ -153,6 +153,20 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
   });
 }
 
+std::int16_t SpelledTransposition(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
+                                  std::int16_t& keyChange, std::int16_t& interval) {
+  std::int16_t second = keyChange;
+  TransposeKeySig(chromatic, diatonic, octaveChange, keyChange, second, interval);
+  // A corrected row: the score's own interval goes with the second key
+  // change (both within the word's six bits; the interval was checked above).
+  if (second != keyChange) {
+    keyChange = second;
+    interval = rt::checked16(-std::int32_t{diatonic} - 7 * std::int32_t{octaveChange});
+  }
+  const std::int16_t shifted = rt::checked16(std::int32_t{interval} * 64);
+  return static_cast<std::int16_t>((shifted & 0xFC0) | (keyChange & 63));
+}
+
 std::int16_t TranspositionValue(const dom::Node& transpose) {
   return Guard("TranspositionValue error ", static_cast<std::int32_t>(0x80040754), [&]() -> std::int16_t {
     const std::int16_t chromatic = rt::toInt16(RequiredText(transpose, "chromatic"));
@@ -161,11 +175,8 @@ std::int16_t TranspositionValue(const dom::Node& transpose) {
     const dom::Node o = transpose.selectSingleNode("octave-change");
     const std::int16_t octave = o ? rt::toInt16(o.text()) : std::int16_t{0};
     std::int16_t key = 0;
-    std::int16_t second = 0;
     std::int16_t interval = 0;
-    TransposeKeySig(chromatic, diatonic, octave, key, second, interval);
-    const std::int16_t shifted = rt::checked16(std::int32_t{interval} * 64);
-    return static_cast<std::int16_t>((shifted & 0xFC0) | (key & 63));
+    return SpelledTransposition(chromatic, diatonic, octave, key, interval);
   });
 }
 

@@ -30,8 +30,18 @@ std::int16_t TransposeDefaultDiatonic(std::int16_t chromatic);
 void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
                      std::int16_t& keyChange, std::int16_t& secondKeyChange, std::int16_t& interval);
 
-// The packed Finale transposition word of a `transpose` element: the interval
-// in bits 6-11 and the key change in bits 0-5, each as 6-bit two's complement.
+// The packed Finale transposition word of a transposition as the score
+// spells it (the interval in bits 6-11 and the key change in bits 0-5, each
+// as 6-bit two's complement), and the key change and interval it holds. A
+// transposition whose interval does not go with its semitones by the
+// nearest key (a diminished third: two steps, two semitones) keeps its own
+// interval with the key change twelve fifths round (the second key change
+// of `TransposeKeySig`), so that written notes keep their letters; the key
+// change is left as it was for a chromatic value outside -11 to 11.
+std::int16_t SpelledTransposition(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
+                                  std::int16_t& keyChange, std::int16_t& interval);
+
+// The word of a `transpose` element (`SpelledTransposition` of its values).
 std::int16_t TranspositionValue(const dom::Node& transpose);
 
 }  // namespace trelmont

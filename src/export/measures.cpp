@@ -215,6 +215,8 @@ class Skeleton {
       if (part.StyleChangeMeasure(s) == m) ReloadStaffStyle(part, s, m, 0);
 
     bool transposed = false;
+    // The key before a change of transposition was written with the old one.
+    const std::int16_t keySigBefore = state.lastKeySig;
     if (part.TransposeInterval() != state.lastInterval || part.TransposeKeySig() != state.lastKeySig) {
       state.lastInterval = part.TransposeInterval();
       state.lastKeySig = part.TransposeKeySig();
@@ -225,7 +227,7 @@ class Skeleton {
     const std::int16_t key = keyWord(part, spec, m);
     const std::int16_t before = part.FloatKeys() ? state.lastKey : previousKey_;
     if (key != before || transposed) {
-      if (dom::Node element = CreateKey(run_, key, part, before)) {
+      if (dom::Node element = CreateKey(run_, key, part, before, keySigBefore)) {
         part.FinaleKey(key);
         build.Attributes().appendChild(element);
       }

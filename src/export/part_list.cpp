@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::int16_t kEndOfPiece = 32767;
 constexpr std::int32_t kEndOfMeasure = 0x7FFFFFFF;
-constexpr std::int16_t kBrace = 3;
 
 bool blank(const std::string& text) { return text.find_first_not_of(rt::kBlanksAndTabs) == std::string::npos; }
 
@@ -152,7 +151,7 @@ void classify(Run& run, std::vector<Slot>& slots, std::vector<Group>& groups, st
     // A group over staves the score does not show has nothing to group.
     if (!group.inScore) continue;
     const GroupSpec& spec = *group.spec;
-    if (spec.BracketID() == kBrace) {
+    if (spec.BracketID() == GroupSpec::kBrace) {
       const bool duplicate = std::any_of(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g), [&](const Group& o) {
         return o.spec->StartInst() == spec.StartInst() && o.spec->EndInst() == spec.EndInst() &&
                o.spec->BracketID() == spec.BracketID();
@@ -181,7 +180,7 @@ void classify(Run& run, std::vector<Slot>& slots, std::vector<Group>& groups, st
 }
 
 std::string groupSymbol(std::int16_t bracket) {
-  if (bracket == 3 || bracket == 5) return "brace";
+  if (bracket == GroupSpec::kBrace || bracket == GroupSpec::kBraceOverParts) return "brace";
   if (bracket == 1) return "line";
   return "bracket";
 }
@@ -306,9 +305,11 @@ void InitializeParts(Run& run) {
       part.ScorePart(scorePart, ids);
       const Slot& first = slots[static_cast<std::size_t>(part.StartSlot() - 1)];
       const Names& names = first.names;
+      // A part without a name gets the format's required one, not printed:
+      // it names nothing on the page (the import reads it as no name).
       dom::Node name =
           AppendElement(scorePart, "part-name", blank(names.full) ? std::string("Quavrel Part") : names.full);
-      if (first.hidden) name.setAttribute("print-object", "no");
+      if (first.hidden || blank(names.full)) name.setAttribute("print-object", "no");
       if (!blank(names.abbreviated)) {
         dom::Node abbreviation = AppendElement(scorePart, "part-abbreviation", names.abbreviated);
         if (first.hidden) abbreviation.setAttribute("print-object", "no");

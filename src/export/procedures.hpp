@@ -88,7 +88,10 @@ struct TimeSignature {
 // A `key`, or null (a key of the host's own definition that cannot be
 // written). `previous` is the key word in force before, absent for a part's
 // first key.
-dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std::int16_t> previous);
+// `previousKeySig` is the transposition's key change the previous key was
+// written with, where a transposition changes with the key.
+dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std::int16_t> previous,
+                    std::optional<std::int16_t> previousKeySig = std::nullopt);
 // The signature the measure shows, or with instrument > 0 the one that staff
 // shows.
 TimeSignature ParseTimeSignature(Run& run, MeasureSpec& measure, std::int16_t instrument);

@@ -60,7 +60,8 @@ std::vector<std::string> GuardList(const char* label, std::int32_t code, std::in
 
 }  // namespace
 
-dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std::int16_t> previous) {
+dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std::int16_t> previous,
+                    std::optional<std::int16_t> previousKeySig) {
   return Guard("ToXml CreateKey error ", Code(0x8004033B), [&]() -> dom::Node {
     const std::int16_t keySig = part.TransposeKeySig();
     const bool simplify = part.TransposeKeyOpt();
@@ -72,7 +73,7 @@ dom::Node CreateKey(Run& run, std::int16_t key, XmlPart& part, std::optional<std
     }
     dom::Node element = NewElement(run.Score(), "key");
     if (previous && run.KeysigCancelOutgoing && *previous < 0x4000 && !part.IgnoreKey()) {
-      const std::int16_t before = transposedFifths(*previous, keySig, simplify);
+      const std::int16_t before = transposedFifths(*previous, previousKeySig.value_or(keySig), simplify);
       if (cancels(before, fifths, run.KeysigModeChange)) AppendElement(element, "cancel", std::to_string(before));
     }
     AppendElement(element, "fifths", std::to_string(fifths));

@@ -95,6 +95,11 @@ bool semitones(std::int32_t keySig, std::int32_t steps, std::int32_t& octave, st
       return true;
     }
   }
+  // Twelve fifths round give the same semitones: a key change of 8 to 11
+  // either way spells an interval a step from the one of the nearer key (a
+  // diminished third as -10 with two steps, where a major second is 2).
+  if (keySig >= 8 && keySig <= 11) return semitones(keySig - 12, steps, octave, chromatic);
+  if (keySig >= -11 && keySig <= -8) return semitones(keySig + 12, steps, octave, chromatic);
   return false;
 }
 

@@ -78,9 +78,10 @@ std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark
 }
 
 // Whether a note of the same chord before the mark's note carries the same
-// mark (same element, same text, same type): the host keeps one of each on
-// the entry, whichever note of the chord the file put it on.
-bool OnEarlierChordNote(const dom::Node& mark) {
+// mark (same element, same text, same type unless `anyType`): the host
+// keeps one of each on the entry, whichever note of the chord the file put
+// it on.
+bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false) {
   const dom::Node group = mark.parentNode();
   const bool direct = group.isElement("notations");
   const dom::Node notations = direct ? group : group.parentNode();
@@ -88,7 +89,7 @@ bool OnEarlierChordNote(const dom::Node& mark) {
   auto same = [&](const dom::Node& other) {
     return other.tagName() == mark.tagName() &&
            rt::trim(other.text(), rt::kWhiteSpace) == rt::trim(mark.text(), rt::kWhiteSpace) &&
-           other.getAttribute("type") == mark.getAttribute("type");
+           (anyType || other.getAttribute("type") == mark.getAttribute("type"));
   };
   while (note && model::hasChild(note, "chord")) {
     do note = note.previousSibling();
@@ -267,6 +268,12 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
                                          ? ArticulationFor(run, part, child, "arpeggiate " + *direction, "arpeggiate")
                                          : ArticulationFor(run, part, child, "arpeggiate", "");
           WriteArticulation(run, entry, number, "", stem);
+        } else if (tag == "non-arpeggiate") {
+          // The bracket stands at the chord's bottom and top notes; the
+          // host's articulations hold arpeggios but no such bracket, which
+          // is named once a chord.
+          if (noteNumber == 1 || !OnEarlierChordNote(child, true))
+            SkipMark(loading::MarkAt(part, tag), "the host holds no bracket against arpeggiating a chord");
         } else if (tag == "dynamics") {
           LoadStaffExpression(run, entry, child, dom::Node(), part);
         } else if (tag == "slur") {

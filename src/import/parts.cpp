@@ -25,8 +25,10 @@ namespace {
 
 using answers::Code;
 
+// A part group's brace groups whole parts, whatever the names of their
+// staves: the export must not make them one part.
 std::int16_t SymbolOf(const std::string& text) {
-  if (text == "brace") return 3;
+  if (text == "brace") return GroupSpec::kBraceOverParts;
   if (text == "line") return 1;
   return 6;
 }

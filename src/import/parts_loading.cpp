@@ -91,16 +91,16 @@ void DropLeadingChord(const dom::Node& measure, const XmlPart& part) {
 
 // A chord note after the first carries something of its own that the entry
 // details load (a size, a notehead, a note-attached shape or mark, a shaped
-// tie, an articulation, ornament, fermata or arpeggio, which the notation
-// loader keeps once per entry): one walk over the note's children and their
-// notations.
+// tie, an articulation, ornament, fermata, arpeggio or bracket against one,
+// which the notation loader keeps or names once per entry): one walk over
+// the note's children and their notations.
 bool MarksOfItsOwn(const dom::Node& note) {
   for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
     if (c.isElement("cue") || c.isElement("notehead") || (c.isElement("type") && c.hasAttribute("size"))) return true;
     if (!c.isElement("notations")) continue;
     for (dom::Node n = c.firstChild(); n; n = n.nextSibling()) {
       if (n.isElement("slur") || n.isElement("glissando") || n.isElement("slide")) return true;
-      if (n.isElement("fermata") || n.isElement("arpeggiate")) return true;
+      if (n.isElement("fermata") || n.isElement("arpeggiate") || n.isElement("non-arpeggiate")) return true;
       if ((n.isElement("articulations") || n.isElement("ornaments")) && n.firstChild()) return true;
       if (n.isElement("tied") && model::attributeIs(n, "type", "start") && n.hasAttribute("orientation")) return true;
       if (!n.isElement("technical")) continue;

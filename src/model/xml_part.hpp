@@ -64,7 +64,9 @@ class PartIds {
 // only together. Where the part name does not show, both are held hidden
 // (`Hidden`), and `AbbreviationHiddenToo` says that the score shows the
 // abbreviation hidden with it. Where the part name shows, a hidden
-// abbreviation is not written at all (`AbbreviationLeftOut`).
+// abbreviation is not written at all (`AbbreviationLeftOut`). A hidden
+// part name that holds nothing (empty, or the export's name for a part
+// without one) is no name and hides nothing.
 struct PartNameDisplay {
   bool Hidden = false;
   bool AbbreviationHiddenToo = false;

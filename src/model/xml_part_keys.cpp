@@ -291,11 +291,10 @@ std::int16_t XmlPart::TransposeValue(const dom::Node& transpose) {
                                                                          : TransposeDefaultDiatonic(chromatic);
     const std::int16_t octave = model::hasChild(transpose, "octave-change") ? childValue(transpose, "octave-change")
                                                                              : std::int16_t{0};
-    ::trelmont::TransposeKeySig(chromatic, diatonic, octave, transposeKeySig_, transposeKeyOptKeySig_,
-                                transposeInterval_);
+    const std::int16_t word = SpelledTransposition(chromatic, diatonic, octave, transposeKeySig_, transposeInterval_);
+    transposeKeyOptKeySig_ = transposeKeySig_;
     transposeKeyOptInterval_ = transposeInterval_;
-    return static_cast<std::int16_t>(((transposeInterval_ * 64) & StaffSpec::kIntervalField) |
-                                     (transposeKeySig_ & StaffSpec::kKeySigField));
+    return word;
   });
 }
 

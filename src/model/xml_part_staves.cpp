@@ -133,10 +133,11 @@ std::string HeldPartName(const dom::Node& scorePart) {
 PartNameDisplay PartNamesShown(const dom::Node& scorePart) {
   const dom::Node name = model::childElement(scorePart, "part-name");
   const dom::Node abbreviation = model::childElement(scorePart, "part-abbreviation");
-  const bool nameHidden = NotPrinted(name), abbreviationHidden = NotPrinted(abbreviation);
+  const bool named = !Blank(HeldPartName(scorePart));
+  const bool nameHidden = named && NotPrinted(name), abbreviationHidden = NotPrinted(abbreviation);
   if (!nameHidden && !abbreviationHidden) return {};
   const bool abbreviationShows = abbreviation && !abbreviationHidden && !Blank(abbreviation.text());
-  if (!nameHidden && !Blank(HeldPartName(scorePart)))
+  if (!nameHidden && named)
     return {.AbbreviationLeftOut = abbreviationHidden && !Blank(abbreviation.text())};
   return {.Hidden = true, .AbbreviationHiddenToo = abbreviationShows};
 }
@@ -244,7 +245,7 @@ void XmlPart::InitializeGroupSpec() {
     group.Create(0, -1);
     group.StartInst(StaffInstrument(1));
     group.EndInst(StaffInstrument(staves));
-    group.BracketID(3);
+    group.BracketID(GroupSpec::kBrace);
     group.BracketBracpos(-12);
     group.Flag(GroupSpec::kPartGroup);
     if (finaleVersion_ >= 2003) group.Auxflag(GroupSpec::kPartGroupAux);

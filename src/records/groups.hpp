@@ -20,6 +20,12 @@ class GroupSpec : public records::Record<records::data::GroupSpec> {
   static constexpr std::int16_t kPartGroup = 0x0400;
   static constexpr std::int16_t kNamesHidden = static_cast<std::int16_t>(0x8000);
   static constexpr std::int16_t kPartGroupAux = 0x0800;
+  // Braces (`BracketID`), both drawn as a brace. The export makes the staves
+  // under `kBrace` one part where it can; `kBraceOverParts` groups whole
+  // parts and is never merged, so the import writes it for a part group:
+  // every score part comes back a part of its own.
+  static constexpr std::int16_t kBrace = 3;
+  static constexpr std::int16_t kBraceOverParts = 5;
   using Record::Delete;
   using Record::Save;
   static constexpr records::ClassInfo kInfo{

@@ -168,6 +168,13 @@ TEST_F(Clefs, TranspositionWords) {
       {"<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic><octave-change>-1</octave-change></transpose>",
        (8 * 64) | 2},
       {"<transpose><chromatic>0</chromatic></transpose>", 0},
+      // As the score spells them, where the interval is a step from the
+      // nearest key's: a diminished third down (interval 2, key -10) and an
+      // augmented second up (interval -1, key -9), never a second or third.
+      {"<transpose><diatonic>-2</diatonic><chromatic>-2</chromatic></transpose>", (2 * 64) | (64 - 10)},
+      {"<transpose><diatonic>1</diatonic><chromatic>3</chromatic></transpose>", ((-1 * 64) & 0xFC0) | (64 - 9)},
+      {"<transpose><diatonic>-5</diatonic><chromatic>-10</chromatic><octave-change>1</octave-change></transpose>",
+       ((-2 * 64) & 0xFC0) | 10},
   };
   for (const Case& c : cases) EXPECT_EQ(TranspositionValue(xml.element(c.xml)), c.word) << c.xml;
   EXPECT_TRUE(log.empty());

@@ -12,11 +12,16 @@ namespace {
 
 std::string text(const dom::Node& n) { return n ? n.xml() : std::string(); }
 
-std::string scorePart(int p, const std::string& name = "Quavrel Part", const std::string& abbreviated = "",
+// A part without a name (`name` empty) is written the format's required
+// name, not printed.
+std::string scorePart(int p, const std::string& name = "", const std::string& abbreviated = "",
                       bool hidden = false) {
-  const std::string shown = hidden ? " print-object=\"no\"" : "";
-  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name" + shown + ">" + name + "</part-name>" +
-         (abbreviated.empty() ? "" : "<part-abbreviation" + shown + ">" + abbreviated + "</part-abbreviation>") +
+  const std::string notPrinted = " print-object=\"no\"";
+  return "<score-part id=\"P" + std::to_string(p) + "\"><part-name" + (hidden || name.empty() ? notPrinted : "") +
+         ">" + (name.empty() ? "Quavrel Part" : name) + "</part-name>" +
+         (abbreviated.empty() ? ""
+                              : "<part-abbreviation" + (hidden ? notPrinted : "") + ">" + abbreviated +
+                                    "</part-abbreviation>") +
          "</score-part>";
 }
 // A part whose names are written but not printed.
@@ -115,6 +120,17 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
          t.addGroup(1, 1, 2, 3);
        },
        hiddenPart(1, "Celesta", "Cel.") + scorePart(2) + scorePart(3), {2, 1, 1}},
+      // The brace the import writes for a part group holds whole parts:
+      // never one part, whatever its staves' names.
+      {"a brace over whole parts",
+       [](PartListTest& t) {
+         for (std::int16_t s : {1, 2}) {
+           t.Add("StaffSpec " + std::to_string(s) + " 0 Instflag=256");
+           t.nameStaff(s, "Voice");
+         }
+         t.addGroup(1, 1, 2, 5);
+       },
+       start(1, "brace") + hiddenPart(1, "Voice") + hiddenPart(2, "Voice") + stop(1) + p3 + p4, {1, 1, 1, 1}},
       {"independent key signatures",
        [](PartListTest& t) {
          t.Add("StaffSpec 2 0 Instflag=-32768");
@@ -211,6 +227,9 @@ TEST_F(PartListTest, StavesGroupsAndNames) {
        scorePart(1) + start(1, "", "Flute") + scorePart(2, "Oboe") + stop(1) + p3 + p4, {1, 1, 1, 1}},
       {"a group without bracket and names", [](PartListTest& t) { t.addGroup(1, 1, 3, 0); },
        scorePart(1) + scorePart(2) + p3 + p4, {1, 1, 1, 1}},
+      {"an abbreviation without a name",
+       [](PartListTest& t) { t.nameStaff(2, "", "Fl."); },
+       scorePart(1) + scorePart(2, "", "Fl.") + p3 + p4, {1, 1, 1, 1}},
       {"blank and padded names",
        [](PartListTest& t) {
          t.nameStaff(1, "   ", "  ");
@@ -303,7 +322,7 @@ TEST_F(InstrumentsTest, OneInstrumentPerOrchestraEntry) {
   addGroup(1, 1, 2, 3);
   partList();
   EXPECT_EQ(scorePartOf(1),
-            "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>"
+            "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>"
             "<score-instrument id=\"P1-I1\"><instrument-name>Flute</instrument-name></score-instrument>"
             "<score-instrument id=\"P1-I4\"><instrument-name>Flute FX</instrument-name></score-instrument>"
             "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>74</midi-program>"
@@ -398,7 +417,7 @@ TEST_F(InstrumentsTest, ChannelSlotPastTheTable) {
       "MidiPatch 0 23 PatchAndPatchType=[0,5,0]\n");
   partList();
   EXPECT_EQ(scorePartOf(1),
-            "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>"
+            "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>"
             "<score-instrument id=\"P1-I1\"><instrument-name>Far</instrument-name></score-instrument>"
             "<midi-instrument id=\"P1-I1\"><midi-program>6</midi-program></midi-instrument></score-part>");
   ASSERT_EQ(log.size(), 1u);
@@ -439,7 +458,7 @@ TEST_F(InstrumentsTest, WhatTheRecordsCannotGiveIsLogged) {
     log.clear();
     Add(c.records);
     partList();
-    EXPECT_EQ(scorePartOf(1), "<score-part id=\"P1\"><part-name>Quavrel Part</part-name>" + c.instruments +
+    EXPECT_EQ(scorePartOf(1), "<score-part id=\"P1\"><part-name print-object=\"no\">Quavrel Part</part-name>" + c.instruments +
                                   "</score-part>");
     if (c.logged.empty()) {
       EXPECT_TRUE(log.empty()) << log.front();

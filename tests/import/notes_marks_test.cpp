@@ -376,6 +376,26 @@ TEST_F(Marks, TranspositionChanges) {
                                       "StaffStyleAssign 1 1 Style=2 StartMeas=20 EndMeas=32767 EndEdu=2147483647"}));
 }
 
+// A transposition a step from the nearest key's spelling (a trumpet in A
+// sharp: two steps, two semitones) keeps the score's spelling: the written
+// key and notes come back as written, the transposition as given, and the
+// change to a trumpet in B flat shows no key cancelled.
+TEST_F(Marks, ATranspositionKeepsTheScoresSpelling) {
+  const std::string source = fileText(test::kImportData + "/other_programs/trumpet_in_a_sharp.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const auto [written, differences] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  std::string attributes;
+  for (const dom::Node& a : written->selectNodes("//measure/attributes/key | //measure/attributes/transpose")) {
+    attributes += "|";
+    for (const dom::Node& child : a.selectNodes("*")) attributes += " " + child.nodeName() + "=" + child.text();
+  }
+  EXPECT_EQ(attributes,
+            "| fifths=2 mode=major| diatonic=-2 chromatic=-2| fifths=2 mode=major| diatonic=-1 chromatic=-2");
+}
+
 // ---- Expressions ----
 
 TEST_F(Marks, StaffExpressionsOfDynamicsInNotations) {
@@ -749,6 +769,17 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
   const std::vector<std::string> used = articulations();
   EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + std::to_string(*up),
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
+}
+
+// The host's articulations hold arpeggios but no bracket against one: a
+// chord's bracket, written on its bottom and top notes or on a later note
+// alone, is named once a chord; the arpeggio beside it is kept.
+TEST_F(Marks, BracketsAgainstArpeggiatingAreNamedOnceAChord) {
+  loadOk(fileText(test::kImportData + "/other_programs/non_arpeggiate_chords.xml"));
+  const std::string why = ": the host holds no bracket against arpeggiating a chord";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped non-arpeggiate in part 1, measure 1" + why,
+                                           "Skipped non-arpeggiate in part 1, measure 2" + why}));
+  EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 2 0 Imrkdef=" + definition("arpeggiate")}));
 }
 
 // The host's harmonic is one sign: the mark is kept, and whether it was

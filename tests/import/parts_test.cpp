@@ -46,7 +46,7 @@ TEST_F(ImportTest, SlotsAndGroupsOfThePartList) {
            ScorePart("P3") + Stop(1),
        {1, 3, 4},
        4,
-       {{1, 4, 6}, {1, 2, 3}},
+       {{1, 4, 6}, {1, 2, 5}},
        {"StartInst=1 EndInst=4", "StartInst=1 EndInst=2"}},
       {"a stop closes the later of two open groups of one number",
        Start(1, Symbol("line")) + ScorePart("P1") + Start(1, Symbol("other")) + ScorePart("P2") + Stop(1) +
@@ -135,17 +135,29 @@ TEST_F(ImportTest, NamesOutsideTheCodePageAreHeldWithQuestionMarksAndSaidSo) {
   for (const char* held : {"B? Trumpet\"", "Flöte\"", "F? Fl.\"", "Bläser ?\""}) EXPECT_THAT(texts, HasSubstr(held));
 }
 
+// Scores as other programs write them, imported into a new document and
+// exported again.
+class ScoreParts : public ImportTest {
+ protected:
+  std::optional<dom::Document> trip(const std::string& fixture) {
+    doc = host::newDocument();
+    const Outcome o = load(fileText(kImportData + "/other_programs/" + fixture));
+    if (o.error) {
+      ADD_FAILURE() << o.error->description();
+      return std::nullopt;
+    }
+    return exportAgain();
+  }
+};
+
 // A piano of two staves in another key and meter than the voice beside it,
 // as MuseScore writes a song: its staves get keys and times of their own,
 // and it comes back from import and export as one part of two staves with
 // its name, not as two unnamed parts under a brace.
-TEST_F(ImportTest, APianoInAnotherKeyAndMeterStaysOnePart) {
-  doc = host::newDocument();
-  const Outcome o = load(fileText(kImportData + "/other_programs/piano_in_another_key_and_meter.xml"));
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_THAT(log, ::testing::IsEmpty());
-  const std::optional<dom::Document> written = exportAgain();
+TEST_F(ScoreParts, APianoInAnotherKeyAndMeterStaysOnePart) {
+  const std::optional<dom::Document> written = trip("piano_in_another_key_and_meter.xml");
   ASSERT_TRUE(written);
+  EXPECT_THAT(log, ::testing::IsEmpty());
   const dom::Node root = written->documentElement();
   std::vector<std::string> names;
   for (const dom::Node& name : root.selectNodes("part-list/score-part/part-name")) names.push_back(name.text());
@@ -184,6 +196,55 @@ TEST_F(ImportTest, HiddenPartNames) {
                                  "<part-name>Flute</part-name>", "<part-name print-object=\"no\">Piano</part-name>",
                                  "<part-abbreviation print-object=\"no\">Pno.</part-abbreviation>"));
   EXPECT_FALSE(written->documentElement().selectSingleNode("part-list/part-group"));
+}
+
+// A duet as MuseScore writes it: two one-staff parts of hidden names under
+// a part group's brace, then a piano of two staves. Each score part comes
+// back a part of its own: the singers two parts with their names hidden and
+// their brace a part group, the piano one part of two staves.
+TEST_F(ScoreParts, EveryScorePartComesBackAPartOfItsOwn) {
+  const std::optional<dom::Document> written = trip("duet_of_hidden_names_under_a_brace.xml");
+  ASSERT_TRUE(written);
+  EXPECT_THAT(log, ::testing::IsEmpty());
+  std::vector<std::string> list;
+  for (const dom::Node& child : written->documentElement().selectNodes("part-list/*")) {
+    std::string line = child.nodeName() + " " + child.getAttribute("type").value_or("");
+    for (const dom::Node& name : child.selectNodes("part-name | part-abbreviation | group-symbol"))
+      line += " " + name.xml();
+    list.push_back(line);
+  }
+  EXPECT_THAT(list, ElementsAre("part-group start <group-symbol>brace</group-symbol>",
+                                "score-part  <part-name print-object=\"no\">Voice</part-name> "
+                                "<part-abbreviation print-object=\"no\">Vo.</part-abbreviation>",
+                                "score-part  <part-name print-object=\"no\">Voice</part-name> "
+                                "<part-abbreviation print-object=\"no\">Vo.</part-abbreviation>",
+                                "part-group stop", "score-part  <part-name>Piano</part-name>"));
+  EXPECT_FALSE(written->documentElement().selectSingleNode("part[position() < 3]/measure/attributes/staves"));
+  EXPECT_EQ(written->documentElement().selectSingleNode("part[3]/measure[1]/attributes/staves").text(), "2");
+}
+
+// Parts without names, as other programs write them: the export writes the
+// format's required name not printed, which the import reads back as no
+// name, and an abbreviation beside it still shows.
+TEST_F(ScoreParts, APartWithoutANameComesBackWithNoNamePrinted) {
+  std::optional<dom::Document> written = trip("parts_without_names.xml");
+  EXPECT_THAT(log, ::testing::IsEmpty());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(written);
+    std::vector<std::string> names;
+    for (const dom::Node& name : written->documentElement().selectNodes(
+             "part-list/score-part/part-name | part-list/score-part/part-abbreviation"))
+      names.push_back(name.xml());
+    EXPECT_THAT(names, ElementsAre("<part-name print-object=\"no\">Quavrel Part</part-name>",
+                                   "<part-name print-object=\"no\">Quavrel Part</part-name>",
+                                   "<part-abbreviation>Vc.</part-abbreviation>"));
+    // What the export wrote reads back as the same names.
+    doc = host::newDocument();
+    const Outcome again = importText(written->xml());
+    ASSERT_FALSE(again.error) << again.error->description();
+    written = exportAgain();
+  }
 }
 
 // A staff the import reuses takes the part's hidden names or printed ones

@@ -38,16 +38,24 @@ TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
     std::vector<int> pitches;            // as imported and written back, score and MuseData
     std::vector<std::string> importLog;  // words of one import log line
     std::vector<std::string> museLog;    // words of one log line of the MuseData export
+    // A change of the imported document's file form (from, to), or none.
+    std::pair<std::string, std::string> edit = {};
   };
   const Case cases[] = {
       // C4, F triple sharp 4 (G sharp), E triple flat 5 (D flat).
       {"chord_of_triple_accidentals.xml", {48, 56, 61}, {"Part 1, measure 1", "alter 3 of F", "past a double"}, {}},
       {"note_triple_flat.xml", {57, 62}, {"Part 1, measure 1", "alter -3 of C", "past a double"}, {}},
       {"note_triple_sharp.xml", {62}, {"Part 1, measure 1", "alter 3 of B", "past a double"}, {}},
-      // F sharp 4, C sharp 5, G sharp 4, D sharp 5, written back in 18
-      // sharps: each a triple sharp in the score.
-      {"key_of_eighteen_sharps_by_transposition.xml", {54, 61, 56, 63}, {},
-       {"Part 1, measure 1", "alter 3", "is written to MuseData as"}},
+      // F sharp 4, C sharp 5, G sharp 4, D sharp 5 under a transposition
+      // whose word, as imports before wrote it, holds the augmented second's
+      // nearest key (a minor third, 3 fifths; the import now writes it as
+      // spelled, -9): written back in 18 sharps, each a triple sharp in the
+      // score.
+      {"augmented_second_in_six_sharps.xml",
+       {54, 61, 56, 63},
+       {},
+       {"Part 1, measure 1", "alter 3", "is written to MuseData as"},
+       {"Transposition=4087", "Transposition=3971"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -59,6 +67,7 @@ TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
     if (!c.importLog.empty()) {
       EXPECT_TRUE(test::LogNames(log, c.importLog)) << test::LogText(log);
     }
+    if (!c.edit.first.empty()) editDocument(c.edit.first, c.edit.second);
 
     const std::optional<dom::Document> score = exportAgain();
     ASSERT_TRUE(score);

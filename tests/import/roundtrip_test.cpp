@@ -3,7 +3,8 @@
 // an error, the written score loads as the import loads it and passes our
 // definitions in full, its time stream, beams, lyrics, spanner numbers and
 // each note's one group of ornaments (technical marks, articulations)
-// hold, its notes (then their marks) are those of the source, its
+// hold, its parts are the source's (each with its staves, the part groups
+// over the same parts), its notes (then their marks) are those of the source, its
 // directions and chord symbols stand where the source's stand, and each of
 // its lines starts and stops where the source's does. For
 // MuseData the source is the score the converter made of the parts; a
@@ -37,6 +38,7 @@
 #include "support/line_comparer.hpp"
 #include "support/note_comparer.hpp"
 #include "support/note_marks_checks.hpp"
+#include "support/part_comparer.hpp"
 #include "support/repeat_comparer.hpp"
 #include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
@@ -366,6 +368,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"musedata/misplaced_suggestions.md", kWedgeWithoutStop},
       {"musedata/misplaced_suggestions.xml", kWedgeWithoutStop},
       {"musedata/misplaced_suggestions.out.md", kWedgeWithoutStop},
+      {"musedata/staves_past_the_host.md",
+       {{"parts",
+         {"a count of staves past what the host holds is left out with a log line: the part keeps one staff",
+          "^parts of staves 4294967296 expected, got 1$"}}}},
       {"musedata/piano.md", kCueNote},
       {"musedata/piano.xml", kCueNote},
       {"musedata/piano.out.md", kCueNote},
@@ -591,6 +597,7 @@ TEST_P(RoundTrip, KeepsTheScore) {
         expected = partwise;
       }
       const dom::Node from = expected.documentElement();
+      found["parts"] = testing_support::CompareParts(from, written.documentElement(), kLines);
       found["repeats"] = testing_support::CompareRepeats(from, written.documentElement(), kLines);
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
       if (found["notes"].empty())

@@ -185,11 +185,13 @@ TEST_F(StaffEditingTest, ReusedAndNewStaves) {
   EXPECT_FALSE(part->NoTime());
 
   // A slot without a staff gets a new one; a part without `beats` shows no
-  // time and counts in 4/4.
+  // time and counts in 4/4. The name the export writes for a part without
+  // one, not printed, is no name and hides nothing: the abbreviation shows.
   part.reset();
   Erase("InstrumentUsed", 0, 0);
   Import("", "", 2004,
-         R"(<score-part id="P1"><part-name>Quavrel Part</part-name><part-abbreviation>Q.</part-abbreviation></score-part>)");
+         R"(<score-part id="P1"><part-name print-object="no">Quavrel Part</part-name>)"
+         R"(<part-abbreviation>Q.</part-abbreviation></score-part>)");
   EXPECT_EQ(part->StartStaff(), 2);
   EXPECT_TRUE(part->NoTime());
   EXPECT_EQ(part->XmlBeats(), 4);
