@@ -184,6 +184,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|dashes from measure 3 at 0 staff 1 without a stop, "
           "got dashes from measure 3 at 0 staff 1 to measure 3 at 0 staff 1|bracket dashed from measure 3 at 0 "
           "staff 1 without a stop missing)$"}}}},
+      {"import/other_programs/duplet_notes_of_no_whole_value.xml",
+       {{"marks",
+         {"a tuplet's note whose duration no value lasts under the tuplet's ratio is held outside the tuplet, as a "
+          "plain note or a tuplet of its own showing nothing, with a log line: the tuplet's bracket stops before "
+          "it and goes on after it without its number, or, where its first note is held so, starts at the next",
+          "^part 1 measure [1-3] note [1-5]: expected ([A-G]\\d) (\\S+) voice 1 staff 1( \\| tuplet-(start|stop))?, "
+          "got \\1 \\2 voice 1 staff 1( \\| (tuplet-start(\\(none\\))?( tuplet-stop)?|tuplet-stop))?$"}}}},
       {"import/other_programs/rests_of_a_tuplet_share.xml",
        {{"marks",
          {"a rest lasting a tuplet's share of its type without a time modification is held as a tuplet of its "
