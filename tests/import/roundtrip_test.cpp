@@ -205,6 +205,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "the first one's stop comes back on the note that fills it",
           "^part 1 measure 1 note [25]: expected ([A-G]\\d) 1/3 voice ([12]) staff 1, got \\1 1/3 voice \\2 staff 1 "
           "\\| tuplet-stop$"}}}},
+      {"import/other_programs/voice_on_both_staves_with_a_direction_between.xml",
+       {{"notes",
+         {"voice 1's rest not printed after the backup overlaps its own notes, so measures 1 and 2 are placed by "
+          "the timing of their elements: its notes come back in a voice of the staff they begin on, its rest in a "
+          "voice of the staff it stands on, every note and rest at its time and staff",
+          "^part 1 measure (3 note [12]: expected (C[35]) 4 voice [125] staff ([12]), got \\2 4 voice [12] staff "
+          "\\3(, the voice that voice 1 came back as)?|[12]: a rest not printed of voice 1 staff 1 is not on staff 1 "
+          "of voice 2 \\(as a rest not printed or a forward\\))$"}},
+        {"directions",
+         {"a direction of the upper staff whose time holds no entry of that staff (only the lower staff's notes "
+          "shown across) comes back at its time before the upper staff's rest not printed, with its offset",
+          "^part 1 measure (1 staff 1: words \"dolce\" at 2|2 staff 1: dynamics p at 1) before the entry at \\d, "
+          "got before the entry at 0$"}}}},
       {"import/other_programs/voice_resting_on_two_staves.xml",
        {{"notes",
          {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "
