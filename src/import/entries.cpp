@@ -78,19 +78,24 @@ bool StopsTuplet(const dom::Node& element, const std::string& number) {
 // stopped it before, the file's tuplet goes on past the host's (the time
 // other voices take between its notes counts in the host): the entries of
 // its ratio that follow, up to the stop, form a further tuplet like it.
+// The tuplet `ended` (its record written) leaves the layer's state with
+// none open, its ratio, number, voice and waiting bracket kept for a
+// further tuplet of the notes of its ratio that follow.
+void AwaitFurtherTuplet(Run::TupletState& t, const Run::TupletState& ended) {
+  t = ended;
+  t.Total = 0;
+  t.Elapsed = 0;
+  t.Entry = 0;
+  t.Last = 0;
+  t.Filled = ended.Entry;
+}
+
 void FillTuplet(Run& run, std::int16_t staff, std::int16_t layer, bool stops) {
   Run::TupletState& t = TupletOf(run, staff, layer);
   const Run::TupletState filled = t;
   EndTuplet(run, staff, layer);
   if (stops || filled.Stopped || filled.Grace || filled.Entry == 0) return;
-  // None open: its ratio, number, voice and waiting bracket stay for the
-  // further tuplet.
-  t = filled;
-  t.Total = 0;
-  t.Elapsed = 0;
-  t.Entry = 0;
-  t.Last = 0;
-  t.Filled = filled.Entry;
+  AwaitFurtherTuplet(t, filled);
 }
 
 // A shown entry joins a further tuplet whose entries were hidden rests: its
@@ -254,12 +259,7 @@ void LeaveTuplet(Run& run, const XmlEvent& event) {
   SetTupletEnd(open.Entry, open.Last, false);
   t = Run::TupletState{};
   if (!StopsTuplet(event.Element(), open.Number)) {
-    t = open;
-    t.Total = 0;
-    t.Elapsed = 0;
-    t.Entry = 0;
-    t.Last = 0;
-    t.Filled = open.Entry;
+    AwaitFurtherTuplet(t, open);
     t.Split = true;
   }
   t.LeftActual = open.HeldActual;

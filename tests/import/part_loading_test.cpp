@@ -77,6 +77,10 @@ class PartLoading : public test::ImportTest {
   // `expected` (TupletTimes); exported again, its notes keep their
   // durations and marks and its stream its time. Answers the written score.
   std::optional<dom::Document> tripWithTuplets(const std::string& score, const std::vector<std::string>& expected);
+  // The imported score exported again: its notes, time stream and note
+  // onsets are the source's, in `divisions` a quarter. Answers the written
+  // score.
+  std::optional<dom::Document> tripExactly(const std::string& score, const std::string& divisions);
 
   // The frame, entry and note lines of the document file.
   std::string frames() const {
@@ -927,6 +931,22 @@ std::vector<std::string> NoteOnsets(const dom::Node& root) {
   return onsets;
 }
 
+std::optional<dom::Document> PartLoading::tripExactly(const std::string& score, const std::string& divisions) {
+  auto [written, notes] = exportAndCompareNotes(score);
+  if (!written) {
+    ADD_FAILURE() << "no export";
+    return std::nullopt;
+  }
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  const dom::Node root = written->documentElement();
+  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), divisions);
+  dom::Document source = dom::Document::create();
+  EXPECT_TRUE(source.loadXML(score));
+  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
+  return std::move(written);
+}
+
 // The Flag of each tuplet record, by the entry it starts at.
 std::map<int, int> TupletFlags(const std::vector<std::string>& records) {
   std::map<int, int> flags;
@@ -972,15 +992,9 @@ TEST_F(PartLoading, InterleavedVoicesPastTheirValueKeepTheirTimes) {
   EXPECT_EQ(flags[8], flags[1] & ~Tuplet::kNumberField);
   EXPECT_EQ(flags[10], flags[3] & ~Tuplet::kNumberField);
 
-  const auto [written, notes] = exportAndCompareNotes(score);
+  const std::optional<dom::Document> written = tripExactly(score, "6");
   ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  EXPECT_EQ(testing_support::timeStreamError(*written), "");
   const dom::Node root = written->documentElement();
-  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), "6");
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
   // The file's one start and stop of each voice come back as two of each,
   // the later start with its bracket and no number.
   EXPECT_EQ(root.selectNodes("part/measure[1]/note/notations/tuplet[@type='start'][@show-number='none']").length(),
@@ -1139,15 +1153,7 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
   EXPECT_NE(flags.at(7) & Tuplet::kNumberField, 0);
   EXPECT_EQ(flags.at(4), flags.at(1) & ~Tuplet::kNumberField);
 
-  const auto [written, notes] = exportAndCompareNotes(score);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  EXPECT_EQ(testing_support::timeStreamError(*written), "");
-  const dom::Node root = written->documentElement();
-  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), "24");
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
+  EXPECT_TRUE(tripExactly(score, "24"));
 }
 
 // Where no form the host holds lasts such a note (at 32771 divisions a
