@@ -247,10 +247,10 @@ void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEven
 
 // The note lasts no whole value under the ratio of the open tuplet it would
 // join (`LeavesTuplet`): the tuplet ends before it, and its details hold it
-// outside (`HoldOwnTime`). Unless it carries the file's stop, the notes of
-// the ratio after it go on as a further tuplet with the bracket and without
-// the number (`FurtherTuplet`; the note's log line says why the bracket is
-// split).
+// outside (`HoldOwnTime`). Unless it carries the file's stop (or the tuplet
+// is one of grace notes), the notes of the ratio after it go on as a
+// further tuplet with the bracket and without the number (`FurtherTuplet`;
+// the note's log line says why the bracket is split).
 void LeaveTuplet(Run& run, const XmlEvent& event) {
   Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
   const Run::TupletState open = t;
@@ -258,7 +258,7 @@ void LeaveTuplet(Run& run, const XmlEvent& event) {
   // tuplet whose notes end at half of it).
   SetTupletEnd(open.Entry, open.Last, false);
   t = Run::TupletState{};
-  if (!StopsTuplet(event.Element(), open.Number)) {
+  if (!open.Grace && !StopsTuplet(event.Element(), open.Number)) {
     AwaitFurtherTuplet(t, open);
     t.Split = true;
   }
