@@ -78,19 +78,24 @@ bool StopsTuplet(const dom::Node& element, const std::string& number) {
 // stopped it before, the file's tuplet goes on past the host's (the time
 // other voices take between its notes counts in the host): the entries of
 // its ratio that follow, up to the stop, form a further tuplet like it.
+// The tuplet `ended` (its record written) leaves the layer's state with
+// none open, its ratio, number, voice and waiting bracket kept for a
+// further tuplet of the notes of its ratio that follow.
+void AwaitFurtherTuplet(Run::TupletState& t, const Run::TupletState& ended) {
+  t = ended;
+  t.Total = 0;
+  t.Elapsed = 0;
+  t.Entry = 0;
+  t.Last = 0;
+  t.Filled = ended.Entry;
+}
+
 void FillTuplet(Run& run, std::int16_t staff, std::int16_t layer, bool stops) {
   Run::TupletState& t = TupletOf(run, staff, layer);
   const Run::TupletState filled = t;
   EndTuplet(run, staff, layer);
   if (stops || filled.Stopped || filled.Grace || filled.Entry == 0) return;
-  // None open: its ratio, number, voice and waiting bracket stay for the
-  // further tuplet.
-  t = filled;
-  t.Total = 0;
-  t.Elapsed = 0;
-  t.Entry = 0;
-  t.Last = 0;
-  t.Filled = filled.Entry;
+  AwaitFurtherTuplet(t, filled);
 }
 
 // A shown entry joins a further tuplet whose entries were hidden rests: its
@@ -134,30 +139,131 @@ bool AgainstRatio(std::int64_t value, std::int64_t duration, std::int64_t divisi
   return std::abs(byRatio - byDuration) >= actual * 1024;
 }
 
+// Whether the note's duration says another time than its entry's value
+// under a ratio of `actual` in the time of `normal` by a division or more
+// (a grace note's type is its only value).
+bool DurationAgainstRatio(const Entry& entry, const XmlEvent& event, const XmlPart& part, std::int64_t actual,
+                          std::int64_t normal) {
+  const std::int64_t value = entry.Dura();
+  const std::int64_t duration = event.XmlDuration();
+  const std::int64_t divisions = part.Divisions();
+  return !(entry.Ef() & ef::Grace) && value > 0 && duration > 0 && divisions > 0 && actual > 0 && normal > 0 &&
+         hasChild(event.Element(), "duration") && AgainstRatio(value, duration, divisions, actual, normal);
+}
+
+// Whether a value an entry holds lasts `duration` at `divisions` a quarter
+// exactly under a ratio of `actual` in the time of `normal`.
+bool WholeValueUnderRatio(std::int64_t duration, std::int64_t divisions, std::int64_t actual, std::int64_t normal) {
+  const std::int64_t played = duration * 1024 * actual;
+  const std::int64_t per = divisions * normal;
+  return played % per == 0 && played / per >= 1 && played / per <= INT16_MAX;
+}
+
+// How a note whose duration no value lasts under its tuplet's ratio keeps
+// its time outside the tuplet: where the time is a whole number of EDU, as
+// a plain entry of that value (ratio 1:1); else as a tuplet of its own of
+// its type's value, under the ratio its duration gives.
+struct OwnTime {
+  std::int16_t value = 0;
+  TimeRatio ratio;
+};
+
+std::optional<OwnTime> OwnTimeOf(std::int16_t typed, std::int32_t duration, std::int32_t divisions) {
+  if (typed <= 0 || duration <= 0 || divisions <= 0) return std::nullopt;
+  const std::int64_t time = std::int64_t{duration} * 1024;
+  if (time % divisions == 0) {
+    if (time / divisions > INT16_MAX) return std::nullopt;
+    return OwnTime{static_cast<std::int16_t>(time / divisions), {1, 1}};
+  }
+  const std::optional<TimeRatio> share = ShareOfItsValue(typed, duration, divisions);
+  if (!share) return std::nullopt;
+  return OwnTime{typed, *share};
+}
+
+// Whether the note leaves the tuplet of ratio `actual`:`normal` that would
+// time it: its duration is against the ratio, no value lasts it there, and
+// a form of its own does.
+bool LeavesTuplet(const Entry& entry, const XmlEvent& event, const XmlPart& part, std::int64_t actual,
+                  std::int64_t normal) {
+  return DurationAgainstRatio(entry, event, part, actual, normal) &&
+         !WholeValueUnderRatio(event.XmlDuration(), part.Divisions(), actual, normal) &&
+         OwnTimeOf(entry.Dura(), event.XmlDuration(), part.Divisions());
+}
+
+// The log's words for a time `num`/`den` EDU off the note's duration: "1/2048
+// of a quarter less" (a positive time is more).
+std::string OffItsDuration(std::int64_t num, std::int64_t den) {
+  const std::int64_t quarters = den * 1024;
+  const std::int64_t whole = std::gcd(num, quarters);
+  return std::to_string(std::abs(num) / whole) + "/" + std::to_string(quarters / whole) + " of a quarter " +
+         (num < 0 ? "less" : "more");
+}
+
 // A note of a tuplet whose duration says another time than its type under
 // the ratio that times it: the duration is the note's time, so its entry
 // takes the value that lasts that long under the ratio (a triplet eighth
 // lasting a triplet quarter is drawn as a quarter), and the log names the
-// disagreement.
+// disagreement. Where no value lasts it exactly (and no form outside the
+// tuplet does, `LeavesTuplet`), the entry takes the nearest, and the log
+// says by how much the note and those after it move.
 void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& part, std::int64_t actual,
                             std::int64_t normal) {
-  const std::int64_t value = entry.Dura();
+  if (!DurationAgainstRatio(entry, event, part, actual, normal)) return;
   const std::int64_t duration = event.XmlDuration();
   const std::int64_t divisions = part.Divisions();
-  if ((entry.Ef() & ef::Grace) || value <= 0 || duration <= 0 || divisions <= 0 || actual <= 0 || normal <= 0 ||
-      !hasChild(event.Element(), "duration") || !AgainstRatio(value, duration, divisions, actual, normal))
-    return;
   const std::int64_t held = ValueUnderRatio(duration, divisions, actual, normal);
   const std::string against = DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
                               " under its tuplet's ratio " + std::to_string(actual) + ":" + std::to_string(normal);
   const MarkPlace place = MarkAt(part, {});
+  // What the value kept lasts under the ratio against the duration, in EDU
+  // times actual x divisions.
+  const auto moved = [&](std::int64_t value) {
+    return OffItsDuration(value * normal * divisions - duration * 1024 * actual, actual * divisions) +
+           " than its duration, and the notes after it in its voice move by as much";
+  };
   if (held < 1 || held > INT16_MAX) {
-    HoldMark(place, against + "; no value an entry holds lasts it there, and it keeps its type");
+    HoldMark(place, against + "; no value an entry holds lasts it there: it keeps its type, which lasts " +
+                        moved(entry.Dura()));
     return;
   }
   entry.Dura(static_cast<std::int16_t>(held));
+  if (!WholeValueUnderRatio(duration, divisions, actual, normal)) {
+    HoldMark(place, against + "; no form the host holds lasts that time: it is held at the nearest value under the "
+                              "ratio (" + std::to_string(held) + " EDU), which lasts " + moved(held));
+    return;
+  }
   HoldMark(place, against + "; it keeps the time of its duration (" + std::to_string(held) +
                       " EDU under the ratio) and " + DrawnAs(static_cast<std::int32_t>(held)));
+}
+
+// The entry, the `entryNumber`th of its frame, whose duration no value
+// lasts under the ratio `left` of the tuplet it was written in
+// (`LeavesTuplet`), keeps its time outside that tuplet: as a plain entry
+// where its time is a whole number of EDU, else as a tuplet of its own of
+// its type's value, showing nothing, as a note lasting a share of its type
+// is; the log says which.
+void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const std::string& stem,
+                 bool beamed, const XmlPart& part, TimeRatio left);
+
+// The note lasts no whole value under the ratio of the open tuplet it would
+// join (`LeavesTuplet`): the tuplet ends before it, and its details hold it
+// outside (`HoldOwnTime`). Unless it carries the file's stop (or the tuplet
+// is one of grace notes), the notes of the ratio after it go on as a
+// further tuplet with the bracket and without the number (`FurtherTuplet`;
+// the note's log line says why the bracket is split).
+void LeaveTuplet(Run& run, const XmlEvent& event) {
+  Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  const Run::TupletState open = t;
+  // Cut before its end, it keeps its value (the halving repair is for a
+  // tuplet whose notes end at half of it).
+  SetTupletEnd(open.Entry, open.Last, false);
+  t = Run::TupletState{};
+  if (!open.Grace && !StopsTuplet(event.Element(), open.Number)) {
+    AwaitFurtherTuplet(t, open);
+    t.Split = true;
+  }
+  t.LeftActual = open.HeldActual;
+  t.LeftNormal = open.HeldNormal;
 }
 
 // The entry, the `entryNumber`th of its frame (`shown` unless a hidden
@@ -238,7 +344,9 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
       EndTuplet(run, event.Staff(), event.Layer());
       t.CutShort = cutShort && !isGrace;
     } else if (t.Total < 1 && !isGrace) {
-      t.Filled = 0;  // no further tuplet follows a plain note
+      // No further tuplet follows a plain note, nor a tuplet's waiting start.
+      t.Filled = 0;
+      t.DeferredStart = dom::Node();
     }
     return;
   }
@@ -255,6 +363,10 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
     return;
   }
   if (!isGrace || t.Grace) {
+    if (LeavesTuplet(entry, event, part, t.HeldActual, t.HeldNormal)) {
+      LeaveTuplet(run, event);
+      return;
+    }
     KeepDurationUnderRatio(entry, event, part, t.HeldActual, t.HeldNormal);
     t.Elapsed = rt::checkedAdd32(t.Elapsed, entry.Dura());
     t.Last = rt::checked16(entryNumber - 1);
@@ -404,9 +516,10 @@ bool NextNoteAgrees(const dom::Node& element, std::int64_t actual, std::int64_t 
 // by a division or more (more than a writer's rounding), the tuplet takes
 // the ratio the duration implies: the shown number stays where the
 // normal notes can be scaled to it, and the measure keeps its length.
-void TimedByDurations(Tuplet& tuplet, const Entry& entry, const XmlEvent& event, const XmlPart& part) {
-  const std::int64_t actual = tuplet.Tupnum();
-  const std::int64_t normal = tuplet.Refnum();
+void TimedByDurations(std::int16_t& heldActual, std::int16_t& heldNormal, const Entry& entry, const XmlEvent& event,
+                      const XmlPart& part) {
+  const std::int64_t actual = heldActual;
+  const std::int64_t normal = heldNormal;
   const std::int64_t value = entry.Dura();
   const std::int64_t duration = event.XmlDuration();
   const std::int64_t divisions = part.Divisions();
@@ -433,8 +546,8 @@ void TimedByDurations(Tuplet& tuplet, const Entry& entry, const XmlEvent& event,
                         "them, and the ratio stands");
     return;
   }
-  tuplet.Tupnum(static_cast<std::int16_t>(newActual));
-  tuplet.Refnum(static_cast<std::int16_t>(newNormal));
+  heldActual = static_cast<std::int16_t>(newActual);
+  heldNormal = static_cast<std::int16_t>(newNormal);
   HoldMark(place, "the tuplet " + read + " disagrees with its notes' durations; it is held as " +
                       std::to_string(newActual) + ":" + std::to_string(newNormal) + ", the time they give");
 }
@@ -615,7 +728,14 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       const bool afterCutShort = t.CutShort && !isGrace;
       if (afterCutShort) t.CutShort = false;
       if (dom::Node timeModification = childElement(element, "time-modification")) {
-        if (t.Total != 0) {
+        if (t.LeftActual != 0) {
+          // The entry left the tuplet it was written in (its duration no
+          // value lasts under the ratio): it is held outside it.
+          const TimeRatio left{t.LeftActual, t.LeftNormal};
+          t.LeftActual = 0;
+          t.LeftNormal = 0;
+          HoldOwnTime(run, *entry, entryNumber, event, stem, beamed, part, left);
+        } else if (t.Total != 0) {
           // The entry belongs to the open tuplet; its stop ends it here,
           // filled or not.
           if ((!isGrace || t.Grace) && StopsTuplet(element, t.Number)) StopTuplet(run, staff, event.Layer());
@@ -623,15 +743,27 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
           t.Closed = false;
           t.Entry = 0;
         } else {
-          const dom::Node start = findPath(element, {"notations", "tuplet"},
-                                           [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); });
-          // A note of the ratio of a tuplet filled before the file's stop
-          // goes on with that tuplet's bracket, in a further tuplet.
+          dom::Node start = findPath(element, {"notations", "tuplet"},
+                                     [](const dom::Node& tuplet) { return attributeIs(tuplet, "type", "start"); });
+          // The start of a tuplet whose first note was held outside it
+          // begins the tuplet at the next note of its ratio.
+          if (!start && !isGrace && t.DeferredStart && OfRatio(timeModification, t.Actual, t.Normal))
+            start = t.DeferredStart;
+          // A note of the ratio of a tuplet filled before the file's stop (or
+          // left by a note it could not time) goes on with that tuplet's
+          // bracket, in a further tuplet.
           const bool further = !start && !isGrace && t.Filled != 0 && OfRatio(timeModification, t.Actual, t.Normal);
-          if (further)
+          if (further && LeavesTuplet(*entry, event, part, t.HeldActual, t.HeldNormal)) {
+            // Another note no value lasts under the ratio is held outside
+            // too; the file's stop on it ends the tuplet.
+            const TimeRatio left{t.HeldActual, t.HeldNormal};
+            if (StopsTuplet(element, t.Number)) t = Run::TupletState{};
+            HoldOwnTime(run, *entry, entryNumber, event, stem, beamed, part, left);
+          } else if (further) {
             FurtherTuplet(run, *entry, entryNumber, event, part, !(entry->Ef() & ef::Hidden));
-          else
+          } else {
             LoadTuplet(run, *entry, entryNumber, timeModification, event, start, stem, beamed, part);
+          }
           if (t.Total != 0) {
             const bool stops = (start || further) && StopsTuplet(element, t.Number);
             if (t.Elapsed >= t.Total && !stops)
@@ -740,16 +872,31 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
   const std::string bracket = Attribute(tupletStart, "bracket");
   const std::string showNumber = Attribute(tupletStart, "show-number");
 
+  std::int16_t heldActual = actual;
+  std::int16_t heldNormal = normal;
+  if (!share) {
+    TimedByDurations(heldActual, heldNormal, entry, event, part);
+    // A first note that no value lasts under the ratio is held outside the
+    // tuplet, which begins with this start at the next note of its ratio.
+    if (LeavesTuplet(entry, event, part, heldActual, heldNormal)) {
+      Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+      t = Run::TupletState{};
+      if (!StopsTuplet(event.Element(), tupletStart ? TupletNumber(tupletStart) : std::string("1"))) {
+        t.DeferredStart = tupletStart;
+        t.Actual = actual;
+        t.Normal = normal;
+      }
+      HoldOwnTime(run, entry, entryNumber, event, stem, beamed, part, {heldActual, heldNormal});
+      return;
+    }
+    KeepDurationUnderRatio(entry, event, part, heldActual, heldNormal);
+  }
   Tuplet tuplet;
   tuplet.Create(entry.Entnum(), -1);
-  tuplet.Tupnum(actual);
-  tuplet.Refnum(normal);
+  tuplet.Tupnum(heldActual);
+  tuplet.Refnum(heldNormal);
   tuplet.Tupsymdur(unit);
   tuplet.Refdur(unit);
-  if (!share) {
-    TimedByDurations(tuplet, entry, event, part);
-    KeepDurationUnderRatio(entry, event, part, tuplet.Tupnum(), tuplet.Refnum());
-  }
   // Its last entry so far is this one; the entries that join it move the
   // end on (the export writes the tuplet's stop there).
   const std::int16_t position = rt::checked16(entryNumber - 1);
@@ -820,6 +967,34 @@ void OpenTuplet(Run& run, Entry& entry, std::int16_t entryNumber, std::int16_t a
   tuplet.Save();
   entry.Ef(entry.Ef() | ef::TupletStart);
   entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
+}
+
+void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const std::string& stem,
+                 bool beamed, const XmlPart& part, TimeRatio left) {
+  const std::optional<OwnTime> own = OwnTimeOf(entry.Dura(), event.XmlDuration(), part.Divisions());
+  if (!own) return;
+  const std::string against = DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
+                              " under its tuplet's ratio " + std::to_string(left.actual) + ":" +
+                              std::to_string(left.normal) + ", and no value lasts that time under the ratio";
+  if (own->ratio.actual == own->ratio.normal) {
+    entry.Dura(own->value);
+    LoadPlainTuplet(entry, entryNumber);
+    HoldMark(MarkAt(part, {}), against + "; it keeps the time of its duration outside the tuplet (" +
+                                   std::to_string(own->value) + " EDU) and " + DrawnAs(own->value));
+    return;
+  }
+  // A tuplet of its own that one entry does not fill: the next entry, unless
+  // it starts a tuplet, takes a plain one (the state of the tuplet it left
+  // stays for the notes of that ratio after it).
+  Run::TupletState& t = TupletOf(run, event.Staff(), event.Layer());
+  const Run::TupletState kept = t;
+  OpenTuplet(run, entry, entryNumber, static_cast<std::int16_t>(own->ratio.actual),
+             static_cast<std::int16_t>(own->ratio.normal), own->value, event, dom::Node(), stem, beamed, part, true);
+  t = kept;
+  t.CutShort = true;
+  HoldMark(MarkAt(part, {}), against + "; it keeps the time of its duration outside the tuplet, as a tuplet " +
+                                 std::to_string(own->ratio.actual) + ":" + std::to_string(own->ratio.normal) +
+                                 " of its own, its number and bracket hidden");
 }
 
 // The log line for a hidden rest of `duration` divisions held at the

@@ -51,7 +51,9 @@ void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std
 // as one ratio with the wrong normal notes), the notes keep the time their
 // durations give: the tuplet takes the ratio they imply, with a log line,
 // unless its next note agrees with the ratio as read; then the first note
-// alone takes the value that lasts its duration under the ratio.
+// alone takes the value that lasts its duration under the ratio, or, where
+// none does, keeps its time outside the tuplet, which begins at the next
+// note of its ratio.
 void LoadTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const dom::Node& timeModification, XmlEvent& event,
                 const dom::Node& tupletStart, const std::string& stem, bool beamed, const XmlPart& part);
 // Ends the tuplet open on the staff and layer (no entry of the frame joins

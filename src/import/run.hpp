@@ -186,6 +186,15 @@ struct Run {
     // rests: it is shown once a shown entry joins, in this tuplet or the
     // next further one (0: none waits).
     std::int16_t WaitingBracket = 0;
+    // The current entry's duration is no whole value under the ratio of the
+    // tuplet it would join (ended before it): its details hold it outside
+    // that tuplet (`HoldOwnTime`). The ratio it left; 0: none.
+    std::int32_t LeftActual = 0;
+    std::int32_t LeftNormal = 0;
+    // With none open: the start of a tuplet whose first note was held outside
+    // it; the next note of its ratio (`Actual`, `Normal`) without a start of
+    // its own begins the tuplet with it.
+    dom::Node DeferredStart;
   };
   std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
   // Beams and stems: the open beam group (its first entry's position, display

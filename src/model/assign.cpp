@@ -1,10 +1,11 @@
 // The two placements of a measure's events on staves and layers.
 //
 // By note: layers are inferred from the timing. A run of notes stays on the
-// staff and layer where it began; after a backup each staff continues on the
-// layer that ends exactly where the backup lands, or on an empty layer, or on
-// the layer that ended latest before it, with the gap closed by a hidden rest
-// (the backup event itself) when the first note arrives.
+// staff and layer where it began, whatever staff the elements between its
+// notes name; after a backup each staff continues on the layer that ends
+// exactly where the backup lands, or on an empty layer, or on the layer
+// that ended latest before it, with the gap closed by a hidden rest (the
+// backup event itself) when the first note arrives.
 //
 // By voice: each voice number keeps one staff and layer for the measure (the
 // part's map where the voice lives on its map's staff here, or the next free
@@ -360,6 +361,10 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
     std::int32_t lastBackup = 0;
     bool inRun = false;
     bool skipForward = false;
+    // Where the run stands: the staff, slot and layer of its last note,
+    // forward or backup. Another element between its notes (a direction
+    // naming another staff) does not move it.
+    std::int16_t runStaff = 0, runSlot = 0, runLayer = 0;
 
     // The first note or forward of a staff since the last backup closes the
     // staff's pending gap: the backup event becomes a hidden rest.
@@ -396,9 +401,9 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
       ev->DisplayStaff(display);
       if ((isBackup || isNote || isForward) && inRun) {
         // A run stays where it began; another `staff` only moves its display.
-        ev->Staff(w.prevStaff);
-        ev->Slot(w.prevSlot);
-        ev->Layer(w.prevLayer);
+        ev->Staff(runStaff);
+        ev->Slot(runSlot);
+        ev->Layer(runLayer);
       } else {
         ev->Staff(display);
         ev->Slot(w.slotOf(display));
@@ -407,7 +412,11 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
       }
       slot = ev->Slot();
       w.readDuration(e, *ev, " in instrument ");
-      ev->Start(ev->Layer() > 3 ? 0 : w.startAt(w.positionOf(ev->Staff(), ev->Layer())));
+      // Anything else between the notes of a run stands at the run's time,
+      // whatever staff it names.
+      const bool atRun = inRun && !(isBackup || isNote || isForward);
+      const std::int16_t timeLayer = atRun ? runLayer : ev->Layer();
+      ev->Start(timeLayer > 3 ? 0 : w.startAt(w.positionOf(atRun ? runStaff : ev->Staff(), timeLayer)));
       std::int16_t layerAfter = ev->Layer();
 
       if (isNote) {
@@ -460,6 +469,11 @@ std::string XmlEvents::AssignByNote(const dom::Node& measure, XmlPart& part) {
 
       w.append(ev);
       w.prevLayer = layerAfter;
+      if (isBackup || isNote || isForward) {
+        runStaff = ev->Staff();
+        runSlot = ev->Slot();
+        runLayer = layerAfter;
+      }
       // The backup that set the pending gaps carries them; one that moved
       // nothing (cancelled by its forward) is left out of the output and so
       // cannot become the hidden rest.

@@ -77,6 +77,10 @@ class PartLoading : public test::ImportTest {
   // `expected` (TupletTimes); exported again, its notes keep their
   // durations and marks and its stream its time. Answers the written score.
   std::optional<dom::Document> tripWithTuplets(const std::string& score, const std::vector<std::string>& expected);
+  // The imported score exported again: its notes, time stream and note
+  // onsets are the source's, in `divisions` a quarter. Answers the written
+  // score.
+  std::optional<dom::Document> tripExactly(const std::string& score, const std::string& divisions);
 
   // The frame, entry and note lines of the document file.
   std::string frames() const {
@@ -927,6 +931,22 @@ std::vector<std::string> NoteOnsets(const dom::Node& root) {
   return onsets;
 }
 
+std::optional<dom::Document> PartLoading::tripExactly(const std::string& score, const std::string& divisions) {
+  auto [written, notes] = exportAndCompareNotes(score);
+  if (!written) {
+    ADD_FAILURE() << "no export";
+    return std::nullopt;
+  }
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  const dom::Node root = written->documentElement();
+  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), divisions);
+  dom::Document source = dom::Document::create();
+  EXPECT_TRUE(source.loadXML(score));
+  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
+  return std::move(written);
+}
+
 // The Flag of each tuplet record, by the entry it starts at.
 std::map<int, int> TupletFlags(const std::vector<std::string>& records) {
   std::map<int, int> flags;
@@ -972,15 +992,9 @@ TEST_F(PartLoading, InterleavedVoicesPastTheirValueKeepTheirTimes) {
   EXPECT_EQ(flags[8], flags[1] & ~Tuplet::kNumberField);
   EXPECT_EQ(flags[10], flags[3] & ~Tuplet::kNumberField);
 
-  const auto [written, notes] = exportAndCompareNotes(score);
+  const std::optional<dom::Document> written = tripExactly(score, "6");
   ASSERT_TRUE(written);
-  EXPECT_EQ(notes, "");
-  EXPECT_EQ(testing_support::timeStreamError(*written), "");
   const dom::Node root = written->documentElement();
-  EXPECT_EQ(root.selectSingleNode("part/measure[1]/attributes/divisions").text(), "6");
-  dom::Document source = dom::Document::create();
-  ASSERT_TRUE(source.loadXML(score));
-  EXPECT_EQ(NoteOnsets(root), NoteOnsets(source.documentElement()));
   // The file's one start and stop of each voice come back as two of each,
   // the later start with its bracket and no number.
   EXPECT_EQ(root.selectNodes("part/measure[1]/note/notations/tuplet[@type='start'][@show-number='none']").length(),
@@ -1095,6 +1109,74 @@ TEST_F(PartLoading, GapsNoTupletHoldsAreLogged) {
     std::string line = held + how + moved;
     EXPECT_EQ(log, (std::vector<std::string>{line.replace(line.find("{}"), 2, divisions)}));
   }
+}
+
+// A tuplet's note whose duration no value lasts under the tuplet's ratio
+// (an eighth of a duplet lasting a plain eighth, or a triplet eighth, at 120
+// divisions a quarter) is held outside the tuplet, as a plain note or a
+// tuplet of its own, and keeps its exact time: so do the notes after it and
+// the part's divisions (it was held at 341 EDU under the ratio, every later
+// note came back early and the part fell back to 1024, while the log said
+// the note kept its time). The duplet goes on after it as a further tuplet
+// with its bracket, or, where its first note is held so, begins at the next.
+TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
+  const std::string score = fileText(test::kImportData + "/other_programs/duplet_notes_of_no_whole_value.xml");
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  auto line = [](int measure, int duration, const std::string& held) {
+    return "Part 1, measure " + std::to_string(measure) + ": a note of type eighth has the duration " +
+           std::to_string(duration) +
+           " at 120 divisions a quarter, which is another time under its tuplet's ratio 2:3, and no value lasts "
+           "that time under the ratio; it keeps the time of its duration outside the tuplet" + held;
+  };
+  const std::string plain = " (512 EDU) and is drawn as eighth";
+  const std::string triplet = ", as a tuplet 3:2 of its own, its number and bracket hidden";
+  EXPECT_EQ(log, (std::vector<std::string>{line(1, 60, plain), line(2, 60, plain), line(3, 40, triplet),
+                                           line(3, 40, triplet), line(3, 40, triplet)}));
+  // Measure 1: the duplet ends before the plain eighth and goes on after
+  // it; measure 2: it begins at its second note, with the file's start
+  // (number and bracket); measure 3: three triplet eighths of their own
+  // between its two parts.
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=1",
+                                      "3: Tupnum=1 Tupsymdur=512 Refnum=1 Refdur=512 EndEnt=2",
+                                      "4: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=3",
+                                      "5: Tupnum=1 Tupsymdur=1024 Refnum=1 Refdur=1024 EndEnt=4",
+                                      "6: Tupnum=1 Tupsymdur=512 Refnum=1 Refdur=512",
+                                      "7: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=2",
+                                      "10: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512",
+                                      "11: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
+                                      "12: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
+                                      "13: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=3",
+                                      "14: Tupnum=2 Tupsymdur=256 Refnum=3 Refdur=256 EndEnt=4"}));
+  const std::map<int, int> flags = TupletFlags(records("Tuplet"));
+  EXPECT_NE(flags.at(7) & Tuplet::kNumberField, 0);
+  EXPECT_EQ(flags.at(4), flags.at(1) & ~Tuplet::kNumberField);
+
+  EXPECT_TRUE(tripExactly(score, "24"));
+}
+
+// Where no form the host holds lasts such a note (at 32771 divisions a
+// quarter no tuplet of 16 bits gives its time), it is held at the nearest
+// value under its tuplet's ratio, and the log says by how much it moves.
+TEST_F(PartLoading, ATupletNoteNoFormHoldsIsLoggedAsMoved) {
+  const std::string tm = "<time-modification><actual-notes>2</actual-notes><normal-notes>3</normal-notes>"
+                         "</time-modification>";
+  const std::string score = OnePart(
+      "<time><beats>2</beats><beat-type>4</beat-type></time>",
+      Note(Pitch("C", 5), 24578, "eighth", tm + "<notations><tuplet type=\"start\"/></notations>") +
+          Note(Pitch("D", 5), 16385, "eighth", tm) +
+          Note(Pitch("E", 5), 24578, "eighth", tm + "<notations><tuplet type=\"stop\"/></notations>"),
+      "", 32771);
+  const Outcome o = load(score);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: a note of type eighth has the duration 16385 at 32771 divisions a quarter, "
+                     "which is another time under its tuplet's ratio 2:3; no form the host holds lasts that time: "
+                     "it is held at the nearest value under the ratio (341 EDU), which lasts 31747/67115008 of a quarter "
+                     "less than its duration, and the notes after it in its voice move by as much"}));
+  EXPECT_EQ(TupletTimes(records("Tuplet")),
+            (std::vector<std::string>{"1: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=2"}));
 }
 
 // A time modification with no notes on a side writes no tuplet: the entries

@@ -186,6 +186,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|dashes from measure 3 at 0 staff 1 without a stop, "
           "got dashes from measure 3 at 0 staff 1 to measure 3 at 0 staff 1|bracket dashed from measure 3 at 0 "
           "staff 1 without a stop missing)$"}}}},
+      {"import/other_programs/duplet_notes_of_no_whole_value.xml",
+       {{"marks",
+         {"a tuplet's note whose duration no value lasts under the tuplet's ratio is held outside the tuplet, as a "
+          "plain note or a tuplet of its own showing nothing, with a log line: the tuplet's bracket stops before "
+          "it and goes on after it without its number, or, where its first note is held so, starts at the next",
+          "^part 1 measure [1-3] note [1-5]: expected ([A-G]\\d) (\\S+) voice 1 staff 1( \\| tuplet-(start|stop))?, "
+          "got \\1 \\2 voice 1 staff 1( \\| (tuplet-start(\\(none\\))?( tuplet-stop)?|tuplet-stop))?$"}}}},
       {"import/other_programs/rests_of_a_tuplet_share.xml",
        {{"marks",
          {"a rest lasting a tuplet's share of its type without a time modification is held as a tuplet of its "
@@ -207,6 +214,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1 measure (1 note 3: expected A4 1 voice 1 staff 1 tie start, got A4 1 voice 1 staff 1 tie start "
           "stop|1 note 4: expected A4 1 voice 2 staff 1 tie stop, got A4 1 voice 2 staff 1|3 note 2: expected E5 1 "
           "voice 1 staff 1 tie stop, got E5 1 voice 1 staff 1)$"}}}},
+      {"import/other_programs/voice_on_both_staves_with_a_direction_between.xml",
+       {{"notes",
+         {"voice 1's rest not printed after the backup overlaps its own notes, so measures 1 and 2 are placed by "
+          "the timing of their elements: its notes come back in a voice of the staff they begin on, its rest in a "
+          "voice of the staff it stands on, every note and rest at its time and staff",
+          "^part 1 measure (3 note [12]: expected (C[35]) 4 voice [125] staff ([12]), got \\2 4 voice [12] staff "
+          "\\3(, the voice that voice 1 came back as)?|[12]: a rest not printed of voice 1 staff 1 is not on staff 1 "
+          "of voice 2 \\(as a rest not printed or a forward\\))$"}},
+        {"directions",
+         {"a direction of the upper staff whose time holds no entry of that staff (only the lower staff's notes "
+          "shown across) comes back at its time before the upper staff's rest not printed, with its offset",
+          "^part 1 measure (1 staff 1: words \"dolce\" at 2|2 staff 1: dynamics p at 1) before the entry at \\d, "
+          "got before the entry at 0$"}}}},
       {"import/other_programs/voice_resting_on_two_staves.xml",
        {{"notes",
          {"a voice that rests on the upper staff in some measures and on the lower one in others stays on the staff "

@@ -197,6 +197,18 @@ TEST_F(EventsTest, ARunStaysOnItsStaffAcrossStaffChanges) {
                               "backup 1/3/1 L0 @3072 0 ", "note 2/4/2 L0 @0 1024 EN"}));
 }
 
+// Nor does a direction naming the other staff between its notes: the notes
+// after it stay on the run's staff and layer at their times (they went to
+// the direction's staff, at the start of its layer), and the direction
+// stands at the run's time.
+TEST_F(EventsTest, ARunStaysOnItsStaffAcrossADirectionOfTheOtherStaff) {
+  const std::string words = "<direction><direction-type><words>dolce</words></direction-type>" + Staff(1) +
+                            "</direction>";
+  load(Quarter(Staff(2)) + words + Quarter(Staff(1)) + Quarter(Staff(2)) + Backup(3) + Quarter(Staff(1)), 2);
+  EXPECT_EQ(assign(), (Golden{"note 2/4/2 L0 @0 1024 EN", "direction 1/3/1 L0 @1024 0 ", "note 2/4/1 L0 @1024 1024 EN",
+                              "note 2/4/2 L0 @2048 1024 EN", "backup 2/4/2 L0 @3072 0 ", "note 1/3/1 L0 @0 1024 EN"}));
+}
+
 TEST_F(EventsTest, DivisionsChangedInsideALayerWarnOncePerMeasure) {
   load(Quarter() + "<attributes><divisions>2</divisions></attributes>" + Note(2, "", "quarter") + Backup(3) +
        Quarter() + Backup(1) + Quarter());
