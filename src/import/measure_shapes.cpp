@@ -19,8 +19,10 @@
 #include "import/run.hpp"
 #include "import/spanners.hpp"
 #include "model/custom_lines.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
+#include "records/shapes.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
 
@@ -42,6 +44,26 @@ constexpr struct {
     {"bracket-dashed-start-none-stop-up", 6},      {"bracket-dashed-start-none-stop-down", 7},
     {"bracket-dashed-start-up-stop-up", 23},       {"bracket-dashed-start-down-stop-down", 22},
 };
+
+// Where an end written on `element`'s note is drawn: over that note, or,
+// on a grace note that stands before its note, left of that note by the
+// grace notes from this one on (`SmartShape::EndOverGraces`). Grace notes
+// with no note after them in their voice are drawn where the time is.
+std::int16_t EndOverGraces(const dom::Node& element) {
+  dom::Node note = element;
+  while (note && !model::isNamed(note, "note")) note = note.parentNode();
+  if (!note || !model::hasChild(note, "grace")) return 0;
+  const std::string voice = model::childText(note, "voice");
+  std::int16_t graces = 1;
+  for (dom::Node n = note.nextSibling(); n; n = n.nextSibling()) {
+    if (model::isNamed(n, "backup") || model::isNamed(n, "forward")) return 0;
+    if (!model::isNamed(n, "note") || model::hasChild(n, "chord")) continue;
+    if (model::childText(n, "voice") != voice) return 0;
+    if (!model::hasChild(n, "grace")) return SmartShape::EndOverGraces(graces);
+    ++graces;
+  }
+  return 0;
+}
 
 // A started wedge, line or shift waiting for its stop.
 bool OpenShape(const MeasureShapeData& r) { return r.ShapeType >= 0 && r.StartMeas > 0; }
@@ -389,6 +411,8 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
       if (!UseCustomLine(r)) r.ShapeType = 14;
     }
     Start(r);
+    r.StartEndPtX = EndOverGraces(element_);
+    r.StopEndPtX = r.StartEndPtX;
     if (r.LineName.rfind("trill-below", 0) == 0 && !element_.hasAttribute("default-y") &&
         !element_.hasAttribute("relative-y"))
       r.StartEndPtY = static_cast<std::int16_t>(r.StartEndPtY + 20);
@@ -401,9 +425,14 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
     r.StopInst = r.StartInst;
     r.StopEntryEdu = at_;
     r.StopEndPtY = r.StartEndPtY;
+    r.StopEndPtX = EndOverGraces(element_);
   } else if (type == "stop") {
     r.StopInst = r.StartInst;
     r.StopEndPtY = r.StartEndPtY;
+    // A stop written on a note of this measure is drawn over it (a grace
+    // note among them); one moved to another measure over the time there.
+    if (element_ && part_.Measure() == r.StopMeas) r.StopEndPtX = EndOverGraces(element_);
+    else if (part_.Measure() > r.StopMeas) r.StopEndPtX = 0;
     if (part_.Measure() > r.StopMeas && !element_) {
       // A plain note of a later measure ends a line that never stops: it
       // ends on the note of its last start or continue, nine tenths of the
