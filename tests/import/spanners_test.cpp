@@ -216,8 +216,11 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   EXPECT_NE(s.find("CenterShape 6 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
   EXPECT_NE(s.find("CenterShape 8 1\n"), std::string::npos) << s;
-  // Slur 2 runs under its notes: the height is negative.
-  EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
+  // Slur 2 joins a whole note and a note whose stem is its layer's own
+  // (voice 1 up where two voices hold notes): the host sets its side, and
+  // its curve is the plain one.
+  EXPECT_NE(s.find("SmartShape 3 0 ShapeType=15 "), std::string::npos) << s;
+  EXPECT_NE(s.find("StartControlY=[16,16]"), std::string::npos) << s;
 }
 
 // A slur's direction: orientation first, then placement, then the stems
