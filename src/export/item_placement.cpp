@@ -115,6 +115,20 @@ std::int16_t LaterLayerWithNoteAt(const ItemLayers& layers, std::int32_t edu) {
   return -1;
 }
 
+// Whether a trill line's end due at a grace note that stands before its
+// note waits for that note: the host draws an end at that time over the
+// note unless the shape places it over the grace notes before it, this
+// one or an earlier one. `another`: a trill line's end before it waits,
+// and those behind it keep their order.
+bool TrillEndWaitsForNote(Run& run, const MeasureItem& item, const ItemLayers& layers, bool another) {
+  if (layers.gracesToNote <= 0 || item.ItemType() != "Sx") return false;
+  const std::optional<SmartShape>& shape = ReadShape(run, item.Cmper());
+  if (!shape || !IsTrillLine(*shape)) return false;
+  if (another) return true;
+  const std::int16_t x = item.Inci() > 0 ? shape->StopEndPtX() : shape->StartEndPtX();
+  return SmartShape::GracesBefore(x) < layers.gracesToNote;
+}
+
 bool IsTrillStop(Run& run, const MeasureItem& item) {
   if (item.ItemType() != "Sx" || item.Inci() == 0) return false;
   const std::optional<SmartShape>& shape = ReadShape(run, item.Cmper());
@@ -143,6 +157,7 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
     if (run.ItemsTakenAhead.size() < run.ItemCursor.size()) {
       run.ItemsTakenAhead.resize(run.ItemCursor.size());
       run.HeldStops.resize(run.ItemCursor.size());
+      run.MarksForNote.resize(run.ItemCursor.size());
     }
     std::set<std::int32_t>& ahead = run.ItemsTakenAhead[s];
     std::array<std::deque<Run::HeldStop>, 4>& held = run.HeldStops[s];
@@ -157,6 +172,15 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         waiting.pop_front();
       }
     }
+    // The marks of a note held while its grace notes are written come at it.
+    dom::Node& forNote = run.MarksForNote[s];
+    if (forNote && (flush || (layers.gracesToNote == 0 && !layers.layerEnd))) {
+      out.notations = forNote;
+      forNote = dom::Node();
+    }
+    // A trill line's end left for the note after the grace notes holds back
+    // the trill ends behind it.
+    bool trillWaits = false;
     std::int32_t& cursor = run.ItemCursor[s];
     const MeasureItems& list = *run.MeasureItems[s];
     for (std::int32_t i = cursor; i > 0 && i <= list.Count(); ++i) {
@@ -175,6 +199,10 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         break;
       } else if (!flush && !TrillStopDue(item->Edu(), position, span) && IsTrillStop(run, *item)) {
         break;
+      }
+      if (!flush && !layers.layerEnd && TrillEndWaitsForNote(run, *item, layers, trillWaits)) {
+        trillWaits = true;
+        continue;
       }
       ahead.insert(i);
       bool flagged = false;
@@ -213,7 +241,10 @@ void LoadMeasureItems(Run& run, std::int16_t measure, std::int32_t position, std
         // before.
         const bool lineStop = shape && item->Inci() > 0;
         const bool earlier = !flush && !lineStop && item->Edu() < position - kLookahead;
-        dom::Node& target = earlier ? out.earlierNotations : out.notations;
+        // A mark of the measure at a grace note's time (a fermata) stands on
+        // the note the grace notes come before, as the host draws it.
+        const bool forTheNote = !flush && !earlier && !shape && layers.gracesToNote > 0;
+        dom::Node& target = earlier ? out.earlierNotations : forTheNote ? forNote : out.notations;
         if (!target)
           target = element;
         else

@@ -192,12 +192,15 @@ class MeasureWriter {
   }
 
   // `span`: the time of the entry about to be written at `position`;
-  // `layerEnd`: the layer being written ends at `position`.
-  void Items(std::int32_t position, std::int32_t span, bool flush, bool layerEnd = false) {
+  // `layerEnd`: the layer being written ends at `position`; `gracesToNote`:
+  // that entry is a grace note this many grace notes before its note.
+  void Items(std::int32_t position, std::int32_t span, bool flush, bool layerEnd = false,
+             std::int16_t gracesToNote = 0) {
     s_.items = ItemOutputs{};
     ItemLayers layers;
     layers.current = s_.layer;
     layers.layerEnd = layerEnd;
+    layers.gracesToNote = gracesToNote;
     for (std::int16_t l = static_cast<std::int16_t>(s_.layer + 1); s_.layer >= 0 && l <= 3; ++l)
       layers.later[static_cast<std::size_t>(l)] = s_.holder.Frame(l) > 0;
     layers.onsets = &s_.onsets;
@@ -406,7 +409,7 @@ class MeasureWriter {
 
     const std::int32_t duration = WrittenDuration(entry, frame, part_);
 
-    Items(s_.position, duration, false);
+    Items(s_.position, duration, false, false, GracesToNote(frame, e));
     PlaceDirections();
 
     SetEntryStem(s_, entry, e);
@@ -440,6 +443,23 @@ class MeasureWriter {
     s_.position += duration;
     BeamEntry(s_, entry, s_.lastNote);
     StyleCheck(s_.position);
+  }
+
+  // For a grace note: how many grace notes of its voice stand from it (it
+  // counted) to the note they come before; 0 for any other entry, and for
+  // grace notes that no note of their voice follows in the frame.
+  static std::int16_t GracesToNote(const Tgf& frame, std::int16_t e) {
+    const std::shared_ptr<Entry> grace = frame.Entries(e);
+    if (!grace || !(grace->Ef() & ef::Grace)) return 0;
+    const std::int32_t voice = grace->Ef() & ef::Voice2;
+    std::int16_t graces = 1;
+    for (std::int16_t next = static_cast<std::int16_t>(e + 1); next <= frame.NumEntries(); ++next) {
+      const std::shared_ptr<Entry> entry = frame.Entries(next);
+      if (!entry || (entry->Ef() & ef::Voice2) != voice) return 0;
+      if (!(entry->Ef() & ef::Grace)) return entry->Actdur() > 0 || FillsMeasure(*entry, frame) ? graces : 0;
+      ++graces;
+    }
+    return 0;
   }
 
   // Clef changes after the layer's last entry.

@@ -58,12 +58,15 @@ struct ItemOutputs {
 // this measure, and whether the call comes at the end of the current
 // layer. A spanner's stop is written in the layer that holds its start.
 // `onsets`: where each layer's notes start (EDU, sorted), for the marks that
-// stand on a note of a later layer.
+// stand on a note of a later layer. `gracesToNote`: the entry about to be
+// written is a grace note that stands this many grace notes (itself
+// counted) before its note; 0 for any other entry.
 struct ItemLayers {
   std::int16_t current = -1;
   std::array<bool, 4> later{};
   bool layerEnd = false;
   const std::array<std::vector<std::int32_t>, 4>* onsets = nullptr;
+  std::int16_t gracesToNote = 0;
 };
 
 // The working state of the measure writer for one measure of one part.

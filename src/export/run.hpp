@@ -85,6 +85,9 @@ struct Run {
   };
   std::vector<std::set<std::int32_t>> ItemsTakenAhead;
   std::vector<std::array<std::deque<HeldStop>, 4>> HeldStops;
+  // Per staff slot: item notations due at a grace note's time, held for
+  // the note the grace notes stand before.
+  std::vector<dom::Node> MarksForNote;
   std::map<std::int16_t, std::int16_t> ShapeStartLayers;
   // The text repeat styles that a jump names as its target, with the kind
   // of target the jump's sound names ("segno" for a dal segno, "coda" for a

@@ -439,6 +439,10 @@ void MoveEarlierStems(Run& run, Tgf& frame, std::int16_t entryNumber, bool up) {
 void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber, bool startsGroup,
            std::int16_t layers, std::int16_t visibleLayers, std::int32_t& ef) {
   run.StemChecked = false;
+  const LayerPrefs* prefs = frame.Layer() >= 0 && frame.Layer() <= 3
+                                ? run.LayerPreferences[static_cast<std::size_t>(frame.Layer())].get()
+                                : nullptr;
+  run.LayerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
   const dom::Node stem = childElement(event.Element(), "stem");
   if (!stem) {
     run.StemText.clear();
@@ -452,10 +456,7 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
       ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
       return;
     }
-    const LayerPrefs* prefs = frame.Layer() >= 0 && frame.Layer() <= 3
-                                  ? run.LayerPreferences[static_cast<std::size_t>(frame.Layer())].get()
-                                  : nullptr;
-    const std::string layerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
+    const std::string& layerStem = run.LayerStem;
     if (run.StemText == "up") {
       ef |= ef::StemUp;
       if (layerStem != "up") ef |= ef::StemFixed;
@@ -698,8 +699,15 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
     if (!entry) rt::raiseRuntime(rt::err::ObjectNotSet);
     auto note = noteNumber > 0 ? entry->Notes(noteNumber) : nullptr;
 
+    // A stem the file leaves free points as the export gives it: the way the
+    // layer's preferences fix (where several layers hold notes; not for a
+    // grace note or a note shown on another staff), else by the notes of its
+    // beam group.
     std::string defaultStem;
-    if (entry->NumNotes() > 0) {
+    if (entry->NumNotes() > 0 && !run.LayerStem.empty() && !(entry->Ef() & ef::Grace) &&
+        run.CrossStaffEntry != entryNumber) {
+      defaultStem = run.LayerStem;
+    } else if (entry->NumNotes() > 0) {
       std::int16_t counter = 0;
       defaultStem = run.Stems.DefaultStem(frame, entryNumber, frameHold, part, staff, false, counter,
                                           LaterChordSteps(element, entry->NumNotes()));

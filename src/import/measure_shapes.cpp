@@ -19,8 +19,10 @@
 #include "import/run.hpp"
 #include "import/spanners.hpp"
 #include "model/custom_lines.hpp"
+#include "model/element_access.hpp"
 #include "model/xml_part.hpp"
 #include "records/answers.hpp"
+#include "records/shapes.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
 
@@ -42,6 +44,39 @@ constexpr struct {
     {"bracket-dashed-start-none-stop-up", 6},      {"bracket-dashed-start-none-stop-down", 7},
     {"bracket-dashed-start-up-stop-up", 23},       {"bracket-dashed-start-down-stop-down", 22},
 };
+
+// The next (or previous) note of `note`'s voice in the stream, a chord's
+// first note; none past a `backup` or `forward` or a note of another voice.
+dom::Node NeighbourInVoice(const dom::Node& note, bool next) {
+  const std::string voice = model::childText(note, "voice");
+  for (dom::Node n = next ? note.nextSibling() : note.previousSibling(); n;
+       n = next ? n.nextSibling() : n.previousSibling()) {
+    if (model::isNamed(n, "backup") || model::isNamed(n, "forward")) return {};
+    if (!model::isNamed(n, "note") || model::hasChild(n, "chord")) continue;
+    return model::childText(n, "voice") == voice ? n : dom::Node();
+  }
+  return {};
+}
+
+// Where an end written on `element`'s note is drawn: over that note, or,
+// on a grace note that stands before its note, left of that note by the
+// grace notes from this one on (`SmartShape::EndOverGraces`). Grace notes
+// with no note after them in their voice are drawn where the time is, over
+// the first of them: `moved` tells an end on a later one.
+std::int16_t EndOverGraces(const dom::Node& element, bool& moved) {
+  moved = false;
+  dom::Node note = element;
+  while (note && !model::isNamed(note, "note")) note = note.parentNode();
+  if (!note || !model::hasChild(note, "grace")) return 0;
+  std::int16_t graces = 1;
+  for (dom::Node n = NeighbourInVoice(note, true); n; n = NeighbourInVoice(n, true)) {
+    if (!model::hasChild(n, "grace")) return SmartShape::EndOverGraces(graces);
+    ++graces;
+  }
+  const dom::Node before = NeighbourInVoice(note, false);
+  moved = before && model::hasChild(before, "grace");
+  return 0;
+}
 
 // A started wedge, line or shift waiting for its stop.
 bool OpenShape(const MeasureShapeData& r) { return r.ShapeType >= 0 && r.StartMeas > 0; }
@@ -143,6 +178,16 @@ class MeasureShapeLoad {
     r.ContinueNumber = part_.MeasureNumber();
   }
   void StopShift(MeasureShapeData& r);
+  // Where the trill line's end on this element is drawn (`EndOverGraces`);
+  // one that cannot stand on its grace note is named in the log.
+  std::int16_t TrillEndX(const std::string& end) {
+    bool moved = false;
+    const std::int16_t x = EndOverGraces(element_, moved);
+    if (moved)
+      HoldMark(loading::MarkAt(part_, {}), "the trill line's " + end +
+               " on a grace note that no note of its voice follows stands on the first of those grace notes");
+    return x;
+  }
   // An octave shift stands where it is written (below): its offset is set
   // aside, with a log line.
   void SetOffsetAside() {
@@ -389,6 +434,8 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
       if (!UseCustomLine(r)) r.ShapeType = 14;
     }
     Start(r);
+    r.StartEndPtX = TrillEndX("start");
+    r.StopEndPtX = r.StartEndPtX;
     if (r.LineName.rfind("trill-below", 0) == 0 && !element_.hasAttribute("default-y") &&
         !element_.hasAttribute("relative-y"))
       r.StartEndPtY = static_cast<std::int16_t>(r.StartEndPtY + 20);
@@ -401,9 +448,14 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
     r.StopInst = r.StartInst;
     r.StopEntryEdu = at_;
     r.StopEndPtY = r.StartEndPtY;
+    r.StopEndPtX = TrillEndX("stop");
   } else if (type == "stop") {
     r.StopInst = r.StartInst;
     r.StopEndPtY = r.StartEndPtY;
+    // A stop written on a note of this measure is drawn over it (a grace
+    // note among them); one moved to another measure over the time there.
+    if (element_ && part_.Measure() == r.StopMeas) r.StopEndPtX = TrillEndX("stop");
+    else if (part_.Measure() > r.StopMeas) r.StopEndPtX = 0;
     if (part_.Measure() > r.StopMeas && !element_) {
       // A plain note of a later measure ends a line that never stops: it
       // ends on the note of its last start or continue, nine tenths of the

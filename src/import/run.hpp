@@ -210,9 +210,11 @@ struct Run {
   std::int16_t BeamCount = 0;
   std::int16_t BeamBreakLevel = 0;
   // The current entry's stem text, and whether a chord note with the other
-  // stem was met (a split stem).
+  // stem was met (a split stem). `LayerStem`: the direction the layer's
+  // preferences give the entry's stem where the file leaves it free.
   std::string StemText;
   bool StemChecked = false;
+  std::string LayerStem;
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;

@@ -53,10 +53,12 @@ void LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
     shape.StartMeas(r.StartMeas);
     shape.StartInst(r.StartInst);
     shape.StartEntryEdu(r.StartEntryEdu);
+    shape.StartEndPtX(r.StartEndPtX);
     shape.StartEndPtY(r.StartEndPtY);
     shape.StopMeas(r.StopMeas);
     shape.StopInst(r.StopInst);
     shape.StopEntryEdu(r.StopEntryEdu);
+    shape.StopEndPtX(r.StopEndPtX);
     shape.StopEndPtY(r.StopEndPtY);
     if (r.Spread != 0) {
       shape.FullCtrlY(1, r.Spread);

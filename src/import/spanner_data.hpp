@@ -77,6 +77,9 @@ struct MeasureShapeData {
   std::int16_t StopMeas = 0;
   std::int32_t StopEntryEdu = 0;
   std::int16_t StopEndPtY = 0;
+  // A trill line's ends over grace notes (`SmartShape::EndOverGraces`).
+  std::int16_t StartEndPtX = 0;
+  std::int16_t StopEndPtX = 0;
   std::int16_t Spread = 0;  // a wedge's opening; 0 = the document's
   std::int16_t SsLineStyleID = 0;
   std::string LineName;  // the custom line being built, or empty

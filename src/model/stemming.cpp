@@ -302,6 +302,12 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
           groupsDirection = false;
         } else if (Has(ef, ef::BeamStart) && dura < kQuarter) {
           beamed = true;
+          // A layer that fixes its stems fixes its beam groups' too, as the
+          // host draws them: the rest of the group follows this entry.
+          if (!layerDirection.empty() && !crossStaff) {
+            direction = layerDirection;
+            groupsDirection = false;
+          }
         } else if (!layerDirection.empty() && !crossStaff) {
           direction = layerDirection;
           beamed = false;

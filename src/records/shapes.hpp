@@ -71,6 +71,20 @@ class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
   std::int16_t SlurFlag() const { return slurFlag_; }
   void SlurFlag(std::int16_t v);
 
+  // A measure-attached shape's end at a time where grace notes stand before
+  // their note is drawn at that note; an end drawn this far left of it per
+  // grace note (page units, about a grace note and its space) stands over
+  // the grace notes before it. `EndOverGraces` gives the horizontal
+  // position of an end over the `graces`-th grace note counted back from
+  // the note (0: the note itself), `GracesBefore` reads the count back.
+  static constexpr std::int16_t kGraceNoteSpace = 24;
+  static constexpr std::int16_t EndOverGraces(std::int16_t graces) {
+    return static_cast<std::int16_t>(graces > 0 ? -graces * kGraceNoteSpace : 0);
+  }
+  static constexpr std::int16_t GracesBefore(std::int16_t x) {
+    return static_cast<std::int16_t>(x < 0 ? (-x + kGraceNoteSpace / 2) / kGraceNoteSpace : 0);
+  }
+
  protected:
   const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
 

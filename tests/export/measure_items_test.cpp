@@ -735,6 +735,62 @@ TEST_F(MeasureItemsTest, TrillStartsWithoutANoteOfTheirOwnArePlaced) {
   }
 }
 
+// Where grace notes stand before their note, the marks of the measure at
+// that time are the note's, as the host draws them: a trill line's start
+// and stop, and a fermata expression. A trill line's end drawn left of the
+// note over the grace notes (by a grace note's space each) is that grace
+// note's, the first one's when drawn further left.
+TEST_F(MeasureItemsTest, MarksAtGraceNotesStandOnTheirNote) {
+  struct Case {
+    const char* name;
+    const char* marks;  // document lines of the marks at time 0
+    const char* expected;
+  };
+  const std::string trill = "SmartShapeMeasMark 1 0 ShapeNum=1\nSmartShape 1 0 ShapeType=14 StartInst=1 StartMeas=1 ";
+  const std::string start0 = trill + "StopInst=1 StopMeas=1 ";
+  const Case cases[] = {
+      {"on the note", "", "G G N:trill,start,stop N N"},
+      {"over the last grace note", "StartEndPtX=-24 StopEndPtX=-24", "G G:trill,start,stop N N N"},
+      {"over the first grace note", "StartEndPtX=-48 StopEndPtX=-48", "G:trill,start,stop G N N N"},
+      {"further left", "StartEndPtX=-300 StopEndPtX=-300", "G:trill,start,stop G N N N"},
+      {"a nudge", "StartEndPtX=-8 StopEndPtX=-8", "G G N:trill,start,stop N N"},
+      {"from a grace note to the note", "StartEndPtX=-48", "G:trill,start G:continue N:stop N N"},
+      {"from the note to the next", "StopEntryEdu=922", "G G N:trill,start N:stop N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1, 2003);
+    const std::string grace = " Dura=512 Ef=1082130432 NumNotes=1\n    note Tcd=1 NoteID=1\n";
+    const std::string note = " Dura=1024 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n";
+    Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+        "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192\n" + start0 + c.marks + "\n" +
+        "Gfhold 1 1 Frame=[1]\nframe 1\n  entry 1" + grace + "  entry 2" + grace + "  entry 3" + note +
+        "  entry 4" + note + "  entry 5 Dura=2048 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+    const dom::Document score = Export();
+    std::string stream;
+    for (dom::Node n : score.documentElement().selectNodes("part/measure/note")) {
+      std::string marks;
+      for (dom::Node m : n.selectNodes("notations/ornaments/* | notations/fermata"))
+        marks += (marks.empty() ? ":" : ",") +
+                 (m.nodeName() == "wavy-line" ? m.getAttribute("type").value_or("") : m.nodeName() == "trill-mark" ? std::string("trill") : m.nodeName());
+      stream += (stream.empty() ? "" : " ") + std::string(n.selectSingleNode("grace") ? "G" : "N") + marks;
+    }
+    EXPECT_EQ(stream, c.expected);
+  }
+  // A fermata of the measure at the grace notes' time.
+  NewDocument(1, 1, 2003);
+  Add("LayerPrefs 0 Flag=12288\nStaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\n"
+      "MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=8192 Meflag=16384\n"
+      "TextExpression 1 0 Sizefont=6147 Text=\"U\"\n"
+      "ScoreExpression 1 0 Dynumber=1 Lineadd=36 Flag=4097\n"
+      "Gfhold 1 1 Frame=[1]\nframe 1\n"
+      "  entry 1 Dura=512 Ef=1082130432 NumNotes=1\n    note Tcd=1 NoteID=1\n"
+      "  entry 2 Dura=4096 Ef=1073741824 NumNotes=1\n    note Tcd=0 NoteID=1\n");
+  const dom::Document score = Export();
+  EXPECT_FALSE(score.documentElement().selectSingleNode("part/measure/note[grace]/notations"));
+  EXPECT_TRUE(score.documentElement().selectSingleNode("part/measure/note[not(grace)]/notations/fermata"));
+}
+
 // A slur opens at its end that stands earlier in time, whichever the writer
 // reaches first: a slur from a later layer's note to a later note of layer
 // 0 is written stop first (layers are written in turn) and pairs by time; a

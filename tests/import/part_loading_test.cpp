@@ -11,6 +11,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -177,6 +178,44 @@ TEST_F(PartLoading, RoundTripKeepsTheNotes) {
   ASSERT_TRUE(written);
   const std::string diff = testing_support::CompareNotes(source.documentElement(), written->documentElement(), 100);
   EXPECT_TRUE(diff.empty()) << diff;
+}
+
+// Stems a file leaves to the reader come back as a new document of the host
+// sets its layers: where two voices of a staff hold notes (or a rest shown)
+// the upper voice's stems up and the lower's down, beamed eighths included;
+// a voice alone keeps the stems its notes give. A mark placed by the stem
+// stays on its side. Stems the file gives, against the voices' own
+// directions too, come back as given.
+TEST_F(PartLoading, StemsOfVoicesAsTheLayersSetThem) {
+  auto stems = [](const dom::Document& score) {
+    std::string out;
+    for (const dom::Node& measure : score.documentElement().selectNodes("part/measure")) {
+      out += "|";
+      for (const dom::Node& note : measure.selectNodes("note[pitch]"))
+        out += " " + note.selectSingleNode("voice").text() + note.selectSingleNode("stem").text().substr(0, 1);
+    }
+    return out;
+  };
+  const std::string source = fileText(test::kImportData + "/other_programs/voices_without_stems.xml");
+  doc = host::newDocument({});
+  const Outcome o = load(source);
+  ASSERT_FALSE(o.error) << o.error->description();
+  std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(stems(*written),
+            "| 1u 1u 1u 1u 2d 2d 2d 2d| 1u 1u 1u 1u 1u 2d 2d 2d 2d| 1u 1d 1d| 1u 1u");
+  EXPECT_EQ(written->selectNodes("//staccato[@placement='above']").length(), 1);
+
+  const std::string given = std::regex_replace(
+      std::regex_replace(source, std::regex("(<voice>1</voice><type>[a-z]+</type>)"), "$1<stem>down</stem>"),
+      std::regex("(<voice>2</voice><type>[a-z]+</type>)"), "$1<stem>up</stem>");
+  doc = host::newDocument({});
+  const Outcome again = load(given);
+  ASSERT_FALSE(again.error) << again.error->description();
+  written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(stems(*written),
+            "| 1d 1d 1d 1d 2u 2u 2u 2u| 1d 1d 1d 1d 1d 2u 2u 2u 2u| 1d 1d 1d| 1d 1d");
 }
 
 // Key of G: positions count from the tonic G4, alterations against F sharp.

@@ -216,8 +216,11 @@ TEST_F(Spanners, OlderHostsGetTheSlurCurveInItsCentrePieces) {
   EXPECT_NE(s.find("CenterShape 6 2 CtlPtAdjX=[341,-341] CtlPtAdjY=[72,72] CtlPtAdjFlag=16896\n"), std::string::npos)
       << s;
   EXPECT_NE(s.find("CenterShape 8 1\n"), std::string::npos) << s;
-  // Slur 2 runs under its notes: the height is negative.
-  EXPECT_NE(s.find("SmartShape 3 0 ShapeType=1 "), std::string::npos) << s;
+  // Slur 2 joins a whole note and a note whose stem is its layer's own
+  // (voice 1 up where two voices hold notes): the host sets its side, and
+  // its curve is the plain one.
+  EXPECT_NE(s.find("SmartShape 3 0 ShapeType=15 "), std::string::npos) << s;
+  EXPECT_NE(s.find("StartControlY=[16,16]"), std::string::npos) << s;
 }
 
 // A slur's direction: orientation first, then placement, then the stems
@@ -708,6 +711,25 @@ TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
                            "StopEndPtY=36"),
             std::string::npos)
       << shapes[1];
+}
+
+// A trill line written on a grace note after the last note of its voice
+// (no note follows for it to stand before) is drawn at the time, over the
+// first of those grace notes: on the second one it is said in the log, on
+// the first it is not.
+TEST_F(Spanners, ATrillLineOnALaterGraceNoteAfterTheLastNoteIsNamed) {
+  auto grace = [](const std::string& notations) {
+    return "<note><grace/><pitch><step>D</step><octave>5</octave></pitch><voice>1</voice><type>16th</type>" +
+           (notations.empty() ? std::string() : "<notations>" + notations + "</notations>") + "</note>";
+  };
+  const std::string trill =
+      "<ornaments><trill-mark/><wavy-line type=\"start\"/><wavy-line type=\"stop\"/></ornaments>";
+  const Outcome o = loadText(OnePart(Measure(1, Note() + Note() + Note() + Note() + grace(trill) + grace(""), true) +
+                                     Measure(2, Note() + Note() + Note() + Note() + grace("") + grace(trill))));
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::string why = " on a grace note that no note of its voice follows stands on the first of those grace notes";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the trill line's start" + why,
+                                           "Part 1, measure 2: the trill line's stop" + why}));
 }
 
 // A trill line that starts and stops on one note comes back so: its stop

@@ -202,6 +202,8 @@ TEST_F(StemTest, EntryStems) {
       {"a grace note keeps its fixed direction", {{.ef = kNote | kGrace | kUp}}, 1, "", "", "up", "up", false},
       {"second voice", {{.dura = 1024, .ef = kNote | kSecondVoice}}, 1, "", "", "down", "down", false},
       {"a new beam", {{.ef = kNote | kBeamStart}}, 1, "", "", "down", "down", true},
+      {"a new beam in a layer that fixes its stems", {{.ef = kNote | kBeamStart}}, 1, "", "up", "up", "up", true},
+      {"a new beam shown across staves", {{.ef = kNote | kBeamStart | 0x40}}, 1, "", "up", "down", "down", true},
       {"the layer's direction", {{.dura = 1024}}, 1, "", "up", "up", "up", false},
       {"cross-staff with a layer direction", {{.dura = 512, .ef = kNote | 0x40, .tcds = {0}}}, 1, "", "down", "up",
        "up", false},

@@ -4,10 +4,11 @@
 // in the file's order (see VoiceByVoice), reduced to what a round
 // trip must keep (pitch with its alter as a decimal, so that a quarter tone
 // counts, duration as a fraction of a quarter whatever the divisions,
-// voice, staff, ties, chord and grace; with marks also lyrics and
-// articulations). `CompareNotes` answers ""
-// when the two agree, else one readable line per difference (at most
-// `limit`), each naming the part, the measure's and the note's position.
+// voice, staff, ties, chord and grace; with marks also lyrics,
+// articulations and ornaments, a trill line's start and stop among them).
+// `CompareNotes` answers "" when the two agree, else one readable line per
+// difference (at most `limit`), each naming the part, the measure's and the
+// note's position.
 // What a trip through the host may change is not a difference: the numbers
 // of parts and measures, the names of voices (compared as a renaming, the
 // same in the whole part and one to one: each note comes back on its staff
@@ -199,6 +200,30 @@ inline std::string HarmonyText(const dom::Node& harmony) {
   return t;
 }
 
+// Whether a trill line that `note` continues ends on it: the next note of
+// its staff (in this measure or the next) has no wavy line, which ends a
+// line that never stops, as a reader takes it.
+inline bool WavyLineEndsAt(const dom::Node& note) {
+  const std::string staff = childText(note, "staff", "1");
+  dom::Node measure = note.parentNode();
+  dom::Node n = note.nextSibling();
+  for (bool nextMeasure = false;;) {
+    if (!n) {
+      if (nextMeasure || !measure) return true;
+      do measure = measure.nextSibling();
+      while (measure && measure.nodeType() != dom::NodeType::Element);
+      if (!measure) return true;
+      n = measure.firstChild();
+      nextMeasure = true;
+      continue;
+    }
+    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "note" && !child(n, "chord") &&
+        childText(n, "staff", "1") == staff)
+      return !n.selectSingleNode("notations/ornaments/wavy-line");
+    n = n.nextSibling();
+  }
+}
+
 // Lyrics in order; articulations, ornaments, technical marks, fermatas,
 // arpeggios and tuplet starts and stops by name (with what tells them
 // apart), sorted.
@@ -233,13 +258,22 @@ inline std::string NoteMarks(const dom::Node& note) {
     const bool own = from == note;
     // A trill line on one note is its start alone (the import ends it
     // before the next note) or its start and stop on the note: one wavy
-    // line.
+    // line. Elsewhere a wavy line's start and stop stay on their notes; a
+    // `continue` only says the line goes on, which a writer may leave out,
+    // unless the line ends there without a stop (the stop comes back there).
     const bool oneNoteTrill = from.selectSingleNode("notations/ornaments/wavy-line[@type='start']") &&
                               from.selectSingleNode("notations/ornaments/wavy-line[@type='stop']");
     for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
                                                "notations/technical/*")) {
       std::string name = n.nodeName();
-      if (oneNoteTrill && name == "wavy-line" && n.getAttribute("type") == "stop") continue;
+      if (name == "wavy-line") {
+        std::string type = n.getAttribute("type").value_or("");
+        if (type == "continue" && !from.selectSingleNode("notations/ornaments/wavy-line[@type='stop']") &&
+            WavyLineEndsAt(from))
+          type = "stop";
+        if (type == "continue" || (oneNoteTrill && type == "stop")) continue;
+        name += "-" + type;
+      }
       // The host keeps a delayed turn as a turn placed later, and writes the
       // fret of a string mark from the tablature, which the import passes by.
       if (name == "fret") continue;
