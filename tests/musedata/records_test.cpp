@@ -442,27 +442,21 @@ TEST_F(Records, PitchesBetweenHalfStepsAreHeldAtTheNearest) {
   // Other fractions: the nearer half step; past a double accidental, the
   // same pitch respelt.
   const struct {
-    const char *step, *alter, *columns, *why;
-  } others[] = {
-      {"F", "0.25", "F4", "the nearest pitch: the pitch columns hold no pitch between two half steps"},
-      {"F", "-0.75", "Ff4", "the nearest pitch: the pitch columns hold no pitch between two half steps"},
-      {"F", "2.5", "F##4", "the nearest pitch: the pitch columns hold no pitch between two half steps"},
-      {"F", "2.75", "G#4",
-       "the nearest pitch: the pitch columns hold no pitch between two half steps and at most a double sharp or "
-       "flat"},
-  };
+    const char *alter, *columns;
+    bool respelt;
+  } others[] = {{"0.25", "F4", false}, {"-0.75", "Ff4", false}, {"2.5", "F##4", false}, {"2.75", "G#4", true}};
   for (const auto& c : others) {
     SCOPED_TRACE(c.alter);
     RecordedEvents heard;
     const std::vector<std::string> lines =
-        written(std::string("<measure number=\"3\"><note><pitch><step>") + c.step + "</step><alter>" + c.alter +
+        written(std::string("<measure number=\"3\"><note><pitch><step>F</step><alter>") + c.alter +
                     "</alter><octave>4</octave></pitch><duration>1</duration></note></measure>",
                 heard);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].substr(0, std::string(c.columns).size() + 1), std::string(c.columns) + " ");
-    EXPECT_EQ(heard.notices, (std::vector<std::string>{std::string("Part 1, measure 3: the note ") + c.step +
-                                                       " alter " + c.alter + " octave 4 is written to MuseData as " +
-                                                       c.columns + ", " + c.why}));
+    EXPECT_EQ(heard.notices, (std::vector<std::string>{"Part 1, measure 3: the note F alter " + std::string(c.alter) +
+                                                       " octave 4 is written to MuseData as " + c.columns + nearest +
+                                                       (c.respelt ? " and at most a double sharp or flat" : "")}));
   }
 }
 
