@@ -415,8 +415,9 @@ std::vector<std::string> partsInFolder(const std::string& folder) {
 
 // What keeps an input file from being read, in words (empty when nothing
 // does): missing, refused by the system (and why), or empty. Said before any
-// work and before any question about the output, which the plug-in would
-// reach first, naming the file as an XML or MuseData error.
+// work and before any question about the output: the plug-in would come to
+// it only after the question, and head it as an error in the file's XML or
+// MuseData.
 std::string unreadable(const std::string& path) {
   if (!rt::fs::FileExists(path)) return "no such file";
   std::FILE* f = std::fopen(path.c_str(), "rb");
