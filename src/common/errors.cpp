@@ -48,6 +48,7 @@ void LogLine(LogKind kind, std::string_view message) noexcept {
     if (!s.LoggingStarted) {
       eventLog().start(s.LogFilePath, 0);
       s.LoggingStarted = true;
+      if (!s.RunHeading.empty()) eventLog().write(s.RunHeading, rt::eventtype::Run);
     }
     eventLog().write(text, kind == LogKind::Error     ? rt::eventtype::Error
                            : kind == LogKind::Warning ? rt::eventtype::Warning

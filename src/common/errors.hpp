@@ -23,6 +23,11 @@ struct ErrorsState {
   bool InIDE = false;
   std::string LogFilePath;
   bool LoggingStarted = false;
+  // A host that runs one command a process (kestrin) names it here: the
+  // log is shared by every run, so the run's lines follow one line of this
+  // text, of the kind "Run", written when the run first writes to the log
+  // and counted in none of the counts below. Empty: no such line.
+  std::string RunHeading;
   // What the run's log lines said of it beyond errors: marks skipped and
   // values held at their nearest faithful form.
   std::int64_t SkippedMarks = 0;

@@ -113,12 +113,13 @@ dom::Document TransformTo06c(Run& run) {
 
 namespace {
 
-// What the converter wrote in the nearest form MuseData holds goes to the
-// log, as the export's own nearest forms do (the text names part and
-// measure already).
+// What the converter wrote in the nearest form MuseData holds, or left out,
+// goes to the log, as the export's own nearest forms and skips do (the texts
+// name part and measure already).
 class MuseDataNotices : public vannoway::MuseDataEvents {
  public:
   void Notice(const std::string& text) override { HoldMark({}, text); }
+  void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
 };
 
 // Hands the score to the MuseData converter, which writes one part.

@@ -267,7 +267,7 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
         if (c == '\xA9') line += "(c)";
         else line += c;
       }
-      writeLine(line);
+      writeLine(headerLine(line, "the rights", rights));
       writeLine("");
       writeLine("");
     } else {
@@ -278,20 +278,20 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
 
     if (const dom::Node encoding = identificationChild("encoding")) {
       std::string line;
-      if (const dom::Node date = childElement(encoding, "encoding-date")) {
+      const dom::Node date = childElement(encoding, "encoding-date");
+      if (date) {
         const std::string t = fromDoc(date.text());
         const std::optional<Date> d = recogniseDate(t);
         line = d ? museDataDate(*d) : t;
       }
-      if (const dom::Node encoder = childElement(encoding, "encoder")) {
-        if (!line.empty()) line += ' ';
+      // The line begins with the date, else with the encoder.
+      const bool dated = !line.empty();
+      const dom::Node encoder = childElement(encoding, "encoder");
+      if (encoder) {
+        if (dated) line += ' ';
         line += recordText(encoder, "the encoder");
       }
-      // A line that began with "@" or "&" would be read as a comment and
-      // shift every later header line; the encoder is read trimmed, so a
-      // blank in front keeps it.
-      if (!line.empty() && (line[0] == '@' || line[0] == '&')) line.insert(0, 1, ' ');
-      writeLine(line);
+      writeLine(headerLine(line, dated ? "the encoding date" : "the encoder", dated ? date : encoder));
     } else {
       writeLine("");
     }
@@ -332,7 +332,8 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
         line += trim(fromDoc(g.text()));
       }
       writeLine(line);
-      for (const dom::Node& g : groups) writeLine(trim(fromDoc(g.text())) + ": part " + n + " of " + count);
+      for (const dom::Node& g : groups)
+        writeLine(headerLine(trim(fromDoc(g.text())) + ": part " + n + " of " + count, "the group", g));
     }
 
     for (dom::Node c = root_.firstChild(); c && !(c == part); c = c.nextSibling())

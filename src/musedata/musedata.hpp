@@ -74,7 +74,8 @@ class MuseDataEvents {
   // Something a load read over: a record that cannot be used ("line 14 of
   // MuseData file a.md"), a code of a record ("clef "C:x" on line 16 of
   // MuseData file a.md"), or a file that adds nothing to the group
-  // ("MuseData file b.md"); `why` says why.
+  // ("MuseData file b.md"); or something a save left out ("rest in part 1,
+  // measure 3"); `why` says why.
   virtual void Skipped(const std::string& where, const std::string& why);
 };
 

@@ -785,40 +785,75 @@ struct NoteChildren {
 
 }  // namespace
 
-// The pitch columns hold one octave digit and at most a double sharp or
-// flat. A pitch past a double accidental goes out as its plainest spelling
-// (`HeldSpelling`): the sound is kept, and the listener hears of it. What
-// still does not fit (an octave other than one digit, an `alter` that is no
-// whole number past a double accidental) would push the record's later
-// columns out of place or come back as another pitch, so it fails with a
-// clear reason.
+namespace {
+
+// The pitch columns' letters for a whole alter ("#", "ff").
+std::string AlterLetters(int alter) {
+  switch (alter) {
+    case 2: return "##";
+    case 1: return "#";
+    case -1: return "f";
+    case -2: return "ff";
+    default: return "";
+  }
+}
+
+// The accidental column's code for a whole alter.
+char AccidentalCode(int alter) {
+  switch (alter) {
+    case 2: return 'x';
+    case 1: return '#';
+    case -1: return 'f';
+    case -2: return '&';
+    default: return 'n';
+  }
+}
+
+}  // namespace
+
+// The pitch columns hold one octave digit and a whole alter of at most a
+// double sharp or flat. An alter between two half steps (a quarter tone, as
+// the score export keeps it) goes out as the nearer of them, a quarter tone
+// as the one nearer the natural step (where the host holds it); one past a
+// double accidental as the same pitch with the fewest accidentals
+// (`HeldSpelling`). The listener hears of each. What still does not fit (an
+// octave other than one digit, an alter past the ten octaves one digit
+// spans) would push the record's later columns out of place or come back as
+// another pitch, so it fails with a clear reason.
 Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::string& alter,
                                             const std::string& octave) {
-  WrittenPitch written{step, alter, octave, false};
   const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-  const bool digit = octave.size() == 1 && isDigit(octave[0]);
-  bool alterFits = true;
+  const auto fail = [&] {
+    Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
+                              (currentMeasure_ ? " in measure " + measure : "") +
+                              " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
+  };
+  if (octave.size() != 1 || !isDigit(octave[0])) fail();
+  int whole = 0;
+  bool between = false;  // between two half steps
   if (rt::isNumeric(alter)) {
     const double value = rt::toDouble(alter);
-    alterFits = value >= -2 && value <= 2;
-    // Ten octaves span 120 half steps: no larger alter comes out in one digit.
-    if (!alterFits && digit && step.size() == 1 && std::abs(value) <= 120 && std::floor(value) == value) {
-      const Spelling held = HeldSpelling({step[0], static_cast<int>(value), octave[0] - '0'});
-      if (held.step != ' ' && held.octave >= 0 && held.octave <= 9) {
-        written = {std::string(1, held.step), held.alter == 0 ? std::string() : std::to_string(held.alter),
-                   std::to_string(held.octave), true};
-        alterFits = true;
-        if (listener_)
-          listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
-                            " alter " + alter + " octave " + octave + " is written to MuseData as " + written.step + (held.alter > 0 ? "#" : held.alter < 0 ? "f" : "") + written.octave +
-                            ", the same pitch: the pitch columns hold at most a double sharp or flat");
-      }
-    }
+    if (!(std::fabs(value) <= 120)) fail();
+    double nearest = std::trunc(value);
+    if (std::fabs(value - nearest) > 0.5) nearest += value > 0 ? 1 : -1;
+    whole = static_cast<int>(nearest);
+    between = nearest != value;
   }
-  if (digit && alterFits) return written;
-  Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
-                            (currentMeasure_ ? " in measure " + measure : "") +
-                            " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
+  if (!between && whole >= -2 && whole <= 2) return {step + AlterLetters(whole) + octave, std::nullopt};
+  WrittenPitch written{step + AlterLetters(whole) + octave, whole};
+  const bool respelt = whole < -2 || whole > 2;
+  if (respelt) {
+    const Spelling held = step.size() == 1 ? HeldSpelling({step[0], whole, octave[0] - '0'}) : Spelling{' ', 0, 0};
+    if (held.step == ' ' || held.octave < 0 || held.octave > 9) fail();
+    written = {std::string(1, held.step) + AlterLetters(held.alter) + std::to_string(held.octave), held.alter};
+  }
+  if (listener_)
+    listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
+                      " alter " + alter + " octave " + octave + " is written to MuseData as " + written.columns +
+                      (between ? ", the nearest pitch: the pitch columns hold no pitch between two half steps"
+                               : ", the same pitch: the pitch columns hold") +
+                      (respelt ? std::string(between ? " and" : "") + " at most a double sharp or flat" : ""));
+  return written;
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {
@@ -845,20 +880,15 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       if (!codes.empty()) AddSuggestionGroup(soundSuggestion_, 'S', 1, codes);
     }
     std::string pitchPart;
-    // The alter a respelt pitch is written with; a shown accidental follows it.
-    std::optional<std::string> respelled;
+    // The alter of a pitch held at another spelling or the nearest half
+    // step; a shown accidental follows it.
+    std::optional<int> held;
     if (kids.chord) pitchPart += ' ';
     if (const dom::Node& pitch = kids.pitch) {
       const WrittenPitch written = writtenPitch(requiredText(pitch, "step"), textOf(childElement(pitch, "alter")),
                                                 requiredText(pitch, "octave"));
-      respelled = written.respelled ? std::optional<std::string>(written.alter) : std::nullopt;
-      const std::string& alter = written.alter;
-      pitchPart += written.step;
-      if (alter == "-1") pitchPart += "f";
-      else if (alter == "1" || alter == "+1") pitchPart += "#";
-      else if (alter == "-2") pitchPart += "ff";
-      else if (alter == "2" || alter == "+2") pitchPart += "##";
-      pitchPart += written.octave;
+      held = written.held;
+      pitchPart += written.columns;
     } else if (kids.rest) {
       pitchPart += "rest ";
     } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
@@ -878,9 +908,15 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       // stay blank, as they came.
       if (kids.duration) {
         const std::string pitchName = trim(pitchPart);
-        line += durationColumns(fromDoc(kids.duration.text()),
-                                kids.chord ? WrittenTimes::Kind::Chord : WrittenTimes::Kind::Note, codes::SaveNote,
-                                pitchName == "rest" ? "the rest" : "the note " + pitchName);
+        const WrittenTimes::Kind kind = kids.chord ? WrittenTimes::Kind::Chord : WrittenTimes::Kind::Note;
+        const std::string text = fromDoc(kids.duration.text());
+        if (pitchName != "rest") {
+          line += durationColumns(text, kind, codes::SaveNote, "the note " + pitchName);
+        } else if (const std::optional<std::string> columns = restColumns(text, kind)) {
+          line += *columns;
+        } else {
+          return true;
+        }
       } else {
         line += std::string(3, ' ');
       }
@@ -911,8 +947,8 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     const std::size_t dots = kids.dots;
     line += dots == 0 ? ' ' : dots == 1 ? '.' : ':';
     const dom::Node& accidental = kids.accidental;
-    if (accidental && respelled)
-      line += *respelled == "1" ? '#' : *respelled == "-1" ? 'f' : 'n';
+    if (accidental && held)
+      line += AccidentalCode(*held);
     else
       line += accidental ? codeOfText(kAccidentals, textOf(accidental)) : ' ';
     if (const dom::Node& tm = kids.timeModification) {

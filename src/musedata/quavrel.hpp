@@ -31,6 +31,8 @@ class ProgressListener {
   // Something read over: a record or a code that cannot be used, or a file
   // that adds nothing to the group. `where` names the file, and the line
   // where there is one ("line 14 of MuseData file a.md"); `why` says why.
+  // Or something a save left out: `where` names it, its part and measure
+  // ("rest in part 1, measure 3").
   virtual void Skipped(const std::string& where, const std::string& why) = 0;
 };
 
@@ -171,12 +173,14 @@ class Quavrel : private MarkHost {
   void settleDivisions();
   void readLyrics();
   bool SaveNote(const dom::Node& note);
-  // The pitch as the note record's pitch columns write it: a whole `alter`
-  // past a double accidental respelt to the same pitch (`respelled`, and a
-  // notice to the listener). Fails when the pitch still does not fit.
+  // The pitch as the note record's pitch columns write it ("F#4"): an
+  // `alter` that is no whole number (a quarter tone) held at the nearest
+  // half step, and one past a double accidental respelt to the same pitch
+  // (`held`: the alter written then, and a notice to the listener). Fails
+  // when the pitch still does not fit.
   struct WrittenPitch {
-    std::string step, alter, octave;
-    bool respelled;
+    std::string columns;
+    std::optional<int> held;
   };
   WrittenPitch writtenPitch(const std::string& step, const std::string& alter, const std::string& octave);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
@@ -199,6 +203,12 @@ class Quavrel : private MarkHost {
   // cannot hold ends the save with `failure`.
   std::string durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
                               const std::string& what);
+  // The same for a rest; none when the part's divisions round it to nothing
+  // (it is left out, and the listener hears of it).
+  std::optional<std::string> restColumns(const std::string& text, WrittenTimes::Kind kind);
+  // The columns of a duration as `span` writes it (none: as `text` stands).
+  std::string columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,
+                        std::uint32_t failure, const std::string& what);
   std::string figureDuration(const std::string& text, std::uint32_t failure) override;
   // The divisions of a "Q:" code as written.
   std::string writtenDivisions(const std::string& text);
@@ -232,8 +242,11 @@ class Quavrel : private MarkHost {
   void addText(dom::Node& node, const std::string& text) override;
   std::string recordText(const dom::Node& element, const std::string& what) override;
   // A header line's text: one line, and not read as a comment (`what` names
-  // it for the notice where it is changed).
+  // it for the notice where it is changed). Every header line goes through
+  // it: one made of an element's text, or one made otherwise (`line`, with
+  // `element` the text it begins with).
   std::string headerLine(const dom::Node& element, const std::string& what);
+  std::string headerLine(const std::string& line, const std::string& what, const dom::Node& element);
   std::string voiceColumns(const dom::Node& element) override { return SaveVoice(element); }
   std::string convertDigit(const std::string& text) override;
   std::string convertToDigit(const std::string& text) override;

@@ -229,16 +229,20 @@ std::string Quavrel::recordText(const dom::Node& element, const std::string& wha
   return withBlanksForLineBreaks(text);
 }
 
-// A header line that begins with "@" or "&" is read as a comment, and every
-// later header line shifts: a blank in front keeps it a header line.
 std::string Quavrel::headerLine(const dom::Node& element, const std::string& what) {
-  const std::string text = recordText(element, what);
-  if (text.empty() || (text[0] != '@' && text[0] != '&')) return text;
+  return headerLine(recordText(element, what), what, element);
+}
+
+// A header line that begins with "@" or "&" is read as a comment (and "&"
+// opens a comment block), and every later header line shifts: a blank in
+// front keeps it a header line, which the reader takes trimmed or as a text.
+std::string Quavrel::headerLine(const std::string& line, const std::string& what, const dom::Node& element) {
+  if (line.empty() || (line[0] != '@' && line[0] != '&')) return line;
   if (listener_)
     listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
-                      "\" is written after a blank: a MuseData line that begins with \"" + text.substr(0, 1) +
+                      "\" is written after a blank: a MuseData line that begins with \"" + line.substr(0, 1) +
                       "\" is a comment");
-  return " " + text;
+  return " " + line;
 }
 
 std::string Quavrel::writtenDivisions(const std::string& text) {
@@ -254,17 +258,46 @@ std::string Quavrel::writtenDivisions(const std::string& text) {
 std::string Quavrel::durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
                                      const std::string& what) {
   const std::optional<std::int64_t> value = WholeNumber(text);
+  return columnsOf(text, value ? std::optional(times_.span(kind, *value)) : std::nullopt, failure, what);
+}
+
+namespace {
+
+const char* const kNoDivisionsHold =
+    "no divisions hold it and the part's longest notes within MuseData's three duration columns";
+
+}  // namespace
+
+// A rest that the part's written divisions round to nothing would be
+// written lasting 0, and read back as a rest without time, which the
+// export then leaves out: it is left out here, and the listener hears of it.
+// The notes after it keep their times either way.
+std::optional<std::string> Quavrel::restColumns(const std::string& text, WrittenTimes::Kind kind) {
+  const std::optional<std::int64_t> value = WholeNumber(text);
+  if (!value) return durationColumns(text, kind, codes::SaveNote, "the rest");
+  const WrittenTimes::Span span = times_.span(kind, *value);
+  if (span.written() != 0 || span.to == span.from) return columnsOf(text, span, codes::SaveNote, "the rest");
+  if (listener_) {
+    const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+    listener_->Skipped("rest in part " + std::to_string(partIndex_) + ", measure " + measure,
+                       "at " + std::to_string(span.from) + " lasting " + std::to_string(span.to - span.from) +
+                           " of " + std::to_string(times_.divisionsInForce()) +
+                           " divisions a quarter it is rounded to nothing in the part's " +
+                           std::to_string(times_.scale().held) + " divisions a quarter: " + kNoDivisionsHold);
+  }
+  return std::nullopt;
+}
+
+std::string Quavrel::columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,
+                               std::uint32_t failure, const std::string& what) {
   std::string written = trim(text);
-  if (value) {
-    const WrittenTimes::Span span = times_.span(kind, *value);
-    written = std::to_string(span.written());
-    if (span.moved() && !what.empty() && listener_)
-      listener_->Notice(measurePlace() + what + " at " + std::to_string(span.from) + " lasting " +
-                        std::to_string(span.to - span.from) + " of " + std::to_string(times_.divisionsInForce()) +
-                        " divisions a quarter is rounded to " + std::to_string(span.writtenFrom) + " lasting " +
-                        written + " of " + std::to_string(times_.scale().held) +
-                        ": no divisions hold it and the part's longest notes within MuseData's three duration "
-                        "columns");
+  if (span) {
+    written = std::to_string(span->written());
+    if (span->moved() && !what.empty() && listener_)
+      listener_->Notice(measurePlace() + what + " at " + std::to_string(span->from) + " lasting " +
+                        std::to_string(span->to - span->from) + " of " + std::to_string(times_.divisionsInForce()) +
+                        " divisions a quarter is rounded to " + std::to_string(span->writtenFrom) + " lasting " +
+                        written + " of " + std::to_string(times_.scale().held) + ": " + kNoDivisionsHold);
   }
   if (written.size() <= 3) return alignRight(written, 3);
   const std::string& why = times_.scale().fixed;

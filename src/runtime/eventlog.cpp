@@ -12,6 +12,7 @@ const char* typeName(int type) {
   switch (type) {
     case eventtype::Error: return "Error";
     case eventtype::Warning: return "Warning";
+    case eventtype::Run: return "Run";
     // The log's information events are the remarks of the converters' own
     // rules (a value held at its nearest form, definitions read offline):
     // the log calls them what a reader takes them for.

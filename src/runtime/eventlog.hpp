@@ -7,6 +7,8 @@ namespace rt {
 
 namespace eventtype {
 inline constexpr int Error = 1, Warning = 2, Information = 4;
+// Not an event: the line that names the run whose events follow it.
+inline constexpr int Run = 0;
 }
 
 class EventLog {
@@ -16,7 +18,8 @@ class EventLog {
   void start(const std::string& path, int mode);
   bool started() const { return !path_.empty(); }
   // Appends "YYYY-MM-DD HH:MM:SS<TAB>type<TAB>text" (CR LF), the type written
-  // "Error", "Warning" or "Notice" (the information type). Raises on failure.
+  // "Error", "Warning", "Notice" (the information type) or "Run". Raises on
+  // failure.
   void write(const std::string& text, int type);
   const std::string& path() const { return path_; }
 

@@ -135,6 +135,8 @@ TEST_F(ErrorConvention, LogFileStartsOnTheFirstEntryAndRetriesAFailedStart) {
 
 // A line says what it is: a failure, a mark left out or a remark; the run
 // counts the marks, the held values and the lines that reached the file.
+// The line naming the run, which a host that runs one command a process
+// gives, comes first, once, and is neither counted nor heard.
 TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
   const auto dir = std::filesystem::temp_directory_path() / ("kestrin-kinds-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -142,6 +144,7 @@ TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
   SetErrorLogKindObserver([&](LogKind kind, const std::string& line) { heard.emplace_back(kind, line); });
   LogLine(LogKind::Notice, "before the path: on standard error only");
   Errors().LogFilePath = (dir / "KestrinError.log").string();
+  Errors().RunHeading = "kestrin import score.xml -o score.doc";
   LogError("refused");
   SkipMark({"1", "2", "slur"}, "its number is no number");
   HoldMark({"1", "3", {}}, "the tempo 66.5 is held as 66");
@@ -153,6 +156,9 @@ TEST_F(ErrorConvention, EachLineNamesItsKindAndTheRunCountsThem) {
         "\tNotice\tscore.xml: its definitions are read offline\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("before the path"), std::string::npos);
+  const std::size_t heading = text.find("\tRun\tkestrin import score.xml -o score.doc\r\n");
+  EXPECT_LT(heading, text.find("\tError\trefused"));
+  EXPECT_EQ(text.find("\tRun\t", heading + 1), std::string::npos);
   EXPECT_EQ(Errors().SkippedMarks, 1);
   EXPECT_EQ(Errors().HeldValues, 1);
   EXPECT_EQ(Errors().LinesLogged, 4);

@@ -172,6 +172,46 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
                                                "Part 1, measure 1: the note A5"}));
 }
 
+// What the MuseData converter holds at its nearest form is a notice of the
+// log, what it leaves out a warning, each naming part and measure: a quarter
+// tone written as a half step, a rest its divisions round to nothing. The
+// quarter tones went out as naturals, and the rest as one lasting nothing,
+// without a line.
+TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
+  const struct {
+    const char* fixture;
+    std::string line;
+    LogKind kind;
+  } cases[] = {
+      {"quarter_tones.xml",
+       "Part 1, measure 1: the note C alter 1.5 octave 5 is written to MuseData as C#5, the nearest pitch: the pitch "
+       "columns hold no pitch between two half steps",
+       LogKind::Notice},
+      {"rest_rounded_to_nothing.xml",
+       "Skipped rest in part 1, measure 1: at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in "
+       "the part's 248 divisions a quarter: no divisions hold it and the part's longest notes within MuseData's "
+       "three duration columns",
+       LogKind::Warning},
+  };
+  std::map<std::string, LogKind> kinds;
+  SetErrorLogKindObserver([&](LogKind kind, const std::string& line) { kinds[line] = kind; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    kinds.clear();
+    auto x = converter(mftMuseData);
+    x->FileName(scratch.file("held.md"));
+    steps->onPart = [&](exporting::Run& run, std::int16_t) {
+      dom::Document d = dom::Document::create();
+      ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/musedata/" + c.fixture));
+      run.ScoreDocument = d;
+      run.TempoWritten = true;
+    };
+    ASSERT_FALSE(run(*x));
+    ASSERT_TRUE(kinds.count(c.line));
+    EXPECT_EQ(kinds.at(c.line), c.kind);
+  }
+}
+
 TEST_F(Output, MuseDataFailures) {
   {
     auto x = converter(mftMuseData);

@@ -411,6 +411,18 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "each named in the log",
           "^part 1 measure 1 note (9|1[01]): expected ([A-G]\\d) 1/3 voice 2 staff 1, got \\2 (47/140|23/70) "
           "voice 2 staff 1$"}}}},
+      {"musedata/quarter_tones.xml",
+       {{"md-notes",
+         {"MuseData's pitch columns hold whole half steps: each quarter tone is written as the half step nearer "
+          "the natural step, named in the log",
+          "^part 1 measure 1 note [1-4]: expected C\\([-+][01]\\.5\\)5 1 voice 1 staff 1, got C[b#]?5 1 voice 1 "
+          "staff 1$"}}}},
+      {"musedata/rest_rounded_to_nothing.xml",
+       {{"md-notes",
+         {"MuseData's durations have three columns: written in 248 divisions a quarter, the sixteenth of 254 of "
+          "1024 goes to its nearest place (and the hidden rest of 2 after it, which lasts nothing there, is left "
+          "out), each named in the log",
+          "^part 1 measure 1 note 5: expected F5 127/512 voice 2 staff 1, got F5 1/4 voice 2 staff 1$"}}}},
       {"musedata/direction_offsets_past_three_columns.xml",
        {{"directions",
          {"a p written before the second half with an offset back into the first comes back before the first, the "

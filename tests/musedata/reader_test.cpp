@@ -547,6 +547,47 @@ TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
   EXPECT_TRUE(heard.skipped.empty());
 }
 
+// Every header line goes one way: the rights, the encoder and a group line
+// that would begin with "&" (a comment block to the reader: the file ended
+// before its music) or "@" (a comment: every later header line shifted)
+// are written after a blank, and the listener hears of each; the part reads
+// back whole, with its name and its encoder.
+TEST_F(Reader, HeaderLinesThatWouldBeginAComment) {
+  const std::string blank = "\" is written after a blank: a MuseData line that begins with \"";
+  for (const char* first : {"&", "@"}) {
+    SCOPED_TRACE(first);
+    dom::Document score = dom::Document::create();
+    ASSERT_TRUE(score.load(kFixtures + "rights_beginning_a_comment.xml"));
+    const dom::Node root = score.documentElement();
+    const std::string rights = std::string(first) + " Sons Music Publishers, 2026";
+    root.selectSingleNode("identification/rights").setText(rights);
+    root.selectSingleNode("part-list/score-part").appendChild(score.createElement("group")).setText("@winds");
+    RecordedEvents events;
+    MuseData writer;
+    writer.setEvents(&events);
+    writer.setXML(score);
+    ASSERT_TRUE(writer.Save(path("out.md")));
+    const std::vector<std::string> lines = bodyLines(read(path("out.md")), 0);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[0], " " + rights);
+    EXPECT_EQ(lines[3], " @ the copyists at Leipzig");
+    EXPECT_EQ(lines[10], "Group memberships: @winds");
+    EXPECT_EQ(lines[11], " @winds: part 1 of 1");
+    EXPECT_EQ(events.notices,
+              (std::vector<std::string>{"Part 1: the rights \"" + rights + blank + first + "\" is a comment",
+                                        "Part 1: the encoder \"@ the copyists at Leipzig" + blank + "@\" is a comment",
+                                        "Part 1: the group \"@winds" + blank + "@\" is a comment"}));
+
+    MuseData reader;
+    reader.setGroupType("@winds");
+    ASSERT_TRUE(reader.Load(path("out.md")));
+    const dom::Node back = reader.XML()->documentElement();
+    EXPECT_EQ(back.selectSingleNode("//encoder").text(), "@ the copyists at Leipzig");
+    EXPECT_EQ(back.selectSingleNode("//part-name").text(), "Oboe");
+    EXPECT_EQ(back.selectNodes("part/measure/note").length(), 1);
+  }
+}
+
 // Texts past their columns are cut to what the columns hold, never
 // silently: the rights to their first line of 75 characters, a note's
 // syllables to the 37 columns its record has for them.

@@ -413,15 +413,89 @@ TEST_F(Records, PitchesPastADoubleAccidentalAreRespelt) {
   EXPECT_TRUE(events.notices.empty());
 }
 
+// The pitch columns hold whole half steps. A quarter tone (as the score
+// export keeps it) is written as the half step nearer the natural step,
+// where the host holds it, and any other alter between two half steps as
+// the nearer one, respelt where that passes a double accidental; a shown
+// accidental follows the pitch written, and the listener hears of each note
+// by part and measure. They were written as naturals, without a word (an
+// alter written "1.0" too).
+TEST_F(Records, PitchesBetweenHalfStepsAreHeldAtTheNearest) {
+  RecordedEvents events;
+  const std::vector<std::string> body = shown(bodyLines(saveFixture("quarter_tones.xml", events)));
+  ASSERT_GE(body.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(body.begin() + 1, body.begin() + 7),
+            (std::vector<std::string>{"Cf5    1      1 q f", "C5     1      1 q n", "C5     1      1 q n",
+                                      "C#5    1      1 q #", "measure 2", "C#5    4      1 w"}));
+  const std::string nearest = ", the nearest pitch: the pitch columns hold no pitch between two half steps";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 1: the note C alter -1.5 octave 5 is written to MuseData as Cf5" + nearest,
+                "Part 1, measure 1: the note C alter -0.5 octave 5 is written to MuseData as C5" + nearest,
+                "Part 1, measure 1: the note C alter 0.5 octave 5 is written to MuseData as C5" + nearest,
+                "Part 1, measure 1: the note C alter 1.5 octave 5 is written to MuseData as C#5" + nearest}));
+  MuseData reader;
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  EXPECT_EQ(xmlOf(reader.XML()->documentElement(), "part/measure/note/pitch/alter"),
+            "<alter>-1</alter><alter>1</alter><alter>1</alter>");
+
+  // Other fractions: the nearer half step; past a double accidental, the
+  // same pitch respelt.
+  const struct {
+    const char *alter, *columns;
+    bool respelt;
+  } others[] = {{"0.25", "F4", false}, {"-0.75", "Ff4", false}, {"2.5", "F##4", false}, {"2.75", "G#4", true}};
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.alter);
+    RecordedEvents heard;
+    const std::vector<std::string> lines =
+        written(std::string("<measure number=\"3\"><note><pitch><step>F</step><alter>") + c.alter +
+                    "</alter><octave>4</octave></pitch><duration>1</duration></note></measure>",
+                heard);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, std::string(c.columns).size() + 1), std::string(c.columns) + " ");
+    EXPECT_EQ(heard.notices, (std::vector<std::string>{"Part 1, measure 3: the note F alter " + std::string(c.alter) +
+                                                       " octave 4 is written to MuseData as " + c.columns + nearest +
+                                                       (c.respelt ? " and at most a double sharp or flat" : "")}));
+  }
+}
+
+// A rest that the part's written divisions round to nothing (2 of 1024
+// divisions a quarter in a part written in 248) is left out, and the
+// listener hears of it as a rest left out: written lasting 0, it read back
+// as a rest without time, which the export then left out after a notice
+// that called it rounded. The notes after it keep their times.
+TEST_F(Records, RestsRoundedToNothingAreLeftOut) {
+  RecordedEvents events;
+  const std::vector<std::string> body = shown(bodyLines(saveFixture("rest_rounded_to_nothing.xml", events)));
+  std::vector<std::string> durations;
+  for (const std::string& line : body)
+    if (line.size() >= 8 && line[0] != '$' && line[0] != 'm') durations.push_back(line.substr(0, 8));
+  EXPECT_EQ(durations, (std::vector<std::string>{"E4   992", "back 992", "C5    62", "D5    62", "E5    62",
+                                                 "F5    62", "G5    62", "A5    62", "B5    62", "C6    62",
+                                                 "G5   496", "G4   496", "rest 496"}));
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"rest in part 1, measure 1",
+                 "at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in the part's 248 divisions "
+                 "a quarter: no divisions hold it and the part's longest notes within MuseData's three duration "
+                 "columns"}}));
+  MuseData reader;
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  const dom::Node back = reader.XML()->documentElement();
+  EXPECT_EQ(back.selectNodes("part/measure/note[rest]").length(), 1);
+  EXPECT_EQ(back.selectNodes("part/measure/note[duration = 0]").length(), 0);
+}
+
 // What no spelling brings into the pitch columns (an octave other than one
-// digit, a respelling that leaves octaves 0 to 9, a fraction past a double
-// accidental) ends the save with a reason, before a garbled record (its later
-// columns out of place, or another pitch) is written.
+// digit, a respelling that leaves octaves 0 to 9, an alter past the ten
+// octaves one digit spans) ends the save with a reason, before a garbled
+// record (its later columns out of place, or another pitch) is written.
 TEST_F(Records, PitchesBeyondThePitchColumnsEndTheSave) {
   for (const std::string pitch :
        {"<step>C</step><octave>-128</octave>", "<step>C</step><octave>10</octave>",
         "<step>A</step><alter>3</alter><octave>9</octave>", "<step>C</step><alter>-3</alter><octave>0</octave>",
-        "<step>F</step><alter>2.5</alter><octave>4</octave>", "<step>F</step><alter>1000000</alter><octave>4</octave>"}) {
+        "<step>A</step><alter>2.75</alter><octave>9</octave>", "<step>F</step><alter>1000000</alter><octave>4</octave>"}) {
     for (const std::string chord : {"", "<chord/>"}) {
       SCOPED_TRACE(chord + pitch);
       MuseData m;

@@ -137,9 +137,10 @@ has duet.doc "    note Tcd=" "import of parts"
 expect 2 "parts from two folders" "$kestrin" import "$examples/duet/violin.msd" "$examples/minuet.xml" -o x.doc \
   --type musedata
 
-# A folder that does not exist: the dialog's message, a failure.
+# A folder that does not exist: the dialog's message, a failure, said
+# before any work in the import's words.
 expect 1 "missing folder" "$kestrin" export song.doc -o nowhere/out.xml
-has err "does not exist." "missing folder"
+has err "kestrin: -o nowhere/out.xml: Folder $work/nowhere does not exist." "missing folder"
 
 # An existing output: the question is answered No (cancelled), the file stays.
 echo "keep me" > taken.xml
@@ -196,6 +197,29 @@ absent asked-new.doc "import over a kept score"
 expect 0 "import over, forced" "$kestrin" import "$examples/minuet.xml" -o asked.doc --force
 has err "(yes/no) -> yes" "import over, forced"
 has asked.doc "    note Tcd=" "import over, forced"
+# --quiet prints no question that --force answered; a refusal it prints.
+expect 0 "import over, forced, quiet" "$kestrin" import "$examples/minuet.xml" -o asked.doc --force --quiet
+lacks err "already exists" "import over, forced, quiet"
+expect 0 "export over, forced, quiet" "$kestrin" export minuet.doc -o taken.xml --force --quiet
+lacks err "already exists" "export over, forced, quiet"
+expect 0 "unsaved document, forced, quiet" "$kestrin" export unsaved.doc -o unsaved.xml --force --quiet
+lacks err "continue exporting" "unsaved document, forced, quiet"
+expect 3 "import over, quiet" "$kestrin" import "$examples/minuet.xml" -o asked.doc --quiet
+has err "(yes/no) -> no" "import over, quiet"
+# A bad input is named before any question about the output, and the
+# output stays: an empty file, a document to import into that is none.
+: > empty.xml
+expect 1 "empty score over a document" "$kestrin" import empty.xml -o asked.doc
+has err "kestrin: empty.xml: the file is empty" "empty score over a document"
+lacks err "already exists" "empty score over a document"
+cp "$examples/duet/violin.msd" full-part.msd
+: > empty-part.msd
+expect 1 "empty part over a document" "$kestrin" import full-part.msd empty-part.msd -o asked.doc
+has err "kestrin: empty-part.msd: the file is empty" "empty part over a document"
+expect 1 "no document to import into" "$kestrin" import "$examples/minuet.xml" --into empty.xml -o asked.doc
+has err "kestrin: cannot open empty.xml" "no document to import into"
+lacks err "already exists" "no document to import into"
+has asked.doc "    note Tcd=" "bad inputs over a document"
 
 # An output that is one of the inputs is wrong usage, whatever the name.
 cp "$examples/minuet.xml" mine.xml
@@ -421,6 +445,21 @@ has err "kestrin: notice: $work/lossy-foreign.xml: its DOCTYPE names definitions
 has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 4 lines in the log $log" "summary with a remark"
 expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
 lacks err "in the log" "no summary"
+# Every run's lines follow a line naming its command, of the kind Run (no
+# count names it): two imports into one log, and each line tells its input.
+held="$data/../odd/direction_offset_past_what_a_position_holds.xml"
+XDG_STATE_HOME="$work/two" expect 0 "two runs: the first" "$kestrin" import "$lossy" -o "two runs.doc"
+has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log" "two runs: the first"
+XDG_STATE_HOME="$work/two" expect 0 "two runs: the second" "$kestrin" --quiet import "$held" -o two.doc
+awk -F '\t' '{ sub(/\r$/, "") } $2 == "Run" { run = $3; next } { print run " <- " $2 ": " $3 }' "$work/two/kestrin/KestrinError.log" > runs
+first="kestrin import $lossy -o 'two runs.doc' <- "
+has runs "${first}Warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "two runs"
+has runs "${first}Notice: Part 1, measure 1: the tempo 66.5 is held as 66" "two runs"
+has runs "kestrin --quiet import $held -o two.doc <- Notice: Part 1, measure 1: the offset" "two runs"
+if [ "$(wc -l < runs)" -ne 4 ] || [ "$(grep -c "	Run	" "$work/two/kestrin/KestrinError.log")" -ne 2 ]; then
+  echo "FAIL two runs: each run's lines after one line naming it"; sed 's/^/  /' "$work/two/kestrin/KestrinError.log"
+  failures=$((failures + 1))
+fi
 # The closing line names what the run read, after the counts (where scripts
 # read them): the lines of a loop over several songs tell them apart, and
 # a MuseData import names its parts, or the folder given.
@@ -446,6 +485,26 @@ expect 1 "summary, refused" "$kestrin" --verbose import "$data/../odd/note_durat
 has err "kestrin: error: GetActualDuration overflow" "summary, refused"
 has err "kestrin: 0 marks skipped, 0 values held, 1 error; 2 lines in the log $log" "summary, refused"
 absent refused.doc "summary, refused"
+
+# A score that may not be read: said so, and why, before any work (for the
+# super user, who may read it all the same, without the rights that let it).
+cp "$examples/minuet.xml" unread.xml
+chmod a-r unread.xml
+no_read=()
+if [ "$(id -u)" -eq 0 ]; then
+  if setpriv --bounding-set -dac_override,-dac_read_search true 2>/dev/null; then
+    no_read=(setpriv --bounding-set -dac_override,-dac_read_search)
+  else
+    no_read=(skip)
+    echo "note: the super user cannot give up its rights here: an unreadable score is not tried"
+  fi
+fi
+if [ "${no_read[0]:-}" != skip ]; then
+  expect 1 "unreadable score" "${no_read[@]}" "$kestrin" import unread.xml -o asked.doc
+  has err "kestrin: unread.xml: the file cannot be read: Permission denied" "unreadable score"
+  lacks err "Error in XML file" "unreadable score"
+  lacks err "already exists" "unreadable score"
+fi
 
 # Bad input: a message in plain words, never the file's raw bytes.
 head -c 3000 "$kestrin" > binary.xml

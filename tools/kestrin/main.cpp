@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "common/version.hpp"
 #include "host/document.hpp"
 #include "runtime/language.hpp"
+#include "runtime/strings.hpp"
 #include "memory.hpp"
 #include "session.hpp"
 
@@ -31,7 +33,8 @@ constexpr const char* kFooter =
     "error: the marks skipped, the values held at their nearest form, the other\n"
     "notices (when there are any), 1 error when the run was refused, the lines\n"
     "written, the log's path and what the command read; --verbose prints the\n"
-    "lines themselves before it.\n"
+    "lines themselves before it. In the log, which every run shares, the run's\n"
+    "lines follow one that names its command.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (the message says why; \"Out of memory\" when\n"
     "the system refused the memory the command asked for), 2 wrong usage,\n"
@@ -59,6 +62,38 @@ std::uintmax_t BytesOf(const std::string& path) {
   for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
     if (entry.is_regular_file(ec)) total += entry.file_size(ec);
   return total;
+}
+
+// The command as it was given, for the line that opens the run's lines in
+// the log every run shares: each argument as a shell takes it back (in
+// single quotes where it holds more than letters, digits and the signs of
+// paths and options), on one line (control characters as escapes).
+std::string CommandLine(int argc, char** argv) {
+  std::string line = "kestrin";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    line += ' ';
+    if (!arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                              "-_./:=,+@%") == std::string::npos) {
+      line += arg;
+      continue;
+    }
+    line += '\'';
+    for (const char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  std::string oneLine;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+      oneLine += c;
+      continue;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    oneLine += escape;
+  }
+  return rt::printableText(oneLine);
 }
 
 // The heap a command is likely to reach: a score file's tree and the
@@ -91,7 +126,7 @@ int Run(int argc, char** argv) {
   app.add_option("--language", language, "the language of messages: de, en, it or ja (default: from the locale)")
       ->check(CLI::IsMember({"de", "en", "it", "ja"}));
   app.add_flag("--version", version, "show the plug-in's version (alone, without a command)");
-  app.add_flag("-q,--quiet", settings.quiet, "no progress bar");
+  app.add_flag("-q,--quiet", settings.quiet, "no progress bar, and no question that --force answered");
   app.add_flag("--verbose", settings.verbose,
                "report the time of each phase (open, convert, save) and the lines the run\n"
                "wrote to the error log on standard error");
@@ -163,6 +198,7 @@ int Run(int argc, char** argv) {
     std::cout << "Kestrin for Finale " << trelmont::VersionText() << "\n";
     return kestrin::kSuccess;
   }
+  trelmont::Errors().RunHeading = CommandLine(argc, argv);
   // The closing line names what the command read, so that the lines of a
   // loop over many files tell them apart.
   std::string input;

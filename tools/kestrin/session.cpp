@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -71,22 +72,26 @@ std::string typeFromExtension(const std::vector<std::string>& files) {
 }
 
 // Message boxes go to standard error; a question takes its answer from the
-// options (Yes only when they say so), never from a prompt.
+// options (Yes only when they say so), never from a prompt. Under --quiet a
+// question the options answered Yes is not printed (a refusal is, and every
+// other box).
 class Boxes : public rt::MessageBoxService {
  public:
-  explicit Boxes(bool yes) : yes_(yes) {}
+  Boxes(bool yes, bool quiet) : yes_(yes), quiet_(quiet) {}
   int show(const rt::MessageBoxCall& call) override {
     const std::vector<int> offered = rt::answersOf(call.buttons);
     int answer = rt::defaultAnswer(call.buttons);
+    bool answered = false;
     if (offered.size() > 1) {
       const int wanted = yes_ ? rt::mb::Yes : rt::mb::No;
       for (int o : offered)
         if (o == wanted) answer = o;
-      if (answer != rt::mb::Yes && answer != rt::mb::OK) refused = true;
+      answered = answer == rt::mb::Yes || answer == rt::mb::OK;
+      if (!answered) refused = true;
     }
     if ((call.buttons & 0x70) == rt::mb::Critical) ++errors;
     ++shown;
-    rt::TerminalMessageBoxes(std::cerr, {answer}).show(call);
+    if (!(quiet_ && answered)) rt::TerminalMessageBoxes(std::cerr, {answer}).show(call);
     return answer;
   }
   int errors = 0;
@@ -94,7 +99,7 @@ class Boxes : public rt::MessageBoxService {
   bool refused = false;
 
  private:
-  bool yes_;
+  bool yes_, quiet_;
 };
 
 // The common file dialog: answers that kestrin queued from its options;
@@ -261,10 +266,10 @@ class Phase {
   std::chrono::steady_clock::time_point start_;
 };
 
-bool loadInto(Host& h, const std::string& path, const RunSettings& settings) {
+bool loadInto(host::Document& document, const std::string& path, const RunSettings& settings) {
   Phase phase(settings, "open document");
   try {
-    host::loadDocument(path, h.document());
+    host::loadDocument(path, document);
     return true;
   } catch (const rt::Error& e) {
     std::cerr << "kestrin: cannot open " << path << ": " << rt::printableText(e.description()) << "\n";
@@ -278,7 +283,8 @@ struct Command {
   std::shared_ptr<QueuedFileDialogs> files = std::make_shared<QueuedFileDialogs>();
   std::shared_ptr<OptionsUser> user;
 
-  explicit Command(bool yes) : boxes(std::make_shared<Boxes>(yes)), user(std::make_shared<OptionsUser>(files, boxes)) {
+  Command(bool yes, const RunSettings& settings)
+      : boxes(std::make_shared<Boxes>(yes, settings.quiet)), user(std::make_shared<OptionsUser>(files, boxes)) {
     rt::setMessageBoxService(boxes);
   }
   ~Command() { rt::setMessageBoxService(nullptr); }
@@ -382,9 +388,9 @@ bool outputWritable(const std::string& path, const char* option) {
 
 // An existing output is replaced only when the question, the one the export
 // asks, is answered Yes (--force). The box is titled for what is saved.
-bool mayReplace(const std::string& path, bool force, const std::string& title) {
+bool mayReplace(const std::string& path, bool force, const std::string& title, const RunSettings& settings) {
   if (path.empty() || !fsys::exists(fsys::path(path))) return true;
-  Boxes boxes(force);
+  Boxes boxes(force, settings.quiet);
   const int answer =
       boxes.show({trelmont::FormatResString(172, {absolutePath(path)}) + "\r\n" + trelmont::LoadResString(173),
                   rt::mb::YesNo | rt::mb::Exclamation, title});
@@ -405,6 +411,20 @@ std::vector<std::string> partsInFolder(const std::string& folder) {
     return fsys::path(a).filename() < fsys::path(b).filename();
   });
   return parts;
+}
+
+// What keeps an input file from being read, in words (empty when nothing
+// does): missing, refused by the system (and why), or empty. Said before any
+// work and before any question about the output: the plug-in would come to
+// it only after the question, and head it as an error in the file's XML or
+// MuseData.
+std::string unreadable(const std::string& path) {
+  if (!rt::fs::FileExists(path)) return "no such file";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string("the file cannot be read: ") + std::strerror(errno);
+  const bool empty = std::fgetc(f) == EOF;
+  std::fclose(f);
+  return empty ? "the file is empty" : "";
 }
 
 // A compressed score (a zip archive, as .mxl files are) is not read: said
@@ -483,8 +503,8 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
     return kUsage;
   }
   for (const std::string& f : options.files) {
-    if (!rt::fs::FileExists(f)) {
-      std::cerr << "kestrin: " << f << ": no such file\n";
+    if (const std::string why = unreadable(f); !why.empty()) {
+      std::cerr << "kestrin: " << f << ": " << why << "\n";
       return kFailure;
     }
     if (compressed(f)) {
@@ -500,15 +520,18 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   if (documentIsFolder(options.into, "--into")) return kFailure;
   if (!folderExists(options.output, "-o") || !folderExists(options.keep, "--keep")) return kFailure;
   if (!outputWritable(options.output, "-o") || !outputWritable(options.keep, "--keep")) return kFailure;
-  if (!mayReplace(options.output, options.force, "Save Document As") ||
-      !mayReplace(options.keep, options.force, trelmont::LoadResString(136))) {
+  // The document imported into is an input too: read before the questions.
+  std::optional<host::Document> into;
+  if (!options.into.empty() && !loadInto(into.emplace(), options.into, settings)) return kFailure;
+  if (!mayReplace(options.output, options.force, "Save Document As", settings) ||
+      !mayReplace(options.keep, options.force, trelmont::LoadResString(136), settings)) {
     return kCancelled;
   }
   Host h;
+  if (into) h.document() = std::move(*into);
   if (options.hostVersion != 0) h.document().setVersion(options.hostVersion);
-  if (!options.into.empty() && !loadInto(h, options.into, settings)) return kFailure;
   h.prepare(absolutePath(options.into), settings);
-  Command c(false);
+  Command c(false, settings);
   c.user->import = &options;
   c.user->type = museData ? kMuseDataFile : kQuavrelFile;
   std::optional<bool> answer;
@@ -546,11 +569,15 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
     return kUsage;
   }
   if (outputIsInput(options.output, "-o", {options.document})) return kUsage;
-  if (documentIsFolder(options.document) || !outputWritable(options.output, "-o")) return kFailure;
+  // A missing folder in the words of the import's.
+  if (documentIsFolder(options.document) || !folderExists(options.output, "-o") ||
+      !outputWritable(options.output, "-o")) {
+    return kFailure;
+  }
   Host h;
-  if (!loadInto(h, options.document, settings)) return kFailure;
+  if (!loadInto(h.document(), options.document, settings)) return kFailure;
   h.prepare(absolutePath(options.document), settings);
-  Command c(options.force);
+  Command c(options.force, settings);
   c.user->exporting = &options;
   c.user->type = options.type == "musedata" ? kMuseDataFile : kQuavrelFile;
   std::optional<bool> answer;
@@ -567,9 +594,9 @@ int runExport(const ExportOptions& given, const RunSettings& settings) {
 int runMenu(const std::string& document, const RunSettings& settings) {
   if (documentIsFolder(document)) return kFailure;
   Host h;
-  if (!loadInto(h, document, settings)) return kFailure;
+  if (!loadInto(h.document(), document, settings)) return kFailure;
   h.prepare(absolutePath(document), settings);
-  Command c(false);
+  Command c(false, settings);
   trelmont::FinaleQuavrel plugin(trelmont::BuiltInConverters(), trelmont::ShellServices{c.files, c.user});
   const std::int32_t hwnd = rt::win32::desktop().mainWindow();
   for (std::int16_t i : {kImportItem, kExportItem}) {
@@ -584,7 +611,7 @@ int runMenu(const std::string& document, const RunSettings& settings) {
 int runAbout(bool openSite, const RunSettings& settings) {
   Host h;
   h.prepare({}, settings);
-  Command c(false);
+  Command c(false, settings);
   c.user->openSite = openSite;
   try {
     trelmont::AboutBox about(trelmont::ShellServices{c.files, c.user}, rt::Form{});
