@@ -409,6 +409,30 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
+// One line number on both staves at once, and in two voices of a staff,
+// as MuseScore writes it: the lines of each staff (and of each voice, where
+// the staff's lines overlap) pair by time, so a line of the other staff
+// neither closes a line still open nor sends the measure to the file's
+// order. Every line keeps both ends, none comes back without length, and
+// the trip keeps them.
+TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
+  playingLayers = true;
+  const std::string path = test::kImportData + "/other_programs/lines_of_one_number_on_two_staves.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"3 1/1/2048-1/2/2048",   // the upper crescendo, to beat 3
+                                             "2 1/2/2048-1/2/4096",   // the diminuendo, from there
+                                             "3 2/2/0-2/2/1024",      // the lower staff's first
+                                             "3 2/2/2048-2/3/2048",   // and its second, into measure 3
+                                             "2 1/3/0-1/3/2048",      // the upper diminuendo of voice 1
+                                             "3 1/3/2048-1/4/1024",   // voice 2's crescendo, to its stop
+                                             "2 1/4/0-1/4/2048"}));   // voice 1's diminuendo beside it
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
 // Slurs that start or end on rests, as MuseScore writes them: the host
 // anchors a slur on a rest's entry, and the export writes the slur on the
 // rest again, a hidden rest as a rest not printed. A whole-measure rest

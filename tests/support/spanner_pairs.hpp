@@ -9,10 +9,16 @@
 // `number` is number 1), one measure at a time, as the import does: in time
 // order (at one time a grace note's halves first, then a stop before a
 // start) wherever that order pairs them all, each stop closing a start open
-// at its time; otherwise in the file's order, where a stop closes the open
-// start of its number at or before its time, or waits in its measure for a
-// start at or before it, which a writer may put in a later voice or staff
-// (a slur from the lower staff to the upper one is written stop first).
+// at its time; otherwise staff by staff (one number used on two staves at
+// once), each staff's halves in time order where that pairs them, else
+// each of its voices' (the line open from before on its own staff and
+// voice): a line that starts and stops there is one line, and what is left
+// (the stop of the line open from before, a start open at the measure's
+// end, halves no staff or voice pairs) pairs in time order where that
+// pairs it, else in the file's order, where a stop closes the open start of
+// its number at or before its time, or waits in its measure for a start at
+// or before it, which a writer may put in a later voice or staff (a slur
+// from the lower staff to the upper one is written stop first).
 //
 // `spannerPairsError` answers "" or the first complaint: within each part,
 // a numbered start whose number starts again before its stop, or that
@@ -45,6 +51,7 @@ struct SpannerHalf {
   double time = 0;            // quarters from the measure's start
   double tolerance = 0;       // how finely the written part can say the time, in quarters
   std::string staff;          // "1" when absent
+  std::string voice;          // "" when absent
   std::size_t order = 0;      // its place among the part's halves
   bool grace = false;         // on a grace note
 };
@@ -111,7 +118,8 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
     ++index;
     double cursor = 0;  // in divisions
     double noteStart = 0;
-    auto add = [&](const dom::Node& e, const std::string& staff, double at, bool grace = false) {
+    auto add = [&](const dom::Node& e, const std::string& staff, const std::string& voice, double at,
+                   bool grace = false) {
       std::optional<SpannerHalf> h = spanner_detail::HalfOf(e);
       if (!h) return;
       h->grace = grace;
@@ -122,6 +130,7 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
       // as placement noise (below 48 of the host's 1024 a quarter).
       h->tolerance = std::max(0.5 / divisions, 47.0 / 1024);
       h->staff = staff;
+      h->voice = voice;
       h->order = halves.size();
       halves.push_back(*h);
     };
@@ -138,13 +147,14 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
       } else if (name == "direction") {
         const double at = cursor + Number(ChildText(n, "offset", "0"));
         for (const dom::Node& e : n.selectNodes("direction-type/*"))
-          add(e, ChildText(n, "staff", "1"), at);
+          add(e, ChildText(n, "staff", "1"), ChildText(n, "voice", ""), at);
       } else if (name == "note") {
         // A chord note stands at its chord's start.
         if (!spanner_detail::Child(n, "chord")) noteStart = cursor;
         for (const dom::Node& e : n.selectNodes("notations/slur | notations/glissando | notations/slide | "
                                                 "notations/technical/hammer-on | notations/technical/pull-off"))
-          add(e, ChildText(n, "staff", "1"), noteStart, static_cast<bool>(spanner_detail::Child(n, "grace")));
+          add(e, ChildText(n, "staff", "1"), ChildText(n, "voice", ""), noteStart,
+              static_cast<bool>(spanner_detail::Child(n, "grace")));
         if (!spanner_detail::Child(n, "chord") && !spanner_detail::Child(n, "grace")) cursor += duration;
       }
     }
@@ -170,22 +180,55 @@ inline bool Closes(const SpannerHalf& start, const SpannerHalf& stop) {
          (start.measure == stop.measure && start.time <= stop.time + std::max(start.tolerance, stop.tolerance));
 }
 
+using Halves = std::vector<const SpannerHalf*>;
+
 // The halves of one element and number in one measure, in time order, when
-// that order pairs them all from `p`; else none.
-inline std::optional<std::vector<const SpannerHalf*>> InTimeOrder(const std::vector<const SpannerHalf*>& halves,
-                                                                  const Pending& p) {
-  std::vector<const SpannerHalf*> sorted = halves;
+// that order pairs them all from a line open before or not (`open`); else
+// none.
+inline std::optional<Halves> InTimeOrder(const Halves& halves, bool open) {
+  Halves sorted = halves;
   auto key = [](const SpannerHalf* h) {
     return std::make_tuple(h->time, h->grace ? 0 : 1, h->grace ? h->order : 0, h->start ? 1 : 0);
   };
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](const SpannerHalf* a, const SpannerHalf* b) { return key(a) < key(b); });
-  bool open = p.open.has_value();
   for (const SpannerHalf* h : sorted) {
     if (h->start == open) return std::nullopt;
     open = !open;
   }
   return sorted;
+}
+
+// Halves in time order that pair: each line that starts and stops among
+// them to `lines`, the stop of a line open before and a start open at the
+// end to `rest`.
+inline void SplitLines(const Halves& sorted, Halves& rest, std::vector<Halves>& lines) {
+  Halves line;
+  for (const SpannerHalf* h : sorted) {
+    if (h->start) {
+      line = {h};
+    } else if (line.empty()) {
+      rest.push_back(h);
+    } else {
+      line.push_back(h);
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  rest.insert(rest.end(), line.begin(), line.end());
+}
+
+// `halves` in groups by `key`, in the order the file first names them.
+template <class Key>
+std::vector<Halves> GroupsBy(const Halves& halves, Key key) {
+  std::vector<Halves> groups;
+  std::map<std::string, std::size_t> at;
+  for (const SpannerHalf* h : halves) {
+    const auto [it, added] = at.emplace(key(h), groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(h);
+  }
+  return groups;
 }
 
 }  // namespace spanner_detail
@@ -216,6 +259,17 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
       p.waiting = h;
     }
   };
+  // One element and number in time order that pairs.
+  auto inTimeOrder = [&](spanner_detail::Pending& p, const spanner_detail::Halves& sorted) {
+    for (const SpannerHalf* h : sorted) {
+      if (h->start) {
+        p.open = *h;
+      } else {
+        lines.push_back({p.open, *h, std::nullopt});
+        p.open.reset();
+      }
+    }
+  };
   for (std::size_t from = 0; from < halves.size();) {
     // One measure's halves by element and number, in the order the file
     // first names them.
@@ -230,22 +284,40 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
     }
     for (const Key& key : keys) {
       spanner_detail::Pending& p = pending[key];
-      const std::vector<const SpannerHalf*>& group = byKey[key];
-      if (const auto sorted = spanner_detail::InTimeOrder(group, p)) {
-        for (const SpannerHalf* h : *sorted) {
-          if (h->start) {
-            p.open = *h;
-          } else {
-            lines.push_back({p.open, *h, std::nullopt});
-            p.open.reset();
-          }
-        }
+      const spanner_detail::Halves& group = byKey[key];
+      if (const auto sorted = spanner_detail::InTimeOrder(group, p.open.has_value())) {
+        inTimeOrder(p, *sorted);
         continue;
       }
-      for (const SpannerHalf* h : group) inFileOrder(p, *h);
-      // A stop waits only in its own measure.
-      if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
-      p.waiting.reset();
+      // Staff by staff, and voice by voice where a staff's halves do not
+      // pair.
+      spanner_detail::Halves rest;
+      std::vector<spanner_detail::Halves> own;
+      for (const auto& staff : spanner_detail::GroupsBy(group, [](const SpannerHalf* h) { return h->staff; })) {
+        const bool openHere = p.open && p.open->staff == staff.front()->staff;
+        if (const auto sorted = spanner_detail::InTimeOrder(staff, openHere)) {
+          spanner_detail::SplitLines(*sorted, rest, own);
+          continue;
+        }
+        for (const auto& voice : spanner_detail::GroupsBy(staff, [](const SpannerHalf* h) { return h->voice; })) {
+          if (const auto sorted = spanner_detail::InTimeOrder(voice, openHere && p.open->voice == voice.front()->voice))
+            spanner_detail::SplitLines(*sorted, rest, own);
+          else
+            rest.insert(rest.end(), voice.begin(), voice.end());
+        }
+      }
+      if (own.empty()) rest = group;
+      std::sort(rest.begin(), rest.end(),
+                [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
+      if (const auto sorted = spanner_detail::InTimeOrder(rest, p.open.has_value())) {
+        inTimeOrder(p, *sorted);
+      } else {
+        for (const SpannerHalf* h : rest) inFileOrder(p, *h);
+        // A stop waits only in its own measure.
+        if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+        p.waiting.reset();
+      }
+      for (const auto& line : own) lines.push_back({*line.front(), *line.back(), std::nullopt});
     }
     from = to;
   }
