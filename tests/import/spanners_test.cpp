@@ -433,6 +433,22 @@ TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
+// A wedge stop written after a triplet's third eighth with an offset back
+// onto it meets the next wedge's start, written before that eighth, at one
+// time: the offset counts from the place in divisions as the notes are
+// timed, so the stop does not land an EDU past the start and both wedges
+// keep their ends.
+TEST_F(Spanners, AWedgeStopPlacedBackOntoATripletMeetsTheNextStart) {
+  const std::string path = test::kImportData + "/other_programs/wedge_stop_placed_back_onto_a_triplet.xml";
+  const Outcome o = load(path);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> spans;
+  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
+  EXPECT_EQ(spans, (std::vector<std::string>{"3 1/1/0-1/1/682", "2 1/1/682-1/1/1024"}));
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
 // Slurs that start or end on rests, as MuseScore writes them: the host
 // anchors a slur on a rest's entry, and the export writes the slur on the
 // rest again, a hidden rest as a rest not printed. A whole-measure rest
@@ -1140,6 +1156,12 @@ TEST_F(ShapeWriting, Positions) {
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 1024);
   EXPECT_EQ(importing::XPosition(w.item(0), -2, 1024, *part), -512);
   EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
+  // At 12 divisions a triplet's third eighth stands at 682 (8 divisions);
+  // an offset back onto it from the beat lands there, not at 1024 - 341.
+  part->Divisions(12);
+  EXPECT_EQ(importing::XPosition(w.item(0), -4, 1024, *part), 682 - 1024);
+  EXPECT_EQ(importing::XPosition(w.item(0), 4, 341, *part), 682 - 341);
+  part->Divisions(4);
   part->Divisions(0);
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 0);
   EXPECT_EQ(importing::YPosition(w.item(3), "", *part), 24);
