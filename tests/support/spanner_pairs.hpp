@@ -112,7 +112,11 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
   using spanner_detail::ChildText;
   using spanner_detail::Number;
   std::vector<SpannerHalf> halves;
+  // Before the part gives its divisions (a direction written before the
+  // first attributes), those it gives first.
   double divisions = 1;
+  if (const dom::Node first = part.selectSingleNode("measure/attributes/divisions"))
+    if (const double d = Number(first.text()); d > 0) divisions = d;
   int index = 0;
   for (const dom::Node& measure : part.selectNodes("measure")) {
     ++index;
