@@ -98,6 +98,17 @@ class Spanners : public test::ImportTest {
     std::string lines = testing_support::CompareLines(expected.documentElement(), written->documentElement());
     return {std::move(written), std::move(lines)};
   }
+  // The smart shapes written, each as its type and its two ends (`Span`).
+  std::vector<std::string> spans() const;
+  // The smart shapes of the file at `path`, imported with layers that play
+  // (checked: no error, no log line).
+  std::vector<std::string> quietSpans(const std::string& path) {
+    playingLayers = true;
+    const Outcome o = load(path);
+    EXPECT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    return spans();
+  }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
   // The document file's lines of the smart shapes and their marks.
@@ -150,6 +161,12 @@ std::string Span(const std::string& shape) {
   };
   return field("ShapeType") + " " + field("StartInst") + "/" + field("StartMeas") + "/" + field("StartEntryEdu") +
          "-" + field("StopInst") + "/" + field("StopMeas") + "/" + field("StopEntryEdu");
+}
+
+std::vector<std::string> Spanners::spans() const {
+  std::vector<std::string> out;
+  for (const std::string& shape : records("SmartShape")) out.push_back(Span(shape));
+  return out;
 }
 
 TEST_F(Spanners, GoldenScoreWithEveryKind) {
@@ -372,14 +389,12 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
-                                             "3 1/1/0-1/1/2048",       // the crescendo
-                                             "2 1/1/2048-1/1/4096",    // the diminuendo
-                                             "1 1/1/1-1/1/2",          // the half to the first quarter
-                                             "0 2/1/6-1/1/3",          // from the lower staff's C
-                                             "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
+  EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
+                                               "3 1/1/0-1/1/2048",       // the crescendo
+                                               "2 1/1/2048-1/1/4096",    // the diminuendo
+                                               "1 1/1/1-1/1/2",          // the half to the first quarter
+                                               "0 2/1/6-1/1/3",          // from the lower staff's C
+                                               "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -396,16 +411,14 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
   EXPECT_TRUE(boxes->calls().empty());
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
-                                             "4 1/2/2048-1/2/4096",  // the 8vb, from there
-                                             "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
-                                             "2 1/2/2048-1/2/4096",  // the diminuendo, from there
-                                             "3 1/3/0-1/3/1024",     // measure 3's crescendo
-                                             "2 1/3/2048-1/3/4096",  // and diminuendo
-                                             "0 2/3/21-2/3/23",      // the slurs of the lower staff
-                                             "0 2/3/23-2/3/24"}));
+  EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
+                                               "4 1/2/2048-1/2/4096",  // the 8vb, from there
+                                               "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
+                                               "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+                                               "3 1/3/0-1/3/1024",     // measure 3's crescendo
+                                               "2 1/3/2048-1/3/4096",  // and diminuendo
+                                               "0 2/3/21-2/3/23",      // the slurs of the lower staff
+                                               "0 2/3/23-2/3/24"}));
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -416,20 +429,16 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
 // order. Every line keeps both ends, none comes back without length, and
 // the trip keeps them.
 TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
-  playingLayers = true;
   const std::string path = test::kImportData + "/other_programs/lines_of_one_number_on_two_staves.xml";
-  const Outcome o = load(path);
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"3 1/1/2048-1/2/2048",   // the upper crescendo, to beat 3
-                                             "2 1/2/2048-1/2/4096",   // the diminuendo, from there
-                                             "3 2/2/0-2/2/1024",      // the lower staff's first
-                                             "3 2/2/2048-2/3/2048",   // and its second, into measure 3
-                                             "2 1/3/0-1/3/2048",      // the upper diminuendo of voice 1
-                                             "3 1/3/2048-1/4/1024",   // voice 2's crescendo, to its stop
-                                             "2 1/4/0-1/4/2048"}));   // voice 1's diminuendo beside it
+  const std::vector<std::string> expected = {
+      "3 1/1/2048-1/2/2048",  // the upper crescendo, to beat 3
+      "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+      "3 2/2/0-2/2/1024",     // the lower staff's first
+      "3 2/2/2048-2/3/2048",  // and its second, into measure 3
+      "2 1/3/0-1/3/2048",     // the upper diminuendo of voice 1
+      "3 1/3/2048-1/4/1024",  // voice 2's crescendo, to its stop
+      "2 1/4/0-1/4/2048"};    // voice 1's diminuendo beside it
+  EXPECT_EQ(quietSpans(path), expected);
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -440,12 +449,7 @@ TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
 // keep their ends.
 TEST_F(Spanners, AWedgeStopPlacedBackOntoATripletMeetsTheNextStart) {
   const std::string path = test::kImportData + "/other_programs/wedge_stop_placed_back_onto_a_triplet.xml";
-  const Outcome o = load(path);
-  ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"3 1/1/0-1/1/682", "2 1/1/682-1/1/1024"}));
+  EXPECT_EQ(quietSpans(path), (std::vector<std::string>{"3 1/1/0-1/1/682", "2 1/1/682-1/1/1024"}));
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -464,11 +468,9 @@ TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
                      "the host, which holds no such mark without one",
                      "Skipped slur in part 1, measure 5: its start stands on a whole-measure rest alone on its "
                      "staff, which is no entry of the host"}));
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
-                                             "1 1/1/4-1/2/6",     // to the hidden rest
-                                             "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
+  EXPECT_EQ(spans(), (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
+                                               "1 1/1/4-1/2/6",     // to the hidden rest
+                                               "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
   const auto [written, lines] = lineTrip(path);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->selectNodes("//note[rest]/notations/slur").length(), 3);
@@ -587,9 +589,7 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
       log.clear();
       const Outcome o = loadText(OnePart(c.measures));
       ASSERT_FALSE(o.error) << o.error->description();
-      std::vector<std::string> spans;
-      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(spans(), c.spans);
       EXPECT_EQ(log, c.log);
     }
   }
@@ -626,9 +626,7 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
     log.clear();
     const Outcome o = loadText(OnePart(Measure(1, c.notes, true)));
     ASSERT_FALSE(o.error) << o.error->description();
-    std::vector<std::string> spans;
-    for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-    EXPECT_EQ(spans, c.spans);
+    EXPECT_EQ(spans(), c.spans);
     EXPECT_EQ(log, c.log);
   }
 }
@@ -684,9 +682,7 @@ TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
       log.clear();
       const Outcome o = loadText(OnePart(c.measures));
       ASSERT_FALSE(o.error) << o.error->description();
-      std::vector<std::string> spans;
-      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(spans(), c.spans);
       EXPECT_EQ(log, c.log);
     }
   }
@@ -699,12 +695,10 @@ TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
-                                             "25 2/1/5-1/1/3",     // from the lower staff's G2
-                                             "25 1/2/11-1/2/8",    // from voice 2's F4
-                                             "25 1/2/9-1/2/10"})); // voice 1's own
+  EXPECT_EQ(spans(), (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
+                                               "25 2/1/5-1/1/3",     // from the lower staff's G2
+                                               "25 1/2/11-1/2/8",    // from voice 2's F4
+                                               "25 1/2/9-1/2/10"})); // voice 1's own
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
