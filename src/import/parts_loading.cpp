@@ -156,7 +156,7 @@ class MeasureLoad {
   void OctaveShifts(const XmlEvents& events);
   void Direction(XmlEvent& event);
   std::int32_t Offset(const dom::Node& direction, bool log);
-  std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset);
+  std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
   void HeldKey(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
@@ -558,7 +558,8 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
     tag = "direction";
     instrument = FxSlotToInst(event.Slot(), 0);
     const std::int32_t offset = Offset(element, false);
-    const CountedIn counted(part_, OffsetDivisions(element, offset));
+    // The direction's other marks, read with the notes, log its offset.
+    const CountedIn counted(part_, OffsetDivisions(element, offset, false));
     for (const dom::Node& n : shifts)
       run_.Later->LoadShapeDataMeasure(run_, n, dom::Node(), part_, event.Staff(), event.Start(),
                                        Attribute(element, "placement"), offset);
@@ -569,16 +570,18 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
 // The divisions the offset of `direction` counts in: the part's; before
 // the part gives any (a direction written before the first measure's
 // `attributes`), the first the measure gives after it, or, where none
-// follows, none, with a log line: the direction stands where it is written.
-std::int32_t MeasureLoad::OffsetDivisions(const dom::Node& direction, std::int32_t offset) {
+// follows, none, with a log line when `log`: the direction stands where it
+// is written.
+std::int32_t MeasureLoad::OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log) {
   if (offset == 0 || part_.Divisions() > 0) return part_.Divisions();
   for (dom::Node n = direction.nextSibling(); n; n = n.nextSibling()) {
     if (!n.isElement("attributes")) continue;
     const std::optional<std::int32_t> divisions = rt::int32Of(childText(n, "divisions"));
     if (divisions && *divisions > 0) return *divisions;
   }
-  HoldMark(MarkAt(part_, {}), "the offset of the direction counts in no divisions (the part gives none before it "
-                              "or after it in the measure); the direction is placed where it is written");
+  if (log)
+    HoldMark(MarkAt(part_, {}), "the offset of the direction counts in no divisions (the part gives none before it "
+                                "or after it in the measure); the direction is placed where it is written");
   return part_.Divisions();
 }
 
@@ -600,7 +603,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
   const std::int32_t offset = Offset(element, true);
-  const CountedIn counted(part_, OffsetDivisions(element, offset));
+  const CountedIn counted(part_, OffsetDivisions(element, offset, true));
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 

@@ -425,8 +425,8 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
 // One line number on both staves at once, and in two voices of a staff,
 // as MuseScore writes it: the lines of each staff (and of each voice, where
 // the staff's lines overlap) pair by time, so a line of the other staff
-// neither closes a line still open nor sends the measure to the file's
-// order. Every line keeps both ends, none comes back without length, and
+// neither closes nor replaces a line still open (a wedge's or a slur's) nor
+// sends the measure to the file's order. Every line keeps both ends, none comes back without length, and
 // the trip keeps them.
 TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
   const std::string path = test::kImportData + "/other_programs/lines_of_one_number_on_two_staves.xml";
@@ -436,8 +436,10 @@ TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
       "3 2/2/0-2/2/1024",     // the lower staff's first
       "3 2/2/2048-2/3/2048",  // and its second, into measure 3
       "2 1/3/0-1/3/2048",     // the upper diminuendo of voice 1
+      "0 2/3/21-2/3/22",      // the lower staff's slur beside
       "3 1/3/2048-1/4/1024",  // voice 2's crescendo, to its stop
-      "2 1/4/0-1/4/2048"};    // voice 1's diminuendo beside it
+      "2 1/4/0-1/4/2048",     // voice 1's diminuendo beside it
+      "1 1/3/17-1/4/23"};     // the upper staff's slur, into measure 4
   EXPECT_EQ(quietSpans(path), expected);
   EXPECT_EQ(lineTrip(path).second, "");
 }
