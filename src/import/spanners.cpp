@@ -148,26 +148,41 @@ void TakeTogether(Run& run, const Halves& halves, bool open) {
   }
 }
 
-// The halves of one staff or voice in a time order that pairs them: each
-// line that starts and stops among them goes to `lines`; the stop of the
-// line open before, a start open at the end and continues outside a line
-// go to `rest`.
-void SplitLines(const Halves& sorted, Halves& rest, std::vector<Halves>& lines) {
-  Halves line;
-  for (LineHalf* h : sorted) {
-    if (h->Is == LineHalf::Start) {
-      line = {h};
-    } else if (line.empty()) {
-      rest.push_back(h);
-    } else {
-      line.push_back(h);
-      if (h->Is == LineHalf::Stop) {
-        lines.push_back(std::move(line));
-        line.clear();
+// The halves of one kind and number in a measure, sorted by how they are
+// taken where time order cannot pair them as a whole.
+struct Split {
+  // Of the staves and voices whose halves pair in time order: what comes
+  // before their first start (the stop of the line open before, continues
+  // of it), each line that starts and stops among them, and a start open
+  // at the end with what follows it.
+  Halves lead, tail;
+  std::vector<Halves> lines;
+  // The halves of staves and voices that do not pair in time order.
+  Halves unpaired;
+
+  void Add(const Halves& sorted) {
+    Halves line;
+    for (LineHalf* h : sorted) {
+      if (h->Is == LineHalf::Start) {
+        line = {h};
+      } else if (line.empty()) {
+        lead.push_back(h);
+      } else {
+        line.push_back(h);
+        if (h->Is == LineHalf::Stop) {
+          lines.push_back(std::move(line));
+          line.clear();
+        }
       }
     }
+    tail.insert(tail.end(), line.begin(), line.end());
   }
-  rest.insert(rest.end(), line.begin(), line.end());
+};
+
+// The halves in the file's order: they are held in it.
+Halves InHeldOrder(Halves halves) {
+  std::sort(halves.begin(), halves.end(), std::less<LineHalf*>());
+  return halves;
 }
 
 // `halves` in groups by `key`, in the order the file first names them.
@@ -189,29 +204,33 @@ void TakeByStaff(Run& run, const Halves& halves, bool open) {
   std::pair<std::int16_t, std::string> openOn{0, {}};
   if (open)
     if (const auto it = run.LineOpenedOn.find(halves.front()->Line); it != run.LineOpenedOn.end()) openOn = it->second;
-  Halves rest;
-  std::vector<Halves> lines;
+  Split split;
   for (const Halves& staff : GroupsBy(halves, [](const LineHalf* h) { return h->Staff; })) {
     const bool openHere = open && staff.front()->Staff == openOn.first;
     if (const auto sorted = InTimeOrder(staff, openHere)) {
-      SplitLines(*sorted, rest, lines);
+      split.Add(*sorted);
       continue;
     }
     for (const Halves& voice : GroupsBy(staff, [](const LineHalf* h) { return h->Voice; })) {
       if (const auto sorted = InTimeOrder(voice, openHere && voice.front()->Voice == openOn.second))
-        SplitLines(*sorted, rest, lines);
+        split.Add(*sorted);
       else
-        rest.insert(rest.end(), voice.begin(), voice.end());
+        split.unpaired.insert(split.unpaired.end(), voice.begin(), voice.end());
     }
   }
-  if (lines.empty()) {
-    TakeTogether(run, halves, open);
-    return;
+  if (split.unpaired.empty()) {
+    // The line open before ends (or goes on) first, then a line goes on
+    // into the next measure: the record holds one at a time.
+    TakeTogether(run, InHeldOrder(split.lead), open);
+    TakeTogether(run, InHeldOrder(split.tail), halves.front()->Open());
+  } else {
+    Halves rest = split.unpaired;
+    rest.insert(rest.end(), split.lead.begin(), split.lead.end());
+    rest.insert(rest.end(), split.tail.begin(), split.tail.end());
+    TakeTogether(run, InHeldOrder(std::move(rest)), open);
   }
-  // The rest in the file's order: the halves are held in it.
-  std::sort(rest.begin(), rest.end(), std::less<LineHalf*>());
-  TakeTogether(run, rest, open);
-  // The line open now (from before, or started by the rest) waits aside.
+  // The line open now (from before, or one going on into the next measure)
+  // waits aside while the lines within the measure are taken.
   LineHalf& first = *halves.front();
   std::function<void()> putBack;
   std::pair<std::int16_t, std::string> keptOn;
@@ -219,7 +238,7 @@ void TakeByStaff(Run& run, const Halves& halves, bool open) {
     putBack = first.SetAside();
     keptOn = run.LineOpenedOn[first.Line];
   }
-  for (const Halves& line : lines)
+  for (const Halves& line : split.lines)
     for (LineHalf* h : line) Take(run, h, false);
   if (putBack) {
     putBack();

@@ -71,11 +71,13 @@ void HoldLineHalf(Run& run, LineHalf half);
 // themselves, or, where the staff's do not, those of each of its voices
 // (the line open from before on its own staff and voice). A line that
 // starts and stops within its staff or voice is taken on its own, the line
-// still open set aside meanwhile; what is left (the stop of the line open
-// from before, a start still open at the measure's end, the halves no
-// staff or voice pairs) is taken in time order where that pairs it, else
-// in the file's order, where a stop closes the start open at or before its
-// time, or waits in its measure for a start at or before it written later:
+// still open set aside meanwhile; the stop of the line open from before is
+// taken first, and a start still open at the measure's end after it (the
+// record holds one line at a time). Where a staff's or voice's halves do
+// not pair, they and those two are taken in time order where that pairs
+// them, else in the file's order, where a stop closes the start open at or
+// before its time, or waits in its measure for a start at or before it
+// written later:
 // a writer that numbers a line by its first end written and frees the
 // number at its second may have two lines of one number open at once on
 // two staves (a slur from the lower staff to the upper one beside one on

@@ -437,7 +437,7 @@ TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
       "3 2/2/2048-2/3/2048",  // and its second, into measure 3
       "2 1/3/0-1/3/2048",     // the upper diminuendo of voice 1
       "0 2/3/21-2/3/22",      // the lower staff's slur beside
-      "3 1/3/2048-1/4/1024",  // voice 2's crescendo, to its stop
+      "3 1/3/1024-1/4/1024",  // voice 2's crescendo, to its stop
       "2 1/4/0-1/4/2048",     // voice 1's diminuendo beside it
       "1 1/3/17-1/4/23"};     // the upper staff's slur, into measure 4
   EXPECT_EQ(quietSpans(path), expected);

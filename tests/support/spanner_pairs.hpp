@@ -12,13 +12,14 @@
 // at its time; otherwise staff by staff (one number used on two staves at
 // once), each staff's halves in time order where that pairs them, else
 // each of its voices' (the line open from before on its own staff and
-// voice): a line that starts and stops there is one line, and what is left
-// (the stop of the line open from before, a start open at the measure's
-// end, halves no staff or voice pairs) pairs in time order where that
-// pairs it, else in the file's order, where a stop closes the open start of
-// its number at or before its time, or waits in its measure for a start at
-// or before it, which a writer may put in a later voice or staff (a slur
-// from the lower staff to the upper one is written stop first).
+// voice): a line that starts and stops there is one line, the stop of the
+// line open from before comes first and a start open at the measure's end
+// after it; halves of a staff or voice that do not pair go, with those
+// two, in time order where that pairs them, else in the file's order,
+// where a stop closes the open start of its number at or before its time,
+// or waits in its measure for a start at or before it, which a writer may
+// put in a later voice or staff (a slur from the lower staff to the upper
+// one is written stop first).
 //
 // `spannerPairsError` answers "" or the first complaint: within each part,
 // a numbered start whose number starts again before its stop, or that
@@ -203,23 +204,37 @@ inline std::optional<Halves> InTimeOrder(const Halves& halves, bool open) {
   return sorted;
 }
 
-// Halves in time order that pair: each line that starts and stops among
-// them to `lines`, the stop of a line open before and a start open at the
-// end to `rest`.
-inline void SplitLines(const Halves& sorted, Halves& rest, std::vector<Halves>& lines) {
-  Halves line;
-  for (const SpannerHalf* h : sorted) {
-    if (h->start) {
-      line = {h};
-    } else if (line.empty()) {
-      rest.push_back(h);
-    } else {
-      line.push_back(h);
-      lines.push_back(line);
-      line.clear();
+// Where time order cannot pair a measure's halves of one element and
+// number as a whole: of the staves and voices whose halves pair in time
+// order, what comes before their first start (the stop of the line open
+// before), each line that starts and stops among them, and a start open at
+// the end; and the halves of the staves and voices that do not pair.
+struct Split {
+  Halves lead, tail;
+  std::vector<Halves> lines;
+  Halves unpaired;
+
+  void Add(const Halves& sorted) {
+    Halves line;
+    for (const SpannerHalf* h : sorted) {
+      if (h->start) {
+        line = {h};
+      } else if (line.empty()) {
+        lead.push_back(h);
+      } else {
+        line.push_back(h);
+        lines.push_back(line);
+        line.clear();
+      }
     }
+    tail.insert(tail.end(), line.begin(), line.end());
   }
-  rest.insert(rest.end(), line.begin(), line.end());
+};
+
+inline Halves InFileOrder(Halves halves) {
+  std::sort(halves.begin(), halves.end(),
+            [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
+  return halves;
 }
 
 // `halves` in groups by `key`, in the order the file first names them.
@@ -295,33 +310,43 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
       }
       // Staff by staff, and voice by voice where a staff's halves do not
       // pair.
-      spanner_detail::Halves rest;
-      std::vector<spanner_detail::Halves> own;
+      spanner_detail::Split split;
       for (const auto& staff : spanner_detail::GroupsBy(group, [](const SpannerHalf* h) { return h->staff; })) {
         const bool openHere = p.open && p.open->staff == staff.front()->staff;
         if (const auto sorted = spanner_detail::InTimeOrder(staff, openHere)) {
-          spanner_detail::SplitLines(*sorted, rest, own);
+          split.Add(*sorted);
           continue;
         }
         for (const auto& voice : spanner_detail::GroupsBy(staff, [](const SpannerHalf* h) { return h->voice; })) {
           if (const auto sorted = spanner_detail::InTimeOrder(voice, openHere && p.open->voice == voice.front()->voice))
-            spanner_detail::SplitLines(*sorted, rest, own);
+            split.Add(*sorted);
           else
-            rest.insert(rest.end(), voice.begin(), voice.end());
+            split.unpaired.insert(split.unpaired.end(), voice.begin(), voice.end());
         }
       }
-      if (own.empty()) rest = group;
-      std::sort(rest.begin(), rest.end(),
-                [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
-      if (const auto sorted = spanner_detail::InTimeOrder(rest, p.open.has_value())) {
-        inTimeOrder(p, *sorted);
+      // With every staff and voice paired, the line open before ends first,
+      // then a line goes on into the next measure; else what is left pairs
+      // as a whole.
+      std::vector<spanner_detail::Halves> parts;
+      if (split.unpaired.empty()) {
+        parts = {spanner_detail::InFileOrder(split.lead), spanner_detail::InFileOrder(split.tail)};
       } else {
-        for (const SpannerHalf* h : rest) inFileOrder(p, *h);
-        // A stop waits only in its own measure.
-        if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
-        p.waiting.reset();
+        spanner_detail::Halves rest = split.unpaired;
+        rest.insert(rest.end(), split.lead.begin(), split.lead.end());
+        rest.insert(rest.end(), split.tail.begin(), split.tail.end());
+        parts = {spanner_detail::InFileOrder(rest)};
       }
-      for (const auto& line : own) lines.push_back({*line.front(), *line.back(), std::nullopt});
+      for (const spanner_detail::Halves& part : parts) {
+        if (const auto sorted = spanner_detail::InTimeOrder(part, p.open.has_value())) {
+          inTimeOrder(p, *sorted);
+        } else {
+          for (const SpannerHalf* h : part) inFileOrder(p, *h);
+          // A stop waits only in its own measure.
+          if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+          p.waiting.reset();
+        }
+      }
+      for (const auto& line : split.lines) lines.push_back({*line.front(), *line.back(), std::nullopt});
     }
     from = to;
   }
