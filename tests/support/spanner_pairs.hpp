@@ -4,7 +4,8 @@
 //
 // `SpannerHalves` gives the starts and stops of one part in document order,
 // each where it stands: its measure and its time (a direction at its place
-// in the note stream plus its `offset`, a note's marks at the note's start).
+// in the note stream plus its `offset`, counted before the part's first
+// divisions in those it gives first; a note's marks at the note's start).
 // `PairSpanners` pairs them by element and number (a half without a
 // `number` is number 1), one measure at a time, as the import does: in time
 // order (at one time a grace note's halves first, then a stop before a
