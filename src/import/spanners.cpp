@@ -12,6 +12,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
+#include "import/line_pairing.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
@@ -148,87 +149,20 @@ void TakeTogether(Run& run, const Halves& halves, bool open) {
   }
 }
 
-// The halves of one kind and number in a measure, sorted by how they are
-// taken where time order cannot pair them as a whole.
-struct Split {
-  // Of the staves and voices whose halves pair in time order: what comes
-  // before their first start (the stop of the line open before, continues
-  // of it), each line that starts and stops among them, and a start open
-  // at the end with what follows it.
-  Halves lead, tail;
-  std::vector<Halves> lines;
-  // The halves of staves and voices that do not pair in time order.
-  Halves unpaired;
-
-  void Add(const Halves& sorted) {
-    Halves line;
-    for (LineHalf* h : sorted) {
-      if (h->Is == LineHalf::Start) {
-        line = {h};
-      } else if (line.empty()) {
-        lead.push_back(h);
-      } else {
-        line.push_back(h);
-        if (h->Is == LineHalf::Stop) {
-          lines.push_back(std::move(line));
-          line.clear();
-        }
-      }
-    }
-    tail.insert(tail.end(), line.begin(), line.end());
-  }
-};
-
-// The halves in the file's order: they are held in it.
-Halves InHeldOrder(Halves halves) {
-  std::sort(halves.begin(), halves.end(), std::less<LineHalf*>());
-  return halves;
-}
-
-// `halves` in groups by `key`, in the order the file first names them.
-template <class Key>
-std::vector<Halves> GroupsBy(const Halves& halves, Key key) {
-  std::vector<Halves> groups;
-  std::map<decltype(key(halves.front())), std::size_t> at;
-  for (LineHalf* h : halves) {
-    const auto [it, added] = at.emplace(key(h), groups.size());
-    if (added) groups.emplace_back();
-    groups[it->second].push_back(h);
-  }
-  return groups;
-}
-
 // The halves of one kind and number that time order cannot pair as a
 // whole (see `PairLineHalves`).
 void TakeByStaff(Run& run, const Halves& halves, bool open) {
   std::pair<std::int16_t, std::string> openOn{0, {}};
   if (open)
     if (const auto it = run.LineOpenedOn.find(halves.front()->Line); it != run.LineOpenedOn.end()) openOn = it->second;
-  Split split;
-  for (const Halves& staff : GroupsBy(halves, [](const LineHalf* h) { return h->Staff; })) {
-    const bool openHere = open && staff.front()->Staff == openOn.first;
-    if (const auto sorted = InTimeOrder(staff, openHere)) {
-      split.Add(*sorted);
-      continue;
-    }
-    for (const Halves& voice : GroupsBy(staff, [](const LineHalf* h) { return h->Voice; })) {
-      if (const auto sorted = InTimeOrder(voice, openHere && voice.front()->Voice == openOn.second))
-        split.Add(*sorted);
-      else
-        split.unpaired.insert(split.unpaired.end(), voice.begin(), voice.end());
-    }
-  }
-  if (split.unpaired.empty()) {
-    // The line open before ends (or goes on) first, then a line goes on
-    // into the next measure: the record holds one at a time.
-    TakeTogether(run, InHeldOrder(split.lead), open);
-    TakeTogether(run, InHeldOrder(split.tail), halves.front()->Open());
-  } else {
-    Halves rest = split.unpaired;
-    rest.insert(rest.end(), split.lead.begin(), split.lead.end());
-    rest.insert(rest.end(), split.tail.begin(), split.tail.end());
-    TakeTogether(run, InHeldOrder(std::move(rest)), open);
-  }
+  const line_pairing::Split<LineHalf*> split = line_pairing::SplitApart(
+      halves, open, openOn.first, openOn.second, [](const LineHalf* h) { return h->Staff; },
+      [](const LineHalf* h) { return h->Voice; }, InTimeOrder,
+      [](const LineHalf* h) { return h->Is == LineHalf::Start; },
+      [](const LineHalf* h) { return h->Is == LineHalf::Stop; });
+  // The halves are held in the file's order.
+  for (const Halves& batch : line_pairing::Batches(split, std::less<LineHalf*>()))
+    TakeTogether(run, batch, halves.front()->Open());
   // The line open now (from before, or one going on into the next measure)
   // waits aside while the lines within the measure are taken.
   LineHalf& first = *halves.front();
@@ -256,7 +190,7 @@ void PairLineHalves(Run& run) {
   std::vector<LineHalf*> all;
   all.reserve(held.size());
   for (LineHalf& h : held) all.push_back(&h);
-  for (const Halves& halves : GroupsBy(all, [](const LineHalf* h) { return h->Line; })) {
+  for (const Halves& halves : line_pairing::GroupsBy(all, [](const LineHalf* h) { return h->Line; })) {
     const bool open = halves.front()->Open();
     if (const auto sorted = InTimeOrder(halves, open)) {
       for (LineHalf* h : *sorted) Take(run, h, false);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "import/line_pairing.hpp"
 
 namespace testing_support {
 
@@ -205,52 +206,6 @@ inline std::optional<Halves> InTimeOrder(const Halves& halves, bool open) {
   return sorted;
 }
 
-// Where time order cannot pair a measure's halves of one element and
-// number as a whole: of the staves and voices whose halves pair in time
-// order, what comes before their first start (the stop of the line open
-// before), each line that starts and stops among them, and a start open at
-// the end; and the halves of the staves and voices that do not pair.
-struct Split {
-  Halves lead, tail;
-  std::vector<Halves> lines;
-  Halves unpaired;
-
-  void Add(const Halves& sorted) {
-    Halves line;
-    for (const SpannerHalf* h : sorted) {
-      if (h->start) {
-        line = {h};
-      } else if (line.empty()) {
-        lead.push_back(h);
-      } else {
-        line.push_back(h);
-        lines.push_back(line);
-        line.clear();
-      }
-    }
-    tail.insert(tail.end(), line.begin(), line.end());
-  }
-};
-
-inline Halves InFileOrder(Halves halves) {
-  std::sort(halves.begin(), halves.end(),
-            [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
-  return halves;
-}
-
-// `halves` in groups by `key`, in the order the file first names them.
-template <class Key>
-std::vector<Halves> GroupsBy(const Halves& halves, Key key) {
-  std::vector<Halves> groups;
-  std::map<std::string, std::size_t> at;
-  for (const SpannerHalf* h : halves) {
-    const auto [it, added] = at.emplace(key(h), groups.size());
-    if (added) groups.emplace_back();
-    groups[it->second].push_back(h);
-  }
-  return groups;
-}
-
 }  // namespace spanner_detail
 
 // The halves of one part, in document order, paired (see above): complete
@@ -310,33 +265,15 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
         continue;
       }
       // Staff by staff, and voice by voice where a staff's halves do not
-      // pair.
-      spanner_detail::Split split;
-      for (const auto& staff : spanner_detail::GroupsBy(group, [](const SpannerHalf* h) { return h->staff; })) {
-        const bool openHere = p.open && p.open->staff == staff.front()->staff;
-        if (const auto sorted = spanner_detail::InTimeOrder(staff, openHere)) {
-          split.Add(*sorted);
-          continue;
-        }
-        for (const auto& voice : spanner_detail::GroupsBy(staff, [](const SpannerHalf* h) { return h->voice; })) {
-          if (const auto sorted = spanner_detail::InTimeOrder(voice, openHere && p.open->voice == voice.front()->voice))
-            split.Add(*sorted);
-          else
-            split.unpaired.insert(split.unpaired.end(), voice.begin(), voice.end());
-        }
-      }
-      // With every staff and voice paired, the line open before ends first,
-      // then a line goes on into the next measure; else what is left pairs
-      // as a whole.
-      std::vector<spanner_detail::Halves> parts;
-      if (split.unpaired.empty()) {
-        parts = {spanner_detail::InFileOrder(split.lead), spanner_detail::InFileOrder(split.tail)};
-      } else {
-        spanner_detail::Halves rest = split.unpaired;
-        rest.insert(rest.end(), split.lead.begin(), split.lead.end());
-        rest.insert(rest.end(), split.tail.begin(), split.tail.end());
-        parts = {spanner_detail::InFileOrder(rest)};
-      }
+      // pair, as the import does.
+      namespace pairing = trelmont::importing::line_pairing;
+      const pairing::Split<const SpannerHalf*> split = pairing::SplitApart(
+          group, p.open.has_value(), p.open ? p.open->staff : std::string(), p.open ? p.open->voice : std::string(),
+          [](const SpannerHalf* h) { return h->staff; }, [](const SpannerHalf* h) { return h->voice; },
+          spanner_detail::InTimeOrder, [](const SpannerHalf* h) { return h->start; },
+          [](const SpannerHalf* h) { return !h->start; });
+      const auto parts = pairing::Batches(
+          split, [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
       for (const spanner_detail::Halves& part : parts) {
         if (const auto sorted = spanner_detail::InTimeOrder(part, p.open.has_value())) {
           inTimeOrder(p, *sorted);
