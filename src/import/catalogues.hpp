@@ -121,7 +121,9 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 // ---- Positions and expressions (expressions.cpp) ----
 // The time of a measure-attached `element` from its place `position` in the
 // note stream (EDU from the measure's start): its offset `duration` (in the
-// part's divisions) in EDU, which the caller adds to `position`. Its
+// part's divisions) in EDU, which the caller adds to `position`; counted
+// from the place in divisions whose time `position` is, so that the item
+// stands where a note written at its place plus the offset stands. Its
 // default-x and relative-x are layout, never time. An offset before the
 // measure's start holds the item at the start (logged); one past what a
 // position holds is held: the item stands where it is written (logged,

@@ -91,23 +91,28 @@ void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::strin
 
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
   return Guard("FromXml XPosition error ", Code(0x8004054B), [&]() -> std::int32_t {
-    if (!element || duration == 0 || part.Divisions() <= 0) return 0;
-    // An offset whose EDU pass 32 bits on the way (GetActualDuration's
-    // overflow, which it logs as a failure) is an answer here, not asked.
-    const std::int64_t scaled = std::int64_t{duration} * 1024;
-    if (scaled >= std::numeric_limits<std::int32_t>::min() && scaled <= std::numeric_limits<std::int32_t>::max()) {
-      try {
-        const std::int64_t offset = GetActualDuration(duration, part.Divisions(), dom::Node());
-        if (offset + position >= 0) return rt::checked32(offset + position) - position;
-        HoldMark(loading::MarkAt(part, {}),
-                 "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
-        return -position;
-      } catch (const rt::Error& e) {
-        if (!IsDurationOverflow(e)) throw;
-      }
+    const std::int32_t divisions = part.Divisions();
+    if (!element || duration == 0 || divisions <= 0) return 0;
+    // The item stands where a note written at its place plus the offset
+    // stands: the offset counts from the place in divisions (the first whose
+    // time is `position`, as the measure's events are timed), not from the
+    // EDU its place was cut to, so that a stop placed back onto a note of a
+    // triplet meets the start written before that note at one time.
+    const std::int64_t place =
+        position > 0 ? (std::int64_t{position} * divisions + 1023) / 1024 : std::int64_t{0};
+    const std::int64_t at = place + duration;
+    // An offset whose EDU pass 32 bits on the way is held: the item stands
+    // where it is written.
+    if (at * 1024 < std::numeric_limits<std::int32_t>::min() || at * 1024 > std::numeric_limits<std::int32_t>::max()) {
+      HoldWithoutOffset(part, element, "offset", "where it is written");
+      return 0;
     }
-    HoldWithoutOffset(part, element, "offset", "where it is written");
-    return 0;
+    if (at < 0) {
+      HoldMark(loading::MarkAt(part, {}),
+               "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
+      return -position;
+    }
+    return GetActualDuration(static_cast<std::int32_t>(at), divisions, dom::Node()) - position;
   });
 }
 

@@ -297,7 +297,10 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
   half.Line = r;
   half.Is = continues ? LineHalf::Continue : opens ? LineHalf::Start : LineHalf::Stop;
   half.Time = Placed();
+  half.Staff = instrument_;
+  half.Voice = SpannerVoice(element_);
   half.Open = [r] { return r->StartMeas > 0; };
+  half.SetAside = [r] { return SetRecordAside(*r); };
   half.Take = [&run = run_, &part = part_, element = element_, staff = staff_, position = position_,
                placement = placement_, offset = offset_, tag, type, r, at = half.Time, words, wordsText](bool lone) {
     Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {

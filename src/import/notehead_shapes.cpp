@@ -176,6 +176,7 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     }
     h.measure = part.Measure();
     h.measureNumber = part.MeasureNumber();
+    h.voice = SpannerVoice(element);
     h.entnum = entry.Entnum();
     h.elldur = entry.Elldur();
     h.note = note;

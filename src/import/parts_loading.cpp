@@ -37,6 +37,20 @@ using namespace loading;
 
 namespace {
 
+// The part's divisions set to those a direction's offset counts in while
+// the direction is loaded, and set back after it.
+class CountedIn {
+ public:
+  CountedIn(XmlPart& part, std::int32_t divisions) : part_(part), kept_(part.Divisions()) { part.Divisions(divisions); }
+  ~CountedIn() { part_.Divisions(kept_); }
+  CountedIn(const CountedIn&) = delete;
+  CountedIn& operator=(const CountedIn&) = delete;
+
+ private:
+  XmlPart& part_;
+  std::int32_t kept_;
+};
+
 // The host's playback tempo is a whole number: a tempo with a fraction
 // plays at the nearest one, which the log says once for the sound. (A tempo
 // past 16 bits is clamped, and logged, where the expression is made.)
@@ -142,6 +156,7 @@ class MeasureLoad {
   void OctaveShifts(const XmlEvents& events);
   void Direction(XmlEvent& event);
   std::int32_t Offset(const dom::Node& direction, bool log);
+  std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
   void HeldKey(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
@@ -544,11 +559,32 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
     if (shifts.empty()) continue;
     tag = "direction";
     instrument = FxSlotToInst(event.Slot(), 0);
+    const std::int32_t offset = Offset(element, false);
+    // The direction's other marks, read with the notes, log its offset.
+    const CountedIn counted(part_, OffsetDivisions(element, offset, false));
     for (const dom::Node& n : shifts)
       run_.Later->LoadShapeDataMeasure(run_, n, dom::Node(), part_, event.Staff(), event.Start(),
-                                       Attribute(element, "placement"), Offset(element, false));
+                                       Attribute(element, "placement"), offset);
   }
   part_.Divisions(divisions);
+}
+
+// The divisions the offset of `direction` counts in: the part's; before
+// the part gives any (a direction written before the first measure's
+// `attributes`), the first the measure gives after it, or, where none
+// follows, none, with a log line when `log`: the direction stands where it
+// is written.
+std::int32_t MeasureLoad::OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log) {
+  if (offset == 0 || part_.Divisions() > 0) return part_.Divisions();
+  for (dom::Node n = direction.nextSibling(); n; n = n.nextSibling()) {
+    if (!n.isElement("attributes")) continue;
+    const std::optional<std::int32_t> divisions = rt::int32Of(childText(n, "divisions"));
+    if (divisions && *divisions > 0) return *divisions;
+  }
+  if (log)
+    HoldMark(MarkAt(part_, {}), "the offset of the direction counts in no divisions (the part gives none before it "
+                                "or after it in the measure); the direction is placed where it is written");
+  return part_.Divisions();
 }
 
 // The direction's `offset` in divisions, 0 for none or for one past what
@@ -569,6 +605,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const std::string placement = Attribute(element, "placement");
   const dom::Node sound = childElement(element, "sound");
   const std::int32_t offset = Offset(element, true);
+  const CountedIn counted(part_, OffsetDivisions(element, offset, true));
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -233,6 +234,9 @@ struct Run {
   // The halves of lines read in the measure being loaded, waiting to be
   // taken in time order (`PairLineHalves`).
   std::vector<LineHalf> LineHalves;
+  // The staff and voice of the start each pending record took last (by
+  // record), where a line open from an earlier measure pairs on.
+  std::map<const void*, std::pair<std::int16_t, std::string>> LineOpenedOn;
   // The loaders of the other concerns that the part loading hands over to.
   std::unique_ptr<Handoffs> Later = std::make_unique<Handoffs>();
 

@@ -221,6 +221,7 @@ std::optional<SlurHalf> ReadHalf(Run& run, const dom::Node& element, XmlPart& pa
   }
   h.measure = part.Measure();
   h.measureNumber = part.MeasureNumber();
+  h.voice = SpannerVoice(element);
   h.placement = Attribute(element, "placement");
   h.orientation = Attribute(element, "orientation");
   const std::string lineType = Attribute(element, "line-type");
@@ -229,7 +230,7 @@ std::optional<SlurHalf> ReadHalf(Run& run, const dom::Node& element, XmlPart& pa
 }
 
 void HoldSlurHalf(Run& run, XmlPart& part, SlurHalf h) {
-  const EntryShapeData& r = *PendingRecord(run.PendingSlurs, h.number);
+  EntryShapeData& r = *PendingRecord(run.PendingSlurs, h.number);
   HoldEntryHalf(run, r, h, [&r] { return Open(r); },
                 [&run, &part, h](bool lone) { TakeSlurHalf(run, part, h, lone); });
 }

@@ -113,13 +113,31 @@ struct LineHalf {
   // At one place the halves on grace notes come first, in entry order: a
   // slur from a grace note to its main note starts before it stops.
   std::int32_t Grace = kNotGrace;
+  // The staff (instrument) it stands on and the voice its note or direction
+  // names ("" none): where the halves of one kind and number do not pair in
+  // time order as a whole, those of each staff, or of each voice of a staff,
+  // pair among themselves.
+  std::int16_t Staff = 0;
+  std::string Voice;
   // The record holds an open start (from an earlier measure, when asked).
   std::function<bool()> Open;
   // Takes the half into the record: a start opens it (a start open there is
   // replaced), a stop closes the start open there, a continue marks it; a
   // `lone` stop closes nothing and is left out with a log line.
   std::function<void(bool lone)> Take;
+  // Sets the line open in the record aside, the record free, while lines of
+  // its number that start and stop in the measure on another staff or voice
+  // are taken; answers what puts it back.
+  std::function<std::function<void()>()> SetAside;
 };
+
+// `SetAside` of a pending record `r`.
+template <class Record>
+std::function<void()> SetRecordAside(Record& r) {
+  Record kept = r;
+  r = Record{};
+  return [&r, kept] { r = kept; };
+}
 
 template <class T>
 using PendingTable = std::array<T, kPendingNumbers>;

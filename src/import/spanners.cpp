@@ -12,6 +12,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
+#include "import/line_pairing.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
 #include "model/xml_part.hpp"
@@ -46,6 +47,7 @@ void BeginPartSpanners(Run& run, std::int16_t staves) {
   for (auto* table : {&run.PendingWedges, &run.PendingDashes, &run.PendingBrackets, &run.PendingOctaveShifts})
     for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
   run.LineHalves.clear();
+  run.LineOpenedOn.clear();
 }
 
 void EndPartSpanners(Run& run) {
@@ -56,20 +58,33 @@ void EndPartSpanners(Run& run) {
     for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
   for (MeasureShapeData& r : run.PendingTrills) ClearMeasureShapeData(r);
   run.LineHalves.clear();
+  run.LineOpenedOn.clear();
 }
 
 void HoldLineHalf(Run& run, LineHalf half) { run.LineHalves.push_back(std::move(half)); }
 
+std::string SpannerVoice(const dom::Node& element) {
+  for (dom::Node n = element.parentNode(); n; n = n.parentNode()) {
+    if (n.nodeType() != dom::NodeType::Element) break;
+    const std::string name = n.nodeName();
+    if (name != "note" && name != "direction") continue;
+    const dom::Node voice = loading::childElement(n, "voice");
+    return voice ? rt::trim(voice.text(), rt::kWhiteSpace) : std::string();
+  }
+  return {};
+}
+
 namespace {
 
-// The halves of one kind and number in time order, when that order pairs
-// them all (see `PairLineHalves`), else none.
-std::optional<std::vector<LineHalf*>> InTimeOrder(const std::vector<LineHalf*>& halves) {
-  std::vector<LineHalf*> sorted = halves;
+using Halves = std::vector<LineHalf*>;
+
+// The halves in time order, when that order pairs them all from a record
+// that holds an open start or not (`open`), else none.
+std::optional<Halves> InTimeOrder(const Halves& halves, bool open) {
+  Halves sorted = halves;
   std::stable_sort(sorted.begin(), sorted.end(), [](const LineHalf* a, const LineHalf* b) {
     return std::tie(a->Time, a->Grace, a->Is) < std::tie(b->Time, b->Grace, b->Is);
   });
-  bool open = halves.front()->Open();
   for (const LineHalf* h : sorted) {
     if (h->Is == LineHalf::Continue) continue;
     if ((h->Is == LineHalf::Start) == open) return std::nullopt;
@@ -78,36 +93,91 @@ std::optional<std::vector<LineHalf*>> InTimeOrder(const std::vector<LineHalf*>& 
   return sorted;
 }
 
-// The halves of one kind and number taken in the file's order.
-void TakeInFileOrder(const std::vector<LineHalf*>& halves) {
+// One half to take, and whether it is a stop that closes nothing.
+struct Step {
+  LineHalf* half;
+  bool lone;
+};
+
+// The halves taken in the file's order, from a record that holds an open
+// start or not (`openBefore`).
+std::vector<Step> InFileOrder(const Halves& halves, bool openBefore) {
+  std::vector<Step> steps;
   // The start open here (none before the first start of the measure, whose
   // open start, if any, came earlier), and a stop that closed none.
   const LineHalf* open = nullptr;
-  bool openBefore = halves.front()->Open();
   LineHalf* waiting = nullptr;
   auto closes = [](const LineHalf* start, const LineHalf* stop) { return !start || start->Time <= stop->Time; };
   for (LineHalf* h : halves) {
     if (h->Is == LineHalf::Continue) {
-      h->Take(false);
+      steps.push_back({h, false});
     } else if (h->Is == LineHalf::Start) {
-      h->Take(false);
+      steps.push_back({h, false});
       open = h;
       openBefore = false;
       if (waiting && closes(h, waiting)) {
-        waiting->Take(false);
+        steps.push_back({waiting, false});
         waiting = nullptr;
         open = nullptr;
       }
     } else if ((open || openBefore) && closes(open, h)) {
-      h->Take(false);
+      steps.push_back({h, false});
       open = nullptr;
       openBefore = false;
     } else {
-      if (waiting) waiting->Take(true);
+      if (waiting) steps.push_back({waiting, true});
       waiting = h;
     }
   }
-  if (waiting) waiting->Take(true);
+  if (waiting) steps.push_back({waiting, true});
+  return steps;
+}
+
+// Takes `h` into its record, noting where a start opens the line.
+void Take(Run& run, LineHalf* h, bool lone) {
+  if (h->Is == LineHalf::Start) run.LineOpenedOn[h->Line] = {h->Staff, h->Voice};
+  h->Take(lone);
+}
+
+// `halves` taken as a whole: in time order where that pairs them all from
+// `open`, else in the file's order.
+void TakeTogether(Run& run, const Halves& halves, bool open) {
+  if (const auto sorted = InTimeOrder(halves, open)) {
+    for (LineHalf* h : *sorted) Take(run, h, false);
+  } else {
+    for (const Step& step : InFileOrder(halves, open)) Take(run, step.half, step.lone);
+  }
+}
+
+// The halves of one kind and number that time order cannot pair as a
+// whole (see `PairLineHalves`).
+void TakeByStaff(Run& run, const Halves& halves, bool open) {
+  std::pair<std::int16_t, std::string> openOn{0, {}};
+  if (open)
+    if (const auto it = run.LineOpenedOn.find(halves.front()->Line); it != run.LineOpenedOn.end()) openOn = it->second;
+  const line_pairing::Split<LineHalf*> split = line_pairing::SplitApart(
+      halves, open, openOn.first, openOn.second, [](const LineHalf* h) { return h->Staff; },
+      [](const LineHalf* h) { return h->Voice; }, InTimeOrder,
+      [](const LineHalf* h) { return h->Is == LineHalf::Start; },
+      [](const LineHalf* h) { return h->Is == LineHalf::Stop; });
+  // The halves are held in the file's order.
+  for (const Halves& batch : line_pairing::Batches(split, std::less<LineHalf*>()))
+    TakeTogether(run, batch, halves.front()->Open());
+  // The line open now (from before, or one going on into the next measure)
+  // waits aside while the lines within the measure are taken.
+  LineHalf& first = *halves.front();
+  std::function<void()> putBack;
+  std::pair<std::int16_t, std::string> keptOn;
+  if (first.Open()) {
+    putBack = first.SetAside();
+    keptOn = run.LineOpenedOn[first.Line];
+  }
+  for (const Halves& line : split.lines)
+    for (LineHalf* h : line) Take(run, h, false);
+  if (putBack) {
+    putBack();
+    run.LineOpenedOn[first.Line] = keptOn;
+  }
 }
 
 }  // namespace
@@ -117,18 +187,15 @@ void PairLineHalves(Run& run) {
   held.swap(run.LineHalves);
   // The halves of each kind and number, in the file's order; the kinds and
   // numbers in the order the file first names them.
-  std::vector<std::vector<LineHalf*>> lines;
-  std::map<const void*, std::size_t> lineOf;
-  for (LineHalf& h : held) {
-    const auto [at, added] = lineOf.emplace(h.Line, lines.size());
-    if (added) lines.emplace_back();
-    lines[at->second].push_back(&h);
-  }
-  for (const std::vector<LineHalf*>& halves : lines) {
-    if (const auto sorted = InTimeOrder(halves)) {
-      for (LineHalf* h : *sorted) h->Take(false);
+  std::vector<LineHalf*> all;
+  all.reserve(held.size());
+  for (LineHalf& h : held) all.push_back(&h);
+  for (const Halves& halves : line_pairing::GroupsBy(all, [](const LineHalf* h) { return h->Line; })) {
+    const bool open = halves.front()->Open();
+    if (const auto sorted = InTimeOrder(halves, open)) {
+      for (LineHalf* h : *sorted) Take(run, h, false);
     } else {
-      TakeInFileOrder(halves);
+      TakeByStaff(run, halves, open);
     }
   }
 }

@@ -66,12 +66,22 @@ void HoldLineHalf(Run& run, LineHalf half);
 // a stop after the note it ends on, in that note's voice, and the next
 // start of its number on a hidden rest of a later voice, earlier in time;
 // or write two lines of one number that follow one another both stops
-// first. Otherwise in the file's order, where a stop closes the start open
-// at or before its time, or waits in its measure for a start at or before
-// it written later: a writer that numbers a line by its first end written
-// and frees the number at its second may have two lines of one number open
-// at once on two staves (a slur from the lower staff to the upper one
-// beside one on the upper staff), which only the file's order tells apart.
+// first. Otherwise staff by staff: a writer may use one number on two
+// staves at once, so the halves of each staff pair in time order among
+// themselves, or, where the staff's do not, those of each of its voices
+// (the line open from before on its own staff and voice). A line that
+// starts and stops within its staff or voice is taken on its own, the line
+// still open set aside meanwhile; the stop of the line open from before is
+// taken first, and a start still open at the measure's end after it (the
+// record holds one line at a time). Where a staff's or voice's halves do
+// not pair, they and those two are taken in time order where that pairs
+// them, else in the file's order, where a stop closes the start open at or
+// before its time, or waits in its measure for a start at or before it
+// written later:
+// a writer that numbers a line by its first end written and frees the
+// number at its second may have two lines of one number open at once on
+// two staves (a slur from the lower staff to the upper one beside one on
+// the upper staff), which only the file's order tells apart.
 void PairLineHalves(Run& run);
 // A half of a line on an entry (a slur's, a note-attached shape's) as read.
 struct EntryHalf {
@@ -83,6 +93,7 @@ struct EntryHalf {
   std::int32_t elldur = 0;
   std::int32_t grace = LineHalf::kNotGrace;  // its entry's number on a grace note
   std::string measureNumber;
+  std::string voice;  // the voice its note names, "" none
 };
 // The start or stop fields of `r`, a slur's or note-attached shape's
 // record, from `h`.
@@ -105,10 +116,19 @@ void PlaceStop(Record& r, const EntryHalf& h) {
 // Holds `h` for record `r`: `open` tells whether `r` holds an open start,
 // `take` takes the half into it (see `LineHalf`).
 template <class Record>
-void HoldEntryHalf(Run& run, const Record& r, const EntryHalf& h, std::function<bool()> open,
+void HoldEntryHalf(Run& run, Record& r, const EntryHalf& h, std::function<bool()> open,
                    std::function<void(bool lone)> take) {
-  HoldLineHalf(run, {&r, h.start ? LineHalf::Start : LineHalf::Stop, h.elldur, h.grace, std::move(open),
-                     std::move(take)});
+  LineHalf half;
+  half.Line = &r;
+  half.Is = h.start ? LineHalf::Start : LineHalf::Stop;
+  half.Time = h.elldur;
+  half.Grace = h.grace;
+  half.Staff = h.instrument;
+  half.Voice = h.voice;
+  half.Open = std::move(open);
+  half.Take = std::move(take);
+  half.SetAside = [&r] { return SetRecordAside(r); };
+  HoldLineHalf(run, std::move(half));
 }
 
 // At the end of a part, before `EndPartSpanners`: a wedge, dashes line or
@@ -159,6 +179,10 @@ std::int16_t CustomLineNumber(Run& run, const std::string& name);
 // element), when the text is no number.
 std::optional<std::int16_t> SpannerNumber(const dom::Node& element, const XmlPart& part,
                                           const std::string& named = {});
+
+// The voice that the note or direction holding spanner `element` names,
+// "" when it names none.
+std::string SpannerVoice(const dom::Node& element);
 
 // A `continue` of any spanner kind leaves the spanner open: it is neither a
 // start nor a stop, and the real stop still ends it.

@@ -474,6 +474,40 @@ TEST_F(Marks, ANudgeIsLayoutNeverTime) {
                                           "start stands at the start"});
 }
 
+// An offset on a direction written before the part's divisions (before the
+// first measure's attributes) counts in the divisions that follow: the
+// words stand a quarter on and the crescendo stops on beat 4, and the trip
+// keeps both. Where no divisions follow in the measure, the direction
+// stands where it is written, and the log says so.
+TEST_F(Marks, OffsetsBeforeTheFirstDivisionsCountInTheDivisionsThatFollow) {
+  const std::string source = fileText(test::kImportData + "/other_programs/offsets_before_the_first_divisions.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(lines("ScoreExpression"),
+            (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Posadd=1024 Lineadd=36 Flag=4097"}));
+  const std::vector<std::string> shapes = lines("SmartShape");
+  ASSERT_FALSE(shapes.empty());
+  EXPECT_NE(shapes[0].find(" StopMeas=1 StopEntryEdu=3072 "), std::string::npos) << shapes[0];
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  dom::Document expected = dom::Document::create();
+  ASSERT_TRUE(expected.loadXML(source));
+  EXPECT_EQ(testing_support::CompareDirections(expected.documentElement(), written->documentElement()), "");
+
+  const std::string words =
+      "<direction><direction-type><words>w</words></direction-type><offset>1</offset></direction>";
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  loadOk(test::Partwise("", test::ScorePart("P1"),
+                        "<part id=\"P1\"><measure number=\"1\">" + words + "</measure><measure number=\"2\">" +
+                            kAttributes + Whole() + "</measure></part>\n"));
+  EXPECT_EQ(lines("ScoreExpression"),
+            (std::vector<std::string>{"ScoreExpression 1 0 Dynumber=1 Lineadd=-180 Flag=4097"}));
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the offset of the direction counts in no divisions (the "
+                                          "part gives none before it or after it in the measure); the direction is "
+                                          "placed where it is written"});
+}
+
 // A direction in a measure longer than the record places marks in (a
 // cadenza of nine whole notes: 36,864 EDU) is held at the last place it
 // holds, 32,767 EDU, and the log says so; one before that place keeps its

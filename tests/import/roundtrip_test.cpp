@@ -250,6 +250,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "\"dashes\"): it comes back as dashes, with its words",
           "^part 1 measure 5 staff 1: (bracket (start at 0|stop at 4) missing|dashes (start at 0|stop at 4) "
           "extra)$"}}}},
+      {"import/other_programs/wedge_stop_placed_back_onto_a_triplet.xml",
+       {{"directions",
+         {"a wedge stop written after a triplet's third eighth with an offset back onto it comes back before that "
+          "eighth, the note it stands at, without an offset",
+          "^part 1 measure 1 staff 1: wedge stop at 2/3 before the entry at 1, got before the entry at 2/3$"}}}},
       {"import/spanners.xml",
        {{"lines",
          {"slur 3 starts twice before its stop: the first start is left out, with a warning and a log line",

@@ -98,6 +98,17 @@ class Spanners : public test::ImportTest {
     std::string lines = testing_support::CompareLines(expected.documentElement(), written->documentElement());
     return {std::move(written), std::move(lines)};
   }
+  // The smart shapes written, each as its type and its two ends (`Span`).
+  std::vector<std::string> spans() const;
+  // The smart shapes of the file at `path`, imported with layers that play
+  // (checked: no error, no log line).
+  std::vector<std::string> quietSpans(const std::string& path) {
+    playingLayers = true;
+    const Outcome o = load(path);
+    EXPECT_FALSE(o.error) << o.error->description();
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    return spans();
+  }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
   // The document file's lines of the smart shapes and their marks.
@@ -150,6 +161,12 @@ std::string Span(const std::string& shape) {
   };
   return field("ShapeType") + " " + field("StartInst") + "/" + field("StartMeas") + "/" + field("StartEntryEdu") +
          "-" + field("StopInst") + "/" + field("StopMeas") + "/" + field("StopEntryEdu");
+}
+
+std::vector<std::string> Spanners::spans() const {
+  std::vector<std::string> out;
+  for (const std::string& shape : records("SmartShape")) out.push_back(Span(shape));
+  return out;
 }
 
 TEST_F(Spanners, GoldenScoreWithEveryKind) {
@@ -375,14 +392,12 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
-                                             "3 1/1/0-1/1/2048",       // the crescendo
-                                             "2 1/1/2048-1/1/4096",    // the diminuendo
-                                             "1 1/1/1-1/1/2",          // the half to the first quarter
-                                             "0 2/1/6-1/1/3",          // from the lower staff's C
-                                             "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
+  EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
+                                               "3 1/1/0-1/1/2048",       // the crescendo
+                                               "2 1/1/2048-1/1/4096",    // the diminuendo
+                                               "1 1/1/1-1/1/2",          // the half to the first quarter
+                                               "0 2/1/6-1/1/3",          // from the lower staff's C
+                                               "29 1/1/2048-1/1/4096"}));  // "rit." and its dashes
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -399,16 +414,47 @@ TEST_F(Spanners, LinesOfOneNumberFollowOneAnotherInTimeOrder) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
   EXPECT_TRUE(boxes->calls().empty());
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
-                                             "4 1/2/2048-1/2/4096",  // the 8vb, from there
-                                             "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
-                                             "2 1/2/2048-1/2/4096",  // the diminuendo, from there
-                                             "3 1/3/0-1/3/1024",     // measure 3's crescendo
-                                             "2 1/3/2048-1/3/4096",  // and diminuendo
-                                             "0 2/3/21-2/3/23",      // the slurs of the lower staff
-                                             "0 2/3/23-2/3/24"}));
+  EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/0-1/2/2048",     // the 8va, to beat 3
+                                               "4 1/2/2048-1/2/4096",  // the 8vb, from there
+                                               "3 1/1/2048-1/2/2048",  // the crescendo, to beat 3
+                                               "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+                                               "3 1/3/0-1/3/1024",     // measure 3's crescendo
+                                               "2 1/3/2048-1/3/4096",  // and diminuendo
+                                               "0 2/3/21-2/3/23",      // the slurs of the lower staff
+                                               "0 2/3/23-2/3/24"}));
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
+// One line number on both staves at once, and in two voices of a staff,
+// as MuseScore writes it: the lines of each staff (and of each voice, where
+// the staff's lines overlap) pair by time, so a line of the other staff
+// neither closes nor replaces a line still open (a wedge's or a slur's) nor
+// sends the measure to the file's order. Every line keeps both ends, none comes back without length, and
+// the trip keeps them.
+TEST_F(Spanners, LinesOfOneNumberOnTwoStavesPairByStaff) {
+  const std::string path = test::kImportData + "/other_programs/lines_of_one_number_on_two_staves.xml";
+  const std::vector<std::string> expected = {
+      "3 1/1/2048-1/2/2048",  // the upper crescendo, to beat 3
+      "2 1/2/2048-1/2/4096",  // the diminuendo, from there
+      "3 2/2/0-2/2/1024",     // the lower staff's first
+      "3 2/2/2048-2/3/2048",  // and its second, into measure 3
+      "2 1/3/0-1/3/2048",     // the upper diminuendo of voice 1
+      "0 2/3/21-2/3/22",      // the lower staff's slur beside
+      "3 1/3/1024-1/4/1024",  // voice 2's crescendo, to its stop
+      "2 1/4/0-1/4/2048",     // voice 1's diminuendo beside it
+      "1 1/3/17-1/4/23"};     // the upper staff's slur, into measure 4
+  EXPECT_EQ(quietSpans(path), expected);
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
+// A wedge stop written after a triplet's third eighth with an offset back
+// onto it meets the next wedge's start, written before that eighth, at one
+// time: the offset counts from the place in divisions as the notes are
+// timed, so the stop does not land an EDU past the start and both wedges
+// keep their ends.
+TEST_F(Spanners, AWedgeStopPlacedBackOntoATripletMeetsTheNextStart) {
+  const std::string path = test::kImportData + "/other_programs/wedge_stop_placed_back_onto_a_triplet.xml";
+  EXPECT_EQ(quietSpans(path), (std::vector<std::string>{"3 1/1/0-1/1/682", "2 1/1/682-1/1/1024"}));
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -427,11 +473,9 @@ TEST_F(Spanners, SlursOnRestsComeBackOnTheirRests) {
                      "the host, which holds no such mark without one",
                      "Skipped slur in part 1, measure 5: its start stands on a whole-measure rest alone on its "
                      "staff, which is no entry of the host"}));
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
-                                             "1 1/1/4-1/2/6",     // to the hidden rest
-                                             "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
+  EXPECT_EQ(spans(), (std::vector<std::string>{"1 1/1/1-1/1/3",     // from the opening rest
+                                               "1 1/1/4-1/2/6",     // to the hidden rest
+                                               "1 1/3/10-1/3/9"})); // from voice 2's hidden rest
   const auto [written, lines] = lineTrip(path);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->selectNodes("//note[rest]/notations/slur").length(), 3);
@@ -550,9 +594,7 @@ TEST_F(Spanners, MeasureShapeStopsCloseTheStartTheirTimeCloses) {
       log.clear();
       const Outcome o = loadText(OnePart(c.measures));
       ASSERT_FALSE(o.error) << o.error->description();
-      std::vector<std::string> spans;
-      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(spans(), c.spans);
       EXPECT_EQ(log, c.log);
     }
   }
@@ -589,9 +631,7 @@ TEST_F(Spanners, SlurStopsCloseTheStartTheirNoteCloses) {
     log.clear();
     const Outcome o = loadText(OnePart(Measure(1, c.notes, true)));
     ASSERT_FALSE(o.error) << o.error->description();
-    std::vector<std::string> spans;
-    for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-    EXPECT_EQ(spans, c.spans);
+    EXPECT_EQ(spans(), c.spans);
     EXPECT_EQ(log, c.log);
   }
 }
@@ -647,9 +687,7 @@ TEST_F(Spanners, NoteAttachedStopsCloseTheStartTheirNoteCloses) {
       log.clear();
       const Outcome o = loadText(OnePart(c.measures));
       ASSERT_FALSE(o.error) << o.error->description();
-      std::vector<std::string> spans;
-      for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-      EXPECT_EQ(spans, c.spans);
+      EXPECT_EQ(spans(), c.spans);
       EXPECT_EQ(log, c.log);
     }
   }
@@ -662,12 +700,10 @@ TEST_F(Spanners, NoteAttachedLinesWhoseStopIsWrittenBeforeTheirStart) {
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(log.empty()) << test::LogText(log);
-  std::vector<std::string> spans;
-  for (const std::string& shape : records("SmartShape")) spans.push_back(Span(shape));
-  EXPECT_EQ(spans, (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
-                                             "25 2/1/5-1/1/3",     // from the lower staff's G2
-                                             "25 1/2/11-1/2/8",    // from voice 2's F4
-                                             "25 1/2/9-1/2/10"})); // voice 1's own
+  EXPECT_EQ(spans(), (std::vector<std::string>{"26 1/1/1-1/1/2",     // the slide
+                                               "25 2/1/5-1/1/3",     // from the lower staff's G2
+                                               "25 1/2/11-1/2/8",    // from voice 2's F4
+                                               "25 1/2/9-1/2/10"})); // voice 1's own
   EXPECT_EQ(lineTrip(path).second, "");
 }
 
@@ -1138,6 +1174,12 @@ TEST_F(ShapeWriting, Positions) {
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 1024);
   EXPECT_EQ(importing::XPosition(w.item(0), -2, 1024, *part), -512);
   EXPECT_EQ(importing::XPosition(dom::Node(), 4, 0, *part), 0);
+  // At 12 divisions a triplet's third eighth stands at 682 (8 divisions);
+  // an offset back onto it from the beat lands there, not at 1024 - 341.
+  part->Divisions(12);
+  EXPECT_EQ(importing::XPosition(w.item(0), -4, 1024, *part), 682 - 1024);
+  EXPECT_EQ(importing::XPosition(w.item(0), 4, 341, *part), 682 - 341);
+  part->Divisions(4);
   part->Divisions(0);
   EXPECT_EQ(importing::XPosition(w.item(2), 4, 0, *part), 0);
   EXPECT_EQ(importing::YPosition(w.item(3), "", *part), 24);

@@ -111,7 +111,11 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
   std::vector<std::vector<std::vector<TimedMark>>> parts;
   for (const dom::Node& part : root.selectNodes("part")) {
     auto& measures = parts.emplace_back();
+    // Before the part gives its divisions (a direction written before the
+    // first attributes), those it gives first.
     long long divisions = 1;
+    if (const dom::Node first = part.selectSingleNode("measure/attributes/divisions"))
+      if (const long long d = Divisions(first.text()); d > 0) divisions = d;
     for (const dom::Node& measure : part.selectNodes("measure")) {
       auto& marks = measures.emplace_back();
       long long cursor = 0;

@@ -4,15 +4,23 @@
 //
 // `SpannerHalves` gives the starts and stops of one part in document order,
 // each where it stands: its measure and its time (a direction at its place
-// in the note stream plus its `offset`, a note's marks at the note's start).
+// in the note stream plus its `offset`, counted before the part's first
+// divisions in those it gives first; a note's marks at the note's start).
 // `PairSpanners` pairs them by element and number (a half without a
 // `number` is number 1), one measure at a time, as the import does: in time
 // order (at one time a grace note's halves first, then a stop before a
 // start) wherever that order pairs them all, each stop closing a start open
-// at its time; otherwise in the file's order, where a stop closes the open
-// start of its number at or before its time, or waits in its measure for a
-// start at or before it, which a writer may put in a later voice or staff
-// (a slur from the lower staff to the upper one is written stop first).
+// at its time; otherwise staff by staff (one number used on two staves at
+// once), each staff's halves in time order where that pairs them, else
+// each of its voices' (the line open from before on its own staff and
+// voice): a line that starts and stops there is one line, the stop of the
+// line open from before comes first and a start open at the measure's end
+// after it; halves of a staff or voice that do not pair go, with those
+// two, in time order where that pairs them, else in the file's order,
+// where a stop closes the open start of its number at or before its time,
+// or waits in its measure for a start at or before it, which a writer may
+// put in a later voice or staff (a slur from the lower staff to the upper
+// one is written stop first).
 //
 // `spannerPairsError` answers "" or the first complaint: within each part,
 // a numbered start whose number starts again before its stop, or that
@@ -29,6 +37,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "import/line_pairing.hpp"
 
 namespace testing_support {
 
@@ -45,6 +54,7 @@ struct SpannerHalf {
   double time = 0;            // quarters from the measure's start
   double tolerance = 0;       // how finely the written part can say the time, in quarters
   std::string staff;          // "1" when absent
+  std::string voice;          // "" when absent
   std::size_t order = 0;      // its place among the part's halves
   bool grace = false;         // on a grace note
 };
@@ -105,13 +115,18 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
   using spanner_detail::ChildText;
   using spanner_detail::Number;
   std::vector<SpannerHalf> halves;
+  // Before the part gives its divisions (a direction written before the
+  // first attributes), those it gives first.
   double divisions = 1;
+  if (const dom::Node first = part.selectSingleNode("measure/attributes/divisions"))
+    if (const double d = Number(first.text()); d > 0) divisions = d;
   int index = 0;
   for (const dom::Node& measure : part.selectNodes("measure")) {
     ++index;
     double cursor = 0;  // in divisions
     double noteStart = 0;
-    auto add = [&](const dom::Node& e, const std::string& staff, double at, bool grace = false) {
+    auto add = [&](const dom::Node& e, const std::string& staff, const std::string& voice, double at,
+                   bool grace = false) {
       std::optional<SpannerHalf> h = spanner_detail::HalfOf(e);
       if (!h) return;
       h->grace = grace;
@@ -122,6 +137,7 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
       // as placement noise (below 48 of the host's 1024 a quarter).
       h->tolerance = std::max(0.5 / divisions, 47.0 / 1024);
       h->staff = staff;
+      h->voice = voice;
       h->order = halves.size();
       halves.push_back(*h);
     };
@@ -138,13 +154,14 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
       } else if (name == "direction") {
         const double at = cursor + Number(ChildText(n, "offset", "0"));
         for (const dom::Node& e : n.selectNodes("direction-type/*"))
-          add(e, ChildText(n, "staff", "1"), at);
+          add(e, ChildText(n, "staff", "1"), ChildText(n, "voice", ""), at);
       } else if (name == "note") {
         // A chord note stands at its chord's start.
         if (!spanner_detail::Child(n, "chord")) noteStart = cursor;
         for (const dom::Node& e : n.selectNodes("notations/slur | notations/glissando | notations/slide | "
                                                 "notations/technical/hammer-on | notations/technical/pull-off"))
-          add(e, ChildText(n, "staff", "1"), noteStart, static_cast<bool>(spanner_detail::Child(n, "grace")));
+          add(e, ChildText(n, "staff", "1"), ChildText(n, "voice", ""), noteStart,
+              static_cast<bool>(spanner_detail::Child(n, "grace")));
         if (!spanner_detail::Child(n, "chord") && !spanner_detail::Child(n, "grace")) cursor += duration;
       }
     }
@@ -170,17 +187,18 @@ inline bool Closes(const SpannerHalf& start, const SpannerHalf& stop) {
          (start.measure == stop.measure && start.time <= stop.time + std::max(start.tolerance, stop.tolerance));
 }
 
+using Halves = std::vector<const SpannerHalf*>;
+
 // The halves of one element and number in one measure, in time order, when
-// that order pairs them all from `p`; else none.
-inline std::optional<std::vector<const SpannerHalf*>> InTimeOrder(const std::vector<const SpannerHalf*>& halves,
-                                                                  const Pending& p) {
-  std::vector<const SpannerHalf*> sorted = halves;
+// that order pairs them all from a line open before or not (`open`); else
+// none.
+inline std::optional<Halves> InTimeOrder(const Halves& halves, bool open) {
+  Halves sorted = halves;
   auto key = [](const SpannerHalf* h) {
     return std::make_tuple(h->time, h->grace ? 0 : 1, h->grace ? h->order : 0, h->start ? 1 : 0);
   };
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](const SpannerHalf* a, const SpannerHalf* b) { return key(a) < key(b); });
-  bool open = p.open.has_value();
   for (const SpannerHalf* h : sorted) {
     if (h->start == open) return std::nullopt;
     open = !open;
@@ -216,6 +234,17 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
       p.waiting = h;
     }
   };
+  // One element and number in time order that pairs.
+  auto inTimeOrder = [&](spanner_detail::Pending& p, const spanner_detail::Halves& sorted) {
+    for (const SpannerHalf* h : sorted) {
+      if (h->start) {
+        p.open = *h;
+      } else {
+        lines.push_back({p.open, *h, std::nullopt});
+        p.open.reset();
+      }
+    }
+  };
   for (std::size_t from = 0; from < halves.size();) {
     // One measure's halves by element and number, in the order the file
     // first names them.
@@ -230,22 +259,32 @@ inline std::vector<SpannerLine> PairSpanners(const std::vector<SpannerHalf>& hal
     }
     for (const Key& key : keys) {
       spanner_detail::Pending& p = pending[key];
-      const std::vector<const SpannerHalf*>& group = byKey[key];
-      if (const auto sorted = spanner_detail::InTimeOrder(group, p)) {
-        for (const SpannerHalf* h : *sorted) {
-          if (h->start) {
-            p.open = *h;
-          } else {
-            lines.push_back({p.open, *h, std::nullopt});
-            p.open.reset();
-          }
-        }
+      const spanner_detail::Halves& group = byKey[key];
+      if (const auto sorted = spanner_detail::InTimeOrder(group, p.open.has_value())) {
+        inTimeOrder(p, *sorted);
         continue;
       }
-      for (const SpannerHalf* h : group) inFileOrder(p, *h);
-      // A stop waits only in its own measure.
-      if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
-      p.waiting.reset();
+      // Staff by staff, and voice by voice where a staff's halves do not
+      // pair, as the import does.
+      namespace pairing = trelmont::importing::line_pairing;
+      const pairing::Split<const SpannerHalf*> split = pairing::SplitApart(
+          group, p.open.has_value(), p.open ? p.open->staff : std::string(), p.open ? p.open->voice : std::string(),
+          [](const SpannerHalf* h) { return h->staff; }, [](const SpannerHalf* h) { return h->voice; },
+          spanner_detail::InTimeOrder, [](const SpannerHalf* h) { return h->start; },
+          [](const SpannerHalf* h) { return !h->start; });
+      const auto parts = pairing::Batches(
+          split, [](const SpannerHalf* a, const SpannerHalf* b) { return a->order < b->order; });
+      for (const spanner_detail::Halves& part : parts) {
+        if (const auto sorted = spanner_detail::InTimeOrder(part, p.open.has_value())) {
+          inTimeOrder(p, *sorted);
+        } else {
+          for (const SpannerHalf* h : part) inFileOrder(p, *h);
+          // A stop waits only in its own measure.
+          if (p.waiting) lines.push_back({std::nullopt, p.waiting, std::nullopt});
+          p.waiting.reset();
+        }
+      }
+      for (const auto& line : split.lines) lines.push_back({*line.front(), *line.back(), std::nullopt});
     }
     from = to;
   }
