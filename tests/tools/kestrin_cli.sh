@@ -96,9 +96,10 @@ has out "Version 5.0.5" about
 
 # Missing files.
 expect 1 "missing document" "$kestrin" export nothere.doc -o out.xml
-has err "nothere.doc" "missing document"
+has err "kestrin: nothere.doc: no such file" "missing document"
 absent out.xml "missing document"
 expect 1 "missing source" "$kestrin" import nothere.xml -o new.doc
+has err "kestrin: nothere.xml: no such file" "missing source"
 absent new.doc "missing source"
 
 # Refused documents: the plug-in's own messages.
@@ -217,7 +218,7 @@ cp "$examples/duet/violin.msd" full-part.msd
 expect 1 "empty part over a document" "$kestrin" import full-part.msd empty-part.msd -o asked.doc
 has err "kestrin: empty-part.msd: the file is empty" "empty part over a document"
 expect 1 "no document to import into" "$kestrin" import "$examples/minuet.xml" --into empty.xml -o asked.doc
-has err "kestrin: cannot open empty.xml" "no document to import into"
+has err "kestrin: empty.xml: the file is empty" "no document to import into"
 lacks err "already exists" "no document to import into"
 has asked.doc "    note Tcd=" "bad inputs over a document"
 
@@ -510,7 +511,14 @@ fi
 head -c 3000 "$kestrin" > binary.xml
 expect 1 "binary file" "$kestrin" import binary.xml -o binary.doc
 has err "Error in XML file: " "binary file"
+lacks err "--type musedata" "binary file"
 printable err "binary file"
+cp "$examples/duet/violin.msd" violin.md
+expect 1 "MuseData part not named .msd" "$kestrin" import violin.md -o violin.doc
+has err "Error in XML file: " "MuseData part not named .msd"
+has err "kestrin: violin.md is text but no XML score: a MuseData part is imported with --type musedata" \
+  "MuseData part not named .msd"
+expect 0 "MuseData part named .md, its type given" "$kestrin" import violin.md --type musedata -o violin.doc
 absent binary.doc "binary file"
 printf 'PK\003\004\024\000\010\000\010\000\033[2J\377\376' > score.mxl
 expect 1 "compressed score" "$kestrin" import score.mxl -o compressed.doc

@@ -266,8 +266,27 @@ class Phase {
   std::chrono::steady_clock::time_point start_;
 };
 
+// What keeps an input file from being read, in words (empty when nothing
+// does): missing, refused by the system (and why), or empty. Said before any
+// work and before any question about the output: the plug-in would come to
+// it only after the question, and head it as an error in the file's XML or
+// MuseData.
+std::string unreadable(const std::string& path) {
+  if (!rt::fs::FileExists(path)) return "no such file";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string("the file cannot be read: ") + std::strerror(errno);
+  const bool empty = std::fgetc(f) == EOF;
+  std::fclose(f);
+  return empty ? "the file is empty" : "";
+}
+
 bool loadInto(host::Document& document, const std::string& path, const RunSettings& settings) {
   Phase phase(settings, "open document");
+  // A document that cannot be read is named as a score that cannot be.
+  if (const std::string why = unreadable(path); !why.empty()) {
+    std::cerr << "kestrin: " << path << ": " << why << "\n";
+    return false;
+  }
   try {
     host::loadDocument(path, document);
     return true;
@@ -413,20 +432,6 @@ std::vector<std::string> partsInFolder(const std::string& folder) {
   return parts;
 }
 
-// What keeps an input file from being read, in words (empty when nothing
-// does): missing, refused by the system (and why), or empty. Said before any
-// work and before any question about the output: the plug-in would come to
-// it only after the question, and head it as an error in the file's XML or
-// MuseData.
-std::string unreadable(const std::string& path) {
-  if (!rt::fs::FileExists(path)) return "no such file";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::string("the file cannot be read: ") + std::strerror(errno);
-  const bool empty = std::fgetc(f) == EOF;
-  std::fclose(f);
-  return empty ? "the file is empty" : "";
-}
-
 // A compressed score (a zip archive, as .mxl files are) is not read: said
 // plainly, not as the XML reader's complaint about its bytes.
 bool compressed(const std::string& path) {
@@ -434,6 +439,23 @@ bool compressed(const std::string& path) {
   char head[4] = {};
   if (!in.read(head, sizeof head)) return false;
   return std::string_view(head, 2) == "PK" && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+// Whether a file the XML reader refused reads as text that is no XML (no
+// markup where it begins), as a MuseData part does: worth a hint when the
+// type was only guessed from the file's name.
+bool textButNoMarkup(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (head.starts_with("\xEF\xBB\xBF")) head.erase(0, 3);
+  const bool control = std::any_of(head.begin(), head.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && c != '\t' && c != '\n' && c != '\r' && u != 0x1A;
+  });
+  const std::size_t first = head.find_first_not_of(" \t\r\n");
+  return !control && first != std::string::npos && head[first] != '<';
 }
 
 host::SaveDate today() {
@@ -541,6 +563,10 @@ int runImport(const ImportOptions& given, const RunSettings& settings) {
   }
   int code = c.exitCode(answer);
   if (code == kSuccess && !*answer) code = kFailure;
+  if (code == kFailure && !museData && given.type.empty() && textButNoMarkup(options.files[0])) {
+    std::cerr << "kestrin: " << options.files[0]
+              << " is text but no XML score: a MuseData part is imported with --type musedata (or named .msd)\n";
+  }
   if (code != kSuccess) return code;
   // What memory ran out under may lack anything, though the run went on.
   if (MemoryRanOut()) return kFailure;
