@@ -890,34 +890,57 @@ Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::
   return {written.columns, written.held};
 }
 
-TiePlan::Note Quavrel::tieNote(const dom::Node& note, const std::optional<RecordTime>& time) {
-  const NoteChildren kids(note);
+// One walk over the note's children, taking only what the scan needs: the
+// scan runs over every note of the part before any is written.
+TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
   TiePlan::Note n;
-  n.graceRecord = kids.cue ? !kids.duration : static_cast<bool>(kids.grace);
-  n.chord = static_cast<bool>(kids.chord);
-  n.time = time;
-  if (const dom::Node& pitch = kids.pitch) {
-    n.pitch = HeldPitchOf(textOf(childElement(pitch, "step")), textOf(childElement(pitch, "alter")),
-                          textOf(childElement(pitch, "octave")))
-                  .columns;
-  } else if (kids.rest) {
-    n.rest = true;
-    n.pitch = "rest";
-  } else {
-    n.pitch = UnpitchedColumns(note);
-  }
-  n.voice = fromDoc(textOf(kids.voice));
-  for (const dom::Node& tie : kids.ties) {
-    const std::optional<std::string> type = tie.getAttribute("type");
-    n.tieStart = n.tieStart || type == "start";
+  dom::Node duration, pitch, voice;
+  bool grace = false, cue = false, unpitched = false;
+  const auto tieType = [&](const dom::Node& e, bool& start) {
+    const std::optional<std::string> type = e.getAttribute("type");
+    start = start || type == "start";
     n.stop = n.stop || type == "stop";
-  }
-  for (const dom::Node& notations : kids.notations)
-    for (const dom::Node& tied : childElements(notations, "tied")) {
-      const std::optional<std::string> type = tied.getAttribute("type");
-      n.tiedStart = n.tiedStart || type == "start";
-      n.stop = n.stop || type == "stop";
+  };
+  for (const dom::Node& c : note.children()) {
+    if (c.nodeType() != dom::NodeType::Element) continue;
+    const std::string name = c.nodeName();
+    if (name == "pitch") pitch = c;
+    else if (name == "duration") { if (!duration) duration = c; }
+    else if (name == "voice") { if (!voice) voice = c; }
+    else if (name == "chord") n.chord = true;
+    else if (name == "rest") n.rest = !pitch;
+    else if (name == "tie") tieType(c, n.tieStart);
+    else if (name == "notations") {
+      for (const dom::Node& t : c.children())
+        if (t.isElement("tied")) tieType(t, n.tiedStart);
     }
+    else if (name == "grace") grace = true;
+    else if (name == "cue") cue = true;
+    else if (name == "unpitched") unpitched = true;
+  }
+  n.time = scale.takeNote(duration, grace, cue, n.chord);
+  n.graceRecord = cue ? !duration : grace;
+  std::string columns;
+  if (pitch) {
+    n.rest = false;
+    std::string step, alter, octave;
+    for (const dom::Node& c : pitch.children()) {
+      // The first of each, as the writer takes them.
+      if (c.isElement("step")) { if (step.empty()) step = c.text(); }
+      else if (c.isElement("alter")) { if (alter.empty()) alter = c.text(); }
+      else if (c.isElement("octave")) { if (octave.empty()) octave = c.text(); }
+    }
+    columns = HeldPitchOf(step, alter, octave).columns;
+  } else if (n.rest) {
+    columns = "rest";
+  } else if (unpitched) {
+    columns = UnpitchedColumns(note);
+  }
+  std::copy_n(columns.begin(), std::min(columns.size(), n.pitch.size() - 1), n.pitch.begin());
+  // As `trackCode` reads it (a digit is the same character in the document).
+  const std::string v = trimLeft(textOf(voice));
+  if (isTrackNumber(v)) n.voice = rt::toInt16(v);
+  else if (!v.empty()) n.column = v[0];
   return n;
 }
 
@@ -946,6 +969,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     }
     const bool vanished = span && span->vanished();
     const NoteRecord record = noteRecords_.next(cueRecord || grace, static_cast<bool>(kids.chord), rest, vanished);
+    if (!kids.chord) chordColumns_.clear();
     if (record == NoteRecord::None) {
       // Written lasting 0, a rest read back as a rest without time, which
       // the export then left out.
@@ -1012,7 +1036,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
           columns = columnsOf(durationText, span, codes::SaveNote, (rest ? "the rest" : "the note " + pitchName));
         }
       }
-      if (!kids.chord) chordColumns_ = kids.duration ? columns : std::string();
+      if (!kids.chord && kids.duration) chordColumns_ = columns;
       line += columns;
       bool tieStart = false;
       for (const dom::Node& tie : kids.ties)

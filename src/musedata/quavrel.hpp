@@ -184,9 +184,9 @@ class Quavrel : private MarkHost {
     std::optional<int> held;
   };
   WrittenPitch writtenPitch(const std::string& step, const std::string& alter, const std::string& octave);
-  // A note as the tie plan takes it (`time`: where the part's time scale
-  // times it).
-  TiePlan::Note tieNote(const dom::Node& note, const std::optional<RecordTime>& time);
+  // A note as the tie plan takes it, timed by the part's time scale (one
+  // walk over its children serves both).
+  TiePlan::Note scanNote(const dom::Node& note, DurationScale& scale);
   // Tells the listener of a tie that the note being written starts or ends
   // and that its record cannot hold (`pitch`: the note's pitch columns).
   void lostTies(const TiePlan::Ties& ties, const std::string& pitch);

@@ -27,12 +27,13 @@ namespace {
 // each with the note that opened it.
 class OpenTies {
  public:
+  using Pitch = TiePlan::Note::Pitch;
   struct Open {
-    std::string pitch;
+    Pitch pitch;
     std::size_t note;
   };
   // The start open on `pitch`, closed by the note at hand; none when none is.
-  bool close(int track, const std::string& pitch, std::size_t& note) {
+  bool close(int track, const Pitch& pitch, std::size_t& note) {
     std::vector<Open>& open = tracks_[static_cast<std::size_t>(track)];
     const auto at = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.pitch == pitch; });
     if (at == open.end()) return false;
@@ -40,7 +41,7 @@ class OpenTies {
     open.erase(at);
     return true;
   }
-  void open(int track, const std::string& pitch, std::size_t note) {
+  void open(int track, const Pitch& pitch, std::size_t note) {
     tracks_[static_cast<std::size_t>(track)].push_back({pitch, note});
   }
 
@@ -48,11 +49,19 @@ class OpenTies {
   std::vector<Open> tracks_[10];  // a reader's tracks: a digit, else 0
 };
 
+// The track a reader takes from a track column: a digit, else 0.
 int TrackOf(char column) { return column >= '0' && column <= '9' ? column - '0' : 0; }
+
+// The track column of a note's voice, as `trackCode` writes it.
+char ColumnOf(const TiePlan::Note& n, const std::vector<std::string>& trackCodes) {
+  if (n.voice <= 0) return n.column;
+  const std::size_t v = static_cast<std::size_t>(n.voice);
+  return v < trackCodes.size() && !trackCodes[v].empty() ? trackCodes[v][0] : ' ';
+}
 
 }  // namespace
 
-void TiePlan::settle(const WrittenTimes& times, const std::function<char(const std::string& voice)>& track) {
+void TiePlan::settle(const WrittenTimes& times, const std::vector<std::string>& trackCodes) {
   ties_.assign(notes_.size(), Ties());
   next_ = 0;
   NoteRecords records;
@@ -67,13 +76,13 @@ void TiePlan::settle(const WrittenTimes& times, const std::function<char(const s
       continue;
     }
     const bool noteRecord = record == NoteRecord::Note;
-    if (noteRecord) lastTrack = TrackOf(track(n.voice));
+    if (noteRecord) lastTrack = TrackOf(ColumnOf(n, trackCodes));
     if (!noteRecord) {
       t.tieStart = false;
       t.graceStart = n.tieStart && !n.tiedStart;
     }
     // A note without pitch columns is read as no note.
-    if (n.pitch.empty()) continue;
+    if (n.pitch[0] == 0) continue;
     // A start the reader closes on a note that ends no tie would be read as
     // joined to it: it is not written. One closed on a note that ends a tie
     // is that note's stop.

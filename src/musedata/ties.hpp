@@ -12,8 +12,9 @@
 // one walk before writing (`add`), then `settle` reads them as a reader
 // would and decides, note by note, which starts are written and which
 // stops no reader makes.
+#include <array>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,12 +43,18 @@ class NoteRecords {
 
 class TiePlan {
  public:
-  // A note as the writer will write it.
+  // A note as the writer will write it (a part holds many: it is kept
+  // small).
   struct Note {
-    bool graceRecord = false, chord = false, rest = false;
     std::optional<RecordTime> time;  // where it is timed
-    std::string pitch;  // its pitch columns ("F#4", "rest"; empty: none)
-    std::string voice;  // its `voice` text
+    // Its pitch columns ("F#4", "rest"), padded with zeros; all zeros: none.
+    using Pitch = std::array<char, 8>;
+    Pitch pitch{};
+    // Its voice: the number of a numbered one (1 up, see the track table),
+    // else 0 and the track column it is written with.
+    std::int16_t voice = 0;
+    char column = ' ';
+    bool graceRecord = false, chord = false, rest = false;
     bool tieStart = false;   // a `tie` that starts
     bool tiedStart = false;  // a `tied` that starts
     bool stop = false;       // a `tie` or `tied` that stops
@@ -63,9 +70,9 @@ class TiePlan {
   void clear();
   void add(Note note) { notes_.push_back(std::move(note)); }
   // Reads the notes added as a reader reads the records written of them,
-  // timed as `times` writes them, each voice in the track column `track`
-  // gives it.
-  void settle(const WrittenTimes& times, const std::function<char(const std::string& voice)>& track);
+  // timed as `times` writes them, each numbered voice in the track of its
+  // entry of `trackCodes` (indexed by voice number).
+  void settle(const WrittenTimes& times, const std::vector<std::string>& trackCodes);
   // The next note's, in the order they were added (all written once they
   // run out).
   Ties next();

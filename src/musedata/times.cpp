@@ -75,27 +75,23 @@ std::optional<RecordTime> DurationScale::take(const dom::Node& e) {
   const bool offset = name == "direction";
   dom::Node counted;
   TimeKind kind = TimeKind::Note;
-  if (name == "note") {
-    // One walk over the note's children: a part's tree is far larger than
-    // the caches, and each walk waits on memory.
-    bool grace = false, cue = false, chord = false;
-    for (const dom::Node& c : e.children()) {
-      if (c.nodeType() != dom::NodeType::Element) continue;
-      const std::string child = c.nodeName();
-      if (child == "duration" && !counted) counted = c;
-      grace = grace || child == "grace";
-      cue = cue || child == "cue";
-      chord = chord || child == "chord";
-    }
-    // A grace note's record has no duration columns, and takes no time.
-    if (grace && !cue) return std::nullopt;
-    if (chord) kind = TimeKind::Chord;
-  } else if (name == "backup" || name == "forward" || name == "figured-bass") {
+  if (name == "backup" || name == "forward" || name == "figured-bass") {
     kind = name == "backup" ? TimeKind::Backup : name == "forward" ? TimeKind::Forward : TimeKind::Figure;
     counted = childElement(e, "duration");
   } else if (offset) {
     counted = childElement(e, "offset");
   }
+  return timed(counted, kind, offset);
+}
+
+std::optional<RecordTime> DurationScale::takeNote(const dom::Node& duration, bool grace, bool cue, bool chord) {
+  if (!stopped_.empty()) return std::nullopt;
+  // A grace note's record has no duration columns, and takes no time.
+  if (grace && !cue) return std::nullopt;
+  return timed(duration, chord ? TimeKind::Chord : TimeKind::Note, false);
+}
+
+std::optional<RecordTime> DurationScale::timed(const dom::Node& counted, TimeKind kind, bool offset) {
   if (!counted) return std::nullopt;
   if (!divisions_) return stop("a time comes before any divisions");
   const std::string text = counted.text();

@@ -77,12 +77,21 @@ class DurationScale {
   // Each measure of the part, and each child element of it, in document
   // order.
   void startMeasure() { time_.startMeasure(); }
-  // The time of a note or figure it takes, where the divisions are known.
+  // Any child but a note; the time of a figure it takes, where the
+  // divisions are known.
   std::optional<RecordTime> take(const dom::Node& e);
+  // A note, whose children the caller has read (one walk over them serves
+  // every reader of the scan: a part's tree is far larger than the caches,
+  // and each walk waits on memory): its first `duration` (null: none), and
+  // whether it is a grace, cue or chord note. Its time where the divisions
+  // are known.
+  std::optional<RecordTime> takeNote(const dom::Node& duration, bool grace, bool cue, bool chord);
   TimeScale scale() const;
 
  private:
   std::nullopt_t stop(std::string why);
+  // A record that lasts `counted` (an offset when `offset`).
+  std::optional<RecordTime> timed(const dom::Node& counted, TimeKind kind, bool offset);
   std::int64_t held() const;
 
   std::int64_t divisor_ = 0;    // of every divisions, duration and offset

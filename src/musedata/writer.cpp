@@ -198,6 +198,8 @@ std::optional<double> NumberOf(const std::string& text) {
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
   tiePlan_.clear();
+  noteRecords_ = NoteRecords();
+  chordColumns_.clear();
   DurationScale scale;
   const dom::Node::Descendants below = part.descendants();
   for (auto it = below.begin(); it != below.end(); ++it) {
@@ -205,14 +207,14 @@ void Quavrel::ScanPart(const dom::Node& part) {
     if (e.nodeType() != dom::NodeType::Element) continue;
     if (it.depth() == 1) scale.startMeasure();
     if (it.depth() == 2) {
-      const std::optional<RecordTime> time = scale.take(e);
-      if (e.isElement("note")) tiePlan_.add(tieNote(e, time));
+      if (e.isElement("note")) tiePlan_.add(scanNote(e, scale));
+      else scale.take(e);
     }
     if (e.isElement("voice")) addTrack(e);
   }
   numberTracks();
   times_ = WrittenTimes(scale.scale());
-  tiePlan_.settle(times_, [&](const std::string& voice) { return trackCode(voice)[0]; });
+  tiePlan_.settle(times_, trackCodes_);
 }
 
 std::string Quavrel::measurePlace() const {

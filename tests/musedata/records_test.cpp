@@ -580,19 +580,24 @@ TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
                  "the tie into the note A4 is not written: no tie of its pitch is open in its voice" + rule},
                 {"tie in part 1, measure 3",
                  "the tie into the note E5 is not written: no tie of its pitch is open in its voice" + rule}}));
-  MuseData reader;
-  ASSERT_TRUE(reader.Load(path("out.md")));
-  std::string ties;
-  for (const dom::Node& n : reader.XML()->documentElement().selectNodes("part/measure/note")) {
-    for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) ties += tie.getAttribute("type").value_or("");
-    ties += ",";
-  }
-  EXPECT_EQ(ties, ",,startstart,,stopstop,,,,,startstart,");
+  // The types of each note's ties and tied marks, note after note, as
+  // "out.md" reads back.
+  const auto readBack = [&] {
+    MuseData reader;
+    EXPECT_TRUE(reader.Load(path("out.md")));
+    std::string ties;
+    for (const dom::Node& n : reader.XML()->documentElement().selectNodes("part/measure/note")) {
+      for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) ties += tie.getAttribute("type").value_or("");
+      ties += ",";
+    }
+    return ties;
+  };
+  EXPECT_EQ(readBack(), ",,startstart,,stopstop,,,,,startstart,");
 
   // Within one voice. Each case: the notes (pitch, then "s" for a tie and
   // tied start, "e" for a tie and tied stop, "t" for a tied stop alone, "G"
-  // for a grace note, "g" for one with a tie start alone), the ties read back note by
-  // note, and how many ties the listener hears of.
+  // for a grace note, "g" for one with a tie start alone), the ties read
+  // back note by note, and how many ties the listener hears of.
   const struct {
     std::vector<std::string> notes;
     std::string back;
@@ -627,14 +632,7 @@ TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
     RecordedEvents heard;
     written(measure + "</measure>", heard);
     EXPECT_EQ(heard.skipped.size(), c.told);
-    MuseData back;
-    ASSERT_TRUE(back.Load(path("out.md")));
-    std::string read;
-    for (const dom::Node& n : back.XML()->documentElement().selectNodes("part/measure/note")) {
-      for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) read += tie.getAttribute("type").value_or("");
-      read += ",";
-    }
-    EXPECT_EQ(read, c.back);
+    EXPECT_EQ(readBack(), c.back);
   }
 }
 
