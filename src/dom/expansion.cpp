@@ -26,6 +26,13 @@ xmlEntityPtr entityOf(xmlNodePtr ref) {
   return xmlGetDocEntity(ref->doc, ref->name);
 }
 
+// The character a predefined entity (amp, apos, gt, lt, quot) stands for:
+// such an entity has no content nodes to read. Null for any other entity.
+const char* predefinedCharacter(xmlEntityPtr e) {
+  if (e->etype != XML_INTERNAL_PREDEFINED_ENTITY || !e->content) return nullptr;
+  return reinterpret_cast<const char*>(e->content);
+}
+
 // The cost of reading node lists: one per node visited plus the bytes of
 // text, entities counted as often as they are referred to. Each entity's
 // cost is worked out once; an entity met again while its own cost is being
@@ -146,7 +153,10 @@ void appendContent(xmlNodePtr first, std::string& out) {
         pending.push_back(n->children);
         break;
       case XML_ENTITY_REF_NODE:
-        if (xmlEntityPtr e = entityOf(n)) pending.push_back(e->children);
+        if (xmlEntityPtr e = entityOf(n)) {
+          if (const char* c = predefinedCharacter(e)) out.append(c);
+          else pending.push_back(e->children);
+        }
         break;
       default:
         break;
@@ -173,6 +183,13 @@ void countDefaults(void* parserContext, const xmlChar* localname, const xmlChar*
   if (lc && lc->addElement)
     lc->addElement(parserContext, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                    attributes);
+}
+
+void appendEntityContent(xmlNodePtr ref, std::string& out) {
+  xmlEntityPtr e = entityOf(ref);
+  if (!e) return;
+  if (const char* c = predefinedCharacter(e)) out.append(c);
+  else appendContent(e->children, out);
 }
 
 std::string contentOf(xmlNodePtr first) {

@@ -216,6 +216,10 @@ xmlNodePtr overExpanded(xmlDocPtr doc, std::size_t bound);
 // The text of a node list as a read gives it: text and CDATA, the content of
 // elements and of referenced entities; comments and instructions left out.
 void appendContent(xmlNodePtr first, std::string& out);
+// The text of one entity reference: what its entity's content reads as, or,
+// for a predefined entity (amp, apos, gt, lt, quot), which has no content
+// nodes, the character it stands for.
+void appendEntityContent(xmlNodePtr ref, std::string& out);
 std::string contentOf(xmlNodePtr first);
 
 class Vocabulary;

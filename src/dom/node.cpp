@@ -363,8 +363,9 @@ std::string Node::text() const {
     case XML_ATTRIBUTE_NODE:
     case XML_DOCUMENT_FRAG_NODE: return detail::contentOf(n->children);
     case XML_ENTITY_REF_NODE: {
-      xmlEntityPtr e = n->doc && n->name ? xmlGetDocEntity(n->doc, n->name) : nullptr;
-      return e ? detail::contentOf(e->children) : std::string();
+      std::string out;
+      detail::appendEntityContent(n, out);
+      return out;
     }
     case XML_DTD_NODE: return "";
     default: return detail::take(xmlNodeGetContent(n));

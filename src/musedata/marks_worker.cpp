@@ -30,8 +30,9 @@ bool Quavrel::ParseNotations() {
   return vannoway::ParseNotations(*this, state);
 }
 
-std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
-  return vannoway::SaveNotations(*this, notations, cautionary, editorial);
+std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
+                                   bool tiedStart) {
+  return vannoway::SaveNotations(*this, notations, cautionary, editorial, tiedStart);
 }
 
 void Quavrel::addText(dom::Node& node, const std::string& text) { AddText(node, text); }

@@ -355,7 +355,7 @@ std::string articulationCode(const dom::Node& e) {
 
 class FieldWriter {
  public:
-  explicit FieldWriter(MarkHost& host) : host_(host) {}
+  FieldWriter(MarkHost& host, bool tiedStart) : host_(host), tiedStart_(tiedStart) {}
 
   std::string write(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
     for (const dom::Node& n : notations) writeNotations(n);
@@ -383,7 +383,7 @@ class FieldWriter {
       if (e.nodeType() != dom::NodeType::Element) continue;
       const std::string n = e.nodeName();
       if (n == "tied") {
-        if (typeOf(e) == "start") SavePosition(host_, e, add("-"), true, true);
+        if (typeOf(e) == "start" && tiedStart_) SavePosition(host_, e, add("-"), true, true);
       } else if (n == "slur") {
         const std::string number = attr(e, "number").value_or("1");
         const std::string_view opens = "([{z";
@@ -456,6 +456,7 @@ class FieldWriter {
   }
 
   MarkHost& host_;
+  bool tiedStart_;  // a tied mark that starts is written
   std::string field_;
 };
 
@@ -468,9 +469,10 @@ bool ParseNotations(MarkHost& host, NoteFieldState& state) {
   });
 }
 
-std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
+std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
+                          bool tiedStart) {
   return Guard("MuseData SaveNotations error ", kSaveNotations,
-                   [&] { return FieldWriter(host).write(notations, cautionary, editorial); });
+                   [&] { return FieldWriter(host, tiedStart).write(notations, cautionary, editorial); });
 }
 
 }  // namespace vannoway

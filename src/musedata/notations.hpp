@@ -31,7 +31,9 @@ bool ParseNotations(MarkHost& host, NoteFieldState& state);
 
 // The twelve characters of the field for a note's `notations` elements; adds
 // the position and playback groups of the marks to the pending suggestion
-// lines.
-std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
+// lines. `tiedStart` false: a tied mark that starts is not written (its
+// reader would join it to a note that does not end it).
+std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
+                          bool tiedStart = true);
 
 }  // namespace vannoway

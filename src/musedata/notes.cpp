@@ -809,51 +809,139 @@ char AccidentalCode(int alter) {
   }
 }
 
-}  // namespace
-
 // The pitch columns hold one octave digit and a whole alter of at most a
 // double sharp or flat. An alter between two half steps (a quarter tone, as
 // the score export keeps it) goes out as the nearer of them, a quarter tone
 // as the one nearer the natural step (where the host holds it); one past a
 // double accidental as the same pitch with the fewest accidentals
-// (`HeldSpelling`). The listener hears of each. What still does not fit (an
-// octave other than one digit, an alter past the ten octaves one digit
-// spans) would push the record's later columns out of place or come back as
-// another pitch, so it fails with a clear reason.
-Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::string& alter,
-                                            const std::string& octave) {
-  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-  const auto fail = [&] {
-    Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
-                              (currentMeasure_ ? " in measure " + measure : "") +
-                              " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
-  };
-  if (octave.size() != 1 || !isDigit(octave[0])) fail();
+// (`HeldSpelling`). What still does not fit (an octave other than one digit,
+// an alter past the ten octaves one digit spans) would push the record's
+// later columns out of place or come back as another pitch.
+//
+// A pitch as the pitch columns hold it: `held` is the alter written where
+// the pitch's own is not (between two half steps, or `respelt` past a
+// double accidental); none where nothing holds it (`fits` false).
+struct HeldPitch {
+  std::string columns;
+  std::optional<int> held;
+  bool between = false, respelt = false, fits = true;
+};
+
+HeldPitch HeldPitchOf(const std::string& step, const std::string& alter, const std::string& octave) {
+  HeldPitch none;
+  none.fits = false;
+  if (octave.size() != 1 || !isDigit(octave[0])) return none;
   int whole = 0;
   bool between = false;  // between two half steps
   if (rt::isNumeric(alter)) {
     const double value = rt::toDouble(alter);
-    if (!(std::fabs(value) <= 120)) fail();
+    if (!(std::fabs(value) <= 120)) return none;
     double nearest = std::trunc(value);
     if (std::fabs(value - nearest) > 0.5) nearest += value > 0 ? 1 : -1;
     whole = static_cast<int>(nearest);
     between = nearest != value;
   }
-  if (!between && whole >= -2 && whole <= 2) return {step + AlterLetters(whole) + octave, std::nullopt};
-  WrittenPitch written{step + AlterLetters(whole) + octave, whole};
-  const bool respelt = whole < -2 || whole > 2;
-  if (respelt) {
+  HeldPitch written;
+  written.columns = step + AlterLetters(whole) + octave;
+  if (!between && whole >= -2 && whole <= 2) return written;
+  written.held = whole;
+  written.between = between;
+  written.respelt = whole < -2 || whole > 2;
+  if (written.respelt) {
     const Spelling held = step.size() == 1 ? HeldSpelling({step[0], whole, octave[0] - '0'}) : Spelling{' ', 0, 0};
-    if (held.step == ' ' || held.octave < 0 || held.octave > 9) fail();
-    written = {std::string(1, held.step) + AlterLetters(held.alter) + std::to_string(held.octave), held.alter};
+    if (held.step == ' ' || held.octave < 0 || held.octave > 9) return none;
+    written.columns = std::string(1, held.step) + AlterLetters(held.alter) + std::to_string(held.octave);
+    written.held = held.alter;
   }
-  if (listener_)
+  return written;
+}
+
+// The pitch columns of a note without pitch or rest: an unpitched note goes
+// where it is shown, or on the middle line without a place (blank pitch
+// columns would be a pitch without octave, which no reader takes); nothing
+// else has any.
+std::string UnpitchedColumns(const dom::Node& note) {
+  const dom::Node unpitched = childElement(note, "unpitched");
+  if (!unpitched) return {};
+  const std::string step = trim(fromDoc(textOf(childElement(unpitched, "display-step"))));
+  const std::string octave = trim(fromDoc(textOf(childElement(unpitched, "display-octave"))));
+  return step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
+}
+
+}  // namespace
+
+// The listener hears of each pitch held in another form; one that does not
+// fit fails the save with a clear reason.
+Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::string& alter,
+                                            const std::string& octave) {
+  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+  const HeldPitch written = HeldPitchOf(step, alter, octave);
+  if (!written.fits)
+    Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
+                              (currentMeasure_ ? " in measure " + measure : "") +
+                              " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
+  if (written.held && listener_)
     listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
                       " alter " + alter + " octave " + octave + " is written to MuseData as " + written.columns +
-                      (between ? ", the nearest pitch: the pitch columns hold no pitch between two half steps"
-                               : ", the same pitch: the pitch columns hold") +
-                      (respelt ? std::string(between ? " and" : "") + " at most a double sharp or flat" : ""));
-  return written;
+                      (written.between ? ", the nearest pitch: the pitch columns hold no pitch between two half steps"
+                                       : ", the same pitch: the pitch columns hold") +
+                      (written.respelt ? std::string(written.between ? " and" : "") + " at most a double sharp or flat"
+                                       : ""));
+  return {written.columns, written.held};
+}
+
+// One walk over the note's children, taking only what the scan needs: the
+// scan runs over every note of the part before any is written.
+TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
+  TiePlan::Note n;
+  dom::Node duration, pitch, voice;
+  bool grace = false, cue = false, unpitched = false;
+  const auto tieType = [&](const dom::Node& e, bool& start) {
+    const std::optional<std::string> type = e.getAttribute("type");
+    start = start || type == "start";
+    n.stop = n.stop || type == "stop";
+  };
+  for (const dom::Node& c : note.children()) {
+    if (c.nodeType() != dom::NodeType::Element) continue;
+    const std::string name = c.nodeName();
+    if (name == "pitch") pitch = c;
+    else if (name == "duration") { if (!duration) duration = c; }
+    else if (name == "voice") { if (!voice) voice = c; }
+    else if (name == "chord") n.chord = true;
+    else if (name == "rest") n.rest = !pitch;
+    else if (name == "tie") tieType(c, n.tieStart);
+    else if (name == "notations") {
+      for (const dom::Node& t : c.children())
+        if (t.isElement("tied")) tieType(t, n.tiedStart);
+    }
+    else if (name == "grace") grace = true;
+    else if (name == "cue") cue = true;
+    else if (name == "unpitched") unpitched = true;
+  }
+  n.time = scale.takeNote(duration, grace, cue, n.chord);
+  n.graceRecord = cue ? !duration : grace;
+  std::string columns;
+  if (pitch) {
+    n.rest = false;
+    std::string step, alter, octave;
+    for (const dom::Node& c : pitch.children()) {
+      // The first of each, as the writer takes them.
+      if (c.isElement("step")) { if (step.empty()) step = c.text(); }
+      else if (c.isElement("alter")) { if (alter.empty()) alter = c.text(); }
+      else if (c.isElement("octave")) { if (octave.empty()) octave = c.text(); }
+    }
+    columns = HeldPitchOf(step, alter, octave).columns;
+  } else if (n.rest) {
+    columns = "rest";
+  } else if (unpitched) {
+    columns = UnpitchedColumns(note);
+  }
+  std::copy_n(columns.begin(), std::min(columns.size(), n.pitch.size() - 1), n.pitch.begin());
+  // As `trackCode` reads it (a digit is the same character in the document).
+  const std::string v = trimLeft(textOf(voice));
+  if (isTrackNumber(v)) n.voice = rt::toInt16(v);
+  else if (!v.empty()) n.column = v[0];
+  return n;
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {
@@ -868,7 +956,32 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     // cue size. Only a cue note without duration is a cue record.
     const bool cueRecord = cue && !kids.duration;
     const dom::Node grace = cue ? dom::Node() : kids.grace;
-    std::string line = cueRecord ? "c" : grace ? "g" : "";
+    const bool rest = !kids.pitch && kids.rest;
+    const TiePlan::Ties ties = tiePlan_.next();
+    // Where the note's time lies as the part is written: one that those
+    // divisions put at one place lasts nothing there (see `NoteRecords`).
+    std::string durationText;
+    std::optional<WrittenTimes::Span> span;
+    if (!cueRecord && !grace && kids.duration) {
+      durationText = fromDoc(kids.duration.text());
+      if (const std::optional<std::int64_t> value = WholeNumber(durationText))
+        span = times_.span(kids.chord ? WrittenTimes::Kind::Chord : WrittenTimes::Kind::Note, *value);
+    }
+    const bool vanished = span && span->vanished();
+    const NoteRecord record = noteRecords_.next(cueRecord || grace, static_cast<bool>(kids.chord), rest, vanished);
+    if (!kids.chord) chordColumns_.clear();
+    if (record == NoteRecord::None) {
+      // Written lasting 0, a rest read back as a rest without time, which
+      // the export then left out.
+      if (listener_) listener_->Skipped(leftOutPlace("rest"), roundedAway(*span) + ": " + kNoDivisionsHold);
+      return true;
+    }
+    // A timed note written as a grace note (a cue note as a cue record):
+    // written lasting 0, it read back as a note without time, which the
+    // export then left out; as a grace note it keeps its pitch and marks at
+    // its place, and takes no time there either.
+    const bool asGrace = record == NoteRecord::Grace && !cueRecord && !grace;
+    std::string line = cueRecord || (asGrace && cue) ? "c" : grace || asGrace ? "g" : "";
     if (grace) {
       std::string codes;
       for (const auto& [name, value] : grace.attributes()) {
@@ -891,39 +1004,44 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       pitchPart += written.columns;
     } else if (kids.rest) {
       pitchPart += "rest ";
-    } else if (const dom::Node unpitched = childElement(note, "unpitched")) {
-      // The format has no unpitched note: it goes where it is shown, or on
-      // the middle line without a place. Blank pitch columns would be a
-      // pitch without octave, which no reader takes.
-      const std::string step = trim(fromDoc(textOf(childElement(unpitched, "display-step"))));
-      const std::string octave = trim(fromDoc(textOf(childElement(unpitched, "display-octave"))));
-      pitchPart += step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
+    } else {
+      // The format has no unpitched note.
+      pitchPart += UnpitchedColumns(note);
     }
     line += pitchPart;
+    const std::string pitchName = trim(pitchPart);
     const dom::Node& type = kids.type;
     const std::string typeText = textOf(type);
-    if (!cueRecord && !grace) {
+    if (asGrace && listener_) {
+      const std::string what = (kids.chord ? "the chord's note " : "the note ") + pitchName;
+      listener_->Notice(measurePlace() +
+                        (vanished ? roundedAway(*span, what) + " (" + kNoDivisionsHold + ")"
+                                  : what + " stands in a chord rounded to nothing") +
+                        ": it is written as a " + (cue ? "cue" : "grace") + " note, which takes no time");
+    }
+    if (record == NoteRecord::Note) {
       padTo(line, 5);
       // A note read before any record gave a duration has none: its columns
       // stay blank, as they came.
+      std::string columns(3, ' ');
       if (kids.duration) {
-        const std::string pitchName = trim(pitchPart);
-        const WrittenTimes::Kind kind = kids.chord ? WrittenTimes::Kind::Chord : WrittenTimes::Kind::Note;
-        const std::string text = fromDoc(kids.duration.text());
-        if (pitchName != "rest") {
-          line += durationColumns(text, kind, codes::SaveNote, "the note " + pitchName);
-        } else if (const std::optional<std::string> columns = restColumns(text, kind)) {
-          line += *columns;
+        if (vanished && kids.chord && !chordColumns_.empty()) {
+          // The host holds one duration for a chord's notes: written as
+          // long as its chord, the note keeps its place in it.
+          columns = chordColumns_;
+          if (listener_)
+            listener_->Notice(measurePlace() + roundedAway(*span, "the chord's note " + pitchName) + " (" +
+                              kNoDivisionsHold + "): it is written lasting as its chord, " + trim(columns));
         } else {
-          return true;
+          columns = columnsOf(durationText, span, codes::SaveNote, (rest ? "the rest" : "the note " + pitchName));
         }
-      } else {
-        line += std::string(3, ' ');
       }
+      if (!kids.chord && kids.duration) chordColumns_ = columns;
+      line += columns;
       bool tieStart = false;
       for (const dom::Node& tie : kids.ties)
         if (tie.getAttribute("type") == "start") tieStart = true;
-      if (tieStart) line += '-';
+      if (tieStart && ties.tieStart) line += '-';
     } else {
       padTo(line, 7);
       char graceCode = ' ';
@@ -939,7 +1057,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     char typeCode = ' ';
     if (type) {
       const std::optional<std::string> size = type.getAttribute("size");
-      const bool useCue = size == "cue" || (size != "full" && (cue || grace));
+      const bool useCue = size == "cue" || (size != "full" && (cue || grace || asGrace));
       for (const NoteType& t : kNoteTypes)
         if (typeText == t.text) typeCode = useCue ? t.cue : t.full;
     }
@@ -979,7 +1097,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     if (repeaters > 0) AddSuggestionGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? 26 : 27, "a");
 
     line += SaveNotations(kids.notations, accidental && accidental.getAttribute("cautionary") == "yes",
-                          accidental && accidental.getAttribute("editorial") == "yes");
+                          accidental && accidental.getAttribute("editorial") == "yes", ties.tiedStart);
     line += SaveLyrics(kids.lyrics);
 
     std::string printCodes;
@@ -1003,10 +1121,27 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     if (!printCodes.empty()) AddSuggestionGroup(printSuggestion_, 'P', 1, printCodes);
     if (pizzicato) AddSuggestionGroup(soundSuggestion_, 'S', 2, "a");
 
+    lostTies(ties, pitchName);
     writeLine(trimRight(line));
     writeSuggestions();
     return true;
   });
+}
+
+void Quavrel::lostTies(const TiePlan::Ties& ties, const std::string& pitch) {
+  if (!listener_ || !(ties.startLost || ties.stopLost)) return;
+  const std::string where = leftOutPlace("tie");
+  const std::string rule =
+      ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
+  if (ties.startLost)
+    listener_->Skipped(where, ties.graceStart ? "the tie from the grace note " + pitch +
+                                                    " is not written: a MuseData grace or cue note has no tie "
+                                                    "column, and the note has no tied mark"
+                                              : "the tie from the note " + pitch + " is not written: the next " +
+                                                    pitch + " of its voice does not end it" + rule);
+  if (ties.stopLost)
+    listener_->Skipped(where, "the tie into the note " + pitch +
+                                  " is not written: no tie of its pitch is open in its voice" + rule);
 }
 
 }  // namespace vannoway

@@ -13,6 +13,7 @@
 
 #include "dom/dom.hpp"
 #include "musedata/marks_host.hpp"
+#include "musedata/ties.hpp"
 #include "musedata/times.hpp"
 #include "runtime/fs.hpp"
 
@@ -183,7 +184,14 @@ class Quavrel : private MarkHost {
     std::optional<int> held;
   };
   WrittenPitch writtenPitch(const std::string& step, const std::string& alter, const std::string& octave);
-  std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial);
+  // A note as the tie plan takes it, timed by the part's time scale (one
+  // walk over its children serves both).
+  TiePlan::Note scanNote(const dom::Node& note, DurationScale& scale);
+  // Tells the listener of a tie that the note being written starts or ends
+  // and that its record cannot hold (`pitch`: the note's pitch columns).
+  void lostTies(const TiePlan::Ties& ties, const std::string& pitch);
+  std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
+                            bool tiedStart);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
@@ -203,9 +211,15 @@ class Quavrel : private MarkHost {
   // cannot hold ends the save with `failure`.
   std::string durationColumns(const std::string& text, WrittenTimes::Kind kind, std::uint32_t failure,
                               const std::string& what);
-  // The same for a rest; none when the part's divisions round it to nothing
-  // (it is left out, and the listener hears of it).
-  std::optional<std::string> restColumns(const std::string& text, WrittenTimes::Kind kind);
+  // Why a time is written in other divisions than the part's own.
+  static constexpr const char* kNoDivisionsHold =
+      "no divisions hold it and the part's longest notes within MuseData's three duration columns";
+  // "<what> in part <p>, measure <m>", for the listener's `Skipped`.
+  std::string leftOutPlace(const std::string& what) const;
+  // "<what> at <from> lasting <length> of <d> divisions a quarter is
+  // rounded to nothing in the part's <h> divisions a quarter" ("at ... it
+  // is rounded ..." without `what`).
+  std::string roundedAway(const WrittenTimes::Span& span, const std::string& what = "") const;
   // The columns of a duration as `span` writes it (none: as `text` stands).
   std::string columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,
                         std::uint32_t failure, const std::string& what);
@@ -316,6 +330,10 @@ class Quavrel : private MarkHost {
   std::string printSuggestion_, soundSuggestion_;
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
   WrittenTimes times_;
+  TiePlan tiePlan_;
+  NoteRecords noteRecords_;
+  // The duration columns of the last note record that starts a chord.
+  std::string chordColumns_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

@@ -50,14 +50,17 @@ std::int64_t nearest(std::int64_t a, std::int64_t b, std::int64_t c) {
 
 }  // namespace
 
-void DurationScale::stop(std::string why) { stopped_ = std::move(why); }
+std::nullopt_t DurationScale::stop(std::string why) {
+  stopped_ = std::move(why);
+  return std::nullopt;
+}
 
-void DurationScale::take(const dom::Node& e) {
-  if (!stopped_.empty()) return;
+std::optional<RecordTime> DurationScale::take(const dom::Node& e) {
+  if (!stopped_.empty()) return std::nullopt;
   const std::string name = e.nodeName();
   if (name == "attributes") {
     const dom::Node d = childElement(e, "divisions");
-    if (!d) return;
+    if (!d) return std::nullopt;
     const std::optional<std::int64_t> v = WholeNumber(d.text());
     if (!v) return stop("its divisions \"" + trim(d.text()) + "\" are no whole number");
     divisions_ = true;
@@ -67,33 +70,29 @@ void DurationScale::take(const dom::Node& e) {
     const std::int64_t size = *v < 0 ? -*v : *v;
     divisor_ = std::gcd(divisor_, size);
     durations_ = std::gcd(durations_, size);
-    return;
+    return std::nullopt;
   }
   const bool offset = name == "direction";
   dom::Node counted;
   TimeKind kind = TimeKind::Note;
-  if (name == "note") {
-    // One walk over the note's children: a part's tree is far larger than
-    // the caches, and each walk waits on memory.
-    bool grace = false, cue = false, chord = false;
-    for (const dom::Node& c : e.children()) {
-      if (c.nodeType() != dom::NodeType::Element) continue;
-      const std::string child = c.nodeName();
-      if (child == "duration" && !counted) counted = c;
-      grace = grace || child == "grace";
-      cue = cue || child == "cue";
-      chord = chord || child == "chord";
-    }
-    // A grace note's record has no duration columns, and takes no time.
-    if (grace && !cue) return;
-    if (chord) kind = TimeKind::Chord;
-  } else if (name == "backup" || name == "forward" || name == "figured-bass") {
+  if (name == "backup" || name == "forward" || name == "figured-bass") {
     kind = name == "backup" ? TimeKind::Backup : name == "forward" ? TimeKind::Forward : TimeKind::Figure;
     counted = childElement(e, "duration");
   } else if (offset) {
     counted = childElement(e, "offset");
   }
-  if (!counted) return;
+  return timed(counted, kind, offset);
+}
+
+std::optional<RecordTime> DurationScale::takeNote(const dom::Node& duration, bool grace, bool cue, bool chord) {
+  if (!stopped_.empty()) return std::nullopt;
+  // A grace note's record has no duration columns, and takes no time.
+  if (grace && !cue) return std::nullopt;
+  return timed(duration, chord ? TimeKind::Chord : TimeKind::Note, false);
+}
+
+std::optional<RecordTime> DurationScale::timed(const dom::Node& counted, TimeKind kind, bool offset) {
+  if (!counted) return std::nullopt;
   if (!divisions_) return stop("a time comes before any divisions");
   const std::string text = counted.text();
   const std::optional<std::int64_t> v = WholeNumber(text);
@@ -101,22 +100,23 @@ void DurationScale::take(const dom::Node& e) {
   // the nearest place the part's divisions hold.
   if (!v) {
     if (!offset) stop("its duration \"" + trim(text) + "\" is no whole number");
-    return;
+    return std::nullopt;
   }
   wide_ = wide_ || trim(text).size() > 3;
   const std::int64_t size = *v < 0 ? -*v : *v;
   divisor_ = std::gcd(divisor_, size);
-  if (offset) return;
+  if (offset) return std::nullopt;
   durations_ = std::gcd(durations_, size);
   widest_ = std::max(widest_, size);
   // What the record asks of divisions where none hold every duration: its
   // length within three columns, and, for a note or figure, both its ends.
   const auto [from, to] = time_.step(kind, *v);
-  if (inForce_ < 1) return;
+  if (inForce_ < 1) return std::nullopt;
   if (size > 0) finest_ = std::min(finest_, kColumns * inForce_ / size);
-  if (kind == TimeKind::Backup || kind == TimeKind::Forward) return;
+  if (kind == TimeKind::Backup || kind == TimeKind::Forward) return std::nullopt;
   const std::int64_t start = inForce_ / std::gcd(from, inForce_), end = inForce_ / std::gcd(to, inForce_);
   ++denominators_[start / std::gcd(start, end) * end];
+  return RecordTime{from, to, inForce_};
 }
 
 TimeScale DurationScale::scale() const {
@@ -209,10 +209,15 @@ std::int64_t WrittenTimes::divisions(std::int64_t value) {
   return value / scale_.divisor;
 }
 
-std::int64_t WrittenTimes::place(std::int64_t at) const {
+std::int64_t WrittenTimes::placeIn(std::int64_t at, std::int64_t inForce) const {
   if (!held()) return at / scale_.divisor;
-  if (inForce_ < 1) rt::raiseRuntime(rt::err::InvalidCall, "held times without divisions");
-  return nearest(at, scale_.held, inForce_);
+  if (inForce < 1) rt::raiseRuntime(rt::err::InvalidCall, "held times without divisions");
+  return nearest(at, scale_.held, inForce);
+}
+
+bool WrittenTimes::vanishes(const RecordTime& t) const {
+  if (!held() || t.inForce < 1 || t.to == t.from) return false;
+  return placeIn(t.to, t.inForce) == placeIn(t.from, t.inForce);
 }
 
 WrittenTimes::Span WrittenTimes::between(std::int64_t from, std::int64_t to) const {

@@ -61,6 +61,12 @@ struct TimeScale {
   std::string fixed;
 };
 
+// Where a record's time lies in its measure: from and to in the divisions in
+// force then, which are `inForce` a quarter.
+struct RecordTime {
+  std::int64_t from = 0, to = 0, inForce = 0;
+};
+
 // Chooses the part's `TimeScale` from one walk over it: the fewest
 // divisions that hold every divisions, duration and offset exactly; else
 // the finest that hold every duration exactly within three columns (offsets
@@ -71,11 +77,21 @@ class DurationScale {
   // Each measure of the part, and each child element of it, in document
   // order.
   void startMeasure() { time_.startMeasure(); }
-  void take(const dom::Node& e);
+  // Any child but a note; the time of a figure it takes, where the
+  // divisions are known.
+  std::optional<RecordTime> take(const dom::Node& e);
+  // A note, whose children the caller has read (one walk over them serves
+  // every reader of the scan: a part's tree is far larger than the caches,
+  // and each walk waits on memory): its first `duration` (null: none), and
+  // whether it is a grace, cue or chord note. Its time where the divisions
+  // are known.
+  std::optional<RecordTime> takeNote(const dom::Node& duration, bool grace, bool cue, bool chord);
   TimeScale scale() const;
 
  private:
-  void stop(std::string why);
+  std::nullopt_t stop(std::string why);
+  // A record that lasts `counted` (an offset when `offset`).
+  std::optional<RecordTime> timed(const dom::Node& counted, TimeKind kind, bool offset);
   std::int64_t held() const;
 
   std::int64_t divisor_ = 0;    // of every divisions, duration and offset
@@ -118,15 +134,21 @@ class WrittenTimes {
     bool fromMoved = false, toMoved = false;
     std::int64_t written() const { return writtenTo - writtenFrom; }
     bool moved() const { return fromMoved || toMoved; }
+    // A time that lasts something, written at one place: it lasts nothing.
+    bool vanished() const { return written() == 0 && to != from; }
   };
   // The time of a record that lasts `duration` (see `TimeKind`), as its
   // duration columns write it; the part's time moves as the record moves it.
   Span span(Kind kind, std::int64_t duration);
   // The place `offset` after where the part's time is.
   Span offset(std::int64_t offset) const;
+  // Whether a record of that time will be written lasting nothing (its
+  // span `vanished`), known before the writing reaches it.
+  bool vanishes(const RecordTime& t) const;
 
  private:
-  std::int64_t place(std::int64_t at) const;
+  std::int64_t place(std::int64_t at) const { return placeIn(at, inForce_); }
+  std::int64_t placeIn(std::int64_t at, std::int64_t inForce) const;
   Span between(std::int64_t from, std::int64_t to) const;
 
   TimeScale scale_;

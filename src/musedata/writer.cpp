@@ -197,17 +197,24 @@ std::optional<double> NumberOf(const std::string& text) {
 // tree is far larger than the caches, and each pass waits on memory.
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
+  tiePlan_.clear();
+  noteRecords_ = NoteRecords();
+  chordColumns_.clear();
   DurationScale scale;
   const dom::Node::Descendants below = part.descendants();
   for (auto it = below.begin(); it != below.end(); ++it) {
     const dom::Node& e = *it;
     if (e.nodeType() != dom::NodeType::Element) continue;
     if (it.depth() == 1) scale.startMeasure();
-    if (it.depth() == 2) scale.take(e);
+    if (it.depth() == 2) {
+      if (e.isElement("note")) tiePlan_.add(scanNote(e, scale));
+      else scale.take(e);
+    }
     if (e.isElement("voice")) addTrack(e);
   }
   numberTracks();
   times_ = WrittenTimes(scale.scale());
+  tiePlan_.settle(times_, trackCodes_);
 }
 
 std::string Quavrel::measurePlace() const {
@@ -261,31 +268,16 @@ std::string Quavrel::durationColumns(const std::string& text, WrittenTimes::Kind
   return columnsOf(text, value ? std::optional(times_.span(kind, *value)) : std::nullopt, failure, what);
 }
 
-namespace {
+std::string Quavrel::leftOutPlace(const std::string& what) const {
+  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
+  return what + " in part " + std::to_string(partIndex_) + ", measure " + measure;
+}
 
-const char* const kNoDivisionsHold =
-    "no divisions hold it and the part's longest notes within MuseData's three duration columns";
-
-}  // namespace
-
-// A rest that the part's written divisions round to nothing would be
-// written lasting 0, and read back as a rest without time, which the
-// export then leaves out: it is left out here, and the listener hears of it.
-// The notes after it keep their times either way.
-std::optional<std::string> Quavrel::restColumns(const std::string& text, WrittenTimes::Kind kind) {
-  const std::optional<std::int64_t> value = WholeNumber(text);
-  if (!value) return durationColumns(text, kind, codes::SaveNote, "the rest");
-  const WrittenTimes::Span span = times_.span(kind, *value);
-  if (span.written() != 0 || span.to == span.from) return columnsOf(text, span, codes::SaveNote, "the rest");
-  if (listener_) {
-    const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-    listener_->Skipped("rest in part " + std::to_string(partIndex_) + ", measure " + measure,
-                       "at " + std::to_string(span.from) + " lasting " + std::to_string(span.to - span.from) +
-                           " of " + std::to_string(times_.divisionsInForce()) +
-                           " divisions a quarter it is rounded to nothing in the part's " +
-                           std::to_string(times_.scale().held) + " divisions a quarter: " + kNoDivisionsHold);
-  }
-  return std::nullopt;
+std::string Quavrel::roundedAway(const WrittenTimes::Span& span, const std::string& what) const {
+  const std::string time = "at " + std::to_string(span.from) + " lasting " + std::to_string(span.to - span.from) +
+                           " of " + std::to_string(times_.divisionsInForce()) + " divisions a quarter";
+  return (what.empty() ? time + " it is" : what + " " + time + " is") + " rounded to nothing in the part's " +
+         std::to_string(times_.scale().held) + " divisions a quarter";
 }
 
 std::string Quavrel::columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,

@@ -717,6 +717,22 @@ TEST(DomEntities, UndeclaredEntityWithoutDtdBecomesAReference) {
   EXPECT_EQ(words.xml(), "<words>caf&eacute; &amp; &lt;bar&gt;&uuml;</words>");
 }
 
+// References to the five predefined entities, made by hand (a load turns
+// them into text), read as their characters, in the element's text and in
+// the reference's own; they read as nothing, so "copyist's" read back as
+// "copyists".
+TEST(DomEntities, PredefinedReferencesReadAsTheirCharacters) {
+  Document d = parsed("<words/>");
+  Node words = d.documentElement();
+  words.appendChild(d.createTextNode("copyist"));
+  for (const char* entity : {"apos", "amp", "quot", "lt", "gt"}) words.appendChild(d.createEntityReference(entity));
+  words.appendChild(d.createTextNode("s"));
+  EXPECT_EQ(words.text(), "copyist'&\"<>s");
+  EXPECT_EQ(d.text(), "copyist'&\"<>s");
+  EXPECT_EQ(words.childNodes().item(1).text(), "'");
+  EXPECT_EQ(words.xml(), "<words>copyist&apos;&amp;&quot;&lt;&gt;s</words>");
+}
+
 // Internal entities that a plain load keeps as references are expanded by
 // every read: in element text, in attribute values, through the reference
 // node itself, and nested. Comments in an entity are not text.

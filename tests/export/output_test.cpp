@@ -174,9 +174,10 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
 
 // What the MuseData converter holds at its nearest form is a notice of the
 // log, what it leaves out a warning, each naming part and measure: a quarter
-// tone written as a half step, a rest its divisions round to nothing. The
-// quarter tones went out as naturals, and the rest as one lasting nothing,
-// without a line.
+// tone written as a half step, a rest its divisions round to nothing, a note
+// so rounded written as a grace note, a tie into another voice. The quarter
+// tones went out as naturals, the rest and the note as ones lasting nothing,
+// and the tie joined to a wrong note, without a line.
 TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   const struct {
     const char* fixture;
@@ -191,6 +192,15 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
        "Skipped rest in part 1, measure 1: at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in "
        "the part's 248 divisions a quarter: no divisions hold it and the part's longest notes within MuseData's "
        "three duration columns",
+       LogKind::Warning},
+      {"note_rounded_to_nothing.xml",
+       "Part 1, measure 1: the note G#5 at 1022 lasting 2 of 1024 divisions a quarter is rounded to nothing in the "
+       "part's 248 divisions a quarter (no divisions hold it and the part's longest notes within MuseData's three "
+       "duration columns): it is written as a grace note, which takes no time",
+       LogKind::Notice},
+      {"../import/other_programs/ties_into_another_voice.xml",
+       "Skipped tie in part 1, measure 3: the tie into the note E5 is not written: no tie of its pitch is open in "
+       "its voice, and a MuseData tie joins a note to the next note of its pitch in its own voice",
        LogKind::Warning},
   };
   std::map<std::string, LogKind> kinds;

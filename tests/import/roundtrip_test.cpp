@@ -210,10 +210,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"import/other_programs/ties_into_another_voice.xml",
        {{"md-notes",
          {"a MuseData tie joins a note to the next of its pitch in its own track: a tie into another voice has no "
-          "form there, so its stop is lost and its start joins the voice's own next note of that pitch",
-          "^part 1 measure (1 note 3: expected A4 1 voice 1 staff 1 tie start, got A4 1 voice 1 staff 1 tie start "
-          "stop|1 note 4: expected A4 1 voice 2 staff 1 tie stop, got A4 1 voice 2 staff 1|3 note 2: expected E5 1 "
-          "voice 1 staff 1 tie stop, got E5 1 voice 1 staff 1)$"}}}},
+          "form there, so its stop is not written, nor a start whose next note of its pitch in its voice does not "
+          "end it (it would join that note), each with a log line",
+          "^part 1 measure (1 note 1: expected A4 1 voice 1 staff 1 tie start, got A4 1 voice 1 staff 1|1 note 4: "
+          "expected A4 1 voice 2 staff 1 tie stop, got A4 1 voice 2 staff 1|3 note 2: expected E5 1 voice 1 staff 1 "
+          "tie stop, got E5 1 voice 1 staff 1)$"}}}},
       {"import/other_programs/voice_on_both_staves_with_a_direction_between.xml",
        {{"notes",
          {"voice 1's rest not printed after the backup overlaps its own notes, so measures 1 and 2 are placed by "
@@ -428,6 +429,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "1024 goes to its nearest place (and the hidden rest of 2 after it, which lasts nothing there, is left "
           "out), each named in the log",
           "^part 1 measure 1 note 5: expected F5 127/512 voice 2 staff 1, got F5 1/4 voice 2 staff 1$"}}}},
+      {"musedata/note_rounded_to_nothing.xml",
+       {{"md-notes",
+         {"MuseData's durations have three columns: written in 248 divisions a quarter, the sixteenth of 254 of "
+          "1024 goes to its nearest place, and the G sharp of 2 after it, which lasts nothing there, is written as "
+          "a grace note, each named in the log",
+          "^part 1 measure 1 note (5: expected F5 127/512 voice 2 staff 1, got F5 1/4|6: expected G#5 1/512 voice 2 "
+          "staff 1, got G#5 grace) voice 2 staff 1$"}}}},
       {"musedata/direction_offsets_past_three_columns.xml",
        {{"directions",
          {"a p written before the second half with an offset back into the first comes back before the first, the "

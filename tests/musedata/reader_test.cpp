@@ -547,6 +547,45 @@ TEST_F(Reader, TextsOfTwoLinesAreWrittenOnOne) {
   EXPECT_TRUE(heard.skipped.empty());
 }
 
+// MuseData texts hold the characters XML reserves as they are, and the
+// reader makes each an entity reference: every text written and read back
+// keeps them, the apostrophe too ("copyist's" came back "copyists", the
+// reference read as nothing).
+TEST_F(Reader, TextsKeepTheCharactersXmlReserves) {
+  RecordedEvents events;
+  const std::vector<std::string> lines = bodyLines(saveFixture("texts_with_reserved_characters.xml", events), 0);
+  ASSERT_GE(lines.size(), 16u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 9),
+            (std::vector<std::string>{"03/02/26 the copyist's hand", "", "St. Mary's, \"Leipzig\"",
+                                      "The Copyist's \"Book\" <II>", "Rock 'n' Roll & Reel", "Singer's Part"}));
+  EXPECT_TRUE(events.notices.empty());
+
+  MuseData reader;
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  const dom::Node root = reader.XML()->documentElement();
+  const struct {
+    const char *path, *text;
+  } texts[] = {
+      {"work/work-title", "The Copyist's \"Book\" <II>"},
+      {"movement-title", "Rock 'n' Roll & Reel"},
+      {"//identification/comment()", "Rock 'n' Roll Publishers, 2026"},
+      {"//encoder", "the copyist's hand"},
+      {"//source", "St. Mary's, \"Leipzig\""},
+      {"//part-name", "Singer's Part"},
+      {"//words", "'tis sung \"sotto voce\" & slow"},
+      {"//note[1]/lyric[1]/text", "O'er"},
+      {"//note[1]/lyric[2]/text", "'Tis"},
+      {"//note[2]/lyric[1]/text", "e'en"},
+      {"//note[2]/lyric[2]/text", "<&>"},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.path);
+    const dom::Node n = root.selectSingleNode(t.path);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n.text(), t.text);
+  }
+}
+
 // Every header line goes one way: the rights, the encoder and a group line
 // that would begin with "&" (a comment block to the reader: the file ended
 // before its music) or "@" (a comment: every later header line shifted)

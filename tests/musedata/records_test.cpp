@@ -487,6 +487,155 @@ TEST_F(Records, RestsRoundedToNothingAreLeftOut) {
   EXPECT_EQ(back.selectNodes("part/measure/note[duration = 0]").length(), 0);
 }
 
+// A note that the part's written divisions round to nothing (a G sharp of 2
+// of 1024 divisions a quarter, written in 248) goes out as a grace note,
+// which takes no time, with its pitch, accidental, type and staccato, and
+// the listener hears of it; written lasting 0, it read back as a note
+// without time, which the export left out. A chord so rounded goes out as a
+// grace chord; a chord's note so rounded while its chord lasts is written
+// lasting as its chord (the host holds one duration a chord). The notes
+// after each keep their times.
+TEST_F(Records, NotesRoundedToNothingAreWrittenAsGraceNotes) {
+  RecordedEvents events;
+  const std::vector<std::string> body = shown(bodyLines(saveFixture("note_rounded_to_nothing.xml", events)));
+  ASSERT_GE(body.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(body.begin() + 6, body.begin() + 9),
+            (std::vector<std::string>{"F5    62      2 s     u", "gG#5   4      2 4 #   u        .",
+                                      "A5    62      2 s     u"}));
+  ASSERT_EQ(events.notices.size(), 2u);
+  EXPECT_EQ(events.notices[1],
+            "Part 1, measure 1: the note G#5 at 1022 lasting 2 of 1024 divisions a quarter is rounded to nothing in "
+            "the part's 248 divisions a quarter (no divisions hold it and the part's longest notes within "
+            "MuseData's three duration columns): it is written as a grace note, which takes no time");
+  EXPECT_TRUE(events.skipped.empty());
+  MuseData reader;
+  ASSERT_TRUE(reader.Load(path("out.md")));
+  const dom::Node grace = reader.XML()->documentElement().selectSingleNode("part/measure/note[grace]");
+  ASSERT_TRUE(grace);
+  EXPECT_EQ(xmlOf(grace, "pitch|type|accidental|notations"),
+            "<pitch><step>G</step><alter>1</alter><octave>5</octave></pitch><type>32nd</type>"
+            "<accidental>sharp</accidental><notations><articulations><staccato/></articulations></notations>");
+  EXPECT_EQ(xmlOf(grace.nextSibling(), "pitch/step|duration"), "<step>A</step><duration>62</duration>");
+
+  // Chords: at 1024 divisions a quarter beside a whole note, written in 249.
+  const std::string open =
+      "<measure number=\"1\"><attributes><divisions>1024</divisions></attributes><note><pitch><step>E</step>"
+      "<octave>4</octave></pitch><duration>4096</duration><voice>1</voice></note><backup><duration>4096</duration>"
+      "</backup><note><pitch><step>F</step><octave>5</octave></pitch><duration>1022</duration><voice>2</voice>"
+      "</note>";
+  const auto note = [](const char* step, int duration, bool chord) {
+    return std::string("<note>") + (chord ? "<chord/>" : "") + "<pitch><step>" + step +
+           "</step><octave>5</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration><voice>2</voice><type>eighth</type></note>";
+  };
+  const struct {
+    std::string notes;
+    std::vector<std::string> lines;
+  } chords[] = {
+      {note("G", 2, false) + note("B", 2, true), {"gG5    6      2 6", "g B5   6      2 6", "A5   249      2 e"}},
+      {note("G", 2, false) + note("B", 4, true), {"gG5    6      2 6", "g B5   6      2 6", "A5   249      2 e"}},
+      {note("G", 2050, false) + note("B", 2, true), {"G5   498      2 e", " B5  498      2 e", "A5   249      2 e"}},
+  };
+  for (const auto& c : chords) {
+    SCOPED_TRACE(c.notes);
+    RecordedEvents heard;
+    const std::vector<std::string> lines = written(open + c.notes + note("A", 1024, false) + "</measure>", heard);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 7), c.lines);
+    EXPECT_EQ(heard.notices.size(), 3u);  // the F5, and each note of the chord
+    EXPECT_TRUE(heard.skipped.empty());
+  }
+}
+
+// A MuseData reader joins a tie to the next note of its pitch in the same
+// track. A tie whose stop is in another voice has no form there: its stop
+// is not written, nor a start whose next note of its pitch in its own voice
+// does not end it (written, it joined that note: A4 tied over a C5 to the
+// A4 after it), and the listener hears of each by part and measure. A start
+// that no later note of its pitch meets in its voice is written (it reads
+// back open), and ties within one voice keep both ends.
+TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
+  RecordedEvents events;
+  dom::Document score = dom::Document::create();
+  ASSERT_TRUE(score.load(std::string(KESTRIN_TEST_DATA) + "/import/other_programs/ties_into_another_voice.xml"));
+  MuseData writer;
+  writer.setEvents(&events);
+  writer.setXML(score);
+  ASSERT_TRUE(writer.Save(path("out.md")));
+  std::vector<std::string> notes;
+  for (const std::string& line : shown(bodyLines(read(path("out.md")))))
+    if (line.size() > 8 && line[0] >= 'A' && line[0] <= 'G')
+      notes.push_back(line.substr(0, 15) + "|" + (line.size() > 31 ? line.substr(31) : ""));
+  EXPECT_EQ(notes, (std::vector<std::string>{"A4     1      1|", "C5     1      1|", "A4     1-     1|-",
+                                             "A4     1      2|", "A4     2      1|", "G4     1      1|",
+                                             "C5     1      1|", "E5     1      1|", "D5     1      1|",
+                                             "E5     1-     2|-"}));
+  const std::string rule =
+      ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"tie in part 1, measure 1",
+                 "the tie from the note A4 is not written: the next A4 of its voice does not end it" + rule},
+                {"tie in part 1, measure 1",
+                 "the tie into the note A4 is not written: no tie of its pitch is open in its voice" + rule},
+                {"tie in part 1, measure 3",
+                 "the tie into the note E5 is not written: no tie of its pitch is open in its voice" + rule}}));
+  // The types of each note's ties and tied marks, note after note, as
+  // "out.md" reads back.
+  const auto readBack = [&] {
+    MuseData reader;
+    EXPECT_TRUE(reader.Load(path("out.md")));
+    std::string ties;
+    for (const dom::Node& n : reader.XML()->documentElement().selectNodes("part/measure/note")) {
+      for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) ties += tie.getAttribute("type").value_or("");
+      ties += ",";
+    }
+    return ties;
+  };
+  EXPECT_EQ(readBack(), ",,startstart,,stopstop,,,,,startstart,");
+
+  // Within one voice. Each case: the notes (pitch, then "s" for a tie and
+  // tied start, "e" for a tie and tied stop, "t" for a tied stop alone, "G"
+  // for a grace note, "g" for one with a tie start alone), the ties read
+  // back note by note, and how many ties the listener hears of.
+  const struct {
+    std::vector<std::string> notes;
+    std::string back;
+    std::size_t told;
+  } cases[] = {
+      // A grace note of the pitch between: the tie column skips it, the tied
+      // mark would end on it, so only the tie is written.
+      {{"A4s", "A4G", "A4e"}, "start,,stop,", 0},
+      // A stop written as a tied mark alone ends the tie all the same.
+      {{"A4s", "C5", "A4t"}, "startstart,,stopstop,", 0},
+      // No later A4 in the voice: the start is written, and reads back open.
+      {{"A4s", "C5"}, "startstart,,", 0},
+      // A grace note's record has no tie column: its tie alone is lost, and
+      // so is the stop it had.
+      {{"A4g", "A4e"}, ",,", 2},
+  };
+  for (const auto& c : cases) {
+    std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>";
+    for (const std::string& n : c.notes) {
+      const char mark = n.size() > 2 ? n[2] : ' ';
+      const bool grace = mark == 'g' || mark == 'G';
+      measure += "<note>" + std::string(grace ? "<grace/>" : "") + "<pitch><step>" + n.substr(0, 1) +
+                 "</step><octave>" + n.substr(1, 1) + "</octave></pitch>" + (grace ? "" : "<duration>1</duration>") +
+                 (mark == 's' || mark == 'g' ? "<tie type=\"start\"/>" : mark == 'e' ? "<tie type=\"stop\"/>" : "") +
+                 "<voice>1</voice><type>quarter</type>" +
+                 (mark == 's' ? "<notations><tied type=\"start\"/></notations>"
+                  : mark == 'e' || mark == 't' ? "<notations><tied type=\"stop\"/></notations>"
+                                               : "") +
+                 "</note>";
+    }
+    SCOPED_TRACE(measure);
+    RecordedEvents heard;
+    written(measure + "</measure>", heard);
+    EXPECT_EQ(heard.skipped.size(), c.told);
+    EXPECT_EQ(readBack(), c.back);
+  }
+}
+
 // What no spelling brings into the pitch columns (an octave other than one
 // digit, a respelling that leaves octaves 0 to 9, an alter past the ten
 // octaves one digit spans) ends the save with a reason, before a garbled
