@@ -373,10 +373,18 @@ bool Quavrel::ParseBackupForward() {
 bool Quavrel::SaveBackupForward(const dom::Node& element) {
   return Guard("MuseData SaveBackupForward error ", codes::SaveBackupForward, [&] {
     const bool forward = element.nodeName() == "forward";
+    const std::string duration = requiredText(element, "duration");
+    std::optional<WrittenTimes::Span> span;
+    if (const std::optional<std::int64_t> value = WholeNumber(duration))
+      span = times_.span(forward ? WrittenTimes::Kind::Forward : WrittenTimes::Kind::Backup, *value);
+    // Written lasting 0, time passing unseen would read back as a forward
+    // of no time: left out, as a rest rounded to nothing is.
+    if (forward && span && span->vanished()) {
+      if (listener_) listener_->Skipped(leftOutPlace("rest not printed"), roundedAway(*span) + ": " + kNoDivisionsHold);
+      return true;
+    }
     std::string line = forward ? "irest" : "back ";
-    line += durationColumns(requiredText(element, "duration"),
-                            forward ? WrittenTimes::Kind::Forward : WrittenTimes::Kind::Backup,
-                            codes::SaveBackupForward, {});
+    line += columnsOf(duration, span, codes::SaveBackupForward, {});
     padTo(line, 12);
     line += SaveVoice(element);
     line += ' ';

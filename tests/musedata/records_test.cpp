@@ -464,27 +464,49 @@ TEST_F(Records, PitchesBetweenHalfStepsAreHeldAtTheNearest) {
 // divisions a quarter in a part written in 248) is left out, and the
 // listener hears of it as a rest left out: written lasting 0, it read back
 // as a rest without time, which the export then left out after a notice
-// that called it rounded. The notes after it keep their times.
+// that called it rounded. The same holds for the hidden rest as a `forward`
+// (as the score exported from a document writes it), which went out as an
+// "irest" lasting 0 without a word. The notes after it keep their times.
 TEST_F(Records, RestsRoundedToNothingAreLeftOut) {
-  RecordedEvents events;
-  const std::vector<std::string> body = shown(bodyLines(saveFixture("rest_rounded_to_nothing.xml", events)));
-  std::vector<std::string> durations;
-  for (const std::string& line : body)
-    if (line.size() >= 8 && line[0] != '$' && line[0] != 'm') durations.push_back(line.substr(0, 8));
-  EXPECT_EQ(durations, (std::vector<std::string>{"E4   992", "back 992", "C5    62", "D5    62", "E5    62",
-                                                 "F5    62", "G5    62", "A5    62", "B5    62", "C6    62",
-                                                 "G5   496", "G4   496", "rest 496"}));
-  EXPECT_EQ(events.skipped,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"rest in part 1, measure 1",
-                 "at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in the part's 248 divisions "
-                 "a quarter: no divisions hold it and the part's longest notes within MuseData's three duration "
-                 "columns"}}));
-  MuseData reader;
-  ASSERT_TRUE(reader.Load(path("out.md")));
-  const dom::Node back = reader.XML()->documentElement();
-  EXPECT_EQ(back.selectNodes("part/measure/note[rest]").length(), 1);
-  EXPECT_EQ(back.selectNodes("part/measure/note[duration = 0]").length(), 0);
+  const std::string hidden = "<note print-object=\"no\"><rest/><duration>2</duration><voice>2</voice></note>";
+  std::string asForward = read(kFixtures + "rest_rounded_to_nothing.xml");
+  ASSERT_NE(asForward.find(hidden), std::string::npos);
+  asForward.replace(asForward.find(hidden), hidden.size(), "<forward><duration>2</duration><voice>2</voice></forward>");
+  const struct {
+    const char* form;
+    std::string file;
+    const char* what;
+  } forms[] = {{"rest", kFixtures + "rest_rounded_to_nothing.xml", "rest"},
+               {"forward", write("forward.xml", asForward), "rest not printed"}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.form);
+    RecordedEvents events;
+    dom::Document score = dom::Document::create();
+    ASSERT_TRUE(score.load(f.file)) << score.parseError().reason;
+    MuseData writer;
+    writer.setEvents(&events);
+    writer.setXML(score);
+    ASSERT_TRUE(writer.Save(path("out.md")));
+    const std::vector<std::string> body = shown(bodyLines(read(path("out.md"))));
+    std::vector<std::string> durations;
+    for (const std::string& line : body)
+      if (line.size() >= 8 && line[0] != '$' && line[0] != 'm') durations.push_back(line.substr(0, 8));
+    EXPECT_EQ(durations, (std::vector<std::string>{"E4   992", "back 992", "C5    62", "D5    62", "E5    62",
+                                                   "F5    62", "G5    62", "A5    62", "B5    62", "C6    62",
+                                                   "G5   496", "G4   496", "rest 496"}));
+    EXPECT_EQ(events.skipped,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {std::string(f.what) + " in part 1, measure 1",
+                   "at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in the part's 248 "
+                   "divisions a quarter: no divisions hold it and the part's longest notes within MuseData's three "
+                   "duration columns"}}));
+    MuseData reader;
+    ASSERT_TRUE(reader.Load(path("out.md")));
+    const dom::Node back = reader.XML()->documentElement();
+    EXPECT_EQ(back.selectNodes("part/measure/note[rest]").length(), 1);
+    EXPECT_EQ(back.selectNodes("part/measure/note[duration = 0]").length(), 0);
+    EXPECT_EQ(back.selectNodes("part/measure/forward").length(), 0);
+  }
 }
 
 // A note that the part's written divisions round to nothing (a G sharp of 2
