@@ -259,6 +259,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "\"dashes\"): it comes back as dashes, with its words",
           "^part 1 measure 5 staff 1: (bracket (start at 0|stop at 4) missing|dashes (start at 0|stop at 4) "
           "extra)$"}}}},
+      {"import/other_programs/marks_at_triplet_positions_by_offset.xml",
+       {{"directions",
+         {"a mark an offset places onto a note comes back before that note, at its time, without an offset (those "
+          "placed between the host's 1024ths of a quarter, where no note starts, are held at the one before, within "
+          "what the comparison leaves to placement, with a log line)",
+          "^part 1 measure (1 staff 1: words \"leggiero\" at 1/3 before the entry at 0, got before the entry at "
+          "1/3|2 staff 1: wedge stop at 5/3 before the entry at 2, got before the entry at 5/3|3 staff 1: words "
+          "\"espr\\.\" at 2/3 before the entry at 0, got before the entry at 2/3)$"}}}},
       {"import/other_programs/wedge_stop_placed_back_onto_a_triplet.xml",
        {{"directions",
          {"a wedge stop written after a triplet's third eighth with an offset back onto it comes back before that "
