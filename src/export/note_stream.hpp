@@ -170,10 +170,11 @@ std::string FindPrintObject(std::int16_t layer, std::int16_t staff, XmlPart& par
 // tie ends there, not where it starts: the entry writer writes every stop
 // the host marks and notes each tied note written (`staff` the staff it is
 // written on, 0 in a part of one staff; `time` its place in the measure).
-// At the measure's end a stop stays only where a start of the same pitch on
-// that staff comes before it in time, in this measure or the one before,
-// which no other stop has taken (whatever voices hold them); the others are
-// taken back.
+// At the measure's end a stop stays only where a start of the same pitch
+// comes before it in time, in this measure or the one before, which no other
+// stop has taken (whatever voices hold them): one on its own staff, else
+// one that the other staves' own stops left (a tie from one staff into the
+// other); the others are taken back.
 void NoteTie(Run& run, const dom::Node& note, std::int16_t staff, std::int32_t time, bool grace, bool start,
              bool stop);
 void SettleTies(Run& run);

@@ -96,20 +96,21 @@ struct Run {
   // Per staff slot: item notations that no note of the staff's measure
   // could take (it held only hidden rests), for its next note.
   std::map<std::int16_t, dom::Node> CarriedNotations;
-  // The ties of the part, by the staff written (0 in a part of one staff)
-  // and what they join (ties.cpp): the starts of the measure before that no
-  // stop has taken, and the starts and stops written in the current measure.
+  // The ties of the part, by what they join (ties.cpp): per staff written
+  // (0 in a part of one staff), the starts of the measure before that no
+  // stop has taken; and the starts and stops written in the current measure.
   struct TieMark {
     std::int32_t time = 0;   // EDU from the measure's start
     bool start = false;      // else a stop
     bool grace = false;
+    std::int16_t staff = 0;  // the staff the note is written on
     dom::Node note;
   };
   struct TieThread {
-    std::int32_t carried = 0;
+    std::map<std::int16_t, std::int32_t> carried;
     std::vector<TieMark> marks;
   };
-  std::map<std::pair<std::int16_t, std::string>, TieThread> Ties;
+  std::map<std::string, TieThread> Ties;
   // The fermatas of the measure being written that stand at its end: they
   // go on its right barline.
   std::vector<dom::Node> BarlineFermatas;

@@ -1,11 +1,14 @@
 // Ties and grace-note timing: which tie ends the written notes keep (a
-// stop needs a start before it, in this measure or the one before), which
+// stop needs a start of its pitch before it, in this measure or the one
+// before, on its own staff or, where that has none, on another), which
 // way a tie bends, and how much of the following note a grace note takes in
 // playback.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/pitches.hpp"
 #include "export/note_stream.hpp"
@@ -58,10 +61,10 @@ void NoteTie(Run& run, const dom::Node& note, std::int16_t staff, std::int32_t t
       if (stop) TakeBackStop(note);
       return;
     }
-    std::vector<Run::TieMark>& marks = run.Ties[{staff, key}].marks;
+    std::vector<Run::TieMark>& marks = run.Ties[key].marks;
     // A note that ends one tie and starts the next: its stop comes first.
-    if (stop) marks.push_back({time, false, grace, note});
-    if (start) marks.push_back({time, true, grace, note});
+    if (stop) marks.push_back({time, false, grace, staff, note});
+    if (start) marks.push_back({time, true, grace, staff, note});
   });
 }
 
@@ -69,31 +72,50 @@ void SettleTies(Run& run) {
   Guard("ToXml SettleTies error ", Code(0x8004034F), [&] {
     for (auto it = run.Ties.begin(); it != run.Ties.end();) {
       Run::TieThread& thread = it->second;
+      std::vector<Run::TieMark>& marks = thread.marks;
       // In time order; at one time a stop comes before the starts of notes
       // there (no tie joins two notes that start together), but after those
       // of grace notes, which lead into the note at their time. Written
       // order decides the rest.
-      std::stable_sort(thread.marks.begin(), thread.marks.end(), [](const Run::TieMark& a, const Run::TieMark& b) {
+      std::stable_sort(marks.begin(), marks.end(), [](const Run::TieMark& a, const Run::TieMark& b) {
         return std::tuple(a.time, a.start && !a.grace) < std::tuple(b.time, b.start && !b.grace);
       });
-      // A stop takes a start the measure before left open first: such a
-      // start ends with this measure, while this measure's own starts may
-      // still end in the next one.
-      std::int32_t carried = thread.carried;
-      std::int32_t own = 0;
-      for (const Run::TieMark& mark : thread.marks) {
+      // A stop takes a start of its own staff where one is open before it
+      // (unisons of both hands so keep their own ties), else one of another
+      // staff of the part (a tie from one staff into the other, or to a note
+      // shown on the other staff). Of a staff's starts it takes one the
+      // measure before left open first: such a start ends with this measure,
+      // while this measure's own starts may still end in the next one.
+      struct Open {
+        std::int32_t carried = 0, own = 0;
+      };
+      std::map<std::int16_t, Open> staves;
+      for (const auto& [staff, carried] : thread.carried) staves[staff].carried = carried;
+      auto take = [&](std::int16_t staff, bool same) {
+        for (auto& [other, open] : staves) {
+          if ((other == staff) != same) continue;
+          if (open.carried > 0) {
+            --open.carried;
+            return true;
+          }
+          if (open.own > 0) {
+            --open.own;
+            return true;
+          }
+        }
+        return false;
+      };
+      for (const Run::TieMark& mark : marks) {
         if (mark.start)
-          ++own;
-        else if (carried > 0)
-          --carried;
-        else if (own > 0)
-          --own;
-        else
+          ++staves[mark.staff].own;
+        else if (!take(mark.staff, true) && !take(mark.staff, false))
           TakeBackStop(mark.note);
       }
-      thread.marks.clear();
-      thread.carried = own;
-      it = own > 0 ? std::next(it) : run.Ties.erase(it);
+      marks.clear();
+      thread.carried.clear();
+      for (const auto& [staff, open] : staves)
+        if (open.own > 0) thread.carried[staff] = open.own;
+      it = thread.carried.empty() ? run.Ties.erase(it) : std::next(it);
     }
   });
 }

@@ -129,6 +129,14 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 // position holds is held: the item stands where it is written (logged,
 // naming the part's current measure and the element), and the answer is 0.
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
+// The time of `element` placed by its offset (`position` plus XPosition).
+// The host holds it in whole EDU, so a time between two (a triplet eighth
+// into a plain quarter) is held at the one before it. The export writes a
+// mark at the exact onset of a note of the measure that starts at its time,
+// so where one does, the time comes back exactly; elsewhere the log names
+// the mark as held at the nearest 1024th of a quarter before it.
+std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t duration, std::int32_t position,
+                        XmlPart& part);
 // The vertical place of `element` in page units; one past the host's 16
 // bits is skipped (logged, naming `part`'s current measure and the element)
 // and the element takes its default height.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,12 @@ void HoldWithoutOffset(const XmlPart& part, const dom::Node& element, std::strin
                                           " is past what the host holds; it is placed " + std::string(placed));
 }
 
+// The place in the part's divisions whose time an offset counts from: the
+// first whose time is `position`, as the measure's events are timed.
+std::int64_t PlaceInDivisions(std::int32_t position, std::int32_t divisions) {
+  return position > 0 ? (std::int64_t{position} * divisions + 1023) / 1024 : std::int64_t{0};
+}
+
 }  // namespace
 
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part) {
@@ -98,9 +105,7 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
     // time is `position`, as the measure's events are timed), not from the
     // EDU its place was cut to, so that a stop placed back onto a note of a
     // triplet meets the start written before that note at one time.
-    const std::int64_t place =
-        position > 0 ? (std::int64_t{position} * divisions + 1023) / 1024 : std::int64_t{0};
-    const std::int64_t at = place + duration;
+    const std::int64_t at = PlaceInDivisions(position, divisions) + duration;
     // An offset whose EDU pass 32 bits on the way is held: the item stands
     // where it is written.
     if (at * 1024 < std::numeric_limits<std::int32_t>::min() || at * 1024 > std::numeric_limits<std::int32_t>::max()) {
@@ -114,6 +119,26 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
     }
     return GetActualDuration(static_cast<std::int32_t>(at), divisions, dom::Node()) - position;
   });
+}
+
+std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t duration, std::int32_t position,
+                        XmlPart& part) {
+  // Raises only through XPosition, under its handler.
+  const std::int32_t time = position + XPosition(element, duration, position, part);
+  const std::int32_t divisions = part.Divisions();
+  if (!element || duration == 0 || divisions <= 0) return time;
+  // The time the offset names, in divisions; where it is whole in EDU, or an
+  // entry starts there, the mark keeps it. Before the measure's start or
+  // past 32 bits XPosition has placed it and named it.
+  const std::int64_t at = PlaceInDivisions(position, divisions) + duration;
+  if (at <= 0 || at * 1024 > std::numeric_limits<std::int32_t>::max() || at * 1024 % divisions == 0) return time;
+  if (std::binary_search(run.EntryStarts.begin(), run.EntryStarts.end(), time)) return time;
+  const std::int64_t common = std::gcd(at, std::int64_t{divisions});
+  HoldMark(loading::MarkAt(part, {}),
+           "the " + element.tagName() + " placed by its offset " + std::to_string(at / common) + "/" +
+               std::to_string(divisions / common) + " of a quarter into the measure, where no note starts, is held at " +
+               std::to_string(time) + "/1024 of a quarter, the host's step before it");
+  return time;
 }
 
 std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part) {
@@ -182,7 +207,7 @@ void LoadScoreExpression(Run& run, const dom::Node& given, const dom::Node& soun
     std::int32_t flag = (instrument & ScoreExpression::kStaffField) | ScoreExpression::kOneStaff;
     if (position >= 48) flag |= ScoreExpression::kAfterMeasureStart;
     expression.Flag(static_cast<std::int16_t>(flag));
-    const std::int32_t time = position + XPosition(element, offset, position, part);
+    const std::int32_t time = PlacedTime(run, element, offset, position, part);
     const std::int16_t place = time == 0 ? LeftOfMeasure(element) : rt::clamped16(time);
     // A measure longer than the record's 16 bits of EDU (a cadenza written as
     // one long measure) leaves no place for an expression past them.

@@ -134,7 +134,7 @@ class MeasureShapeLoad {
   // Where the element stands in the measure: its place in the note stream
   // plus its offset. Its horizontal nudge is layout, which the shape has no
   // place for.
-  std::int32_t Placed() { return position_ + XPosition(element_, offset_, position_, part_); }
+  std::int32_t Placed() { return PlacedTime(run_, element_, offset_, position_, part_); }
   static void ClearStop(MeasureShapeData& r) {
     r.StopMeas = 0;
     r.StopInst = 0;

@@ -212,6 +212,12 @@ void MeasureLoad::Load(const dom::Node& measure) {
     }
   }
 
+  run_.EntryStarts.clear();
+  for (const auto& item : events)
+    if (item->NewEntry() && item->Layer() <= 3 && !(item->Element() && hasChild(item->Element(), "grace")))
+      run_.EntryStarts.push_back(item->Start());
+  std::sort(run_.EntryStarts.begin(), run_.EntryStarts.end());
+
   run_.StaffLayers.assign(static_cast<std::size_t>(staves_), 0);
   run_.StaffVisibleLayers.assign(static_cast<std::size_t>(staves_), 0);
   for (std::int16_t s = 1; s <= staves_; ++s) {

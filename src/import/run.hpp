@@ -198,6 +198,10 @@ struct Run {
     dom::Node DeferredStart;
   };
   std::vector<std::array<TupletState, 4>> Tuplets;  // per staff, layers 0 to 3
+  // The times (EDU) at which an entry of the measure being loaded starts,
+  // any staff and layer, grace notes aside; sorted. A mark an offset places
+  // at one of them comes back at that note's exact onset (`PlacedTime`).
+  std::vector<std::int32_t> EntryStarts;
   // Beams and stems: the open beam group (its first entry's position, display
   // staff and stem), its cross-staff state, the last entry of the measure
   // shown on another staff, the beams of the previous entry and the

@@ -318,9 +318,9 @@ class TieStops : public ::testing::Test {
   }
 };
 
-// A stop stays where a start of its pitch on its staff comes before it in
-// time, in its measure or the one before, that no other stop has taken,
-// whatever voice (and so written order) holds either.
+// A stop stays where a start of its pitch comes before it in time, in its
+// measure or the one before, that no other stop has taken, whatever voice
+// (and so written order) holds either: on its own staff, else on another.
 TEST_F(TieStops, AStopKeepsTheStartBeforeItInTime) {
   struct Case {
     const char* name;
@@ -342,8 +342,22 @@ TEST_F(TieStops, AStopKeepsTheStartBeforeItInTime) {
       {"a start later in time", {{{'C', 0, 1, "p"}, {'C', 0, 2, "s"}}}, ""},
       {"a note starting together with the stop", {{{'C', 0, 1, "s"}, {'C', 0, 1, "p"}}}, ""},
       {"a grace note into its note", {{{'C', 0, 1, "s", true}, {'C', 0, 1, "p"}}}, " 2"},
-      {"another staff's start", {{{'C', 2, 0, "s"}, {'C', 1, 1, "p"}}}, ""},
       {"this staff's start", {{{'C', 1, 0, "s"}, {'C', 2, 0, "s"}, {'C', 1, 1, "p"}, {'C', 2, 1, "p"}}}, " 3 4"},
+      // Where its own staff has no start, one of another staff: a tie from
+      // one hand into the other, in the measure or over the barline.
+      {"another staff's start", {{{'C', 2, 0, "s"}, {'C', 1, 1, "p"}}}, " 2"},
+      {"another staff's start the measure before", {{{'C', 1, 2, "s"}}, {{'C', 2, 0, "p"}}}, " 2"},
+      {"another staff's start later in time", {{{'C', 1, 1, "p"}, {'C', 2, 2, "s"}}}, ""},
+      {"another staff's start two measures back", {{{'C', 1, 2, "s"}}, {{'D', 1, 0, ""}}, {{'C', 2, 0, "p"}}}, ""},
+      // Both hands tie a unison, the lower one on over the barline.
+      {"unisons of both hands",
+       {{{'C', 1, 0, "s"}, {'C', 2, 0, "s"}, {'C', 1, 2, "p"}, {'C', 2, 2, "ps"}}, {{'C', 2, 0, "p"}}},
+       " 3 4 5"},
+      // A tie into the other staff and one back, crossing: each stop takes
+      // the other staff's start, the only one open before it.
+      {"ties crossing between the staves",
+       {{{'C', 1, 0, "s"}, {'C', 2, 1, "p"}, {'C', 2, 2, "s"}, {'C', 1, 3, "p"}}},
+       " 2 4"},
       {"another pitch", {{{'D', 0, 0, "s"}, {'C', 0, 1, "p"}}}, ""},
   };
   for (const Case& c : cases) {

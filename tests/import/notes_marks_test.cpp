@@ -508,6 +508,33 @@ TEST_F(Marks, OffsetsBeforeTheFirstDivisionsCountInTheDivisionsThatFollow) {
                                           "placed where it is written"});
 }
 
+// The host holds a mark's time in whole EDU (1024 a quarter). A mark that
+// an offset places where a note of its measure starts, in any voice, comes
+// back at that note's exact onset (a third of a beat, not 341/1024), and
+// the log says nothing; one placed a triplet eighth into a plain quarter,
+// where no note starts, is held at the EDU before its time, and the log
+// names it.
+TEST_F(Marks, AnOffsetBetweenTheHostsStepsIsHeldThereWhereNoNoteStarts) {
+  loadOk(fileText(test::kImportData + "/other_programs/marks_at_triplet_positions_by_offset.xml"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the words placed by its offset 4/3 of a quarter into the measure, where no "
+                     "note starts, is held at 1365/1024 of a quarter, the host's step before it",
+                     "Part 1, measure 2: the wedge placed by its offset 1/3 of a quarter into the measure, where no "
+                     "note starts, is held at 341/1024 of a quarter, the host's step before it"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string times;
+  const auto parts = testing_support::direction_detail::TimedMarks(written->documentElement());
+  ASSERT_EQ(parts.size(), 1u);
+  for (const auto& measure : parts[0]) {
+    times += "|";
+    for (const auto& mark : measure) times += " " + mark.what + " " + mark.time.text();
+  }
+  EXPECT_EQ(times,
+            "| words \"leggiero\" 1/3 words \"dolce\" 1365/1024| wedge crescendo 341/1024 wedge stop 5/3"
+            "| words \"espr.\" 2/3");
+}
+
 // A direction in a measure longer than the record places marks in (a
 // cadenza of nine whole notes: 36,864 EDU) is held at the last place it
 // holds, 32,767 EDU, and the log says so; one before that place keeps its

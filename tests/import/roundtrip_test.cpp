@@ -207,6 +207,15 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "the first one's stop comes back on the note that fills it",
           "^part 1 measure 1 note [25]: expected ([A-G]\\d) 1/3 voice ([12]) staff 1, got \\1 1/3 voice \\2 staff 1 "
           "\\| tuplet-stop$"}}}},
+      {"import/other_programs/ties_from_one_staff_into_the_other.xml",
+       {{"md-notes",
+         {"a MuseData tie joins a note to the next of its pitch in its own track: a tie from one staff into the "
+          "other is one into another voice, so its stop is lost and its start joins the voice's own next note of "
+          "that pitch (a voice that goes on on the other staff keeps its tie)",
+          "^part 1 measure ([13] note [24]: expected C4 2 voice 3 staff 2 tie stop, got C4 2 voice 3 staff 2|[24] "
+          "note 2: expected C4 2 voice 1 staff 1 tie start, got C4 2 voice 1 staff 1 tie start stop|6 note 2: "
+          "expected C4 2 voice 1 staff 1 tie stop, got C4 2 voice 1 staff 1|7 note 2: expected C4 4 voice 3 staff 2 "
+          "tie start, got C4 4 voice 3 staff 2 tie start stop)$"}}}},
       {"import/other_programs/ties_into_another_voice.xml",
        {{"md-notes",
          {"a MuseData tie joins a note to the next of its pitch in its own track: a tie into another voice has no "
@@ -251,6 +260,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "\"dashes\"): it comes back as dashes, with its words",
           "^part 1 measure 5 staff 1: (bracket (start at 0|stop at 4) missing|dashes (start at 0|stop at 4) "
           "extra)$"}}}},
+      {"import/other_programs/marks_at_triplet_positions_by_offset.xml",
+       {{"directions",
+         {"a mark an offset places onto a note comes back before that note, at its time, without an offset (those "
+          "placed between the host's 1024ths of a quarter, where no note starts, are held at the one before, within "
+          "what the comparison leaves to placement, with a log line)",
+          "^part 1 measure (1 staff 1: words \"leggiero\" at 1/3 before the entry at 0, got before the entry at "
+          "1/3|2 staff 1: wedge stop at 5/3 before the entry at 2, got before the entry at 5/3|3 staff 1: words "
+          "\"espr\\.\" at 2/3 before the entry at 0, got before the entry at 2/3)$"}}}},
       {"import/other_programs/wedge_stop_placed_back_onto_a_triplet.xml",
        {{"directions",
          {"a wedge stop written after a triplet's third eighth with an offset back onto it comes back before that "
