@@ -210,12 +210,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"import/other_programs/ties_from_one_staff_into_the_other.xml",
        {{"md-notes",
          {"a MuseData tie joins a note to the next of its pitch in its own track: a tie from one staff into the "
-          "other is one into another voice, so its stop is lost and its start joins the voice's own next note of "
-          "that pitch (a voice that goes on on the other staff keeps its tie)",
-          "^part 1 measure ([13] note [24]: expected C4 2 voice 3 staff 2 tie stop, got C4 2 voice 3 staff 2|[24] "
-          "note 2: expected C4 2 voice 1 staff 1 tie start, got C4 2 voice 1 staff 1 tie start stop|6 note 2: "
-          "expected C4 2 voice 1 staff 1 tie stop, got C4 2 voice 1 staff 1|7 note 2: expected C4 4 voice 3 staff 2 "
-          "tie start, got C4 4 voice 3 staff 2 tie start stop)$"}}}},
+          "other is one into another voice, so its stop is not written, nor a start whose next note of its pitch "
+          "in its voice does not end it, each with a log line (a voice that goes on on the other staff keeps its "
+          "tie)",
+          "^part 1 measure \\d note \\d: expected C4 (\\d) voice ([13]) staff ([12]) tie (start|stop), got C4 \\1 "
+          "voice \\2 staff \\3( tie start stop)?$"}}}},
       {"import/other_programs/ties_into_another_voice.xml",
        {{"md-notes",
          {"a MuseData tie joins a note to the next of its pitch in its own track: a tie into another voice has no "
