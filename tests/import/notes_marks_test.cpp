@@ -396,6 +396,38 @@ TEST_F(Marks, ATranspositionKeepsTheScoresSpelling) {
             "| fifths=2 mode=major| diatonic=-2 chromatic=-2| fifths=2 mode=major| diatonic=-1 chromatic=-2");
 }
 
+// Transpositions past an octave written as one interval (a ninth as -8
+// steps and -14 semitones, with or without an octave change of 0, a horn's
+// -11/-19, a piccolo's 7/12, only the semitones of a contrabass clarinet)
+// keep their written notes and keys and come back as the same interval
+// with the octaves apart.
+TEST_F(Marks, TranspositionsPastAnOctaveComeBackAsWritten) {
+  const std::string source = fileText(test::kImportData + "/other_programs/transpositions_past_an_octave.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const auto [written, differences] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  std::vector<std::string> parts;
+  for (const dom::Node& part : written->selectNodes("//part")) {
+    std::string attributes;
+    for (const dom::Node& a : part.selectNodes("measure/attributes/key | measure/attributes/transpose")) {
+      attributes += "|";
+      for (const dom::Node& child : a.selectNodes("*[not(self::mode)]")) attributes += " " + child.text();
+    }
+    parts.push_back(attributes);
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{
+                       "| 0| -1 -2 -1| 0| -1 -2",  // tenor saxophone, then soprano saxophone
+                       "| 0| -1 -2 -1",            // bass clarinet
+                       "| -1| -4 -7 -1",           // horn in F
+                       "| 1| -5 -9",               // alto saxophone
+                       "| 1| -5 -9 -1",            // baritone saxophone
+                       "| -2| 0 0 1",              // piccolo
+                       "| 0| -1 -2 -2",            // contrabass clarinet
+                   }));
+}
+
 // ---- Expressions ----
 
 TEST_F(Marks, StaffExpressionsOfDynamicsInNotations) {
