@@ -376,6 +376,28 @@ TEST_F(Marks, TranspositionChanges) {
                                       "StaffStyleAssign 1 1 Style=2 StartMeas=20 EndMeas=32767 EndEdu=2147483647"}));
 }
 
+// The part holds one transposition for its staves: a staff's own that
+// says the same costs nothing, one that differs is named in the log.
+TEST_F(Marks, AStaffsOwnTranspositionThatDiffersIsNamed) {
+  const std::string clarinet = "<diatonic>-1</diatonic><chromatic>-2</chromatic>";
+  struct Case {
+    std::string second;
+    std::vector<std::string> log;
+  } cases[] = {
+      {clarinet, {}},
+      {clarinet + "<octave-change>-1</octave-change>",
+       {"Skipped transpose in part 1, measure 1: staff 2's differs from the first, which the part holds "
+        "for all its staves"}},
+  };
+  for (const Case& c : cases) {
+    doc = host::newDocument();
+    log.clear();
+    loadOk(Score({{"<attributes><staves>2</staves><transpose number=\"1\">" + clarinet +
+                   "</transpose><transpose number=\"2\">" + c.second + "</transpose></attributes>" + Whole()}}));
+    EXPECT_EQ(log, c.log) << c.second;
+  }
+}
+
 // A transposition a step from the nearest key's spelling (a trumpet in A
 // sharp: two steps, two semitones) keeps the score's spelling: the written
 // key and notes come back as written, the transposition as given, and the
