@@ -97,8 +97,19 @@ std::int16_t TransposeDefaultDiatonic(std::int16_t chromatic) {
   return Guard("TransposeDefaultDiatonic error ", static_cast<std::int32_t>(0x80040752), [&]() -> std::int16_t {
     static constexpr std::int16_t kDiatonic[23] = {-6, -6, -5, -5, -4, -4, -3, -2, -2, -1, -1, 0,
                                                    1,  1,  2,  2,  3,  3,  4,  4,  5,  6,  6};
-    if (chromatic < -11 || chromatic > 11) return 0;
-    return kDiatonic[chromatic + 11];
+    // Whole octaves past the table's go with seven steps each: a chromatic
+    // -14 is a ninth down, not no transposition at all.
+    std::int32_t c = chromatic;
+    std::int32_t octaves = 0;
+    while (c > 11) {
+      c -= 12;
+      ++octaves;
+    }
+    while (c < -11) {
+      c += 12;
+      --octaves;
+    }
+    return rt::checked16(std::int32_t{kDiatonic[c + 11]} + 7 * octaves);
   });
 }
 
@@ -109,23 +120,38 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
     if (octaveChange != 0) iv = rt::checked16(std::int32_t{iv} - std::int32_t{rt::checked16(7 * std::int32_t{octaveChange})});
     // The host's transposition word keeps the interval in six bits: one
     // past them would wrap round to another interval and move every note.
-    auto held = [](std::int16_t steps) {
-      if (steps < -32 || steps > 31)
-        Fail(static_cast<std::int32_t>(0x80040753),
-             "A transposition of " + std::to_string(-steps) + " diatonic steps is past the host's -31 to 32");
-      return steps;
-    };
-    interval = held(iv);
-    if (chromatic < -11 || chromatic > 11) return;
+    if (iv < -32 || iv > 31)
+      Fail(static_cast<std::int32_t>(0x80040753),
+           "A transposition of " + std::to_string(-iv) + " diatonic steps is past the host's -31 to 32");
+    interval = iv;
+    // A transposition written as one interval past an octave (a ninth as
+    // -8 steps and -14 semitones) is that interval within the octave plus
+    // whole octaves, which the interval above already holds: the key
+    // change follows the interval within the octave, and the tests of the
+    // steps below read the steps within it. Steps and semitones move
+    // together; what is still past an octave of semitones then (a doubly
+    // augmented seventh) names no key change.
+    std::int32_t c = chromatic;
+    std::int32_t d = diatonic;
+    while (d > 6) {
+      d -= 7;
+      c -= 12;
+    }
+    while (d < -6) {
+      d += 7;
+      c += 12;
+    }
+    if (c < -11 || c > 11) return;
     // c and c - 12 name the same pitch class and behave alike.
-    const int n = chromatic < 0 ? chromatic + 12 : chromatic;
+    const int n = c < 0 ? c + 12 : c;
     std::int16_t key = 0;
     std::int16_t second = 0;
     // Rows where the interval is corrected by a step: the key then moves by
-    // twelve fifths for the second spelling.
+    // twelve fifths for the second spelling. The interval within the octave
+    // tells the spelling, whatever octaves the transposition adds.
     auto corrected = [&](std::int16_t k, int i1, int i2, int delta, std::int16_t k2) {
       key = k;
-      if (interval == i1 || interval == i2) {
+      if (-d == i1 || -d == i2) {
         interval = static_cast<std::int16_t>(interval + delta);
         second = k2;
       } else {
@@ -134,20 +160,22 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
     };
     switch (n) {
       case 0: key = 0; second = 0; break;
-      case 1: key = diatonic != 0 ? 5 : -7; second = key; break;
+      case 1: key = d != 0 ? 5 : -7; second = key; break;
       case 2: corrected(-2, 5, -2, +1, 10); break;
       case 3: corrected(3, 6, -1, -1, -9); break;
       case 4: corrected(-4, 4, -3, +1, 8); break;
       case 5: corrected(1, 5, -2, -1, -11); break;
-      case 6: key = (diatonic == -3 || diatonic == 4) ? 6 : -6; second = key; break;
+      case 6: key = (d == -3 || d == 4) ? 6 : -6; second = key; break;
       case 7: corrected(-1, -5, 2, +1, 11); break;
       case 8: corrected(4, 3, -4, -1, -8); break;
       case 9: corrected(-3, -6, 1, +1, 9); break;
       case 10: corrected(2, -5, 2, -1, -10); break;
-      case 11: key = diatonic != 0 ? -5 : 7; second = key; break;
+      case 11: key = d != 0 ? -5 : 7; second = key; break;
       default: break;
     }
-    interval = held(interval);
+    // A corrected interval may be a step past the word's: it goes with the
+    // first key change only, and the word keeps the score's own interval,
+    // held above, with the second.
     keyChange = key;
     secondKeyChange = second;
   });

@@ -19,14 +19,16 @@ bool KeyMatch(const dom::Node& first, const dom::Node& second);
 // included) plus a chromatic alteration.
 std::int16_t ChromaticTranspositionSteps(std::int16_t diatonic, std::int16_t alteration);
 
-// The diatonic interval that goes with a chromatic one (-11 to 11; 0 outside).
+// The diatonic interval that goes with a chromatic one, seven steps for
+// each whole octave past -11 to 11 (-14 gives -8).
 std::int16_t TransposeDefaultDiatonic(std::int16_t chromatic);
 
 // Finale's interval (written to sounding negated, octaves folded in) and the
 // key-signature change in fifths of a Quavrel transposition, with the second
 // spelling of the key change (twelve fifths away) where the interval was
-// corrected by a step. For a chromatic value outside -11 to 11 only the
-// interval is written.
+// corrected by a step. Steps and semitones past an octave are read within
+// it (-8 and -14 as -1 and -2), the octaves kept in the interval; where the
+// semitones are still past -11 to 11 then, only the interval is written.
 void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
                      std::int16_t& keyChange, std::int16_t& secondKeyChange, std::int16_t& interval);
 
@@ -37,7 +39,7 @@ void TransposeKeySig(std::int16_t chromatic, std::int16_t diatonic, std::int16_t
 // nearest key (a diminished third: two steps, two semitones) keeps its own
 // interval with the key change twelve fifths round (the second key change
 // of `TransposeKeySig`), so that written notes keep their letters; the key
-// change is left as it was for a chromatic value outside -11 to 11.
+// change is left as it was where `TransposeKeySig` writes none.
 std::int16_t SpelledTransposition(std::int16_t chromatic, std::int16_t diatonic, std::int16_t octaveChange,
                                   std::int16_t& keyChange, std::int16_t& interval);
 

@@ -37,6 +37,15 @@ using namespace loading;
 
 namespace {
 
+// Two elements with the same child elements, names and texts, in order.
+bool SameChildren(const dom::Node& a, const dom::Node& b) {
+  const dom::NodeList x = a.selectNodes("*"), y = b.selectNodes("*");
+  if (x.length() != y.length()) return false;
+  for (long i = 0; i < x.length(); ++i)
+    if (x.item(i).nodeName() != y.item(i).nodeName() || x.item(i).text() != y.item(i).text()) return false;
+  return true;
+}
+
 // The part's divisions set to those a direction's offset counts in while
 // the direction is loaded, and set back after it.
 class CountedIn {
@@ -534,6 +543,14 @@ void MeasureLoad::Attributes(XmlEvent& event) {
       SkipMark(MarkAt(part_, "double"), "a transposition doubled an octave below has no place in the host");
     run_.Later->LoadTranspose(run_, transpose, part_);
     keyElementSeen_ = true;
+    // The part holds one transposition for all its staves: another staff's
+    // that says otherwise (an organ's pedal an octave down) is left out.
+    for (const dom::Node& other : childElements(element, "transpose")) {
+      if (other == transpose || SameChildren(other, transpose)) continue;
+      const std::string staff = Attribute(other, "number");
+      SkipMark(MarkAt(part_, "transpose"), (staff.empty() ? std::string("a second one") : "staff " + staff + "'s") +
+                                               " differs from the first, which the part holds for all its staves");
+    }
   }
   const dom::NodeList clefs = element.selectNodes("clef");
   if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);

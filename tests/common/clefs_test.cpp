@@ -1,6 +1,7 @@
 #include "common/clefs.hpp"
 
 #include <string>
+#include <utility>
 
 #include "notation_support.hpp"
 #include "xml_fixture.hpp"
@@ -99,7 +100,11 @@ TEST_F(Clefs, DefaultDiatonicOfAChromaticInterval) {
   const std::int16_t expected[23] = {-6, -6, -5, -5, -4, -4, -3, -2, -2, -1, -1, 0,
                                      1,  1,  2,  2,  3,  3,  4,  4,  5,  6,  6};
   for (std::int16_t c = -11; c <= 11; ++c) EXPECT_EQ(TransposeDefaultDiatonic(c), expected[c + 11]) << c;
-  for (const std::int16_t c : {-12, 12, 24, -32768}) EXPECT_EQ(TransposeDefaultDiatonic(c), 0) << c;
+  // Past an octave, seven steps an octave: a ninth down, two octaves up, a
+  // major seventh up an octave higher, as far as the semitones go.
+  const std::pair<std::int16_t, std::int16_t> past[] = {{-12, -7}, {12, 7},  {-14, -8},  {24, 14},
+                                                        {23, 13},  {-26, -15}, {-32768, -19115}, {32767, 19114}};
+  for (const auto& [c, d] : past) EXPECT_EQ(TransposeDefaultDiatonic(c), d) << c;
 }
 
 TEST_F(Clefs, KeySignatureChangesOfTranspositions) {
@@ -134,6 +139,60 @@ TEST_F(Clefs, KeySignatureChangesOfTranspositions) {
   EXPECT_EQ(key, 99);
   EXPECT_EQ(second, 98);
   EXPECT_EQ(interval, -1);
+}
+
+// A transposition sounds where the score writes it however it splits the
+// interval between steps, semitones and octaves: a ninth as -8/-14 with or
+// without an octave change, or as -1/-2 an octave down. The word's interval
+// is the steps with the octaves, and its key change the fifths that carry
+// the written notes' spelling there (12 x steps - 7 x semitones).
+TEST_F(Clefs, TranspositionsPastAnOctaveSoundWhereTheyAreWritten) {
+  struct Case {
+    const char* name;
+    std::int16_t c, d;                // one interval, no octave change
+    std::int16_t interval, keyChange;  // as the word holds them
+  };
+  const Case cases[] = {
+      {"tenor saxophone, bass clarinet", -14, -8, 8, 2},
+      {"horn in F an octave and a fifth down", -19, -11, 11, 1},
+      {"baritone saxophone", -21, -12, 12, 3},
+      {"piccolo", 12, 7, -7, 0},
+      {"contrabass clarinet", -26, -15, 15, 2},
+      {"an octave and a major seventh up", 23, 13, -13, -5},
+      {"a diminished octave down", -11, -7, 7, -7},
+      {"an augmented octave up", 13, 7, -7, -7},
+      {"an augmented sixth down an octave lower", -22, -12, 12, 10},
+      {"a diminished third up two octaves higher", 26, 16, -16, 10},
+      {"four octaves and a fourth down", -53, -31, 31, -1},
+  };
+  for (const Case& c : cases) {
+    // The same interval as one, with octave changes of 0 and of one or two
+    // octaves more or less.
+    for (const std::int16_t o : {0, -2, -1, 1, 2}) {
+      std::int16_t key = 99, interval = 99;
+      const std::int16_t word = SpelledTransposition(static_cast<std::int16_t>(c.c - 12 * o),
+                                                     static_cast<std::int16_t>(c.d - 7 * o), o, key, interval);
+      EXPECT_EQ(interval, c.interval) << c.name << ", octave change " << o;
+      EXPECT_EQ(key, c.keyChange) << c.name << ", octave change " << o;
+      EXPECT_EQ(word, static_cast<std::int16_t>(((c.interval * 64) & 0xFC0) | (c.keyChange & 63))) << c.name;
+    }
+  }
+  // Every interval the word holds, by each split, keeps its steps and the
+  // key change that goes with its semitones.
+  for (std::int32_t steps = -31; steps <= 32; ++steps) {
+    for (std::int32_t fifths = -11; fifths <= 11; ++fifths) {
+      if ((12 * steps - fifths) % 7 != 0) continue;
+      const std::int32_t semitones = (12 * steps - fifths) / 7;
+      for (std::int32_t o = -5; o <= 5; ++o) {
+        std::int16_t key = 99, interval = 99;
+        SpelledTransposition(static_cast<std::int16_t>(semitones - 12 * o), static_cast<std::int16_t>(steps - 7 * o),
+                             static_cast<std::int16_t>(o), key, interval);
+        EXPECT_EQ(interval, -steps) << steps << " steps, " << semitones << " semitones, octave change " << o;
+        EXPECT_EQ(key, fifths) << steps << " steps, " << semitones << " semitones, octave change " << o;
+      }
+    }
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 // The host's transposition word holds the interval in six bits: four

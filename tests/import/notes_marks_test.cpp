@@ -40,6 +40,28 @@ class Marks : public test::ImportTest {
       used.push_back(line.substr(0, line.find(' ', line.find("Imrkdef="))));
     return used;
   }
+  // A score of other programs imported and exported again: nothing in the
+  // log, the written notes as they were, and each part's keys and
+  // transpositions as written back ("|" before each, its children as
+  // name=text).
+  std::vector<std::string> keysAndTranspositionsWrittenBack(const std::string& file) {
+    const std::string source = fileText(test::kImportData + "/other_programs/" + file);
+    loadOk(source);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const auto [written, differences] = exportAndCompareNotes(source);
+    EXPECT_EQ(differences, "");
+    std::vector<std::string> parts;
+    if (!written) return parts;
+    for (const dom::Node& part : written->selectNodes("//part")) {
+      std::string attributes;
+      for (const dom::Node& a : part.selectNodes("measure/attributes/key | measure/attributes/transpose")) {
+        attributes += "|";
+        for (const dom::Node& child : a.selectNodes("*")) attributes += " " + child.nodeName() + "=" + child.text();
+      }
+      parts.push_back(attributes);
+    }
+    return parts;
+  }
   // The number of the last import's articulation definition `name` ("none"
   // when it made none).
   std::string definition(const char* name) const {
@@ -376,24 +398,56 @@ TEST_F(Marks, TranspositionChanges) {
                                       "StaffStyleAssign 1 1 Style=2 StartMeas=20 EndMeas=32767 EndEdu=2147483647"}));
 }
 
+// The part holds one transposition for its staves: a staff's own that
+// says the same costs nothing, one that differs is named in the log.
+TEST_F(Marks, AStaffsOwnTranspositionThatDiffersIsNamed) {
+  const std::string clarinet = "<diatonic>-1</diatonic><chromatic>-2</chromatic>";
+  struct Case {
+    std::string second;
+    std::vector<std::string> log;
+  } cases[] = {
+      {clarinet, {}},
+      {clarinet + "<octave-change>-1</octave-change>",
+       {"Skipped transpose in part 1, measure 1: staff 2's differs from the first, which the part holds "
+        "for all its staves"}},
+  };
+  for (const Case& c : cases) {
+    doc = host::newDocument();
+    log.clear();
+    loadOk(Score({{"<attributes><staves>2</staves><transpose number=\"1\">" + clarinet +
+                   "</transpose><transpose number=\"2\">" + c.second + "</transpose></attributes>" + Whole()}}));
+    EXPECT_EQ(log, c.log) << c.second;
+  }
+}
+
 // A transposition a step from the nearest key's spelling (a trumpet in A
 // sharp: two steps, two semitones) keeps the score's spelling: the written
 // key and notes come back as written, the transposition as given, and the
 // change to a trumpet in B flat shows no key cancelled.
 TEST_F(Marks, ATranspositionKeepsTheScoresSpelling) {
-  const std::string source = fileText(test::kImportData + "/other_programs/trumpet_in_a_sharp.xml");
-  loadOk(source);
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
-  const auto [written, differences] = exportAndCompareNotes(source);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(differences, "");
-  std::string attributes;
-  for (const dom::Node& a : written->selectNodes("//measure/attributes/key | //measure/attributes/transpose")) {
-    attributes += "|";
-    for (const dom::Node& child : a.selectNodes("*")) attributes += " " + child.nodeName() + "=" + child.text();
-  }
-  EXPECT_EQ(attributes,
-            "| fifths=2 mode=major| diatonic=-2 chromatic=-2| fifths=2 mode=major| diatonic=-1 chromatic=-2");
+  EXPECT_EQ(keysAndTranspositionsWrittenBack("trumpet_in_a_sharp.xml"),
+            (std::vector<std::string>{
+                "| fifths=2 mode=major| diatonic=-2 chromatic=-2| fifths=2 mode=major| diatonic=-1 chromatic=-2"}));
+}
+
+// Transpositions past an octave written as one interval (a ninth as -8
+// steps and -14 semitones, with or without an octave change of 0, a horn's
+// -11/-19, a piccolo's 7/12, only the semitones of a contrabass clarinet)
+// keep their written notes and keys and come back as the same interval
+// with the octaves apart.
+TEST_F(Marks, TranspositionsPastAnOctaveComeBackAsWritten) {
+  const std::string ninthDown = "| diatonic=-1 chromatic=-2 octave-change=-1";
+  EXPECT_EQ(keysAndTranspositionsWrittenBack("transpositions_past_an_octave.xml"),
+            (std::vector<std::string>{
+                // tenor saxophone, then soprano saxophone
+                "| fifths=0 mode=major" + ninthDown + "| fifths=0 mode=major| diatonic=-1 chromatic=-2",
+                "| fifths=0 mode=major" + ninthDown,                                         // bass clarinet
+                "| fifths=-1 mode=major| diatonic=-4 chromatic=-7 octave-change=-1",        // horn in F
+                "| fifths=1 mode=major| diatonic=-5 chromatic=-9",                          // alto saxophone
+                "| fifths=1 mode=major| diatonic=-5 chromatic=-9 octave-change=-1",         // baritone saxophone
+                "| fifths=-2 mode=major| diatonic=0 chromatic=0 octave-change=1",           // piccolo
+                "| fifths=0 mode=major| diatonic=-1 chromatic=-2 octave-change=-2",         // contrabass clarinet
+            }));
 }
 
 // ---- Expressions ----

@@ -4,7 +4,8 @@
 // definitions in full, its time stream, beams, lyrics, spanner numbers and
 // each note's one group of ornaments (technical marks, articulations)
 // hold, its parts are the source's (each with its staves, the part groups
-// over the same parts), its notes (then their marks) are those of the source, its
+// over the same parts, and its transpositions sounding as the source's), its
+// notes (then their marks) are those of the source, its
 // directions and chord symbols stand where the source's stand, and each of
 // its lines starts and stops where the source's does. For
 // MuseData the source is the score the converter made of the parts; a
@@ -158,7 +159,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1 measure 1 staff 1: pedal sostenuto at 0 missing$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
-                                                                                         "voice \\d+ staff 2$"}}}},
+                                                                                         "voice \\d+ staff 2$"}},
+        {"parts",
+         {"the part holds one transposition for all its staves: the pedal staff's octave down is left out with a "
+          "log line, and the part comes back untransposed as its first staff is",
+          "^part 1 sounds transposed staff 2 \\?/-12, the others 0/0 from measure 1 expected, got untransposed$"}}}},
       {"import/loading.xml",
        {{"notes",
          {"the host holds twelve notes per chord: the rest of a chord (13 notes in measure 2, 30 in measure 3) "
