@@ -434,8 +434,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     ++chordNotes_;
     currentNote_->NoteID(entry.NumNotes());
     const dom::Node element = event.Element();
-    if (run_.StealTimeFollowing > 0 ||
-        MarksOfItsOwn(element)) {
+    if (run_.StealTimeFollowing > 0 || run_.GraceTimed || MarksOfItsOwn(element)) {
       auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];
       if (!hold) {
         hold = std::make_unique<Gfhold>();
