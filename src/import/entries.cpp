@@ -877,7 +877,7 @@ std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
     const dom::Node duration = childElement(next, "duration");
     if (!next || !model::isNamed(next, "note") || hasChild(next, "rest") || hasChild(next, "cue") ||
         hasChild(next, "chord") || !duration || !rt::isNumeric(duration.text())) {
-      SkipMark(MarkAt(part, "steal-time-following"), "no note follows it to steal the time from");
+      SkipMark(MarkAt(part, "steal-time-following"), "no plain note follows it to take the time from");
       return 0;
     }
     if (part.Divisions() == 0) {

@@ -547,12 +547,14 @@ void MeasureShapeLoad::EndTrillUnstopped(MeasureShapeData& r) {
 // or continue marks where it ends should nothing more of it come: nine
 // tenths of the way there from that start or continue, or, in a later
 // measure, nine tenths of the way to the end of the measure of that start or
-// continue, so that the end stays on the note it was written on.
+// continue, so that the end stays on the note it was written on. A note of
+// another voice marks that only from a later measure: a voice that stops
+// writing notes does not take its line on to the part's end.
 void MeasureShapeLoad::NoteWithoutWavyLine(MeasureShapeData& r, const dom::Node& note) {
   const std::int16_t measure = part_.Measure();
-  if (note && rt::trim(model::childText(note, "voice"), rt::kWhiteSpace) != r.Voice) return;
-  if (note && !model::hasChild(note, "chord")) Reach(r);
-  const bool later = measure > r.StopMeas || (measure == r.StopMeas && position_ > r.StopEntryEdu);
+  const bool ofItsVoice = !note || rt::trim(model::childText(note, "voice"), rt::kWhiteSpace) == r.Voice;
+  if (note && ofItsVoice && !model::hasChild(note, "chord")) Reach(r);
+  const bool later = measure > r.StopMeas || (ofItsVoice && measure == r.StopMeas && position_ > r.StopEntryEdu);
   if (r.UnmarkedMeas > 0 || !later) return;
   r.UnmarkedMeas = r.StopMeas;
   r.UnmarkedEndPtX = r.StopEndPtX;

@@ -281,7 +281,7 @@ TEST_F(PartLoading, GraceNotesEachStealTheirShare) {
   ASSERT_FALSE(beforeARest.error) << beforeARest.error->description();
   EXPECT_TRUE(records("PerformanceData").empty());
   EXPECT_EQ(log, std::vector<std::string>{
-                     "Skipped steal-time-following in part 1, measure 1: no note follows it to steal the time from"});
+                     "Skipped steal-time-following in part 1, measure 1: no plain note follows it to take the time from"});
 }
 
 // An unpitched note without its display position sits on the reference line
