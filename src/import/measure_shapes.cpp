@@ -534,9 +534,10 @@ void MeasureShapeLoad::EndTrillUnstopped(MeasureShapeData& r) {
   r.StopInst = r.StartInst;
   r.StopEndPtY = r.StartEndPtY;
   if (r.UnmarkedMeas > 0) {
+    // Past its last start or continue, the end is no grace note's.
     r.StopMeas = r.UnmarkedMeas;
     r.StopEntryEdu = r.UnmarkedEdu;
-    r.StopEndPtX = r.UnmarkedEndPtX;
+    r.StopEndPtX = 0;
   }
   Write(r);
 }
@@ -557,10 +558,8 @@ void MeasureShapeLoad::NoteWithoutWavyLine(MeasureShapeData& r, const dom::Node&
   const bool later = measure > r.StopMeas || (ofItsVoice && measure == r.StopMeas && position_ > r.StopEntryEdu);
   if (r.UnmarkedMeas > 0 || !later) return;
   r.UnmarkedMeas = r.StopMeas;
-  r.UnmarkedEndPtX = r.StopEndPtX;
   if (measure > r.StopMeas) {
     const std::int32_t end = FxGetMeasureDuration(r.StopInst, r.StopMeas);
-    r.UnmarkedEndPtX = 0;
     r.UnmarkedEdu = end > r.StopEntryEdu
                         ? rt::toInt32((static_cast<double>(end) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu)
                         : r.StopEntryEdu;

@@ -107,7 +107,6 @@ struct MeasureShapeData {
   std::int32_t PassedEdu = 0;
   std::int16_t UnmarkedMeas = 0;
   std::int32_t UnmarkedEdu = 0;
-  std::int16_t UnmarkedEndPtX = 0;
 };
 
 // A start, stop or continue of a line (a slur, a note-attached or a
