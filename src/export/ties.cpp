@@ -5,7 +5,10 @@
 // playback.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -132,17 +135,17 @@ std::string LoadTieAlteration(const Entry& entry, const Note& note) {
   });
 }
 
+// A run of grace notes before a note: each plays its share of the note's
+// time after the shares of those before it (the import times them so), from
+// its playback start to where the next timed one's (the last one's: the
+// note's) starts. The first of them starts with the note; each start and end
+// meets its neighbour's within 16 EDU.
 std::int16_t CheckAppoggiatura(const Tgf* frame, std::int16_t index) {
   return Guard("ToXml CheckAppoggiatura error ", Code(0x800405B6), [&]() -> std::int16_t {
     if (!frame || index < 1 || index >= frame->NumEntries()) return 0;
-    const auto grace = frame->Entries(index);
-    const auto main = frame->Entries(static_cast<std::int16_t>(index + 1));
-    if (!grace || !main) return 0;
     constexpr std::int32_t kNeeded = ef::PerformanceData | ef::Note;
-    if (!(grace->Ef() & ef::Grace) || (main->Ef() & ef::Grace)) return 0;
-    if ((grace->Ef() & kNeeded) != kNeeded || (main->Ef() & kNeeded) != kNeeded) return 0;
-    if (grace->NumNotes() < 1 || main->NumNotes() < 1) return 0;
-
+    auto timed = [&](const Entry& entry) { return (entry.Ef() & kNeeded) == kNeeded && entry.NumNotes() >= 1; };
+    auto isGrace = [](const Entry& entry) { return (entry.Ef() & ef::Grace) != 0; };
     auto performance = [](const Entry& entry, PerformanceData& record) {
       const auto first = entry.Notes(1);
       if (!first) return false;
@@ -152,11 +155,42 @@ std::int16_t CheckAppoggiatura(const Tgf* frame, std::int16_t index) {
         if (record.NoteID() == first->NoteID()) return true;
       }
     };
-    PerformanceData g, m;
-    if (!performance(*grace, g) || !performance(*main, m)) return 0;
-    if (g.Stadd() < 0 || g.Stadd() > 16 || m.Enadd() > 16 || main->Actdur() == 0) return 0;
-    if (std::abs(std::int32_t{g.Enadd()} - m.Stadd()) > 16) return 0;
-    return rt::toInt16(m.Stadd() * 100.0 / main->Actdur());
+    const auto grace = frame->Entries(index);
+    if (!grace || !isGrace(*grace) || !timed(*grace)) return 0;
+    PerformanceData g;
+    if (!performance(*grace, g)) return 0;
+    // Where its playback should start: where the timed grace note before it
+    // in the run ends, or with the note.
+    std::int32_t start = 0;
+    for (std::int16_t i = static_cast<std::int16_t>(index - 1); i >= 1; --i) {
+      const auto before = frame->Entries(i);
+      if (!before || !isGrace(*before)) break;
+      PerformanceData b;
+      if (timed(*before) && performance(*before, b)) {
+        start = b.Enadd();
+        break;
+      }
+    }
+    // Where it should end: where the next timed grace note starts, else the
+    // note after the run.
+    std::optional<std::int32_t> end;
+    std::shared_ptr<Entry> main;
+    for (std::int16_t i = static_cast<std::int16_t>(index + 1); i <= frame->NumEntries(); ++i) {
+      const auto next = frame->Entries(i);
+      if (!next) return 0;
+      PerformanceData n;
+      if (!isGrace(*next)) {
+        main = next;
+        if (!timed(*next) || !performance(*next, n) || n.Enadd() > 16) return 0;
+        if (!end) end = n.Stadd();
+        break;
+      }
+      if (!end && timed(*next) && performance(*next, n)) end = n.Stadd();
+    }
+    if (!main || !end || main->Actdur() == 0) return 0;
+    if (g.Stadd() < start || g.Stadd() > start + 16) return 0;
+    if (std::abs(std::int32_t{g.Enadd()} - *end) > 16) return 0;
+    return rt::toInt16((*end - start) * 100.0 / main->Actdur());
   });
 }
 

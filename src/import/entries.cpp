@@ -4,6 +4,7 @@
 // records, secondary beam breaks and notes shown on another staff.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -640,6 +641,9 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
           run.StealTimeFollowing = 0;
           run.StealTimeDone = true;
         }
+        // A run of grace notes ends at the first entry that is none.
+        if (!isGrace) run.StealTimeBefore = 0;
+        run.GraceTimed = false;
         entry->Ef(ef);
         entry->Xef(xef);
       },
@@ -801,14 +805,14 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
     if (notehead || small) run.Later->LoadNoteAlterations(run, *entry, note.get(), small, part, notehead, instrumentId);
 
     // Playback timing needs a note; a rest takes no time from its neighbour.
-    if (run.StealTimeFollowing > 0) {
+    if (hasChild(element, "grace")) {
+      // A grace chord's later notes play as its first.
+      if (note && hasChild(element, "chord") && run.GraceTimed)
+        LoadPerformanceData(*entry, *note, run.GraceStart, run.GraceEnd, 0, 0);
+      else if (note && !hasChild(element, "chord"))
+        GraceTiming(run, *entry, *note, element, part);
+    } else if (run.StealTimeFollowing > 0) {
       if (note) LoadPerformanceData(*entry, *note, run.StealTimeFollowing, 0, 0, 0);
-    } else if (note) {
-      run.StealTimeFollowing = CheckAppoggiatura(element, part);
-      if (run.StealTimeFollowing > 0) {
-        LoadPerformanceData(*entry, *note, 0, run.StealTimeFollowing, 0, 0);
-        run.StealTimeDone = false;
-      }
     }
 
     for (const dom::Node& notations : childElements(element, "notations"))
@@ -817,17 +821,65 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
   });
 }
 
+namespace {
+
+// The note that grace note `element` and the grace notes right after it
+// (with their chord notes) stand before: the next sibling that is no grace
+// note, none when that is no element; `last`: no grace note comes between.
+dom::Node NoteAfterGraces(const dom::Node& element, bool& last) {
+  last = true;
+  for (dom::Node next = element.nextSibling();; next = next.nextSibling()) {
+    if (!next || next.nodeType() != dom::NodeType::Element) return {};
+    if (!model::isNamed(next, "note") || !hasChild(next, "grace")) return next;
+    if (!hasChild(next, "chord")) last = false;
+  }
+}
+
+}  // namespace
+
+// Each grace note of a run before a note plays its own share of that note's
+// time, after the shares of the grace notes before it: its playback starts
+// where theirs ends and ends where the next one's (the last one's where the
+// note's) starts, as the host times a grace note by its start and end.
+void GraceTiming(Run& run, Entry& entry, Note& note, const dom::Node& element, XmlPart& part) {
+  bool last = true;
+  NoteAfterGraces(element, last);
+  const std::int32_t start = run.StealTimeBefore;
+  std::int32_t end = start + CheckAppoggiatura(element, part);
+  if (end > std::numeric_limits<std::int16_t>::max()) {
+    SkipMark(MarkAt(part, "steal-time-following"), "the time it steals passes what the host holds");
+    end = start;
+  }
+  if (end > start) {
+    LoadPerformanceData(entry, note, static_cast<std::int16_t>(start), static_cast<std::int16_t>(end), 0, 0);
+    run.GraceTimed = true;
+    run.GraceStart = static_cast<std::int16_t>(start);
+    run.GraceEnd = static_cast<std::int16_t>(end);
+  }
+  if (!last) {
+    run.StealTimeBefore = static_cast<std::int16_t>(end);
+    return;
+  }
+  run.StealTimeBefore = 0;
+  if (end > 0) {
+    run.StealTimeFollowing = static_cast<std::int16_t>(end);
+    run.StealTimeDone = false;
+  }
+}
+
 std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part) {
   return Guard("FromXml CheckAppoggiatura error ", answers::Code(0x800405B8), [&]() -> std::int16_t {
     const dom::Node grace = childElement(element, "grace");
     const std::string percentText = Attribute(grace, "steal-time-following");
     if (!grace || !grace.hasAttribute("steal-time-following") || !rt::isNumeric(percentText)) return 0;
-    const dom::Node next = element.nextSibling();
-    if (!next || next.nodeType() != dom::NodeType::Element) return 0;
-    for (const char* excluded : {"grace", "rest", "cue", "chord"})
-      if (hasChild(next, excluded)) return 0;
+    bool last = true;
+    const dom::Node next = NoteAfterGraces(element, last);
     const dom::Node duration = childElement(next, "duration");
-    if (!duration || !rt::isNumeric(duration.text())) return 0;
+    if (!next || !model::isNamed(next, "note") || hasChild(next, "rest") || hasChild(next, "cue") ||
+        hasChild(next, "chord") || !duration || !rt::isNumeric(duration.text())) {
+      SkipMark(MarkAt(part, "steal-time-following"), "no plain note follows it to take the time from");
+      return 0;
+    }
     if (part.Divisions() == 0) {
       SkipMark(MarkAt(part, "steal-time-following"),
                "the score gives no divisions before the note it steals from, so the time it steals cannot be known");

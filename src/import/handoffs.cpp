@@ -37,6 +37,10 @@ void Handoffs::LoadShapeDataMeasure(Run& run, const dom::Node& element, const do
   importing::LoadShapeDataMeasure(run, element, second, part, staff, start, placement, offset);
 }
 bool Handoffs::TrillLineOpen(Run& run, std::int16_t staff) { return importing::TrillLineOpen(run, staff); }
+void Handoffs::PassTrillLine(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff,
+                             std::int32_t start) {
+  importing::PassTrillLine(run, note, part, staff, start);
+}
 void Handoffs::PairLineHalves(Run& run) { importing::PairLineHalves(run); }
 void Handoffs::LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
   importing::LoadChord(run, entry, harmony, part, staff);

@@ -43,8 +43,12 @@ class Handoffs {
                                     std::int16_t staff, std::int32_t start, const std::string& placement,
                                     std::int32_t offset);
   // A trill line is open on the staff (a note without its own wavy line
-  // ends it).
+  // passes under it: `PassTrillLine`).
   virtual bool TrillLineOpen(Run& run, std::int16_t staff);
+  // `note`, at `start`, carries no wavy line of its own under the staff's
+  // open trill line: where the line ends should no stop come.
+  virtual void PassTrillLine(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff,
+                             std::int32_t start);
   // The halves of lines read since the last call (the measure's octave
   // shifts before its notes, the rest after them) paired in time order.
   virtual void PairLineHalves(Run& run);

@@ -25,6 +25,7 @@
 #include "records/shapes.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -214,6 +215,20 @@ class MeasureShapeLoad {
   }
   void OctaveShift(MeasureShapeData& r, const std::string& type);
   void Trill(const std::string& tag, const std::string& type, const dom::Node& detail);
+  void StopTrill(MeasureShapeData& r);
+  void EndTrillUnstopped(MeasureShapeData& r);
+  void NoteWithoutWavyLine(MeasureShapeData& r, const dom::Node& note);
+  void Reach(MeasureShapeData& r);
+
+ public:
+  // A note of the staff that carries no wavy line of its own, under the
+  // staff's trill line.
+  void PassTrillLine(const dom::Node& note) {
+    MeasureShapeData& r = TrillRecord(run_, staff_);
+    if (OpenShape(r)) NoteWithoutWavyLine(r, note);
+  }
+
+ private:
   void Wedge(MeasureShapeData& r, const std::string& type);
   void Dashes(MeasureShapeData& r, const std::string& type, const std::string& words, const std::string& wordsText);
   void Bracket(MeasureShapeData& r, const std::string& type, const std::string& words, const std::string& wordsText);
@@ -424,7 +439,18 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
 
 void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, const dom::Node& detail) {
   MeasureShapeData& r = TrillRecord(run_, staff_);
+  if (!element_) {
+    // The part ends with the line open.
+    if (OpenShape(r)) EndTrillUnstopped(r);
+    return;
+  }
   if (type == "start") {
+    // A line still open ends as a note without a wavy line here would end
+    // it, so that a new line never takes its place unseen.
+    if (OpenShape(r)) {
+      NoteWithoutWavyLine(r, dom::Node());
+      EndTrillUnstopped(r);
+    }
     r.LineName.clear();
     r.SsLineStyleID = 0;
     if (tag == "wavy-line") {
@@ -446,42 +472,110 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
     r.StopInst = r.StartInst;
     r.StopEntryEdu = r.StartEntryEdu;
     r.StopEndPtY = r.StartEndPtY;
+    r.Voice = SpannerVoice(element_);
+    r.ReachedMeas = r.StartMeas;
+    r.ReachedEdu = position_;
+    r.PassedMeas = 0;
+    r.UnmarkedMeas = 0;
   } else if (type == "continue") {
     r.StopMeas = part_.Measure();
     r.StopInst = r.StartInst;
     r.StopEntryEdu = at_;
     r.StopEndPtY = r.StartEndPtY;
     r.StopEndPtX = TrillEndX("stop");
+    // The line goes on past the notes without a wavy line before this one.
+    r.UnmarkedMeas = 0;
+    Reach(r);
   } else if (type == "stop") {
-    r.StopInst = r.StartInst;
-    r.StopEndPtY = r.StartEndPtY;
-    // A stop written on a note of this measure is drawn over it (a grace
-    // note among them); one moved to another measure over the time there.
-    if (element_ && part_.Measure() == r.StopMeas) r.StopEndPtX = TrillEndX("stop");
-    else if (part_.Measure() > r.StopMeas) r.StopEndPtX = 0;
-    if (part_.Measure() > r.StopMeas && !element_) {
-      // A plain note of a later measure ends a line that never stops: it
-      // ends on the note of its last start or continue, nine tenths of the
-      // way to the end of that note's measure, as a plain note there would
-      // end it (ending it at the next measure's start would put its stop on
-      // the plain note).
-      const std::int32_t end = FxGetMeasureDuration(r.StopInst, r.StopMeas);
-      if (end > r.StopEntryEdu)
-        r.StopEntryEdu = rt::toInt32((static_cast<double>(end) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
-    } else if (part_.Measure() > r.StopMeas) {
-      // The line ends at the start of the measure after the last one it was
-      // recorded in.
-      r.StopMeas = static_cast<std::int16_t>(r.StopMeas + 1);
-      r.StopEntryEdu = 0;
-    } else if (position_ > r.StopEntryEdu) {
-      const std::int32_t x = XPosition(element_, offset_, position_, part_);
-      // Without an offset of its own the line ends nine tenths of the way
-      // to the stopping note.
-      r.StopEntryEdu = x != 0 ? position_ + x
-                              : rt::toInt32((static_cast<double>(position_) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
+    if (!OpenShape(r)) {
+      SkipMark(loading::MarkAt(part_, "wavy-line"), "its stop has no start");
+      return;
     }
+    StopTrill(r);
     Write(r);
   }
+}
+
+// The stop stands on its own note, in its own measure, whatever notes
+// without a wavy line the line passed over on its way: the line ends nine
+// tenths of the way from the last of them (or from its last start or
+// continue, or from the start of the stop's measure) to the stopping note.
+void MeasureShapeLoad::StopTrill(MeasureShapeData& r) {
+  const std::int16_t measure = part_.Measure();
+  auto before = [&](std::int16_t m, std::int32_t edu) { return m < measure || (m == measure && edu < position_); };
+  std::int16_t fromMeas = r.StopMeas;
+  std::int32_t from = r.StopEntryEdu;
+  for (const auto& [m, edu] : {std::pair{r.ReachedMeas, r.ReachedEdu}, std::pair{r.PassedMeas, r.PassedEdu}})
+    if (m > 0 && before(m, edu) && (m > fromMeas || (m == fromMeas && edu > from))) {
+      fromMeas = m;
+      from = edu;
+      break;
+    }
+  if (fromMeas < measure) from = 0;
+  r.StopInst = r.StartInst;
+  r.StopEndPtY = r.StartEndPtY;
+  r.StopEndPtX = TrillEndX("stop");
+  r.StopMeas = measure;
+  r.StopEntryEdu = from;
+  if (position_ > from) {
+    const std::int32_t x = XPosition(element_, offset_, position_, part_);
+    // Without an offset of its own the line ends nine tenths of the way
+    // to the stopping note.
+    r.StopEntryEdu =
+        x != 0 ? position_ + x : rt::toInt32((static_cast<double>(position_) - from) * 0.9 + from);
+  }
+}
+
+// A line without a stop of its own ends where the first note of its voice
+// after its last start or continue that has no wavy line put its end, else
+// towards the end of the part's last measure, as such a note there would.
+void MeasureShapeLoad::EndTrillUnstopped(MeasureShapeData& r) {
+  if (r.UnmarkedMeas == 0) NoteWithoutWavyLine(r, dom::Node());
+  r.StopInst = r.StartInst;
+  r.StopEndPtY = r.StartEndPtY;
+  if (r.UnmarkedMeas > 0) {
+    // Past its last start or continue, the end is no grace note's.
+    r.StopMeas = r.UnmarkedMeas;
+    r.StopEntryEdu = r.UnmarkedEdu;
+    r.StopEndPtX = 0;
+  }
+  Write(r);
+}
+
+// A note at `position_` of this measure that carries no wavy line (`note`,
+// or none for the part's end or a new start) under the open line `r`: a
+// note of its voice takes the line over it; the first after its last start
+// or continue marks where it ends should nothing more of it come: nine
+// tenths of the way there from that start or continue, or, in a later
+// measure, nine tenths of the way to the end of the measure of that start or
+// continue, so that the end stays on the note it was written on. A note of
+// another voice marks that only from a later measure: a voice that stops
+// writing notes does not take its line on to the part's end.
+void MeasureShapeLoad::NoteWithoutWavyLine(MeasureShapeData& r, const dom::Node& note) {
+  const std::int16_t measure = part_.Measure();
+  const bool ofItsVoice = !note || rt::trim(model::childText(note, "voice"), rt::kWhiteSpace) == r.Voice;
+  if (note && ofItsVoice && !model::hasChild(note, "chord")) Reach(r);
+  const bool later = measure > r.StopMeas || (ofItsVoice && measure == r.StopMeas && position_ > r.StopEntryEdu);
+  if (r.UnmarkedMeas > 0 || !later) return;
+  r.UnmarkedMeas = r.StopMeas;
+  if (measure > r.StopMeas) {
+    const std::int32_t end = FxGetMeasureDuration(r.StopInst, r.StopMeas);
+    r.UnmarkedEdu = end > r.StopEntryEdu
+                        ? rt::toInt32((static_cast<double>(end) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu)
+                        : r.StopEntryEdu;
+  } else {
+    r.UnmarkedEdu = rt::toInt32((static_cast<double>(position_) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
+  }
+}
+
+// The line has come to a note of its voice at `position_` of this measure.
+void MeasureShapeLoad::Reach(MeasureShapeData& r) {
+  const std::int16_t measure = part_.Measure();
+  if (measure < r.ReachedMeas || (measure == r.ReachedMeas && position_ <= r.ReachedEdu)) return;
+  r.PassedMeas = r.ReachedMeas;
+  r.PassedEdu = r.ReachedEdu;
+  r.ReachedMeas = measure;
+  r.ReachedEdu = position_;
 }
 
 void MeasureShapeLoad::Wedge(MeasureShapeData& r, const std::string& type) {
@@ -575,6 +669,12 @@ void EndOpenMeasureShapes(Run& run, XmlPart& part) {
         const std::int32_t end = FxGetMeasureDuration(r.StartInst, part.Measure());
         MeasureShapeLoad(run, dom::Node(), part, staff, end, "", 0).EndUnstopped(r, kind);
       }
+  });
+}
+
+void PassTrillLine(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff, std::int32_t position) {
+  Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {
+    MeasureShapeLoad(run, dom::Node(), part, staff, position, std::string(), 0).PassTrillLine(note);
   });
 }
 

@@ -42,8 +42,13 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
 // entry at `entryNumber` of the saved and reloaded `frame`.
 void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& frameHold, std::int16_t noteNumber,
                       XmlEvent& event, XmlPart& part);
-// EDU that a grace note with steal-time-following takes from the next note.
+// EDU that a grace note with steal-time-following takes from the note that
+// it and the grace notes after it stand before.
 std::int16_t CheckAppoggiatura(const dom::Node& element, XmlPart& part);
+// The playback start and end of grace note `note` of `entry` (`element`), a
+// share of the note after its run of grace notes; the last of the run opens
+// the appoggiatura window for that note.
+void GraceTiming(Run& run, Entry& entry, Note& note, const dom::Node& element, XmlPart& part);
 void LoadPerformanceData(Entry& entry, Note& note, std::int16_t startOffset, std::int16_t endOffset,
                          std::int16_t keyOffset, std::int16_t velocity);
 // The tuplet that begins at `entry`, the `entryNumber`th of its frame. Where

@@ -449,8 +449,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     ++chordNotes_;
     currentNote_->NoteID(entry.NumNotes());
     const dom::Node element = event.Element();
-    if (run_.StealTimeFollowing > 0 ||
-        MarksOfItsOwn(element)) {
+    if (run_.StealTimeFollowing > 0 || run_.GraceTimed || MarksOfItsOwn(element)) {
       auto& hold = frameHolds_[static_cast<std::size_t>(staff - 1)];
       if (!hold) {
         hold = std::make_unique<Gfhold>();
@@ -473,7 +472,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   const std::int16_t staff = event.Staff();
   if (tag == "note") {
     if (run_.Later->TrillLineOpen(run_, staff) && !findPath(element, {"notations", "ornaments", "wavy-line"}))
-      run_.Later->LoadShapeDataMeasure(run_, dom::Node(), dom::Node(), part_, staff, event.Start(), "", 0);
+      run_.Later->PassTrillLine(run_, element, part_, staff, event.Start());
     // A whole-measure rest alone on its staff makes no entry: its marks are
     // the measure's.
     if (!event.NewEntry() && !event.NewNote() && !event.NoOutput() && event.Layer() >= 0 && event.Layer() <= 3 &&

@@ -223,6 +223,14 @@ struct Run {
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;
+  // Grace notes before one note each take their share of its time in turn:
+  // the EDU the earlier ones of the run took (where the next one's playback
+  // starts), and the playback start and end of the grace entry in hand,
+  // which its chord notes share (`GraceTimed` false: none).
+  std::int16_t StealTimeBefore = 0;
+  bool GraceTimed = false;
+  std::int16_t GraceStart = 0;
+  std::int16_t GraceEnd = 0;
   // The document's definitions by Name, the lyric tables and the open
   // staff-style runs of the part being loaded (element 0 is staff 1).
   Catalogues Definitions;

@@ -94,6 +94,19 @@ struct MeasureShapeData {
   // The words the line carries (before a dashes line or bracket), named in
   // the log line of a line left out.
   std::string Words;
+  // A trill line's course (trill records only): the voice it is written in,
+  // the latest note of that voice it has passed over (`Reached`, and the one
+  // before it, `Passed`; measure 0: none), and where it ends should nothing
+  // more of it come: nine tenths of the way to the first note of its voice
+  // after its last start or continue that carries no wavy line
+  // (`UnmarkedMeas` 0: none yet).
+  std::string Voice;
+  std::int16_t ReachedMeas = 0;
+  std::int32_t ReachedEdu = 0;
+  std::int16_t PassedMeas = 0;
+  std::int32_t PassedEdu = 0;
+  std::int16_t UnmarkedMeas = 0;
+  std::int32_t UnmarkedEdu = 0;
 };
 
 // A start, stop or continue of a line (a slur, a note-attached or a

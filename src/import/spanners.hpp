@@ -144,13 +144,24 @@ void EndOpenSlurs(Run& run, XmlPart& part);
 // the measure of its start.
 void EndOpenNoteheadShapes(Run& run, XmlPart& part);
 // At the end of a part, before `EndPartSpanners`: a trill line still open
-// (one on the part's last notes, with no note after it to end it) ends
-// towards the end of the part's last measure, as a plain note there would
-// end it, instead of being dropped.
+// ends where a note without a wavy line after its last start or continue
+// put its end (`PassTrillLine`), or, with no such note, towards the end of
+// the part's last measure, as such a note there would, instead of being
+// dropped.
 void EndOpenTrillLines(Run& run, XmlPart& part);
 // A staff's trill record holds something a note without its own wavy line
-// ends (free records count: ending them writes nothing).
+// passes under (free records count: such a note changes nothing there).
 bool TrillLineOpen(Run& run, std::int16_t staff);
+// `note`, at `position` of the measure, carries no wavy line of its own
+// under the open trill line of `staff` (measure_shapes.cpp). A note of the
+// line's voice takes the line over it; the first after the line's last
+// start or continue marks where the line ends should nothing more of it
+// come (nine tenths of the way to it, or towards the end of the measure of
+// that start or continue when it stands in a later measure). A stop still
+// to come ends the line at its own note, so a line written with only its
+// start and stop keeps its length; a new start, or the part's end, ends it
+// at that mark.
+void PassTrillLine(Run& run, const dom::Node& note, XmlPart& part, std::int16_t staff, std::int32_t position);
 
 // The warning about a half whose earlier partner never came, shown once per
 // import for all kinds together: `first` names the case (190 slur start,
@@ -201,7 +212,7 @@ void LoadSlurWithoutEntry(Run& run, const dom::Node& element, XmlPart& part, std
                           std::int32_t position, const std::string& why);
 // One half of a wedge, dashes, bracket, octave shift, trill mark with line
 // or wavy line (measure_shapes.cpp); `element` null ends the staff's trill
-// line. `detail`: the words before a dashes or bracket, the accidental mark
+// line at the part's end. `detail`: the words before a dashes or bracket, the accidental mark
 // after a trill mark.
 void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& detail, XmlPart& part,
                           std::int16_t staff, std::int32_t position, const std::string& placement,

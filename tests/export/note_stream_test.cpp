@@ -398,6 +398,48 @@ TEST_F(NoteStreamTest, GraceNoteStealsTime) {
   }
 }
 
+// Grace notes before one note each play their share of its time in turn:
+// each is written with its own share, from its start to where the next
+// timed one (the last one: the note) starts, as long as each start meets
+// the end before it within 16 EDU.
+TEST_F(NoteStreamTest, GraceNotesStealTimeInTurn) {
+  struct Case {
+    std::string name;
+    std::string first, second;  // "Stadd Enadd" of each grace note, "" for none
+    int mainStart;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"each its share", "0 205", "205 410", 410, {"20", "20"}},
+      {"the first without timing", "", "0 205", 205, {"", "20"}},
+      {"a start far from the end before it", "0 205", "300 410", 410, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1);
+    std::string records;
+    auto timed = [&](int entry, const std::string& offsets) {
+      if (offsets.empty()) return std::to_string(kNote | kGrace);
+      const std::size_t blank = offsets.find(' ');
+      records += "PerformanceData " + std::to_string(entry) + " 0 NoteID=1 Stadd=" + offsets.substr(0, blank) +
+                 " Enadd=" + offsets.substr(blank + 1) + "\n";
+      return std::to_string(kNote | kGrace | 0x20000);
+    };
+    const std::string first = timed(1, c.first), second = timed(2, c.second);
+    Add(std::string(kPlainLayers) + records + "PerformanceData 3 0 NoteID=1 Stadd=" + std::to_string(c.mainStart) +
+        "\nGfhold 1 1 Frame=[1]\nframe 1\n  entry 1 Dura=256 Ef=" + first +
+        " NumNotes=1\n    note Tcd=0 NoteID=1\n  entry 2 Dura=256 Ef=" + second +
+        " NumNotes=1\n    note Tcd=1 NoteID=1\n  entry 3 Dura=1024 Ef=" + std::to_string(kNote | 0x20000) +
+        " NumNotes=1\n    note Tcd=2 NoteID=1\n  entry 4 Dura=3072 Ef=0\n");
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::vector<std::string> steals;
+    for (const dom::Node& grace : score.documentElement().selectNodes("part/measure/note/grace"))
+      steals.push_back(grace.getAttribute("steal-time-following").value_or(""));
+    EXPECT_EQ(steals, c.expected);
+  }
+}
+
 // A divisions reduction that would round a duration keeps 1024: a dotted
 // quarter next to quarters only stays 1536 / 1024.
 TEST_F(NoteStreamTest, DivisionsStayWhereDurationsWouldRound) {

@@ -251,6 +251,39 @@ TEST_F(PartLoading, GraceRestWithStealTimeWritesNoTiming) {
   EXPECT_NE(frames().find("NumNotes=1"), std::string::npos);
 }
 
+// Grace notes before one note each play their own share of its time, one
+// after another: each starts where the one before it ends, a grace chord's
+// notes alike, and the note starts after them all. A grace note without a
+// steal of its own takes nothing; one with nothing after it to steal from
+// is named in the log.
+TEST_F(PartLoading, GraceNotesEachStealTheirShare) {
+  const Outcome o = load(fileText(test::kImportData + "/other_programs/grace_notes_each_stealing_time.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(records("PerformanceData"), (std::vector<std::string>{
+                                            "PerformanceData 2 0 NoteID=1 Enadd=205",  // 20% of B4
+                                            "PerformanceData 3 0 NoteID=1 Stadd=205 Enadd=410",
+                                            "PerformanceData 4 0 NoteID=1 Stadd=410",  // B4
+                                            "PerformanceData 5 0 NoteID=1 Enadd=205",  // 10% of C5
+                                            "PerformanceData 7 0 NoteID=1 Stadd=205 Enadd=410",
+                                            "PerformanceData 8 0 NoteID=1 Stadd=410",  // C5
+                                            "PerformanceData 9 0 NoteID=1 Enadd=256",  // the chord, 25% of E4
+                                            "PerformanceData 9 1 NoteID=2 Enadd=256",
+                                            "PerformanceData 10 0 NoteID=1 Stadd=256",  // E4
+                                        }));
+
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  const Outcome beforeARest =
+      load(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time>",
+                   "<note><grace steal-time-following=\"50\"/>" + Pitch("D", 5) +
+                       "<voice>1</voice><type>eighth</type></note>" + Note("<rest/>", 8, "whole")));
+  ASSERT_FALSE(beforeARest.error) << beforeARest.error->description();
+  EXPECT_TRUE(records("PerformanceData").empty());
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Skipped steal-time-following in part 1, measure 1: no plain note follows it to take the time from"});
+}
+
 // An unpitched note without its display position sits on the reference line
 // of its clef; nothing of the note before it carries over.
 TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheReferenceLine) {

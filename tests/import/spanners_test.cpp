@@ -749,6 +749,52 @@ TEST_F(Spanners, TrillLinesEndBeforeTheNextPlainNote) {
       << shapes[1];
 }
 
+// A trill line written with only its start and its stop keeps its length
+// over the notes without a wavy line between, across barlines: it ends
+// nine tenths of the way from the last of them to its stopping note, or at
+// the stopping note's measure's start when that note opens it (on a grace
+// note there, drawn over it). A chord's later notes, a second voice's notes
+// and a line of the same number on the other staff change nothing.
+TEST_F(Spanners, TrillLinesWithOnlyAStartAndAStopKeepTheirLength) {
+  const std::string path = test::kImportData + "/other_programs/trill_lines_with_only_start_and_stop.xml";
+  EXPECT_EQ(quietSpans(path), (std::vector<std::string>{"14 1/1/0-1/2/922",   // C5 to A5
+                                                        "14 2/1/0-2/2/0",     // C3 to G3, the lower staff
+                                                        "14 1/3/0-1/5/0",     // over measure 4 to G5
+                                                        "14 1/6/2048-1/7/0",  // to the grace note F4
+                                                        "14 1/8/2048-1/9/0",  // from the chord A4-C5
+                                                        "17 1/10/0-1/11/922"}));  // over voice 2's quarters
+  EXPECT_NE(shapes().find("StopMeas=7 StopEndPtX=-24"), std::string::npos) << shapes();
+  EXPECT_EQ(lineTrip(path).second, "");
+}
+
+// Nothing of a trill line is lost unsaid: a new start while a line is open
+// ends that line as a note without a wavy line there would, a continue after
+// such notes takes the line on over them, and a stop that closes nothing is
+// left out with a log line.
+TEST_F(Spanners, TrillLineMarksBetweenStartAndStop) {
+  const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
+  const std::string goesOn = "<ornaments><wavy-line type=\"continue\"/></ornaments>";
+  const std::string stop = "<ornaments><wavy-line type=\"stop\"/></ornaments>";
+  struct Case {
+    std::string name, notes;
+    std::vector<std::string> spans, log;
+  };
+  const Case cases[] = {
+      {"a new start", Note(trill) + Note(trill) + Note() + Note(), {"14 1/1/0-1/1/922", "14 1/1/1024-1/1/1946"}, {}},
+      {"a continue after notes without a wavy line", Note(trill) + Note() + Note(goesOn) + Note(),
+       {"14 1/1/0-1/1/2970"}, {}},
+      {"a stop without a start", Note() + Note(stop) + Note() + Note(), {},
+       {"Skipped wavy-line in part 1, measure 1: its stop has no start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = loadText(OnePart(Measure(1, c.notes, true)));
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(spans(), c.spans);
+    EXPECT_EQ(log, c.log);
+  }
+}
+
 // A trill line written on a grace note after the last note of its voice
 // (no note follows for it to stand before) is drawn at the time, over the
 // first of those grace notes: on the second one it is said in the log, on

@@ -2,7 +2,8 @@
 // The lines of two partwise scores compared end to end, for round trips:
 // every slur, glissando, slide, hammer-on, pull-off, wedge, dashes line,
 // bracket, octave shift and pedal line, paired as a reader pairs its start
-// and stop (`PairSpanners`, spanner_pairs.hpp), with what it opens (a
+// and stop (`PairSpanners`, spanner_pairs.hpp), and every trill line
+// (`TrillLines`), with what it opens (a
 // crescendo or diminuendo, an octave shift's direction and size, a
 // bracket's line type), the
 // measure, time and staff of its start and of its stop. A line that loses
@@ -69,11 +70,122 @@ inline std::pair<int, double> Place(const SpannerLine& line) {
   return {h.measure, h.time};
 }
 
+// The trill lines of a part (`wavy-line` on notes), one open line a staff
+// whatever its number, as the import reads them: a stop ends the line on
+// its note; a line without a stop ends at the first note of its voice after
+// its last start or continue that has no wavy line, in that measure, else
+// on the last note of its voice there (or its own), or where a new line of
+// its staff starts first. What it opens: a "trill line" (with its trill mark) or a
+// "wavy line".
+inline std::vector<SpannerLine> TrillLines(const dom::Node& part) {
+  struct Open {
+    SpannerHalf start;
+    std::string voice;
+    SpannerHalf mark;    // the note of its last start or continue
+    int measure = 0;     // its measure
+    double time = 0;     // and time, in quarters
+    std::optional<SpannerHalf> last;   // the last note of its voice after it, in that measure
+    std::optional<SpannerHalf> ended;  // the first such note without a wavy line
+  };
+  std::vector<SpannerLine> lines;
+  std::map<std::string, Open> open;  // by staff
+  auto close = [&](Open& o, const std::optional<SpannerHalf>& stop) {
+    SpannerLine line;
+    line.start = o.start;
+    line.stop = stop ? *stop : o.ended ? *o.ended : o.last ? *o.last : o.mark;
+    line.stop->start = false;
+    lines.push_back(line);
+  };
+  double divisions = 1;
+  int index = 0;
+  for (const dom::Node& measure : part.selectNodes("measure")) {
+    ++index;
+    double cursor = 0;
+    double noteStart = 0;
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      if (n.nodeType() != dom::NodeType::Element) continue;
+      const std::string name = n.nodeName();
+      const double duration = spanner_detail::Number(spanner_detail::ChildText(n, "duration", "0"));
+      if (name == "attributes") {
+        if (const double d = spanner_detail::Number(spanner_detail::ChildText(n, "divisions", "0")); d > 0)
+          divisions = d;
+      } else if (name == "backup") {
+        cursor -= duration;
+      } else if (name == "forward") {
+        cursor += duration;
+      }
+      if (name != "note") continue;
+      const bool chord = static_cast<bool>(spanner_detail::Child(n, "chord"));
+      if (!chord) noteStart = cursor;
+      if (!chord && !spanner_detail::Child(n, "grace")) cursor += duration;
+      SpannerHalf here;
+      here.element = "wavy-line";
+      here.measure = index;
+      here.measureNumber = measure.getAttribute("number").value_or("?");
+      here.time = noteStart / divisions;
+      here.tolerance = std::max(0.5 / divisions, 47.0 / 1024);
+      here.staff = spanner_detail::ChildText(n, "staff", "1");
+      here.voice = spanner_detail::ChildText(n, "voice", "");
+      here.grace = static_cast<bool>(spanner_detail::Child(n, "grace"));
+      const dom::NodeList marks = n.selectNodes("notations/ornaments/wavy-line");
+      auto it = open.find(here.staff);
+      if (it != open.end() && marks.length() == 0) {
+        Open& o = it->second;
+        if (here.voice == o.voice && here.measure == o.measure && here.time > o.time + 1e-9) {
+          o.last = here;
+          if (!o.ended && !chord) o.ended = here;
+        }
+        continue;
+      }
+      for (const dom::Node& mark : marks) {
+        const std::string type = mark.getAttribute("type").value_or("");
+        it = open.find(here.staff);
+        if (type == "start") {
+          if (it != open.end()) {
+            // A new line ends the one still open, at this note if nothing
+            // ended it before.
+            if (!it->second.ended && here.measure == it->second.measure && here.time > it->second.time + 1e-9)
+              it->second.ended = here;
+            close(it->second, std::nullopt);
+          }
+          Open o;
+          o.start = here;
+          o.start.start = true;
+          o.start.what = n.selectSingleNode("notations/ornaments/trill-mark") ? "trill line" : "wavy line";
+          o.voice = here.voice;
+          o.mark = here;
+          o.measure = here.measure;
+          o.time = here.time;
+          open[here.staff] = o;
+        } else if (type == "continue" && it != open.end()) {
+          it->second.mark = here;
+          it->second.measure = here.measure;
+          it->second.time = here.time;
+          it->second.last.reset();
+          it->second.ended.reset();
+        } else if (type == "stop") {
+          if (it == open.end()) {
+            SpannerLine lone;
+            lone.stop = here;
+            lines.push_back(lone);
+            continue;
+          }
+          close(it->second, here);
+          open.erase(it);
+        }
+      }
+    }
+  }
+  for (auto& [staff, o] : open) close(o, std::nullopt);
+  return lines;
+}
+
 inline std::vector<SpannerLine> Lines(const dom::Node& part) {
   std::vector<SpannerLine> lines = PairSpanners(SpannerHalves(part));
   // A start replaced by another of its number is a line without a stop,
   // as any other.
   for (SpannerLine& line : lines) line.replacedBy.reset();
+  for (SpannerLine& line : TrillLines(part)) lines.push_back(line);
   return lines;
 }
 

@@ -291,6 +291,13 @@ inline std::string NoteMarks(const dom::Node& note) {
       chordMark("fermata-" + n.getAttribute("type").value_or("upright"));
     for (const dom::Node& n : from.selectNodes("notations/arpeggiate"))
       chordMark("arpeggiate-" + n.getAttribute("direction").value_or(""));
+    // The share of the next note's time that a grace chord plays (two
+    // thirds written 66 or 67 alike).
+    if (const dom::Node grace = child(from, "grace"))
+      if (const auto steal = grace.getAttribute("steal-time-following")) {
+        const std::string percent = Trim(*steal);
+        chordMark("steal-time-following-" + (percent == "66" ? std::string("67") : percent));
+      }
   }
   names.insert(names.end(), chordNames.begin(), chordNames.end());
   // A tuplet's start with the numbers it shows (a hidden number stays
