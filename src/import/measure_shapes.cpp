@@ -46,6 +46,12 @@ constexpr struct {
     {"bracket-dashed-start-up-stop-up", 23},       {"bracket-dashed-start-down-stop-down", 22},
 };
 
+// Nine tenths of the way from `from` to `to`: where a trill line ends
+// before the note it stops at, as the host draws one.
+std::int32_t NineTenths(std::int32_t from, std::int32_t to) {
+  return rt::toInt32((static_cast<double>(to) - from) * 0.9 + from);
+}
+
 // The next (or previous) note of `note`'s voice in the stream, a chord's
 // first note; none past a `backup` or `forward` or a note of another voice.
 dom::Node NeighbourInVoice(const dom::Node& note, bool next) {
@@ -473,10 +479,9 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
     r.StopEntryEdu = r.StartEntryEdu;
     r.StopEndPtY = r.StartEndPtY;
     r.Voice = SpannerVoice(element_);
-    r.ReachedMeas = r.StartMeas;
-    r.ReachedEdu = position_;
-    r.PassedMeas = 0;
-    r.UnmarkedMeas = 0;
+    r.Reached = {r.StartMeas, position_};
+    r.Passed = {};
+    r.Unmarked = {};
   } else if (type == "continue") {
     r.StopMeas = part_.Measure();
     r.StopInst = r.StartInst;
@@ -484,7 +489,7 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
     r.StopEndPtY = r.StartEndPtY;
     r.StopEndPtX = TrillEndX("stop");
     // The line goes on past the notes without a wavy line before this one.
-    r.UnmarkedMeas = 0;
+    r.Unmarked = {};
     Reach(r);
   } else if (type == "stop") {
     if (!OpenShape(r)) {
@@ -502,16 +507,14 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
 // continue, or from the start of the stop's measure) to the stopping note.
 void MeasureShapeLoad::StopTrill(MeasureShapeData& r) {
   const std::int16_t measure = part_.Measure();
-  auto before = [&](std::int16_t m, std::int32_t edu) { return m < measure || (m == measure && edu < position_); };
-  std::int16_t fromMeas = r.StopMeas;
-  std::int32_t from = r.StopEntryEdu;
-  for (const auto& [m, edu] : {std::pair{r.ReachedMeas, r.ReachedEdu}, std::pair{r.PassedMeas, r.PassedEdu}})
-    if (m > 0 && before(m, edu) && (m > fromMeas || (m == fromMeas && edu > from))) {
-      fromMeas = m;
-      from = edu;
+  const MeasureShapeData::Place here{measure, position_};
+  MeasureShapeData::Place last{r.StopMeas, r.StopEntryEdu};
+  for (const MeasureShapeData::Place& note : {r.Reached, r.Passed})
+    if (note.known() && note < here && note > last) {
+      last = note;
       break;
     }
-  if (fromMeas < measure) from = 0;
+  const std::int32_t from = last.Meas < measure ? 0 : last.Edu;
   r.StopInst = r.StartInst;
   r.StopEndPtY = r.StartEndPtY;
   r.StopEndPtX = TrillEndX("stop");
@@ -522,7 +525,7 @@ void MeasureShapeLoad::StopTrill(MeasureShapeData& r) {
     // Without an offset of its own the line ends nine tenths of the way
     // to the stopping note.
     r.StopEntryEdu =
-        x != 0 ? position_ + x : rt::toInt32((static_cast<double>(position_) - from) * 0.9 + from);
+        x != 0 ? position_ + x : NineTenths(from, position_);
   }
 }
 
@@ -530,13 +533,13 @@ void MeasureShapeLoad::StopTrill(MeasureShapeData& r) {
 // after its last start or continue that has no wavy line put its end, else
 // towards the end of the part's last measure, as such a note there would.
 void MeasureShapeLoad::EndTrillUnstopped(MeasureShapeData& r) {
-  if (r.UnmarkedMeas == 0) NoteWithoutWavyLine(r, dom::Node());
+  if (!r.Unmarked.known()) NoteWithoutWavyLine(r, dom::Node());
   r.StopInst = r.StartInst;
   r.StopEndPtY = r.StartEndPtY;
-  if (r.UnmarkedMeas > 0) {
+  if (r.Unmarked.known()) {
     // Past its last start or continue, the end is no grace note's.
-    r.StopMeas = r.UnmarkedMeas;
-    r.StopEntryEdu = r.UnmarkedEdu;
+    r.StopMeas = r.Unmarked.Meas;
+    r.StopEntryEdu = r.Unmarked.Edu;
     r.StopEndPtX = 0;
   }
   Write(r);
@@ -556,26 +559,17 @@ void MeasureShapeLoad::NoteWithoutWavyLine(MeasureShapeData& r, const dom::Node&
   const bool ofItsVoice = !note || rt::trim(model::childText(note, "voice"), rt::kWhiteSpace) == r.Voice;
   if (note && ofItsVoice && !model::hasChild(note, "chord")) Reach(r);
   const bool later = measure > r.StopMeas || (ofItsVoice && measure == r.StopMeas && position_ > r.StopEntryEdu);
-  if (r.UnmarkedMeas > 0 || !later) return;
-  r.UnmarkedMeas = r.StopMeas;
-  if (measure > r.StopMeas) {
-    const std::int32_t end = FxGetMeasureDuration(r.StopInst, r.StopMeas);
-    r.UnmarkedEdu = end > r.StopEntryEdu
-                        ? rt::toInt32((static_cast<double>(end) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu)
-                        : r.StopEntryEdu;
-  } else {
-    r.UnmarkedEdu = rt::toInt32((static_cast<double>(position_) - r.StopEntryEdu) * 0.9 + r.StopEntryEdu);
-  }
+  if (r.Unmarked.known() || !later) return;
+  const std::int32_t to = measure > r.StopMeas ? FxGetMeasureDuration(r.StopInst, r.StopMeas) : position_;
+  r.Unmarked = {r.StopMeas, to > r.StopEntryEdu ? NineTenths(r.StopEntryEdu, to) : r.StopEntryEdu};
 }
 
 // The line has come to a note of its voice at `position_` of this measure.
 void MeasureShapeLoad::Reach(MeasureShapeData& r) {
-  const std::int16_t measure = part_.Measure();
-  if (measure < r.ReachedMeas || (measure == r.ReachedMeas && position_ <= r.ReachedEdu)) return;
-  r.PassedMeas = r.ReachedMeas;
-  r.PassedEdu = r.ReachedEdu;
-  r.ReachedMeas = measure;
-  r.ReachedEdu = position_;
+  const MeasureShapeData::Place here{part_.Measure(), position_};
+  if (here <= r.Reached) return;
+  r.Passed = r.Reached;
+  r.Reached = here;
 }
 
 void MeasureShapeLoad::Wedge(MeasureShapeData& r, const std::string& type) {

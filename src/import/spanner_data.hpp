@@ -99,14 +99,15 @@ struct MeasureShapeData {
   // before it, `Passed`; measure 0: none), and where it ends should nothing
   // more of it come: nine tenths of the way to the first note of its voice
   // after its last start or continue that carries no wavy line
-  // (`UnmarkedMeas` 0: none yet).
+  // (`Unmarked`, none yet where unknown).
   std::string Voice;
-  std::int16_t ReachedMeas = 0;
-  std::int32_t ReachedEdu = 0;
-  std::int16_t PassedMeas = 0;
-  std::int32_t PassedEdu = 0;
-  std::int16_t UnmarkedMeas = 0;
-  std::int32_t UnmarkedEdu = 0;
+  struct Place {
+    std::int16_t Meas = 0;  // 0: none
+    std::int32_t Edu = 0;
+    bool known() const { return Meas > 0; }
+    auto operator<=>(const Place&) const = default;
+  };
+  Place Reached, Passed, Unmarked;
 };
 
 // A start, stop or continue of a line (a slur, a note-attached or a
