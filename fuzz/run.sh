@@ -61,7 +61,8 @@ gather() {
     fuzz_dom_load | fuzz_score_read) cp "$data"/dom/*.xml "$data"/musedata/*.xml "$fuzz"/seeds/dom/* "$dir/" ;;
     fuzz_import)
       # Several folders hold a score of the same name: each keeps its folder's.
-      for f in "$data"/import/*.xml "$data"/import/realistic/*.xml "$data"/import/signatures/*.xml "$data"/odd/*.xml \
+      for f in "$data"/import/*.xml "$data"/import/realistic/*.xml "$data"/import/signatures/*.xml \
+          "$data"/import/other_programs/*.xml "$data"/import/repeats/*.xml "$data"/odd/*.xml \
           "$data"/dom/*.xml "$data"/dom/other-programs/*.xml "$data"/model/*.xml "$data"/musedata/*.xml \
           "$root"/examples/*.xml; do
         cp "$f" "$dir/$(basename "$(dirname "$f")")-$(basename "$f")"

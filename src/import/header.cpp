@@ -23,6 +23,40 @@ using answers::Code;
 
 std::string TextOf(const dom::Node& node) { return node ? rt::trim(node.text(), rt::kWhiteSpace) : std::string(); }
 
+// The other program writes scores itself from its version 7 on, naming
+// itself and its version ("Sibelius 7.1.3", "Sibelius 2019.12", "Sibelius
+// Ultimate 2023.5"); the beta converter ran in the versions before it. A
+// text names a version the beta could have run in where no number follows
+// the name, or the first number after it is below 7.
+constexpr int kFirstVersionWritingScores = 7;
+
+bool NamesVersionBeforeOwnExport(std::string_view text, std::string_view name) {
+  const std::size_t at = text.find(name);
+  const std::size_t digit = text.find_first_of("0123456789", at + name.size());
+  if (digit == std::string_view::npos) return true;
+  int version = 0;
+  for (std::size_t i = digit; i < text.size() && text[i] >= '0' && text[i] <= '9' && version < 1000; ++i)
+    version = version * 10 + (text[i] - '0');
+  return version < kFirstVersionWritingScores;
+}
+
+}  // namespace
+
+bool WrittenByBetaConverter(const std::vector<std::string>& software) {
+  constexpr std::string_view kOtherProgram = "Sibelius";
+  bool namesBetaHost = false;
+  for (const std::string& text : software) {
+    if (text.find("Kestrin") != std::string::npos) return false;
+    if (text.find(kOtherProgram) == std::string::npos) continue;
+    // A text naming a version that exports on its own vouches for the file.
+    if (!NamesVersionBeforeOwnExport(text, kOtherProgram)) return false;
+    namesBetaHost = true;
+  }
+  return namesBetaHost;
+}
+
+namespace {
+
 // Days from 1970-01-01 of a proleptic Gregorian date, and back.
 std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
   y -= m <= 2;
@@ -200,19 +234,19 @@ void InitializeHeader(Run& run) {
       return dom::Node();
     };
     const model::AnyElement any;
+    std::vector<std::string> texts;
     for (const dom::Node& identification : identifications) {
       for (const dom::Node& encoding : model::childElements(identification, "encoding")) {
         for (const dom::Node& software : model::childElements(encoding, "software")) {
-          const std::string text = rt::trim(software.text(), rt::kWhiteSpace);
+          texts.push_back(rt::trim(software.text(), rt::kWhiteSpace));
           if (run.Software.empty())
-            run.Software = text;
+            run.Software = texts.back();
           else
-            run.Software += " " + text;
+            run.Software += " " + texts.back();
         }
       }
     }
-    if (run.Software.find("Sibelius") != std::string::npos && run.Software.find("Kestrin") == std::string::npos)
-      RaiseOwn(Code(0x800407CD), LoadResString(229));
+    if (WrittenByBetaConverter(texts)) RaiseOwn(Code(0x800407CD), LoadResString(229));
 
     std::string title = TextOf(model::childElement(run.Root, "movement-title"));
     if (title.empty()) title = TextOf(model::findPath(run.Root, {"work", "work-title"}));

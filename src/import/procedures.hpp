@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "import/run.hpp"
@@ -38,6 +39,10 @@ std::string ParseErrorMessage(const dom::ParseError& e);
 // The header (header.cpp): sets Software, refuses files of the other
 // program's beta converter, writes title, composer and rights.
 void InitializeHeader(Run& run);
+// Whether the file's software texts are those of the other program's beta
+// converter: one names that program at no version or one before it wrote
+// scores itself, none names a version from then on, and none names Kestrin.
+bool WrittenByBetaConverter(const std::vector<std::string>& software);
 // The date of an "YYYY-MM-DD" text, months and days past their ends carried
 // over; nullopt for any other text.
 std::optional<CalendarDate> EncodingDate(const std::string& text);

@@ -45,6 +45,8 @@ TEST_F(ImportTest, SoftwareTextsAreTrimmedAndJoined) {
 }
 
 TEST_F(ImportTest, FilesOfTheOtherProgramsBetaConverterAreRefused) {
+  // The beta ran inside the other program before its version 7; from then
+  // on that program writes scores itself and names only itself.
   struct Case {
     std::string software;
     bool refused;
@@ -52,8 +54,18 @@ TEST_F(ImportTest, FilesOfTheOtherProgramsBetaConverterAreRefused) {
   const std::vector<Case> cases = {
       {"Sibelius 3.1.3", true},
       {"Sibelius 3.1.3 KESTRIN", true},
+      {"Sibelius", true},
+      {"Sibelius 5.1", true},
+      {"Sibelius 6.2.0</software><software>Dolly 1.0", true},
       {"sibelius 3.1.3", false},
       {"Sibelius 3.1.3 Kestrin 1.0", false},
+      {"Sibelius 7.1.3</software><software>Direct export, not from a converter", false},
+      {"Sibelius 8.4.1", false},
+      {"Sibelius 2019.12", false},
+      {"Sibelius 25.10.0", false},
+      {"Sibelius Ultimate 2023.5", false},
+      {"Sibelius 18.1.0", false},
+      {"Sibelius 5</software><software>Kestrin", false},
   };
   const std::string before = documentFile();
   for (const Case& k : cases) {
@@ -127,6 +139,22 @@ TEST_F(ImportTest, NoHeaderWithoutTitleComposerRightsOrBefore2001) {
   o = importText(Partwise("<movement-title>T</movement-title>", ScorePart("P1"), PartOf("P1")));
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_THAT(records("Header"), IsEmpty());
+}
+
+// A score the other program exports on its own, as its version 7 writes it,
+// is read whole: the header, and the triplet it writes as 85, 85, 86 of 256.
+TEST_F(ImportTest, ScoresTheOtherProgramExportsItselfAreRead) {
+  doc = host::newDocument();
+  const Outcome o = load(fileText(kImportData + "/other_programs/direct_export_of_a_later_version.xml"));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(last->LastRun()->Software, "Sibelius 7.1.3 Direct export, not from a converter");
+  const auto header = records("Header");
+  ASSERT_EQ(header.size(), 1u);
+  EXPECT_THAT(header[0], HasSubstr("Title=\"Ardo si\""));
+  const std::string file = documentFile();
+  for (const char* entry : {"entry 2 Dura=512 ", "entry 3 Dura=512 ", "entry 4 Dura=512 ", "entry 6 Dura=4096 "})
+    EXPECT_THAT(file, HasSubstr(entry));
+  EXPECT_THAT(log, IsEmpty()) << LogText(log);
 }
 
 // What the document's header cannot hold is named once for each kind: a

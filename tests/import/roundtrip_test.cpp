@@ -399,6 +399,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "its tuplet gives, the same beat in all",
           "^part 1 measure 2 note [1-3]: expected ([A-G]#?\\d) (85/256|43/128) voice 1 staff 1, got \\1 1/3 voice 1 "
           "staff 1$"}}}},
+      {"import/other_programs/direct_export_of_a_later_version.xml",
+       {{"notes",
+         {"a triplet written in rounded durations (85, 85 and 86 of 256 divisions) comes back in the exact thirds "
+          "its tuplet gives",
+          "^part 1 measure 1 note [2-4]: expected ([A-G]\\d) (85/256|43/128) voice 1 staff 1, got \\1 1/3 voice 1 "
+          "staff 1$"}}}},
       {"import/realistic/string_quartet.xml",
        {{"marks",
          {"tremolos (one note or two) are in neither the import's nor the export's vocabulary, and the host "
