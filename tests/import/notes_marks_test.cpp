@@ -13,6 +13,7 @@
 #include "dom/dom.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "records/expressions.hpp"
 #include "support/direction_comparer.hpp"
 
 namespace trelmont {
@@ -488,6 +489,61 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
   bool doubled = false;
   for (const std::string& line : lines("TextBlock")) doubled = doubled || line.find("a^^b\"") != std::string::npos;
   EXPECT_TRUE(doubled) << documentFile();
+}
+
+// What Sibelius writes that the host does not show as written: a staff at
+// 75 percent is drawn at full size, named once for its part; a text the
+// score does not print (other-direction, print-object "no") is held as a
+// hidden expression, its sound playing, on every host version (2002 and
+// 2003 hide a text's part in angle brackets). An export writes no hidden
+// text, and its sound stands alone.
+TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
+  const std::string file = test::kImportData + "/other_programs/small_staff_and_hidden_texts.xml";
+  for (const std::int32_t version : {2000, 2003, 2004}) {
+    SCOPED_TRACE(version);
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(version);
+    loadOk(fileText(file));
+    std::vector<std::string> expected;
+    if (version == 2000)
+      expected.push_back("A document of Finale 2000 holds no header; not held: the title \"Duettino\", the composer "
+                         "\"Anonymous\"");
+    expected.push_back("Skipped staff-size in part 1, measure 1: the host draws every staff at full size; the "
+                       "staff's 75 percent is left out, as are the part's later sizes");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(logKinds[log.back()], LogKind::Warning);
+    const importing::Run& run = *last->LastRun();
+    for (const auto& [key, text] : {std::pair{"hidden-legato", "legato"}, {"hidden-Tempo primo-tempo-96", "Tempo primo"}}) {
+      const auto number = run.Definitions.ExpressionNames.Find(key);
+      ASSERT_TRUE(number) << key;
+      TextExpression expression;
+      expression.FinaleVersion(version);
+      expression.Load(*number, 0);
+      EXPECT_NE(expression.Flag() & TextExpression::kTextHidden, 0) << key;
+      if (version < 2004) {
+        EXPECT_EQ(expression.Text(), version == 2003 ? "<" + std::string(text) + ">" : text);
+      }
+    }
+    EXPECT_EQ(lines("ScoreExpression").size(), 2u);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->documentElement().selectNodes("//words").length(), 0);
+    EXPECT_TRUE(written->documentElement().selectSingleNode("part[2]/measure[2]//sound[@tempo='96']"));
+  }
+}
+
+// A printed text of another kind is held as words, which the log names
+// once a part.
+TEST_F(Marks, APrintedTextOfAnotherKindIsHeldAsWords) {
+  const std::string other = "<direction><direction-type><other-direction>Swing</other-direction></direction-type>"
+                            "</direction>";
+  loadOk(Score({{other + Whole(), other + Whole()}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: a text of another kind (other-direction) is held as "
+                                           "words, as are the part's later ones"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->documentElement().selectNodes("//direction-type/words[. = 'Swing']").length(), 2);
 }
 
 // A direction stands at its place in the note stream plus its offset; its

@@ -299,6 +299,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "natural step, named in the log",
           "^part 1 measure [12] note [123]: expected [CDE]\\([-+][01]\\.5\\)5 1 voice 1 staff 1, got [CDE]b?5 1 "
           "voice 1 staff 1$"}}}},
+      {"import/other_programs/small_staff_and_hidden_texts.xml",
+       {{"directions",
+         {"a text the score does not print is held as a hidden expression, for which the export writes no text "
+          "(only its sound)",
+          "^part 2 measure [12] staff 1: other-direction at 0 missing$"}}}},
       {"import/song.xml",
        {{"notes",
          {"the A of measure 2 shows a quarter-sharp but has no alter: the host holds a quarter tone as its "
