@@ -887,6 +887,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.KeyCarried = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
+    run.ClefOpenings.assign(n, 0);
     run.Later->BeginPart(run, part, partIndex);
 
     // Every part starts without accidentals until its first key.
