@@ -1,5 +1,8 @@
 #include "common/pitches.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "common/dom_utilities.hpp"
@@ -31,6 +34,57 @@ std::string StepFinaleToXml(std::int16_t step) {
     if (step < 0 || step > 6) return {};
     return kLetters[step];
   });
+}
+
+HeldAlter HoldAlter(std::int16_t step, double alter, bool quarterTones) {
+  HeldAlter held;
+  held.step = step;
+  // Far past the octaves a note is held in either way.
+  constexpr double kFar = 1e9;
+  const double bounded = std::isnan(alter) ? 0.0 : std::clamp(alter, -kFar, kFar);
+  // Halves to even: between two quarter tones the even one (a half step)
+  // is taken; before 2001 the nearest half step.
+  const auto quarters = static_cast<std::int64_t>(quarterTones ? std::nearbyint(bounded * 2)
+                                                               : 2 * std::nearbyint(bounded));
+  held.given = quarters;
+  held.nearest = static_cast<double>(quarters) != bounded * 2;
+  const bool quarterTone = quarters % 2 != 0;
+  const std::int64_t reach = quarterTone ? 3 : 4;  // three quarters of a tone, or a double accidental
+  std::int64_t rest = quarters;
+  std::int64_t octaves = 0;
+  if (std::llabs(rest) > reach) {
+    held.respelt = true;
+    octaves = rest / 24;
+    rest %= 24;
+    std::size_t index = static_cast<std::size_t>(step);
+    // Up a step: from B to C is a half step into the next octave.
+    while (rest > reach) {
+      const std::size_t next = (index + 1) % 7;
+      rest -= 2 * (next == 0 ? 12 - kStepSemitones[index] : kStepSemitones[next] - kStepSemitones[index]);
+      if (next == 0) ++octaves;
+      index = next;
+    }
+    while (rest < -reach) {
+      const std::size_t previous = (index + 6) % 7;
+      rest += 2 * (index == 0 ? 12 - kStepSemitones[previous] : kStepSemitones[index] - kStepSemitones[previous]);
+      if (index == 0) --octaves;
+      index = previous;
+    }
+    held.step = static_cast<std::int16_t>(index);
+  }
+  held.octaves = static_cast<std::int32_t>(octaves);
+  held.quarters = static_cast<std::int32_t>(rest);
+  // A quarter tone's half steps as the host rounds them (0.5 to 0, 1.5 to
+  // 2): its accidental record says which quarter tone it is.
+  held.halfSteps = static_cast<std::int32_t>(std::nearbyint(static_cast<double>(rest) / 2));
+  return held;
+}
+
+std::string QuarterToneText(std::int64_t quarters) {
+  std::string text = std::to_string(quarters / 2);
+  if (quarters % 2 == 0) return text;
+  if (quarters < 0 && quarters / 2 == 0) text = "-0";
+  return text + ".5";
 }
 
 void PitchAndOctave(std::string_view step, std::int16_t octave, std::int16_t displacement, std::string& outStep,

@@ -8,6 +8,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/music_font.hpp"
+#include "common/pitches.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
@@ -112,16 +113,21 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
 
 namespace {
 
-// The quarter-tone accidental that an `alter` of a quarter or three quarters
-// of a tone names; "" for any other alter.
-std::string QuarterToneOfAlter(const std::string& alter) {
-  if (!rt::isNumeric(alter)) return {};
-  const double value = rt::toDouble(alter);
-  if (value == 0.5) return "quarter-sharp";
-  if (value == -0.5) return "quarter-flat";
-  if (value == 1.5) return "three-quarters-sharp";
-  if (value == -1.5) return "three-quarters-flat";
-  return {};
+// The quarter-tone accidental of the alter of the note's `pitch` as the
+// host holds it (`HoldAlter`: a quarter or three quarters of a tone, the
+// nearest to what is written); "" for a half step or no pitch.
+std::string HeldQuarterTone(const dom::Node& note) {
+  const dom::Node pitch = model::childElement(note, "pitch");
+  const std::string alter = model::childText(pitch, "alter");
+  const std::int16_t step = StepXmlToFinale(loading::StepLetter(model::childText(pitch, "step")));
+  if (!rt::isNumeric(alter) || step < 0) return {};
+  switch (HoldAlter(step, rt::toDouble(alter), true).quarters) {
+    case 1: return "quarter-sharp";
+    case -1: return "quarter-flat";
+    case 3: return "three-quarters-sharp";
+    case -3: return "three-quarters-flat";
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -154,7 +160,7 @@ void LoadAcciAlterations(Run& run, Entry& entry, Note& note, const dom::Node& el
     // record, whose character the export reads back as the `alter`. A note
     // whose accidental is not shown (or names no quarter tone) keeps its
     // quarter tone here too.
-    if (!shown) character = GetAccidentalChar(run, QuarterToneOfAlter(model::childText(model::childElement(element, "pitch"), "alter")));
+    if (!shown) character = GetAccidentalChar(run, HeldQuarterTone(element));
     if (character <= 0) return;
     const DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);
     AcciAlterations mods;

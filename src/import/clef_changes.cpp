@@ -1,6 +1,7 @@
 // Clefs of an `attributes` element: a clef at a measure's start (or after
-// its last note) sets the staff's cell; a clef inside the measure goes into
-// the cell's clef list, which stays in position order.
+// its last note) sets the staff's cell; a clef inside the measure, or a
+// second one at its start, goes into the cell's clef list, which stays in
+// position order.
 #include <optional>
 #include <string>
 
@@ -29,6 +30,13 @@ void Place(ClefElement& entry, std::int16_t clef, std::int32_t edu, std::int16_t
   entry.Offset(0);
 }
 
+// The measure at whose start the staff's last clef stood (0: none yet).
+std::int16_t& OpeningClefMeasure(Run& run, std::int16_t staff) {
+  auto& measures = run.ClefOpenings;
+  if (measures.size() < static_cast<std::size_t>(staff)) measures.resize(static_cast<std::size_t>(staff), 0);
+  return measures[static_cast<std::size_t>(staff - 1)];
+}
+
 void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part) {
   std::optional<std::int16_t> numbered = std::int16_t{1};
   if (element.hasAttribute("number"))
@@ -47,9 +55,17 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
   const std::int32_t start = event.Start();
   const bool next = start >= measureLength && part.Measure() < run.Measures;
   const std::int16_t clef = rt::checked16(ClefValue(element, run.FinaleVersion));
-  if (clef == part.Clefs(staff) && start <= 0) return;
-
   const std::int16_t measure = next ? rt::checked16(part.Measure() + 1) : part.Measure();
+  // A second clef at a measure's start follows the first there: the staff's
+  // clef (its opening one, or one before the barline) and then a change
+  // after the barline. Both are kept, the second as the first change of the
+  // cell's list, at the measure's start.
+  const bool atStart = start == 0 || next;
+  std::int16_t& opening = OpeningClefMeasure(run, staff);
+  const bool follows = atStart && opening == measure;
+  if (atStart) opening = measure;
+  if (clef == part.Clefs(staff) && start <= 0) return;
+  const std::int32_t at = next ? 0 : start;  // in the cell's measure
   Gfhold cell;
   try {
     cell.Load(instrument, measure);
@@ -58,7 +74,7 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
     cell.Create(instrument, measure);
   }
 
-  if (start == 0 || next) {
+  if (atStart && !follows) {
     if (cell.Flag() & Gfhold::kClefList) {
       ClefElement entry;
       entry.Create(cell.Clef(), -1);
@@ -77,7 +93,7 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
       for (std::int16_t i = static_cast<std::int16_t>(added.Inci() - 1); i >= 0; --i) {
         ClefElement earlier;
         earlier.Load(list, i);
-        if (earlier.ClefEdu() <= start) {
+        if (earlier.ClefEdu() <= at) {
           insertAt = static_cast<std::int16_t>(i + 1);
           break;
         }
@@ -90,7 +106,7 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
       first.Save();
       added.Create(list, -1);
     }
-    const std::int32_t edu = start > 1 ? start - 1 : start;
+    const std::int32_t edu = at > 1 ? at - 1 : at;
     Place(added, clef, edu, run.ClefChangePercent);
     added.Save();
     if (listed && insertAt < added.Inci()) {

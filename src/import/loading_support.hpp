@@ -76,6 +76,19 @@ inline void HoldOnce(Run& run, std::string_view kind, const MarkPlace& place, st
   if (run.NamedOnce.emplace(kind).second) HoldMark(place, text);
 }
 
+// A mark held in another form, or left out, of a kind a part may carry in
+// many measures (a staff's size, a text of another kind): the log names the
+// kind once a part, at its first place.
+inline bool FirstInPart(Run& run, std::string_view kind, const MarkPlace& place) {
+  return run.NamedOnce.emplace(std::string(kind) + " in part " + place.part).second;
+}
+inline void HoldOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view text) {
+  if (FirstInPart(run, kind, place)) HoldMark(place, text);
+}
+inline void SkipOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view why) {
+  if (FirstInPart(run, kind, place)) SkipMark(place, why);
+}
+
 // The attribute's value, "" when absent.
 inline std::string Attribute(const dom::Node& element, std::string_view name) {
   return element ? element.getAttribute(name).value_or("") : std::string();

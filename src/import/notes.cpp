@@ -53,34 +53,34 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   return held;
 }
 
-// An alteration past a double sharp or flat (alter 12 on a C): the host
-// would keep it, but MuseData's pitch columns could not write it back. The
-// same pitch is spelled from the nearest step instead, with a log line; only
+// The alter as the host holds it (`HoldAlter`): the nearest it holds, each
+// with a log line naming what was written and what is held; one past a
+// double sharp or flat (alter 12 on a C, or 2.5 past the quarter tones) is
+// spelled from the nearest step instead, which keeps its pitch: the host
+// would keep it, but MuseData's pitch columns could not write it back. Only
 // an octave beyond 0 to 9 that this gives is then held as above.
-void RespellPastDoubleAlterations(const XmlPart& part, std::string& step, std::int32_t& alter, std::int16_t& octave) {
+void HoldWrittenAlter(const Run& run, const XmlPart& part, const std::string& text, std::string& step,
+                      std::int32_t& alter, std::int16_t& octave) {
   const std::int16_t found = StepXmlToFinale(step);
-  if ((alter >= -2 && alter <= 2) || found < 0) return;
-  const std::string before = "the alter " + std::to_string(alter) + " of " + step + " in octave " + std::to_string(octave);
-  std::size_t index = static_cast<std::size_t>(found);
-  int rest = alter % 12;
-  int octaves = octave + alter / 12;
-  while (rest > 2) {  // up a step: from B to C is a half step into the next octave
-    const std::size_t next = (index + 1) % 7;
-    rest -= next == 0 ? 12 - kStepSemitones[index] : kStepSemitones[next] - kStepSemitones[index];
-    if (next == 0) ++octaves;
-    index = next;
-  }
-  while (rest < -2) {
-    const std::size_t previous = (index + 6) % 7;
-    rest += index == 0 ? 12 - kStepSemitones[previous] : kStepSemitones[index] - kStepSemitones[previous];
-    if (index == 0) --octaves;
-    index = previous;
-  }
-  step = StepFinaleToXml(static_cast<std::int16_t>(index));
-  alter = rest;
-  HoldMark(MarkAt(part, {}),
-           before + " is past a double sharp or flat; the note is spelled " + step +
-               (alter == 0 ? "" : " alter " + std::to_string(alter)) + " in octave " + std::to_string(octaves));
+  if (found < 0) return;
+  const bool quarterTones = run.FinaleVersion >= 2001;
+  const HeldAlter held = HoldAlter(found, rt::toDouble(text), quarterTones);
+  const std::string given = QuarterToneText(held.given);
+  if (held.nearest)
+    HoldMark(MarkAt(part, {}), "the alter " + rt::trim(text, rt::kBlanksAndTabs) + " is held as " + given +
+                                   (quarterTones ? ", the nearest the host holds (half steps and quarter tones)"
+                                                 : ", the nearest half step: this host version holds no quarter tone"));
+  alter = held.halfSteps;
+  if (!held.respelt) return;
+  const std::string before = "the alter " + given + " of " + step + " in octave " + std::to_string(octave);
+  step = StepFinaleToXml(held.step);
+  const std::int32_t octaves = octave + held.octaves;
+  HoldMark(MarkAt(part, {}), before +
+                                 (held.given % 2 != 0 ? " is past the three quarters of a tone the host's quarter tones reach"
+                                                      : " is past a double sharp or flat") +
+                                 "; the note is spelled " + step +
+                                 (held.quarters == 0 ? "" : " alter " + QuarterToneText(held.quarters)) +
+                                 " in octave " + std::to_string(octaves));
   octave = WrittenOctave(part, std::to_string(octaves));
 }
 
@@ -142,25 +142,15 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
                                             part.MeasureNumber() + ", step: \"" + childText(element, "step") +
                                             "\" is no note letter (A to G); the pitch of the note cannot be known");
       std::int32_t wide = 0;
-      if (dom::Node a = childElement(element, "alter")) {
-        const std::string text = a.text();
-        if (!rt::isNumeric(text)) {
-          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it");
-        } else {
-          // Any alteration is spelled from the nearest step below, so one
-          // past 16 bits is read whole too (past 32 bits at the limit: far
-          // beyond the octaves a note is held in either way).
-          const double value = rt::toDouble(text);
-          wide = std::fabs(value) < INT32_MAX ? rt::toInt32(value) : value < 0 ? -INT32_MAX : INT32_MAX;
-          // From 2001 on the note's accidental record keeps the quarter tone.
-          if (run.FinaleVersion < 2001 && value != wide)
-            HoldMark(MarkAt(part, {}),
-                     "the alter " + text + " is held as " + std::to_string(wide));
-        }
-      }
       const std::int16_t shift = OctaveShiftOf(run, staff, part, start);
       std::int16_t written = WrittenOctave(part, childText(element, "octave"));
-      RespellPastDoubleAlterations(part, step, wide, written);
+      if (dom::Node a = childElement(element, "alter")) {
+        const std::string text = a.text();
+        if (!rt::isNumeric(text))
+          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it");
+        else
+          HoldWrittenAlter(run, part, text, step, wide, written);
+      }
       alter = rt::clamped16(wide);  // only a step that is no letter keeps a wide alteration
       octave = rt::checked16(shift + written);
     } else if (tag == "unpitched") {

@@ -162,6 +162,7 @@ class MeasureLoad {
   void ChordNote(XmlEvent& event, Tgf& frame);
   void ChildStep(XmlEvent& event);
   void Attributes(XmlEvent& event);
+  void StaffSize(const dom::Node& details);
   void OctaveShifts(const XmlEvents& events);
   void Direction(XmlEvent& event);
   std::int32_t Offset(const dom::Node& direction, bool log);
@@ -551,12 +552,26 @@ void MeasureLoad::Attributes(XmlEvent& event) {
                                                " differs from the first, which the part holds for all its staves");
     }
   }
+  for (const dom::Node& details : childElements(element, "staff-details")) StaffSize(details);
   const dom::NodeList clefs = element.selectNodes("clef");
   if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);
   for (const dom::Node& directive : element.selectNodes("directive"))
     run_.Later->LoadScoreExpression(run_, directive, dom::Node(), event.Staff(), event.Start(), "above", 0, part_);
   for (const dom::Node& style : element.selectNodes("measure-style"))
     run_.Later->LoadMeasureStyle(run_, style, part_, event.Start());
+}
+
+// A staff drawn smaller or larger than full size: the host's staves have
+// no size of their own, so the staff is drawn at full size, and the log
+// names it once a part.
+void MeasureLoad::StaffSize(const dom::Node& details) {
+  const dom::Node size = childElement(details, "staff-size");
+  if (!size) return;
+  const std::string text = rt::trim(size.text(), rt::kWhiteSpace);
+  if (rt::isNumeric(text) && rt::toDouble(text) == 100) return;
+  SkipOnceInPart(run_, "staff-size", MarkAt(part_, "staff-size"),
+                 "the host draws every staff at full size; the staff's " + text +
+                     " percent is left out, as are the part's later sizes");
 }
 
 // The octave shifts of the measure, read before its notes: a staff's notes
@@ -668,6 +683,16 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"}))
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+  // A text of another kind: one the score does not print stays hidden (with
+  // the sound no text or sign carried: a playback tempo); a printed one is
+  // held as words.
+  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "other-direction"})) {
+    if (!HiddenText(n))
+      HoldOnceInPart(run_, "other-direction", MarkAt(part_, {}),
+                     "a text of another kind (other-direction) is held as words, as are the part's later ones");
+    later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
+    signSound = {};
+  }
   // The octave shifts were read before the measure's notes.
   for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
@@ -862,6 +887,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.KeyCarried = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
+    run.ClefOpenings.assign(n, 0);
     run.Later->BeginPart(run, part, partIndex);
 
     // Every part starts without accidentals until its first key.

@@ -150,6 +150,10 @@ struct Run {
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;
   std::vector<std::int16_t> StaffLayers;
+  // Per staff: the measure at whose start its last clef stands (the
+  // measure's own, or one after the last note of the measure before); a
+  // second clef there is a change after the first.
+  std::vector<std::int16_t> ClefOpenings;
   std::vector<std::int16_t> StaffVisibleLayers;
   // The open tuplet of one staff and layer.
   struct TupletState {

@@ -487,11 +487,19 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     musicFont_ = true;
     // A direction's words and metronome marks held as one text.
     const std::vector<dom::Node> marks = kind == "direction" ? MarksOfOneText(element) : std::vector<dom::Node>{};
-    if (kind == "words" || kind == "directive" || kind == "rehearsal") {
+    const bool hidden = kind == "other-direction" && HiddenText(element);
+    if (kind == "words" || kind == "directive" || kind == "rehearsal" || kind == "other-direction") {
       plain = HostHeldText(element.text());
       text_ = plain;
       musicFont_ = false;
       rehearsal = kind == "rehearsal";
+      // The host hides a definition's text whole, except 2002 and 2003,
+      // which hide only its part in angle brackets.
+      if (hidden && finaleVersion >= 2002 && finaleVersion < 2004) {
+        if (plain.find_first_of("<>") != std::string::npos) return;
+        text_ = "<" + plain + ">";
+        plain = text_;
+      }
     } else if (kind == "dynamics") {
       if (key.size() < 10) return;
       // Without a sign of the music font the dynamic is kept as its text.
@@ -601,6 +609,7 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     }
     expression->Sizefont(static_cast<std::int16_t>(fontSize_ * 256 + fontNumber));
     expression->Flag(rehearsal ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kEnclosed)
+                     : hidden  ? static_cast<std::int16_t>(TextExpression::kImported | TextExpression::kTextHidden)
                                : TextExpression::kImported);
 
     if (sound) SetPlayback(*expression, sound);
@@ -620,6 +629,10 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
     expression_ = expression;
     if (rehearsal) CreateRehearsalFrame(number_, enclosureLineWidth);
   });
+}
+
+bool HiddenText(const dom::Node& element) {
+  return element && element.getAttribute("print-object") == std::optional<std::string>("no");
 }
 
 std::string DynamicsWithoutSign(const dom::Node& dynamics) {
@@ -652,10 +665,16 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
     if (!element && !sound) return {};
     const std::string tag = element ? element.tagName() : "sound";
     std::string key;
-    if (tag == "words" || tag == "rehearsal") {
+    if (tag == "words" || tag == "rehearsal" || tag == "other-direction") {
       const std::string text = element.text();
       if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
-      key = tag + "-" + text;
+      // A shown text of another kind is held as words, one not printed as
+      // the host's hidden text (a key of its own: the Names of the
+      // document's hidden definitions are their bare texts, which may be
+      // any other kind's key).
+      key = tag != "other-direction" ? tag + "-" + text
+            : HiddenText(element)    ? "hidden-" + text
+                                     : "words-" + text;
       if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
       if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
     } else if (tag == "dynamics") {

@@ -115,6 +115,11 @@ std::string TextExpressionName(const dom::Node& element, const dom::Node& sound)
 // TextExpressionName gives its "marks-" Name.
 std::vector<dom::Node> MarksOfOneText(const dom::Node& direction);
 
+// A direction's text the score does not print (an `other-direction` with
+// print-object "no"): FromXml makes it a definition whose text is hidden,
+// under a Name of its own ("hidden-" and the text).
+bool HiddenText(const dom::Node& element);
+
 // The text of a `dynamics` element that the music font has no sign for (an
 // `other-dynamics` such as "sfzp", or named dynamics no sign combines): its
 // children in order, an `other-dynamics` by its text, any other by its name.

@@ -13,6 +13,7 @@
 #include "dom/dom.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "records/expressions.hpp"
 #include "support/direction_comparer.hpp"
 
 namespace trelmont {
@@ -488,6 +489,61 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
   bool doubled = false;
   for (const std::string& line : lines("TextBlock")) doubled = doubled || line.find("a^^b\"") != std::string::npos;
   EXPECT_TRUE(doubled) << documentFile();
+}
+
+// What Sibelius writes that the host does not show as written: a staff at
+// 75 percent is drawn at full size, named once for its part; a text the
+// score does not print (other-direction, print-object "no") is held as a
+// hidden expression, its sound playing, on every host version (2002 and
+// 2003 hide a text's part in angle brackets). An export writes no hidden
+// text, and its sound stands alone.
+TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
+  const std::string file = test::kImportData + "/other_programs/small_staff_and_hidden_texts.xml";
+  for (const std::int32_t version : {2000, 2003, 2004}) {
+    SCOPED_TRACE(version);
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(version);
+    loadOk(fileText(file));
+    std::vector<std::string> expected;
+    if (version == 2000)
+      expected.push_back("A document of Finale 2000 holds no header; not held: the title \"Duettino\", the composer "
+                         "\"Anonymous\"");
+    expected.push_back("Skipped staff-size in part 1, measure 1: the host draws every staff at full size; the "
+                       "staff's 75 percent is left out, as are the part's later sizes");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(logKinds[log.back()], LogKind::Warning);
+    const importing::Run& run = *last->LastRun();
+    for (const auto& [key, text] : {std::pair{"hidden-legato", "legato"}, {"hidden-Tempo primo-tempo-96", "Tempo primo"}}) {
+      const auto number = run.Definitions.ExpressionNames.Find(key);
+      ASSERT_TRUE(number) << key;
+      TextExpression expression;
+      expression.FinaleVersion(version);
+      expression.Load(*number, 0);
+      EXPECT_NE(expression.Flag() & TextExpression::kTextHidden, 0) << key;
+      if (version < 2004) {
+        EXPECT_EQ(expression.Text(), version == 2003 ? "<" + std::string(text) + ">" : text);
+      }
+    }
+    EXPECT_EQ(lines("ScoreExpression").size(), 2u);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->documentElement().selectNodes("//words").length(), 0);
+    EXPECT_TRUE(written->documentElement().selectSingleNode("part[2]/measure[2]//sound[@tempo='96']"));
+  }
+}
+
+// A printed text of another kind is held as words, which the log names
+// once a part.
+TEST_F(Marks, APrintedTextOfAnotherKindIsHeldAsWords) {
+  const std::string other = "<direction><direction-type><other-direction>Swing</other-direction></direction-type>"
+                            "</direction>";
+  loadOk(Score({{other + Whole(), other + Whole()}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: a text of another kind (other-direction) is held as "
+                                           "words, as are the part's later ones"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->documentElement().selectNodes("//direction-type/words[. = 'Swing']").length(), 2);
 }
 
 // A direction stands at its place in the note stream plus its offset; its
@@ -1027,7 +1083,98 @@ TEST_F(Marks, QuarterToneAccidentalsNeedTheNewerHost) {
                  "<note><pitch><step>D</step><alter>-1.5</alter><octave>5</octave></pitch><duration>4</duration>"
                  "<voice>1</voice><type>whole</type></note>"}}));
   EXPECT_TRUE(lines("AccidentalMods").empty());
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the alter -1.5 is held as -2, the nearest half step: "
+                                           "this host version holds no quarter tone"}));
+}
+
+// An alter between the pitches the host holds (half steps, and quarter
+// tones from 2001 on) is held at the nearest of them, a tie going to the
+// half step, and one past what they reach is spelled from the nearest step
+// with its pitch kept; the log names each with what was written and what
+// is held. The written-back pitch is "step alter".
+TEST_F(Marks, AltersBetweenTheHostsPitchesAreHeldAtTheNearest) {
+  const std::string nearest = ", the nearest the host holds (half steps and quarter tones)";
+  const std::string halfStep = ", the nearest half step: this host version holds no quarter tone";
+  const std::string quarterReach = " is past the three quarters of a tone the host's quarter tones reach; ";
+  const struct {
+    std::int32_t version;
+    const char* alter;
+    const char* back;
+    std::vector<std::string> log;
+  } cases[] = {
+      {2004, "2.5", "E 0.5", {"the alter 2.5 of D in octave 5" + quarterReach + "the note is spelled E alter 0.5 in octave 5"}},
+      {2004, "-2.5", "C -0.5", {"the alter -2.5 of D in octave 5" + quarterReach + "the note is spelled C alter -0.5 in octave 5"}},
+      {2004, "0.25", "D 0", {"the alter 0.25 is held as 0" + nearest}},
+      {2004, "1.75", "D 2", {"the alter 1.75 is held as 2" + nearest}},
+      {2004, "-0.75", "D -1", {"the alter -0.75 is held as -1" + nearest}},
+      {2004, "0.4", "D 0.5", {"the alter 0.4 is held as 0.5" + nearest}},
+      {2004, "-1.6", "D -1.5", {"the alter -1.6 is held as -1.5" + nearest}},
+      {2004, "2.75", "E 1",
+       {"the alter 2.75 is held as 3" + nearest,
+        "the alter 3 of D in octave 5 is past a double sharp or flat; the note is spelled E alter 1 in octave 5"}},
+      {2004, "1.5", "D 1.5", {}},
+      {2001, "-2.5", "C -0.5", {"the alter -2.5 of D in octave 5" + quarterReach + "the note is spelled C alter -0.5 in octave 5"}},
+      {2000, "2.5", "D 2", {"the alter 2.5 is held as 2" + halfStep}},
+      {2000, "0.25", "D 0", {"the alter 0.25 is held as 0" + halfStep}},
+      {2000, "-0.75", "D -1", {"the alter -0.75 is held as -1" + halfStep}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + ", alter " + c.alter);
+    log.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(c.version);
+    loadOk(Score({{"<note><pitch><step>D</step><alter>" + std::string(c.alter) +
+                   "</alter><octave>5</octave></pitch><duration>4</duration><voice>1</voice><type>whole</type></note>"}}));
+    std::vector<std::string> expected;
+    for (const std::string& line : c.log) expected.push_back("Part 1, measure 1: " + line);
+    EXPECT_EQ(log, expected);
+    for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    const dom::Node pitch = written->documentElement().selectSingleNode("//note/pitch");
+    ASSERT_TRUE(pitch);
+    const dom::Node alter = pitch.selectSingleNode("alter");
+    EXPECT_EQ(pitch.selectSingleNode("step").text() + " " + (alter ? alter.text() : "0"), c.back);
+  }
+}
+
+// The same alters as MuseScore writes them: each comes back at the pitch
+// the host holds, and as MuseData, whose columns hold half steps only, each
+// quarter tone is written as a half step with a log line of its own.
+TEST_F(Marks, AltersBetweenQuarterTonesOfAnotherProgram) {
+  loadOk(fileText(test::kImportData + "/other_programs/alters_between_quarter_tones.xml"));
+  const std::string reach = " is past the three quarters of a tone the host's quarter tones reach; the note is spelled ";
+  const std::string nearest = ", the nearest the host holds (half steps and quarter tones)";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the alter 2.5 of D in octave 5" + reach + "E alter 0.5 in octave 5",
+                     "Part 1, measure 1: the alter -2.5 of D in octave 5" + reach + "C alter -0.5 in octave 5",
+                     "Part 1, measure 1: the alter 0.25 is held as 0" + nearest,
+                     "Part 1, measure 2: the alter 1.75 is held as 2" + nearest,
+                     "Part 1, measure 2: the alter -0.75 is held as -1" + nearest}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> pitches;
+  for (const dom::Node& pitch : written->documentElement().selectNodes("//note/pitch"))
+    pitches.push_back(pitch.selectSingleNode("step").text() +
+                      (pitch.selectSingleNode("alter") ? " " + pitch.selectSingleNode("alter").text() : ""));
+  EXPECT_EQ(pitches, (std::vector<std::string>{"E 0.5", "C -0.5", "D 0.5", "D", "D 2", "D -1.5", "D -1", "D"}));
+
+  log.clear();
+  ToXml exporter;
+  exporter.FileName(scratch.file("part.md"));
+  exporter.FileType(mftMuseData);
+  exporter.MuseDataPartNumber(1);
+  exporter.SystemIdentifier(testing_support::kDtdDir);
+  ASSERT_NO_THROW(exporter.Invoke(0, 0));
+  std::vector<std::string> muse;
+  for (const std::string& line : log)
+    if (const auto as = line.find("is written to MuseData as"); as != std::string::npos)
+      muse.push_back(line.substr(0, line.find(',', as)));
+  EXPECT_EQ(muse, (std::vector<std::string>{
+                      "Part 1, measure 1: the note E alter 0.5 octave 5 is written to MuseData as E5",
+                      "Part 1, measure 1: the note C alter -0.5 octave 5 is written to MuseData as C5",
+                      "Part 1, measure 1: the note D alter 0.5 octave 5 is written to MuseData as D5",
+                      "Part 1, measure 2: the note D alter -1.5 octave 5 is written to MuseData as Df5"}));
 }
 
 // ---- Keys and octaves at the edges ----

@@ -64,6 +64,10 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
 
 class PartLoading : public test::ImportTest {
  public:
+  void loadOk(const std::string& text) {
+    const Outcome o = load(text);
+    ASSERT_FALSE(o.error) << o.error->description();
+  }
   // A 2/4 measure of notes at 36 divisions a quarter and the tuplet records
   // it imports into (TupletTimes).
   struct TupletCase {
@@ -323,6 +327,57 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
                                  "slot 1") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(records("Gfhold")[0], "Gfhold 1 1 Frame=[1]");
+}
+
+// The clefs of staff `staff` of the written part `part`, in order, each as
+// "<measure>@<time> <sign><line>", its time in divisions from the measure's
+// start.
+std::vector<std::string> ClefsOfStaff(const dom::Document& written, int part, const std::string& staff) {
+  std::vector<std::string> clefs;
+  const dom::Node p = written.documentElement().selectNodes("part").item(part - 1);
+  for (const dom::Node& measure : p.selectNodes("measure")) {
+    long time = 0;
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      const std::string name = n.nodeName();
+      const dom::Node duration = n.selectSingleNode("duration");
+      if (name == "note" && duration && !n.selectSingleNode("chord")) time += std::stol(duration.text());
+      if (name == "forward") time += std::stol(duration.text());
+      if (name == "backup") time -= std::stol(duration.text());
+      if (name != "attributes") continue;
+      for (const dom::Node& clef : n.selectNodes("clef"))
+        if (clef.getAttribute("number").value_or("1") == staff)
+          clefs.push_back(measure.getAttribute("number").value_or("") + "@" + std::to_string(time) + " " +
+                          clef.selectSingleNode("sign").text() + clef.selectSingleNode("line").text());
+    }
+  }
+  return clefs;
+}
+
+// A staff's clef at a measure's start followed there by a change after the
+// barline, as MuseScore writes it (the opening clef of the score, or the
+// clef in force at a section's start), keeps both: the change is the first
+// of the measure's clef list, at its start, and the notes are read in it.
+// So is a change written after the last note of the measure before, which
+// the host holds at the next measure's start, followed there by another.
+TEST_F(PartLoading, AClefChangeAfterTheBarlineKeepsTheClefBeforeIt) {
+  loadOk(fileText(test::kImportData + "/other_programs/clef_changes_after_the_barline.xml"));
+  EXPECT_EQ(log, std::vector<std::string>{});
+  auto [written, differences] =
+      exportAndCompareNotes(fileText(test::kImportData + "/other_programs/clef_changes_after_the_barline.xml"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  EXPECT_EQ(ClefsOfStaff(*written, 2, "2"), (std::vector<std::string>{"1@0 F4", "1@0 G2", "3@0 F4"}));
+  EXPECT_EQ(ClefsOfStaff(*written, 2, "1"), (std::vector<std::string>{"1@0 G2"}));
+
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  loadOk(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>",
+                 Note(Pitch("C", 5), 8, "whole") + "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>",
+                 "<measure number=\"2\"><attributes><clef after-barline=\"yes\"><sign>C</sign><line>3</line>"
+                 "</clef></attributes>" + Note(Pitch("C", 4), 8, "whole") + "</measure>"));
+  written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ClefsOfStaff(*written, 1, "1"), (std::vector<std::string>{"1@0 G2", "2@0 F4", "2@0 C3"}));
 }
 
 // The host holds one duration a chord: a chord note of another length takes

@@ -285,6 +285,25 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
        {{"directions",
          {"the host holds one chord symbol a note: a later one on the same note is left out with a log line",
           "^part 1 measure (1 staff 1: harmony G0 major at 0|2 staff 1: harmony E0 dominant at 2) missing$"}}}},
+      {"import/other_programs/alters_between_quarter_tones.xml",
+       {{"notes",
+         {"the host holds half steps and quarter tones: an alter past three quarters of a tone comes back spelled "
+          "from the nearest step, its pitch kept, and an eighth tone at the nearest half step; the log names each",
+          "^part 1 measure (1 note 1: expected D\\(\\+2\\.5\\)5 1 voice 1 staff 1, got E\\(\\+0\\.5\\)5|"
+          "1 note 2: expected D\\(-2\\.5\\)5 1 voice 1 staff 1, got C\\(-0\\.5\\)5|"
+          "1 note 4: expected D\\(\\+0\\.25\\)5 1 voice 1 staff 1, got D5|"
+          "2 note 1: expected D\\(\\+1\\.75\\)5 1 voice 1 staff 1, got D##5|"
+          "2 note 3: expected D\\(-0\\.75\\)5 1 voice 1 staff 1, got Db5) 1 voice 1 staff 1$"}},
+        {"md-notes",
+         {"MuseData holds pitches to the half step: each quarter tone comes back as the half step nearer the "
+          "natural step, named in the log",
+          "^part 1 measure [12] note [123]: expected [CDE]\\([-+][01]\\.5\\)5 1 voice 1 staff 1, got [CDE]b?5 1 "
+          "voice 1 staff 1$"}}}},
+      {"import/other_programs/small_staff_and_hidden_texts.xml",
+       {{"directions",
+         {"a text the score does not print is held as a hidden expression, for which the export writes no text "
+          "(only its sound)",
+          "^part 2 measure [12] staff 1: other-direction at 0 missing$"}}}},
       {"import/song.xml",
        {{"notes",
          {"the A of measure 2 shows a quarter-sharp but has no alter: the host holds a quarter tone as its "
