@@ -180,7 +180,8 @@ void CleanupInitialTempo(Run& run) {
         measure.removeChild(placeholder);
         continue;
       }
-      dom::Document doc = run.Score();
+      // Made in the measure's own document, whichever the run holds now.
+      dom::Document doc = measure.ownerDocument();
       dom::Node sound = NewElement(doc, "sound");
       sound.setAttribute("tempo", placeholder.getAttribute("xtempo").value_or(""));
       measure.replaceChild(sound, placeholder);
