@@ -104,6 +104,9 @@ std::string_view textBeatUnit(char c) {
     case 'h': return "half";
     case 'x': return "16th";
     case 'w': return "whole";
+    // The import writes these two as well.
+    case 'u': return "breve";
+    case 'v': return "long";
     default: return {};
   }
 }
@@ -202,8 +205,20 @@ std::string ParseMusicTextFont(std::string_view text, std::string_view /*fontNam
 
     std::string value;
     char ender = 0;
-    std::string_view second;
-    if (start == n - 1) second = textBeatUnit(s[start]);  // the form note = note
+    // The form note = note: a second beat unit with dots of its own, the
+    // last of the text or of its brackets.
+    std::string_view second = start < n ? textBeatUnit(s[start]) : std::string_view();
+    int secondDots = 0;
+    if (!second.empty()) {
+      std::size_t q = start + 1;
+      for (; q < n && (s[q] == '.' || s[q] == 'd'); ++q) ++secondDots;
+      if (q == n - 1 && bracketed && (s[q] == '}' || s[q] == ')')) {
+        ender = s[q];
+      } else if (q != n) {
+        second = {};
+        secondDots = 0;
+      }
+    }
     if (!second.empty()) {
       value = second;
     } else {
@@ -232,9 +247,14 @@ std::string ParseMusicTextFont(std::string_view text, std::string_view /*fontNam
     if (value.empty()) return {};
     values = {std::string(unit), std::to_string(dots), value};
     count = 3;
-    if (bracketed && (ender == '}' || ender == ')')) {
-      values.emplace_back("paren");
+    const bool paren = bracketed && (ender == '}' || ender == ')');
+    if (paren || secondDots > 0) {
+      values.emplace_back(paren ? "paren" : "");
       count = 4;
+    }
+    if (secondDots > 0) {
+      values.push_back(std::to_string(secondDots));
+      count = 5;
     }
     return "metronome";
   });

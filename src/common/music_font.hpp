@@ -24,9 +24,11 @@ std::string ParseMusicFont(std::string_view text, std::string_view fontName, std
                            std::int16_t& count, std::vector<std::string>& values);
 
 // A metronome mark in a music-text font ("q = 120", "{h = q}", "(q. = ca. 96)",
-// "q" for one without a number). Count 3: beat unit, dots, per-minute value
-// (empty for a note alone) or second beat unit; count 4 adds "paren" for a
-// bracketed mark. `hashText` replaces a "#" in the value.
+// "q = qd", "q" for one without a number). Count 3: beat unit, dots,
+// per-minute value (empty for a note alone) or second beat unit; count 4
+// adds "paren" for a bracketed mark; count 5, for a second beat unit with
+// dots of its own, adds "paren" or "" and then the second unit's dots.
+// `hashText` replaces a "#" in the value.
 std::string ParseMusicTextFont(std::string_view text, std::string_view fontName, std::string_view hashText,
                                std::int16_t& count, std::vector<std::string>& values);
 

@@ -65,18 +65,24 @@ dom::Node Symbol(Run& run, const TextPortion& portion) {
   }
   if (count >= 3) {
     dom::Node metronome = NewElement(run.Score(), "metronome");
-    if (count == 4 && values.size() > 3 && values[3] == "paren") metronome.setAttribute("parentheses", "yes");
+    if (count >= 4 && values.size() > 3 && values[3] == "paren") metronome.setAttribute("parentheses", "yes");
+    // Each beat unit is followed by its own dots.
+    auto appendDots = [&](const std::string& text) {
+      std::int32_t dots = 0;
+      try {
+        dots = std::stoi(text);
+      } catch (const std::exception&) {
+        dots = 0;
+      }
+      for (std::int32_t d = 0; d < dots && d < 4; ++d) AppendElement(metronome, "beat-unit-dot");
+    };
     AppendElement(metronome, "beat-unit", values[0]);
-    std::int32_t dots = 0;
-    try {
-      dots = std::stoi(values[1]);
-    } catch (const std::exception&) {
-      dots = 0;
-    }
-    for (std::int32_t d = 0; d < dots && d < 4; ++d) AppendElement(metronome, "beat-unit-dot");
+    appendDots(values[1]);
     const std::string& third = values[2];
-    const bool unit = third == "quarter" || third == "eighth" || third == "16th" || third == "half" || third == "whole";
+    const bool unit = third == "quarter" || third == "eighth" || third == "16th" || third == "half" ||
+                      third == "whole" || third == "breve" || third == "long";
     AppendElement(metronome, unit ? "beat-unit" : "per-minute", third);
+    if (unit && count >= 5 && values.size() > 4) appendDots(values[4]);
     return metronome;
   }
   return {};

@@ -73,6 +73,18 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
            "the tempo " + rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
 }
 
+// A metronome mark beside no playback of its sound plays the tempo it shows
+// (its expression is made so): a range or a fraction plays in the nearest
+// form the host holds, a number it cannot play gives no tempo; the log says
+// either at the mark's place.
+void NoteMetronomeTempo(const dom::Node& metronome, const dom::Node& sound, const XmlPart& part) {
+  if (SoundPlays(sound)) return;
+  std::string held, why;
+  TempoOfMetronome(metronome, &held, &why);
+  if (!held.empty()) HoldMark(MarkAt(part, {}), held);
+  if (!why.empty()) SkipMark(MarkAt(part, "tempo of metronome"), why + ": the tempo before it plays on");
+}
+
 // A valid score can give a measure child a `staff` the part lacks, which the
 // event assignment refuses. Such a number is logged and dropped before the
 // assignment, so the element goes where it would go without one and its
@@ -669,7 +681,10 @@ void MeasureLoad::Direction(XmlEvent& event) {
       HoldMark(MarkAt(part_, {}),
                "a metronome mark without a number and its words are held as expressions of their own: the host "
                "version holds one font an expression");
-    for (const dom::Node& n : texts) later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+    for (const dom::Node& n : texts) {
+      if (n.isElement("metronome")) NoteMetronomeTempo(n, sound, part_);
+      later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+    }
   }
   // A sign whose direction jumps is the structure pass's text repeat and
   // never reaches here; a sign beside no sound or another one (a tempo) is

@@ -1,11 +1,14 @@
 #include "model/text_expressions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/dom_utilities.hpp"
+#include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
@@ -35,7 +38,8 @@ using answers::Code;
 // The wrapper's error for a font number that the host does not know.
 
 bool isUnit(const std::string& v) {
-  return v == "quarter" || v == "eighth" || v == "16th" || v == "half" || v == "whole";
+  return v == "quarter" || v == "eighth" || v == "16th" || v == "half" || v == "whole" || v == "breve" ||
+         v == "long";
 }
 
 // The metronome letter of a beat unit in "EngraverTextT", or 0.
@@ -81,6 +85,10 @@ std::string perMinuteText(const std::string& text) {
     if ((c >= '0' && c <= '9') || c == '-' || c == ' ' || c == ',' || c == '+') {
       out += c;
       ++i;
+    } else if (text.compare(i, 3, "\xE2\x80\x93") == 0 || text.compare(i, 3, "\xE2\x80\x94") == 0) {
+      // A range's dash: the font's hyphen, not the two numbers run together.
+      out += '-';
+      i += 3;
     } else if (c == 'c') {
       if (text.compare(i, 3, "ca.") == 0) {
         out += AnsiChar(130);
@@ -123,85 +131,202 @@ std::string instrumentText(const dom::Node& sound, std::string_view name) {
   return n ? n.text() : std::string();
 }
 
-// The texts of the `beat-unit` children, in order.
-std::vector<std::string> beatUnits(const dom::Node& metronome) {
-  std::vector<std::string> units;
-  for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling())
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "beat-unit") units.push_back(n.text());
-  return units;
+// A beat unit of a metronome mark with the dots written after it.
+struct BeatUnit {
+  std::string name;
+  std::int32_t dots = 0;
+};
+
+// A metronome mark's beat units in order, each with its own dots (♩ = ♩.
+// is a plain quarter for a dotted one), and its per-minute, or null.
+struct MetronomeMark {
+  std::vector<BeatUnit> units;
+  dom::Node perMinute;
+};
+
+MetronomeMark ReadMetronome(const dom::Node& metronome) {
+  MetronomeMark mark;
+  std::int32_t leading = 0;  // dots before any beat unit: the first unit's
+  for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling()) {
+    if (n.nodeType() != dom::NodeType::Element) continue;
+    const std::string name = n.nodeName();
+    if (name == "beat-unit") {
+      mark.units.push_back({n.text(), mark.units.empty() ? leading : 0});
+    } else if (name == "beat-unit-dot") {
+      if (mark.units.empty())
+        ++leading;
+      else
+        ++mark.units.back().dots;
+    } else if (name == "per-minute" && !mark.perMinute) {
+      mark.perMinute = n;
+    }
+  }
+  return mark;
+}
+
+// A beat unit as the Name writes it: its name, then "-dot" for each dot.
+std::string UnitName(const BeatUnit& unit) {
+  std::string name = unit.name;
+  for (std::int32_t i = 0; i < unit.dots; ++i) name += "-dot";
+  return name;
+}
+
+// A beat unit in the music-text font: its letter and a "d" for each dot,
+// or nothing when the font has no letter for it.
+std::optional<std::string> UnitText(const BeatUnit& unit) {
+  const char letter = unitLetter(unit.name);
+  if (letter == 0) return std::nullopt;
+  return std::string(1, letter) + std::string(static_cast<std::size_t>(std::max(unit.dots, 0)), 'd');
 }
 
 // A metronome mark of one beat unit whose `per-minute` is empty: it shows
 // the note alone, the words around it saying the rest ("Tempo (♩ ca. 80)").
-bool WithoutNumber(const dom::Node& metronome) {
-  const dom::Node perMinute = model::childElement(metronome, "per-minute");
-  return perMinute && beatUnits(metronome).size() == 1 && rt::trim(perMinute.text(), rt::kWhiteSpace).empty();
+bool WithoutNumber(const MetronomeMark& mark) {
+  return mark.perMinute && mark.units.size() == 1 && rt::trim(mark.perMinute.text(), rt::kWhiteSpace).empty();
 }
+bool WithoutNumber(const dom::Node& metronome) { return WithoutNumber(ReadMetronome(metronome)); }
 
 // The metronome mark as the text font writes it ("{q = 120}", "q" for one
-// without a number), or nothing when its beat units have no character.
+// without a number, "q = qd" for a quarter equal to a dotted quarter), or
+// nothing when its beat units have no character.
 std::optional<std::string> MetronomeText(const dom::Node& element) {
   const bool paren = element.getAttribute("parentheses") == std::optional<std::string>("yes");
-  const std::vector<std::string> units = beatUnits(element);
-  const char first = !units.empty() ? unitLetter(units[0]) : 0;
-  if (first == 0) return std::nullopt;
+  const MetronomeMark metronome = ReadMetronome(element);
+  const std::optional<std::string> first =
+      !metronome.units.empty() ? UnitText(metronome.units[0]) : std::nullopt;
+  if (!first) return std::nullopt;
   std::string mark = paren ? "{" : "";
-  mark += first;
-  const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
-  for (std::int32_t i = 0; i < dots; ++i) mark += 'd';
-  const dom::Node perMinute = model::childElement(element, "per-minute");
-  if (!WithoutNumber(element)) mark += " = ";
-  if (!perMinute) {
-    const char second = units.size() > 1 ? unitLetter(units[1]) : 0;
-    if (second == 0) return std::nullopt;
-    mark += second;
+  mark += *first;
+  if (!WithoutNumber(metronome)) mark += " = ";
+  if (!metronome.perMinute) {
+    const std::optional<std::string> second =
+        metronome.units.size() > 1 ? UnitText(metronome.units[1]) : std::nullopt;
+    if (!second) return std::nullopt;
+    mark += *second;
   } else {
-    mark += perMinuteText(perMinute.text());
+    mark += perMinuteText(metronome.perMinute.text());
   }
   if (paren) mark += "}";
   return mark;
 }
 
-// The definition's playback from the `sound` element: a tempo, else a
-// dynamics value, else a channel, else a program with its bank.
+// The text after an approximation that a per-minute may begin with ("c.
+// 80", "ca. 80", "circa 80", "~80"), or the whole text.
+std::string_view WithoutApproximation(std::string_view text) {
+  static constexpr std::string_view kApproximations[] = {"circa", "approx.", "approx", "ca.", "ca", "c.", "c",
+                                                         "~",     "\xE2\x89\x88"};
+  const std::string lowered = rt::lower(text);
+  for (const std::string_view a : kApproximations)
+    if (std::string_view(lowered).starts_with(a)) return text.substr(a.size());
+  return text;
+}
+
+// The number at the front of `text` (digits, with a fraction after a
+// point), with the rest of the text after it; none without a digit.
+std::optional<double> LeadingNumber(std::string_view& text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == 0) return std::nullopt;
+  if (end + 1 < text.size() && text[end] == '.' && text[end + 1] >= '0' && text[end + 1] <= '9') {
+    ++end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  }
+  const double value = rt::toDouble(text.substr(0, end));
+  text.remove_prefix(end);
+  return value;
+}
+
+// The beats a minute of a per-minute text: a number, after an
+// approximation or not, or the first number of a range ("80-92", "80–92",
+// "80 to 92"), which `range` then tells. None for any other text.
+std::optional<double> BeatsAMinute(std::string_view text, bool& range) {
+  range = false;
+  const std::string trimmed = rt::trim(text, rt::kWhiteSpace);
+  std::string rest = rt::trim(WithoutApproximation(trimmed), rt::kWhiteSpace);
+  std::string_view at = rest;
+  const std::optional<double> first = LeadingNumber(at);
+  if (!first) return std::nullopt;
+  const std::string tail = rt::trim(at, rt::kWhiteSpace);
+  if (tail.empty()) return first;
+  static constexpr std::string_view kRangeMarks[] = {"-", "\xE2\x80\x93", "\xE2\x80\x94", "to"};
+  for (const std::string_view mark : kRangeMarks) {
+    if (!std::string_view(tail).starts_with(mark)) continue;
+    const std::string second = rt::trim(std::string_view(tail).substr(mark.size()), rt::kWhiteSpace);
+    std::string_view last = second;
+    if (!LeadingNumber(last) || !last.empty()) return std::nullopt;
+    range = true;
+    return first;
+  }
+  return std::nullopt;
+}
+
+// The EDU of a beat unit with its dots, 0 where it is no note value of
+// whole EDU within 16 bits (a dot that would halve an odd length).
+std::int16_t BeatEdu(const BeatUnit& unit) {
+  const std::int32_t base = GetSymbolicDuration(unit.name, 0);
+  if (base == 0 || unit.dots < 0) return 0;
+  std::int32_t total = base;
+  std::int32_t increment = base;
+  for (std::int32_t i = 0; i < unit.dots; ++i) {
+    if (increment % 2 != 0) return 0;
+    increment /= 2;
+    total += increment;
+  }
+  return total <= std::numeric_limits<std::int16_t>::max() ? static_cast<std::int16_t>(total) : std::int16_t{0};
+}
+
+// Which playback a `sound` element gives an expression: a tempo, else a
+// dynamics value, else a channel, else a program with its bank; each only
+// when it is a number (a channel of 1 is the value 0 and still counts).
+enum class SoundPlayback { None, Tempo, Dynamics, Channel, Program };
+
+SoundPlayback PlaybackOf(const dom::Node& sound) {
+  if (!sound) return SoundPlayback::None;
+  const auto numeric = [&](std::string_view attribute) {
+    const auto value = sound.getAttribute(attribute);
+    return value && rt::isNumeric(*value);
+  };
+  if (numeric("tempo")) return SoundPlayback::Tempo;
+  if (numeric("dynamics")) return SoundPlayback::Dynamics;
+  if (rt::isNumeric(instrumentText(sound, "midi-channel"))) return SoundPlayback::Channel;
+  if (rt::isNumeric(instrumentText(sound, "midi-program"))) return SoundPlayback::Program;
+  return SoundPlayback::None;
+}
+
+// The definition's playback from the `sound` element.
 void SetPlayback(TextExpression& expression, const dom::Node& sound) {
-  // Each step is tried only while no earlier one applied (a channel of 1
-  // is the value 0 and still counts).
-  bool applied = false;
-  const auto tempo = sound.getAttribute("tempo");
-  if (tempo && rt::isNumeric(*tempo)) {
-    expression.Value(clamped16(std::stod(*tempo), "tempo"));
-    expression.Auxdata1(1024);
-    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue | playback::kTempo));
-    applied = true;
-  }
-  const auto dynamics = sound.getAttribute("dynamics");
-  if (!applied && dynamics && rt::isNumeric(*dynamics)) {
-    // The export gives the percentage back from the value times 100 in
-    // 16 bits: a value past 327 could not be exported.
-    expression.Value(clamped16(std::stod(*dynamics) * 0.9, "dynamics", -327, 327));
-    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kDynamics));
-    applied = true;
-  }
-  const std::string channel = instrumentText(sound, "midi-channel");
-  if (!applied && rt::isNumeric(channel)) {
-    // The export writes the value plus 1 in 16 bits.
-    expression.Value(clamped16(std::stod(channel) - 1, "channel", -32768, 32766));
-    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kChannel));
-    applied = true;
-  }
-  const std::string program = instrumentText(sound, "midi-program");
-  if (!applied && rt::isNumeric(program)) {
-    std::int16_t value = clamped16(std::stod(program) - 1, "program");
-    const std::string bank = instrumentText(sound, "midi-bank");
-    expression.Auxdata1(0);
-    if (rt::isNumeric(bank)) {
-      expression.Auxdata1(clamped16(std::stod(bank), "bank"));
-      value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
-      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue));
+  switch (PlaybackOf(sound)) {
+    case SoundPlayback::Tempo:
+      expression.Value(clamped16(std::stod(*sound.getAttribute("tempo")), "tempo"));
+      expression.Auxdata1(1024);
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue | playback::kTempo));
+      break;
+    case SoundPlayback::Dynamics:
+      // The export gives the percentage back from the value times 100 in
+      // 16 bits: a value past 327 could not be exported.
+      expression.Value(clamped16(std::stod(*sound.getAttribute("dynamics")) * 0.9, "dynamics", -327, 327));
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kDynamics));
+      break;
+    case SoundPlayback::Channel:
+      // The export writes the value plus 1 in 16 bits.
+      expression.Value(clamped16(std::stod(instrumentText(sound, "midi-channel")) - 1, "channel", -32768, 32766));
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kChannel));
+      break;
+    case SoundPlayback::Program: {
+      std::int16_t value = clamped16(std::stod(instrumentText(sound, "midi-program")) - 1, "program");
+      const std::string bank = instrumentText(sound, "midi-bank");
+      expression.Auxdata1(0);
+      if (rt::isNumeric(bank)) {
+        expression.Auxdata1(clamped16(std::stod(bank), "bank"));
+        value = static_cast<std::int16_t>(value | playback::kProgramWithBank);
+        expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kSecondValue));
+      }
+      expression.Value(value);
+      expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kProgram));
+      break;
     }
-    expression.Value(value);
-    expression.Flag(static_cast<std::int16_t>(expression.Flag() | playback::kProgram));
+    case SoundPlayback::None:
+      break;
   }
 }
 
@@ -265,21 +390,30 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
       element_ = score.createElement(element);
     }
   } else if (count >= 3) {
+    // Each beat unit with its own dots: a second unit's dots follow it.
     element_ = score.createElement("metronome");
-    dom::Node unit = score.createElement("beat-unit");
-    unit.setText(parts[0]);
-    element_.appendChild(unit);
-    std::string name = parts[0];
-    const std::int16_t dots = rt::isNumeric(parts[1]) ? rt::toInt16(parts[1]) : std::int16_t{0};
-    for (std::int16_t i = 0; i < dots; ++i) {
-      element_.appendChild(score.createElement("beat-unit-dot"));
-      name += "-dot";
+    auto appendUnit = [&](const std::string& unit, const std::string& dotsText) {
+      dom::Node beatUnit = score.createElement("beat-unit");
+      beatUnit.setText(unit);
+      element_.appendChild(beatUnit);
+      const std::int16_t dots = rt::isNumeric(dotsText) ? rt::toInt16(dotsText) : std::int16_t{0};
+      std::string name = unit;
+      for (std::int16_t i = 0; i < dots; ++i) {
+        element_.appendChild(score.createElement("beat-unit-dot"));
+        name += "-dot";
+      }
+      return name;
+    };
+    name_ = "metronome-" + appendUnit(parts[0], parts[1]) + "-";
+    if (isUnit(parts[2])) {
+      name_ += appendUnit(parts[2], count >= 5 && parts.size() > 4 ? parts[4] : std::string());
+    } else {
+      dom::Node perMinute = score.createElement("per-minute");
+      perMinute.setText(parts[2]);
+      element_.appendChild(perMinute);
+      name_ += parts[2];
     }
-    dom::Node second = score.createElement(isUnit(parts[2]) ? "beat-unit" : "per-minute");
-    second.setText(parts[2]);
-    element_.appendChild(second);
-    name_ = "metronome-" + name + "-" + parts[2];
-    if (count == 4 && parts.size() > 3 && parts[3] == "paren") {
+    if (count >= 4 && parts.size() > 3 && parts[3] == "paren") {
       element_.setAttribute("parentheses", "yes");
       name_ += "-paren";
     }
@@ -613,6 +747,15 @@ void XmlTextExpression::FromXml(const dom::Node& element, const dom::Node& sound
                                : TextExpression::kImported);
 
     if (sound) SetPlayback(*expression, sound);
+    // A metronome mark plays the tempo it shows, where its sound gives no
+    // playback: beats of its unit, as the host keeps a metronome's beat.
+    if (kind == "metronome" && !SoundPlays(sound)) {
+      if (const std::optional<MetronomeTempo> tempo = TempoOfMetronome(element)) {
+        expression->Value(tempo->perMinute);
+        expression->Auxdata1(tempo->beat);
+        expression->Flag(static_cast<std::int16_t>(expression->Flag() | playback::kSecondValue | playback::kTempo));
+      }
+    }
 
     if (finaleVersion >= 2004) {
       TextBlock block;
@@ -660,74 +803,127 @@ std::vector<dom::Node> MarksOfOneText(const dom::Node& direction) {
   return marks;
 }
 
-std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
-  return Guard("FromXml TextExpressionName error ", Code(0x8004053C), [&]() -> std::string {
-    if (!element && !sound) return {};
-    const std::string tag = element ? element.tagName() : "sound";
-    std::string key;
-    if (tag == "words" || tag == "rehearsal" || tag == "other-direction") {
-      const std::string text = element.text();
-      if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
-      // A shown text of another kind is held as words, one not printed as
-      // the host's hidden text (a key of its own: the Names of the
-      // document's hidden definitions are their bare texts, which may be
-      // any other kind's key).
-      key = tag != "other-direction" ? tag + "-" + text
-            : HiddenText(element)    ? "hidden-" + text
-                                     : "words-" + text;
-      if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
-      if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
-    } else if (tag == "dynamics") {
-      key = "dynamics-" + DynamicsChildren(element);
-    } else if (tag == "pedal") {
-      key = "pedal-" + element.getAttribute("type").value_or("");
-    } else if (tag == "eyeglasses") {
-      key = "eyeglasses";
-    } else if (tag == "fermata") {
-      const auto type = element.getAttribute("type");
-      key = type ? "fermata-" + *type : "fermata-upright";
-    } else if (tag == "metronome") {
-      const std::vector<std::string> units = beatUnits(element);
-      if (units.empty()) return {};
-      key = "metronome-" + units[0];
-      const std::int32_t dots = model::countChildren(element, "beat-unit-dot");
-      for (std::int32_t i = 0; i < dots; ++i) key += "-dot";
-      const dom::Node perMinute = model::childElement(element, "per-minute");
-      if (perMinute) {
-        key += "-" + perMinute.text();
-      } else if (units.size() > 1) {
-        key += "-" + units[1];
-      } else {
-        return {};
-      }
-      if (element.getAttribute("parentheses") == std::optional<std::string>("yes")) key += "-paren";
-    } else if (tag == "direction") {
-      // Each mark's Name in order, with its length: no mark's text can run
-      // into the next.
-      for (const dom::Node& mark : MarksOfOneText(element)) {
-        const std::string part = TextExpressionName(mark, dom::Node());
-        key += std::to_string(part.size()) + ":" + part;
-      }
-      if (key.empty()) return {};
-      key = "marks-" + key;
-    } else if (tag == "coda" || tag == "segno") {
-      key = tag;
+std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held, std::string* why) {
+  auto answer = [&](std::string* out, std::string text) {
+    if (out) *out = std::move(text);
+  };
+  answer(held, {});
+  answer(why, {});
+  const MetronomeMark mark = ReadMetronome(metronome);
+  // No number: a note alone, or a beat unit for a beat unit.
+  if (mark.units.empty() || !mark.perMinute) return std::nullopt;
+  const std::string text = rt::trim(mark.perMinute.text(), rt::kWhiteSpace);
+  if (text.empty()) return std::nullopt;
+  bool range = false;
+  const std::optional<double> beats = BeatsAMinute(text, range);
+  if (!beats) {
+    answer(why, "its number \"" + text + "\" is no count of beats a minute");
+    return std::nullopt;
+  }
+  const BeatUnit& unit = mark.units[0];
+  const std::int16_t beat = BeatEdu(unit);
+  if (beat == 0) {
+    answer(why, "the host plays no beat of a " + UnitName(unit));
+    return std::nullopt;
+  }
+  bool clamped = false;
+  const std::int16_t perMinute = rt::clampedInt16(*beats, clamped);
+  // The tempo as the playback is written back: quarters a minute in 16 bits.
+  const double quarters = (static_cast<double>(beat) / 1024.0) * perMinute;
+  bool past = false;
+  const std::int16_t held16 = rt::clampedInt16(quarters, past);
+  if (clamped || past || perMinute < 1 || held16 < 1) {
+    answer(why, "a tempo of " + text + " is past what the host plays");
+    return std::nullopt;
+  }
+  if (range)
+    answer(held, "the metronome mark's range " + text + " plays at its first number, " + std::to_string(perMinute));
+  else if (*beats != perMinute)
+    answer(held, "the metronome mark's " + text + " beats a minute play as " + std::to_string(perMinute));
+  return MetronomeTempo{perMinute, beat, held16};
+}
+
+bool SoundPlays(const dom::Node& sound) { return PlaybackOf(sound) != SoundPlayback::None; }
+
+namespace {
+
+// The Name of a direction's element and sound; `ownTempo`: a metronome mark
+// beside a sound that gives no playback plays the tempo it shows, as a
+// definition made for it does (not so a mark inside one text of marks,
+// whose definition plays its direction's sound only).
+std::string KeyOf(const dom::Node& element, const dom::Node& sound, bool ownTempo) {
+  if (!element && !sound) return {};
+  const std::string tag = element ? element.tagName() : "sound";
+  std::string key;
+  if (tag == "words" || tag == "rehearsal" || tag == "other-direction") {
+    const std::string text = element.text();
+    if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
+    // A shown text of another kind is held as words, one not printed as
+    // the host's hidden text (a key of its own: the Names of the
+    // document's hidden definitions are their bare texts, which may be
+    // any other kind's key).
+    key = tag != "other-direction" ? tag + "-" + text
+          : HiddenText(element)    ? "hidden-" + text
+                                   : "words-" + text;
+    if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
+    if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
+  } else if (tag == "dynamics") {
+    key = "dynamics-" + DynamicsChildren(element);
+  } else if (tag == "pedal") {
+    key = "pedal-" + element.getAttribute("type").value_or("");
+  } else if (tag == "eyeglasses") {
+    key = "eyeglasses";
+  } else if (tag == "fermata") {
+    const auto type = element.getAttribute("type");
+    key = type ? "fermata-" + *type : "fermata-upright";
+  } else if (tag == "metronome") {
+    const MetronomeMark mark = ReadMetronome(element);
+    if (mark.units.empty()) return {};
+    key = "metronome-" + UnitName(mark.units[0]);
+    if (mark.perMinute) {
+      key += "-" + mark.perMinute.text();
+    } else if (mark.units.size() > 1) {
+      key += "-" + UnitName(mark.units[1]);
+    } else {
+      return {};
+    }
+    if (element.getAttribute("parentheses") == std::optional<std::string>("yes")) key += "-paren";
+  } else if (tag == "direction") {
+    // Each mark's Name in order, with its length: no mark's text can run
+    // into the next.
+    for (const dom::Node& mark : MarksOfOneText(element)) {
+      const std::string part = KeyOf(mark, dom::Node(), false);
+      key += std::to_string(part.size()) + ":" + part;
+    }
+    if (key.empty()) return {};
+    key = "marks-" + key;
+  } else if (tag == "coda" || tag == "segno") {
+    key = tag;
+  } else if (tag == "sound") {
+    key = "sound";
+  }
+  if (sound && !key.empty()) {
+    const auto tempo = sound.getAttribute("tempo");
+    const auto dynamics = sound.getAttribute("dynamics");
+    if (tempo) {
+      if (rt::isNumeric(*tempo)) key += "-tempo-" + *tempo;
+    } else if (dynamics) {
+      if (rt::isNumeric(*dynamics)) key += "-dynamics-" + *dynamics;
     } else if (tag == "sound") {
-      key = "sound";
+      key.clear();
     }
-    if (sound && !key.empty()) {
-      const auto tempo = sound.getAttribute("tempo");
-      const auto dynamics = sound.getAttribute("dynamics");
-      if (tempo) {
-        if (rt::isNumeric(*tempo)) key += "-tempo-" + *tempo;
-      } else if (dynamics) {
-        if (rt::isNumeric(*dynamics)) key += "-dynamics-" + *dynamics;
-      } else if (tag == "sound") {
-        key.clear();
-      }
-    }
-    return key;
-  });
+  }
+  if (ownTempo && tag == "metronome" && !key.empty() && !SoundPlays(sound))
+    if (const std::optional<MetronomeTempo> tempo = TempoOfMetronome(element))
+      key += "-tempo-" + std::to_string(tempo->quarters);
+  return key;
+}
+
+}  // namespace
+
+std::string TextExpressionName(const dom::Node& element, const dom::Node& sound) {
+  return Guard("FromXml TextExpressionName error ", Code(0x8004053C),
+               [&]() -> std::string { return KeyOf(element, sound, true); });
 }
 
 }  // namespace trelmont

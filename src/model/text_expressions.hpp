@@ -12,14 +12,16 @@
 //   fermata, pedal, eyeglasses, segno, coda
 //                the symbol's name ("fermata-upright", "pedal-start", "segno")
 //                ["-position-2004"]
-//   metronome    "metronome-" unit {"-dot"} "-" unit-or-per-minute ["-paren"]
-//                ["-position-2004"]
+//   metronome    "metronome-" unit {"-dot"} "-" per-minute, or
+//                "metronome-" unit {"-dot"} "-" unit {"-dot"}, each unit
+//                with its own dots; then ["-paren"] ["-position-2004"]
 //   marks        "marks-" then, for each of the words and metronome marks of
 //                a direction held as one text, its Name's length ":" its Name
 //   playback only "sound" ["-position-2004"]
 //   hidden text  the text
 // The sound part: SoundName = Name "-" playback key ("tempo-120",
-// "dynamics-71", ...).
+// "dynamics-71", ...). A metronome mark whose sound gives no playback plays
+// the tempo it shows: its Name takes the "-tempo-" part too.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,6 +106,31 @@ class XmlTextExpression {
 // (or null) and its sound element (or null). Empty when the pair stands for
 // no text expression.
 std::string TextExpressionName(const dom::Node& element, const dom::Node& sound);
+
+// The tempo a metronome mark shows, as the host plays it: `perMinute` beats
+// of `beat` EDU a minute, `quarters` quarter notes a minute as the playback
+// is written back (a dotted quarter at 140 is 210).
+struct MetronomeTempo {
+  std::int16_t perMinute = 0;
+  std::int16_t beat = 0;
+  std::int16_t quarters = 0;
+};
+
+// The tempo of a metronome mark with a number of beats a minute ("140",
+// "c. 80", a range "80-92" at its first number) and a beat the host plays
+// (a note value of whole EDU within 16 bits). None for a mark without a
+// number or a metric modulation (a beat unit for a beat unit), which show
+// no tempo, nor for a number or beat the host cannot play: `why` then says
+// why (empty when the mark shows no tempo). `held` says in what form a
+// range or a fraction plays, empty when the mark plays as it shows.
+std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held = nullptr,
+                                               std::string* why = nullptr);
+
+// Whether a direction's `sound` element gives its expression a playback of
+// its own: a tempo, a dynamics value, a channel or a program that is a
+// number. A metronome mark beside a sound that gives none plays its own
+// tempo.
+bool SoundPlays(const dom::Node& sound);
 
 // The words and metronome marks of a direction, in order, that the host
 // holds as one text expression (from host version 2004, each mark in its own

@@ -132,7 +132,15 @@ TEST_F(MusicFont, MetronomeMarksInMusicTextFonts) {
       {"q = 120", "", {"quarter", "0", "120"}},
       {"(q. = " + chars({130}) + " 96)", "", {"quarter", "1", "ca. 96", "paren"}},
       {"h = q", "", {"half", "0", "quarter"}},
-      {"{h = q}", "", {}},
+      {"{h = q}", "", {"half", "0", "quarter", "paren"}},
+      // A second beat unit keeps its own dots.
+      {"q = qd", "", {"quarter", "0", "quarter", "", "1"}},
+      {"(qd = e.)", "", {"quarter", "1", "eighth", "paren", "1"}},
+      {"q = qdx", "", {}},
+      {"{h = q]", "", {}},
+      // The breve and the long the import writes.
+      {"u = 30", "", {"breve", "0", "30"}},
+      {"q = v", "", {"quarter", "0", "long"}},
       {"q = #", "72", {"quarter", "0", "72"}},
       {"q = #", "", {"quarter", "0", "#"}},
       {"q=", "", {}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,44 @@ class KeptDirections : public test::ImportTest {
  public:
   // A part of `measures` measures of one whole note each; `extra[m]` goes
   // before the note of measure m + 1.
-  static std::string Score(const std::vector<std::string>& extra) {
-    std::string body = "<part id=\"P1\">";
-    for (std::size_t m = 0; m < extra.size(); ++m) {
-      body += "<measure number=\"" + std::to_string(m + 1) + "\">";
-      if (m == 0)
-        body += "<attributes><divisions>1</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
-                "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
-      body += extra[m] +
-              "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
-              "<type>whole</type></note></measure>";
+  static std::string Score(const std::vector<std::string>& extra) { return Parts({extra}); }
+  // The same with a part for each list of measures, P1, P2, ...
+  static std::string Parts(const std::vector<std::vector<std::string>>& parts) {
+    std::string list, body;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const std::string id = "P" + std::to_string(p + 1);
+      list += test::ScorePart(id);
+      body += "<part id=\"" + id + "\">";
+      const std::vector<std::string>& extra = parts[p];
+      for (std::size_t m = 0; m < extra.size(); ++m) {
+        body += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        if (m == 0)
+          body += "<attributes><divisions>1</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+                  "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+        body += extra[m] +
+                "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
+                "<type>whole</type></note></measure>";
+      }
+      body += "</part>\n";
     }
-    return test::Partwise("", test::ScorePart("P1"), body + "</part>\n");
+    return test::Partwise("", list, body);
+  }
+  // Each tempo of a written score in document order, as "part/measure:tempo".
+  static std::vector<std::string> Tempos(const dom::Document& score) {
+    std::vector<std::string> tempos;
+    for (const dom::Node& sound : score.selectNodes("//sound[@tempo]"))
+      tempos.push_back(sound.selectSingleNode("ancestor::part/@id").text() + "/" +
+                       sound.selectSingleNode("ancestor::measure/@number").text() + ":" +
+                       sound.getAttribute("tempo").value_or(""));
+    return tempos;
+  }
+  // The document's lines of a record kind.
+  std::vector<std::string> Records(const std::string& kind) const {
+    std::vector<std::string> out;
+    std::istringstream in(documentFile());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(kind + " ", 0) == 0) out.push_back(line);
+    return out;
   }
   static std::string Direction(const std::string& types, const std::string& sound = "") {
     return "<direction placement=\"above\"><direction-type>" + types + "</direction-type>" + sound + "</direction>";
@@ -204,6 +231,87 @@ TEST_F(KeptDirections, TempoMarksWithoutANumberShowTheirNoteAmidTheirWords) {
     EXPECT_EQ(shown(measures.item(1)), c.second);
     EXPECT_EQ(test::LogNames(log, {"Part 1", "metronome mark without a number", "one font"}), c.version < 2004)
         << test::LogText(log);
+  }
+}
+
+// Sibelius writes a tempo mark as a metronome mark alone, without the sound
+// that gives its tempo. Each mark plays the tempo it shows: in the host as
+// the beat it names (a dotted quarter at 140), in the score written back in
+// quarters a minute (210), with no default tempo beside it in any part; a
+// later change plays its own, and a metric modulation keeps its dot on its
+// second unit and plays none.
+TEST_F(KeptDirections, TempoMarksWithoutASoundPlayTheTempoTheyShow) {
+  const std::optional<dom::Document> back =
+      roundTrip(fileText(test::kImportData + "/other_programs/tempo_marks_without_a_sound.xml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Tempos(*back), (std::vector<std::string>{"P1/1:210", "P1/3:150"}));
+  // Beside its mark.
+  for (const char* measure : {"1", "3"})
+    EXPECT_TRUE(back->selectSingleNode(std::string("//part[@id='P1']/measure[@number='") + measure +
+                                       "']/direction[direction-type/metronome]/sound[@tempo]"))
+        << measure;
+  std::string modulation;
+  for (const dom::Node& n : back->selectNodes("//part[@id='P1']/measure[@number='5']/direction/direction-type/metronome/*"))
+    modulation += " " + n.nodeName() + ":" + n.text();
+  EXPECT_EQ(modulation, " beat-unit:quarter beat-unit:quarter beat-unit-dot:");
+  // The host plays each mark's beat.
+  std::size_t beats = 0;
+  for (const std::string& line : Records("TextExpression")) {
+    if (line.find("Value=140 Auxdata1=1536") != std::string::npos) ++beats;
+    if (line.find("Value=100 Auxdata1=1536") != std::string::npos) ++beats;
+  }
+  EXPECT_EQ(beats, 2u) << documentFile();
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
+// How a metronome mark's tempo plays beside other tempos: the same mark in
+// several parts is one definition and plays in each; a sound's tempo
+// beside the mark wins, and the same mark with another sound is a
+// definition of its own; before the first tempo mark the document's tempo
+// plays, also in the score written back; a mark without a number, a
+// metric modulation and a number the host cannot play give none, the last
+// with a log line, and a range plays at its first number, with one.
+TEST_F(KeptDirections, AMetronomeMarkPlaysItsTempoAmongOthers) {
+  auto mark = [](const std::string& perMinute, const std::string& sound = "") {
+    return Direction("<metronome><beat-unit>half</beat-unit><per-minute>" + perMinute + "</per-minute></metronome>",
+                     sound);
+  };
+  const std::string modulation =
+      Direction("<metronome><beat-unit>half</beat-unit><beat-unit>quarter</beat-unit><beat-unit-dot/></metronome>");
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> parts;
+    std::vector<std::string> tempos;  // of the score written back
+    std::size_t definitions;          // text expressions made
+    std::vector<std::string> logged;  // words of the log line, none when empty
+  };
+  const Case cases[] = {
+      {"the same mark in two parts", {{mark("60"), ""}, {mark("60"), ""}}, {"P1/1:120", "P2/1:120"}, 1, {}},
+      {"a sound's tempo beside the mark, then the mark alone",
+       {{mark("60", "<sound tempo=\"100\"/>"), mark("60")}},
+       {"P1/1:100", "P1/2:120"},
+       2,
+       {}},
+      {"a first mark after the start", {{"", mark("60")}, {"", ""}}, {"P1/1:96", "P1/2:120", "P2/1:96"}, 1, {}},
+      {"a mark without a number, then a modulation", {{mark(""), modulation}}, {"P1/1:96"}, 2, {}},
+      {"a number the host cannot play", {{mark("allegro")}}, {"P1/1:96"}, 1,
+       {"Skipped tempo of metronome in part 1, measure 1", "\"allegro\" is no count of beats a minute"}},
+      {"a range", {{mark("60-66")}}, {"P1/1:120"}, 1, {"Part 1, measure 1", "range 60-66 plays at its first number"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::optional<dom::Document> back = roundTrip(Parts(c.parts));
+    ASSERT_TRUE(back);
+    std::vector<std::string> tempos = Tempos(*back);
+    EXPECT_EQ(tempos, c.tempos);
+    EXPECT_EQ(Records("TextExpression").size(), c.definitions) << documentFile();
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log.empty()) << test::LogText(log);
+    } else {
+      EXPECT_TRUE(test::LogNames(log, c.logged)) << test::LogText(log);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // for it, and the classification of definitions.
 #include "model/text_expressions.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace {
 
 class TextExpressions : public VocabularyTest {
  protected:
+  // An element's child elements with their texts, in order.
+  static std::string Children(const dom::Node& element) {
+    std::string text;
+    for (const dom::Node& child : element.selectNodes("*")) text += " " + child.nodeName() + ":" + child.text();
+    return text;
+  }
   // The direction-type child and sound element of a direction's text.
   void direction(const std::string& xml, dom::Node& element, dom::Node& sound) {
     dom::Document d = dom::Document::create();
@@ -54,13 +61,22 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       {"<fermata type=\"inverted\"/>", "fermata-inverted"},
       {"<pedal type=\"start\"/>", "pedal-start"},
       {"<pedal type=\"stop\"/>", "pedal-stop"},
-      {"<metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome>", "metronome-quarter-120"},
+      // A mark with a number plays its tempo, in quarters a minute.
+      {"<metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome>",
+       "metronome-quarter-120-tempo-120"},
       {"<metronome><beat-unit>eighth</beat-unit><beat-unit-dot/><beat-unit>half</beat-unit></metronome>",
        "metronome-eighth-dot-half"},
+      {"<metronome><beat-unit>quarter</beat-unit><beat-unit>quarter</beat-unit><beat-unit-dot/></metronome>",
+       "metronome-quarter-quarter-dot"},
+      {"<metronome parentheses=\"yes\"><beat-unit>half</beat-unit><beat-unit-dot/><beat-unit>quarter</beat-unit>"
+       "<beat-unit-dot/><beat-unit-dot/></metronome>",
+       "metronome-half-dot-quarter-dot-dot-paren"},
       {"<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><per-minute>88</per-minute></metronome>",
-       "metronome-quarter-88-paren"},
+       "metronome-quarter-88-paren-tempo-88"},
       {"<metronome><beat-unit>half</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>",
-       "metronome-half-dot-60"},
+       "metronome-half-dot-60-tempo-180"},
+      {"<metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome><sound tempo=\"100\"/>",
+       "metronome-quarter-120-tempo-100"},
       {"<metronome><beat-unit>quarter</beat-unit><per-minute/></metronome>", "metronome-quarter-"},
       {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute></per-minute>"
        "</metronome><sound tempo=\"50\"/>",
@@ -75,7 +91,7 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       {"<coda/><sound tempo=\"80\"/>", "coda-tempo-80"},
       {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>60</per-minute>"
        "</metronome>",
-       "metronome-eighth-dot-60-paren"},
+       "metronome-eighth-dot-60-paren-tempo-45"},
   };
   for (const std::string dynamic : {"mf", "mp", "sf", "fz", "f", "p", "sfp", "sffz", "sfz", "pppp", "sfpp", "ppp", "pp",
                                     "ff", "fp", "ffff", "fff", "ppppp", "pppppp", "fffff", "ffffff", "rfz", "rf"})
@@ -93,11 +109,17 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
 
       XmlTextExpression back;
       back.FromFinale(made->Number(), score, version);
-      EXPECT_EQ(sound ? back.SoundName() : back.Name(), c.key);
-      EXPECT_EQ(bool(back.Sound()), bool(sound));
+      const bool plays = c.key.find("-tempo-") != std::string::npos || c.key.find("-dynamics-") != std::string::npos;
+      EXPECT_EQ(plays ? back.SoundName() : back.Name(), c.key);
+      EXPECT_EQ(bool(back.Sound()), plays);
       if (element) {
         ASSERT_TRUE(back.Element());
         EXPECT_EQ(back.Element().tagName(), element.tagName());
+        // A metronome mark's parts come back in their order, each beat
+        // unit with its own dots.
+        if (element.tagName() == "metronome") {
+          EXPECT_EQ(Children(back.Element()), Children(element));
+        }
       }
     }
   }
@@ -175,6 +197,124 @@ TEST_F(TextExpressions, DefinitionsMadeFromDirections) {
   EXPECT_EQ(big->Expression()->Value(), 32767);
   EXPECT_EQ(big->FontSize(), 127);
   EXPECT_EQ(log.size(), 2u);
+}
+
+// A metronome mark with a number and a beat the host plays gives its
+// definition the tempo it shows, kept as the host keeps a metronome's beat
+// (beats of the unit's EDU a minute) and written back in quarters a minute;
+// a sound beside it that gives a playback of its own wins. A mark without a
+// number, a metric modulation and a number or beat the host cannot play
+// give no tempo, the last with the reason; a range or fraction plays in the
+// form the note names.
+TEST_F(TextExpressions, AMetronomeMarkPlaysTheTempoItShows) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::string key;
+    int value, beat;     // the definition's playback; beat 0: none
+    const char* tempo;   // the sound written back, "" for none
+    const char* held;    // what the note names, "" for none
+    const char* why;     // why it plays no tempo, "" for none
+    std::optional<std::string> back = std::nullopt;  // the key read back where the text holds less
+  };
+  auto mark = [](const std::string& units, const std::string& perMinute) {
+    return "<metronome>" + units + "<per-minute>" + perMinute + "</per-minute></metronome>";
+  };
+  const std::string quarter = "<beat-unit>quarter</beat-unit>";
+  const std::string dotted = quarter + "<beat-unit-dot/>";
+  const Case cases[] = {
+      {"a dotted quarter at 140", mark(dotted, "140"), "metronome-quarter-dot-140-tempo-210", 140, 1536, "210", "", ""},
+      {"an eighth", mark("<beat-unit>eighth</beat-unit>", "92"), "metronome-eighth-92-tempo-46", 92, 512, "46", "", ""},
+      {"a breve", mark("<beat-unit>breve</beat-unit>", "30"), "metronome-breve-30-tempo-240", 30, 8192, "240", "", ""},
+      {"an approximate number", mark(quarter, "c. 80"), "metronome-quarter-c. 80-tempo-80", 80, 1024, "80", "", ""},
+      {"a range", mark(quarter, "80-92"), "metronome-quarter-80-92-tempo-80", 80, 1024, "80",
+       "range 80-92 plays at its first number, 80", ""},
+      {"a range with a dash", mark(quarter, "ca. 60\u201372"), "metronome-quarter-ca. 60\u201372-tempo-60", 60, 1024,
+       "60", "range ca. 60\u201372 plays at its first number", "", "metronome-quarter-ca. 60-72-tempo-60"},
+      {"a fraction", mark(quarter, "80.6"), "metronome-quarter-80.6-tempo-81", 81, 1024, "81",
+       "80.6 beats a minute play as 81", "", "metronome-quarter-80-tempo-81"},
+      {"a sound tempo beside it", mark(dotted, "140") + "<sound tempo=\"200\"/>",
+       "metronome-quarter-dot-140-tempo-200", 200, 1024, "200", "", ""},
+      {"a sound tempo that is no number", mark(dotted, "140") + "<sound tempo=\"fast\"/>",
+       "metronome-quarter-dot-140-tempo-210", 140, 1536, "210", "", ""},
+      {"a sound dynamics beside it", mark(quarter, "60") + "<sound dynamics=\"80\"/>",
+       "metronome-quarter-60-dynamics-80", 72, 0, "", "", ""},
+      {"no number", mark(quarter, ""), "metronome-quarter-", 0, 0, "", "", ""},
+      {"a metric modulation", "<metronome>" + quarter + dotted + "</metronome>", "metronome-quarter-quarter-dot", 0, 0,
+       "", "", ""},
+      {"a word for a number", mark(quarter, "fast"), "metronome-quarter-fast", 0, 0, "", "",
+       "its number \"fast\" is no count of beats a minute", ""},
+      {"a number past what the host plays", mark("<beat-unit>long</beat-unit>", "3000"), "metronome-long-3000", 0, 0,
+       "", "", "a tempo of 3000 is past what the host plays"},
+      {"nothing a minute", mark(quarter, "0"), "metronome-quarter-0", 0, 0, "", "",
+       "a tempo of 0 is past what the host plays"},
+  };
+  for (const std::int32_t version : {2003, 2004}) {
+    doc.setVersion(version);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + " " + c.name);
+      dom::Node element, sound;
+      direction(c.xml, element, sound);
+      std::string held, why;
+      TempoOfMetronome(element, &held, &why);
+      EXPECT_NE(held.find(c.held), std::string::npos) << held;
+      EXPECT_EQ(held.empty(), std::string(c.held).empty()) << held;
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(why.empty(), std::string(c.why).empty()) << why;
+
+      ASSERT_EQ(TextExpressionName(element, sound), c.key);
+      const auto made = make(element, sound, c.key, version);
+      ASSERT_NE(made->Number(), 0);
+      EXPECT_EQ(made->Expression()->Value(), c.value);
+      if (c.beat != 0) {
+        EXPECT_EQ(made->Expression()->Auxdata1(), c.beat);
+      }
+      XmlTextExpression back;
+      back.FromFinale(made->Number(), score, version);
+      EXPECT_EQ(back.Sound() ? back.Sound().getAttribute("tempo").value_or("") : "", c.tempo);
+      EXPECT_EQ(back.SoundName().empty() ? back.Name() : back.SoundName(), c.back.value_or(c.key));
+    }
+  }
+  EXPECT_TRUE(log.empty()) << log[0];
+}
+
+// Each beat unit of a metric modulation keeps its own dots: in the text the
+// host shows, in the key, and in the mark the definition is read back as; a
+// quarter for a dotted quarter is not a dotted quarter for a quarter, and
+// a bracketed one is read back too.
+TEST_F(TextExpressions, EachBeatUnitKeepsItsOwnDots) {
+  struct Case {
+    std::string xml, text, key, children;
+  };
+  const Case cases[] = {
+      {"<metronome><beat-unit>quarter</beat-unit><beat-unit>quarter</beat-unit><beat-unit-dot/></metronome>",
+       "q = qd", "metronome-quarter-quarter-dot", " beat-unit:quarter beat-unit:quarter beat-unit-dot:"},
+      {"<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><beat-unit>quarter</beat-unit></metronome>",
+       "qd = q", "metronome-quarter-dot-quarter", " beat-unit:quarter beat-unit-dot: beat-unit:quarter"},
+      {"<metronome parentheses=\"yes\"><beat-unit>half</beat-unit><beat-unit>quarter</beat-unit></metronome>",
+       "{h = q}", "metronome-half-quarter-paren", " beat-unit:half beat-unit:quarter"},
+      {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit>eighth</beat-unit><beat-unit-dot/>"
+       "<beat-unit-dot/></metronome>",
+       "{e = edd}", "metronome-eighth-eighth-dot-dot-paren",
+       " beat-unit:eighth beat-unit:eighth beat-unit-dot: beat-unit-dot:"},
+  };
+  for (const std::int32_t version : {2003, 2004}) {
+    doc.setVersion(version);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + " " + c.text);
+      dom::Node element, sound;
+      direction(c.xml, element, sound);
+      ASSERT_EQ(TextExpressionName(element, sound), c.key);
+      const auto made = make(element, sound, c.key, version);
+      EXPECT_EQ(made->Text(), c.text);
+      XmlTextExpression back;
+      back.FromFinale(made->Number(), score, version);
+      EXPECT_EQ(back.Name(), c.key);
+      ASSERT_TRUE(back.Element());
+      EXPECT_EQ(Children(back.Element()), c.children);
+      EXPECT_FALSE(back.Sound());
+    }
+  }
 }
 
 // A metronome mark without a number shows its note alone ("q", not the
