@@ -9,12 +9,10 @@
 #include "export/elements.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
-#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/measure_options.hpp"
 #include "records/options.hpp"
-#include "runtime/numbers.hpp"
 
 namespace trelmont::exporting {
 
@@ -124,59 +122,13 @@ void InitializeLocales(Run& run) {
   });
 }
 
-namespace {
-
-// The length a note, forward or backup gives, in the part's divisions.
-long long WrittenLength(const dom::Node& n) {
-  const std::string text = model::childText(n, "duration");
-  return rt::isNumeric(text) ? static_cast<long long>(rt::toDouble(text)) : 0;
-}
-
-// Whether a tempo sound stands at the very start of `measure`: alone, or in
-// a direction whose offset leaves it there, before any note, forward or
-// backup has moved the measure's time on (a backup to the start counts).
-bool TempoAtStart(const dom::Node& measure) {
-  long long time = 0;
-  for (const dom::Node& n : measure.children()) {
-    if (n.isElement("note")) {
-      if (!model::hasChild(n, "chord") && !model::hasChild(n, "grace")) time += WrittenLength(n);
-    } else if (n.isElement("forward")) {
-      time += WrittenLength(n);
-    } else if (n.isElement("backup")) {
-      time -= WrittenLength(n);
-    } else if (n.isElement("sound")) {
-      if (time == 0 && n.hasAttribute("tempo")) return true;
-    } else if (n.isElement("direction")) {
-      const dom::Node sound = model::childElement(n, "sound");
-      const std::string offset = model::childText(n, "offset");
-      const long long at = time + (rt::isNumeric(offset) ? static_cast<long long>(rt::toDouble(offset)) : 0);
-      if (at == 0 && sound && sound.hasAttribute("tempo")) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void CleanupInitialTempo(Run& run) {
   Guard("ToXml CleanupInitialTempo error ", Code(0x80040761), [&] {
-    // The document's tempo plays until the first tempo mark: it gives way
-    // only where a tempo mark stands at the start of the score, in any part.
-    bool tempoAtStart = false;
-    if (run.TempoWritten) {
-      for (const dom::Node& part : run.ScoreRoot.selectNodes("part")) {
-        const dom::Node first = part.selectSingleNode("measure[1]");
-        if (first && TempoAtStart(first)) {
-          tempoAtStart = true;
-          break;
-        }
-      }
-    }
     for (const dom::Node& part : run.ScoreRoot.selectNodes("part")) {
       dom::Node placeholder = part.selectSingleNode("measure[1]/sound[@xtempo]");
       if (!placeholder) continue;
       dom::Node measure = placeholder.parentNode();
-      if (tempoAtStart) {
+      if (run.TempoWritten) {
         measure.removeChild(placeholder);
         continue;
       }

@@ -13,19 +13,6 @@ namespace {
 
 class Options : public ExportTest {
  protected:
-  // An element of another document made again in `d`, with its attributes,
-  // child elements and texts.
-  static dom::Node Copy(dom::Document& d, const dom::Node& e) {
-    dom::Node copy = d.createElement(e.nodeName());
-    for (const auto& [name, value] : e.attributes()) copy.setAttribute(name, value);
-    for (dom::Node c = e.firstChild(); c; c = c.nextSibling()) {
-      if (c.nodeType() == dom::NodeType::Element)
-        copy.appendChild(Copy(d, c));
-      else if (c.nodeType() == dom::NodeType::Text)
-        copy.appendChild(d.createTextNode(c.text()));
-    }
-    return copy;
-  }
   // Puts a record with the given fields (others as a new record has them).
   void put(std::string_view kind, std::array<std::int32_t, 3> keys, const std::map<std::string, int>& fields,
            const std::string& text = {}) {
@@ -149,54 +136,14 @@ TEST_F(Options, OnlyLyricType) {
   }
 }
 
-// The skeleton's placeholder becomes the document's tempo in the first
-// measure of every part, which plays until the first tempo mark: it goes
-// only where a tempo stands at the very start of the score, in any part (in
-// any voice, a backup taking the time back to the start).
+// The skeleton's placeholder becomes the default tempo, or goes when an
+// expression wrote a tempo.
 TEST_F(Options, InitialTempo) {
-  struct Case {
-    const char* name;
-    std::int16_t part;  // the part whose first measure gets `tempo`, 0 for none
-    const char* tempo;  // put after the part's whole note
-    bool before;        // put before the note instead
-    std::size_t defaults;
-  };
-  const Case cases[] = {
-      {"no tempo mark", 0, "", false, 2},
-      {"a mark at the start", 2, "<direction><direction-type><words>Allegro</words></direction-type>"
-                                 "<sound tempo=\"120\"/></direction>", true, 0},
-      {"a bare sound at the start", 1, "<sound tempo=\"120\"/>", true, 0},
-      {"a mark at the start of a voice after a backup", 1,
-       "<backup><duration>4096</duration></backup><direction><direction-type><words>Allegro</words>"
-       "</direction-type><sound tempo=\"120\"/></direction>", false, 0},
-      {"a mark after the first note", 1, "<direction><direction-type><words>Allegro</words></direction-type>"
-                                         "<sound tempo=\"120\"/></direction>", false, 2},
-      {"a mark with an offset", 2, "<direction><direction-type><words>Allegro</words></direction-type>"
-                                   "<offset>512</offset><sound tempo=\"120\"/></direction>", true, 2},
-      {"a mark without a tempo", 1, "<direction><direction-type><words>Allegro</words></direction-type>"
-                                    "<sound dynamics=\"80\"/></direction>", true, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (bool written : {false, true}) {
     doc.setVersion(2004);
     saveHeader("", "", "");
     auto x = converter();
-    steps->onPart = [&](exporting::Run& r, std::int16_t p) {
-      if (p != c.part) return;
-      dom::Document d = dom::Document::create();
-      ASSERT_TRUE(d.loadXML(std::string("<m>") + c.tempo + "</m>"));
-      dom::Node measure = r.ScoreRoot.selectSingleNode("part[" + std::to_string(p) + "]/measure");
-      const dom::Node note = measure.selectSingleNode("note");
-      dom::Document& score = r.Score();
-      for (const dom::Node& e : d.documentElement().selectNodes("*")) {
-        dom::Node copy = Copy(score, e);
-        if (c.before)
-          measure.insertBefore(copy, note);
-        else
-          measure.appendChild(copy);
-      }
-      r.TempoWritten = true;
-    };
+    steps->onPart = [&](exporting::Run& r, std::int16_t) { r.TempoWritten = written; };
     ASSERT_FALSE(run(*x));
     const std::string text = fileText(out);
     EXPECT_EQ(text.find("xtempo"), std::string::npos);
@@ -204,7 +151,7 @@ TEST_F(Options, InitialTempo) {
     for (std::size_t at = text.find("<sound tempo=\"96\"/>"); at != std::string::npos;
          at = text.find("<sound tempo=\"96\"/>", at + 1))
       ++count;
-    EXPECT_EQ(count, c.defaults);
+    EXPECT_EQ(count, written ? 0u : 2u);
   }
 }
 

@@ -157,6 +157,7 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
     dom::Document d = dom::Document::create();
     ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/export/mixed_tuplets.xml"));
     run.ScoreDocument = d;
+    run.TempoWritten = true;  // the placeholders go from the score as built
   };
   ASSERT_FALSE(run(*x));
   const std::string text = fileText(md);
@@ -213,6 +214,7 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
       dom::Document d = dom::Document::create();
       ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/musedata/" + c.fixture));
       run.ScoreDocument = d;
+      run.TempoWritten = true;
     };
     ASSERT_FALSE(run(*x));
     ASSERT_TRUE(kinds.count(c.line));
@@ -242,6 +244,7 @@ TEST_F(Output, MuseDataFailures) {
       dom::Document d = dom::Document::create();
       ASSERT_TRUE(d.loadXML("<score-timewise/>"));
       run.ScoreDocument = d;
+      run.TempoWritten = true;  // the placeholders go from the score as built
     };
     const std::optional<rt::Error> e = run(*x);
     ASSERT_TRUE(e);

@@ -267,8 +267,8 @@ TEST_F(KeptDirections, TempoMarksWithoutASoundPlayTheTempoTheyShow) {
 // How a metronome mark's tempo plays beside other tempos: the same mark in
 // several parts is one definition and plays in each; a sound's tempo
 // beside the mark wins, and the same mark with another sound is a
-// definition of its own; before the first tempo mark the document's tempo
-// plays, also in the score written back; a mark without a number, a
+// definition of its own; a score written back with a tempo mark anywhere
+// gets no default tempo beside it; a mark without a number, a
 // metric modulation and a number the host cannot play give none, the last
 // with a log line, and a range plays at its first number, with one.
 TEST_F(KeptDirections, AMetronomeMarkPlaysItsTempoAmongOthers) {
@@ -292,7 +292,7 @@ TEST_F(KeptDirections, AMetronomeMarkPlaysItsTempoAmongOthers) {
        {"P1/1:100", "P1/2:120"},
        2,
        {}},
-      {"a first mark after the start", {{"", mark("60")}, {"", ""}}, {"P1/1:96", "P1/2:120", "P2/1:96"}, 1, {}},
+      {"a first mark after the start", {{"", mark("60")}, {"", ""}}, {"P1/2:120"}, 1, {}},
       {"a mark without a number, then a modulation", {{mark(""), modulation}}, {"P1/1:96"}, 2, {}},
       {"a number the host cannot play", {{mark("allegro")}}, {"P1/1:96"}, 1,
        {"Skipped tempo of metronome in part 1, measure 1", "\"allegro\" is no count of beats a minute"}},

@@ -339,8 +339,7 @@ TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
 // A segno or coda sign that carries no jump (alone, or beside a tempo) is
 // the music font's sign where it stands, on its own staff; the signs that
 // carry a jump are the text repeats. Both come back from the oldest and the
-// newest host, the tempo once (after the document's own, which plays until
-// it), with nothing logged.
+// newest host, the tempo once, with nothing logged.
 TEST_F(RepeatScores, SignsWithoutAJumpComeBackWhereTheyStand) {
   const std::string guitarCoda = "<direction-type><coda/></direction-type>\n        <sound tempo=\"132\"/>";
   const std::vector<std::string> jumps = {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536",
@@ -394,14 +393,10 @@ TEST_F(RepeatScores, SignsWithoutAJumpComeBackWhereTheyStand) {
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(text));
     EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
-    // The tempo once, the document's own playing before it from each
-    // part's start.
-    std::vector<std::string> tempos;
-    for (const dom::Node& sound : written->selectNodes("//sound[@tempo]"))
-      tempos.push_back(sound.selectSingleNode("ancestor::part/@id").text() + " " +
-                       sound.selectSingleNode("ancestor::measure/@number").text() + ": " +
-                       sound.getAttribute("tempo").value_or(""));
-    EXPECT_EQ(tempos, (std::vector<std::string>{"P1 1: 96", "P2 1: 96", "P2 4: 132"}));
+    const dom::NodeList tempos = written->selectNodes("//sound[@tempo]");
+    ASSERT_EQ(tempos.length(), 1);
+    EXPECT_EQ(tempos.item(0).getAttribute("tempo"), std::optional<std::string>("132"));
+    EXPECT_EQ(tempos.item(0).selectSingleNode("ancestor::measure/@number").text(), "4");
   }
 }
 
