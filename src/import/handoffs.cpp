@@ -42,6 +42,9 @@ void Handoffs::PassTrillLine(Run& run, const dom::Node& note, XmlPart& part, std
   importing::PassTrillLine(run, note, part, staff, start);
 }
 void Handoffs::PairLineHalves(Run& run) { importing::PairLineHalves(run); }
+void Handoffs::SettleShiftEnds(Run& run, XmlPart& part, const std::vector<HeldTimes>& staves) {
+  importing::SettleShiftEnds(run, part, staves);
+}
 void Handoffs::LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
   importing::LoadChord(run, entry, harmony, part, staff);
 }

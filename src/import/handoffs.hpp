@@ -7,6 +7,7 @@
 // derived object.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 
@@ -19,6 +20,7 @@ class XmlPart;
 namespace trelmont::importing {
 
 struct Run;
+class HeldTimes;
 
 class Handoffs {
  public:
@@ -52,6 +54,9 @@ class Handoffs {
   // The halves of lines read since the last call (the measure's octave
   // shifts before its notes, the rest after them) paired in time order.
   virtual void PairLineHalves(Run& run);
+  // At the end of a measure that starts or stops octave shifts: their ends
+  // at the host's times of the staves' entries (`staves`, staff 1 first).
+  virtual void SettleShiftEnds(Run& run, XmlPart& part, const std::vector<HeldTimes>& staves);
   virtual void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff);
 
   // Entry and note details. `note` is null for a rest without a note.

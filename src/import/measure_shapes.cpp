@@ -7,10 +7,14 @@
 // ends on in voice 1, the next start on a hidden rest of voice 2, earlier in
 // time), and a line that ends where the next of its number starts closes
 // first. A trill line belongs to its staff and is taken as it comes.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -147,10 +151,12 @@ class MeasureShapeLoad {
     r.StopInst = 0;
     r.StopEntryEdu = 0;
   }
-  void Write(MeasureShapeData& r) {
-    LoadSmartShapeMeasure(run_, r);
+  // Answers the shape's number, 0 when nothing is written.
+  std::int16_t Write(MeasureShapeData& r) {
+    const std::int16_t n = LoadSmartShapeMeasure(run_, r);
     // Nothing of a finished shape passes to the next one of its number.
     ClearMeasureShapeData(r);
+    return n;
   }
   // Draws `r` with the custom line of its LineName; false when there is none.
   bool UseCustomLine(MeasureShapeData& r) {
@@ -402,7 +408,7 @@ void MeasureShapeLoad::StopShift(MeasureShapeData& r) {
     }
   }
   loading::OctaveShiftOf(run_, staff).Set(part_.Measure(), position_, 0);
-  Write(r);
+  if (const std::int16_t n = Write(r); n > 0) run_.ShiftShapes.push_back(n);
 }
 
 void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind) {
@@ -663,6 +669,73 @@ void EndOpenMeasureShapes(Run& run, XmlPart& part) {
         const std::int32_t end = FxGetMeasureDuration(r.StartInst, part.Measure());
         MeasureShapeLoad(run, dom::Node(), part, staff, end, "", 0).EndUnstopped(r, kind);
       }
+  });
+}
+
+void HeldTimes::Sort() {
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Times& a, const Times& b) { return a.written < b.written; });
+  latestTo_.resize(entries_.size());
+  earliestFrom_.resize(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    latestTo_[i] = i > 0 ? std::max(latestTo_[i - 1], entries_[i].held) : entries_[i].held;
+  for (std::size_t i = entries_.size(); i-- > 0;)
+    earliestFrom_[i] = i + 1 < entries_.size() ? std::min(earliestFrom_[i + 1], entries_[i].held) : entries_[i].held;
+}
+
+std::int32_t HeldTimes::At(std::int32_t written, bool& parted) const {
+  parted = true;
+  const auto later = std::lower_bound(entries_.begin(), entries_.end(), written,
+                                      [](const Times& t, std::int32_t w) { return t.written < w; });
+  const auto i = static_cast<std::size_t>(later - entries_.begin());
+  // Past every entry held before it, and at or before every entry held from
+  // it on.
+  const std::int64_t after = i > 0 ? std::int64_t{latestTo_[i - 1]} + 1 : std::numeric_limits<std::int64_t>::min();
+  const std::int64_t upTo = i < entries_.size() ? earliestFrom_[i] : std::numeric_limits<std::int64_t>::max();
+  if (after > upTo) {
+    parted = false;
+    return static_cast<std::int32_t>(upTo);
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(written, after, upTo));
+}
+
+void SettleShiftEnds(Run& run, XmlPart& part, const std::vector<HeldTimes>& staves) {
+  Guard("FromXml LoadShapeDataMeasure error ", answers::Code(0x800404AB), [&] {
+    const std::int16_t measure = part.Measure();
+    // The host's time of an end written at `time` on the staff of
+    // `instrument`; a time the host's entries do not part as the file's
+    // parted them is named.
+    auto held = [&](std::int16_t instrument, std::int32_t time, const char* end) {
+      for (std::size_t s = 0; s < staves.size(); ++s) {
+        if (FxSlotToInst(static_cast<std::int16_t>(part.StartSlot() + s), 0) != instrument) continue;
+        bool parted = true;
+        const std::int32_t at = staves[s].At(time, parted);
+        if (!parted)
+          HoldMark(loading::MarkAt(part, {}),
+                   std::string("the octave shift's ") + end + " stands before notes of staff " + std::to_string(s + 1) +
+                       " that the host holds before a note of another voice written earlier: that note sounds "
+                       "on the other side of the " + end + ", an octave away from its pitch");
+        return at;
+      }
+      return time;
+    };
+    for (MeasureShapeData& r : run.PendingOctaveShifts)
+      if (OpenShape(r) && r.StartMeas == measure) r.StartEntryEdu = held(r.StartInst, r.StartEntryEdu, "start");
+    for (const std::int16_t n : run.ShiftShapes) {
+      SmartShape shape;
+      shape.FinaleVersion(run.FinaleVersion);
+      shape.Load(n, 0);
+      const std::int32_t start = shape.StartMeas() == measure
+                                     ? held(shape.StartInst(), shape.StartEntryEdu(), "start")
+                                     : shape.StartEntryEdu();
+      const std::int32_t stop =
+          shape.StopMeas() == measure ? held(shape.StopInst(), shape.StopEntryEdu(), "stop") : shape.StopEntryEdu();
+      if (start == shape.StartEntryEdu() && stop == shape.StopEntryEdu()) continue;
+      shape.StartEntryEdu(start);
+      shape.StopEntryEdu(stop);
+      shape.Save();
+    }
+    run.ShiftShapes.clear();
   });
 }
 

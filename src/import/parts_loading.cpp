@@ -18,6 +18,7 @@
 #include "import/part_loading.hpp"
 #include "import/procedures.hpp"
 #include "import/run.hpp"
+#include "import/spanners.hpp"
 #include "model/element_access.hpp"
 #include "model/text_expressions.hpp"
 #include "model/xml_events.hpp"
@@ -153,6 +154,7 @@ class MeasureLoad {
     const auto n = static_cast<std::size_t>(staves_);
     frames_.resize(n);
     entryCounts_.assign(n, {});
+    entryTimes_.resize(n);
     frameHolds_.resize(n);
     measureFloats_.resize(n);
   }
@@ -176,6 +178,7 @@ class MeasureLoad {
   void Attributes(XmlEvent& event);
   void StaffSize(const dom::Node& details);
   void OctaveShifts(const XmlEvents& events);
+  void SettleShiftEnds();
   void Direction(XmlEvent& event);
   std::int32_t Offset(const dom::Node& direction, bool log);
   std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
@@ -189,6 +192,10 @@ class MeasureLoad {
   std::int16_t staves_;
   std::vector<std::array<std::unique_ptr<Tgf>, 4>> frames_;
   std::vector<std::array<std::int16_t, 4>> entryCounts_;
+  // The file's time of each entry put in a frame, in the frame's order.
+  std::vector<std::array<std::vector<std::int32_t>, 4>> entryTimes_;
+  // The measure's directions start or stop octave shifts.
+  bool shiftsRead_ = false;
   std::vector<std::unique_ptr<Gfhold>> frameHolds_;
   std::vector<std::unique_ptr<MeasureFloat>> measureFloats_;
   std::unique_ptr<MeasureSpec> measureRecord_;
@@ -288,6 +295,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
       if (TupletOf(run_, s, layer).Total > 0) EndTuplet(run_, s, layer);
     }
   }
+  if (shiftsRead_) SettleShiftEnds();
   for (const dom::Node& barline : markedBarlines_)
     LoadBarlineMarks(run_, barline, part_, FxGetMeasureDuration(FxSlotToInst(Slot(1), 0), part_.Measure()));
 }
@@ -351,6 +359,7 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
   std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
   loaded.InsertEntry(count, 1);
   ++count;
+  entryTimes_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)].push_back(event.Start());
   currentEntryIndex_ = count;
   currentEntry_ = loaded.Entries(currentEntryIndex_);
   chordNotes_ = 0;
@@ -447,6 +456,7 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     std::int16_t& count = entryCounts_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
     loaded.InsertEntry(count, 1);
     ++count;
+    entryTimes_[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)].push_back(event.Start());
     currentEntryIndex_ = count;
     auto next = loaded.Entries(currentEntryIndex_);
     next->Dura(full.Dura());
@@ -606,6 +616,7 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
     if (!element.isElement("direction") || event.NoOutput()) continue;
     const std::vector<dom::Node> shifts = model::descendantsNamed(element, {"octave-shift"});
     if (shifts.empty()) continue;
+    shiftsRead_ = true;
     tag = "direction";
     instrument = FxSlotToInst(event.Slot(), 0);
     const std::int32_t offset = Offset(element, false);
@@ -616,6 +627,33 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
                                        Attribute(element, "placement"), offset);
   }
   part_.Divisions(divisions);
+}
+
+// The octave shifts' ends of the measure stand where the file's times put
+// them among its notes; the host holds those notes at the times their
+// tuplets round them to, read here from the saved frames.
+void MeasureLoad::SettleShiftEnds() {
+  std::vector<HeldTimes> staves(static_cast<std::size_t>(staves_));
+  for (std::int16_t s = 1; s <= staves_; ++s) {
+    HeldTimes& times = staves[static_cast<std::size_t>(s - 1)];
+    for (std::int16_t layer = 0; layer <= 3; ++layer) {
+      const std::vector<std::int32_t>& written =
+          entryTimes_[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(layer)];
+      if (written.empty()) continue;
+      // Held where an error frees it (`FreeFrames`).
+      std::unique_ptr<Tgf>& frame = Frame(s, layer);
+      frame = std::make_unique<Tgf>();
+      frame->Load(0, Slot(s), part_.Measure(), layer, false);
+      const auto entries = std::min<std::size_t>(written.size(), static_cast<std::size_t>(frame->NumEntries()));
+      for (std::size_t e = 0; e < entries; ++e)
+        if (const std::shared_ptr<Entry> entry = frame->Entries(static_cast<std::int16_t>(e + 1)))
+          times.Add(written[e], entry->Elldur());
+      frame->Free();
+      frame.reset();
+    }
+    times.Sort();
+  }
+  run_.Later->SettleShiftEnds(run_, part_, staves);
 }
 
 // The divisions the offset of `direction` counts in: the part's; before

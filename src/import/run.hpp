@@ -247,6 +247,10 @@ struct Run {
   PendingTable<NoteheadShapeData> PendingGlissandos, PendingSlides, PendingHammerOns, PendingPullOffs;
   PendingTable<MeasureShapeData> PendingWedges, PendingDashes, PendingBrackets, PendingOctaveShifts;
   std::vector<MeasureShapeData> PendingTrills;
+  // The octave shifts written while the measure is loaded: their ends in it
+  // stand at the file's times until the measure's end settles them to the
+  // host's (`SettleShiftEnds`).
+  std::vector<std::int16_t> ShiftShapes;
   // The halves of lines read in the measure being loaded, waiting to be
   // taken in time order (`PairLineHalves`).
   std::vector<LineHalf> LineHalves;

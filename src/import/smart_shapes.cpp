@@ -42,9 +42,9 @@ void WriteMeasureMarks(Run&, std::int16_t n, std::int16_t start, std::int16_t st
   }
 }
 
-void LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
-  Guard("FromXml LoadSmartShapeMeasure error ", answers::Code(0x800404AC), [&] {
-    if (r.ShapeType < 0) return;
+std::int16_t LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
+  return Guard("FromXml LoadSmartShapeMeasure error ", answers::Code(0x800404AC), [&]() -> std::int16_t {
+    if (r.ShapeType < 0) return 0;
     SmartShape shape;
     shape.FinaleVersion(run.FinaleVersion);
     shape.Create(-1, 0);
@@ -67,6 +67,7 @@ void LoadSmartShapeMeasure(Run& run, MeasureShapeData& r) {
     shape.SsLineStyleID(r.SsLineStyleID);
     shape.Save();
     WriteMeasureMarks(run, shape.Cmper(), r.StartMeas, r.StopMeas);
+    return shape.Cmper();
   });
 }
 

@@ -48,6 +48,7 @@ void BeginPartSpanners(Run& run, std::int16_t staves) {
     for (MeasureShapeData& r : *table) ClearMeasureShapeData(r);
   run.LineHalves.clear();
   run.LineOpenedOn.clear();
+  run.ShiftShapes.clear();
 }
 
 void EndPartSpanners(Run& run) {
@@ -59,6 +60,7 @@ void EndPartSpanners(Run& run) {
   for (MeasureShapeData& r : run.PendingTrills) ClearMeasureShapeData(r);
   run.LineHalves.clear();
   run.LineOpenedOn.clear();
+  run.ShiftShapes.clear();
 }
 
 void HoldLineHalf(Run& run, LineHalf half) { run.LineHalves.push_back(std::move(half)); }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "import/spanner_data.hpp"
@@ -217,6 +218,46 @@ void LoadSlurWithoutEntry(Run& run, const dom::Node& element, XmlPart& part, std
 void LoadShapeDataMeasure(Run& run, const dom::Node& element, const dom::Node& detail, XmlPart& part,
                           std::int16_t staff, std::int32_t position, const std::string& placement,
                           std::int32_t offset);
+// Where the host holds the entries of one staff of the measure being
+// loaded, against where the file places them: the file's time of each (its
+// event's start) and the host's (its Elldur). The host rounds the time
+// within each tuplet down to whole EDU, so after a tuplet whose time is no
+// whole EDU (a rest lasting a triplet's share of its type, held as a tuplet
+// of its own; a tuplet cut short), or where the file rounds its tuplet
+// notes' durations the other way, an entry stands an EDU or two away from
+// the file's time.
+class HeldTimes {
+ public:
+  void Add(std::int32_t written, std::int32_t held) { entries_.push_back({written, held}); }
+  // Once every entry is added, before `At`.
+  void Sort();
+  // The host's time that parts the entries the file places before
+  // `written` from those it places at or after it: `written` itself where
+  // that does, else the nearest time that does. Where none does (two voices
+  // held in another order than written), `parted` is false and the answer
+  // is the time of the first of the later entries.
+  std::int32_t At(std::int32_t written, bool& parted) const;
+
+ private:
+  struct Times {
+    std::int32_t written, held;
+  };
+  std::vector<Times> entries_;  // by written time
+  // The latest host's time of the entries up to each, and the earliest of
+  // those from each on.
+  std::vector<std::int32_t> latestTo_, earliestFrom_;
+};
+// At the end of a measure whose directions start or stop octave shifts,
+// once its entries are in their frames: the ends of shifts in it stand at
+// the host's times of the entries on their staff (`staves`, staff 1 first)
+// that they part, as the file's times parted them when the notes' octaves
+// were read (`HeldTimes::At`). A shift that starts before a note the host
+// holds an EDU early would otherwise begin after it, and the note sound an
+// octave off; one that stops before such a note would go on over it. The
+// pending shifts begun in the measure and the shapes written in it
+// (`Run::ShiftShapes`) are settled; a shift no time parts so is named in the
+// log.
+void SettleShiftEnds(Run& run, XmlPart& part, const std::vector<HeldTimes>& staves);
 // One half of a glissando, slide, hammer-on or pull-off on note `note` (the
 // NoteID) of `entry` (notehead_shapes.cpp).
 void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, XmlPart& part, std::int16_t staff,
@@ -233,7 +274,9 @@ bool CenterShapeNeeded(std::int16_t start, std::int16_t stop);
 // Auxflag.
 void WriteMeasureMarks(Run& run, std::int16_t n, std::int16_t start, std::int16_t stop,
                        const std::function<void(CenterShape&)>& center = {});
-void LoadSmartShapeMeasure(Run& run, MeasureShapeData& record);
+// Writes the shape `record` holds; answers its number, 0 when nothing is
+// written (a free record, or a shape left out).
+std::int16_t LoadSmartShapeMeasure(Run& run, MeasureShapeData& record);
 void LoadSmartShapeNotehead(Run& run, NoteheadShapeData& record, const std::string& kind);
 
 }  // namespace trelmont::importing

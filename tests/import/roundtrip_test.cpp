@@ -205,6 +205,24 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "reader draws a number over it",
           "^part 1 measure 1 note [145]: expected rest 1/[36] voice 1 staff 1, got rest 1/[36] voice 1 staff 1 "
           "\\| tuplet-start\\(none\\) tuplet-stop$"}}}},
+      {"import/other_programs/octave_shift_after_rests_of_a_tuplet_share.xml",
+       {{"marks",
+         {"a rest lasting a tuplet's share of its type without a time modification is held as a tuplet of its "
+          "own, which comes back with a time modification and a start and stop showing nothing",
+          "^part 1 measure 1 note [12]: expected rest 1/[36] voice 1 staff 1, got rest 1/[36] voice 1 staff 1 "
+          "\\| tuplet-start\\(none\\) tuplet-stop$"}}}},
+      {"import/other_programs/octave_shifts_over_rounded_tuplet_durations.xml",
+       {{"notes",
+         {"tuplets written in rounded durations (171, 170 and 171 of 256 divisions for a quarter triplet, 51 and "
+          "52 for a sixteenth quintuplet, 85 and 86 for an eighth triplet) come back in the exact shares their "
+          "tuplets give, each note at its pitch",
+          "^part 1 measure [12] note [1-8]: expected ([A-G]\\d) (171/256|85/128|51/256|13/64|85/256|43/128) voice 1 "
+          "staff 1, got \\1 (2/3|1/5|1/3) voice 1 staff 1$"}},
+        {"directions",
+         {"an octave shift's start or stop before a tuplet note written in rounded durations comes back at that "
+          "note's exact time",
+          "^part 1 measure [12] staff 1: octave-shift (down|stop|up) (8|15) at (171/256|333/128|85/128|427/256), "
+          "got at (2/3|13/5|5/3)$"}}}},
       {"import/other_programs/tuplets_of_interleaved_voices_past_their_value.xml",
        {{"marks",
          {"a voice's tuplet that, with the time the other voice takes between its notes, reaches its value "

@@ -4,6 +4,7 @@
 // file; the rules that a small case shows best are tested on their own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/finale_com.hpp"
 #include "host/document_file.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
@@ -108,6 +110,16 @@ class Spanners : public test::ImportTest {
     EXPECT_FALSE(o.error) << o.error->description();
     EXPECT_TRUE(log.empty()) << test::LogText(log);
     return spans();
+  }
+  // The host's time of each entry of the first staff's `layer` in
+  // `measure`.
+  std::vector<std::int32_t> heldTimes(std::int16_t measure, std::int16_t layer) const {
+    Tgf frame;
+    frame.Load(0, 1, measure, layer, false);
+    std::vector<std::int32_t> times;
+    for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) times.push_back(frame.Entries(e)->Elldur());
+    frame.Free();
+    return times;
   }
   std::function<void(importing::Run&)> onCatalogues;
   bool playingLayers = false;
@@ -1072,6 +1084,37 @@ TEST_F(Spanners, OctaveShiftsBetweenVeryShortNotes) {
   expectTheTripKeepsIt(score);
 }
 
+// An octave shift stands at the host's time of the note it starts or stops
+// before, which tuplets can put an EDU or two away from the time the file
+// gives it: rests of a triplet's share held as tuplets of their own round
+// down to 341 and 170, so the B6 after them stands at 511, not 512; a
+// quarter triplet written 171/170/171 of 256 divisions has its second note
+// at 684 in the file and 682 in the host. The shift takes in that note and
+// stops before the one after it, as the file places them, and the trip
+// keeps every pitch (the first note under a shift came back an octave off,
+// the first after one too).
+TEST_F(Spanners, OctaveShiftsStandAtTheHostsTimesOfTheirNotes) {
+  const std::string rests = test::kImportData + "/other_programs/octave_shift_after_rests_of_a_tuplet_share.xml";
+  const Outcome o = load(rests);
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log.size(), 2u) << test::LogText(log);  // the two rests held as tuplets
+  EXPECT_EQ(heldTimes(1, 0), (std::vector<std::int32_t>{0, 341, 511, 681, 1023, 2559, 4095, 5631}));
+  EXPECT_EQ(spans(), std::vector<std::string>{"5 1/1/511-1/1/2559"});  // B6 to E5
+  EXPECT_EQ(lineTrip(rests).second, "");
+
+  // Tuplets whose durations the file rounds either way; the 15ma runs over
+  // the barline and voice 2's notes lie under it and under the 8vb. The
+  // 15ma's stop, written at 680 before F5 held at 682, parts the notes
+  // as written and stays.
+  log.clear();
+  EXPECT_EQ(quietSpans(test::kImportData + "/other_programs/octave_shifts_over_rounded_tuplet_durations.xml"),
+            (std::vector<std::string>{"5 1/1/682-1/1/2662",      // D7, the triplet's second, to B5
+                                      "21 1/1/3072-1/2/680",     // C7 to F5, the eighth triplet's third
+                                      "4 1/2/1706-1/2/4096"}));  // G3, the triplet's second, to the end
+  EXPECT_EQ(heldTimes(1, 0), (std::vector<std::int32_t>{0, 682, 1365, 2048, 2252, 2457, 2662, 2867, 3072}));
+  EXPECT_EQ(heldTimes(2, 0), (std::vector<std::int32_t>{0, 341, 682, 1024, 1706, 2389, 3072}));
+}
+
 // Hammer-ons and pull-offs draw with custom lines that carry their text: the
 // first one made serves those without text, and a text met again reuses
 // its line.
@@ -1184,6 +1227,100 @@ TEST_F(ShapeWriting, MeasureShapeMarksEveryMeasureItSpans) {
 
 // A note-attached shape reaching a measure the document lacks: the error
 // names the shape; what was written before stays.
+// Where the host holds a staff's entries against the file's times: a time
+// that parts the entries before it from those at or after it in both stays;
+// one that does not moves to the nearest that does; where the voices are
+// held in another order than written, none does.
+TEST_F(ShapeWriting, HeldTimesPartTheEntriesAsTheFileDoes) {
+  using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;  // written, held
+  const struct {
+    const char* name;
+    Entries entries;
+    std::int32_t written, held;
+    bool parted;
+  } cases[] = {
+      {"held as written", {{0, 0}, {512, 512}, {1024, 1024}}, 512, 512, true},
+      {"held an EDU early", {{0, 0}, {341, 341}, {512, 511}, {1536, 1535}}, 512, 511, true},
+      {"the next one held early too", {{0, 0}, {341, 341}, {512, 511}, {1536, 1535}}, 1536, 1535, true},
+      {"held two EDU late: the written time parts them", {{0, 0}, {684, 682}, {1364, 1365}}, 1364, 1364, true},
+      {"held two EDU early", {{0, 0}, {684, 682}, {1364, 1365}}, 684, 682, true},
+      {"voices in the file's order", {{0, 0}, {1024, 1023}, {0, 0}, {1024, 1024}}, 1024, 1023, true},
+      {"inside a note", {{0, 0}, {1024, 1023}}, 600, 600, true},
+      {"past every entry", {{0, 0}, {1024, 1023}}, 4096, 4096, true},
+      {"at the first entry", {{0, 0}, {1024, 1023}}, 0, 0, true},
+      {"no entry", {}, 100, 100, true},
+      {"voices held in another order", {{500, 505}, {512, 503}, {1024, 1024}}, 512, 503, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    importing::HeldTimes times;
+    for (const auto& [written, held] : c.entries) times.Add(written, held);
+    times.Sort();
+    bool parted = !c.parted;
+    EXPECT_EQ(times.At(c.written, parted), c.held);
+    EXPECT_EQ(parted, c.parted);
+  }
+}
+
+// At a measure's end the octave shifts' ends in it move to the host's times
+// of their notes: those of the shapes written in the measure and the start
+// of one still open, not the ends in other measures; an end no time parts
+// so is named.
+TEST_F(ShapeWriting, OctaveShiftEndsSettleAtTheHostsTimes) {
+  run.FinaleVersion = 2004;
+  part->StartSlot(1);
+  part->Number(1);
+  part->Measure(2);
+  part->MeasureNumber("2");
+  const std::int16_t staff = FxSlotToInst(1, 0);
+  auto shape = [&](std::int16_t type, std::int16_t startMeas, std::int32_t start, std::int16_t stopMeas,
+                   std::int32_t stop) {
+    importing::MeasureShapeData r;
+    r.ShapeType = type;
+    r.StartMeas = startMeas;
+    r.StopMeas = stopMeas;
+    r.StartInst = r.StopInst = staff;
+    r.StartEntryEdu = start;
+    r.StopEntryEdu = stop;
+    const std::int16_t n = importing::LoadSmartShapeMeasure(run, r);
+    run.ShiftShapes.push_back(n);
+  };
+  shape(5, 1, 512, 2, 512);   // from measure 1 to the note written at 512
+  shape(4, 2, 1024, 2, 2048);
+  importing::MeasureShapeData& open = run.PendingOctaveShifts[0];
+  open.ShapeType = 21;
+  open.StartMeas = 2;
+  open.StartInst = staff;
+  open.StartEntryEdu = 3072;
+  std::vector<importing::HeldTimes> staves(1);
+  for (const auto& [written, held] :
+       std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {512, 511}, {1024, 1023}, {2048, 2047}, {3072, 3071}})
+    staves[0].Add(written, held);
+  staves[0].Sort();
+  importing::SettleShiftEnds(run, *part, staves);
+  EXPECT_EQ(Lines("SmartShape "),
+            "SmartShape 1 0 ShapeType=5 Flag=33281 StartInst=1 StartMeas=1 StartEntryEdu=512 StopInst=1 StopMeas=2 "
+            "StopEntryEdu=511\n"
+            "SmartShape 2 0 ShapeType=4 Flag=33281 StartInst=1 StartMeas=2 StartEntryEdu=1023 StopInst=1 StopMeas=2 "
+            "StopEntryEdu=2047\n");
+  EXPECT_EQ(open.StartEntryEdu, 3071);
+  EXPECT_TRUE(run.ShiftShapes.empty());
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+
+  // Voice 2's note written at 1024 is held before voice 1's written at 1000.
+  shape(5, 2, 1024, 2, 4096);
+  std::vector<importing::HeldTimes> crossed(1);
+  for (const auto& [written, held] : std::vector<std::pair<std::int32_t, std::int32_t>>{{1000, 1003}, {1024, 1001}})
+    crossed[0].Add(written, held);
+  crossed[0].Sort();
+  importing::SettleShiftEnds(run, *part, crossed);
+  EXPECT_NE(Lines("SmartShape 3 ").find(" StartEntryEdu=1001 "), std::string::npos) << Lines("SmartShape 3 ");
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Part 1, measure 2: the octave shift's start stands before notes of staff 1 that the host holds "
+                     "before a note of another voice written earlier: that note sounds on the other side of the "
+                     "start, an octave away from its pitch"});
+}
+
 TEST_F(ShapeWriting, NoteheadShapeIntoAMissingMeasure) {
   run.FinaleVersion = 2004;
   importing::NoteheadShapeData r;
