@@ -1684,6 +1684,58 @@ TEST_F(NoteComparer, ARestNotPrintedKeepsItsStaff) {
   }
 }
 
+// Stems and mark sides: each stem the expected score shows comes back as
+// written (a whole note shows none; a stem it leaves free is not compared),
+// and a mark placed there keeps its side where it comes back (a chord's
+// marks on any of its notes).
+TEST_F(NoteComparer, StemsAndSidesAsWritten) {
+  auto score = [](const std::string& first, const std::string& chordNote, const std::string& whole) {
+    return Parse("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+                 "</attributes><note><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration>"
+                 "<voice>1</voice><type>quarter</type>" + first + "</note>"
+                 "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>1</duration>"
+                 "<voice>1</voice><type>quarter</type>" + chordNote + "</note>"
+                 "<note><pitch><step>C</step><octave>4</octave></pitch><duration>3</duration><voice>1</voice>"
+                 "<type>whole</type>" + whole + "</note></measure></part></score-partwise>");
+  };
+  const std::string above = "<notations><articulations><staccato placement=\"above\"/></articulations></notations>";
+  const std::string accent = "<notations><articulations><accent placement=\"below\"/></articulations></notations>";
+  const dom::Document source = score("<stem>down</stem>" + above, "<stem>down</stem>" + accent, "<stem>up</stem>");
+  struct Case {
+    const char* what;
+    std::string first, chordNote, whole;
+    const char* difference;  // "" when the two agree
+  };
+  const Case cases[] = {
+      {"the same", "<stem>down</stem>" + above, "<stem>down</stem>" + accent, "<stem>up</stem>", ""},
+      {"a whole note's stem", "<stem>down</stem>" + above, "<stem>down</stem>" + accent, "", ""},
+      {"the chord's mark on its first note",
+       "<stem>down</stem><notations><articulations><staccato placement=\"above\"/><accent placement=\"below\"/>"
+       "</articulations></notations>",
+       "<stem>down</stem>", "", ""},
+      {"a mark written without its side", "<stem>down</stem><notations><articulations><staccato/></articulations>"
+       "</notations>", "<stem>down</stem>" + accent, "", ""},
+      {"the other stem", "<stem>up</stem>" + above, "<stem>up</stem>" + accent, "",
+       "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): stem down expected, got up"},
+      {"no stem", above, accent, "",
+       "part 1 measure 1 note 2 (G5 1 voice 1 staff 1 chord): stem down expected, got none"},
+      {"the other side", "<stem>down</stem><notations><articulations><staccato placement=\"below\"/></articulations>"
+       "</notations>", "<stem>down</stem>" + accent, "",
+       "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): staccato:above expected, got staccato:below"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string diff = testing_support::CompareStems(source.documentElement(),
+                                                           score(c.first, c.chordNote, c.whole).documentElement());
+    if (*c.difference)
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+    else
+      EXPECT_EQ(diff, "");
+  }
+  // A stem the expected score leaves free is not compared.
+  EXPECT_EQ(testing_support::CompareStems(score("", "", "").documentElement(), source.documentElement()), "");
+}
+
 // An alteration is compared as the decimal it is: the same value written
 // two ways agrees, a quarter tone differs from the whole tones around it
 // and from no alteration.
