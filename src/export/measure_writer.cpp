@@ -80,8 +80,7 @@ class MeasureWriter {
     s_.carried = s_.staffNote = dom::Node();
     if (!s_.measure)
       Fail(kMissingMeasure, "Cannot find XML measure " + std::to_string(s_.m) + " in staff " + std::to_string(staff));
-    run_.GroupStemVoice1.clear();
-    run_.GroupStemVoice2.clear();
+    run_.BeamGroupStems = {};
     s_.previousClef = part_.Clefs(staff);
     if (s_.m == 1)
       SwitchStaffStyle(run_, s_.measure, part_, staff, 0, true);
@@ -339,8 +338,7 @@ class MeasureWriter {
     BackupToStart();
     s_.lastNote = s_.layerNote = dom::Node();
     s_.beams = {};
-    run_.GroupStemVoice1.clear();
-    run_.GroupStemVoice2.clear();
+    run_.BeamGroupStems = {};
     run_.LayerStem =
         run_.LayerPreferences[static_cast<std::size_t>(layer)].DefaultStem(s_.layersWithFrames, s_.layersWithVisibleEntries);
     // Every layer starts in voice 1 at the measure start.
@@ -412,7 +410,7 @@ class MeasureWriter {
     Items(s_.position, duration, false, false, GracesToNote(frame, e));
     PlaceDirections();
 
-    SetEntryStem(s_, entry, e);
+    SetEntryStem(s_, e);
     const bool marked = s_.items.notations && s_.items.notations.hasChildNodes();
     s_.lastNote = LoadEntry(run_, entry, frame, s_.measure, part_, s_.staff, e, s_.position, marked);
     s_.wroteEntry = true;

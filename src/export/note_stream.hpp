@@ -208,8 +208,9 @@ void RemoveDuplicateWavyLine(Run& run, dom::Node note);
 // `ornaments`, `technical` or `articulations` join the one `into` already
 // holds, since readers take a note's first such group only (notations.cpp).
 void MergeNotations(dom::Node into, dom::Node from);
-// Sets StemText, ResolvedStem and the group stems for the entry (stems.cpp).
-void SetEntryStem(MeasureState& state, const Entry& entry, std::int16_t entryIndex);
+// Sets StemText, ResolvedStem and the group stems for the entry at
+// `entryIndex` of the frame (stems.cpp).
+void SetEntryStem(MeasureState& state, std::int16_t entryIndex);
 // Beam groups (beam_groups.cpp): after each entry is written, when voice 1
 // resumes after a voice-2 run (before the time correction), at a layer's end.
 void BeamEntry(MeasureState& state, const Entry& entry, dom::Node element);

@@ -205,7 +205,8 @@ struct Run {
   // The `stem` text and the resolved direction of the entry, set before it
   // is written; the layer's preferred stem and the stems of the current beam
   // group of each voice.
-  std::string StemText, ResolvedStem, LayerStem, GroupStemVoice1, GroupStemVoice2;
+  std::string StemText, ResolvedStem, LayerStem;
+  GroupStems BeamGroupStems;
   // The open tuplet: the entry that ends it, whether its start was written
   // as a notation, the `time-modification` its later notes copy.
   std::int16_t TupletEndEntry = 0;

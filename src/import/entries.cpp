@@ -37,6 +37,16 @@ using namespace loading;
 
 namespace {
 
+constexpr std::int16_t kWholeEdu = 4096;  // a whole note and longer show no stem
+
+// The clef of the holder's list in force at `edu` (the last that starts at
+// or before it), `otherwise` where none does.
+std::int16_t ClefInForce(Gfhold& holder, std::int32_t edu, std::int16_t otherwise) {
+  for (std::int16_t i = holder.ClefMax(); i >= 1; --i)
+    if (holder.ClefEdus(i) <= edu) return holder.Clefs(i);
+  return otherwise;
+}
+
 // Stem bits of an entry in a cross-staff beam.
 std::int32_t CrossStaffStemBits(const std::string& direction, const std::string& stem) {
   const bool up = direction == "up";
@@ -437,19 +447,30 @@ void MoveEarlierStems(Run& run, Tgf& frame, std::int16_t entryNumber, bool up) {
   }
 }
 
-void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber, bool startsGroup,
-           std::int16_t layers, std::int16_t visibleLayers, std::int32_t& ef) {
+// The direction the layer's preferences give its stems ("up", "down" or
+// empty) with `layers` layers of the staff holding entries and
+// `visibleLayers` holding entries shown.
+std::string LayerStemOf(const Run& run, std::int16_t layer, std::int16_t layers, std::int16_t visibleLayers) {
+  const LayerPrefs* prefs =
+      layer >= 0 && layer <= 3 ? run.LayerPreferences[static_cast<std::size_t>(layer)].get() : nullptr;
+  return prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
+}
+
+void Stems(Run& run, Tgf& frame, const XmlEvent& event, const XmlPart& part, std::int16_t entryNumber,
+           bool startsGroup, std::int16_t layers, std::int16_t visibleLayers, std::int32_t& ef) {
   run.StemChecked = false;
-  const LayerPrefs* prefs = frame.Layer() >= 0 && frame.Layer() <= 3
-                                ? run.LayerPreferences[static_cast<std::size_t>(frame.Layer())].get()
-                                : nullptr;
-  run.LayerStem = prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
+  run.LayerStem = LayerStemOf(run, frame.Layer(), layers, visibleLayers);
   const dom::Node stem = childElement(event.Element(), "stem");
   if (!stem) {
     run.StemText.clear();
     return;
   }
   run.StemText = stem.text();
+  // The host draws a stem on every note shorter than a whole one: a note
+  // without one (slashes, tablature) keeps the stem its rules give.
+  if (run.StemText == "none")
+    HoldOnce(run, "stem none", MarkAt(part, "stem"),
+             "a note without a stem (stem none) is held with the stem the host gives it; so are the later ones");
   if (startsGroup) run.BeamStem = run.StemText;
   const bool keepsGroupStem = run.StemText == run.BeamStem || startsGroup || run.BeamStart <= 0;
   if (run.BeamStartStaff == event.DisplayStaff() || keepsGroupStem) {
@@ -457,12 +478,16 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, std::int16_t entryNumber
       ef |= CrossStaffStemBits(run.BeamDirection, run.StemText);
       return;
     }
-    const std::string& layerStem = run.LayerStem;
+    // A stem its layer gives is left to the layer, so the document keeps
+    // the layer's own stems; the measure's end fixes it where the layer's
+    // direction does not reach it (`KeepGivenStems`).
+    const bool leftToLayer = (run.StemText == "up" || run.StemText == "down") && run.StemText == run.LayerStem;
+    if (leftToLayer) StemsLeftToLayerOf(run, event.Staff(), frame.Layer()).push_back({entryNumber, run.StemText});
     if (run.StemText == "up") {
       ef |= ef::StemUp;
-      if (layerStem != "up") ef |= ef::StemFixed;
+      if (!leftToLayer) ef |= ef::StemFixed;
     } else if (run.StemText == "down") {
-      if (layerStem != "down") ef |= ef::StemFixed;
+      if (!leftToLayer) ef |= ef::StemFixed;
     } else if (run.StemText == "double") {
       ef |= ef::DoubleStem;
     }
@@ -635,7 +660,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
                        !(ef & ef::Hidden), xef);
         const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
         if (startsGroup) ef |= ef::BeamStart;
-        Stems(run, frame, *event, entryNumber, startsGroup, layers, visibleLayers, ef);
+        Stems(run, frame, *event, *part, entryNumber, startsGroup, layers, visibleLayers, ef);
 
         if (isCue || isGrace || isRest) {
           run.StealTimeFollowing = 0;
@@ -705,11 +730,12 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
 
     // A stem the file leaves free points as the export gives it: the way the
     // layer's preferences fix (where several layers hold notes; not for a
-    // grace note or a note shown on another staff), else by the notes of its
-    // beam group.
+    // grace note, a note shown on another staff or a whole note or longer,
+    // which shows no stem), else by the notes of its beam group (of a
+    // whole note, of its chord).
     std::string defaultStem;
     if (entry->NumNotes() > 0 && !run.LayerStem.empty() && !(entry->Ef() & ef::Grace) &&
-        run.CrossStaffEntry != entryNumber) {
+        entry->Dura() < kWholeEdu && run.CrossStaffEntry != entryNumber) {
       defaultStem = run.LayerStem;
     } else if (entry->NumNotes() > 0) {
       std::int16_t counter = 0;
@@ -1203,6 +1229,36 @@ void EndTuplet(Run& run, std::int16_t staff, std::int16_t layer) {
   Run::TupletState& t = TupletOf(run, staff, layer);
   SetTupletEnd(t.Entry, t.Last, t.Elapsed * 2 == t.Total);
   t = Run::TupletState{};
+}
+
+void KeepGivenStems(Run& run, Tgf& frame, Gfhold& holder, XmlPart& part, std::int16_t staff) {
+  std::vector<Run::GivenStem>& left = StemsLeftToLayerOf(run, staff, frame.Layer());
+  if (left.empty()) return;
+  const std::string layerStem = LayerStemOf(run, frame.Layer(), run.StaffLayers[static_cast<std::size_t>(staff - 1)],
+                                            run.StaffVisibleLayers[static_cast<std::size_t>(staff - 1)]);
+  StemPart view = StemPartOf(part, staff);
+  GroupStems groups;
+  std::string text;
+  std::string direction;
+  auto next = left.begin();
+  for (std::int16_t e = 1; e <= frame.NumEntries() && next != left.end(); ++e) {
+    const std::shared_ptr<Entry> entry = frame.Entries(e);
+    if (!entry) break;
+    // The export writes no entry without time but a grace note (or a rest
+    // alone in its layer, which has no stem).
+    if (entry->Actdur() <= 0 && !(entry->Ef() & ef::Grace)) continue;
+    if (view.ClefChange) view.Clef = ClefInForce(holder, entry->Elldur(), view.Clef);
+    const GroupStems before = groups;
+    run.Stems.EntryStem(frame, e, holder, view, layerStem, {}, groups, text, direction);
+    if (e != next->Entry) continue;
+    if (direction != next->Stem || (!text.empty() && text != next->Stem)) {
+      entry->Ef(entry->Ef() | ef::StemFixed);
+      groups = before;
+      run.Stems.EntryStem(frame, e, holder, view, layerStem, {}, groups, text, direction);
+    }
+    ++next;
+  }
+  left.clear();
 }
 
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level) {

@@ -112,4 +112,10 @@ inline Run::TupletState& TupletOf(Run& run, std::int16_t staff, std::int16_t lay
   return run.Tuplets[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
 }
 
+inline std::vector<Run::GivenStem>& StemsLeftToLayerOf(Run& run, std::int16_t staff, std::int16_t layer) {
+  if (staff < 1 || static_cast<std::size_t>(staff) > run.StemsLeftToLayer.size() || layer < 0 || layer > 3)
+    rt::raiseRuntime(rt::err::Subscript);
+  return run.StemsLeftToLayer[static_cast<std::size_t>(staff - 1)][static_cast<std::size_t>(layer)];
+}
+
 }  // namespace trelmont::importing::loading

@@ -84,6 +84,15 @@ void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const Xml
 // (where no ratio holds it, the log says so). After a tuplet cut short a
 // whole one takes a plain tuplet.
 void TimeHiddenRest(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEvent& event, const XmlPart& part);
+// At the measure's end, for the loaded frame of staff `staff`: the entries
+// whose given stem was left to their layer (Run::StemsLeftToLayer) are
+// stemmed as the export stems them, entry by entry with the stems of their
+// beam groups (`Stemming::EntryStem`); one that another rule reaches first
+// (a note shown on the other staff, a whole note, a grace note, the stem of
+// the beam group it is in) gets its given stem fixed, so it comes back as
+// given and its marks on the side they were placed. `holder` is the staff's
+// measure cell, as it now stands.
+void KeepGivenStems(Run& run, Tgf& frame, Gfhold& holder, XmlPart& part, std::int16_t staff);
 void LoadSecondaryBeamBreakMods(Entry& entry, std::int16_t level);
 void LoadCrossStaff(Entry& entry, std::int16_t instrument);
 

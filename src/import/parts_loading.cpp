@@ -221,6 +221,7 @@ class MeasureLoad {
 
 void MeasureLoad::Load(const dom::Node& measure) {
   run_.Tuplets.assign(static_cast<std::size_t>(staves_), {});
+  run_.StemsLeftToLayer.assign(static_cast<std::size_t>(staves_), {});
   for (std::int16_t s = 1; s <= staves_; ++s) part_.Layers(s, 0);
   run_.CrossStaffEntry = 0;
   run_.BeamStart = 0;
@@ -286,8 +287,12 @@ void MeasureLoad::Load(const dom::Node& measure) {
   }
 
   for (std::int16_t s = 1; s <= staves_; ++s) {
+    auto& hold = frameHolds_[static_cast<std::size_t>(s - 1)];
+    // The clefs the measure's clef changes wrote since the cell was read.
+    if (hold) hold->Load(FxSlotToInst(Slot(s), 0), part_.Measure());
     for (std::int16_t layer = 0; layer <= 3; ++layer) {
       if (auto& frame = Frame(s, layer)) {
+        if (hold) KeepGivenStems(run_, *frame, *hold, part_, s);
         frame->Save();
         frame->Free();
         frame.reset();
@@ -462,6 +467,10 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
     next->Dura(full.Dura());
     next->Xef(full.Xef());
     next->Ef((full.Ef() & ~ef::LaunchesVoice2) | ef::Voice2);
+    // The chord's stem left to its layer is the second entry's too.
+    auto& left = StemsLeftToLayerOf(run_, staff, layer);
+    if (!left.empty() && left.back().Entry == currentEntryIndex_ - 1)
+      left.push_back({currentEntryIndex_, left.back().Stem});
     frame = &Reload(staff, layer, event.Slot());
     currentEntry_ = frame->Entries(currentEntryIndex_);
   }

@@ -224,6 +224,15 @@ struct Run {
   std::string StemText;
   bool StemChecked = false;
   std::string LayerStem;
+  // The measure's entries whose given stem is their layer's direction, left
+  // to the layer rather than fixed (per staff, layers 0 to 3, in entry
+  // order): at the measure's end each gets its stem fixed where the export
+  // would stem it otherwise (`KeepGivenStems`).
+  struct GivenStem {
+    std::int16_t Entry = 0;
+    std::string Stem;
+  };
+  std::vector<std::array<std::vector<GivenStem>, 4>> StemsLeftToLayer;
   // The appoggiatura window: EDU a grace note takes from the next note.
   std::int16_t StealTimeFollowing = 0;
   bool StealTimeDone = false;

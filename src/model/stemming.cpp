@@ -328,4 +328,31 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
   });
 }
 
+void Stemming::EntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
+                         std::string_view layerDirection, std::string_view forced, GroupStems& groups,
+                         std::string& stemText, std::string& direction) {
+  const auto entry = frame.Entries(entryIndex);
+  if (!entry) return;
+  const std::int32_t flags = entry->Ef();
+  const bool startsGroup = Has(flags, ef::BeamStart);
+  const bool short_ = entry->Dura() < kQuarter;
+  std::string& groupStem = Has(flags, ef::Voice2) ? groups.Voice2 : groups.Voice1;
+
+  const std::string hint = !short_ || startsGroup ? std::string() : groupStem;
+  bool continues = false;
+  GetEntryStem(frame, entryIndex, holder, part, hint, layerDirection, stemText, direction, continues);
+  if (!forced.empty()) stemText = forced;
+
+  if ((short_ && startsGroup) || continues) {
+    if (Has(flags, ef::Note)) {
+      groupStem = !stemText.empty() && stemText != "double" ? stemText : direction;
+    } else {
+      std::int16_t count = 0;
+      groupStem = DefaultStem(frame, entryIndex, holder, part, true, count);
+    }
+  } else if (!short_) {
+    groupStem.clear();
+  }
+}
+
 }  // namespace trelmont

@@ -42,6 +42,13 @@ struct StemPart {
 // The values the rules read of `part` for its staff `staff` (1-based).
 StemPart StemPartOf(XmlPart& part, std::int16_t staff);
 
+// The stems the export keeps for the beam group in progress in each of a
+// layer's two voices; empty at each layer's start.
+struct GroupStems {
+  std::string Voice1;
+  std::string Voice2;
+};
+
 // The converter's stem model; articulation placement asks it which side a
 // mark lies on (PlacementSide).
 class Stemming : public PlacementSide {
@@ -75,6 +82,16 @@ class Stemming : public PlacementSide {
   void GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
                     std::string_view groupDirection, std::string_view layerDirection,
                     std::string& stemKind, std::string& direction, bool& beamed);
+
+  // The stem of an entry as the export writes it in its layer, entry after
+  // entry: the `stem` text and the direction its marks follow, from the
+  // stem its voice's beam group has so far (`groups`, which it keeps for the
+  // group's later entries), the layer's direction and `forced`, the
+  // direction the staff forces on every `stem` text (empty: none). The
+  // import asks it too, to know where an entry's own stem is needed.
+  void EntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, const StemPart& part,
+                 std::string_view layerDirection, std::string_view forced, GroupStems& groups,
+                 std::string& stemText, std::string& direction);
 
   // The same for staff `staff` of a part.
   std::string DefaultStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& holder, XmlPart& part,

@@ -288,6 +288,49 @@ TEST_F(NoteMarksTest, AFermataOnARestKeepsItsSide) {
   }
 }
 
+// Two layers that fix their stems (up, down) with notes of both: a mark of
+// the notehead side stands by the stem the entry gets. A half note takes its
+// layer's; a whole note shows no stem and takes the one its notes give
+// (E5 down, E4 up), whatever its layer.
+TEST_F(NoteMarksTest, MarksOfTwoLayersByTheStemTheirEntryGets) {
+  struct Case {
+    std::int16_t dura;
+    const char* fermatas;  // of the upper and the lower layer's first note
+    const char* stems;
+  };
+  const Case cases[] = {{4096, "upright inverted", ""}, {2048, "inverted upright", "up up down down"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dura);
+    NewDocument(1, 1);
+    const std::string marked = std::to_string(kNote | 0x200000), plain = std::to_string(kNote);
+    const std::string dura = std::to_string(c.dura);
+    const bool two = c.dura < 4096;
+    auto layer = [&](int frame, int first, const char* tcd) {
+      std::string text = "frame " + std::to_string(frame) + "\n  entry " + std::to_string(first) + " Dura=" + dura +
+                         " Ef=" + marked + " NumNotes=1\n    note Tcd=" + tcd + " NoteID=1\n";
+      if (two)
+        text += "  entry " + std::to_string(first + 1) + " Dura=" + dura + " Ef=" + plain +
+                " NumNotes=1\n    note Tcd=" + tcd + " NoteID=1\n";
+      return text;
+    };
+    const int lower = two ? 3 : 2;
+    Add("LayerPrefs 0 Flag=32000\nLayerPrefs 1 Flag=30976\nLayerPrefs 2 Flag=32000\nLayerPrefs 3 Flag=30976\n"
+        "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1054\nGfhold 1 1 Frame=[1,2]\n"
+        "ArticulationDefinition 1 0 EfxsymbolMain=85 SizefontMain=3 Flag=24 EfxsymbolFlipped=117\n"
+        "Articulation 1 0 Imrkdef=1 Noteadd=23\nArticulation " + std::to_string(lower) + " 0 Imrkdef=1 Noteadd=23\n" +
+        layer(1, 1, "9") + layer(2, lower, "2"));
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    std::string fermatas, stems;
+    for (const dom::Node& f : score.documentElement().selectNodes("part/measure/note/notations/fermata"))
+      fermatas += (fermatas.empty() ? "" : " ") + f.getAttribute("type").value_or("");
+    for (const dom::Node& n : score.documentElement().selectNodes("part/measure/note/stem"))
+      stems += (stems.empty() ? "" : " ") + n.text();
+    EXPECT_EQ(fermatas, c.fermatas);
+    EXPECT_EQ(stems, c.stems);
+  }
+}
+
 // Lyrics of one entry: numbered 2, 2, then 1 are written 1, 2, 2; a score
 // with choruses only loads no verses.
 TEST_F(NoteMarksTest, LyricOrderAndOnlyType) {

@@ -222,6 +222,141 @@ TEST_F(PartLoading, StemsOfVoicesAsTheLayersSetThem) {
             "| 1d 1d 1d 1d 2u 2u 2u 2u| 1d 1d 1d 1d 1d 2u 2u 2u 2u| 1d 1d 1d| 1d 1d");
 }
 
+// A piano's measures (4/4 unless `time` says otherwise, 2 divisions a
+// quarter, G and F clefs) and its notes.
+std::string Piano(const std::vector<std::string>& measures, const std::string& time = "4/4") {
+  std::string parts = "<part id=\"P1\">";
+  for (std::size_t m = 0; m < measures.size(); ++m) {
+    parts += "<measure number=\"" + std::to_string(m + 1) + "\">";
+    if (m == 0)
+      parts += "<attributes><divisions>2</divisions><key><fifths>0</fifths></key><time><beats>" +
+               time.substr(0, time.find('/')) + "</beats><beat-type>" + time.substr(time.find('/') + 1) +
+               "</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+               "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    parts += measures[m] + "</measure>";
+  }
+  return test::Partwise("", test::ScorePart("P1"), parts + "</part>\n");
+}
+// A note of the piano: pitch ("C4"), duration, voice, type, staff, then its
+// stem, beam and what follows them ("" for none).
+std::string PianoNote(const std::string& pitch, int duration, int voice, const std::string& type, int staff,
+                      const std::string& stem = "", const std::string& beam = "", const std::string& more = "") {
+  return "<note>" + Pitch(pitch.substr(0, 1), std::stoi(pitch.substr(1))) +
+         (duration > 0 ? "<duration>" + std::to_string(duration) + "</duration>" : std::string()) + "<voice>" +
+         std::to_string(voice) + "</voice><type>" + type + "</type>" +
+         (stem.empty() ? std::string() : "<stem>" + stem + "</stem>") + "<staff>" + std::to_string(staff) +
+         "</staff>" + (beam.empty() ? std::string() : "<beam number=\"1\">" + beam + "</beam>") + more + "</note>";
+}
+std::string Backup(int duration) { return "<backup><duration>" + std::to_string(duration) + "</duration></backup>"; }
+
+// A stem the file gives that is its layer's direction is left to the layer
+// (the document keeps the layers' own stems), unless the export's stem
+// rules would give the entry another: a note shown on the other staff, a
+// whole note, a grace note or the note of a beam group whose stem another
+// entry sets gets its stem fixed. Every given stem comes back as given, and
+// every mark on its side.
+TEST_F(PartLoading, GivenStemsComeBackAsGiven) {
+  const std::string up = "<notations><fermata type=\"upright\"/><articulations><tenuto placement=\"above\"/>"
+                         "</articulations></notations>";
+  const std::string down = "<notations><fermata type=\"inverted\"/><articulations><staccato placement=\"below\"/>"
+                           "</articulations></notations>";
+  const std::string staccatoBelow =
+      "<notations><articulations><staccato placement=\"below\"/></articulations></notations>";
+  const std::string lower = PianoNote("C3", 8, 5, "whole", 2);
+  struct Case {
+    const char* what;
+    std::string score;
+    // Per entry of the piano in document order: "F" fixed stem, "-" none.
+    const char* fixed;
+  };
+  const std::vector<Case> cases = {
+      {"eighths of voice 2 shown on the lower staff, stems down",
+       Piano({PianoNote("E5", 4, 1, "half", 1, "up") + PianoNote("F5", 4, 1, "half", 1, "up") + Backup(8) +
+              PianoNote("C4", 1, 2, "eighth", 2, "down", "begin", staccatoBelow) +
+              PianoNote("B3", 1, 2, "eighth", 2, "down", "continue") +
+              PianoNote("A3", 1, 2, "eighth", 2, "down", "continue") +
+              PianoNote("G3", 1, 2, "eighth", 2, "down", "end") + "<note><rest/><duration>4</duration><voice>2</voice>"
+              "<type>half</type><staff>1</staff></note>" + Backup(8) + lower}),
+       "--FFFF--"},
+      {"the same eighths on their own staff are left to the layer",
+       Piano({PianoNote("E5", 4, 1, "half", 1, "up") + PianoNote("F5", 4, 1, "half", 1, "up") + Backup(8) +
+              PianoNote("C4", 1, 2, "eighth", 1, "down", "begin") +
+              PianoNote("B3", 1, 2, "eighth", 1, "down", "continue") +
+              PianoNote("A3", 1, 2, "eighth", 1, "down", "continue") +
+              PianoNote("G3", 1, 2, "eighth", 1, "down", "end") +
+              "<note><rest/><duration>4</duration><voice>2</voice><type>half</type><staff>1</staff></note>" +
+              Backup(8) + lower}),
+       "--------"},
+      {"whole notes of two voices with fermatas and stems",
+       Piano({PianoNote("E5", 8, 1, "whole", 1, "up", "", up) + Backup(8) +
+              PianoNote("E4", 8, 2, "whole", 1, "down", "", down) + Backup(8) + lower}),
+       "FF-"},
+      {"whole notes without stems keep their marks' sides",
+       Piano({PianoNote("E5", 8, 1, "whole", 1, "", "", up) + Backup(8) +
+              PianoNote("E4", 8, 2, "whole", 1, "", "", down) + Backup(8) + lower}),
+       "---"},
+      {"breves of two voices", Piano({PianoNote("C5", 16, 1, "breve", 1, "", "", up) + Backup(16) +
+                                      PianoNote("C4", 16, 2, "breve", 1, "", "", down) + Backup(16) +
+                                      PianoNote("C3", 16, 5, "breve", 2)},
+                                     "4/2"),
+       "---"},
+      // The group's first stem (fixed down) reaches the second note, whose
+      // own stem is fixed and reaches the third; the grace note after a
+      // lone eighth stemmed down gets its own.
+      {"a group that a fixed stem begins, then a grace note",
+       Piano({PianoNote("G4", 1, 1, "eighth", 1, "down", "begin") +
+              PianoNote("A4", 1, 1, "eighth", 1, "up", "continue") +
+              PianoNote("B4", 1, 1, "eighth", 1, "up", "end") + PianoNote("C5", 1, 1, "eighth", 1, "down") +
+              "<note><grace/>" + PianoNote("E5", 0, 1, "eighth", 1, "up").substr(6) +
+              PianoNote("D5", 4, 1, "half", 1, "up") + Backup(8) + PianoNote("C4", 8, 2, "whole", 1, "down") +
+              Backup(8) + lower}),
+       "FF-FF-F-"},
+      {"a group that a rest begins",
+       Piano({PianoNote("E5", 8, 1, "whole", 1) + Backup(8) +
+              "<note><rest/><duration>1</duration><voice>2</voice><type>eighth</type><staff>1</staff>"
+              "<beam number=\"1\">begin</beam></note>" +
+              PianoNote("C4", 1, 2, "eighth", 1, "down", "continue", staccatoBelow) +
+              PianoNote("D4", 1, 2, "eighth", 1, "down", "continue") +
+              PianoNote("E4", 1, 2, "eighth", 1, "down", "end") +
+              PianoNote("F4", 4, 2, "half", 1, "down") + Backup(8) + lower}),
+       // The rest gives the group the direction of its notes (up): the first
+       // note's stem is fixed, and the rest of the group follows it.
+       "--F----"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc = host::newDocument({});
+    const Outcome o = load(c.score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    std::string fixed;
+    static const std::regex kEntry("^  entry \\d+ Dura=\\d+ Ef=(-?\\d+)");
+    for (const std::string& line : Lines(frames())) {
+      std::smatch m;
+      if (std::regex_search(line, m, kEntry)) fixed += (std::stol(m[1]) & 0x100) ? "F" : "-";
+    }
+    EXPECT_EQ(fixed, c.fixed);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    ASSERT_TRUE(source.loadXML(c.score.substr(c.score.find("<score-partwise"))));
+    EXPECT_EQ(testing_support::CompareStems(source.documentElement(), written->documentElement()), "");
+    EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), written->documentElement(), 12, true), "");
+  }
+}
+
+// A stem of none has no form the host holds: the note keeps the stem its
+// rules give, and the log says so once an import.
+TEST_F(PartLoading, AStemOfNoneIsNamedOnce) {
+  doc = host::newDocument({});
+  const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>",
+                                 Note(Pitch("B", 4), 2, "quarter", "<stem>none</stem>") +
+                                     Note(Pitch("B", 4), 2, "quarter", "<stem>none</stem>")));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: a note without a stem (stem none) is held with the stem "
+                                          "the host gives it; so are the later ones"});
+}
+
 // Key of G: positions count from the tonic G4, alterations against F sharp.
 TEST_F(PartLoading, PitchesAgainstTheKey) {
   const Outcome o = load(OnePart("<key><fifths>1</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>",
@@ -1737,6 +1872,58 @@ TEST_F(NoteComparer, ARestNotPrintedKeepsItsStaff) {
     else
       EXPECT_EQ(diff, "");
   }
+}
+
+// Stems and mark sides: each stem the expected score shows comes back as
+// written (a whole note shows none; a stem it leaves free is not compared),
+// and a mark placed there keeps its side where it comes back (a chord's
+// marks on any of its notes).
+TEST_F(NoteComparer, StemsAndSidesAsWritten) {
+  auto score = [](const std::string& first, const std::string& chordNote, const std::string& whole) {
+    return Parse("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+                 "</attributes><note><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration>"
+                 "<voice>1</voice><type>quarter</type>" + first + "</note>"
+                 "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>1</duration>"
+                 "<voice>1</voice><type>quarter</type>" + chordNote + "</note>"
+                 "<note><pitch><step>C</step><octave>4</octave></pitch><duration>3</duration><voice>1</voice>"
+                 "<type>whole</type>" + whole + "</note></measure></part></score-partwise>");
+  };
+  const std::string above = "<notations><articulations><staccato placement=\"above\"/></articulations></notations>";
+  const std::string accent = "<notations><articulations><accent placement=\"below\"/></articulations></notations>";
+  const dom::Document source = score("<stem>down</stem>" + above, "<stem>down</stem>" + accent, "<stem>up</stem>");
+  struct Case {
+    const char* what;
+    std::string first, chordNote, whole;
+    const char* difference;  // "" when the two agree
+  };
+  const Case cases[] = {
+      {"the same", "<stem>down</stem>" + above, "<stem>down</stem>" + accent, "<stem>up</stem>", ""},
+      {"a whole note's stem", "<stem>down</stem>" + above, "<stem>down</stem>" + accent, "", ""},
+      {"the chord's mark on its first note",
+       "<stem>down</stem><notations><articulations><staccato placement=\"above\"/><accent placement=\"below\"/>"
+       "</articulations></notations>",
+       "<stem>down</stem>", "", ""},
+      {"a mark written without its side", "<stem>down</stem><notations><articulations><staccato/></articulations>"
+       "</notations>", "<stem>down</stem>" + accent, "", ""},
+      {"the other stem", "<stem>up</stem>" + above, "<stem>up</stem>" + accent, "",
+       "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): stem down expected, got up"},
+      {"no stem", above, accent, "",
+       "part 1 measure 1 note 2 (G5 1 voice 1 staff 1 chord): stem down expected, got none"},
+      {"the other side", "<stem>down</stem><notations><articulations><staccato placement=\"below\"/></articulations>"
+       "</notations>", "<stem>down</stem>" + accent, "",
+       "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): staccato:above expected, got staccato:below"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string diff = testing_support::CompareStems(source.documentElement(),
+                                                           score(c.first, c.chordNote, c.whole).documentElement());
+    if (*c.difference)
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+    else
+      EXPECT_EQ(diff, "");
+  }
+  // A stem the expected score leaves free is not compared.
+  EXPECT_EQ(testing_support::CompareStems(score("", "", "").documentElement(), source.documentElement()), "");
 }
 
 // An alteration is compared as the decimal it is: the same value written

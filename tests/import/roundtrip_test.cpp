@@ -5,7 +5,8 @@
 // each note's one group of ornaments (technical marks, articulations)
 // hold, its parts are the source's (each with its staves, the part groups
 // over the same parts, and its transpositions sounding as the source's), its
-// notes (then their marks) are those of the source, its
+// notes (then their marks, the stems the source gives and the sides of the
+// marks it places) are those of the source, its
 // directions and chord symbols stand where the source's stand, and each of
 // its lines starts and stops where the source's does. For
 // MuseData the source is the score the converter made of the parts; a
@@ -82,7 +83,15 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"time",
        {"the part's durations are twice its note types at Q:2: the notes keep the time of their durations, and "
         "a 4/4 measure holds eight quarters, as in the source",
-        "^part P1, measure \\d+: the content runs to 8, past the measure's 4$"}}};
+        "^part P1, measure \\d+: the content runs to 8, past the measure's 4$"}},
+      {"stems",
+       {"the part's durations are twice its note types: a half note lasting a whole note's time is drawn as the "
+        "whole note it lasts, which shows no stem",
+        "^part 1 measure 2 note [12] \\([FC]3 4 voice 1 staff 1\\): stem down expected, got none$"}}};
+  const Loss kStemNone = {
+      "a note without a stem (stem none) is held with the stem the host draws on every note shorter than a whole "
+      "one, as the log says once",
+      ": stem none expected, got (up|down)$"};
   const Loss kJumpShowsNothing = {
       "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
       "left out with a log line",
@@ -423,11 +432,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"MuseData has no unpitched note: it comes back at its display place",
           "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
       {"import/realistic/lead_sheet_rhythm_guitar.xml",
-       {{"directions",
+       {{"stems", kStemNone},
+        {"directions",
          {"a new document has no chord suffix for a no-chord mark (kind none): it is left out with a log line",
           "^part 1 measure 1 staff 1: harmony C0 none at 0 missing$"}}}},
       {"import/realistic/guitar_tab_and_bass.xml",
-       {{"marks",
+       {{"stems", kStemNone},
+        {"marks",
          {"the host has no bend: it is left out with a log line",
           "^part 1 measure 4 note [1245]: .* bend( string-1)?, got "}}}},
       {"import/realistic/piano_trio.xml",
@@ -709,8 +720,10 @@ TEST_P(RoundTrip, KeepsTheScore) {
       found["parts"] = testing_support::CompareParts(from, written.documentElement(), kLines);
       found["repeats"] = testing_support::CompareRepeats(from, written.documentElement(), kLines);
       found["notes"] = testing_support::CompareNotes(from, written.documentElement(), kLines);
-      if (found["notes"].empty())
+      if (found["notes"].empty()) {
         found["marks"] = testing_support::CompareNotes(from, written.documentElement(), kLines, true);
+        found["stems"] = testing_support::CompareStems(from, written.documentElement(), kLines);
+      }
       found["directions"] = testing_support::CompareDirections(from, written.documentElement(), kLines);
       found["lines"] = testing_support::CompareLines(from, written.documentElement(), kLines);
     }

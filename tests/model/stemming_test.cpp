@@ -1,6 +1,7 @@
 // The stem rules over frames of the host stand-in: beam groups with fixed
-// stems, grace and second-voice entries, a clef change inside the measure,
-// the host's layout answering and failing, and placements.
+// stems, grace and second-voice entries, a layer's entries in turn as the
+// export writes them, a clef change inside the measure, the host's layout
+// answering and failing, and placements.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -227,6 +228,59 @@ TEST_F(StemTest, EntryStems) {
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(direction, c.direction);
     EXPECT_EQ(beamed, c.beamed);
+  }
+}
+
+// Entry after entry through a layer, as the export writes it: the stem
+// text and direction of each entry ("text/direction"), with the stems the
+// beam groups of its voices keep.
+TEST_F(StemTest, EntryStemsThroughALayer) {
+  constexpr std::int32_t kCross = 0x40;
+  const E low{.tcds = {0}};  // C4: up by its notes
+  const E high{};            // G5: down by its notes
+  auto with = [](E e, std::int32_t ef) {
+    e.ef = ef;
+    return e;
+  };
+  struct C {
+    const char* what;
+    std::vector<E> entries;
+    const char* layer;
+    const char* forced;
+    const char* stems;
+  };
+  const std::vector<C> cases = {
+      {"a group follows its first entry's layer direction",
+       {with(high, kNote | kBeamStart), high, high}, "up", "", "up/up up/up up/up"},
+      {"a group shown across staves follows its notes, not the layer",
+       {with(low, kNote | kBeamStart | kCross), with(low, kNote | kCross)}, "down", "", "up/up up/up"},
+      {"a fixed stem across staves keeps its direction",
+       {with(low, kNote | kBeamStart | kCross | kFixed), with(low, kNote | kCross | kFixed)}, "down", "",
+       "down/down down/down"},
+      {"a fixed stem inside a group passes it on",
+       {with(high, kNote | kBeamStart), with(high, kNote | kFixed), high}, "up", "", "up/up down/down down/down"},
+      {"a group a rest begins takes its notes' direction", {{.ef = kBeamStart, .tcds = {}}, low, low}, "down", "",
+       "/ up/up up/up"},
+      {"a grace note takes the group's stem",
+       {with(high, kNote | kBeamStart | kFixed), high, with(low, kNote | kGrace | kUp)}, "up", "",
+       "down/down down/down down/down"},
+      {"a half note ends its voice's group stem",
+       {with(high, kNote | kBeamStart | kFixed | kUp), {.dura = 2048}, high}, "", "", "up/up down/down down/down"},
+      {"a whole note shows no stem and takes its notes' direction", {{.dura = 4096, .tcds = {0}}}, "down", "", "/up"},
+      {"a forced stem is written, and the group keeps it", {with(low, kNote | kBeamStart), low}, "", "down",
+       "down/up down/down"},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame(c.entries);
+    GroupStems groups;
+    std::string written;
+    for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
+      std::string text = "x", direction = "x";
+      stems.EntryStem(frame, e, holder, part, c.layer, c.forced, groups, text, direction);
+      written += (e > 1 ? " " : "") + text + "/" + direction;
+    }
+    EXPECT_EQ(written, c.stems);
   }
 }
 

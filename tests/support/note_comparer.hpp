@@ -59,6 +59,12 @@ struct ScoreNote {
   // With marks: the note's lyrics, articulations and other marks ("" without
   // marks).
   std::string marks;
+  // The stem the note shows as written ("" without one, and for a note of a
+  // whole or longer, which shows none), and the side of each articulation,
+  // ornament and technical mark written with a placement, as
+  // "name:placement" (a chord's from all its notes, on its first note).
+  std::string stem;
+  std::vector<std::string> sides;
 
   std::string text() const { return text(voice); }
   std::string text(const std::string& voiceName) const {
@@ -224,6 +230,33 @@ inline bool WavyLineEndsAt(const dom::Node& note) {
   }
 }
 
+// The stem a note shows: its `stem` text, none for a whole note or longer
+// (the format lets a writer give one; nothing shows it).
+inline std::string ShownStem(const dom::Node& note) {
+  const std::string type = Trim(childText(note, "type"));
+  if (type == "whole" || type == "breve" || type == "long" || type == "maxima") return {};
+  return Trim(childText(note, "stem"));
+}
+
+// The sides of a note's marks written with a placement; a chord's first
+// note holds those of all its notes, each once.
+inline std::vector<std::string> MarkSides(const dom::Node& note) {
+  std::vector<std::string> sides;
+  if (child(note, "chord")) return sides;
+  for (dom::Node from = note; from; from = from.nextSibling()) {
+    if (from.nodeType() != dom::NodeType::Element) continue;
+    if (from != note && (from.nodeName() != "note" || !child(from, "chord"))) break;
+    for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
+                                               "notations/technical/*")) {
+      const auto placement = n.getAttribute("placement");
+      if (!placement) continue;
+      const std::string side = n.nodeName() + ":" + *placement;
+      if (std::find(sides.begin(), sides.end(), side) == sides.end()) sides.push_back(side);
+    }
+  }
+  return sides;
+}
+
 // Lyrics in order; articulations, ornaments, technical marks, fermatas,
 // arpeggios and tuplet starts and stops by name (with what tells them
 // apart), sorted.
@@ -371,6 +404,8 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
         s.tie = detail::TieText(n);
         s.chord = bool(detail::child(n, "chord"));
         if (withMarks) s.marks = detail::NoteMarks(n);
+        s.stem = detail::ShownStem(n);
+        s.sides = detail::MarkSides(n);
         notes.push_back(s);
       }
     }
@@ -403,26 +438,34 @@ inline std::vector<std::vector<std::set<std::pair<std::string, std::string>>>> U
 // "" when both scores hold the same notes, else the differences. Parts and
 // measures are matched by position (a round trip may renumber them); the
 // notes of a measure are compared in order.
+namespace detail {
+
+using Measure = std::vector<ScoreNote>;
+
+// The notes of each part by measure, voice by voice.
+inline std::vector<std::vector<Measure>> MeasuresOf(const dom::Node& root, bool withMarks) {
+  std::vector<std::vector<Measure>> parts;
+  std::vector<std::string> ids;
+  for (const dom::Node& part : root.selectNodes("part")) {
+    ids.push_back(part.getAttribute("id").value_or(""));
+    parts.emplace_back(static_cast<std::size_t>(part.selectNodes("measure").length()));
+  }
+  for (const ScoreNote& n : ScoreNotes(root, withMarks)) {
+    const auto p = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), n.part) - ids.begin());
+    parts[p][static_cast<std::size_t>(n.measure - 1)].push_back(n);
+  }
+  for (auto& part : parts)
+    for (Measure& m : part) VoiceByVoice(m);
+  return parts;
+}
+
+}  // namespace detail
+
 inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12,
                                 bool withMarks = false) {
-  using Measure = std::vector<ScoreNote>;
-  auto group = [](const std::vector<ScoreNote>& notes, const dom::Node& root) {
-    std::vector<std::vector<Measure>> parts;
-    std::vector<std::string> ids;
-    for (const dom::Node& part : root.selectNodes("part")) {
-      ids.push_back(part.getAttribute("id").value_or(""));
-      parts.emplace_back(static_cast<std::size_t>(part.selectNodes("measure").length()));
-    }
-    for (const ScoreNote& n : notes) {
-      const auto p = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), n.part) - ids.begin());
-      parts[p][static_cast<std::size_t>(n.measure - 1)].push_back(n);
-    }
-    for (auto& part : parts)
-      for (Measure& m : part) detail::VoiceByVoice(m);
-    return parts;
-  };
-  const auto a = group(ScoreNotes(expected, withMarks), expected);
-  const auto b = group(ScoreNotes(actual, withMarks), actual);
+  using detail::Measure;
+  const auto a = detail::MeasuresOf(expected, withMarks);
+  const auto b = detail::MeasuresOf(actual, withMarks);
   const auto unseenBefore = UnseenTime(expected, false);
   const auto unseenAfter = UnseenTime(actual, true);
   std::ostringstream out;
@@ -492,6 +535,40 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
       }
     }
   }
+  if (shown > limit) out << "(" << shown - limit << " more)\n";
+  return out.str();
+}
+
+// "" when every stem the expected score's notes show comes back as written,
+// and every mark written with a placement that comes back keeps its side
+// (fermatas keep their type in the marks of CompareNotes); else one line per
+// difference. For scores whose notes agree (CompareNotes): notes are paired
+// by their place, as there. A stem or side the expected score leaves to the
+// reader is not compared.
+inline std::string CompareStems(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  const auto a = detail::MeasuresOf(expected, false);
+  const auto b = detail::MeasuresOf(actual, false);
+  std::ostringstream out;
+  std::size_t shown = 0;
+  auto report = [&](const std::string& line) {
+    if (shown++ < limit) out << line << "\n";
+  };
+  for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
+    for (std::size_t m = 0; m < std::min(a[p].size(), b[p].size()); ++m)
+      for (std::size_t i = 0; i < std::min(a[p][m].size(), b[p][m].size()); ++i) {
+        const ScoreNote& x = a[p][m][i];
+        const ScoreNote& y = b[p][m][i];
+        const std::string where = "part " + std::to_string(p + 1) + " measure " + std::to_string(m + 1) + " note " +
+                                  std::to_string(i + 1) + " (" + x.text() + "): ";
+        if (!x.stem.empty() && x.stem != y.stem)
+          report(where + "stem " + x.stem + " expected, got " + (y.stem.empty() ? std::string("none") : y.stem));
+        for (const std::string& side : x.sides) {
+          const std::string name = side.substr(0, side.find(':') + 1);
+          if (std::find(y.sides.begin(), y.sides.end(), side) != y.sides.end()) continue;
+          for (const std::string& other : y.sides)
+            if (other.compare(0, name.size(), name) == 0) report(where + side + " expected, got " + other);
+        }
+      }
   if (shown > limit) out << "(" << shown - limit << " more)\n";
   return out.str();
 }
