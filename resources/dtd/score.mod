@@ -160,7 +160,9 @@
 
 <!-- A time signature has its beats and beat type unless it is senza misura. -->
 <!ELEMENT time ((beats, beat-type)+ | senza-misura)>
-<!ATTLIST time symbol CDATA #IMPLIED>
+<!ATTLIST time
+	symbol CDATA #IMPLIED
+	%print-object;>
 <!ELEMENT beats (#PCDATA)>
 <!ELEMENT beat-type (#PCDATA)>
 <!ELEMENT senza-misura (#PCDATA)>

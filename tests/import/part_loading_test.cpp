@@ -25,6 +25,7 @@
 #include "support/direction_comparer.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
+#include "support/part_comparer.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont {
@@ -1410,14 +1411,42 @@ class SignatureTrips : public test::ImportTest {
     if (!edits.empty()) {
       EXPECT_TRUE(source.loadXML(text));
     }
+    return tripScore(source);
+  }
+  // A score as another program writes it (tests/data/import/other_programs).
+  static dom::Document OtherProgram(const std::string& file) {
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    EXPECT_TRUE(source.load(test::kImportData + "/other_programs/" + file)) << file;
+    return source;
+  }
+  // `source` imported into a new document and exported again: the notes
+  // compared.
+  std::string tripScore(const dom::Document& source) {
     doc = host::newDocument({});
     doc.setVersion(2004);
-    const Outcome o = load(text);
+    const Outcome o = load(source.xml());
     if (o.error) return "import: " + o.error->description();
     std::optional<dom::Document> written = exportAgain();
     if (!written) return "export failed";
     tripped = *written;
     return testing_support::CompareNotes(source.documentElement(), tripped.documentElement(), 20);
+  }
+  // The measures of each part of the written score (by position) whose
+  // time is not printed: "1: 1 2 | 2: 1 2".
+  std::string hiddenTimes() const {
+    std::string out;
+    int p = 0;
+    for (const dom::Node& part : tripped.documentElement().selectNodes("part")) {
+      if (p > 0) out += " | ";
+      out += std::to_string(++p) + ":";
+      int m = 0;
+      for (const dom::Node& measure : part.selectNodes("measure")) {
+        ++m;
+        if (measure.selectSingleNode("attributes/time[@print-object='no']")) out += " " + std::to_string(m);
+      }
+    }
+    return out;
   }
   // The attributes of one measure of the written score ("" none).
   std::string attributes(int part, int measure) const {
@@ -1555,6 +1584,53 @@ TEST_F(SignatureTrips, ALaterPartRestingInThePickupKeepsItsLength) {
                    {{"<time><beats>3</beats><beat-type>4</beat-type></time>", c.time}, {dottedHalf, c.measure}}),
               "");
   }
+}
+
+// Changes of meter a score hides (Sibelius writes each time of a Kyrie
+// with print-object="no", as an edition of early music hides them) stay
+// where they are and stay hidden, the first measure's too: every part
+// writes them back not printed, and a time restating the meter is no
+// change. The host shows or hides a measure's time on all its staves: where
+// another part shows its change of the measure, the hidden one shows too,
+// and the log names it once for the part.
+TEST_F(SignatureTrips, HiddenChangesOfMeterStayHidden) {
+  dom::Document source = OtherProgram("hidden_meter_changes.xml");
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 | 2: 1 2 4 5");
+  EXPECT_EQ(testing_support::CompareParts(source.documentElement(), tripped.documentElement()), "");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+
+  // The tenor shows its changes of measures 4 and 5.
+  for (const char* measure : {"4", "5"})
+    source.documentElement()
+        .selectSingleNode("part[2]/measure[@number='" + std::string(measure) + "']/attributes/time")
+        .removeAttribute("print-object");
+  log.clear();
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 | 2: 1 2");
+  const std::string shown =
+      "Part 1, measure 4: the time signature the part hides shows: another part shows its change of time in the "
+      "measure, and the host shows or hides a measure's time signature on all its staves (named once for the part)";
+  EXPECT_EQ(log, std::vector<std::string>{shown});
+  EXPECT_EQ(logKinds[shown], LogKind::Notice);
+  EXPECT_EQ(testing_support::CompareParts(source.documentElement(), tripped.documentElement()),
+            "part 1 hides its changes of meter in measures 1 2 4 5 expected, got 1 2\n");
+
+  // A measure past the cantus's last, in which the tenor hides its change
+  // to 3/4 (the cantus, whose meter stays, gets a measure's rest there).
+  source = OtherProgram("hidden_meter_changes.xml");
+  dom::Node tenor = source.documentElement().selectSingleNode("part[2]");
+  dom::Node added = tenor.selectSingleNode("measure[5]").cloneNode(true);
+  added.setAttribute("number", "6");
+  added.selectSingleNode("attributes/time/beats").setText("3");
+  added.selectSingleNode("note/duration").setText("768");
+  added.selectSingleNode("note/type").setText("half");
+  added.selectSingleNode("note").insertBefore(source.createElement("dot"), added.selectSingleNode("note/staff"));
+  tenor.appendChild(added);
+  log.clear();
+  EXPECT_EQ(tripScore(source), "part 1: expected 5 measures, got 6\n");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 | 2: 1 2 4 5 6");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
 }
 
 // The note comparer that round trips use: equal scores whatever their
