@@ -246,6 +246,8 @@
 <!ELEMENT unpitched (display-step?, display-octave?)>
 <!-- A rest's display step comes with its display octave. -->
 <!ELEMENT rest (display-step, display-octave)?>
+<!-- A rest of the whole measure, whatever its type. -->
+<!ATTLIST rest measure %yes-no; #IMPLIED>
 <!ELEMENT display-step (#PCDATA)>
 <!ELEMENT display-octave (#PCDATA)>
 
