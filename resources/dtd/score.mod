@@ -160,7 +160,9 @@
 
 <!-- A time signature has its beats and beat type unless it is senza misura. -->
 <!ELEMENT time ((beats, beat-type)+ | senza-misura)>
-<!ATTLIST time symbol CDATA #IMPLIED>
+<!ATTLIST time
+	symbol CDATA #IMPLIED
+	%print-object;>
 <!ELEMENT beats (#PCDATA)>
 <!ELEMENT beat-type (#PCDATA)>
 <!ELEMENT senza-misura (#PCDATA)>
@@ -244,6 +246,8 @@
 <!ELEMENT unpitched (display-step?, display-octave?)>
 <!-- A rest's display step comes with its display octave. -->
 <!ELEMENT rest (display-step, display-octave)?>
+<!-- A rest of the whole measure, whatever its type. -->
+<!ATTLIST rest measure %yes-no; #IMPLIED>
 <!ELEMENT display-step (#PCDATA)>
 <!ELEMENT display-octave (#PCDATA)>
 

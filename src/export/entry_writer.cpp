@@ -374,6 +374,9 @@ class EntryWriter {
     run_.ResolvedStem.clear();
     if (grace_) AppendElement(element, "grace");
 
+    // A whole rest alone in its frame is the measure's rest, whatever the
+    // measure's length.
+    if (!grace_ && FillsMeasure(entry_, frame_)) rest.setAttribute("measure", "yes");
     std::shared_ptr<Note> first = entry_.NumNotes() >= 1 ? entry_.Notes(1) : nullptr;
     const bool placed = !(flags_ & ef::FloatingRest) && first;
     if (placed) {

@@ -587,7 +587,7 @@ dom::Node LoadEmptyMeasure(Run& run, dom::Node measure, XmlPart& part, std::int1
     // A staff that hides its rests (a tablature staff) shows no measure rest.
     if (const Run::StaffDisplay* display = run.DisplayOf(staff); display && !display->RestsShown)
       note.setAttribute("print-object", "no");
-    AppendElement(note, "rest");
+    AppendElement(note, "rest").setAttribute("measure", "yes");
     AppendElement(note, "duration", std::to_string(duration));
     const std::int16_t voice = VoiceNumber(part.Layers(staff), false, staff);
     AppendElement(note, "voice", std::to_string(voice));

@@ -165,8 +165,13 @@ class Skeleton {
     }
   }
 
-  bool ShowsTime(const XmlPart& part, MeasureSpec& spec) const {
-    return !part.NoTime() && (spec.Auxflag() & MeasureSpec::kTimeHidden) == 0;
+  // Whether a part writes the time signature `element`: not where there is
+  // none to write, nor for a part that shows no times. A time the measure
+  // hides is written not printed, so that its meter stays.
+  static bool WritesTime(const XmlPart& part, const MeasureSpec& spec, dom::Node& element) {
+    if (!element || part.NoTime()) return false;
+    if (spec.Auxflag() & MeasureSpec::kTimeHidden) element.setAttribute("print-object", "no");
+    return true;
   }
 
   void FirstAttributes(MeasureBuild& build, XmlPart& part, PartState& state, MeasureSpec& spec) {
@@ -183,7 +188,7 @@ class Skeleton {
     const TimeSignature time = ParseTimeSignature(run_, spec, part.FloatTime() ? part.StartStaff() : std::int16_t{0});
     state.previousTime = time;
     dom::Node element = TimeOrSkip(part, time, 1);
-    if (element && ShowsTime(part, spec)) attributes.appendChild(element);
+    if (WritesTime(part, spec, element)) attributes.appendChild(element);
     if (part.FloatTime()) Remember(state, time, element);
 
     const std::int16_t staves = part.Staves();
@@ -239,14 +244,14 @@ class Skeleton {
       const TimeSignature previous = std::exchange(state.previousTime, time);
       if (!sameTime(time, previous)) {
         dom::Node element = TimeOrSkip(part, time, m);
-        if (element && ShowsTime(part, spec)) build.Attributes().appendChild(element);
+        if (WritesTime(part, spec, element)) build.Attributes().appendChild(element);
       }
     } else {
       const TimeSignature time = ParseTimeSignature(run_, spec, part.StartStaff());
       state.previousTime = time;
       if (!sameTime(time, state.lastTime)) {
         dom::Node element = TimeOrSkip(part, time, m);
-        if (element && ShowsTime(part, spec)) {
+        if (WritesTime(part, spec, element)) {
           const bool composite = time.compositeUpper || time.compositeLower;
           if (!composite || model::childText(element, "beats") != state.lastBeatsText ||
               model::childText(element, "beat-type") != state.lastBeatTypeText)

@@ -290,6 +290,18 @@ bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   });
 }
 
+std::string MeterText(const dom::Node& time) {
+  if (!time || time.selectSingleNode("senza-misura")) return {};
+  std::string text;
+  for (const dom::Node& child : model::elementChildren(time)) {
+    if (child.isElement("beats"))
+      text += rt::trim(child.text(), rt::kWhiteSpace) + "/";
+    else if (child.isElement("beat-type"))
+      text += rt::trim(child.text(), rt::kWhiteSpace) + " ";
+  }
+  return text;
+}
+
 bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place) {
   if (time.selectSingleNode("senza-misura")) return true;
   for (const dom::Node& beats : time.selectNodes("beats")) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
 #include "common/skipped_marks.hpp"
+#include "import/loading_support.hpp"
 #include "import/measure_pass_state.hpp"
 #include "import/run.hpp"
 #include "model/document_defaults.hpp"
@@ -99,6 +101,48 @@ void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const M
   record.Save();
 }
 
+// The host shows or hides a measure's time signature on all its staves at
+// once. A measure hides it where a part hides its change of meter there
+// (`print-object="no"`: early music hides its changes of meter) and no part
+// shows one; where another part shows its change, the hidden one shows
+// too, which the log names once for each part. A time that restates the
+// part's meter changes nothing shown and counts for neither.
+class HiddenTimes {
+ public:
+  explicit HiddenTimes(std::size_t parts) : meters_(parts) {}
+
+  // Whether the current measure of the pass hides its time.
+  bool Next(const MeasurePass& pass) {
+    const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
+    std::vector<std::pair<std::int16_t, dom::Node>> hiding;  // part number and measure
+    bool shown = false;
+    for (std::size_t p = 0; p < pass.JumpParts.size(); ++p) {
+      const dom::Node measure = pass.MeasureOf(pass.JumpParts[p], index);
+      const dom::Node time = model::findPath(measure, {"attributes", "time"});
+      const std::string meter = MeterText(time);
+      if (meter.empty() || meter == meters_[p]) continue;
+      meters_[p] = meter;
+      if (model::attributeIs(time, "print-object", "no"))
+        hiding.emplace_back(pass.JumpParts[p].Number, measure);
+      else
+        shown = true;
+    }
+    if (!shown) return !hiding.empty();
+    for (const auto& [part, measure] : hiding) {
+      const std::string number = std::to_string(part);
+      loading::HoldOnce(pass.run, "hidden time of part " + number,
+                        {number, measure.getAttribute("number").value_or(std::to_string(index + 1)), {}},
+                        "the time signature the part hides shows: another part shows its change of time in the "
+                        "measure, and the host shows or hides a measure's time signature on all its staves (named "
+                        "once for the part)");
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> meters_;  // each part's last, by its place in `JumpParts`
+};
+
 // The document options that follow from the score: no automatic final
 // barline unless the score ends with one, and outgoing keys cancelled as the
 // score's key changes show them.
@@ -178,6 +222,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         if (m.isElement("measure")) own.push_back(m);
     }
     if (!structureListed) pass.JumpParts.insert(pass.JumpParts.begin(), {structurePart.Number(), std::nullopt});
+    HiddenTimes hiddenTimes(pass.JumpParts.size());
 
     // The host measure after the last one written: past the host's last
     // measure once the score fills the document.
@@ -241,6 +286,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         WriteTime(spec, running.Beats, running.DivBeat, running.UseDisplay, running.Abbreviate);
         pass.Modified = true;
       }
+      const bool timeHidden = hiddenTimes.Next(pass);
+      if (((spec.Auxflag() & MeasureSpec::kTimeHidden) != 0) != timeHidden) {
+        spec.Auxflag(WithBit(spec.Auxflag(), MeasureSpec::kTimeHidden, timeHidden));
+        pass.Modified = true;
+      }
 
       const auto printed = [&](std::string_view attribute) {
         return model::findPath(measure, {"print"},
@@ -285,10 +335,20 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     CloseRegions(pass, end);
     // A later part may have more measures than the structure part: the
     // document keeps (or gets, bare) as many measures as the longest part,
-    // so that part loads whole.
+    // so that part loads whole, and hides the times its parts hide there.
     std::int32_t used = end - 1;
-    for (; used < run.MaxMeasures; ++used)
+    pass.Measure = dom::Node();
+    for (; used < run.MaxMeasures; ++used) {
       if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
+      pass.MeasureNumber = rt::checked16(used + 1);
+      const bool timeHidden = hiddenTimes.Next(pass);
+      MeasureSpec spec;
+      spec.Load(pass.MeasureNumber, 0);
+      if (((spec.Auxflag() & MeasureSpec::kTimeHidden) != 0) != timeHidden) {
+        spec.Auxflag(WithBit(spec.Auxflag(), MeasureSpec::kTimeHidden, timeHidden));
+        spec.Save();
+      }
+    }
     for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;
       surplus.Load(static_cast<std::int16_t>(m), 0);

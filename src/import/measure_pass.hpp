@@ -76,6 +76,10 @@ struct TimeValues {
 // The host's beats and flags of a `time` element; false (and `values`
 // untouched) for a time without metre.
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values);
+// The meter a `time` writes, as one text of its beats and beat types in
+// order ("3/4 ", "3/8 2/8 "): two times of one text show the same meter.
+// Empty for a time without metre.
+std::string MeterText(const dom::Node& time);
 // Whether the numbers of a `time` fit the host's 16-bit fields, each part of
 // a composite and their sums; where one does not, the time is a mark skipped
 // at `place` (logged here) and the answer is false.

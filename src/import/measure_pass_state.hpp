@@ -52,13 +52,20 @@ struct MeasurePass {
   std::vector<JumpEntry> JumpTable;
   // The measures of every part in part order, for the jumps that any part
   // may carry (a score often writes them in its top part alone, which need
-  // not be the structure part); no measures stand for the structure part,
-  // whose current measure is `Measure`.
+  // not be the structure part) and for the time signatures each part shows
+  // or hides; no measures stand for the structure part, whose current
+  // measure is `Measure`.
   struct JumpPart {
     std::int16_t Number = 0;
     std::optional<std::vector<dom::Node>> Measures;
   };
   std::vector<JumpPart> JumpParts;
+  // The part's measure at the place of the current one (from 0), null past
+  // its last.
+  dom::Node MeasureOf(const JumpPart& part, std::size_t index) const {
+    if (!part.Measures) return Measure;
+    return index < part.Measures->size() ? (*part.Measures)[index] : dom::Node();
+  }
 
   // Regions.
   bool TrackRegions = false;

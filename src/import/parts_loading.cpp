@@ -185,6 +185,7 @@ class MeasureLoad {
   void HeldKey(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
+  void MeasureRests();
   MeasureSpec& Record();
 
   Run& run_;
@@ -214,6 +215,13 @@ class MeasureLoad {
   // The barlines with marks (fermatas, signs), which stand at the measure's
   // end once its length is settled.
   std::vector<dom::Node> markedBarlines_;
+  // The rests that may be the measure's (each layer's first entry, and any
+  // the file marks so), settled once the measure's length is.
+  struct RestEntry {
+    std::int16_t staff = 0, layer = 0, index = 0;
+    dom::Node element;
+  };
+  std::vector<RestEntry> rests_;
   // The measure's keys as the host holds them.
   dom::Node measure_;
   MeasureKeys keys_;
@@ -281,6 +289,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   SkipChords(pendingHarmonies_, part_, "no note follows it in the measure");
   pendingHarmonies_.clear();
   KeyTimeAndLength(events);
+  MeasureRests();
   if (keys_.Change) {
     part_.Key(keys_.Change);
     run_.KeyCarried = true;
@@ -388,6 +397,9 @@ void MeasureLoad::NewEntry(XmlEvent& event, Tgf& loaded) {
                  " divisions a quarter is shorter than the host's unit of time (1/1024 of a quarter) and is held "
                  "without time");
   if (crossStaffEvent_) run_.CrossStaffEntry = currentEntryIndex_;
+  if (const dom::Node rest = tag == "note" ? childElement(event.Element(), "rest") : dom::Node();
+      rest && (count == 1 || attributeIs(rest, "measure", "yes")))
+    rests_.push_back({staff, layer, count, event.Element()});
   LoadEntry(run_, currentEntry_.get(), &part_, &event, loaded, currentEntryIndex_,
             run_.StaffLayers[static_cast<std::size_t>(staff - 1)],
             run_.StaffVisibleLayers[static_cast<std::size_t>(staff - 1)]);
@@ -904,6 +916,56 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
       record.Save();
     }
     run_.MeasureDone[done] = true;
+  }
+}
+
+// The host holds a rest of the whole measure as a whole rest alone in its
+// layer: it fills a measure of any length, shown as the measure's rest.
+// Another program writes one as a rest lasting the measure (three quarters
+// in 3/4) that it marks as the measure's (`measure="yes"`), types whole or
+// leaves without a type; held at its duration it would come back as a
+// shorter rest (a dotted half). Such a rest alone in its layer for the
+// whole measure, as the host counts the measure now that its length is
+// settled, becomes the host's measure rest; a rest of another value (a
+// dotted half rest in 3/4) keeps the value the page shows. A whole rest
+// alone in a longer measure (a voice of 6/4 that rests four quarters and
+// ends) would fill it: the rest of its measure is a hidden rest after it.
+// A rest marked as the measure's that cannot be the host's keeps its value,
+// and the log names it.
+void MeasureLoad::MeasureRests() {
+  constexpr std::int16_t kWhole = 4096;  // EDU of a whole rest
+  for (const RestEntry& rest : rests_) {
+    std::unique_ptr<Tgf>& frame = Frame(rest.staff, rest.layer);
+    std::shared_ptr<Entry> entry = frame ? frame->Entries(rest.index) : nullptr;
+    // A note that joined the rest made the entry its own.
+    if (!entry || (entry->Ef() & (ef::Note | ef::Grace))) continue;
+    const dom::Node restElement = childElement(rest.element, "rest");
+    const bool marked = attributeIs(restElement, "measure", "yes");
+    const std::string type = rt::trim(childText(rest.element, "type"), rt::kWhiteSpace);
+    const bool wholeShown = !hasChild(rest.element, "type") || (type == "whole" && !hasChild(rest.element, "dot"));
+    std::int16_t& count = entryCounts_[static_cast<std::size_t>(rest.staff - 1)][static_cast<std::size_t>(rest.layer)];
+    const bool alone = count == 1;
+    const bool tuplet = (entry->Ef() & ef::TupletStart) || (entry->Xef() & xef::InTuplet);
+    const std::int32_t length = FxGetMeasureDuration(FxSlotToInst(Slot(rest.staff), 0), part_.Measure());
+    const std::int16_t duration = entry->Dura();
+    if (alone && !tuplet && length > 0 && duration == length && (marked || wholeShown)) {
+      entry->Dura(kWhole);
+      continue;
+    }
+    if (alone && !tuplet && duration == kWhole && length > kWhole && length - kWhole <= INT16_MAX) {
+      frame->InsertEntry(count, 1);
+      ++count;
+      const std::shared_ptr<Entry> after = frame->Entries(count);
+      after->Dura(static_cast<std::int16_t>(length - kWhole));
+      after->Ef(ef::Base | ef::Hidden);
+      after->Xef(xef::Base);
+    }
+    if (!marked) continue;
+    const std::string why = tuplet   ? "it stands in a tuplet"
+                            : !alone ? "its voice holds more than the rest"
+                                     : "it lasts " + std::to_string(duration) + " of the measure's " +
+                                           std::to_string(length) + " (1024 a quarter)";
+    HoldMark(MarkAt(part_, {}), "the rest marked as the measure's is held as a rest of its own value: " + why);
   }
 }
 

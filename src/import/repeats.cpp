@@ -432,9 +432,7 @@ void SoundJumps(MeasurePass& pass) {
   // measure by kind and name, at their place in the table.
   std::map<std::pair<std::string_view, std::string>, std::size_t> copies;
   for (const MeasurePass::JumpPart& part : pass.JumpParts) {
-    const dom::Node measure = !part.Measures                  ? pass.Measure
-                              : index < part.Measures->size() ? (*part.Measures)[index]
-                                                              : dom::Node();
+    const dom::Node measure = pass.MeasureOf(part, index);
     if (!measure) continue;
     for (const dom::Node& sound : Sounds(measure)) {
       for (std::string_view kind : kinds) {

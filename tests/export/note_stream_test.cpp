@@ -295,7 +295,10 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
       // A rest not printed of a whole layer (the file wrote a rest, no
       // `forward`: it floats) is written back as that rest, still hidden.
       {"hidden rest of a whole layer", 2003, "", "  entry 1 Dura=4096 Ef=" + std::to_string(32768 | (1 << 24)) + "\n",
-       "note", "<note print-object=\"no\"><rest/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
+       "note", "<note print-object=\"no\"><rest measure=\"yes\"/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
+      // A whole rest alone in its frame is the measure's rest.
+      {"rest of the measure", 2003, "", "  entry 1 Dura=4096 Ef=" + std::to_string(1 << 24) + "\n", "note",
+       "<note><rest measure=\"yes\"/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
       {"hidden rest beside another", 2003, "",
        "  entry 1 Dura=2048 Ef=" + std::to_string(32768 | (1 << 24)) + "\n  entry 2 Dura=2048 Ef=0\n", "forward",
        "<forward><duration>2</duration><voice>1</voice><staff>1</staff></forward>"},
@@ -304,13 +307,13 @@ TEST_F(NoteStreamTest, EntriesAndNotes) {
       {"hidden rest under a fermata", 2003,
        "ArticulationDefinition 1 0 EfxsymbolMain=85 SizefontMain=3 Flag=11\nArticulation 1 0 Imrkdef=1\n",
        "  entry 1 Dura=4096 Ef=" + std::to_string(32768 | (1 << 21)) + "\n", "note",
-       "<note print-object=\"no\"><rest/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff>"
+       "<note print-object=\"no\"><rest measure=\"yes\"/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff>"
        "<notations><fermata type=\"inverted\"/></notations></note>"},
       {"note entry without notes", 2003, "", "  entry 1 Dura=4096 Ef=" + note + "\n", "forward",
        "<forward><duration>4</duration><voice>1</voice><staff>1</staff></forward>"},
       // Rests not shown on the staff (2003 on: MoreFlags 0x0002 clear).
       {"rests not shown", 2003, "StaffSpec 1 0 StaffID=1 TopLines=2 AltFlag=512 MoreFlags=1052\n",
-       "  entry 1 Dura=4096 Ef=0\n", "note", "<note print-object=\"no\"><rest/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
+       "  entry 1 Dura=4096 Ef=0\n", "note", "<note print-object=\"no\"><rest measure=\"yes\"/><duration>4</duration><voice>1</voice><type>whole</type><staff>1</staff></note>"},
       // Hidden note before 2002: not printed and a cue note of full size.
       {"hidden note at 2000", 2000, "", "  entry 1 Dura=4096 Ef=" + std::to_string(kNote | kHidden) +
                                             " NumNotes=1\n    note Tcd=0 NoteID=1\n",

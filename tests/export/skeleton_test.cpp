@@ -269,5 +269,35 @@ TEST_F(SkeletonTest, TimeChangesOfAPartBesideALaterPartWithItsOwnTime) {
   EXPECT_EQ(times(2), "3/4 - - 2/4 ");
 }
 
+// A time signature its measure hides is written not printed, so that its
+// meter stays, by every part whose time changes there (the first measure's
+// too, and a part's time of its own); a measure that changes no part's
+// time writes none, hidden or not.
+TEST_F(SkeletonTest, HiddenTimesAreWrittenNotPrinted) {
+  doc = host::newDocument({4, 2});
+  Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Auxflag=16 Meflag=16\n"
+      "MeasureSpec 2 0 Beats=4 DivBeat=1024 Auxflag=16 Meflag=16\n"
+      "MeasureSpec 3 0 Beats=3 DivBeat=1024 Auxflag=16 Meflag=16\n"
+      "MeasureSpec 4 0 Beats=3 DivBeat=1024 Auxflag=16 Meflag=16\n"
+      "StaffSpec 2 0 StaffID=2 Instflag=16384\n"
+      "MeasureFloatX 2 1 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 2 Flag=1024 Bts=3 Div=1024\n"
+      "MeasureFloatX 2 3 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 4 Flag=1024 Bts=2 Div=1024\n");
+  ASSERT_FALSE(exportScore());
+  const dom::Document d = written();
+  const auto times = [&](int part) {
+    std::string found;
+    for (int m = 1; m <= 4; ++m) {
+      const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
+                                                                 std::to_string(m) + "]/attributes/time");
+      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() +
+                          (time.getAttribute("print-object") == std::optional<std::string>("no") ? "* " : " ")
+                    : "- ";
+    }
+    return found;
+  };
+  EXPECT_EQ(times(1), "4/4* - 3/4* - ");
+  EXPECT_EQ(times(2), "3/4* - - 2/4* ");
+}
+
 }  // namespace
 }  // namespace trelmont::test

@@ -118,6 +118,35 @@ TEST_F(MeasurePass, AChangeDuringAMeasureShowsFromTheNext) {
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{true, true, false, true}));
 }
 
+// A change of meter the score hides (early music hides them all, the first
+// measure's too) is hidden in its measure; a time that restates the meter,
+// or one without metre, changes nothing shown and hides nothing, and a
+// shown change clears what a measure of the document held before.
+TEST_F(MeasurePass, HiddenChangesOfMeter) {
+  UseTemplate(4, 2004);
+  Add("MeasureSpec 3 0 Beats=4 DivBeat=1024 Auxflag=16\n");
+  const auto time = [](const std::string& meter, bool hidden) {
+    const std::size_t slash = meter.find('/');
+    const std::string metre = slash == std::string::npos ? "<senza-misura/>"
+                                                         : "<beats>" + meter.substr(0, slash) + "</beats><beat-type>" +
+                                                               meter.substr(slash + 1) + "</beat-type>";
+    return "<attributes><time" + std::string(hidden ? " print-object=\"no\"" : "") + ">" + metre +
+           "</time></attributes>";
+  };
+  Measures(Numbered(6, {{1, time("4/4", true)},
+                        {2, time("4/4", true)},
+                        {3, time("3/4", false)},
+                        {5, time("2/4", true)},
+                        {6, time("", true)}}));
+  Pass();
+  std::string hidden;
+  for (int m = 1; m <= 6; ++m)
+    if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
+      hidden += std::to_string(m) + " ";
+  EXPECT_EQ(hidden, "1 5 ") << Lines("MeasureSpec");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
 TEST_F(MeasurePass, SurplusMeasuresAreDeleted) {
   UseTemplate(20, 2004);
   Measures(Numbered(12));

@@ -25,6 +25,7 @@
 #include "support/direction_comparer.hpp"
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
+#include "support/part_comparer.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont {
@@ -840,6 +841,98 @@ TEST_F(PartLoading, ValuesWithoutASymbolKeepTheirTime) {
   EXPECT_EQ(written->documentElement().selectNodes("//note[duration = '0']").length(), 0);
 }
 
+// The notes and forwards of a written score's first measure: a rest as
+// "rest", "rest*" when it is the measure's, a note by its pitch, each with
+// its written value ("half." for a dotted half); a forward as "forward".
+std::string FirstMeasure(const dom::Document& written) {
+  std::string out;
+  for (const dom::Node& n : written.documentElement().selectNodes("part/measure[1]/note | part/measure[1]/forward")) {
+    out += out.empty() ? "" : ", ";
+    if (n.nodeName() == "forward") {
+      out += "forward";
+      continue;
+    }
+    const dom::Node rest = n.selectSingleNode("rest");
+    out += rest ? (rest.getAttribute("measure") == std::optional<std::string>("yes") ? "rest*" : "rest")
+                : n.selectSingleNode("pitch/step").text() + n.selectSingleNode("pitch/octave").text();
+    const dom::Node type = n.selectSingleNode("type");
+    out += " " + (type ? type.text() : std::string("-")) + std::string(n.selectNodes("dot").length(), '.');
+  }
+  return out;
+}
+
+// A rest that lasts its measure alone in its voice is the host's measure
+// rest where the file says it is the measure's: marked so
+// (`measure="yes"`), typed whole (as Sibelius types a bar rest of 3/4 or
+// 2/4) or without a type, beside another voice on its staff too. It comes
+// back as the measure's, lasting what it lasted; a rest the file types
+// otherwise keeps its value, and so does a whole rest that does not last
+// its measure (a voice resting four quarters of 6/4, which then ends). A
+// rest marked as the measure's that cannot be the host's keeps its value,
+// and the log names it.
+TEST_F(PartLoading, RestsOfTheWholeMeasure) {
+  const std::string time34 = "<time><beats>3</beats><beat-type>4</beat-type></time>";
+  const std::string time24 = "<time><beats>2</beats><beat-type>4</beat-type></time>";
+  const std::string time44 = "<time><beats>4</beats><beat-type>4</beat-type></time>";
+  const std::string time64 = "<time><beats>6</beats><beat-type>4</beat-type></time>";
+  const auto rest = [](int duration, const std::string& type, int voice = 1, const std::string& attributes = "") {
+    return "<note><rest" + attributes + "/><duration>" + std::to_string(duration) + "</duration><voice>" +
+           std::to_string(voice) + "</voice>" + type + "</note>";
+  };
+  const std::string measure = " measure=\"yes\"";
+  const std::string whole = "<type>whole</type>";
+  const std::string dottedHalf = "<type>half</type><dot/>";
+  const std::string backup = "<backup><duration>8</duration></backup>";
+  const std::string held = "Part 1, measure 1: the rest marked as the measure's is held as a rest of its own value: ";
+  struct Case {
+    const char* name;
+    std::string time, notes;
+    const char* written;
+    std::vector<std::string> log;
+    // What the note comparer says of a rest marked as the measure's that
+    // the host cannot hold so.
+    std::string differences = {};
+  };
+  const std::vector<Case> cases = {
+      {"typed whole in 3/4", time34, rest(6, whole), "rest* whole", {}},
+      {"typed whole and marked in 2/4", time24, rest(4, whole, 1, measure), "rest* whole", {}},
+      {"a dotted half in 3/4", time34, rest(6, dottedHalf), "rest half.", {}},
+      {"a dotted half marked as the measure's", time34, rest(6, dottedHalf, 1, measure), "rest* whole", {}},
+      {"without a type beside another voice", time44,
+       Note(Pitch("C", 5), 8, "whole") + backup + rest(8, "", 2, measure), "C5 whole, rest* whole", {}},
+      {"typed whole beside another voice in 3/4", time34,
+       Note(Pitch("C", 5), 6, "half", "<dot/>") + "<backup><duration>6</duration></backup>" + rest(6, whole, 2),
+       "C5 half., rest* whole", {}},
+      {"a whole rest in 4/4", time44, rest(8, whole), "rest* whole", {}},
+      {"a whole rest in a voice of 6/4 that ends", time64,
+       Note(Pitch("C", 5), 12, "whole", "<dot/>") + "<backup><duration>12</duration></backup>" + rest(8, whole, 2),
+       "C5 whole., rest whole, forward", {}},
+      {"marked, lasting half the measure", time44,
+       Note(Pitch("C", 5), 8, "whole") + backup + rest(4, "<type>half</type>", 2, measure), "C5 whole, rest half",
+       {held + "it lasts 2048 of the measure's 4096 (1024 a quarter)"},
+       "part 1 measure 1 note 2: expected the measure's rest, got a rest typed half\n"},
+      {"marked, its voice holding more", time34,
+       rest(2, "<type>quarter</type>", 1, measure) + Note(Pitch("D", 5), 4, "half"), "rest quarter, D5 half",
+       {held + "its voice holds more than the rest"},
+       "part 1 measure 1 note 1: expected the measure's rest, got a rest typed quarter\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    const std::string score = OnePart(c.time, c.notes);
+    const Outcome o = load(score);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(log, c.log);
+    const auto [written, notes] = exportAndCompareNotes(score);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(notes, c.differences);
+    EXPECT_EQ(testing_support::timeStreamError(*written), "");
+    EXPECT_EQ(FirstMeasure(*written), c.written);
+  }
+}
+
 // The written value and dots of each pitched note of a written score, in
 // order ("-" for a note without a type).
 std::string WrittenTypes(const dom::Document& written) {
@@ -1600,14 +1693,42 @@ class SignatureTrips : public test::ImportTest {
     if (!edits.empty()) {
       EXPECT_TRUE(source.loadXML(text));
     }
+    return tripScore(source);
+  }
+  // A score as another program writes it (tests/data/import/other_programs).
+  static dom::Document OtherProgram(const std::string& file) {
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    EXPECT_TRUE(source.load(test::kImportData + "/other_programs/" + file)) << file;
+    return source;
+  }
+  // `source` imported into a new document and exported again: the notes
+  // compared.
+  std::string tripScore(const dom::Document& source) {
     doc = host::newDocument({});
     doc.setVersion(2004);
-    const Outcome o = load(text);
+    const Outcome o = load(source.xml());
     if (o.error) return "import: " + o.error->description();
     std::optional<dom::Document> written = exportAgain();
     if (!written) return "export failed";
     tripped = *written;
     return testing_support::CompareNotes(source.documentElement(), tripped.documentElement(), 20);
+  }
+  // The measures of each part of the written score (by position) whose
+  // time is not printed: "1: 1 2 | 2: 1 2".
+  std::string hiddenTimes() const {
+    std::string out;
+    int p = 0;
+    for (const dom::Node& part : tripped.documentElement().selectNodes("part")) {
+      if (p > 0) out += " | ";
+      out += std::to_string(++p) + ":";
+      int m = 0;
+      for (const dom::Node& measure : part.selectNodes("measure")) {
+        ++m;
+        if (measure.selectSingleNode("attributes/time[@print-object='no']")) out += " " + std::to_string(m);
+      }
+    }
+    return out;
   }
   // The attributes of one measure of the written score ("" none).
   std::string attributes(int part, int measure) const {
@@ -1745,6 +1866,53 @@ TEST_F(SignatureTrips, ALaterPartRestingInThePickupKeepsItsLength) {
                    {{"<time><beats>3</beats><beat-type>4</beat-type></time>", c.time}, {dottedHalf, c.measure}}),
               "");
   }
+}
+
+// Changes of meter a score hides (Sibelius writes each time of a Kyrie
+// with print-object="no", as an edition of early music hides them) stay
+// where they are and stay hidden, the first measure's too: every part
+// writes them back not printed, and a time restating the meter is no
+// change. The host shows or hides a measure's time on all its staves: where
+// another part shows its change of the measure, the hidden one shows too,
+// and the log names it once for the part.
+TEST_F(SignatureTrips, HiddenChangesOfMeterStayHidden) {
+  dom::Document source = OtherProgram("hidden_meter_changes.xml");
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 | 2: 1 2 4 5");
+  EXPECT_EQ(testing_support::CompareParts(source.documentElement(), tripped.documentElement()), "");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+
+  // The tenor shows its changes of measures 4 and 5.
+  for (const char* measure : {"4", "5"})
+    source.documentElement()
+        .selectSingleNode("part[2]/measure[@number='" + std::string(measure) + "']/attributes/time")
+        .removeAttribute("print-object");
+  log.clear();
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 | 2: 1 2");
+  const std::string shown =
+      "Part 1, measure 4: the time signature the part hides shows: another part shows its change of time in the "
+      "measure, and the host shows or hides a measure's time signature on all its staves (named once for the part)";
+  EXPECT_EQ(log, std::vector<std::string>{shown});
+  EXPECT_EQ(logKinds[shown], LogKind::Notice);
+  EXPECT_EQ(testing_support::CompareParts(source.documentElement(), tripped.documentElement()),
+            "part 1 hides its changes of meter in measures 1 2 4 5 expected, got 1 2\n");
+
+  // A measure past the cantus's last, in which the tenor hides its change
+  // to 3/4 (the cantus, whose meter stays, gets a measure's rest there).
+  source = OtherProgram("hidden_meter_changes.xml");
+  dom::Node tenor = source.documentElement().selectSingleNode("part[2]");
+  dom::Node added = tenor.selectSingleNode("measure[5]").cloneNode(true);
+  added.setAttribute("number", "6");
+  added.selectSingleNode("attributes/time/beats").setText("3");
+  added.selectSingleNode("note/duration").setText("768");
+  added.selectSingleNode("note/type").setText("half");
+  added.selectSingleNode("note").insertBefore(source.createElement("dot"), added.selectSingleNode("note/staff"));
+  tenor.appendChild(added);
+  log.clear();
+  EXPECT_EQ(tripScore(source), "part 1: expected 5 measures, got 6\n");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 | 2: 1 2 4 5 6");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
 }
 
 // The note comparer that round trips use: equal scores whatever their
@@ -1924,6 +2092,41 @@ TEST_F(NoteComparer, StemsAndSidesAsWritten) {
   }
   // A stem the expected score leaves free is not compared.
   EXPECT_EQ(testing_support::CompareStems(score("", "", "").documentElement(), source.documentElement()), "");
+}
+
+// A printed rest that the source marks as the measure's or types whole comes
+// back as the measure's rest: marked, typed whole or without a type, never
+// as a rest of another value; a rest of another value may come back as the
+// measure's.
+TEST_F(NoteComparer, ARestOfTheMeasureComesBackAsOne) {
+  auto score = [](const std::string& rest) {
+    return Parse("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+                 "</attributes><note>" + rest + "<duration>3</duration><voice>1</voice></note></measure></part>"
+                 "</score-partwise>");
+  };
+  struct Case {
+    std::string expected, actual;
+    const char* difference;  // "" when the two agree
+  };
+  const std::string half = "<rest/><type>half</type><dot/>";
+  const Case cases[] = {
+      {"<rest measure=\"yes\"/>", "<rest measure=\"yes\"/><type>whole</type>", ""},
+      {"<rest measure=\"yes\"/><type>whole</type>", "<rest/>", ""},
+      {"<rest/><type>whole</type>", "<rest/><type>whole</type>", ""},
+      {half, "<rest measure=\"yes\"/><type>whole</type>", ""},
+      {"<rest/><type>whole</type>", half,
+       "part 1 measure 1 note 1: expected the measure's rest, got a rest typed half."},
+      {"<rest measure=\"yes\"/><type>half</type>", "<rest/><type>half</type>", "got a rest typed half\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected + " / " + c.actual);
+    const std::string diff =
+        testing_support::CompareNotes(score(c.expected).documentElement(), score(c.actual).documentElement());
+    if (*c.difference)
+      EXPECT_NE(diff.find(c.difference), std::string::npos) << diff;
+    else
+      EXPECT_EQ(diff, "");
+  }
 }
 
 // An alteration is compared as the decimal it is: the same value written

@@ -4,7 +4,8 @@
 // definitions in full, its time stream, beams, lyrics, spanner numbers and
 // each note's one group of ornaments (technical marks, articulations)
 // hold, its parts are the source's (each with its staves, the part groups
-// over the same parts, and its transpositions sounding as the source's), its
+// over the same parts, its transpositions sounding as the source's and its
+// changes of meter hidden where the source's are), its
 // notes (then their marks, the stems the source gives and the sides of the
 // marks it places) are those of the source, its
 // directions and chord symbols stand where the source's stand, and each of

@@ -26,12 +26,16 @@
 // directions, by time (direction_comparer.hpp). Each rest keeps its staff,
 // a rest not printed too: the staff of a rest not printed in a voice (by
 // measure) is one on which the voice it came back as passes time unseen
-// (a rest not printed or a `forward`).
+// (a rest not printed or a `forward`). A printed rest that the source marks
+// as the measure's (`measure="yes"`) or types a whole rest comes back as the
+// measure's rest (marked, typed whole, or without a type as a MuseData part
+// writes it), never as a rest of another value.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,6 +60,10 @@ struct ScoreNote {
   std::string staff;          // "1" when absent
   std::string tie;            // "", "start", "stop" or "start stop"
   bool chord = false;
+  // A rest: its written value ("half." for a dotted half, "" without a
+  // type), and whether it is the measure's (marked so, or a whole rest).
+  std::string restValue;
+  bool measureRest = false;
   // With marks: the note's lyrics, articulations and other marks ("" without
   // marks).
   std::string marks;
@@ -403,6 +411,11 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
         s.staff = detail::childText(n, "staff", "1");
         s.tie = detail::TieText(n);
         s.chord = bool(detail::child(n, "chord"));
+        if (const dom::Node rest = detail::child(n, "rest")) {
+          const std::string type = detail::Trim(detail::childText(n, "type"));
+          s.restValue = type + std::string(static_cast<std::size_t>(n.selectNodes("dot").length()), '.');
+          s.measureRest = rest.getAttribute("measure") == std::optional<std::string>("yes") || s.restValue == "whole";
+        }
         if (withMarks) s.marks = detail::NoteMarks(n);
         s.stem = detail::ShownStem(n);
         s.sides = detail::MarkSides(n);
@@ -508,6 +521,9 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
                  y[i].text() + ", the voice that voice " + taken + " came back as");
         else if (x[i].text(voice) != same.text())
           report(where + " note " + std::to_string(i + 1) + ": expected " + x[i].text(voice) + ", got " + y[i].text());
+        else if (x[i].measureRest && !y[i].measureRest && !y[i].restValue.empty())
+          report(where + " note " + std::to_string(i + 1) + ": expected the measure's rest, got a rest typed " +
+                 y[i].restValue);
       }
       if (x.size() > y.size())
         report(where + ": expected " + std::to_string(x.size()) + " notes, got " + std::to_string(y.size()) +

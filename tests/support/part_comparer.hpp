@@ -10,8 +10,11 @@
 // measure (by position, from 1) where that changes: its semitones and
 // steps with the octaves folded in (-8 and -14 is -1 and -2 an octave
 // down), so a writer's other split of the same interval is no difference;
-// steps a `transpose` leaves out are not compared. `CompareParts` answers
-// "" when the two agree, else one line per difference (at most `limit`).
+// steps a `transpose` leaves out are not compared. Each part hides its
+// changes of meter (`time` with `print-object="no"`) in the same measures;
+// a time that restates the part's meter changes nothing shown and is not
+// compared. `CompareParts` answers "" when the two agree, else one line per
+// difference (at most `limit`).
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -119,10 +122,30 @@ inline std::vector<TranspositionChange> TranspositionsOf(const dom::Node& part) 
   return out;
 }
 
+// The measures (by position, from 1) in which the part changes its meter
+// with a time it hides.
+inline std::vector<std::size_t> HiddenMetersOf(const dom::Node& part) {
+  std::vector<std::size_t> out;
+  std::string meter;
+  std::size_t position = 0;
+  for (const dom::Node& measure : part.selectNodes("measure")) {
+    ++position;
+    for (const dom::Node& time : measure.selectNodes("attributes/time")) {
+      std::string text;
+      for (const dom::Node& n : time.selectNodes("beats | beat-type")) text += n.text() + " ";
+      if (text.empty() || text == meter) continue;
+      meter = text;
+      if (time.getAttribute("print-object") == std::optional<std::string>("no")) out.push_back(position);
+    }
+  }
+  return out;
+}
+
 struct ScoreParts {
   std::vector<long> staves;        // of each part, in part-list order
   std::vector<std::string> groups;  // "brace over parts 1 to 2", in the order they start
   std::vector<std::vector<TranspositionChange>> transpositions;  // of each part
+  std::vector<std::vector<std::size_t>> hiddenMeters;  // of each part
 };
 
 inline ScoreParts PartsOf(const dom::Node& root) {
@@ -146,6 +169,7 @@ inline ScoreParts PartsOf(const dom::Node& root) {
       out.staves.push_back(staves);
       out.transpositions.push_back(part != parts.end() ? TranspositionsOf(part->second)
                                                        : std::vector<TranspositionChange>{});
+      out.hiddenMeters.push_back(part != parts.end() ? HiddenMetersOf(part->second) : std::vector<std::size_t>{});
       continue;
     }
     if (child.nodeName() != "part-group") continue;
@@ -197,6 +221,15 @@ inline std::string CompareParts(const dom::Node& expected, const dom::Node& actu
     if (!detail::SoundsAlike(from.transpositions[p], to.transpositions[p]))
       lines.push_back("part " + std::to_string(p + 1) + " sounds transposed " + changes(from.transpositions[p]) +
                       " expected, got " + changes(to.transpositions[p]));
+  auto measures = [](const std::vector<std::size_t>& positions) {
+    std::string text;
+    for (std::size_t m : positions) text += (text.empty() ? "" : " ") + std::to_string(m);
+    return text.empty() ? std::string("none") : text;
+  };
+  for (std::size_t p = 0; p < from.hiddenMeters.size() && p < to.hiddenMeters.size(); ++p)
+    if (from.hiddenMeters[p] != to.hiddenMeters[p])
+      lines.push_back("part " + std::to_string(p + 1) + " hides its changes of meter in measures " +
+                      measures(from.hiddenMeters[p]) + " expected, got " + measures(to.hiddenMeters[p]));
   std::ostringstream out;
   for (std::size_t i = 0; i < lines.size() && i < limit; ++i) out << lines[i] << "\n";
   return out.str();
