@@ -77,6 +77,23 @@ dom::Node KeepSound(Run& run, dom::Node sound, XmlPart& part, std::int16_t staff
 
 dom::Node CloneOf(const dom::Node& n) { return n ? n.cloneNode(true) : dom::Node(); }
 
+// A text the document hides wholly shows nothing (its caller has found no
+// element to write), so no direction is written for it (its playback still
+// is): the log names the first of a part's such
+// texts, so that their words are not lost unseen.
+void NameHiddenText(Run& run, const XmlPart& part, const XmlTextExpression& entry) {
+  const std::shared_ptr<TextExpression>& definition = entry.Expression();
+  if (!definition || (definition->Flag() & TextExpression::kTextHidden) == 0 || entry.MusicFont()) return;
+  if (entry.Text().empty()) return;
+  if (!run.HiddenTextsNamed.insert(part.Number()).second) return;
+  std::string text = entry.Text();
+  // 2002 and 2003 hide the part in angle brackets: here the whole text.
+  if (text.size() >= 2 && text.front() == '<' && text.back() == '>') text = text.substr(1, text.size() - 2);
+  SkipMark({std::to_string(part.Number()), std::to_string(part.Measure()), "words"},
+           "the document hides the text \"" + text +
+               "\", and the score's words always show; the part's hidden texts are not written");
+}
+
 // The words of an expression the catalogue could not classify, as a
 // direction, or null.
 dom::Node UnclassifiedDirection(Run& run, TextExpression& definition) {
@@ -139,6 +156,7 @@ dom::Node LoadScoreExpression(Run& run, ScoreExpression& a, XmlPart& part, std::
         }
         sound = TextPlayback(run, *entry->Expression());
       } else if (!element) {
+        NameHiddenText(run, part, *entry);
         sound = CloneOf(entry->Sound());
       } else {
         const std::string tag = element.nodeName();
@@ -207,6 +225,7 @@ void LoadStaffExpression(Run& run, dom::Node measure, dom::Node note, dom::Node 
               direction = UnclassifiedDirection(run, *entry->Expression());
               sound = TextPlayback(run, *entry->Expression());
             } else if (!element) {
+              NameHiddenText(run, part, *entry);
               sound = CloneOf(entry->Sound());
             } else {
               const std::string tag = element.nodeName();

@@ -96,6 +96,8 @@ struct Run {
   // Per staff slot: item notations that no note of the staff's measure
   // could take (it held only hidden rests), for its next note.
   std::map<std::int16_t, dom::Node> CarriedNotations;
+  // The parts whose hidden texts the log has named (once a part).
+  std::set<std::int16_t> HiddenTextsNamed;
   // The ties of the part, by what they join (ties.cpp): per staff written
   // (0 in a part of one staff), the starts of the measure before that no
   // stop has taken; and the starts and stops written in the current measure.

@@ -496,7 +496,7 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
 // score does not print (other-direction, print-object "no") is held as a
 // hidden expression, its sound playing, on every host version (2002 and
 // 2003 hide a text's part in angle brackets). An export writes no hidden
-// text, and its sound stands alone.
+// text, and its sound stands alone: the log names the part's first.
 TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
   const std::string file = test::kImportData + "/other_programs/small_staff_and_hidden_texts.xml";
   for (const std::int32_t version : {2000, 2003, 2004}) {
@@ -530,6 +530,10 @@ TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->documentElement().selectNodes("//words").length(), 0);
     EXPECT_TRUE(written->documentElement().selectSingleNode("part[2]/measure[2]//sound[@tempo='96']"));
+    const std::string hidden = "Skipped words in part 2, measure 1: the document hides the text \"legato\", and "
+                               "the score's words always show; the part's hidden texts are not written";
+    EXPECT_EQ(std::count(log.begin(), log.end(), hidden), 1) << test::LogText(log);
+    EXPECT_EQ(logKinds[hidden], LogKind::Warning);
   }
 }
 
