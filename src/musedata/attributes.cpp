@@ -179,11 +179,13 @@ bool Quavrel::ParseAttributes() {
             keep("time", item, "its value is no number of beats over a beat type");
             time = dom::Node();
             timeUnread_ = true;
+            timeInForce_.clear();
             break;
           }
           appendElement(time, "beats", beats);
           appendElement(time, "beat-type", beatType);
           timeUnread_ = false;
+          timeInForce_ = beats + "/" + beatType;
           break;
         }
         case 'C': {

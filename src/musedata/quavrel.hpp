@@ -231,8 +231,15 @@ class Quavrel : private MarkHost {
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
-  // Tells the listener of the measure lines missing between two numbers.
+  // What the numbers on the measure lines show missing, told to the
+  // listener: the lines between two numbered lines that follow one
+  // another; a first line whose number says that measures stood before the
+  // opening measure, which lasts longer than its time; lines numbered past
+  // the next across unnumbered ones, where a measure between lasts longer
+  // than its time.
   void missingMeasureLines(std::int32_t last, std::int32_t next);
+  void missingFirstMeasureLine(const dom::Node& opening, std::int32_t first);
+  void missingAcrossUnnumbered(std::int32_t next);
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -297,8 +304,17 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
-  // The number on the last measure line read, when it was a number.
-  std::optional<std::int32_t> lastMeasureLine_;
+  // The measure lines since the last one that held a number: its number
+  // and line, the measure it opened and what was in force there (the
+  // divisions and the time, as `divisions_` and `timeInForce_`), and the
+  // lines of the unnumbered ones read since.
+  struct NumberedLine {
+    std::optional<std::int32_t> number;
+    std::int64_t line = 0;
+    dom::Node opened;
+    std::string divisions, time;
+    std::vector<std::int64_t> unnumbered;
+  } numberedLine_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;
@@ -316,6 +332,9 @@ class Quavrel : private MarkHost {
   // kept as a comment): a rest without a written value is then given the
   // value its duration gives (`valueOfRest`).
   bool timeUnread_ = false;
+  // The time signature in force ("3/4", "3+2/8"): empty before any, and
+  // after one that could not be read.
+  std::string timeInForce_;
   // The last rest that `valueOfRest` held as several, and the rests after
   // it: while it is the current note, a print suggestion that shows or hides
   // it does so to them too.
