@@ -190,6 +190,10 @@ class Quavrel : private MarkHost {
   // Tells the listener of a tie that the note being written starts or ends
   // and that its record cannot hold (`pitch`: the note's pitch columns).
   void lostTies(const TiePlan::Ties& ties, const std::string& pitch);
+  // Tells the listener, once a part, that its unpitched notes are written
+  // as the pitches of their display places (`columns`: the first one's;
+  // `shown`: it has a display place).
+  void tellUnpitched(const std::string& columns, bool shown);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
                             bool tiedStart);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
@@ -353,6 +357,12 @@ class Quavrel : private MarkHost {
   NoteRecords noteRecords_;
   // The duration columns of the last note record that starts a chord.
   std::string chordColumns_;
+  // The part's unpitched notes as the scan counts them, all of them and
+  // those without a display place; `told` once the listener heard of them.
+  struct UnpitchedNotes {
+    std::int64_t count = 0, placeless = 0;
+    bool told = false;
+  } unpitched_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;
