@@ -134,9 +134,11 @@ MeasureLength lengthOf(const dom::Node& measure, MeasureClock& clock) {
   return length;
 }
 
-// "4 quarters", "1.5 quarters".
+// "4 quarters", "1.5 quarters", "0.333 quarters" (a time of tiny beats as
+// it stands).
 std::string quartersText(double quarters) {
-  const double rounded = std::round(quarters * 1000) / 1000;
+  double rounded = std::round(quarters * 1000) / 1000;
+  if (rounded == 0) rounded = quarters;
   return rt::formatNumber(rounded) + (rounded == 1 ? " quarter" : " quarters");
 }
 
@@ -148,7 +150,9 @@ struct Overlong {
   std::int64_t missing = 0;
 };
 Overlong overlongText(const MeasureLength& length) {
-  const double ratio = length.quarters / length.timeQuarters;
+  // Past 2^53 measures (32-bit durations against a time of 1/2^31) no
+  // count is exact, nor needed.
+  const double ratio = std::min(length.quarters / length.timeQuarters, 9007199254740992.0);
   const double whole = std::round(ratio);
   Overlong o;
   o.text = "lasts " + quartersText(length.quarters);
