@@ -48,8 +48,10 @@ void LogLine(LogKind kind, std::string_view message) noexcept {
     if (!s.LoggingStarted) {
       eventLog().start(s.LogFilePath, 0);
       s.LoggingStarted = true;
-      if (!s.RunHeading.empty()) eventLog().write(s.RunHeading, rt::eventtype::Run);
     }
+    // Before the run's first line, and again wherever another run wrote in
+    // between, so that every line follows the line naming its run.
+    eventLog().setHeading(s.RunHeading);
     eventLog().write(text, kind == LogKind::Error     ? rt::eventtype::Error
                            : kind == LogKind::Warning ? rt::eventtype::Warning
                                                       : rt::eventtype::Information);

@@ -25,8 +25,9 @@ struct ErrorsState {
   bool LoggingStarted = false;
   // A host that runs one command a process (kestrin) names it here: the
   // log is shared by every run, so the run's lines follow one line of this
-  // text, of the kind "Run", written when the run first writes to the log
-  // and counted in none of the counts below. Empty: no such line.
+  // text, of the kind "Run", written when the run first writes to the log,
+  // and again before a line where another run has written since this one's
+  // last, and counted in none of the counts below. Empty: no such line.
   std::string RunHeading;
   // What the run's log lines said of it beyond errors: marks skipped and
   // values held at their nearest faithful form.

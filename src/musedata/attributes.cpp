@@ -179,11 +179,13 @@ bool Quavrel::ParseAttributes() {
             keep("time", item, "its value is no number of beats over a beat type");
             time = dom::Node();
             timeUnread_ = true;
+            timeInForce_.clear();
             break;
           }
           appendElement(time, "beats", beats);
           appendElement(time, "beat-type", beatType);
           timeUnread_ = false;
+          timeInForce_ = beats + "/" + beatType;
           break;
         }
         case 'C': {
@@ -302,11 +304,23 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         const std::optional<std::string> number = e.getAttribute("number");
         const std::string sign = requiredText(e, "sign");
         std::int32_t value = sign == "C" ? 10 : sign == "F" ? 20 : 0;
-        const std::string octave = textOf(childElement(e, "clef-octave-change"));
-        if (octave == "1") value += 60;
-        else if (octave == "-1") value += 30;
-        if (const dom::Node clefLine = childElement(e, "line")) value += 6 - rt::toInt32(fromDoc(clefLine.text()));
-        else value += sign == "G" ? 4 : sign == "C" ? 3 : sign == "F" ? 2 : 0;
+        if (lower(trim(sign)) == "percussion") {
+          // MuseData has no percussion clef. Its unpitched notes are
+          // written at their display places, which a percussion clef gives
+          // as a treble clef does: written as one (whatever line its sign
+          // stands on), they stand where they are shown.
+          value = 4;
+          if (listener_)
+            listener_->Notice(measurePlace() +
+                              "the percussion clef is written as a treble clef (\"C:4\"), on which its notes "
+                              "stand where they are shown: MuseData has no percussion clef");
+        } else {
+          const std::string octave = textOf(childElement(e, "clef-octave-change"));
+          if (octave == "1") value += 60;
+          else if (octave == "-1") value += 30;
+          if (const dom::Node clefLine = childElement(e, "line")) value += 6 - rt::toInt32(fromDoc(clefLine.text()));
+          else value += sign == "G" ? 4 : sign == "C" ? 3 : sign == "F" ? 2 : 0;
+        }
         code = (number ? "C" + fromDoc(*number) + ":" : std::string("C:")) + std::to_string(value);
       } else if (name == "transpose") {
         const std::int32_t chromatic = rt::toInt32(requiredText(e, "chromatic"));

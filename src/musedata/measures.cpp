@@ -1,6 +1,10 @@
 // Measure records: the barlines on both sides of a measure line and the
 // measure it opens.
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
@@ -34,6 +38,138 @@ dom::Node makeRepeat(dom::Document& doc, const char* direction) {
   return e;
 }
 
+// What is in force while a measure is read: the divisions a quarter (0: not
+// known) and the time signature, with the quarters a measure of it holds
+// (0: not known).
+struct MeasureClock {
+  std::int64_t divisions = 0;
+  std::string time;
+  double timeQuarters = 0;
+
+  void setDivisions(const std::string& text) {
+    const std::optional<std::int32_t> d = rt::int32Of(text);
+    divisions = d && *d >= 1 ? *d : 0;
+  }
+  // "3/4", or a composite "3+2/8"; another text leaves the time unknown.
+  void setTime(const std::string& text) {
+    time.clear();
+    timeQuarters = 0;
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return;
+    const std::optional<std::int32_t> beatType = rt::int32Of(text.substr(slash + 1));
+    if (!beatType || *beatType < 1) return;
+    double beats = 0;
+    for (std::size_t start = 0; start < slash;) {
+      const std::size_t plus = std::min(text.find('+', start), slash);
+      const std::optional<std::int32_t> term = rt::int32Of(text.substr(start, plus - start));
+      if (!term || *term < 0) return;
+      beats += *term;
+      start = plus + 1;
+    }
+    if (beats <= 0) return;
+    time = text;
+    timeQuarters = beats * 4 / *beatType;
+  }
+};
+
+// How long a measure's music lasts, in quarters, and the time it stands
+// in (the one in force at its first timed record); `clock` goes on with
+// what its attributes change. Unknown (`known` false) where a duration
+// comes while the divisions are unknown, or no time is in force.
+struct MeasureLength {
+  bool known = false;
+  double quarters = 0;
+  std::string time;
+  double timeQuarters = 0;
+
+  // Longer than a measure of its time, past what rounding may leave.
+  bool overlong() const { return known && quarters > timeQuarters * (1 + 1e-9) + 1e-9; }
+};
+
+MeasureLength lengthOf(const dom::Node& measure, MeasureClock& clock) {
+  MeasureLength length;
+  bool timed = false, unknown = false;
+  double at = 0, end = 0;
+  auto take = [&](const dom::Node& element, int sign) {
+    const std::optional<std::int32_t> d = rt::int32Of(textOf(childElement(element, "duration")));
+    if (!d) return;
+    if (!timed) {
+      timed = true;
+      length.time = clock.time;
+      length.timeQuarters = clock.timeQuarters;
+    }
+    if (clock.divisions == 0) {
+      unknown = true;
+      return;
+    }
+    at += sign * static_cast<double>(*d) / static_cast<double>(clock.divisions);
+    end = std::max(end, at);
+  };
+  for (const dom::Node& e : measure.children()) {
+    if (e.nodeType() != dom::NodeType::Element) continue;
+    if (e.isElement("attributes")) {
+      for (const dom::Node& a : e.children()) {
+        if (a.isElement("divisions")) {
+          clock.setDivisions(a.text());
+        } else if (a.isElement("time")) {
+          clock.setTime(textOf(childElement(a, "beats")) + "/" + textOf(childElement(a, "beat-type")));
+        }
+      }
+    } else if (e.isElement("note")) {
+      // A chord's notes start where its first does; a grace note takes no
+      // time.
+      if (!childElement(e, "chord") && !childElement(e, "grace")) take(e, 1);
+    } else if (e.isElement("forward")) {
+      take(e, 1);
+    } else if (e.isElement("backup")) {
+      take(e, -1);
+    }
+  }
+  if (!timed) {
+    length.time = clock.time;
+    length.timeQuarters = clock.timeQuarters;
+  }
+  length.known = timed && !unknown && length.timeQuarters > 0;
+  length.quarters = end;
+  return length;
+}
+
+// "4 quarters", "1.5 quarters", "0.333 quarters" (a time of tiny beats as
+// it stands).
+std::string quartersText(double quarters) {
+  double rounded = std::round(quarters * 1000) / 1000;
+  if (rounded == 0) rounded = quarters;
+  return rt::formatNumber(rounded) + (rounded == 1 ? " quarter" : " quarters");
+}
+
+// What a measure longer than its time lasts, and how many measure lines
+// that length leaves out (a whole number of measures of its time: one
+// fewer; otherwise as many as the measures it reaches into).
+struct Overlong {
+  std::string text;
+  std::int64_t missing = 0;
+};
+Overlong overlongText(const MeasureLength& length) {
+  // Past 2^53 measures (32-bit durations against a time of 1/2^31) no
+  // count is exact, nor needed.
+  const double ratio = std::min(length.quarters / length.timeQuarters, 9007199254740992.0);
+  const double whole = std::round(ratio);
+  Overlong o;
+  o.text = "lasts " + quartersText(length.quarters);
+  if (std::abs(ratio - whole) < 1e-9) {
+    o.text += ", as long as " + rt::formatNumber(whole) + " measures of its " + length.time + " time";
+    o.missing = static_cast<std::int64_t>(whole) - 1;
+  } else {
+    o.text += ", longer than a measure of its " + length.time + " time (" + quartersText(length.timeQuarters) + ")";
+    o.missing = static_cast<std::int64_t>(std::ceil(ratio)) - 1;
+  }
+  return o;
+}
+
+std::string placesEarlier(std::int64_t missing) {
+  return missing == 1 ? std::string("one place") : std::to_string(missing) + " places";
+}
+
 }  // namespace
 
 bool Quavrel::ParseBarLine() {
@@ -42,8 +178,10 @@ bool Quavrel::ParseBarLine() {
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
     const std::optional<std::int32_t> numbered = rt::int32Of(number);
-    if (firstBarLine_ && numbered && lastMeasureLine_) missingMeasureLines(*lastMeasureLine_, *numbered);
-    lastMeasureLine_ = numbered;
+    if (firstBarLine_ && numbered && numberedLine_.number) {
+      if (numberedLine_.unnumbered.empty()) missingMeasureLines(*numberedLine_.number, *numbered);
+      else missingAcrossUnnumbered(*numbered);
+    }
     // A measure line before any music (a forward repeat on the first
     // measure's left barline) opens the first measure rather than closing
     // an empty one: the opening measure becomes the measure it names, and
@@ -60,6 +198,7 @@ bool Quavrel::ParseBarLine() {
       // a number past 32 bits ("1e99") leaves it unnumbered, as no number
       // does.
       const std::optional<std::int32_t> first = rt::int32Of(number);
+      if (first) missingFirstMeasureLine(closing, *first);
       if (first) {
         const std::int32_t n = *first - 1;
         closing.setAttribute("number", std::to_string(n));
@@ -75,6 +214,11 @@ bool Quavrel::ParseBarLine() {
     dom::Node left = doc_->createElement("barline");
     left.setAttribute("location", "left");
     dom::Node next = opening ? closing : doc_->createElement("measure");
+    if (numbered) {
+      numberedLine_ = {numbered, recordLine_, next, divisions_, timeInForce_, {}};
+    } else if (numberedLine_.number) {
+      numberedLine_.unnumbered.push_back(recordLine_);
+    }
     const std::string word = cols(r, 2, 7);
     for (const BarStyle& s : kBarStyles)
       if (word == s.word) appendElement(right, "bar-style", s.style);
@@ -180,6 +324,59 @@ void Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
                               std::to_string(last) + ", and every later measure of the part comes " +
                               (missing == 1 ? std::string("one place") : std::to_string(missing) + " places") +
                               " earlier");
+}
+
+// The first measure line closes the opening measure and gives it the
+// number before its own: a first line numbered 3 or more says that the
+// part's measures began before the opening one. Where the music before it
+// lasts longer than a measure of its time too, the line that parted it
+// was left out (it could also be an excerpt that begins later, whose
+// opening measure fits its time: that is no gap).
+void Quavrel::missingFirstMeasureLine(const dom::Node& opening, std::int32_t first) {
+  if (first < 3) return;
+  MeasureClock clock;
+  const MeasureLength length = lengthOf(opening, clock);
+  if (!length.overlong()) return;
+  const Overlong o = overlongText(length);
+  noticeLine(recordLine_, "the first measure line is that of measure " + std::to_string(first) +
+                              ", and the music before it " + o.text +
+                              ": without the measure line that parts it, it is read as one measure " +
+                              std::to_string(first - 1) + ", and every later measure of the part comes " +
+                              placesEarlier(o.missing) + " earlier");
+}
+
+// A line without a number may part a measure (a double bar inside it) or
+// open one that is not counted, so numbers that jump across such lines
+// show no gap by themselves. A measure among them that lasts longer than
+// its time does: a line that parted it was left out there.
+void Quavrel::missingAcrossUnnumbered(std::int32_t next) {
+  const NumberedLine& last = numberedLine_;
+  if (next <= *last.number || next - *last.number == 1) return;
+  MeasureClock clock;
+  clock.setDivisions(last.divisions);
+  clock.setTime(last.time);
+  const std::size_t count = last.unnumbered.size();
+  const std::string across = "the measure line of measure " + std::to_string(next) + " (line " +
+                             std::to_string(recordLine_) + ") follows that of measure " +
+                             std::to_string(*last.number) + " (line " + std::to_string(last.line) + ") across " +
+                             (count == 1 ? std::string("one measure line") : std::to_string(count) + " measure lines") +
+                             " without a number";
+  std::int64_t from = last.line;
+  std::size_t i = 0;
+  for (dom::Node measure = last.opened; measure; measure = measure.nextSibling()) {
+    if (measure.nodeType() != dom::NodeType::Element) continue;
+    const std::int64_t to = i < count ? last.unnumbered[i] : recordLine_;
+    const MeasureLength length = lengthOf(measure, clock);
+    if (length.overlong()) {
+      const Overlong o = overlongText(length);
+      noticeLine(to, across + ", and the measure from line " + std::to_string(from) + " to this one " + o.text +
+                         ": without the measure line that parts it, it is read as one measure, and every later "
+                         "measure of the part comes " +
+                         placesEarlier(o.missing) + " earlier");
+    }
+    if (i++ == count) break;
+    from = to;
+  }
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,

@@ -860,12 +860,17 @@ HeldPitch HeldPitchOf(const std::string& step, const std::string& alter, const s
 // where it is shown, or on the middle line without a place (blank pitch
 // columns would be a pitch without octave, which no reader takes); nothing
 // else has any.
-std::string UnpitchedColumns(const dom::Node& note) {
+struct UnpitchedPlace {
+  std::string columns;  // empty: no unpitched note
+  bool shown = false;   // at its display place, not the middle line
+};
+UnpitchedPlace UnpitchedPlaceOf(const dom::Node& note) {
   const dom::Node unpitched = childElement(note, "unpitched");
   if (!unpitched) return {};
   const std::string step = trim(fromDoc(textOf(childElement(unpitched, "display-step"))));
   const std::string octave = trim(fromDoc(textOf(childElement(unpitched, "display-octave"))));
-  return step.empty() || octave.empty() ? std::string("B4") : step.substr(0, 1) + octave.substr(0, 1);
+  if (step.empty() || octave.empty()) return {"B4", false};
+  return {step.substr(0, 1) + octave.substr(0, 1), true};
 }
 
 }  // namespace
@@ -934,7 +939,10 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
   } else if (n.rest) {
     columns = "rest";
   } else if (unpitched) {
-    columns = UnpitchedColumns(note);
+    const UnpitchedPlace place = UnpitchedPlaceOf(note);
+    columns = place.columns;
+    ++unpitched_.count;
+    if (!place.shown) ++unpitched_.placeless;
   }
   std::copy_n(columns.begin(), std::min(columns.size(), n.pitch.size() - 1), n.pitch.begin());
   // As `trackCode` reads it (a digit is the same character in the document).
@@ -942,6 +950,24 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
   if (isTrackNumber(v)) n.voice = rt::toInt16(v);
   else if (!v.empty()) n.column = v[0];
   return n;
+}
+
+// A MuseData note record holds a pitch: an unpitched note goes out as the
+// pitch of its display place and reads back as that pitch. A drum part
+// holds them by the hundred, so the listener hears of them once a part, at
+// the first, with how many there are.
+void Quavrel::tellUnpitched(const std::string& columns, bool shown) {
+  if (unpitched_.told || !listener_) return;
+  unpitched_.told = true;
+  std::string text = measurePlace() + "the unpitched note here is written as the pitch " + columns +
+                     (shown ? ", where it is shown" : ", the middle line, as it shows no place");
+  const std::int64_t others = unpitched_.count - 1;
+  if (others == 1) text += ", and so is the part's other unpitched note";
+  if (others > 1) text += ", and so are the part's " + std::to_string(others) + " other unpitched notes";
+  if (others > 0)
+    text += unpitched_.placeless > (shown ? 0 : 1) ? ", each at its display place (the middle line, B4, where it shows none)"
+                                                 : ", each at its display place";
+  listener_->Notice(text + ": a MuseData note record holds a pitch, not an unpitched instrument");
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {
@@ -1006,7 +1032,9 @@ bool Quavrel::SaveNote(const dom::Node& note) {
       pitchPart += "rest ";
     } else {
       // The format has no unpitched note.
-      pitchPart += UnpitchedColumns(note);
+      const UnpitchedPlace place = UnpitchedPlaceOf(note);
+      pitchPart += place.columns;
+      if (!place.columns.empty()) tellUnpitched(place.columns, place.shown);
     }
     line += pitchPart;
     const std::string pitchName = trim(pitchPart);

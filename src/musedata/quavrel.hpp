@@ -190,6 +190,10 @@ class Quavrel : private MarkHost {
   // Tells the listener of a tie that the note being written starts or ends
   // and that its record cannot hold (`pitch`: the note's pitch columns).
   void lostTies(const TiePlan::Ties& ties, const std::string& pitch);
+  // Tells the listener, once a part, that its unpitched notes are written
+  // as the pitches of their display places (`columns`: the first one's;
+  // `shown`: it has a display place).
+  void tellUnpitched(const std::string& columns, bool shown);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
                             bool tiedStart);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
@@ -231,8 +235,15 @@ class Quavrel : private MarkHost {
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
-  // Tells the listener of the measure lines missing between two numbers.
+  // What the numbers on the measure lines show missing, told to the
+  // listener: the lines between two numbered lines that follow one
+  // another; a first line whose number says that measures stood before the
+  // opening measure, which lasts longer than its time; lines numbered past
+  // the next across unnumbered ones, where a measure between lasts longer
+  // than its time.
   void missingMeasureLines(std::int32_t last, std::int32_t next);
+  void missingFirstMeasureLine(const dom::Node& opening, std::int32_t first);
+  void missingAcrossUnnumbered(std::int32_t next);
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -297,8 +308,17 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
-  // The number on the last measure line read, when it was a number.
-  std::optional<std::int32_t> lastMeasureLine_;
+  // The measure lines since the last one that held a number: its number
+  // and line, the measure it opened and what was in force there (the
+  // divisions and the time, as `divisions_` and `timeInForce_`), and the
+  // lines of the unnumbered ones read since.
+  struct NumberedLine {
+    std::optional<std::int32_t> number;
+    std::int64_t line = 0;
+    dom::Node opened;
+    std::string divisions, time;
+    std::vector<std::int64_t> unnumbered;
+  } numberedLine_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;
@@ -316,6 +336,9 @@ class Quavrel : private MarkHost {
   // kept as a comment): a rest without a written value is then given the
   // value its duration gives (`valueOfRest`).
   bool timeUnread_ = false;
+  // The time signature in force ("3/4", "3+2/8"): empty before any, and
+  // after one that could not be read.
+  std::string timeInForce_;
   // The last rest that `valueOfRest` held as several, and the rests after
   // it: while it is the current note, a print suggestion that shows or hides
   // it does so to them too.
@@ -334,6 +357,12 @@ class Quavrel : private MarkHost {
   NoteRecords noteRecords_;
   // The duration columns of the last note record that starts a chord.
   std::string chordColumns_;
+  // The part's unpitched notes as the scan counts them, all of them and
+  // those without a display place; `told` once the listener heard of them.
+  struct UnpitchedNotes {
+    std::int64_t count = 0, placeless = 0;
+    bool told = false;
+  } unpitched_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

@@ -101,12 +101,13 @@ bool Quavrel::Reset() {
     skip_ = attributeWarned_ = false;
     currentMeasure_ = dom::Node();
     firstBarLine_ = false;
-    lastMeasureLine_.reset();
+    numberedLine_ = {};
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();
     pendingDivisions_.reset();
     timeUnread_ = false;
+    timeInForce_.clear();
     heldRest_ = {};
     pitchText_.clear();
     track_ = 0;

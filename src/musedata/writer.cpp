@@ -197,6 +197,7 @@ std::optional<double> NumberOf(const std::string& text) {
 // tree is far larger than the caches, and each pass waits on memory.
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
+  unpitched_ = {};
   tiePlan_.clear();
   noteRecords_ = NoteRecords();
   chordColumns_.clear();

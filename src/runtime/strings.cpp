@@ -76,7 +76,9 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string printableText(std::string_view text) {
+namespace {
+
+std::string escapedControls(std::string_view text, bool keepLineFeedsAndTabs) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -87,7 +89,8 @@ std::string printableText(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    if (n == 1 && (lead < 0x20 || lead == 0x7F) && lead != '\n' && lead != '\t') {
+    const bool kept = keepLineFeedsAndTabs && (lead == '\n' || lead == '\t');
+    if (n == 1 && (lead < 0x20 || lead == 0x7F) && !kept) {
       out += escaped(lead, false);
     } else if (n == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
       out += escaped(static_cast<unsigned char>(text[1]), true);
@@ -98,5 +101,11 @@ std::string printableText(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string printableText(std::string_view text) { return escapedControls(text, true); }
+
+std::string oneLineText(std::string_view text) { return escapedControls(text, false); }
 
 }  // namespace rt

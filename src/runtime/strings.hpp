@@ -33,4 +33,9 @@ bool sameIgnoringCase(std::string_view a, std::string_view b);
 // "\u00HH" for a C1 character; the rest stays as it is.
 std::string printableText(std::string_view text);
 
+// The same on one line: line feed and tab are escaped too ("\x0A", "\x09"),
+// so that the text is one line of a file read line by line and field by
+// field (the error log).
+std::string oneLineText(std::string_view text);
+
 }  // namespace rt

@@ -175,9 +175,11 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
 // What the MuseData converter holds at its nearest form is a notice of the
 // log, what it leaves out a warning, each naming part and measure: a quarter
 // tone written as a half step, a rest its divisions round to nothing, a note
-// so rounded written as a grace note, a tie into another voice. The quarter
-// tones went out as naturals, the rest and the note as ones lasting nothing,
-// and the tie joined to a wrong note, without a line.
+// so rounded written as a grace note, a percussion clef and unpitched notes
+// written as a treble clef and pitches, a tie into another voice. The
+// quarter tones went out as naturals, the rest and the note as ones lasting
+// nothing, the drum part as pitches, and the tie joined to a wrong note,
+// without a line.
 TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   const struct {
     const char* fixture;
@@ -197,6 +199,15 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
        "Part 1, measure 1: the note G#5 at 1022 lasting 2 of 1024 divisions a quarter is rounded to nothing in the "
        "part's 248 divisions a quarter (no divisions hold it and the part's longest notes within MuseData's three "
        "duration columns): it is written as a grace note, which takes no time",
+       LogKind::Notice},
+      {"percussion_part.xml",
+       "Part 1, measure 1: the percussion clef is written as a treble clef (\"C:4\"), on which its notes stand "
+       "where they are shown: MuseData has no percussion clef",
+       LogKind::Notice},
+      {"percussion_part.xml",
+       "Part 1, measure 1: the unpitched note here is written as the pitch C5, where it is shown, and so are the "
+       "part's 4 other unpitched notes, each at its display place (the middle line, B4, where it shows none): a "
+       "MuseData note record holds a pitch, not an unpitched instrument",
        LogKind::Notice},
       {"../import/other_programs/ties_into_another_voice.xml",
        "Skipped tie in part 1, measure 3: the tie into the note E5 is not written: no tie of its pitch is open in "

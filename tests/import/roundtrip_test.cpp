@@ -493,6 +493,24 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "each named in the log",
           "^part 1 measure 1 note (9|1[01]): expected ([A-G]\\d) 1/3 voice 2 staff 1, got \\2 (47/140|23/70) "
           "voice 2 staff 1$"}}}},
+      {"musedata/first_measure_line_missing.md",
+       {{"time",
+         {"the part's first measure line is left out: its first two measures are read as one of four quarters in "
+          "2/4, as the file gives them, which the log names",
+          "^part P1, measure 1: the content runs to 4, past the measure's 2$"}}}},
+      {"musedata/measure_line_missing_before_a_double_bar.md",
+       {{"time",
+         {"the measure line of measure 4 is left out before a double bar without a number: measure 3 is read with "
+          "the two quarters of measure 4 before the bar, five quarters in 3/4, which the log names",
+          "^part P1, measure 3: the content runs to 5, past the measure's 3$"}}}},
+      {"musedata/percussion_part.xml",
+       {{"md-notes",
+         {"MuseData has no unpitched note: it comes back at its display place",
+          "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}},
+        {"notes",
+         {"an unpitched note without a display place comes back at the place of its instrument in the part's "
+          "percussion map (the snare's C5)",
+          "^part 1 measure 1 note 4: expected unpitched  1 voice 1 staff 1, got unpitched C5 1 voice 1 staff 1$"}}}},
       {"musedata/quarter_tones.xml",
        {{"md-notes",
          {"MuseData's pitch columns hold whole half steps: each quarter tone is written as the half step nearer "

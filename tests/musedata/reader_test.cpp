@@ -128,6 +128,91 @@ TEST_F(Reader, MeasureLinesLeftOutAreTold) {
   }
 }
 
+// A part whose first measure line is left out opens with two measures read
+// as one, and one whose numbered line is left out before a double bar
+// without a number joins the measures it parted: the numbers on the lines
+// show the gap, the length of the joined measure where it is, and the
+// listener hears of each at the file's line. Every note stays.
+TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
+  struct Case {
+    const char* fixture;
+    const char* steps;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"first_measure_line_missing.md", "CDEFGEC",
+       "Line 18 of MuseData file first_measure_line_missing.md: the first measure line is that of measure 3, and the "
+       "music before it lasts 4 quarters, as long as 2 measures of its 2/4 time: without the measure line that parts "
+       "it, it is read as one measure 2, and every later measure of the part comes one place earlier"},
+      {"measure_line_missing_before_a_double_bar.md", "FGABAGFEFCBAGC",
+       "Line 25 of MuseData file measure_line_missing_before_a_double_bar.md: the measure line of measure 5 (line "
+       "28) follows that of measure 3 (line 20) across one measure line without a number, and the measure from line "
+       "20 to this one lasts 5 quarters, longer than a measure of its 3/4 time (3 quarters): without the measure "
+       "line that parts it, it is read as one measure, and every later measure of the part comes one place "
+       "earlier"},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents events;
+    const dom::Document d = loadFixture(c.fixture, events);
+    std::string steps;
+    for (const dom::Node& step : d.documentElement().selectNodes("part/measure/note/pitch/step")) steps += step.text();
+    EXPECT_EQ(steps, c.steps) << c.fixture;
+    EXPECT_EQ(events.notices, std::vector<std::string>{c.notice}) << c.fixture;
+    EXPECT_TRUE(events.skipped.empty()) << c.fixture;
+  }
+}
+
+// What the numbers do not show is no gap: a first line numbered 1 or 2 (a
+// pickup, or the first measure), a first line past them whose opening
+// measure fits its time (a part that begins later), a time not known, a
+// line without a number inside a measure or opening one that is not
+// counted. Where they do, a measure that lasts longer than its time names
+// the place: a chord's notes, a backspace and a grace note lengthen none.
+TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
+  using Lines = std::vector<std::string>;
+  const std::string q = "     1        q", h = "     2        h";
+  struct Case {
+    const char* what;
+    Lines records;
+    std::vector<std::string> notices;
+  };
+  const std::string file = " of MuseData file in.md: ";
+  const Case cases[] = {
+      {"a first line of measure 2", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "E4" + q, "F4" + q, "measure 2", "G4" + h}, {}},
+      {"a pickup", {"$  Q:1 T:2/4", "C4" + q, "measure 1", "D4" + q, "E4" + q, "measure 2", "F4" + h}, {}},
+      {"a part that begins with measure 5", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "measure 6", "E4" + h}, {}},
+      {"no time", {"$  Q:1", "C4" + q, "D4" + q, "E4" + q, "F4" + q, "G4" + q, "measure 3", "A4" + h}, {}},
+      {"a chord, a backspace and a grace note",
+       {"$  Q:1 T:2/4", "C4" + h, " E4    2        h", "back   2", "C3" + h, "gD4    6", "measure 4", "D4" + h},
+       {}},
+      {"three measures before a first line of measure 4",
+       {"$  Q:2 T:3/8", "C4     1        e", "D4     1        e", "E4     1        e", "F4     3        q.",
+        "G4     3        q.", "measure 4", "A4     3        q."},
+       {"Line 19" + file + "the first measure line is that of measure 4, and the music before it lasts 4.5 quarters, "
+                           "as long as 3 measures of its 3/8 time: without the measure line that parts it, it is "
+                           "read as one measure 3, and every later measure of the part comes 2 places earlier"}},
+      {"a double bar inside a measure", {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + q, "mdouble", "E4" + q,
+                                         "measure 3", "F4" + h}, {}},
+      {"a measure without a number", {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "mdouble", "E4" + h,
+                                      "measure 4", "F4" + h}, {}},
+      {"a measure too long between two lines without a number",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "measure", "E4" + q, "F4" + q, "G4" + q, "mdouble", "A4" + q,
+        "measure 5", "B4" + h},
+       {"Line 21" + file + "the measure line of measure 5 (line 23) follows that of measure 2 (line 15) across 2 "
+                           "measure lines without a number, and the measure from line 17 to this one lasts 3 "
+                           "quarters, longer than a measure of its 2/4 time (2 quarters): without the measure line "
+                           "that parts it, it is read as one measure, and every later measure of the part comes one "
+                           "place earlier"}},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents events;
+    MuseData m;
+    m.setEvents(&events);
+    ASSERT_TRUE(m.Load(write("in.md", header() + c.records + Lines{"/END"}))) << c.what;
+    EXPECT_EQ(events.notices, c.notices) << c.what;
+  }
+}
+
 // A code whose number is past 32 bits costs that code, as one that is no
 // number: the clef is left out (its digits were read as a clef of no sign),
 // and the divisions are learnt from the first note, as "Q:x" are.

@@ -249,6 +249,45 @@ TEST_F(Records, NotesWritten) {
   }
 }
 
+// MuseData has no unpitched note and no percussion clef. A drum part's
+// notes go out as the pitches of their display places (the middle line
+// where a note shows none) and its clef as a treble clef, on any line, on
+// which they stand where they are shown; the listener hears of the clef
+// each time and of the notes once, with how many there are, by part and
+// measure. The clef without a line went out as "C:0", a G clef on a sixth
+// line, and nothing was said.
+TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
+  RecordedEvents events;
+  const std::vector<std::string> body = shown(bodyLines(saveFixture("percussion_part.xml", events)));
+  EXPECT_EQ(body, (std::vector<std::string>{"$   Q:2 K:0 T:4/4 C:4", "C5     2      1 q     u", "F4     2      1 q     u",
+                                            " G5    2      1 q     u", "B4     2      1 q     u", "rest   2      1 q",
+                                            "measure 2", "$   C:4", "C5     8      1 w", "mheavy2"}));
+  const std::string clef = "the percussion clef is written as a treble clef (\"C:4\"), on which its notes stand where "
+                           "they are shown: MuseData has no percussion clef";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 1: " + clef,
+                "Part 1, measure 1: the unpitched note here is written as the pitch C5, where it is shown, and so are "
+                "the part's 4 other unpitched notes, each at its display place (the middle line, B4, where it shows "
+                "none): a MuseData note record holds a pitch, not an unpitched instrument",
+                "Part 1, measure 2: " + clef}));
+  EXPECT_TRUE(events.skipped.empty());
+
+  // One note, without a place; a clef on another line, in another case.
+  RecordedEvents one;
+  const std::vector<std::string> lines = written(
+      "<measure number=\"4\"><attributes><clef><sign> Percussion </sign><line>3</line></clef></attributes>"
+      "<note><unpitched/><duration>1</duration></note></measure>",
+      one);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "$   C:4");
+  EXPECT_EQ(lines[1], "B4     1");
+  EXPECT_EQ(one.notices, (std::vector<std::string>{"Part 1, measure 4: " + clef,
+                                                   "Part 1, measure 4: the unpitched note here is written as the "
+                                                   "pitch B4, the middle line, as it shows no place: a MuseData note "
+                                                   "record holds a pitch, not an unpitched instrument"}));
+}
+
 // What a note record cannot hold follows it: the print line first, then the
 // sound line.
 TEST_F(Records, NoteSuggestionLinesFollowTheRecord) {

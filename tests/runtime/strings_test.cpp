@@ -57,4 +57,11 @@ TEST(TextRules, PrintableTextEscapesWhatATerminalWouldObey) {
   for (const Case& c : cases) EXPECT_EQ(rt::printableText(c.text), c.printable);
 }
 
+// A text that must stay one line (an entry of the error log) escapes its
+// line breaks and tabs as well, and everything a terminal would obey.
+TEST(TextRules, OneLineTextEscapesLineBreaksAndTabsToo) {
+  EXPECT_EQ(rt::oneLineText("a\nb.md\r\nc\td"), "a\\x0Ab.md\\x0D\\x0Ac\\x09d");
+  EXPECT_EQ(rt::oneLineText("\x1B[2J \xC2\x85 caf\xC3\xA9 \xFF"), "\\x1B[2J \\u0085 caf\xC3\xA9 \\xFF");
+}
+
 }  // namespace

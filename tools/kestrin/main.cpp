@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -15,7 +14,6 @@
 #include "common/version.hpp"
 #include "host/document.hpp"
 #include "runtime/language.hpp"
-#include "runtime/strings.hpp"
 #include "memory.hpp"
 #include "session.hpp"
 
@@ -67,7 +65,8 @@ std::uintmax_t BytesOf(const std::string& path) {
 // The command as it was given, for the line that opens the run's lines in
 // the log every run shares: each argument as a shell takes it back (in
 // single quotes where it holds more than letters, digits and the signs of
-// paths and options), on one line (control characters as escapes).
+// paths and options). The log writes it on one line, as every entry
+// (control characters as escapes).
 std::string CommandLine(int argc, char** argv) {
   std::string line = "kestrin";
   for (int i = 1; i < argc; ++i) {
@@ -82,18 +81,7 @@ std::string CommandLine(int argc, char** argv) {
     for (const char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
     line += '\'';
   }
-  std::string oneLine;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20) {
-      oneLine += c;
-      continue;
-    }
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-    oneLine += escape;
-  }
-  return rt::printableText(oneLine);
+  return line;
 }
 
 // The heap a command is likely to reach: a score file's tree and the
