@@ -81,6 +81,19 @@ class SkeletonTest : public ExportTest {
     EXPECT_EQ(testing_support::spannerPairsError(d), "");
     return d;
   }
+  // The time signatures a part writes in measures 1 to 4: "4/4 - 3/4 - ",
+  // each hidden one marked "*".
+  static std::string Times(const dom::Document& d, int part) {
+    std::string found;
+    for (int m = 1; m <= 4; ++m) {
+      const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
+                                                                 std::to_string(m) + "]/attributes/time");
+      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() +
+                          (time.getAttribute("print-object") == std::optional<std::string>("no") ? "* " : " ")
+                    : "- ";
+    }
+    return found;
+  }
 };
 
 TEST_F(SkeletonTest, GoldenFiveStaves) {
@@ -255,18 +268,8 @@ TEST_F(SkeletonTest, TimeChangesOfAPartBesideALaterPartWithItsOwnTime) {
       "MeasureFloatX 2 3 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 4 Flag=1024 Bts=2 Div=1024\n");
   ASSERT_FALSE(exportScore());
   const dom::Document d = written();
-  const auto times = [&](int part) {
-    std::string found;
-    for (int m = 1; m <= 4; ++m) {
-      const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
-                                                                 std::to_string(m) + "]/attributes/time");
-      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() + " "
-                    : "- ";
-    }
-    return found;
-  };
-  EXPECT_EQ(times(1), "4/4 - 3/4 - ");
-  EXPECT_EQ(times(2), "3/4 - - 2/4 ");
+  EXPECT_EQ(Times(d, 1), "4/4 - 3/4 - ");
+  EXPECT_EQ(Times(d, 2), "3/4 - - 2/4 ");
 }
 
 // A time signature its measure hides is written not printed, so that its
@@ -284,19 +287,8 @@ TEST_F(SkeletonTest, HiddenTimesAreWrittenNotPrinted) {
       "MeasureFloatX 2 3 Flag=1024 Bts=3 Div=1024\nMeasureFloatX 2 4 Flag=1024 Bts=2 Div=1024\n");
   ASSERT_FALSE(exportScore());
   const dom::Document d = written();
-  const auto times = [&](int part) {
-    std::string found;
-    for (int m = 1; m <= 4; ++m) {
-      const dom::Node time = d.documentElement().selectSingleNode("part[" + std::to_string(part) + "]/measure[" +
-                                                                 std::to_string(m) + "]/attributes/time");
-      found += time ? time.selectSingleNode("beats").text() + "/" + time.selectSingleNode("beat-type").text() +
-                          (time.getAttribute("print-object") == std::optional<std::string>("no") ? "* " : " ")
-                    : "- ";
-    }
-    return found;
-  };
-  EXPECT_EQ(times(1), "4/4* - 3/4* - ");
-  EXPECT_EQ(times(2), "3/4* - - 2/4* ");
+  EXPECT_EQ(Times(d, 1), "4/4* - 3/4* - ");
+  EXPECT_EQ(Times(d, 2), "3/4* - - 2/4* ");
 }
 
 }  // namespace

@@ -145,6 +145,22 @@ class ImportTest : public HostTest {
     return written;
   }
 
+  // Exports the document's first part as a MuseData part, the scratch file
+  // `name`; the error, or "" when it wrote.
+  std::string exportFirstPartAsMuseData(const std::string& name = "part.md") const {
+    ToXml exporter;
+    exporter.FileName(scratch.file(name));
+    exporter.FileType(mftMuseData);
+    exporter.MuseDataPartNumber(1);
+    exporter.SystemIdentifier(testing_support::kDtdDir);
+    try {
+      exporter.Invoke(0, 0);
+    } catch (const rt::Error& e) {
+      return e.description();
+    }
+    return {};
+  }
+
   std::string write(const std::string& name, const std::string& text) const {
     const std::string path = scratch.file(name);
     std::ofstream(path, std::ios::binary) << text;

@@ -1164,12 +1164,7 @@ TEST_F(Marks, AltersBetweenQuarterTonesOfAnotherProgram) {
   EXPECT_EQ(pitches, (std::vector<std::string>{"E 0.5", "C -0.5", "D 0.5", "D", "D 2", "D -1.5", "D -1", "D"}));
 
   log.clear();
-  ToXml exporter;
-  exporter.FileName(scratch.file("part.md"));
-  exporter.FileType(mftMuseData);
-  exporter.MuseDataPartNumber(1);
-  exporter.SystemIdentifier(testing_support::kDtdDir);
-  ASSERT_NO_THROW(exporter.Invoke(0, 0));
+  ASSERT_EQ(exportFirstPartAsMuseData(), "");
   std::vector<std::string> muse;
   for (const std::string& line : log)
     if (const auto as = line.find("is written to MuseData as"); as != std::string::npos)

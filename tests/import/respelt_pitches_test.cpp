@@ -74,12 +74,7 @@ TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
     EXPECT_EQ(Pitches(*score), c.pitches);
 
     log.clear();
-    ToXml exporter;
-    exporter.FileName(scratch.file("part.md"));
-    exporter.FileType(mftMuseData);
-    exporter.MuseDataPartNumber(1);
-    exporter.SystemIdentifier(testing_support::kDtdDir);
-    ASSERT_NO_THROW(exporter.Invoke(0, 0));
+    ASSERT_EQ(exportFirstPartAsMuseData(), "");
     if (!c.museLog.empty()) {
       EXPECT_TRUE(test::LogNames(log, c.museLog)) << test::LogText(log);
     }
