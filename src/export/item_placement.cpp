@@ -139,7 +139,7 @@ bool IsTrillStop(Run& run, const MeasureItem& item) {
 // the offset of its item at `edu` from where it stands.
 void PlaceDirection(Run& run, ItemOutputs& out, dom::Node element, std::int32_t edu, std::int32_t position,
                     bool flagged) {
-  (flagged ? out.flaggedDirections : out.directions).push_back(element);
+  out.directions.push_back({element, flagged});
   if (element.nodeName() != "direction" || edu <= 0) return;
   const std::int32_t offset = flagged ? edu : edu - position;
   if (offset <= -kDeadZone || offset >= kDeadZone) InsertOffset(run, element, offset);

@@ -206,17 +206,15 @@ class MeasureWriter {
     LoadMeasureItems(run_, s_.m, position, span, part_, s_.slot, s_.staffNumber, s_.items, flush, layers);
   }
 
-  // The directions of the last items go here, the flagged ones before the
-  // staff's first note.
+  // The directions of the last items go here in their order, one whose
+  // playback starts with the measure before the staff's first note.
   void PlaceDirections() {
-    for (const dom::Node& d : s_.items.directions)
-      if (d) s_.measure.appendChild(d);
-    for (const dom::Node& d : s_.items.flaggedDirections) {
-      if (!d) continue;
-      if (s_.firstNote)
-        s_.measure.insertBefore(d, s_.firstNote);
+    for (const PlacedDirection& d : s_.items.directions) {
+      if (!d.element) continue;
+      if (d.atMeasureStart && s_.firstNote)
+        s_.measure.insertBefore(d.element, s_.firstNote);
       else
-        s_.measure.appendChild(d);
+        s_.measure.appendChild(d.element);
     }
   }
 

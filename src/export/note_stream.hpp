@@ -41,16 +41,24 @@ struct BeamGroup {
 };
 enum BeamGroupIndex { Voice1Notes, Voice1Grace, Voice2Notes, Voice2Grace };
 
+// A `direction` or `sound` of the measure items, in the items' order;
+// `atMeasureStart`: it carries a playback that starts with the measure, so
+// it belongs before the staff's first note where one is written already.
+struct PlacedDirection {
+  dom::Node element;
+  bool atMeasureStart = false;
+};
+
 // What the measure items due at a position give: `direction` and `sound`
-// elements for the current place, one `notations` for a note, and
-// directions that belong before the staff's first note.
+// elements, in the items' order (marks of one time keep the order they are
+// read in: a metronome mark that plays its tempo before the words after
+// it), and one `notations` for a note.
 struct ItemOutputs {
-  std::vector<dom::Node> directions;
+  std::vector<PlacedDirection> directions;
   // Notations of items due at the position (they belong to the entry that
   // starts there) and of items that came due inside the entry before it.
   dom::Node notations;
   dom::Node earlierNotations;
-  std::vector<dom::Node> flaggedDirections;
 };
 
 // The layers of the staff as the measure writer walks them: the one being

@@ -307,8 +307,8 @@ TEST_F(DirectTest, PlacementByPosition) {
   exporting::ItemOutputs placed;
   auto offsets = [&] {
     std::string text;
-    for (const dom::Node& d : placed.directions) {
-      dom::Node offset = d.selectSingleNode("offset");
+    for (const exporting::PlacedDirection& d : placed.directions) {
+      dom::Node offset = d.element.selectSingleNode("offset");
       text += (text.empty() ? "" : " ") + (offset ? offset.text() : std::string("-"));
     }
     return text;

@@ -315,5 +315,37 @@ TEST_F(KeptDirections, AMetronomeMarkPlaysItsTempoAmongOthers) {
   }
 }
 
+// Marks of one time come back in the order the score gives them, whichever
+// of them plays a tempo: MuseScore writes "Tempo I (♩ = 120)" as words, a
+// metronome mark and words in one direction, and Sibelius a metronome mark
+// without a sound before "rit.".
+TEST_F(KeptDirections, MarksOfOneTimeKeepTheirOrder) {
+  auto words = [](const std::string& text) { return "<direction-type><words>" + text + "</words></direction-type>"; };
+  const std::string mark = "<direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>60</per-minute>"
+                           "</metronome></direction-type>";
+  auto direction = [](const std::string& types, const std::string& sound = "") {
+    return "<direction placement=\"above\">" + types + sound + "</direction>";
+  };
+  const std::vector<std::string> measures = {
+      direction(words("Tempo I") + words("(") + mark + words(")")),
+      direction(mark + words("rit.")),
+      direction(mark + words("a tempo"), "<sound tempo=\"60\"/>"),
+      direction(words("Allegro") + mark, "<sound tempo=\"60\"/>"),
+  };
+  const std::vector<std::string> shown = {"Tempo I|(|60|)", "60|rit.", "60|a tempo", "Allegro|60"};
+  const std::optional<dom::Document> back = roundTrip(Score(measures));
+  ASSERT_TRUE(back);
+  for (std::size_t m = 0; m < measures.size(); ++m) {
+    std::string order;
+    for (const dom::Node& n : back->selectNodes("//measure[@number='" + std::to_string(m + 1) +
+                                                "']/direction/direction-type/*[self::words or self::metronome]"))
+      order += (order.empty() ? "" : "|") +
+               (n.nodeName() == "words" ? n.text() : n.selectSingleNode("per-minute").text());
+    EXPECT_EQ(order, shown[m]) << "measure " << m + 1;
+  }
+  EXPECT_EQ(Tempos(*back), (std::vector<std::string>{"P1/1:60", "P1/2:60", "P1/3:60", "P1/3:60", "P1/4:60", "P1/4:60"}));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
 }  // namespace
 }  // namespace trelmont
