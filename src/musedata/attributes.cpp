@@ -296,6 +296,14 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         if (symbol == "common") code = "T:1/1";
         else if (symbol == "cut") code = "T:0/0";
         else code = "T:" + requiredText(e, "beats") + "/" + requiredText(e, "beat-type");
+        // A MuseData time has no hidden form: a time the score hides
+        // (early music hides its changes of meter) is written as shown.
+        if (listener_ && !hiddenTimeTold_ && e.getAttribute("print-object") == "no") {
+          hiddenTimeTold_ = true;
+          listener_->Notice(measurePlace() +
+                            "the time signature the score hides is written as shown, as are the part's later "
+                            "hidden ones: a MuseData time has no hidden form");
+        }
       } else if (name == "staves") {
         code = "S:" + fromDoc(e.text());
       } else if (name == "instruments") {

@@ -363,6 +363,8 @@ class Quavrel : private MarkHost {
     std::int64_t count = 0, placeless = 0;
     bool told = false;
   } unpitched_;
+  // Whether the listener heard of the part's first hidden time signature.
+  bool hiddenTimeTold_ = false;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

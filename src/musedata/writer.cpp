@@ -198,6 +198,7 @@ std::optional<double> NumberOf(const std::string& text) {
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
   unpitched_ = {};
+  hiddenTimeTold_ = false;
   tiePlan_.clear();
   noteRecords_ = NoteRecords();
   chordColumns_.clear();

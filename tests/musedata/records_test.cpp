@@ -288,6 +288,31 @@ TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
                                                    "record holds a pitch, not an unpitched instrument"}));
 }
 
+// A time the score hides (print-object "no", as early music writes its
+// changes of meter) is written as shown, MuseData's time having no hidden
+// form; the part's first is told, with its measure.
+TEST_F(Records, HiddenTimesAreWrittenShownAndTold) {
+  const auto measure = [](int number, const std::string& time) {
+    return "<measure number=\"" + std::to_string(number) + "\"><attributes>" + time +
+           "</attributes><note><rest/><duration>4</duration></note></measure>";
+  };
+  const std::string hidden34 = "<time print-object=\"no\"><beats>3</beats><beat-type>4</beat-type></time>";
+  const std::string shown44 = "<time><beats>4</beats><beat-type>4</beat-type></time>";
+  const std::string hiddenCommon =
+      "<time symbol=\"common\" print-object=\"no\"><beats>4</beats><beat-type>4</beat-type></time>";
+  RecordedEvents events;
+  const std::vector<std::string> lines =
+      written(measure(1, shown44) + measure(2, hidden34) + measure(3, hiddenCommon), events);
+  std::vector<std::string> times;
+  for (const std::string& line : lines)
+    if (line.rfind("$", 0) == 0) times.push_back(line);
+  EXPECT_EQ(times, (std::vector<std::string>{"$   T:4/4", "$   T:3/4", "$   T:1/1"}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{
+                                "Part 1, measure 2: the time signature the score hides is written as shown, as are "
+                                "the part's later hidden ones: a MuseData time has no hidden form"}));
+  EXPECT_TRUE(events.skipped.empty());
+}
+
 // What a note record cannot hold follows it: the print line first, then the
 // sound line.
 TEST_F(Records, NoteSuggestionLinesFollowTheRecord) {
