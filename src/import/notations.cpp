@@ -137,16 +137,21 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
         if (chordNote && OnEarlierChordNote(child)) return;
         const std::string name = ArticulationName(child);
         std::string key = name;
+        std::string placement = Placement(child);
         const dom::Node next = child.nextSibling();
         if (next && next.nodeType() == dom::NodeType::Element) {
           const std::string pair = PairKey(child.tagName(), next.tagName());
-          if (!pair.empty()) {
+          // The host shows a pair as one mark on one side: two marks placed
+          // on opposite sides stay two, each on its own side.
+          const std::string nextPlacement = Placement(next);
+          if (!pair.empty() && (placement.empty() || nextPlacement.empty() || placement == nextPlacement)) {
             key = pair;
             paired = true;
+            if (placement.empty()) placement = nextPlacement;
           }
         }
         if (key == "spiccato") key = "staccato";
-        WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), Placement(child), stem);
+        WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), placement, stem);
       });
     }
   });

@@ -458,7 +458,10 @@ std::unique_ptr<Articulation> XmlArticulation::CreateForFinale(std::int32_t entr
         const std::int32_t n = -std::int32_t{v};
         return static_cast<std::int16_t>(n < 0 ? n - 100 : n > 0 ? n + 100 : 0);
       };
-      mark->Noteadd(away(mark->Noteadd()));
+      // A definition without a vertical position still needs its flipped
+      // record moved to the other side, or the flip is lost.
+      const std::int16_t noteadd = mark->Noteadd();
+      mark->Noteadd(noteadd != 0 ? away(noteadd) : mode == 3 ? std::int16_t{100} : std::int16_t{-100});
       mark->Lonoadd(away(mark->Lonoadd()));
     }
     return mark;

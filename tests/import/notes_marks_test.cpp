@@ -799,6 +799,50 @@ TEST_F(Marks, ArticulationsInPairsAndOnTheirOwn) {
   EXPECT_EQ(lines("TablatureMods"), std::vector<std::string>{"TablatureMods 3 0 NoteID=1 StringNumber=3"});
 }
 
+// A pair the host shows as one mark keeps one side: two marks placed on
+// opposite sides stay two, each written back on its own side, in either
+// order and whatever the stem; a mark without a placement joins the other.
+// A pair on the stem side keeps it too (its definition has no vertical
+// position of its own to flip).
+TEST_F(Marks, APairPlacedOnTwoSidesStaysTwoMarks) {
+  struct Case {
+    const char* marks;
+    const char* stem;
+    const char* written;  // the note's articulations as written back
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"<accent placement=\"below\"/><staccato placement=\"above\"/>", "up",
+       "<accent placement=\"below\"/><staccato placement=\"above\"/>", 2},
+      {"<staccato placement=\"below\"/><accent placement=\"above\"/>", "down",
+       "<staccato placement=\"below\"/><accent placement=\"above\"/>", 2},
+      {"<strong-accent placement=\"above\"/><staccato placement=\"below\"/>", "up",
+       "<strong-accent placement=\"above\"/><staccato placement=\"below\"/>", 2},
+      {"<accent placement=\"above\"/><tenuto placement=\"above\"/>", "up",
+       "<accent placement=\"above\"/><tenuto placement=\"above\"/>", 1},
+      {"<accent/><tenuto placement=\"above\"/>", "up", "<accent placement=\"above\"/><tenuto placement=\"above\"/>", 1},
+      {"<accent placement=\"below\"/><tenuto/>", "down", "<accent placement=\"below\"/><tenuto placement=\"below\"/>", 1},
+  };
+  std::vector<std::string> notes;
+  for (const Case& c : cases)
+    notes.push_back(Quarter("<stem>" + std::string(c.stem) + "</stem><notations><articulations>" + c.marks +
+                            "</articulations></notations>"));
+  loadOk(Score({{notes[0] + notes[1] + notes[2] + notes[3], notes[4] + notes[5] + Quarter() + Quarter()}}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::NodeList notesWritten = written->documentElement().selectNodes("part/measure/note");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.marks);
+    const std::string entry = "Articulation " + std::to_string(i + 1) + " ";
+    EXPECT_EQ(lines(entry).size(), c.records);
+    std::string marks;
+    for (const dom::Node& m : notesWritten.item(static_cast<long>(i)).selectNodes("notations/articulations/*"))
+      marks += m.xml();
+    EXPECT_EQ(marks, c.written);
+  }
+}
+
 // Ornaments take the model's articulation names: a long inverted mordent
 // has a definition of its own, a shake is an inverted mordent, an accidental
 // mark goes by its text and a long plain mordent is a mordent.
