@@ -311,8 +311,9 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
       } else if (name == "clef") {
         const std::optional<std::string> number = e.getAttribute("number");
         const std::string sign = requiredText(e, "sign");
-        std::int32_t value = sign == "C" ? 10 : sign == "F" ? 20 : 0;
-        if (lower(trim(sign)) == "percussion") {
+        const std::string shape = trim(sign);
+        std::int32_t value = shape == "C" ? 10 : shape == "F" ? 20 : 0;
+        if (lower(shape) == "percussion") {
           // MuseData has no percussion clef. Its unpitched notes are
           // written at their display places, which a percussion clef gives
           // as a treble clef does: written as one (whatever line its sign
@@ -322,12 +323,21 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
             listener_->Notice(measurePlace() +
                               "the percussion clef is written as a treble clef (\"C:4\"), on which its notes "
                               "stand where they are shown: MuseData has no percussion clef");
+        } else if (shape != "G" && shape != "C" && shape != "F") {
+          // Nor a tablature clef, nor a staff without a clef: the digits
+          // give a G, C or F clef only, and another sign adding nothing to
+          // them read back as a G clef on a sixth line. The notes keep
+          // their pitches on a treble clef.
+          value = 4;
+          if (listener_)
+            listener_->Notice(measurePlace() + "the clef \"" + shape +
+                              "\" is written as a treble clef (\"C:4\"): MuseData has only G, C and F clefs");
         } else {
           const std::string octave = textOf(childElement(e, "clef-octave-change"));
           if (octave == "1") value += 60;
           else if (octave == "-1") value += 30;
           if (const dom::Node clefLine = childElement(e, "line")) value += 6 - rt::toInt32(fromDoc(clefLine.text()));
-          else value += sign == "G" ? 4 : sign == "C" ? 3 : sign == "F" ? 2 : 0;
+          else value += shape == "G" ? 4 : shape == "C" ? 3 : 2;
         }
         code = (number ? "C" + fromDoc(*number) + ":" : std::string("C:")) + std::to_string(value);
       } else if (name == "transpose") {

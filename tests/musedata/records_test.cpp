@@ -313,6 +313,41 @@ TEST_F(Records, HiddenTimesAreWrittenShownAndTold) {
   EXPECT_TRUE(events.skipped.empty());
 }
 
+// Nor has MuseData a tablature clef or a staff without a clef: its clef
+// digits give a G, C or F clef, and another sign went out as the G clef of
+// a sixth or fifth line ("C:0", "C:1"), silently. Each is written as a
+// treble clef, on which the notes keep their pitches, and the listener
+// hears of each; a G, C or F clef is written as before, unheard.
+TEST_F(Records, ClefsOfOtherSignsAreWrittenAsTrebleClefsAndTold) {
+  struct Case {
+    std::string clef, code, sign;  // sign: the one named, empty for none
+  };
+  const Case cases[] = {
+      {"<clef><sign>TAB</sign><line>5</line></clef>", "$   C:4", "TAB"},
+      {"<clef><sign>none</sign></clef>", "$   C:4", "none"},
+      {"<clef number=\"2\"><sign> jianpu </sign></clef>", "$   C2:4", "jianpu"},
+      {"<clef><sign>G</sign><line>1</line></clef>", "$   C:5", ""},
+      {"<clef><sign>F</sign></clef>", "$   C:22", ""},
+      {"<clef><sign>C</sign><line>4</line><clef-octave-change>-1</clef-octave-change></clef>", "$   C:42", ""},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents events;
+    const std::vector<std::string> lines =
+        written("<measure number=\"3\"><attributes>" + c.clef + "</attributes><note><pitch><step>E</step>"
+                "<octave>4</octave></pitch><duration>1</duration></note></measure>",
+                events);
+    ASSERT_GE(lines.size(), 2u) << c.clef;
+    EXPECT_EQ(lines[0], c.code) << c.clef;
+    EXPECT_EQ(lines[1], "E4     1") << c.clef;
+    const std::vector<std::string> told =
+        c.sign.empty() ? std::vector<std::string>{}
+                       : std::vector<std::string>{"Part 1, measure 3: the clef \"" + c.sign +
+                                                  "\" is written as a treble clef (\"C:4\"): MuseData has only G, "
+                                                  "C and F clefs"};
+    EXPECT_EQ(events.notices, told) << c.clef;
+  }
+}
+
 // What a note record cannot hold follows it: the print line first, then the
 // sound line.
 TEST_F(Records, NoteSuggestionLinesFollowTheRecord) {

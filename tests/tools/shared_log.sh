@@ -47,7 +47,7 @@ rm -f "$log"
 cp "$data/odd/measure_line_missing.md" "$work/line
 break.md"
 "$kestrin" --quiet import --type musedata "$work/line
-break.md" -o broken.doc 2>/dev/null || fail "a name with a line break: the import"
+break.md" -o broken.doc 2>broken.err || fail "a name with a line break: the import"
 if grep -qv $'^[0-9]\\{4\\}-[0-9][0-9]-[0-9][0-9] [0-9:]\\{8\\}\t\\(Run\\|Error\\|Warning\\|Notice\\)\t' "$log"; then
   fail "a name with a line break: a line without its time and kind"
 fi
@@ -56,6 +56,9 @@ grep -qF $'\tRun\tkestrin --quiet import --type musedata \'' "$log" && grep -qF 
 grep -qF $'\tNotice\tLine 29 of MuseData file line\\x0Abreak.md: the measure line of measure 4' "$log" ||
   fail "a name with a line break: the notice"
 [ "$(grep -c $'\tRun\t' "$log")" -eq 1 ] || fail "a name with a line break: one Run line"
+# The summary that ends the run on standard error is one line too.
+tail -n 1 broken.err | grep -qF "in the log $log; read $work/line\x0Abreak.md" ||
+  { cat broken.err; fail "a name with a line break: the summary is not the last line whole"; }
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "shared log: all passed"

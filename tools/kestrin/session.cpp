@@ -685,9 +685,11 @@ void LogReport::print(std::ostream& out, bool refused) const {
       << count(errors.HeldValues, "value", "values") << " held";
   if (remarks) out << ", " << count(remarks, "notice", "notices");
   if (refused) out << ", " << count(1, "error", "errors");
-  out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::printableText(errors.LogFilePath);
+  // One line, whatever a name holds (a line break or tab escaped as in the
+  // log), so that a script finds it as the last.
+  out << "; " << count(errors.LinesLogged, "line", "lines") << " in the log " << rt::oneLineText(errors.LogFilePath);
   // After the counts, which stay where scripts read them.
-  if (!input_.empty()) out << "; read " << rt::printableText(input_);
+  if (!input_.empty()) out << "; read " << rt::oneLineText(input_);
   out << "\n";
 }
 
