@@ -19,6 +19,10 @@ inline constexpr std::int32_t kUnknownBeatType = static_cast<std::int32_t>(0x800
 inline constexpr std::int32_t kNoDivisions = static_cast<std::int32_t>(0x80040313);
 inline constexpr std::int32_t kDurationOverflow = static_cast<std::int32_t>(0x80040314);
 
+// The EDU of a whole note: a whole note and longer show no stem, and a
+// whole rest alone in its layer is the measure's rest.
+inline constexpr std::int16_t kWholeEdu = 4096;
+
 // True for an error that says a duration or position went past 32 bits:
 // kDurationOverflow, or the runtime's overflow of a checked sum or
 // conversion.

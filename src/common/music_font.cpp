@@ -113,6 +113,12 @@ std::string_view textBeatUnit(char c) {
 
 }  // namespace
 
+bool IsMetronomeUnit(std::string_view name) {
+  for (const char letter : std::string_view("qehxwuv"))
+    if (textBeatUnit(letter) == name) return true;
+  return false;
+}
+
 std::string ParseMusicFont(std::string_view text, std::string_view fontName, std::string_view /*unused*/,
                            std::int16_t& count, std::vector<std::string>& values) {
   return Guard("ParseMusicFont error ", static_cast<std::int32_t>(0x800405BE), [&]() -> std::string {

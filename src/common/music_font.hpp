@@ -32,6 +32,10 @@ std::string ParseMusicFont(std::string_view text, std::string_view fontName, std
 std::string ParseMusicTextFont(std::string_view text, std::string_view fontName, std::string_view hashText,
                                std::int16_t& count, std::vector<std::string>& values);
 
+// Whether `name` is a beat unit a music-text font's metronome mark shows
+// ("quarter", "half", "breve", ...).
+bool IsMetronomeUnit(std::string_view name);
+
 // A quarter-tone accidental of a percussion font, or empty.
 std::string ParseAccidental(std::int16_t code, std::string_view fontName);
 

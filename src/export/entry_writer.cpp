@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/durations.hpp"
 #include "common/finale_com.hpp"
 #include "common/pitches.hpp"
 #include "export/elements.hpp"
@@ -27,7 +28,6 @@ using answers::Code;
 namespace {
 
 constexpr std::int32_t kEntryCode = Code(0x80040353);
-constexpr std::int16_t kWholeDuration = 4096;  // EDU of a whole note
 
 struct CrossNote {
   std::int16_t noteId;
@@ -318,7 +318,7 @@ class EntryWriter {
   }
 
   void AppendStem(dom::Node element, std::int32_t nflags) {
-    if (!Shows(&Run::StaffDisplay::StemsShown) || entry_.Dura() >= kWholeDuration) return;
+    if (!Shows(&Run::StaffDisplay::StemsShown) || entry_.Dura() >= kWholeEdu) return;
     std::string stem = run_.StemText;
     if (flags_ & ef::SplitStem) stem = entry_.NumNotes() == 1 ? "double" : (nflags & nf::UpStem) ? "up" : "down";
     if (!stem.empty()) AppendElement(element, "stem", stem);
@@ -367,7 +367,7 @@ class EntryWriter {
       element.setAttribute("print-object", print_);
       hidden = print_ == "no";
     }
-    if (!hidden && !grace_ && entry_.Dura() < kWholeDuration) {
+    if (!hidden && !grace_ && entry_.Dura() < kWholeEdu) {
       const std::int16_t relativeX = rt::toInt16(entry_.Orgposi() / 2.4);
       if (relativeX != 0) element.setAttribute("relative-x", std::to_string(relativeX));
     }
@@ -439,7 +439,7 @@ class EntryWriter {
 }  // namespace
 
 bool FillsMeasure(const Entry& entry, const Tgf& frame) {
-  return !(entry.Ef() & ef::Note) && entry.Dura() == kWholeDuration && frame.NumEntries() == 1;
+  return !(entry.Ef() & ef::Note) && entry.Dura() == kWholeEdu && frame.NumEntries() == 1;
 }
 
 std::int32_t WrittenDuration(const Entry& entry, const Tgf& frame, const XmlPart& part) {

@@ -79,8 +79,7 @@ dom::Node Symbol(Run& run, const TextPortion& portion) {
     AppendElement(metronome, "beat-unit", values[0]);
     appendDots(values[1]);
     const std::string& third = values[2];
-    const bool unit = third == "quarter" || third == "eighth" || third == "16th" || third == "half" ||
-                      third == "whole" || third == "breve" || third == "long";
+    const bool unit = IsMetronomeUnit(third);
     AppendElement(metronome, unit ? "beat-unit" : "per-minute", third);
     if (unit && count >= 5 && values.size() > 4) appendDots(values[4]);
     return metronome;

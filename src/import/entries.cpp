@@ -37,8 +37,6 @@ using namespace loading;
 
 namespace {
 
-constexpr std::int16_t kWholeEdu = 4096;  // a whole note and longer show no stem
-
 // The clef of the holder's list in force at `edu` (the last that starts at
 // or before it), `otherwise` where none does.
 std::int16_t ClefInForce(Gfhold& holder, std::int32_t edu, std::int16_t otherwise) {

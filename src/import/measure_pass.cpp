@@ -101,6 +101,14 @@ void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const M
   record.Save();
 }
 
+// Shows or hides the measure's time signature; answers whether that
+// changed the record.
+bool HideTime(MeasureSpec& spec, bool hidden) {
+  if (((spec.Auxflag() & MeasureSpec::kTimeHidden) != 0) == hidden) return false;
+  spec.Auxflag(WithBit(spec.Auxflag(), MeasureSpec::kTimeHidden, hidden));
+  return true;
+}
+
 // The host shows or hides a measure's time signature on all its staves at
 // once. A measure hides it where a part hides its change of meter there
 // (`print-object="no"`: early music hides its changes of meter) and no part
@@ -286,11 +294,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         WriteTime(spec, running.Beats, running.DivBeat, running.UseDisplay, running.Abbreviate);
         pass.Modified = true;
       }
-      const bool timeHidden = hiddenTimes.Next(pass);
-      if (((spec.Auxflag() & MeasureSpec::kTimeHidden) != 0) != timeHidden) {
-        spec.Auxflag(WithBit(spec.Auxflag(), MeasureSpec::kTimeHidden, timeHidden));
-        pass.Modified = true;
-      }
+      if (HideTime(spec, hiddenTimes.Next(pass))) pass.Modified = true;
 
       const auto printed = [&](std::string_view attribute) {
         return model::findPath(measure, {"print"},
@@ -344,10 +348,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       const bool timeHidden = hiddenTimes.Next(pass);
       MeasureSpec spec;
       spec.Load(pass.MeasureNumber, 0);
-      if (((spec.Auxflag() & MeasureSpec::kTimeHidden) != 0) != timeHidden) {
-        spec.Auxflag(WithBit(spec.Auxflag(), MeasureSpec::kTimeHidden, timeHidden));
-        spec.Save();
-      }
+      if (HideTime(spec, timeHidden)) spec.Save();
     }
     for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/clefs.hpp"
+#include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
@@ -933,7 +934,6 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
 // A rest marked as the measure's that cannot be the host's keeps its value,
 // and the log names it.
 void MeasureLoad::MeasureRests() {
-  constexpr std::int16_t kWhole = 4096;  // EDU of a whole rest
   for (const RestEntry& rest : rests_) {
     std::unique_ptr<Tgf>& frame = Frame(rest.staff, rest.layer);
     std::shared_ptr<Entry> entry = frame ? frame->Entries(rest.index) : nullptr;
@@ -949,14 +949,14 @@ void MeasureLoad::MeasureRests() {
     const std::int32_t length = FxGetMeasureDuration(FxSlotToInst(Slot(rest.staff), 0), part_.Measure());
     const std::int16_t duration = entry->Dura();
     if (alone && !tuplet && length > 0 && duration == length && (marked || wholeShown)) {
-      entry->Dura(kWhole);
+      entry->Dura(kWholeEdu);
       continue;
     }
-    if (alone && !tuplet && duration == kWhole && length > kWhole && length - kWhole <= INT16_MAX) {
+    if (alone && !tuplet && duration == kWholeEdu && length > kWholeEdu && length - kWholeEdu <= INT16_MAX) {
       frame->InsertEntry(count, 1);
       ++count;
       const std::shared_ptr<Entry> after = frame->Entries(count);
-      after->Dura(static_cast<std::int16_t>(length - kWhole));
+      after->Dura(static_cast<std::int16_t>(length - kWholeEdu));
       after->Ef(ef::Base | ef::Hidden);
       after->Xef(xef::Base);
     }

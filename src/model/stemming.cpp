@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/durations.hpp"
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/pitches.hpp"
@@ -19,7 +20,6 @@ namespace {
 using answers::Code;
 
 constexpr std::int16_t kQuarter = 1024;
-constexpr std::int16_t kWhole = 4096;
 
 bool Has(std::int32_t ef, std::int32_t bit) { return (ef & bit) != 0; }
 
@@ -251,7 +251,7 @@ void Stemming::GetEntryStem(const Tgf& frame, std::int16_t entryIndex, Gfhold& h
     const std::int16_t dura = entry->Dura();
     const std::int16_t clef = part.Clef;
 
-    if (dura >= kWhole) {
+    if (dura >= kWholeEdu) {
       direction = Has(ef, ef::StemFixed) ? UpOrDown(ef) : NoBeamStem(frame, *entry, entryIndex, part, clef);
     } else {
       // A short entry takes the direction of its beam group from it on, and

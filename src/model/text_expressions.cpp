@@ -37,11 +37,6 @@ using vocabulary::StartsWith;
 using answers::Code;
 // The wrapper's error for a font number that the host does not know.
 
-bool isUnit(const std::string& v) {
-  return v == "quarter" || v == "eighth" || v == "16th" || v == "half" || v == "whole" || v == "breve" ||
-         v == "long";
-}
-
 // The metronome letter of a beat unit in "EngraverTextT", or 0.
 char unitLetter(const std::string& unit) {
   static const std::pair<const char*, char> kLetters[] = {{"quarter", 'q'}, {"eighth", 'e'}, {"half", 'h'},
@@ -397,15 +392,11 @@ void XmlTextExpression::ClassifyMusicText(const std::string& text, const std::st
       beatUnit.setText(unit);
       element_.appendChild(beatUnit);
       const std::int16_t dots = rt::isNumeric(dotsText) ? rt::toInt16(dotsText) : std::int16_t{0};
-      std::string name = unit;
-      for (std::int16_t i = 0; i < dots; ++i) {
-        element_.appendChild(score.createElement("beat-unit-dot"));
-        name += "-dot";
-      }
-      return name;
+      for (std::int16_t i = 0; i < dots; ++i) element_.appendChild(score.createElement("beat-unit-dot"));
+      return UnitName({unit, dots});
     };
     name_ = "metronome-" + appendUnit(parts[0], parts[1]) + "-";
-    if (isUnit(parts[2])) {
+    if (IsMetronomeUnit(parts[2])) {
       name_ += appendUnit(parts[2], count >= 5 && parts.size() > 4 ? parts[4] : std::string());
     } else {
       dom::Node perMinute = score.createElement("per-minute");

@@ -313,25 +313,24 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         const std::string sign = requiredText(e, "sign");
         const std::string shape = trim(sign);
         std::int32_t value = shape == "C" ? 10 : shape == "F" ? 20 : 0;
-        if (lower(shape) == "percussion") {
-          // MuseData has no percussion clef. Its unpitched notes are
-          // written at their display places, which a percussion clef gives
-          // as a treble clef does: written as one (whatever line its sign
-          // stands on), they stand where they are shown.
+        if (shape != "G" && shape != "C" && shape != "F") {
+          // MuseData's clef digits give a G, C or F clef only; another
+          // sign adding nothing to them read back as a G clef on a sixth
+          // line. A percussion clef's unpitched notes are written at their
+          // display places, which it gives as a treble clef does, and a
+          // tablature clef's or a staff's without a clef keep their
+          // pitches on one: each is written as a treble clef (whatever
+          // line its sign stands on).
           value = 4;
           if (listener_)
             listener_->Notice(measurePlace() +
-                              "the percussion clef is written as a treble clef (\"C:4\"), on which its notes "
-                              "stand where they are shown: MuseData has no percussion clef");
-        } else if (shape != "G" && shape != "C" && shape != "F") {
-          // Nor a tablature clef, nor a staff without a clef: the digits
-          // give a G, C or F clef only, and another sign adding nothing to
-          // them read back as a G clef on a sixth line. The notes keep
-          // their pitches on a treble clef.
-          value = 4;
-          if (listener_)
-            listener_->Notice(measurePlace() + "the clef \"" + shape +
-                              "\" is written as a treble clef (\"C:4\"): MuseData has only G, C and F clefs");
+                              (lower(shape) == "percussion"
+                                   ? std::string("the percussion clef is written as a treble clef (\"C:4\"), on "
+                                                 "which its notes stand where they are shown: MuseData has no "
+                                                 "percussion clef")
+                                   : "the clef \"" + shape +
+                                         "\" is written as a treble clef (\"C:4\"): MuseData has only G, C and F "
+                                         "clefs"));
         } else {
           const std::string octave = textOf(childElement(e, "clef-octave-change"));
           if (octave == "1") value += 60;
