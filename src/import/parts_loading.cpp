@@ -927,8 +927,10 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
 // leaves without a type; held at its duration it would come back as a
 // shorter rest (a dotted half). Such a rest alone in its layer for the
 // whole measure, as the host counts the measure now that its length is
-// settled, becomes the host's measure rest; a rest of another value (a
-// dotted half rest in 3/4) keeps the value the page shows. A whole rest
+// settled, becomes the host's measure rest, the mark deciding over the
+// type (a dotted half rest marked so in 3/4 too); an unmarked rest of
+// another value (a dotted half rest in 3/4) keeps the value the page
+// shows. A whole rest
 // alone in a longer measure (a voice of 6/4 that rests four quarters and
 // ends) would fill it: the rest of its measure is a hidden rest after it.
 // A rest marked as the measure's that cannot be the host's keeps its value,
