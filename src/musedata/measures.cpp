@@ -178,10 +178,7 @@ bool Quavrel::ParseBarLine() {
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
     const std::optional<std::int32_t> numbered = rt::int32Of(number);
-    if (firstBarLine_ && numbered && numberedLine_.number) {
-      if (numberedLine_.unnumbered.empty()) missingMeasureLines(*numberedLine_.number, *numbered);
-      else missingAcrossUnnumbered(*numbered);
-    }
+    const bool told = firstBarLine_ && numbered && lastLineNumber_ && missingMeasureLines(*lastLineNumber_, *numbered);
     // A measure line before any music (a forward repeat on the first
     // measure's left barline) opens the first measure rather than closing
     // an empty one: the opening measure becomes the measure it names, and
@@ -197,10 +194,8 @@ bool Quavrel::ParseBarLine() {
       // The opening measure takes its number from the first measure line;
       // a number past 32 bits ("1e99") leaves it unnumbered, as no number
       // does.
-      const std::optional<std::int32_t> first = rt::int32Of(number);
-      if (first) missingFirstMeasureLine(closing, *first);
-      if (first) {
-        const std::int32_t n = *first - 1;
+      if (numbered) {
+        const std::int32_t n = *numbered - 1;
         closing.setAttribute("number", std::to_string(n));
         --measureCounter_;
         if (n < 1) closing.setAttribute("implicit", "yes");
@@ -209,16 +204,14 @@ bool Quavrel::ParseBarLine() {
       }
       firstBarLine_ = true;
     }
+    if (!opening && !told) weighMeasure(closing, recordLine_);
+    lastLineNumber_ = numbered;
+    measureOpened_ = {recordLine_, divisions_, timeInForce_};
     dom::Node right = doc_->createElement("barline");
     right.setAttribute("location", "right");
     dom::Node left = doc_->createElement("barline");
     left.setAttribute("location", "left");
     dom::Node next = opening ? closing : doc_->createElement("measure");
-    if (numbered) {
-      numberedLine_ = {numbered, recordLine_, next, divisions_, timeInForce_, {}};
-    } else if (numberedLine_.number) {
-      numberedLine_.unnumbered.push_back(recordLine_);
-    }
     const std::string word = cols(r, 2, 7);
     for (const BarStyle& s : kBarStyles)
       if (word == s.word) appendElement(right, "bar-style", s.style);
@@ -313,8 +306,8 @@ bool Quavrel::ParseBarLine() {
 // A measure line left out joins two measures in one and moves every later
 // measure of the part one place earlier, which nothing else in the file
 // shows: where the numbers on the lines jump, the listener hears of it.
-void Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
-  if (next <= last || next - last == 1) return;
+bool Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
+  if (next <= last || next - last == 1) return false;
   const std::int64_t missing = std::int64_t{next} - last - 1;
   const std::string between = missing == 1 ? "measure " + std::to_string(last + 1)
                                            : "measures " + std::to_string(last + 1) + " to " + std::to_string(next - 1);
@@ -322,61 +315,44 @@ void Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
                               std::to_string(last) + ": without a line of its own, " + between +
                               (missing == 1 ? " is" : " are") + " read into measure " +
                               std::to_string(last) + ", and every later measure of the part comes " +
-                              (missing == 1 ? std::string("one place") : std::to_string(missing) + " places") +
-                              " earlier");
+                              placesEarlier(missing) + " earlier");
+  return true;
 }
 
-// The first measure line closes the opening measure and gives it the
-// number before its own: a first line numbered 3 or more says that the
-// part's measures began before the opening one. Where the music before it
-// lasts longer than a measure of its time too, the line that parted it
-// was left out (it could also be an excerpt that begins later, whose
-// opening measure fits its time: that is no gap).
-void Quavrel::missingFirstMeasureLine(const dom::Node& opening, std::int32_t first) {
-  if (first < 3) return;
+// Where the numbers cannot show a line left out (a first line of measure 2
+// after a pickup and measure 1, a line before one without a number, the
+// part's last lines), the length of the measure it joined does: a measure
+// read longer than its time. One that is shorter is a pickup, a part that
+// begins later or a measure parted by a double bar, and a length the
+// reader cannot know (divisions still to be learnt, no time read, or one
+// that is no number, which leaves the default 4/4) says nothing.
+void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt) {
+  if (pendingDivisions_ || timeInForce_.empty()) return;
   MeasureClock clock;
-  const MeasureLength length = lengthOf(opening, clock);
+  clock.setDivisions(measureOpened_.divisions);
+  clock.setTime(measureOpened_.time);
+  const MeasureLength length = lengthOf(measure, clock);
   if (!length.overlong()) return;
   const Overlong o = overlongText(length);
-  noticeLine(recordLine_, "the first measure line is that of measure " + std::to_string(first) +
-                              ", and the music before it " + o.text +
-                              ": without the measure line that parts it, it is read as one measure " +
-                              std::to_string(first - 1) + ", and every later measure of the part comes " +
-                              placesEarlier(o.missing) + " earlier");
-}
-
-// A line without a number may part a measure (a double bar inside it) or
-// open one that is not counted, so numbers that jump across such lines
-// show no gap by themselves. A measure among them that lasts longer than
-// its time does: a line that parted it was left out there.
-void Quavrel::missingAcrossUnnumbered(std::int32_t next) {
-  const NumberedLine& last = numberedLine_;
-  if (next <= *last.number || next - *last.number == 1) return;
-  MeasureClock clock;
-  clock.setDivisions(last.divisions);
-  clock.setTime(last.time);
-  const std::size_t count = last.unnumbered.size();
-  const std::string across = "the measure line of measure " + std::to_string(next) + " (line " +
-                             std::to_string(recordLine_) + ") follows that of measure " +
-                             std::to_string(*last.number) + " (line " + std::to_string(last.line) + ") across " +
-                             (count == 1 ? std::string("one measure line") : std::to_string(count) + " measure lines") +
-                             " without a number";
-  std::int64_t from = last.line;
-  std::size_t i = 0;
-  for (dom::Node measure = last.opened; measure; measure = measure.nextSibling()) {
-    if (measure.nodeType() != dom::NodeType::Element) continue;
-    const std::int64_t to = i < count ? last.unnumbered[i] : recordLine_;
-    const MeasureLength length = lengthOf(measure, clock);
-    if (length.overlong()) {
-      const Overlong o = overlongText(length);
-      noticeLine(to, across + ", and the measure from line " + std::to_string(from) + " to this one " + o.text +
-                         ": without the measure line that parts it, it is read as one measure, and every later "
-                         "measure of the part comes " +
-                         placesEarlier(o.missing) + " earlier");
-    }
-    if (i++ == count) break;
-    from = to;
-  }
+  // The opening measure is numbered by the first line (none: it keeps the
+  // reader's own count, not a number of the file).
+  std::string named;
+  if (firstBarLine_ && measure.getAttribute("implicit") != "yes")
+    named = " (measure " + measure.getAttribute("number").value_or(std::string()) + ")";
+  auto place = [](std::int64_t line, const char* otherwise) {
+    return line ? "line " + std::to_string(line) : std::string(otherwise);
+  };
+  // A line that closes the part's music (an end record follows it) leaves
+  // no later measure to move.
+  const bool last = !closedAt || endOfStream_ || at(lookAhead_, 1) == '/';
+  const std::string after =
+      last ? "the part ends " + (o.missing == 1 ? std::string("one measure") : std::to_string(o.missing) + " measures") +
+                 " short"
+           : "every later measure of the part comes " + placesEarlier(o.missing) + " earlier";
+  noticeLine(closedAt ? closedAt : recordLine_,
+             "the measure from " + place(measureOpened_.line, "the part's start") + " to " +
+                 place(closedAt, "the part's end") + named + " " + o.text +
+                 ": it is read as one measure, and if a measure line that parted it was left out, " + after);
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,

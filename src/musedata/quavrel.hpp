@@ -235,15 +235,12 @@ class Quavrel : private MarkHost {
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
-  // What the numbers on the measure lines show missing, told to the
-  // listener: the lines between two numbered lines that follow one
-  // another; a first line whose number says that measures stood before the
-  // opening measure, which lasts longer than its time; lines numbered past
-  // the next across unnumbered ones, where a measure between lasts longer
-  // than its time.
-  void missingMeasureLines(std::int32_t last, std::int32_t next);
-  void missingFirstMeasureLine(const dom::Node& opening, std::int32_t first);
-  void missingAcrossUnnumbered(std::int32_t next);
+  // Measure lines left out, told to the listener: the lines between two
+  // numbered lines that follow one another (true when told), and any
+  // measure the part reads longer than its time, at the line that closes it
+  // (`closedAt`, 0: the part's end, told at the last line read).
+  bool missingMeasureLines(std::int32_t last, std::int32_t next);
+  void weighMeasure(const dom::Node& measure, std::int64_t closedAt);
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -308,17 +305,14 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
-  // The measure lines since the last one that held a number: its number
-  // and line, the measure it opened and what was in force there (the
-  // divisions and the time, as `divisions_` and `timeInForce_`), and the
-  // lines of the unnumbered ones read since.
-  struct NumberedLine {
-    std::optional<std::int32_t> number;
+  // The number on the last measure line (none when it held none).
+  std::optional<std::int32_t> lastLineNumber_;
+  // The measure being read: the line that opened it (0: the part's start)
+  // and what was in force there (`divisions_` and `timeInForce_`).
+  struct OpenedMeasure {
     std::int64_t line = 0;
-    dom::Node opened;
     std::string divisions, time;
-    std::vector<std::int64_t> unnumbered;
-  } numberedLine_;
+  } measureOpened_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;

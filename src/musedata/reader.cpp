@@ -75,6 +75,7 @@ bool Quavrel::Load(const std::string& fileName) {
         if (!skip_) {
           settleDivisions();
           requireMusic(fileName);
+          weighMeasure(currentMeasure_, 0);
         }
         in_.reset();
         return true;
@@ -101,7 +102,8 @@ bool Quavrel::Reset() {
     skip_ = attributeWarned_ = false;
     currentMeasure_ = dom::Node();
     firstBarLine_ = false;
-    numberedLine_ = {};
+    lastLineNumber_.reset();
+    measureOpened_ = {};
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();

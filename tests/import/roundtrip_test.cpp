@@ -503,6 +503,26 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the measure line of measure 4 is left out before a double bar without a number: measure 3 is read with "
           "the two quarters of measure 4 before the bar, five quarters in 3/4, which the log names",
           "^part P1, measure 3: the content runs to 5, past the measure's 3$"}}}},
+      {"musedata/measure_line_missing_before_an_unnumbered_double_bar.md",
+       {{"time",
+         {"the measure line of measure 4 is left out before a double bar without a number: measure 3 is read with "
+          "the three quarters of measure 4, six quarters in 3/4, which the log names",
+          "^part P1, measure 3: the content runs to 6, past the measure's 3$"}}}},
+      {"musedata/measure_line_missing_before_an_unnumbered_measure_line.md",
+       {{"time",
+         {"a measure line is left out before one without a number: measure 2 is read with the next measure's "
+          "quarters in both tracks, four quarters in 2/4, which the log names",
+          "^part P1, measure 2: the content runs to 4, past the measure's 2$"}}}},
+      {"musedata/last_measure_line_missing.md",
+       {{"time",
+         {"the part's last measure line is left out: its last two measures are read as one of four quarters in "
+          "2/4, which the log names",
+          "^part P1, measure 3: the content runs to 4, past the measure's 2$"}}}},
+      {"musedata/pickup_measure_line_missing.md",
+       {{"time",
+         {"the measure line of measure 1 is left out after a pickup: the pickup and measure 1 are read as one "
+          "opening measure of four quarters in 3/4, which the log names",
+          "^part P1, measure 1: the content runs to 4, past the measure's 3$"}}}},
       {"musedata/percussion_part.xml",
        {{"md-notes",
          {"MuseData has no unpitched note: it comes back at its display place",

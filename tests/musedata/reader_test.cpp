@@ -128,28 +128,40 @@ TEST_F(Reader, MeasureLinesLeftOutAreTold) {
   }
 }
 
-// A part whose first measure line is left out opens with two measures read
-// as one, and one whose numbered line is left out before a double bar
-// without a number joins the measures it parted: the numbers on the lines
-// show the gap, the length of the joined measure where it is, and the
-// listener hears of each at the file's line. Every note stays.
+// A measure line left out joins the two measures it parted into one read
+// longer than its time, whatever the numbers on the lines show: before the
+// first line (a first line of measure 3, or of measure 2 after a pickup),
+// before a line without a number (a double bar, a measure not counted, the
+// part's final bar) and in a part of two tracks. The listener hears of each
+// at the line that closes the joined measure, with how long it lasts, and
+// every note stays.
 TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
   struct Case {
     const char* fixture;
     const char* steps;
     std::string notice;
   };
+  const std::string joined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+  const std::string later = joined + "every later measure of the part comes one place earlier";
   const Case cases[] = {
       {"first_measure_line_missing.md", "CDEFGEC",
-       "Line 18 of MuseData file first_measure_line_missing.md: the first measure line is that of measure 3, and the "
-       "music before it lasts 4 quarters, as long as 2 measures of its 2/4 time: without the measure line that parts "
-       "it, it is read as one measure 2, and every later measure of the part comes one place earlier"},
+       "Line 18 of MuseData file first_measure_line_missing.md: the measure from the part's start to line 18 "
+       "(measure 2) lasts 4 quarters, as long as 2 measures of its 2/4 time" + later},
+      {"pickup_measure_line_missing.md", "GCEGFDC",
+       "Line 18 of MuseData file pickup_measure_line_missing.md: the measure from the part's start to line 18 "
+       "(measure 1) lasts 4 quarters, longer than a measure of its 3/4 time (3 quarters)" + later},
       {"measure_line_missing_before_a_double_bar.md", "FGABAGFEFCBAGC",
-       "Line 25 of MuseData file measure_line_missing_before_a_double_bar.md: the measure line of measure 5 (line "
-       "28) follows that of measure 3 (line 20) across one measure line without a number, and the measure from line "
-       "20 to this one lasts 5 quarters, longer than a measure of its 3/4 time (3 quarters): without the measure "
-       "line that parts it, it is read as one measure, and every later measure of the part comes one place "
-       "earlier"},
+       "Line 25 of MuseData file measure_line_missing_before_a_double_bar.md: the measure from line 20 to line 25 "
+       "(measure 3) lasts 5 quarters, longer than a measure of its 3/4 time (3 quarters)" + later},
+      {"measure_line_missing_before_an_unnumbered_double_bar.md", "CDEFEDCBCDEFG",
+       "Line 25 of MuseData file measure_line_missing_before_an_unnumbered_double_bar.md: the measure from line 20 "
+       "to line 25 (measure 3) lasts 6 quarters, as long as 2 measures of its 3/4 time" + later},
+      {"measure_line_missing_before_an_unnumbered_measure_line.md", "CECDFGEBCCCDG",
+       "Line 26 of MuseData file measure_line_missing_before_an_unnumbered_measure_line.md: the measure from line 18 "
+       "to line 26 (measure 2) lasts 4 quarters, as long as 2 measures of its 2/4 time" + later},
+      {"last_measure_line_missing.md", "GABCBAG",
+       "Line 23 of MuseData file last_measure_line_missing.md: the measure from line 18 to line 23 (measure 3) lasts "
+       "4 quarters, as long as 2 measures of its 2/4 time" + joined + "the part ends one measure short"},
   };
   for (const Case& c : cases) {
     RecordedEvents events;
@@ -162,12 +174,16 @@ TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
   }
 }
 
-// What the numbers do not show is no gap: a first line numbered 1 or 2 (a
-// pickup, or the first measure), a first line past them whose opening
-// measure fits its time (a part that begins later), a time not known, a
-// line without a number inside a measure or opening one that is not
-// counted. Where they do, a measure that lasts longer than its time names
-// the place: a chord's notes, a backspace and a grace note lengthen none.
+// A measure read longer than its time is told at the line that closes it,
+// or at the part's end, once: where the numbers show the gap already, they
+// tell it. What real parts write is no gap: a first line numbered 1 or 2
+// (a pickup, or a full first measure), a first line past them whose opening
+// measure fits its time (a part that begins later), a measure as long as
+// its time (after a change of time too), a double bar inside a measure. Nor
+// is a length the reader cannot know: no time read, or one that is no
+// number (the default 4/4 would stand), divisions still to be learnt. A
+// chord's notes, a backspace (a second track), a grace note and figures
+// lengthen no measure.
 TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
   using Lines = std::vector<std::string>;
   const std::string q = "     1        q", h = "     2        h";
@@ -177,20 +193,38 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
     std::vector<std::string> notices;
   };
   const std::string file = " of MuseData file in.md: ";
+  const std::string joined = ": it is read as one measure, and if a measure line that parted it was left out, ";
   const Case cases[] = {
-      {"a first line of measure 2", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "E4" + q, "F4" + q, "measure 2", "G4" + h}, {}},
+      {"a first line of measure 2 after a full measure", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "measure 2", "G4" + h}, {}},
+      {"a first line of measure 2 after two measures",
+       {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "E4" + q, "F4" + q, "measure 2", "G4" + h},
+       {"Line 18" + file + "the measure from the part's start to line 18 (measure 1) lasts 4 quarters, as long as 2 "
+                           "measures of its 2/4 time" + joined + "every later measure of the part comes one place "
+                           "earlier"}},
       {"a pickup", {"$  Q:1 T:2/4", "C4" + q, "measure 1", "D4" + q, "E4" + q, "measure 2", "F4" + h}, {}},
+      {"a rest for a pickup", {"$  Q:1 T:3/4", "rest   1        q", "measure 1", "D4" + q, "E4" + h, "mheavy2"}, {}},
       {"a part that begins with measure 5", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "measure 6", "E4" + h}, {}},
       {"no time", {"$  Q:1", "C4" + q, "D4" + q, "E4" + q, "F4" + q, "G4" + q, "measure 3", "A4" + h}, {}},
+      {"a time that is no number",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "$  T:x", "D4" + h, "E4" + h, "F4" + h, "measure 3", "G4" + h}, {}},
+      {"a measure after a change of time",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "$  T:3/4", "D4     3        h.", "measure 3", "E4     3        h.",
+        "mheavy2"},
+       {}},
+      {"divisions to be learnt",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "$  Q:x", "rest   4        h", "measure 3", "D4     4        h"},
+       {"Line 16" + file + "the divisions of \"Q:x\" are taken as 2, which give the note of line 19 its duration 4 by "
+                           "its written value"}},
       {"a chord, a backspace and a grace note",
        {"$  Q:1 T:2/4", "C4" + h, " E4    2        h", "back   2", "C3" + h, "gD4    6", "measure 4", "D4" + h},
        {}},
+      {"figures", {"$  Q:1 T:2/4", "f1     1        6", "f1     1        5", "C3" + h, "measure 2", "D3" + h}, {}},
       {"three measures before a first line of measure 4",
        {"$  Q:2 T:3/8", "C4     1        e", "D4     1        e", "E4     1        e", "F4     3        q.",
         "G4     3        q.", "measure 4", "A4     3        q."},
-       {"Line 19" + file + "the first measure line is that of measure 4, and the music before it lasts 4.5 quarters, "
-                           "as long as 3 measures of its 3/8 time: without the measure line that parts it, it is "
-                           "read as one measure 3, and every later measure of the part comes 2 places earlier"}},
+       {"Line 19" + file + "the measure from the part's start to line 19 (measure 3) lasts 4.5 quarters, as long as "
+                           "3 measures of its 3/8 time" + joined + "every later measure of the part comes 2 places "
+                           "earlier"}},
       {"a double bar inside a measure", {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + q, "mdouble", "E4" + q,
                                          "measure 3", "F4" + h}, {}},
       {"a measure without a number", {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "mdouble", "E4" + h,
@@ -198,11 +232,20 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
       {"a measure too long between two lines without a number",
        {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "measure", "E4" + q, "F4" + q, "G4" + q, "mdouble", "A4" + q,
         "measure 5", "B4" + h},
-       {"Line 21" + file + "the measure line of measure 5 (line 23) follows that of measure 2 (line 15) across 2 "
-                           "measure lines without a number, and the measure from line 17 to this one lasts 3 "
-                           "quarters, longer than a measure of its 2/4 time (2 quarters): without the measure line "
-                           "that parts it, it is read as one measure, and every later measure of the part comes one "
-                           "place earlier"}},
+       {"Line 21" + file + "the measure from line 17 to line 21 lasts 3 quarters, longer than a measure of its 2/4 "
+                           "time (2 quarters)" + joined + "every later measure of the part comes one place earlier"}},
+      {"a measure too long that the numbers show",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "E4" + h, "measure 4", "F4" + h},
+       {"Line 18" + file + "the measure line of measure 4 follows that of measure 2: without a line of its own, "
+                           "measure 3 is read into measure 2, and every later measure of the part comes one place "
+                           "earlier"}},
+      {"the part's last measure, too long",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "E4" + h},
+       {"Line 18" + file + "the measure from line 15 to the part's end (measure 2) lasts 4 quarters, as long as 2 "
+                           "measures of its 2/4 time" + joined + "the part ends one measure short"}},
+      {"a part without a measure line", {"$  Q:1 T:2/4", "C4" + h, "D4" + h, "E4" + h},
+       {"Line 17" + file + "the measure from the part's start to the part's end lasts 6 quarters, as long as 3 "
+                           "measures of its 2/4 time" + joined + "the part ends 2 measures short"}},
   };
   for (const Case& c : cases) {
     RecordedEvents events;
