@@ -65,6 +65,90 @@ struct Running {
   bool UseDisplay = false;
 };
 
+// The key and time in force from measure to measure, and what a measure's
+// own key and time write on its record.
+class Signatures {
+ public:
+  explicit Signatures(Run& run) : run_(run), from2003_(run.FinaleVersion >= 2003) {}
+
+  // Writes the key and time that `measure` (of a part whose transposition
+  // takes `keyOffset` from its fifths; null for none) gives the pass's
+  // record, and where it gives none and `inForce`, those in force. Log
+  // lines name `place`.
+  void Write(MeasurePass& pass, const dom::Node& measure, std::int16_t keyOffset, bool inForce,
+             const MarkPlace& place) {
+    MeasureSpec& spec = pass.Spec;
+    const std::int16_t m = pass.MeasureNumber;
+    // The measure's key is the one at its start for the first staff or for
+    // every staff, else a change during the measure before, as the part
+    // loading holds it; another staff's own key is not the measure's.
+    const MeasureKeys keys = measure ? KeysOfMeasure(measure, keyInForce_) : MeasureKeys{};
+    const dom::Node key = keys.Start ? keys.Start : carriedKey_;
+    const std::int16_t offset = keys.Start ? keyOffset : carriedOffset_;
+    keyInForce_ = keys.Change ? keys.Change : key ? key : keyInForce_;
+    carriedKey_ = keys.Change;
+    carriedOffset_ = keyOffset;
+    if (key) {
+      spec.Key(KeyValue(run_, key, offset));
+      SetFlag(run_.KeyChanged, m);
+      pass.Modified = true;
+      if (from2003_) {
+        if (m > 1) LaterKeySeen = true;
+        // A key of steps and alterations has no fifths: it does not count
+        // as cancelling.
+        if (model::hasChild(key, "cancel")) {
+          const dom::Node fifths = model::childElement(key, "fifths");
+          if (fifths && fifths.text() != "0") KeyCancelSeen = true;
+        }
+      }
+    } else if (inForce) {
+      spec.Key(running_.Key);
+      pass.Modified = true;
+    }
+
+    if (const dom::Node time = model::findPath(measure, {"attributes", "time"})) {
+      if (TimeValue(run_, time, latest_)) {
+        // The measure keeps the length of a composite time; the host's
+        // time here is its sum, and the beat groups are not kept.
+        std::string written;
+        const std::vector<dom::Node> types = model::childElements(time, "beat-type");
+        const std::vector<dom::Node> allBeats = model::childElements(time, "beats");
+        for (std::size_t i = 0; i < allBeats.size(); ++i)
+          written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
+                     (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
+        if (written.find('+') != std::string::npos)
+          HoldMark(place, "the time " + written + " is held as " + std::to_string(latest_.XmlBeats) + "/" +
+                              std::to_string(latest_.XmlBeatType));
+        WriteTime(spec, latest_.FinaleBeats, latest_.FinaleDivbeat, latest_.UseDisplayTimeSig, latest_.AbbreviateTime);
+        SetFlag(run_.TimeChanged, m);
+        pass.Modified = true;
+      }
+    } else if (inForce) {
+      WriteTime(spec, running_.Beats, running_.DivBeat, running_.UseDisplay, running_.Abbreviate);
+      pass.Modified = true;
+    }
+  }
+
+  // The measure's record as written is what is in force in the next.
+  void Keep(const MeasureSpec& spec) {
+    running_ = {spec.Key(), spec.Beats(), spec.DivBeat(), latest_.AbbreviateTime, latest_.UseDisplayTimeSig};
+  }
+
+  bool KeyCancelSeen = false;
+  bool LaterKeySeen = false;
+
+ private:
+  Run& run_;
+  bool from2003_;
+  Running running_;
+  // The key in force, and a change during the last measure, shown from
+  // this one (with the key offset of its part).
+  dom::Node keyInForce_;
+  dom::Node carriedKey_;
+  std::int16_t carriedOffset_ = 0;
+  TimeValues latest_;
+};
+
 // The multimeasure rest that starts in the current measure (one-part scores);
 // a count that is no number, or that reaches past the host's last measure,
 // is skipped at `place`.
@@ -109,12 +193,31 @@ bool HideTime(MeasureSpec& spec, bool hidden) {
   return true;
 }
 
+// The later measure of the part in which it prints the meter that `measure`
+// hides, before any other change of its meter (a time of no meter, which
+// the host does not hold, is none); null where it prints none. A walk from
+// one change of meter to the next, so a part's walks together take each
+// measure once.
+dom::Node PrintedAgain(const dom::Node& measure, const std::string& meter) {
+  for (dom::Node m = model::nextElement(measure, "measure"); m; m = model::nextElement(m, "measure")) {
+    const dom::Node time = model::findPath(m, {"attributes", "time"});
+    const std::string text = MeterText(time);
+    if (text.empty()) continue;
+    if (text != meter) return {};
+    if (!model::attributeIs(time, "print-object", "no")) return m;
+  }
+  return {};
+}
+
 // The host shows or hides a measure's time signature on all its staves at
 // once. A measure hides it where a part hides its change of meter there
 // (`print-object="no"`: early music hides its changes of meter) and no part
 // shows one; where another part shows its change, the hidden one shows
 // too, which the log names once for each part. A time that restates the
-// part's meter changes nothing shown and counts for neither.
+// part's meter changes nothing shown and counts for neither; but where the
+// part prints the meter it hid before it changes it again, the hidden
+// change shows (the host has no time shown where the meter stays), which
+// the log names there.
 class HiddenTimes {
  public:
   explicit HiddenTimes(std::size_t parts) : meters_(parts) {}
@@ -130,10 +233,21 @@ class HiddenTimes {
       const std::string meter = MeterText(time);
       if (meter.empty() || meter == meters_[p]) continue;
       meters_[p] = meter;
-      if (model::attributeIs(time, "print-object", "no"))
-        hiding.emplace_back(pass.JumpParts[p].Number, measure);
-      else
+      if (!model::attributeIs(time, "print-object", "no")) {
         shown = true;
+      } else if (const dom::Node printed = PrintedAgain(measure, meter)) {
+        // The host shows a time only where the meter changes: the time the
+        // part prints later shows from its hidden change.
+        shown = true;
+        const std::string number = std::to_string(pass.JumpParts[p].Number);
+        const std::string text = rt::trim(meter, rt::kSpaces);
+        HoldMark({number, measure.getAttribute("number").value_or(std::to_string(index + 1)), {}},
+                 "the change of time to " + text + ", which the part hides here and prints at measure " +
+                     printed.getAttribute("number").value_or("") +
+                     ", shows here: the host shows a time signature only where the meter changes");
+      } else {
+        hiding.emplace_back(pass.JumpParts[p].Number, measure);
+      }
     }
     if (!shown) return !hiding.empty();
     for (const auto& [part, measure] : hiding) {
@@ -149,6 +263,34 @@ class HiddenTimes {
 
  private:
   std::vector<std::string> meters_;  // each part's last, by its place in `JumpParts`
+};
+
+// The measures past the structure part's last, named in the log once for
+// each part that reaches them first, as a range: the parts that end before
+// them have nothing there.
+class ExtraMeasures {
+ public:
+  void Add(const std::string& part, const std::string& number) {
+    if (part != part_) {
+      Name();
+      part_ = part;
+      first_ = number;
+    }
+    last_ = number;
+  }
+  void Name() {
+    if (!part_.empty()) {
+      const bool one = first_ == last_;
+      HoldMark({part_, {}, {}}, (one ? "measure " + first_ + " goes" : "measures " + first_ + " to " + last_ + " go") +
+                                    " on past the end of the shorter parts, which have nothing there: " +
+                                    (one ? "it keeps" : "they keep") +
+                                    " the key and time in force, and the part's own changes");
+    }
+    part_.clear();
+  }
+
+ private:
+  std::string part_, first_, last_;
 };
 
 // The document options that follow from the score: no automatic final
@@ -198,21 +340,13 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
                                                rt::upper(rt::trim(run.Software, rt::kSpaces)) == "ABC2XML");
     TimeSignatureAbbreviations(run.AbbreviateCommon, run.AbbreviateCut);
-    Running running;
     QueryLocks(pass);
     QueryRegions(pass);
     Settings25 multimeasureDefaults;
     multimeasureDefaults.Load(-2, 0);
     DefaultEndingTextOffsets(pass.EndingTextpos, pass.EndingTextline);
 
-    const bool from2003 = run.FinaleVersion >= 2003;
-    bool keyCancelSeen = false;
-    bool laterKeySeen = false;
-    // The key in force, and a change during the last measure, shown from
-    // this one.
-    dom::Node keyInForce;
-    dom::Node carriedKey;
-    TimeValues latest;
+    Signatures signatures(run);
 
     // Jumps may stand in any part: every part's measures, in part order.
     const dom::Node structureElement = measures.length() > 0 ? measures.item(0).parentNode() : dom::Node();
@@ -221,6 +355,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (!part || !part->Part()) continue;
       MeasurePass::JumpPart& jumps = pass.JumpParts.emplace_back();
       jumps.Number = part->Number();
+      jumps.KeyOffset = part->TransposeKeyOptKeySig();
       if (part->Part() == structureElement) {
         structureListed = true;
         continue;
@@ -229,7 +364,9 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       for (dom::Node m = part->Part().firstChild(); m; m = m.nextSibling())
         if (m.isElement("measure")) own.push_back(m);
     }
-    if (!structureListed) pass.JumpParts.insert(pass.JumpParts.begin(), {structurePart.Number(), std::nullopt});
+    if (!structureListed)
+      pass.JumpParts.insert(pass.JumpParts.begin(),
+                            {structurePart.Number(), std::nullopt, structurePart.TransposeKeyOptKeySig()});
     HiddenTimes hiddenTimes(pass.JumpParts.size());
 
     // The host measure after the last one written: past the host's last
@@ -248,52 +385,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       pass.BackwardRepeatHere = false;
       MeasureSpec& spec = pass.Spec;
 
-      // The measure's key is the one at its start for the first staff or for
-      // every staff, else a change during the measure before, as the part
-      // loading holds it; another staff's own key is not the measure's.
-      const MeasureKeys keys = KeysOfMeasure(measure, keyInForce);
-      const dom::Node key = keys.Start ? keys.Start : carriedKey;
-      keyInForce = keys.Change ? keys.Change : key ? key : keyInForce;
-      carriedKey = keys.Change;
-      if (key) {
-        spec.Key(KeyValue(run, key, structurePart.TransposeKeyOptKeySig()));
-        SetFlag(run.KeyChanged, m);
-        pass.Modified = true;
-        if (from2003) {
-          if (m > 1) laterKeySeen = true;
-          // A key of steps and alterations has no fifths: it does not count
-          // as cancelling.
-          if (model::hasChild(key, "cancel")) {
-            const dom::Node fifths = model::childElement(key, "fifths");
-            if (fifths && fifths.text() != "0") keyCancelSeen = true;
-          }
-        }
-      } else if (preexisting) {
-        spec.Key(running.Key);
-        pass.Modified = true;
-      }
-
-      if (const dom::Node time = model::findPath(measure, {"attributes", "time"})) {
-        if (TimeValue(run, time, latest)) {
-          // The measure keeps the length of a composite time; the host's
-          // time here is its sum, and the beat groups are not kept.
-          std::string written;
-          const std::vector<dom::Node> types = model::childElements(time, "beat-type");
-          const std::vector<dom::Node> allBeats = model::childElements(time, "beats");
-          for (std::size_t i = 0; i < allBeats.size(); ++i)
-            written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
-                       (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
-          if (written.find('+') != std::string::npos)
-            HoldMark(PlaceInPass(pass), "the time " + written + " is held as " + std::to_string(latest.XmlBeats) +
-                                            "/" + std::to_string(latest.XmlBeatType));
-          WriteTime(spec, latest.FinaleBeats, latest.FinaleDivbeat, latest.UseDisplayTimeSig, latest.AbbreviateTime);
-          SetFlag(run.TimeChanged, m);
-          pass.Modified = true;
-        }
-      } else if (preexisting) {
-        WriteTime(spec, running.Beats, running.DivBeat, running.UseDisplay, running.Abbreviate);
-        pass.Modified = true;
-      }
+      signatures.Write(pass, measure, structurePart.TransposeKeyOptKeySig(), preexisting, PlaceInPass(pass));
       if (HideTime(spec, hiddenTimes.Next(pass))) pass.Modified = true;
 
       const auto printed = [&](std::string_view attribute) {
@@ -328,28 +420,49 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
 
       end = std::int32_t{m} + 1;
-      if (end <= hostMeasureCount) {
-        running = {spec.Key(), spec.Beats(), spec.DivBeat(), latest.AbbreviateTime, latest.UseDisplayTimeSig};
-      }
+      signatures.Keep(spec);
     }
 
-    if (from2003) AdjustOptions(pass, keyCancelSeen, laterKeySeen);
     LockLastSystem(pass, end);
     WriteTextRepeats(pass);
     CloseRegions(pass, end);
     // A later part may have more measures than the structure part: the
-    // document keeps (or gets, bare) as many measures as the longest part,
-    // so that part loads whole, and hides the times its parts hide there.
+    // document keeps (or gets) as many measures as the longest part, so
+    // that part loads whole. Such a measure takes the key and time of the
+    // first part that reaches it where that part writes them, else those in
+    // force (the part's notes are spelled in its key, and the export writes
+    // no change there), and hides the times its parts hide there.
     std::int32_t used = end - 1;
     pass.Measure = dom::Node();
+    ExtraMeasures extra;
     for (; used < run.MaxMeasures; ++used) {
       if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
       pass.MeasureNumber = rt::checked16(used + 1);
+      const auto index = static_cast<std::size_t>(used);
+      const MeasurePass::JumpPart* first = nullptr;
+      dom::Node own;
+      for (const MeasurePass::JumpPart& part : pass.JumpParts) {
+        own = pass.MeasureOf(part, index);
+        if (own) {
+          first = &part;
+          break;
+        }
+      }
       const bool timeHidden = hiddenTimes.Next(pass);
-      MeasureSpec spec;
-      spec.Load(pass.MeasureNumber, 0);
-      if (HideTime(spec, timeHidden)) spec.Save();
+      pass.Spec = MeasureSpec();
+      pass.Spec.Load(pass.MeasureNumber, 0);
+      pass.Modified = false;
+      const std::string number = own ? own.getAttribute("number").value_or(std::to_string(used + 1)) : std::string();
+      const std::string part = first ? std::to_string(first->Number) : std::string();
+      signatures.Write(pass, own, first ? first->KeyOffset : 0, true, {part, number, {}});
+      if (HideTime(pass.Spec, timeHidden)) pass.Modified = true;
+      if (pass.Modified) pass.Spec.Save();
+      if (pass.Spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, pass.MeasureNumber);
+      signatures.Keep(pass.Spec);
+      extra.Add(part, number);
     }
+    extra.Name();
+    if (run.FinaleVersion >= 2003) AdjustOptions(pass, signatures.KeyCancelSeen, signatures.LaterKeySeen);
     for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;
       surplus.Load(static_cast<std::int16_t>(m), 0);

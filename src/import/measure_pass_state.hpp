@@ -58,6 +58,8 @@ struct MeasurePass {
   struct JumpPart {
     std::int16_t Number = 0;
     std::optional<std::vector<dom::Node>> Measures;
+    // What its transposition takes from its keys' fifths (`KeyValue`).
+    std::int16_t KeyOffset = 0;
   };
   std::vector<JumpPart> JumpParts;
   // The part's measure at the place of the current one (from 0), null past

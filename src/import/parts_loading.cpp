@@ -891,12 +891,6 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     std::int16_t beats = 0, divbeat = 0;
     MeasureSpec& record = Record();
     if (part_.ActualTimeSignature(events.MaxDivisions(), beats, divbeat)) {
-      // A measure past the structure part was never given a time to show;
-      // it shows the part's, as the measure pass gives every other measure.
-      if (record.DispDivbeat() == 0) {
-        record.DispBeats(part_.FinaleBeats());
-        record.DispDivbeat(part_.FinaleDivbeat());
-      }
       record.Beats(beats);
       record.DivBeat(divbeat);
       record.Newflag(static_cast<std::int16_t>(record.Newflag() | MeasureSpec::kIrregularLength));

@@ -52,6 +52,16 @@ std::string Numbered(int count, const std::map<int, std::string>& content = {}) 
 
 const std::string kNewSystem = "<print new-system=\"yes\"/>";
 
+// A measure's attributes with a time of `meter` ("3/4"; "" for a time of no
+// meter), hidden or printed.
+std::string TimeAttributes(const std::string& meter, bool hidden) {
+  const std::size_t slash = meter.find('/');
+  const std::string metre = slash == std::string::npos ? "<senza-misura/>"
+                                                       : "<beats>" + meter.substr(0, slash) + "</beats><beat-type>" +
+                                                             meter.substr(slash + 1) + "</beat-type>";
+  return "<attributes><time" + std::string(hidden ? " print-object=\"no\"" : "") + ">" + metre + "</time></attributes>";
+}
+
 // Measures the host makes carry on the key and time of the measure before
 // them; the pass writes neither into them.
 TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot) {
@@ -125,19 +135,11 @@ TEST_F(MeasurePass, AChangeDuringAMeasureShowsFromTheNext) {
 TEST_F(MeasurePass, HiddenChangesOfMeter) {
   UseTemplate(4, 2004);
   Add("MeasureSpec 3 0 Beats=4 DivBeat=1024 Auxflag=16\n");
-  const auto time = [](const std::string& meter, bool hidden) {
-    const std::size_t slash = meter.find('/');
-    const std::string metre = slash == std::string::npos ? "<senza-misura/>"
-                                                         : "<beats>" + meter.substr(0, slash) + "</beats><beat-type>" +
-                                                               meter.substr(slash + 1) + "</beat-type>";
-    return "<attributes><time" + std::string(hidden ? " print-object=\"no\"" : "") + ">" + metre +
-           "</time></attributes>";
-  };
-  Measures(Numbered(6, {{1, time("4/4", true)},
-                        {2, time("4/4", true)},
-                        {3, time("3/4", false)},
-                        {5, time("2/4", true)},
-                        {6, time("", true)}}));
+  Measures(Numbered(6, {{1, TimeAttributes("4/4", true)},
+                        {2, TimeAttributes("4/4", true)},
+                        {3, TimeAttributes("3/4", false)},
+                        {5, TimeAttributes("2/4", true)},
+                        {6, TimeAttributes("", true)}}));
   Pass();
   std::string hidden;
   for (int m = 1; m <= 6; ++m)
@@ -145,6 +147,54 @@ TEST_F(MeasurePass, HiddenChangesOfMeter) {
       hidden += std::to_string(m) + " ";
   EXPECT_EQ(hidden, "1 5 ") << Lines("MeasureSpec");
   EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
+// The host shows a time signature only where the meter changes: a change
+// the part hides and prints later, before it changes its meter again,
+// shows at its own measure, and the log names both measures. Hidden
+// restatements between them count for nothing, as does a time of no meter
+// (which the host does not hold); a change of meter in between leaves the
+// hidden one hidden.
+TEST_F(MeasurePass, HiddenChangeOfMeterPrintedLaterShowsAtItsMeasure) {
+  const std::string shows = ", shows here: the host shows a time signature only where the meter changes";
+  struct Case {
+    std::string name;
+    std::map<int, std::string> times;
+    std::string hidden;  // measures whose record hides the time
+    std::vector<std::string> log;
+  };
+  const auto shown = [](const std::string& meter) { return TimeAttributes(meter, false); };
+  const auto hiding = [](const std::string& meter) { return TimeAttributes(meter, true); };
+  const std::vector<Case> cases = {
+      {"printed in the next measure",
+       {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("3/4")}},
+       "",
+       {"Part 1, measure 2: the change of time to 3/4, which the part hides here and prints at measure 3" + shows}},
+      {"hidden restatements before the printed one",
+       {{1, shown("4/4")}, {2, hiding("6/8")}, {3, hiding("6/8")}, {5, shown("6/8")}},
+       "",
+       {"Part 1, measure 2: the change of time to 6/8, which the part hides here and prints at measure 5" + shows}},
+      {"another change first", {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("2/4")}, {4, shown("3/4")}}, "2 ", {}},
+      {"a time of no meter between",
+       {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("")}, {4, shown("3/4")}},
+       "",
+       {"Part 1, measure 2: the change of time to 3/4, which the part hides here and prints at measure 4" + shows}},
+      {"never printed", {{1, hiding("4/4")}, {2, hiding("3/4")}, {5, hiding("3/4")}}, "1 2 ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTemplate(6, 2004);
+    part->Number(1);
+    log.clear();
+    Measures(Numbered(6, c.times));
+    Pass();
+    std::string hidden;
+    for (int m = 1; m <= 6; ++m)
+      if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
+        hidden += std::to_string(m) + " ";
+    EXPECT_EQ(hidden, c.hidden) << Lines("MeasureSpec");
+    EXPECT_EQ(log, c.log);
+  }
 }
 
 TEST_F(MeasurePass, SurplusMeasuresAreDeleted) {

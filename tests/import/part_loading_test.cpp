@@ -1584,6 +1584,83 @@ TEST_F(PartLoading, AShortMeasurePastTheStructurePartShowsThePartsTime) {
   }
 }
 
+// A part longer than the first: a measure no part before it reaches keeps
+// the key and time in force, or takes those the part writes there, in a
+// measure the pass makes and in one the document already held (of another
+// key and time). The part's notes keep their pitches with no key or time
+// of its own, the export writes no change the score does not make, and the
+// log names the part's measures past the others once.
+TEST_F(PartLoading, MeasuresPastTheFirstPartKeepTheKeyAndTimeInForce) {
+  const std::string attributes =
+      "<attributes><divisions>2</divisions><key><fifths>4</fifths></key>"
+      "<time><beats>2</beats><beat-type>4</beat-type></time></attributes>";
+  // A part of `measures` measures in E major and 2/4, G#3 in each after the
+  // first, whose measure 3 (where it has one) opens with `third`.
+  const auto part = [&](const std::string& id, int measures, const std::string& third) {
+    std::string body =
+        "<part id=\"" + id + "\"><measure number=\"1\">" + attributes + Note(Pitch("E", 4), 4, "half") + "</measure>";
+    for (int m = 2; m <= measures; ++m)
+      body += "<measure number=\"" + std::to_string(m) + "\">" + (m == 3 ? third : "") +
+              Note(Pitch("G", 3, "1"), 2, "quarter") + Note(Pitch("B", 3), 2, "quarter") + "</measure>";
+    return body + "</part>\n";
+  };
+  struct Case {
+    std::string name;
+    std::string third;     // what the longer parts' measure 3 opens with
+    std::string record;    // what the records of measures 3 and 4 hold
+    std::string fifths;    // the key the parts write in measure 3 ("" none)
+    std::string beatType;  // the time's beat type they write there ("" none)
+  };
+  const std::vector<Case> cases = {
+      {"in force", "", "Key=4 Beats=2 DivBeat=1024 Meflag=16 DispBeats=2 DispDivbeat=1024", "", ""},
+      {"their own",
+       "<attributes><key><fifths>-1</fifths></key><time><beats>4</beats><beat-type>8</beat-type></time>"
+       "</attributes>",
+       "Key=255 Beats=4 DivBeat=512 Meflag=16 DispBeats=4 DispDivbeat=512", "-1", "8"},
+  };
+  const std::string extra =
+      " goes on past the end of the shorter parts, which have nothing there: it keeps the key "
+      "and time in force, and the part's own changes";
+  for (const Case& c : cases) {
+    // Three parts of 2, 3 and 4 measures.
+    const std::string score = test::Partwise("", test::ScorePart("P1") + test::ScorePart("P2") + test::ScorePart("P3"),
+                                             part("P1", 2, "") + part("P2", 3, c.third) + part("P3", 4, c.third));
+    for (const int measures : {1, 20}) {  // the measures made, or the document's own (C major, 4/4)
+      SCOPED_TRACE(c.name + ", a document of " + std::to_string(measures));
+      doc = host::newDocument({measures, 6});
+      doc.setVersion(2004);
+      log.clear();
+      const Outcome o = load(score);
+      ASSERT_FALSE(o.error) << o.error->description();
+      const std::vector<std::string> specs = records("MeasureSpec");
+      ASSERT_EQ(specs.size(), 4u);
+      EXPECT_EQ(specs[2], "MeasureSpec 3 0 " + c.record);
+      EXPECT_EQ(specs[3], "MeasureSpec 4 0 " + c.record);
+      EXPECT_EQ(records("MeasureFloatX"), std::vector<std::string>{});
+      EXPECT_EQ(log, (std::vector<std::string>{"Part 2: measure 3" + extra, "Part 3: measure 4" + extra}));
+
+      const std::optional<dom::Document> written = exportAgain();
+      ASSERT_TRUE(written);
+      const dom::Node root = written->documentElement();
+      for (const std::string p : {"1", "2", "3"}) {
+        const dom::Node third = root.selectSingleNode("part[" + p + "]/measure[3]");
+        ASSERT_TRUE(third) << p;
+        const auto text = [&](const std::string& path) {
+          const dom::Node n = third.selectSingleNode(path);
+          return n ? n.text() : std::string();
+        };
+        EXPECT_EQ(text("attributes/key/fifths"), c.fifths) << p;
+        EXPECT_EQ(text("attributes/time/beat-type"), c.beatType) << p;
+        EXPECT_FALSE(root.selectSingleNode("part[" + p + "]/measure[4]/attributes")) << p;
+      }
+      dom::Document source = dom::Document::create();
+      ASSERT_TRUE(source.loadXML(score));
+      EXPECT_EQ(testing_support::CompareNotes(source.documentElement(), root),
+                "part 1: expected 2 measures, got 4\npart 2: expected 3 measures, got 4\n");
+    }
+  }
+}
+
 // A part whose key and time differ from the measure records gets staves of
 // their own key and time and one per-staff record in every such measure; the
 // first part with notes settles each measure's length.
@@ -1899,7 +1976,8 @@ TEST_F(SignatureTrips, HiddenChangesOfMeterStayHidden) {
             "part 1 hides its changes of meter in measures 1 2 4 5 expected, got 1 2\n");
 
   // A measure past the cantus's last, in which the tenor hides its change
-  // to 3/4 (the cantus, whose meter stays, gets a measure's rest there).
+  // to 3/4: the measure takes it, and the cantus, which has nothing there,
+  // gets a measure's rest under the hidden 3/4.
   source = OtherProgram("hidden_meter_changes.xml");
   dom::Node tenor = source.documentElement().selectSingleNode("part[2]");
   dom::Node added = tenor.selectSingleNode("measure[5]").cloneNode(true);
@@ -1911,8 +1989,48 @@ TEST_F(SignatureTrips, HiddenChangesOfMeterStayHidden) {
   tenor.appendChild(added);
   log.clear();
   EXPECT_EQ(tripScore(source), "part 1: expected 5 measures, got 6\n");
-  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 | 2: 1 2 4 5 6");
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 4 5 6 | 2: 1 2 4 5 6");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 2: measure 6 goes on past the end of the shorter parts, which have "
+                                          "nothing there: it keeps the key and time in force, and the part's own "
+                                          "changes"});
+}
+
+// Two voices hide their change to 3/4 and print the 3/4 a measure later:
+// the host has no time shown where the meter stays, so the change shows at
+// its own measure, named for each part; the later change the voices hide
+// and never print stays hidden.
+TEST_F(SignatureTrips, HiddenChangeOfMeterPrintedLaterShowsAtItsMeasure) {
+  const dom::Document source = OtherProgram("hidden_meter_printed_again.xml");
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(hiddenTimes(), "1: 4 | 2: 4");
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_NE(attributes(p, 2).find("<beats>3</beats>"), std::string::npos) << attributes(p, 2);
+    EXPECT_EQ(attributes(p, 3), "");
+  }
+  const std::string shows =
+      ", measure 2: the change of time to 3/4, which the part hides here and prints at measure "
+      "3, shows here: the host shows a time signature only where the meter changes";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1" + shows, "Part 2" + shows}));
+}
+
+// Parts of three lengths, the measures built from the second (the first
+// transposes): the measures past the violin's end keep A major, its last
+// change, and take the cello's change of time and key where only the
+// cello reaches; no part gets a key or time of its own, every pitch stays,
+// and each longer part's measures past the others are named once.
+TEST_F(SignatureTrips, PartsOfDifferentLengthsKeepTheKeyAndTimeInForce) {
+  EXPECT_EQ(trip("parts_of_different_lengths.xml"),
+            "part 1: expected 3 measures, got 5\npart 2: expected 2 measures, got 5\n");
+  EXPECT_EQ(records("MeasureFloatX"), std::vector<std::string>{});
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(attributes(p, 3), "") << p;
+  EXPECT_NE(attributes(1, 4).find("<beats>3</beats>"), std::string::npos) << attributes(1, 4);
+  EXPECT_NE(attributes(1, 5).find("<fifths>-1</fifths>"), std::string::npos) << attributes(1, 5);
+  EXPECT_NE(attributes(2, 5).find("<fifths>2</fifths>"), std::string::npos) << attributes(2, 5);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1: measure 3 goes on past the end of the shorter parts, which have nothing there: it keeps "
+                     "the key and time in force, and the part's own changes",
+                     "Part 3: measures 4 to 5 go on past the end of the shorter parts, which have nothing there: they "
+                     "keep the key and time in force, and the part's own changes"}));
 }
 
 // The note comparer that round trips use: equal scores whatever their

@@ -80,6 +80,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
   using Checks = std::map<std::string, Loss>;
   const Loss kEmptyMeasures = {"empty measures come back with a whole-measure rest",
                                "expected 0 notes, got \\d+; first extra: rest "};
+  const Checks kShorterParts = {
+      {"notes",
+       {"the host gives every part the measures of the longest: a part that ends before another comes back with "
+        "measure rests where the other goes on, which the log names",
+        "^part \\d+: expected \\d+ measures, got \\d+$"}}};
   const Checks kDurationsPastTheMeasure = {
       {"time",
        {"the part's durations are twice its note types at Q:2: the notes keep the time of their durations, and "
@@ -379,6 +384,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"not a score: the parts have different measure counts and meters, and the shorter part comes back as "
           "long as the longer",
           "^part 1: expected 1 measures, got 2$"}}}},
+      {"import/other_programs/second_part_a_measure_longer.xml", kShorterParts},
+      {"import/signatures/parts_of_different_lengths.xml", kShorterParts},
+      {"musedata/first_part_a_measure_short1.md to first_part_a_measure_short2.md", kShorterParts},
+      {"import/other_programs/hidden_meter_printed_again.xml",
+       {{"parts",
+         {"the host shows a time signature only where the meter changes: a change of meter a part hides and "
+          "prints a measure later shows at its own measure, which the log names",
+          "^part [12] hides its changes of meter in measures 2 4 expected, got 4$"}}}},
       // Holds a composite time signature ("3 + 2"), read as its sum.
       {"export/five_staves.xml", {{"notes", kEmptyMeasures}}},
       {"export/mixed_tuplets.xml",
