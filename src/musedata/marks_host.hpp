@@ -94,6 +94,10 @@ class MarkHost {
   virtual std::string scaledOffset(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
+  // Tells of a mark the record being written leaves out, once a part for
+  // each kind (`kind` names it, as "staccatissimo"; `why` says what is not
+  // written, and why).
+  virtual void leftOutOnce(const std::string& kind, const std::string& why) = 0;
 };
 
 }  // namespace vannoway

@@ -35,6 +35,13 @@ std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool
   return vannoway::SaveNotations(*this, notations, cautionary, editorial, tiedStart);
 }
 
+// A part may carry a mark its records cannot hold by the hundred (a string
+// number on every note): the listener hears of each kind once, at the
+// first.
+void Quavrel::leftOutOnce(const std::string& kind, const std::string& why) {
+  if (listener_ && marksLeftOut_.insert(kind).second) listener_->Skipped(leftOutPlace(kind), why);
+}
+
 void Quavrel::addText(dom::Node& node, const std::string& text) { AddText(node, text); }
 std::string Quavrel::convertDigit(const std::string& text) { return ConvertDigit(text); }
 std::string Quavrel::convertToDigit(const std::string& text) { return ConvertToDigit(text); }

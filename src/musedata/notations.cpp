@@ -353,6 +353,8 @@ std::string articulationCode(const dom::Node& e) {
   return "";
 }
 
+constexpr const char* kNoCode = "MuseData's notation field has no code for it";
+
 class FieldWriter {
  public:
   FieldWriter(MarkHost& host, bool tiedStart) : host_(host), tiedStart_(tiedStart) {}
@@ -361,11 +363,26 @@ class FieldWriter {
     for (const dom::Node& n : notations) writeNotations(n);
     if (cautionary) field_ += "+";
     if (editorial) field_ += "^";
+    if (field_.size() > 12)
+      host_.leftOutOnce("notation codes", "the codes \"" + toDoc(field_.substr(12)) +
+                                              "\" past the notation field's twelve columns are not written, nor "
+                                              "are the part's later ones");
     field_.resize(12, ' ');
     return field_;
   }
 
  private:
+  // A mark the field has no code for, or no room for: its record leaves
+  // it out.
+  void leftOut(const std::string& kind, const std::string& why = kNoCode) {
+    host_.leftOutOnce(kind, "the part's first " + kind + " is not written, nor are its later ones: " + why);
+  }
+  void leftOut(const dom::Node& mark) {
+    const std::string name = mark.nodeName();
+    const bool named = name.size() >= 4 && name.compare(name.size() - 4, 4, "mark") == 0;
+    leftOut(named ? name : name + " mark");
+  }
+
   int column() const { return 31 + static_cast<int>(field_.size()); }
 
   // Adds a code and answers its column (that of its last character).
@@ -383,12 +400,17 @@ class FieldWriter {
       if (e.nodeType() != dom::NodeType::Element) continue;
       const std::string n = e.nodeName();
       if (n == "tied") {
+        // The tie plan has settled which starts are written; a stop needs
+        // no code.
         if (typeOf(e) == "start" && tiedStart_) SavePosition(host_, e, add("-"), true, true);
       } else if (n == "slur") {
         const std::string number = attr(e, "number").value_or("1");
         const std::string_view opens = "([{z";
         const std::string_view closes = ")]}x";
-        if (number.size() != 1 || number[0] < '1' || number[0] > '4') continue;
+        if (number.size() != 1 || number[0] < '1' || number[0] > '4') {
+          leftOut("slur numbered " + number, "MuseData's notation field has codes for slurs 1 to 4");
+          continue;
+        }
         const std::size_t i = static_cast<std::size_t>(number[0] - '1');
         SavePosition(host_, e, add(std::string(1, typeOf(e) == "start" ? opens[i] : closes[i])), true, true);
       } else if (n == "tuplet") {
@@ -402,7 +424,12 @@ class FieldWriter {
       } else if (n == "ornaments") {
         for (dom::Node o = e.firstChild(); o; o = o.nextSibling()) {
           if (o.nodeType() != dom::NodeType::Element) continue;
-          add(ornamentCode(o));
+          const std::string code = ornamentCode(o);
+          add(code);
+          // An accidental mark below that names no accidental writes its
+          // "u" alone, which shows none.
+          const std::string name = o.nodeName();
+          if (name == "accidental-mark" ? accidentalMarkCode(o.text()).empty() : code.empty()) leftOut(o);
           ornamentGroups(o, column());
         }
       } else if (n == "technical" || n == "articulations") {
@@ -410,6 +437,8 @@ class FieldWriter {
           if (t.nodeType() != dom::NodeType::Element) continue;
           const std::string code = n == "technical" ? technicalCode(t) : articulationCode(t);
           if (!code.empty()) SavePosition(host_, t, add(code), true, false);
+          // A fingering without a finger has nothing to write.
+          else if (!t.isElement("fingering")) leftOut(t);
         }
       } else if (n == "dynamics") {
         const int first = column() + 1;
@@ -418,10 +447,14 @@ class FieldWriter {
           if (d.nodeType() != dom::NodeType::Element) continue;
           const std::string code =
               d.nodeName() == "other-dynamics" ? otherDynamicsCode(d) : dynamicsCode(d.nodeName());
+          if (code.empty()) leftOut(d.nodeName() + " dynamic");
           any = any || !code.empty();
           add(code);
         }
         if (any) SavePosition(host_, e, first, true, false);
+      } else if (n != "level") {
+        // A glissando, a slide, an accidental mark of its own, a footnote.
+        leftOut(e);
       }
     }
   }

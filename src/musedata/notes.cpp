@@ -945,6 +945,7 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
     if (!place.shown) ++unpitched_.placeless;
   }
   std::copy_n(columns.begin(), std::min(columns.size(), n.pitch.size() - 1), n.pitch.begin());
+  if (cue && duration && !n.rest) ++timedCues_.count;
   // As `trackCode` reads it (a digit is the same character in the document).
   const std::string v = trimLeft(textOf(voice));
   if (isTrackNumber(v)) n.voice = rt::toInt16(v);
@@ -968,6 +969,20 @@ void Quavrel::tellUnpitched(const std::string& columns, bool shown) {
     text += unpitched_.placeless > (shown ? 0 : 1) ? ", each at its display place (the middle line, B4, where it shows none)"
                                                  : ", each at its display place";
   listener_->Notice(text + ": a MuseData note record holds a pitch, not an unpitched instrument");
+}
+
+// A cue note takes its time in the measure as written, and the format's
+// cue record has none: it goes out as a note record, which plays. A cue
+// passage holds many, so the listener hears of them once a part, at the
+// first, with how many there are.
+void Quavrel::tellTimedCues(const std::string& pitch) {
+  if (timedCues_.told || !listener_) return;
+  timedCues_.told = true;
+  std::string text = measurePlace() + "the cue note " + pitch + " here is written as a note that plays";
+  const std::int64_t others = timedCues_.count - 1;
+  if (others == 1) text += ", and so is the part's other cue note with a duration";
+  if (others > 1) text += ", and so are the part's " + std::to_string(others) + " other cue notes with a duration";
+  listener_->Notice(text + ": a MuseData cue record has no duration and takes no time");
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {
@@ -1048,6 +1063,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
                         ": it is written as a " + (cue ? "cue" : "grace") + " note, which takes no time");
     }
     if (record == NoteRecord::Note) {
+      if (cue && !rest) tellTimedCues(pitchName);
       padTo(line, 5);
       // A note read before any record gave a duration has none: its columns
       // stay blank, as they came.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ class Quavrel : private MarkHost {
   // as the pitches of their display places (`columns`: the first one's;
   // `shown`: it has a display place).
   void tellUnpitched(const std::string& columns, bool shown);
+  // Tells the listener, once a part, that its cue notes with a duration are
+  // written as notes that play (`pitch`: the first one's pitch columns).
+  void tellTimedCues(const std::string& pitch);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
                             bool tiedStart);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
@@ -275,6 +279,7 @@ class Quavrel : private MarkHost {
   void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
   std::string& printSuggestion() override { return printSuggestion_; }
   std::string& soundSuggestion() override { return soundSuggestion_; }
+  void leftOutOnce(const std::string& kind, const std::string& why) override;
 
   ProgressListener* listener_ = nullptr;
 
@@ -357,8 +362,17 @@ class Quavrel : private MarkHost {
     std::int64_t count = 0, placeless = 0;
     bool told = false;
   } unpitched_;
+  // The part's cue notes with a duration as the scan counts them; `told`
+  // once the listener heard of them.
+  struct TimedCues {
+    std::int64_t count = 0;
+    bool told = false;
+  } timedCues_;
   // Whether the listener heard of the part's first hidden time signature.
   bool hiddenTimeTold_ = false;
+  // The kinds of mark the part's records leave out that the listener heard
+  // of (`leftOutOnce`).
+  std::set<std::string> marksLeftOut_;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

@@ -8,10 +8,12 @@
 // field ("-") to the next note, cue or grace record of that pitch on the
 // track of the last note record. So a tie whose stop is in another voice
 // cannot be written: written, its start joins whatever note of its pitch
-// comes next in its own voice. The writer gathers the part's notes in the
-// one walk before writing (`add`), then `settle` reads them as a reader
-// would and decides, note by note, which starts are written and which
-// stops no reader makes.
+// comes next in its own voice. A start that no note ends (as a score
+// writes most of its ties, the start alone) is that very join: every score
+// reader draws it to the next note of its pitch. The writer gathers the
+// part's notes in the one walk before writing (`add`), then `settle` reads
+// them as a reader would and decides, note by note, which starts are
+// written and which stops no reader makes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +48,8 @@ class TiePlan {
   // A note as the writer will write it (a part holds many: it is kept
   // small).
   struct Note {
-    std::optional<RecordTime> time;  // where it is timed
+    std::optional<RecordTime> time;  // where it is timed in its measure
+    std::int32_t measure = 0;        // the part's measure it stands in, from 1
     // Its pitch columns ("F#4", "rest"), padded with zeros; all zeros: none.
     using Pitch = std::array<char, 8>;
     Pitch pitch{};
@@ -68,7 +71,12 @@ class TiePlan {
   };
 
   void clear();
-  void add(Note note) { notes_.push_back(std::move(note)); }
+  // Each measure of the part, before its notes.
+  void startMeasure() { ++measure_; }
+  void add(Note note) {
+    note.measure = measure_;
+    notes_.push_back(std::move(note));
+  }
   // Reads the notes added as a reader reads the records written of them,
   // timed as `times` writes them, each numbered voice in the track of its
   // entry of `trackCodes` (indexed by voice number).
@@ -81,6 +89,7 @@ class TiePlan {
   std::vector<Note> notes_;
   std::vector<Ties> ties_;
   std::size_t next_ = 0;
+  std::int32_t measure_ = 0;
 };
 
 }  // namespace vannoway

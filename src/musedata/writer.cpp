@@ -198,7 +198,9 @@ std::optional<double> NumberOf(const std::string& text) {
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
   unpitched_ = {};
+  timedCues_ = {};
   hiddenTimeTold_ = false;
+  marksLeftOut_.clear();
   tiePlan_.clear();
   noteRecords_ = NoteRecords();
   chordColumns_.clear();
@@ -207,7 +209,10 @@ void Quavrel::ScanPart(const dom::Node& part) {
   for (auto it = below.begin(); it != below.end(); ++it) {
     const dom::Node& e = *it;
     if (e.nodeType() != dom::NodeType::Element) continue;
-    if (it.depth() == 1) scale.startMeasure();
+    if (it.depth() == 1) {
+      scale.startMeasure();
+      tiePlan_.startMeasure();
+    }
     if (it.depth() == 2) {
       if (e.isElement("note")) tiePlan_.add(scanNote(e, scale));
       else scale.take(e);

@@ -176,10 +176,11 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
 // log, what it leaves out a warning, each naming part and measure: a quarter
 // tone written as a half step, a rest its divisions round to nothing, a note
 // so rounded written as a grace note, a percussion clef and unpitched notes
-// written as a treble clef and pitches, a tie into another voice. The
-// quarter tones went out as naturals, the rest and the note as ones lasting
-// nothing, the drum part as pitches, and the tie joined to a wrong note,
-// without a line.
+// written as a treble clef and pitches, a tie into another voice, a mark
+// without a MuseData code, cue notes that play. The quarter tones went out
+// as naturals, the rest and the note as ones lasting nothing, the drum part
+// as pitches, the tie joined to a wrong note, the mark nowhere and the cue
+// notes as notes, without a line.
 TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   const struct {
     const char* fixture;
@@ -213,6 +214,14 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
        "Skipped tie in part 1, measure 3: the tie into the note E5 is not written: no tie of its pitch is open in "
        "its voice, and a MuseData tie joins a note to the next note of its pitch in its own voice",
        LogKind::Warning},
+      {"../import/other_programs/marks_a_musedata_part_cannot_hold.xml",
+       "Skipped staccatissimo mark in part 1, measure 1: the part's first staccatissimo mark is not written, nor "
+       "are its later ones: MuseData's notation field has no code for it",
+       LogKind::Warning},
+      {"../import/other_programs/marks_a_musedata_part_cannot_hold.xml",
+       "Part 1, measure 3: the cue note B4 here is written as a note that plays, and so are the part's 2 other cue "
+       "notes with a duration: a MuseData cue record has no duration and takes no time",
+       LogKind::Notice},
   };
   std::map<std::string, LogKind> kinds;
   SetErrorLogKindObserver([&](LogKind kind, const std::string& line) { kinds[line] = kind; });

@@ -2104,10 +2104,11 @@ TEST_F(NoteComparer, NamesEachDifference) {
        "expected rest D3 2 voice 2 staff 2, got rest D3 2 voice 3 staff 2"},
       {"<voice>2</voice><type>quarter</type><staff>2</staff>", "<voice>2</voice><type>quarter</type><staff>1</staff>",
        "expected rest 1 voice 2 staff 2, got rest 1 voice 2 staff 1"},
-      {"<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff>"
-       "<notations><tied type=\"stop\"/></notations>",
-       "<voice>1</voice><type>whole</type><staff>1</staff>",
-       "part 1 measure 5 note 1: expected G4 4 voice 1 staff 1 tie stop, got G4 4 voice 1 staff 1\n"},
+      // A tie's start lost: its stop is one no start implies.
+      {"<duration>24</duration><tie type=\"start\"/><voice>1</voice><type>half</type><stem>up</stem>"
+       "<staff>1</staff><notations><tied type=\"start\"/></notations>",
+       "<duration>24</duration><voice>1</voice><type>half</type><stem>up</stem><staff>1</staff>",
+       "part 1 measure 5 note 1: expected G4 4 voice 1 staff 1, got G4 4 voice 1 staff 1 tie stop\n"},
       {"<note><pitch><step>E</step><octave>5</octave></pitch><duration>8</duration><voice>1</voice>"
        "<type>whole</type></note>",
        "", "part 2 measure 5: expected 1 notes, got 0; first missing: E5 4 voice 1 staff 1"},
@@ -2119,6 +2120,13 @@ TEST_F(NoteComparer, NamesEachDifference) {
         testing_support::CompareNotes(Parse(Source()).documentElement(), Parse(changed).documentElement());
     EXPECT_NE(diff.find(c.expected), std::string::npos) << diff;
   }
+  // A stop lost where its start stays says nothing the start does not: a
+  // start alone joins the next note of its pitch in its voice.
+  const std::string startAlone = Replace(Source(),
+                                         "<tie type=\"stop\"/><voice>1</voice><type>whole</type><staff>1</staff>"
+                                         "<notations><tied type=\"stop\"/></notations>",
+                                         "<voice>1</voice><type>whole</type><staff>1</staff>");
+  EXPECT_EQ(testing_support::CompareNotes(Parse(Source()).documentElement(), Parse(startAlone).documentElement()), "");
 }
 
 // A rest not printed is time passing on its staff: it may come back as a

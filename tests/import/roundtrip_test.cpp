@@ -261,6 +261,18 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1 measure (1 note 1: expected A4 1 voice 1 staff 1 tie start, got A4 1 voice 1 staff 1|1 note 4: "
           "expected A4 1 voice 2 staff 1 tie stop, got A4 1 voice 2 staff 1|3 note 2: expected E5 1 voice 1 staff 1 "
           "tie stop, got E5 1 voice 1 staff 1)$"}}}},
+      {"import/other_programs/ties_written_as_a_start_alone.xml",
+       {{"md-notes",
+         {"a MuseData tie joins a note to the next of its pitch in its own track, as a start alone is read: the "
+          "starts alone come back with that stop, but voice 1's G4 tied into voice 2 has no form there, so its "
+          "stop is not written, nor its start, which would join voice 1's next G4, each with a log line",
+          "^part 1 measure (2 note 3: expected G4 2 voice 1 staff 1 tie start, got G4 2 voice 1 staff 1|3 note 4: "
+          "expected G4 1 voice 2 staff 1 tie stop, got G4 1 voice 2 staff 1)$"}}}},
+      {"import/other_programs/marks_a_musedata_part_cannot_hold.xml",
+       {{"marks",
+         {"the host has no spiccato: the import holds it as a staccato",
+          "^part 1 measure 1 note 2: expected D5 1 voice 1 staff 1 \\| spiccato, got D5 1 voice 1 staff 1 \\| "
+          "staccato$"}}}},
       {"import/other_programs/voice_on_both_staves_with_a_direction_between.xml",
        {{"notes",
          {"voice 1's rest not printed after the backup overlaps its own notes, so measures 1 and 2 are placed by "

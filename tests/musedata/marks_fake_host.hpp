@@ -4,6 +4,7 @@
 // one measure, the record under test, and the lines written.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -77,6 +78,9 @@ class FakeHost : public MarkHost {
   }
   std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
+  // Each kind told, with what was said of it (the worker tells each once).
+  std::vector<std::pair<std::string, std::string>> leftOut;
+  void leftOutOnce(const std::string& kind, const std::string& why) override { leftOut.emplace_back(kind, why); }
 
   // A new note element, appended to the measure and made current.
   dom::Node newNote() {

@@ -187,41 +187,79 @@ std::string write(FakeHost& host, const std::vector<std::string>& xml, bool caut
   return SaveNotations(host, nodes, cautionary, editorial);
 }
 
+// Each case: the notations, the field written, and the kinds of mark the
+// field leaves out, which the host tells (once a kind and part, the
+// worker's part).
 TEST(NotationField, WriterCodes) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"<notations><technical><up-bow/><fingering>3</fingering></technical></notations>"}, "v3"},
+  const struct {
+    std::vector<std::string> xml;
+    std::string field;
+    std::vector<std::string> leftOut;
+  } cases[] = {
+      {{"<notations><technical><up-bow/><fingering>3</fingering></technical></notations>"}, "v3", {}},
       {{"<notations><technical><up-bow/><fingering substitution=\"yes\">3</fingering></technical></notations>"},
-       "v:3"},
+       "v:3",
+       {}},
       {{"<notations><ornaments><trill-mark/><accidental-mark>flat-flat</accidental-mark></ornaments></notations>"},
-       "tbb"},
+       "tbb",
+       {}},
+      // An accidental mark below that names no accidental writes its "u"
+      // alone.
       {{"<notations><ornaments><shake/><accidental-mark placement=\"below\">sharp</accidental-mark>"
         "<accidental-mark placement=\"below\">odd</accidental-mark><wavy-line type=\"stop\"/></ornaments></notations>"},
-       "wusu~"},
+       "wusu~",
+       {"accidental-mark"}},
       {{"<notations><slur type=\"start\"/><slur type=\"stop\" number=\"4\"/><slur type=\"start\" number=\"5\"/>"
         "<tied type=\"start\"/><tied type=\"stop\"/><tuplet type=\"stop\"/><fermata type=\"upright\"/>"
         "<arpeggiate/></notations>"},
-       "(x-!FS"},
+       "(x-!FS",
+       {"slur numbered 5"}},
       {{"<notations><articulations><strong-accent/><staccatissimo/><breath-mark/></articulations>"
         "<dynamics><sfz/><mf/><sfp/><rfz/><other-dynamics>fz</other-dynamics></dynamics></notations>"},
-       "V'ZmfZpR"},
+       "V'ZmfZpR",
+       {"staccatissimo mark", "other-dynamics dynamic"}},
+      // A fingering without a finger has nothing to leave out.
+      {{"<notations><glissando type=\"start\"/><technical><fingering/><string>2</string><stopped/></technical>"
+        "<dynamics><fp/></dynamics><accidental-mark>sharp</accidental-mark><footnote>a</footnote></notations>"},
+       "",
+       {"glissando mark", "string mark", "stopped mark", "fp dynamic", "accidental-mark", "footnote mark"}},
       {{"<notations><articulations><staccato/></articulations></notations>",
         "<notations><level>2</level><articulations><accent/></articulations></notations>",
         "<notations><level>x</level><fermata/></notations>"},
-       ".&2>F"},
-      {{"<notations><level>10</level><tuplet type=\"start\"/></notations>"}, "&A*"},
+       ".&2>F",
+       {}},
+      {{"<notations><level>10</level><tuplet type=\"start\"/></notations>"}, "&A*", {}},
       {{"<notations><articulations><accent/><accent/><accent/><accent/><accent/><accent/><accent/>"
         "<accent/><accent/><accent/><accent/><accent/><staccato/></articulations></notations>"},
-       ">>>>>>>>>>>>"},
+       ">>>>>>>>>>>>",
+       {"notation codes"}},
   };
-  for (const auto& [xml, expected] : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
     FakeHost host;
-    std::string padded = expected;
+    std::string padded = c.field;
     padded.resize(12, ' ');
-    EXPECT_EQ(write(host, xml), padded) << expected;
+    EXPECT_EQ(write(host, c.xml), padded);
+    std::vector<std::string> kinds;
+    for (const auto& [kind, why] : host.leftOut) kinds.push_back(kind);
+    EXPECT_EQ(kinds, c.leftOut);
   }
   FakeHost host;
   EXPECT_EQ(write(host, {"<notations><fermata/></notations>"}, true, true), "F+^         ");
   EXPECT_EQ(write(host, {}, false, true), "^           ");
+  // What is said of a slur past 4 and of codes past the field.
+  write(host, {"<notations><slur type=\"start\" number=\"6\"/><articulations><accent/><accent/><accent/><accent/>"
+               "<accent/><accent/><accent/><accent/><accent/><accent/><accent/></articulations><fermata/>"
+               "<arpeggiate/></notations>"},
+        true);
+  EXPECT_EQ(host.leftOut,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"slur numbered 6",
+                 "the part's first slur numbered 6 is not written, nor are its later ones: MuseData's notation field "
+                 "has codes for slurs 1 to 4"},
+                {"notation codes",
+                 "the codes \"S+\" past the notation field's twelve columns are not written, nor are the part's "
+                 "later ones"}}));
 }
 
 TEST(NotationField, WriterGroupsForPositionsAndPlayback) {

@@ -23,6 +23,41 @@ class Records : public ConverterTest {
     EXPECT_TRUE(m.Save(path("out.md")));
     return bodyLines(read(path("out.md")));
   }
+  // A quarter note (a grace note for "g" and "G") of `voice` with the ties
+  // `mark` gives: "s" a tie and tied start, "e" a tie and tied stop, "t" a
+  // tied stop alone, "g" a tie start alone.
+  static std::string tiedNote(const std::string& pitch, const std::string& voice, char mark) {
+    const bool grace = mark == 'g' || mark == 'G';
+    return "<note>" + std::string(grace ? "<grace/>" : "") + "<pitch><step>" + pitch.substr(0, 1) +
+           "</step><octave>" + pitch.substr(1, 1) + "</octave></pitch>" + (grace ? "" : "<duration>1</duration>") +
+           (mark == 's' || mark == 'g' ? "<tie type=\"start\"/>" : mark == 'e' ? "<tie type=\"stop\"/>" : "") +
+           "<voice>" + voice + "</voice><type>quarter</type>" +
+           (mark == 's'                 ? "<notations><tied type=\"start\"/></notations>"
+            : mark == 'e' || mark == 't' ? "<notations><tied type=\"stop\"/></notations>"
+                                         : "") +
+           "</note>";
+  }
+  // The types of each note's ties and tied marks, note after note, as
+  // "out.md" reads back.
+  std::string tiesReadBack() {
+    MuseData reader;
+    EXPECT_TRUE(reader.Load(path("out.md")));
+    std::string ties;
+    for (const dom::Node& n : reader.XML()->documentElement().selectNodes("part/measure/note")) {
+      for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) ties += tie.getAttribute("type").value_or("");
+      ties += ",";
+    }
+    return ties;
+  }
+  // Writes the measures and holds how many ties the listener hears of and
+  // the ties read back (`tiesReadBack`) to those expected.
+  void expectTies(const std::string& measures, std::size_t told, const std::string& back) {
+    SCOPED_TRACE(measures);
+    RecordedEvents heard;
+    written(measures, heard);
+    EXPECT_EQ(heard.skipped.size(), told);
+    EXPECT_EQ(tiesReadBack(), back);
+  }
   // Body lines less the closing "/END" and the print suggestions.
   static std::vector<std::string> shown(const std::vector<std::string>& body) {
     std::vector<std::string> lines;
@@ -670,21 +705,16 @@ TEST_F(Records, NotesRoundedToNothingAreWrittenAsGraceNotes) {
 
 // A MuseData reader joins a tie to the next note of its pitch in the same
 // track. A tie whose stop is in another voice has no form there: its stop
-// is not written, nor a start whose next note of its pitch in its own voice
-// does not end it (written, it joined that note: A4 tied over a C5 to the
-// A4 after it), and the listener hears of each by part and measure. A start
-// that no later note of its pitch meets in its voice is written (it reads
-// back open), and ties within one voice keep both ends.
+// is not written, nor its start where the next note of its pitch in its own
+// voice does not end it (written, it joined that note: A4 tied over a C5 to
+// the A4 after it), and the listener hears of each by part and measure. A
+// start that no later note of its pitch meets in its voice is written (it
+// reads back open), and ties within one voice keep both ends.
 TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
   RecordedEvents events;
-  dom::Document score = dom::Document::create();
-  ASSERT_TRUE(score.load(std::string(KESTRIN_TEST_DATA) + "/import/other_programs/ties_into_another_voice.xml"));
-  MuseData writer;
-  writer.setEvents(&events);
-  writer.setXML(score);
-  ASSERT_TRUE(writer.Save(path("out.md")));
   std::vector<std::string> notes;
-  for (const std::string& line : shown(bodyLines(read(path("out.md")))))
+  for (const std::string& line : shown(bodyLines(saveFixture("../import/other_programs/ties_into_another_voice.xml",
+                                                             events))))
     if (line.size() > 8 && line[0] >= 'A' && line[0] <= 'G')
       notes.push_back(line.substr(0, 15) + "|" + (line.size() > 31 ? line.substr(31) : ""));
   EXPECT_EQ(notes, (std::vector<std::string>{"A4     1      1|", "C5     1      1|", "A4     1-     1|-",
@@ -701,19 +731,7 @@ TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
                  "the tie into the note A4 is not written: no tie of its pitch is open in its voice" + rule},
                 {"tie in part 1, measure 3",
                  "the tie into the note E5 is not written: no tie of its pitch is open in its voice" + rule}}));
-  // The types of each note's ties and tied marks, note after note, as
-  // "out.md" reads back.
-  const auto readBack = [&] {
-    MuseData reader;
-    EXPECT_TRUE(reader.Load(path("out.md")));
-    std::string ties;
-    for (const dom::Node& n : reader.XML()->documentElement().selectNodes("part/measure/note")) {
-      for (const dom::Node& tie : n.selectNodes("tie | notations/tied")) ties += tie.getAttribute("type").value_or("");
-      ties += ",";
-    }
-    return ties;
-  };
-  EXPECT_EQ(readBack(), ",,startstart,,stopstop,,,,,startstart,");
+  EXPECT_EQ(tiesReadBack(), ",,startstart,,stopstop,,,,,startstart,");
 
   // Within one voice. Each case: the notes (pitch, then "s" for a tie and
   // tied start, "e" for a tie and tied stop, "t" for a tied stop alone, "G"
@@ -734,27 +752,128 @@ TEST_F(Records, TiesIntoAnotherVoiceAreNotJoinedToAWrongNote) {
       // A grace note's record has no tie column: its tie alone is lost, and
       // so is the stop it had.
       {{"A4g", "A4e"}, ",,", 2},
+      // A start alone (no note ends it) joins the next A4, over a C5 too.
+      {{"A4s", "C5", "A4"}, "startstart,,stopstop,", 0},
+      // Over a grace note of the pitch, the tie column joins the next A4;
+      // the tied mark, which would end on the grace note, is not written.
+      {{"A4s", "A4G", "A4"}, "start,,stop,", 0},
   };
   for (const auto& c : cases) {
     std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>";
-    for (const std::string& n : c.notes) {
-      const char mark = n.size() > 2 ? n[2] : ' ';
-      const bool grace = mark == 'g' || mark == 'G';
-      measure += "<note>" + std::string(grace ? "<grace/>" : "") + "<pitch><step>" + n.substr(0, 1) +
-                 "</step><octave>" + n.substr(1, 1) + "</octave></pitch>" + (grace ? "" : "<duration>1</duration>") +
-                 (mark == 's' || mark == 'g' ? "<tie type=\"start\"/>" : mark == 'e' ? "<tie type=\"stop\"/>" : "") +
-                 "<voice>1</voice><type>quarter</type>" +
-                 (mark == 's' ? "<notations><tied type=\"start\"/></notations>"
-                  : mark == 'e' || mark == 't' ? "<notations><tied type=\"stop\"/></notations>"
-                                               : "") +
-                 "</note>";
-    }
-    SCOPED_TRACE(measure);
-    RecordedEvents heard;
-    written(measure + "</measure>", heard);
-    EXPECT_EQ(heard.skipped.size(), c.told);
-    EXPECT_EQ(readBack(), c.back);
+    for (const std::string& n : c.notes) measure += tiedNote(n, "1", n.size() > 2 ? n[2] : ' ');
+    expectTies(measure + "</measure>", c.told, c.back);
   }
+}
+
+// A score writes most ties as a start alone, no stop on the note it joins
+// (383 of the 1,119 ties of 31 Sibelius scores): every reader draws it to
+// the next note of its pitch in its voice, as a MuseData reader reads the
+// tie column. Such a start is written, in either voice, over the barline
+// and on each tone of a chord, and one that no later note meets reads back
+// open; they were left out, each with a line blaming the note they join.
+// A start whose stop stands in another voice keeps its rule and its line.
+TEST_F(Records, TiesWrittenAsAStartAloneJoinTheNextNoteOfTheirPitch) {
+  RecordedEvents events;
+  std::vector<std::string> notes;
+  for (const std::string& line :
+       shown(bodyLines(saveFixture("../import/other_programs/ties_written_as_a_start_alone.xml", events))))
+    if (line.size() > 8 && line[line[0] == ' ' ? 1 : 0] >= 'A' && line[line[0] == ' ' ? 1 : 0] <= 'G')
+      notes.push_back(line.substr(0, 15) + "|" + (line.size() > 31 ? line.substr(31) : ""));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "F4     2-     1|-", "F4     1      1|", "C5     1-     1|-", " E5    1-     1|-",
+                       "A3     2      2|", "D4     2-     2|-", "C5     2      1|", " E5    2      1|",
+                       "G4     2      1|", "D4     2      2|", "B3     2      2|", "A4     1      1|",
+                       "G4     1      1|", "F4     2-     1|-", "G4     1      2|", "E4     1      2|",
+                       "C4     2      2|"}));
+  const std::string rule = ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"tie in part 1, measure 2",
+                 "the tie from the note G4 is not written: the next G4 of its voice does not end it" + rule},
+                {"tie in part 1, measure 3",
+                 "the tie into the note G4 is not written: no tie of its pitch is open in its voice" + rule}}));
+  EXPECT_EQ(tiesReadBack(),
+            "startstart,stopstop,startstart,startstart,,startstart,stopstop,stopstop,,stopstop,,,,startstart,,,,");
+
+  // Two voices of quarters (measure 1, then measure 2 after "|"): each note
+  // is a pitch, its voice, and "s" for a tie and tied start, "e" for a tie
+  // and tied stop. The stop that shows a start's tie ends in another voice
+  // is found by time, whatever the order the voices are written in; a stop
+  // that its own voice's start makes shows nothing of another voice's.
+  const struct {
+    std::vector<std::string> notes;
+    std::string back;
+    std::size_t told;
+  } cases[] = {
+      // Voice 2's E5 ends in voice 1's, written before it: voice 2's next
+      // E5, in measure 2, is no part of it.
+      {{"C5 1", "E5 1 e", "back", "E5 2 s", "|", "E5 2"}, ",,,,", 2},
+      // Both voices tie an A4 on, voice 2 with a stop of its own: voice 1's
+      // start alone is written all the same.
+      {{"A4 1 s", "A4 1", "back", "A4 2 s", "A4 2 e"}, "startstart,stopstop,startstart,stopstop,", 0},
+  };
+  for (const auto& c : cases) {
+    std::string measures = "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>";
+    int at = 0;  // the measure's time reached
+    for (const std::string& n : c.notes) {
+      if (n == "back") {
+        measures += "<backup><duration>" + std::to_string(at) + "</duration></backup>";
+        at = 0;
+        continue;
+      }
+      if (n == "|") {
+        measures += "</measure><measure number=\"2\">";
+        at = 0;
+        continue;
+      }
+      measures += tiedNote(n.substr(0, 2), n.substr(3, 1), n.size() > 5 ? n[5] : ' ');
+      ++at;
+    }
+    expectTies(measures + "</measure>", c.told, c.back);
+  }
+}
+
+// What a MuseData part cannot hold is told once a kind and part, at its
+// first, as the writer tells its other losses: a mark the notation field
+// has no code for (a staccatissimo, a caesura, a stopped note, a snap
+// pizzicato: the spiccato has one, "i") is left out, and a cue note with a
+// duration, shown or hidden, goes out as a note record, which plays, its
+// type in cue size. Both went without a word.
+TEST_F(Records, MarksAndCueNotesAPartCannotHoldAreTold) {
+  RecordedEvents events;
+  EXPECT_EQ(bodyLines(saveFixture("../import/other_programs/marks_a_musedata_part_cannot_hold.xml", events)),
+            (std::vector<std::string>{"$   Q:1 K:0 T:4/4 S:1 C1:4", "C5     1      1 q     d1",
+                                      "D5     1      1 q     d1       i", "E5     1      1 q     d1",
+                                      "F5     1      1 q     d1", "measure 2", "G4     1      1 q     u1",
+                                      "A4     1      1 q     u1", "rest   2      1 h      1", "measure 3",
+                                      "B4     1      1 7     u1", "C5     1      1 7     d1", "D5     1      1 7     d1",
+                                      "P C1:p2", "rest   1      1 q      1", "measure 4", "E5     4      1 w      1",
+                                      "mheavy2", "/END"}));
+  const auto told = [](const std::string& mark) {
+    return "the part's first " + mark + " is not written, nor are its later ones: MuseData's notation field has "
+           "no code for it";
+  };
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"staccatissimo mark in part 1, measure 1", told("staccatissimo mark")},
+                                {"caesura mark in part 1, measure 1", told("caesura mark")},
+                                {"stopped mark in part 1, measure 2", told("stopped mark")},
+                                {"snap-pizzicato mark in part 1, measure 2", told("snap-pizzicato mark")}}));
+  EXPECT_EQ(events.notices, (std::vector<std::string>{
+                                "Part 1, measure 3: the cue note B4 here is written as a note that plays, and so are "
+                                "the part's 2 other cue notes with a duration: a MuseData cue record has no duration "
+                                "and takes no time"}));
+
+  // One cue note, in a chord's first note; a cue note without duration is
+  // a cue record, which takes no time, unheard.
+  RecordedEvents one;
+  written("<measure number=\"5\"><attributes><divisions>1</divisions></attributes><note><cue/><pitch><step>G"
+          "</step><octave>4</octave></pitch><type>eighth</type></note><note><cue/><pitch><step>A</step><octave>4"
+          "</octave></pitch><duration>1</duration><type>quarter</type></note><note><chord/><pitch><step>C</step>"
+          "<octave>5</octave></pitch><duration>1</duration><type>quarter</type></note></measure>",
+          one);
+  EXPECT_EQ(one.notices, (std::vector<std::string>{"Part 1, measure 5: the cue note A4 here is written as a note "
+                                                   "that plays: a MuseData cue record has no duration and takes no "
+                                                   "time"}));
 }
 
 // What no spelling brings into the pitch columns (an octave other than one

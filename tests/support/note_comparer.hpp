@@ -18,7 +18,9 @@
 // duration its type and time modification give comes back exactly (a
 // triplet eighth as 1/3 of a quarter, never 341/1024). Nor is
 // what the format says in two ways: a rest that is not printed is time
-// passing, as a `forward` is (neither counts as a note), and a chord's
+// passing, as a `forward` is (neither counts as a note), a tie's stop on
+// the next note of its pitch in its voice is what a start alone says
+// (DropImpliedStops), and a chord's
 // arpeggio, fermata, articulations, ornaments and technical marks other
 // than string, fret, fingering, hammer-on and pull-off belong to the chord:
 // they may stand on any of its notes, once or on several, and are read as
@@ -352,6 +354,25 @@ inline std::string NoteMarks(const dom::Node& note) {
   return t;
 }
 
+// A tie's stop on a note whose voice's last note of its pitch starts a tie
+// says nothing that start does not: a start alone joins the next note of
+// its pitch in its voice, as the host and every reader take it (most
+// writers write a start alone for most of their ties, and a MuseData
+// reader writes the stop it implies), so such a stop is not compared.
+// Grace notes stand aside: a tie passes over them to the next note.
+inline void DropImpliedStops(std::vector<ScoreNote>& notes, std::size_t first) {
+  std::map<std::pair<std::string, std::string>, bool> started;  // voice, pitch -> its last note starts a tie
+  for (std::size_t i = first; i < notes.size(); ++i) {
+    ScoreNote& n = notes[i];
+    if (n.duration == "grace" || n.pitch.rfind("rest", 0) == 0) continue;
+    bool& last = started[{n.voice, n.pitch}];
+    const bool starts = n.tie == "start" || n.tie == "start stop";
+    if (last && n.tie == "start stop") n.tie = "start";
+    if (last && n.tie == "stop") n.tie.clear();
+    last = starts;
+  }
+}
+
 // The notes of a measure voice by voice, the voices in the order they
 // first appear and each voice's notes (a chord with its first note) in the
 // file's order: a writer may interleave the notes of two voices in one
@@ -382,6 +403,7 @@ inline void VoiceByVoice(std::vector<ScoreNote>& measure) {
 inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks = false) {
   std::vector<ScoreNote> notes;
   for (const dom::Node& part : root.selectNodes("part")) {
+    const std::size_t first = notes.size();
     long long divisions = 1;
     int measureIndex = 0;
     for (const dom::Node& measure : part.selectNodes("measure")) {
@@ -422,6 +444,7 @@ inline std::vector<ScoreNote> ScoreNotes(const dom::Node& root, bool withMarks =
         notes.push_back(s);
       }
     }
+    detail::DropImpliedStops(notes, first);
   }
   return notes;
 }
