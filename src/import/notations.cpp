@@ -150,7 +150,14 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
             if (placement.empty()) placement = nextPlacement;
           }
         }
-        if (key == "spiccato") key = "staccato";
+        // The host's articulations have no spiccato: it is held as the
+        // nearest, a staccato.
+        if (key == "spiccato") {
+          key = "staccato";
+          loading::HoldOnce(run, "spiccato", loading::MarkAt(part, {}),
+                            "a spiccato is held as a staccato, as are the score's later ones: the host's "
+                            "articulations have no spiccato");
+        }
         WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), placement, stem);
       });
     }

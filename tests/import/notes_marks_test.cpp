@@ -990,6 +990,20 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
 }
 
+// The host has no spiccato: each is held as a staccato, which the log
+// names once an import, at the first.
+TEST_F(Marks, SpiccatosAreHeldAsStaccatosAndNamedOnce) {
+  const std::string spiccato = "<notations><articulations><spiccato/></articulations></notations>";
+  loadOk(Score({{Quarter(), Quarter(spiccato), Quarter(spiccato)}, {Quarter(spiccato)}}));
+  const std::string staccato = "Imrkdef=" + definition("staccato");
+  const std::vector<std::string> used = articulations();
+  ASSERT_EQ(used.size(), 3u);
+  for (const std::string& line : used) EXPECT_NE(line.find(staccato), std::string::npos) << line;
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: a spiccato is held as a staccato, as are the "
+                                           "score's later ones: the host's articulations have no spiccato"}));
+  for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+}
+
 // The host's articulations hold arpeggios but no bracket against one: a
 // chord's bracket, written on its bottom and top notes or on a later note
 // alone, is named once a chord; the arpeggio beside it is kept.
