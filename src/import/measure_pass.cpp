@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,9 @@ bool HideTime(MeasureSpec& spec, bool hidden) {
 // (`print-object="no"`: early music hides its changes of meter) and no part
 // shows one; where another part shows its change, the hidden one shows
 // too, which the log names once for each part. A time that restates the
-// part's meter changes nothing shown and counts for neither.
+// part's meter changes nothing shown and counts for neither. A time of
+// senza-misura shows no meter: a hidden change, and a part without meter
+// hides each measure after it until its next meter.
 class HiddenTimes {
  public:
   explicit HiddenTimes(std::size_t parts) : meters_(parts) {}
@@ -124,13 +127,21 @@ class HiddenTimes {
     const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
     std::vector<std::pair<std::int16_t, dom::Node>> hiding;  // part number and measure
     bool shown = false;
+    unmetered_ = false;
     for (std::size_t p = 0; p < pass.JumpParts.size(); ++p) {
       const dom::Node measure = pass.MeasureOf(pass.JumpParts[p], index);
       const dom::Node time = model::findPath(measure, {"attributes", "time"});
-      const std::string meter = MeterText(time);
-      if (meter.empty() || meter == meters_[p]) continue;
+      const std::string meter = WithoutMeter(time) ? std::string(kNoMeter) : MeterText(time);
+      if (meter.empty() || meter == meters_[p]) {
+        if (meters_[p] == kNoMeter) {
+          hiding.emplace_back(pass.JumpParts[p].Number, measure);
+          unmetered_ = true;
+        }
+        continue;
+      }
       meters_[p] = meter;
-      if (model::attributeIs(time, "print-object", "no"))
+      unmetered_ = unmetered_ || meter == kNoMeter;
+      if (model::attributeIs(time, "print-object", "no") || model::hasChild(time, "senza-misura"))
         hiding.emplace_back(pass.JumpParts[p].Number, measure);
       else
         shown = true;
@@ -147,8 +158,13 @@ class HiddenTimes {
     return false;
   }
 
+  // Whether a part has no meter in the measure of the last `Next`.
+  bool Unmetered() const { return unmetered_; }
+
  private:
+  static constexpr std::string_view kNoMeter = "senza-misura";  // no meter's text
   std::vector<std::string> meters_;  // each part's last, by its place in `JumpParts`
+  bool unmetered_ = false;
 };
 
 // The document options that follow from the score: no automatic final
@@ -193,6 +209,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
     run.TimeChanged.assign(run.KeyChanged.size(), false);
     run.ShowsDisplayTime.assign(run.KeyChanged.size(), false);
+    run.Unmetered.assign(run.KeyChanged.size(), false);
 
     pass.FromFinale = run.Software.find("Finale") != std::string::npos;
     pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
@@ -273,7 +290,10 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         pass.Modified = true;
       }
 
-      if (const dom::Node time = model::findPath(measure, {"attributes", "time"})) {
+      // A time without meter keeps the time in force until the part loading
+      // gives the measure its own length.
+      const dom::Node time = model::findPath(measure, {"attributes", "time"});
+      if (time && !WithoutMeter(time)) {
         if (TimeValue(run, time, latest)) {
           // The measure keeps the length of a composite time; the host's
           // time here is its sum, and the beat groups are not kept.
@@ -294,7 +314,9 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         WriteTime(spec, running.Beats, running.DivBeat, running.UseDisplay, running.Abbreviate);
         pass.Modified = true;
       }
-      if (HideTime(spec, hiddenTimes.Next(pass))) pass.Modified = true;
+      const bool timeHidden = hiddenTimes.Next(pass);
+      if (HideTime(spec, timeHidden)) pass.Modified = true;
+      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, m);
 
       const auto printed = [&](std::string_view attribute) {
         return model::findPath(measure, {"print"},
@@ -346,6 +368,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
       pass.MeasureNumber = rt::checked16(used + 1);
       const bool timeHidden = hiddenTimes.Next(pass);
+      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, pass.MeasureNumber);
       MeasureSpec spec;
       spec.Load(pass.MeasureNumber, 0);
       if (HideTime(spec, timeHidden)) spec.Save();

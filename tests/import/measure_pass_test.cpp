@@ -30,6 +30,14 @@ class MeasurePass : public test::MeasureTest {
     EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
     EXPECT_EQ(logKinds[log[0]], kind);
   }
+  // The measures among the first `count` whose record hides its time: "1 5 ".
+  std::string HiddenTimes(int count) const {
+    std::string hidden;
+    for (int m = 1; m <= count; ++m)
+      if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
+        hidden += std::to_string(m) + " ";
+    return hidden;
+  }
   // The pass alone over the measures `content` in a template of 20, the log
   // new.
   void PassOver(const std::string& content) {
@@ -53,7 +61,7 @@ std::string Numbered(int count, const std::map<int, std::string>& content = {}) 
 const std::string kNewSystem = "<print new-system=\"yes\"/>";
 
 // Measures the host makes carry on the key and time of the measure before
-// them; the pass writes neither into them.
+// them; the pass writes neither into them (one without meter hides it).
 TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot) {
   UseTemplate(3, 2004);
   Measures(Numbered(5, {{2,
@@ -66,7 +74,7 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
             "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
             "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
             "MeasureSpec 4 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n");
+            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 Auxflag=16 Meflag=16 DispBeats=3 DispDivbeat=1024\n");
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_EQ(run.TimeChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_TRUE(log.empty());
@@ -119,9 +127,9 @@ TEST_F(MeasurePass, AChangeDuringAMeasureShowsFromTheNext) {
 }
 
 // A change of meter the score hides (early music hides them all, the first
-// measure's too) is hidden in its measure; a time that restates the meter,
-// or one without metre, changes nothing shown and hides nothing, and a
-// shown change clears what a measure of the document held before.
+// measure's too) is hidden in its measure, and so is a time without metre;
+// a time that restates the meter changes nothing shown and hides nothing,
+// and a shown change clears what a measure of the document held before.
 TEST_F(MeasurePass, HiddenChangesOfMeter) {
   UseTemplate(4, 2004);
   Add("MeasureSpec 3 0 Beats=4 DivBeat=1024 Auxflag=16\n");
@@ -139,11 +147,34 @@ TEST_F(MeasurePass, HiddenChangesOfMeter) {
                         {5, time("2/4", true)},
                         {6, time("", true)}}));
   Pass();
-  std::string hidden;
-  for (int m = 1; m <= 6; ++m)
-    if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
-      hidden += std::to_string(m) + " ";
-  EXPECT_EQ(hidden, "1 5 ") << Lines("MeasureSpec");
+  EXPECT_EQ(HiddenTimes(6), "1 5 6 ") << Lines("MeasureSpec");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
+// A time of senza-misura shows no meter: its measure and those after it
+// until the next time hide their time and are the part loading's to count
+// by their length (`Run::Unmetered`), each keeping the time in force
+// meanwhile, not what the document held; a shown time ends them. A time
+// that gives beats beside senza-misura is those beats, hidden.
+TEST_F(MeasurePass, MeasuresWithoutMeter) {
+  UseTemplate(6, 2004);
+  Add("MeasureSpec 3 0 Beats=7 DivBeat=512\n");
+  const std::string senza = "<attributes><time><senza-misura/></time></attributes>";
+  const auto time = [](const std::string& beats, const std::string& beatType, const std::string& more = "") {
+    return "<attributes><time><beats>" + beats + "</beats><beat-type>" + beatType + "</beat-type>" + more +
+           "</time></attributes>";
+  };
+  Measures(Numbered(7, {{1, time("3", "4")},
+                        {3, senza},
+                        {5, time("3", "4")},
+                        {6, time("3", "8", "<senza-misura/>")},
+                        {7, senza}}));
+  Pass();
+  EXPECT_EQ(HiddenTimes(7), "3 4 6 7 ") << Lines("MeasureSpec");
+  EXPECT_EQ(run.Unmetered, (std::vector<bool>{false, false, true, true, false, false, true}));
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Beats=3 DivBeat=1024 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  EXPECT_NE(Lines("MeasureSpec 6 ").find("Beats=3 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 6 ");
+  EXPECT_EQ(run.TimeChanged, (std::vector<bool>{true, false, false, false, true, true, false}));
   EXPECT_TRUE(log.empty()) << test::LogText(log);
 }
 
