@@ -282,16 +282,20 @@ void ReadTime(const Run& run, const dom::Node& time, TimeValues& values) {
 
 }  // namespace
 
+bool WithoutMeter(const dom::Node& time) {
+  return time && model::hasChild(time, "senza-misura") && !model::hasChild(time, "beats");
+}
+
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values) {
   return Guard("FromXml TimeValue error ", Code(0x800402E0), [&] {
-    if (time.selectSingleNode("senza-misura")) return false;
+    if (WithoutMeter(time)) return false;
     ReadTime(run, time, values);
     return true;
   });
 }
 
 std::string MeterText(const dom::Node& time) {
-  if (!time || time.selectSingleNode("senza-misura")) return {};
+  if (!time || WithoutMeter(time)) return {};
   std::string text;
   for (const dom::Node& child : model::elementChildren(time)) {
     if (child.isElement("beats"))
@@ -303,7 +307,7 @@ std::string MeterText(const dom::Node& time) {
 }
 
 bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place) {
-  if (time.selectSingleNode("senza-misura")) return true;
+  if (WithoutMeter(time)) return true;
   for (const dom::Node& beats : time.selectNodes("beats")) {
     const std::string text = beats.text();
     for (std::size_t start = 0;;) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,10 @@ class Signatures {
       pass.Modified = true;
     }
 
-    if (const dom::Node time = model::findPath(measure, {"attributes", "time"})) {
+    // A time without meter keeps the time in force until the part loading
+    // gives the measure its own length.
+    const dom::Node time = model::findPath(measure, {"attributes", "time"});
+    if (time && !WithoutMeter(time)) {
       if (TimeValue(run_, time, latest_)) {
         // The measure keeps the length of a composite time; the host's
         // time here is its sum, and the beat groups are not kept.
@@ -194,13 +198,14 @@ bool HideTime(MeasureSpec& spec, bool hidden) {
 }
 
 // The later measure of the part in which it prints the meter that `measure`
-// hides, before any other change of its meter (a time of no meter, which
-// the host does not hold, is none); null where it prints none. A walk from
+// hides, before any other change of its meter (a time without meter is
+// one); null where it prints none. A walk from
 // one change of meter to the next, so a part's walks together take each
 // measure once.
 dom::Node PrintedAgain(const dom::Node& measure, const std::string& meter) {
   for (dom::Node m = model::nextElement(measure, "measure"); m; m = model::nextElement(m, "measure")) {
     const dom::Node time = model::findPath(m, {"attributes", "time"});
+    if (WithoutMeter(time)) return {};
     const std::string text = MeterText(time);
     if (text.empty()) continue;
     if (text != meter) return {};
@@ -217,7 +222,9 @@ dom::Node PrintedAgain(const dom::Node& measure, const std::string& meter) {
 // part's meter changes nothing shown and counts for neither; but where the
 // part prints the meter it hid before it changes it again, the hidden
 // change shows (the host has no time shown where the meter stays), which
-// the log names there.
+// the log names there. A time of senza-misura shows no meter: a hidden
+// change, and a part without meter hides each measure after it until its
+// next meter.
 class HiddenTimes {
  public:
   explicit HiddenTimes(std::size_t parts) : meters_(parts) {}
@@ -227,15 +234,24 @@ class HiddenTimes {
     const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
     std::vector<std::pair<std::int16_t, dom::Node>> hiding;  // part number and measure
     bool shown = false;
+    unmetered_ = false;
     for (std::size_t p = 0; p < pass.JumpParts.size(); ++p) {
       const dom::Node measure = pass.MeasureOf(pass.JumpParts[p], index);
       const dom::Node time = model::findPath(measure, {"attributes", "time"});
-      const std::string meter = MeterText(time);
-      if (meter.empty() || meter == meters_[p]) continue;
+      const std::string meter = WithoutMeter(time) ? std::string(kNoMeter) : MeterText(time);
+      if (meter.empty() || meter == meters_[p]) {
+        if (meters_[p] == kNoMeter) {
+          hiding.emplace_back(pass.JumpParts[p].Number, measure);
+          unmetered_ = true;
+        }
+        continue;
+      }
       meters_[p] = meter;
-      if (!model::attributeIs(time, "print-object", "no")) {
+      unmetered_ = unmetered_ || meter == kNoMeter;
+      const bool hidden = model::attributeIs(time, "print-object", "no") || model::hasChild(time, "senza-misura");
+      if (!hidden) {
         shown = true;
-      } else if (const dom::Node printed = PrintedAgain(measure, meter)) {
+      } else if (const dom::Node printed = meter == kNoMeter ? dom::Node() : PrintedAgain(measure, meter)) {
         // The host shows a time only where the meter changes: the time the
         // part prints later shows from its hidden change.
         shown = true;
@@ -261,8 +277,13 @@ class HiddenTimes {
     return false;
   }
 
+  // Whether a part has no meter in the measure of the last `Next`.
+  bool Unmetered() const { return unmetered_; }
+
  private:
+  static constexpr std::string_view kNoMeter = "senza-misura";  // no meter's text
   std::vector<std::string> meters_;  // each part's last, by its place in `JumpParts`
+  bool unmetered_ = false;
 };
 
 // The measures past the structure part's last, named in the log once for
@@ -335,6 +356,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
     run.TimeChanged.assign(run.KeyChanged.size(), false);
     run.ShowsDisplayTime.assign(run.KeyChanged.size(), false);
+    run.Unmetered.assign(run.KeyChanged.size(), false);
 
     pass.FromFinale = run.Software.find("Finale") != std::string::npos;
     pass.LockAllSystems = !pass.FromFinale && (run.Software.find("SharpEye") != std::string::npos ||
@@ -386,7 +408,9 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       MeasureSpec& spec = pass.Spec;
 
       signatures.Write(pass, measure, structurePart.TransposeKeyOptKeySig(), preexisting, PlaceInPass(pass));
-      if (HideTime(spec, hiddenTimes.Next(pass))) pass.Modified = true;
+      const bool timeHidden = hiddenTimes.Next(pass);
+      if (HideTime(spec, timeHidden)) pass.Modified = true;
+      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, m);
 
       const auto printed = [&](std::string_view attribute) {
         return model::findPath(measure, {"print"},
@@ -449,6 +473,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
         }
       }
       const bool timeHidden = hiddenTimes.Next(pass);
+      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, pass.MeasureNumber);
       pass.Spec = MeasureSpec();
       pass.Spec.Load(pass.MeasureNumber, 0);
       pass.Modified = false;

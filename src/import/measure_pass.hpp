@@ -73,6 +73,9 @@ struct TimeValues {
   bool AbbreviateTime = false;     // shown as a symbol
   bool UseDisplayTimeSig = false;  // shown otherwise than the document's default
 };
+// Whether a `time` gives no meter: `senza-misura` without beats. One that
+// gives beats beside it is read as those beats, shown as no meter (hidden).
+bool WithoutMeter(const dom::Node& time);
 // The host's beats and flags of a `time` element; false (and `values`
 // untouched) for a time without metre.
 bool TimeValue(Run& run, const dom::Node& time, TimeValues& values);

@@ -87,6 +87,33 @@ void NoteMetronomeTempo(const dom::Node& metronome, const dom::Node& sound, cons
   if (!why.empty()) SkipMark(MarkAt(part, "tempo of metronome"), why + ": the tempo before it plays on");
 }
 
+// A host time as a score writes it ("19/8"; a compound beat in thirds, 2
+// beats of a dotted quarter "6/8").
+std::string TimeText(std::int16_t beats, std::int16_t divbeat) {
+  std::int32_t count = beats;
+  std::int32_t unit = divbeat;
+  if (unit % 3 == 0) {
+    count *= 3;
+    unit /= 3;
+  }
+  if (unit <= 0 || unit > 4096 || (unit & (unit - 1)) != 0)
+    return std::to_string(beats) + " beats of " + std::to_string(divbeat) + " EDU";
+  return std::to_string(count) + "/" + std::to_string(4096 / unit);
+}
+
+// A metronome mark written as notes that the host cannot hold is left out,
+// costing only itself; one it holds in a nearer form is named.
+bool KeepsMetronome(const dom::Node& metronome, const XmlPart& part) {
+  const MetronomeLoss loss = LossOfMetronome(metronome);
+  if (!loss.leftOut.empty()) {
+    SkipMark(MarkAt(part, "metronome"),
+             "the host shows no metronome mark of notes with " + loss.leftOut + "; the rest of its direction is kept");
+    return false;
+  }
+  if (!loss.nearer.empty()) HoldMark(MarkAt(part, {}), "the metronome mark is held without " + loss.nearer);
+  return true;
+}
+
 // A valid score can give a measure child a `staff` the part lacks, which the
 // event assignment refuses. Such a number is logged and dropped before the
 // assignment, so the element goes where it would go without one and its
@@ -186,6 +213,8 @@ class MeasureLoad {
   void HeldKey(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
+  bool ShowOwnLength(std::int32_t length);
+  void NoteUnmetered();
   void MeasureRests();
   MeasureSpec& Record();
 
@@ -213,6 +242,8 @@ class MeasureLoad {
   std::int16_t crossStaffInstrument_ = 0;
   bool keyElementSeen_ = false;
   bool timeElementSeen_ = false;
+  // The measure's time of senza-misura, held in another form.
+  dom::Node senzaMisura_;
   // The barlines with marks (fermatas, signs), which stand at the measure's
   // end once its length is settled.
   std::vector<dom::Node> markedBarlines_;
@@ -570,6 +601,7 @@ void MeasureLoad::Attributes(XmlEvent& event) {
   }
   for (const dom::Node& key : childElements(element, "key")) OtherKey(key);
   if (dom::Node time = childElement(element, "time")) {
+    if (hasChild(time, "senza-misura")) senzaMisura_ = time;
     TimeValues values;
     if (TimeValue(run_, time, values)) {
       part_.XmlBeats(values.XmlBeats);
@@ -579,6 +611,14 @@ void MeasureLoad::Attributes(XmlEvent& event) {
       part_.UseDisplayTimeSig(values.UseDisplayTimeSig);
       part_.AbbreviateTime(values.AbbreviateTime);
       timeElementSeen_ = true;
+    }
+    // The part holds one time a measure: another of the same attributes
+    // that says otherwise (senza-misura after 4/4) is left out.
+    for (const dom::Node& other : childElements(element, "time")) {
+      if (other == time || SameChildren(other, time)) continue;
+      const std::string staff = Attribute(other, "number");
+      SkipMark(MarkAt(part_, "time"), (staff.empty() ? std::string("a second one") : "staff " + staff + "'s") +
+                                          " differs from the first, which the part holds for all its staves");
     }
   }
   if (dom::Node transpose = childElement(element, "transpose")) {
@@ -728,8 +768,12 @@ void MeasureLoad::Direction(XmlEvent& event) {
       return;
     }
   }
-  const std::vector<dom::Node> texts =
-      model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"});
+  std::vector<dom::Node> texts = model::descendantsNamed(element, {"words", "rehearsal", "dynamics", "metronome"});
+  const auto unheld = std::remove_if(texts.begin(), texts.end(), [&](const dom::Node& n) {
+    return n.isElement("metronome") && !KeepsMetronome(n, part_);
+  });
+  const bool metronomeLeftOut = unheld != texts.end();
+  texts.erase(unheld, texts.end());
   // A metronome mark without a number and its words are one text, in their
   // order; before 2004 the host holds one font an expression, and they are
   // held each on its own.
@@ -768,6 +812,9 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
     signSound = {};
   }
+  // The sound of a metronome mark left out plays on its own.
+  if (signSound && metronomeLeftOut)
+    later.LoadScoreExpression(run_, dom::Node(), signSound, staff, start, placement, offset, part_);
   // The octave shifts were read before the measure's notes.
   for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
@@ -852,7 +899,9 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     }
   }
 
-  if (part_.FloatTime() || timeElementSeen_ || run_.TimeChangedAt(measure)) {
+  // A measure without meter shows no time of a part's own.
+  const bool unmetered = run_.UnmeteredAt(measure);
+  if (!unmetered && (part_.FloatTime() || timeElementSeen_ || run_.TimeChangedAt(measure))) {
     MeasureSpec& record = Record();
     const bool abbreviated = (record.Newflag() & MeasureSpec::kAbbreviatedTime) != 0;
     // Whether the measure shows its meter in a form of its own, as the
@@ -890,7 +939,8 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
   if (!run_.MeasureDone[done] && events.MaxDivisions() > 0) {
     std::int16_t beats = 0, divbeat = 0;
     MeasureSpec& record = Record();
-    if (part_.ActualTimeSignature(events.MaxDivisions(), beats, divbeat)) {
+    const bool ownLength = unmetered && ShowOwnLength(events.MaxDivisions());
+    if (!ownLength && part_.ActualTimeSignature(events.MaxDivisions(), beats, divbeat)) {
       record.Beats(beats);
       record.DivBeat(divbeat);
       record.Newflag(static_cast<std::int16_t>(record.Newflag() | MeasureSpec::kIrregularLength));
@@ -903,7 +953,7 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
         f->Flag(static_cast<std::int16_t>(f->Flag() | MeasureFloat::kIrregularLength));
         f->Save();
       }
-    } else if (record.Newflag() & MeasureSpec::kIrregularLength) {
+    } else if (!ownLength && (record.Newflag() & MeasureSpec::kIrregularLength)) {
       record.Beats(part_.FinaleBeats());
       record.DivBeat(part_.FinaleDivbeat());
       if (!part_.UseDisplayTimeSig())
@@ -912,6 +962,63 @@ void MeasureLoad::KeyTimeAndLength(const XmlEvents& events) {
     }
     run_.MeasureDone[done] = true;
   }
+  NoteUnmetered();
+}
+
+// A measure without meter (a time of senza-misura, and each measure after
+// it until the part's next time) holds the time of its own length, which it
+// hides: its notes fill it whatever the time before, and a time the score
+// shows after it is a change. The length is counted in the largest value up
+// to a quarter that fills it (19 eighths: 19/8); where none of whole EDU
+// does, or the beats pass a measure record's, the measure is counted as
+// any other.
+bool MeasureLoad::ShowOwnLength(std::int32_t length) {
+  const std::int64_t scaled = std::int64_t{length} * 1024;
+  const std::int32_t divisions = part_.Divisions();
+  if (divisions <= 0 || scaled % divisions != 0) return false;
+  const std::int64_t edu = scaled / divisions;
+  std::int32_t beat = 1024;
+  while (edu % beat != 0) beat /= 2;
+  if (edu / beat > INT16_MAX) return false;
+  MeasureSpec& record = Record();
+  record.Beats(static_cast<std::int16_t>(edu / beat));
+  record.DispBeats(record.Beats());
+  record.DivBeat(static_cast<std::int16_t>(beat));
+  record.DispDivbeat(record.DivBeat());
+  record.Newflag(static_cast<std::int16_t>(record.Newflag() &
+                                           ~(MeasureSpec::kIrregularLength | MeasureSpec::kAbbreviatedTime)));
+  record.Save();
+  return true;
+}
+
+// The log names what holds a part's time of senza-misura, and a time shown
+// after measures without meter that the host cannot show: the last of them
+// is as long.
+void MeasureLoad::NoteUnmetered() {
+  const std::int16_t measure = part_.Measure();
+  const bool afterUnmetered =
+      timeElementSeen_ && measure > 1 && !run_.UnmeteredAt(measure) && run_.UnmeteredAt(measure - 1);
+  if (!senzaMisura_ && !afterUnmetered) return;
+  MeasureSpec& record = Record();
+  const std::string time = TimeText(record.DispBeats(), record.DispDivbeat());
+  if (senzaMisura_ && WithoutMeter(senzaMisura_)) {
+    HoldMark(MarkAt(part_, {}), run_.UnmeteredAt(measure)
+                                    ? "the time senza-misura is held as " + time +
+                                          ", the measure's length, which the measure hides; each measure after it "
+                                          "until the part's next time holds its own length so"
+                                    : "the time senza-misura is held as " + time +
+                                          ", the time in force, shown as another part shows its change of time "
+                                          "there");
+  } else if (senzaMisura_) {
+    HoldMark(MarkAt(part_, {}), "the time senza-misura that gives beats too is held as " + time + ", hidden");
+  }
+  if (!afterUnmetered || (record.Auxflag() & MeasureSpec::kTimeHidden)) return;
+  MeasureSpec before;
+  before.Load(static_cast<std::int16_t>(measure - 1), 0);
+  if (before.DispBeats() == record.DispBeats() && before.DispDivbeat() == record.DispDivbeat())
+    HoldOnce(run_, "time after measures without meter " + std::to_string(measure), MarkAt(part_, {}),
+             "the time " + time + " does not show: the measure without meter before it is as long, and the host "
+             "shows a time where it changes");
 }
 
 // The host holds a rest of the whole measure as a whole rest alone in its

@@ -115,6 +115,11 @@ struct Run {
   // part with notes sets the same bit for a measure of irregular length.
   std::vector<bool> ShowsDisplayTime;
   bool ShowsDisplayTimeAt(std::int16_t measure) const { return FlagAt(ShowsDisplayTime, measure); }
+  // Per measure: it hides its time because a part has no meter there (a
+  // time of senza-misura and the measures after it until the part's next
+  // time); the part loading gives it the time of its own length.
+  std::vector<bool> Unmetered;
+  bool UnmeteredAt(std::int16_t measure) const { return FlagAt(Unmetered, measure); }
   // The first part with a `part` element, and the part whose measures make
   // the measure records.
   std::int16_t FirstPart = 0;

@@ -133,14 +133,82 @@ struct BeatUnit {
 };
 
 // A metronome mark's beat units in order, each with its own dots (♩ = ♩.
-// is a plain quarter for a dotted one), and its per-minute, or null.
+// is a plain quarter for a dotted one), and its per-minute text, or none.
+// A mark written as notes (`metronome-note`) that the host holds reads as
+// the same mark written with beat units: one note a side of "equals" as a
+// beat unit for a beat unit, a note alone as a beat unit with an empty
+// per-minute; `leftOut` says why one the host cannot hold is not read (no
+// beat units), `nearer` what a mark read in a nearer form leaves out.
 struct MetronomeMark {
   std::vector<BeatUnit> units;
-  dom::Node perMinute;
+  std::optional<std::string> perMinute;
+  std::string leftOut;
+  std::string nearer;
 };
+
+// The children of a metronome mark written as notes: the notes of each
+// side of its relations, and the notes' children that draw them.
+void ReadNotes(const dom::Node& metronome, MetronomeMark& mark) {
+  std::vector<std::vector<dom::Node>> sides(1);
+  std::vector<std::string> relations;
+  std::vector<std::string> leftOut;
+  std::vector<std::string> nearer;
+  for (const dom::Node& n : model::elementChildren(metronome)) {
+    const std::string name = n.nodeName();
+    if (name == "metronome-note") {
+      sides.back().push_back(n);
+    } else if (name == "metronome-relation") {
+      relations.push_back(rt::trim(n.text(), rt::kWhiteSpace));
+      sides.emplace_back();
+    } else if (name == "metronome-arrows") {
+      nearer.emplace_back("its arrows");
+    } else if (name == "beat-unit" || name == "beat-unit-dot" || name == "per-minute") {
+      leftOut.emplace_back("a " + name + " beside its notes");
+    }
+  }
+  if (relations.size() > 1) leftOut.emplace_back(std::to_string(relations.size()) + " relations");
+  if (!relations.empty() && relations.front() != "equals")
+    leftOut.emplace_back("the relation \"" + relations.front() + "\" (it shows \"=\" alone)");
+  for (const std::vector<dom::Node>& side : sides)
+    if (side.size() > 1) {
+      leftOut.emplace_back("more than one note a side");
+      break;
+    }
+  for (const std::vector<dom::Node>& side : sides) {
+    if (side.empty()) continue;
+    BeatUnit unit{rt::trim(model::childText(side.front(), "metronome-type"), rt::kWhiteSpace), 0};
+    for (const dom::Node& c : model::elementChildren(side.front())) {
+      const std::string name = c.nodeName();
+      if (name == "metronome-dot") {
+        ++unit.dots;
+      } else if (name == "metronome-tuplet") {
+        leftOut.emplace_back("a tuplet note");
+      } else if (name == "metronome-beam" || name == "metronome-tied") {
+        // A note alone on its side has no other to be beamed or tied to.
+        const std::string drawn =
+            std::string(name == "metronome-beam" ? "the beam" : "the tie") + " of a note alone on its side";
+        if (std::find(nearer.begin(), nearer.end(), drawn) == nearer.end()) nearer.push_back(drawn);
+      }
+    }
+    mark.units.push_back(std::move(unit));
+  }
+  if (mark.units.size() != relations.size() + 1) leftOut.emplace_back("a side without a note");
+  // The log names one reason a mark.
+  if (!leftOut.empty()) {
+    mark.units.clear();
+    mark.leftOut = leftOut.front();
+    return;
+  }
+  if (relations.empty()) mark.perMinute = std::string();
+  for (const std::string& part : nearer) mark.nearer += (mark.nearer.empty() ? "" : " and ") + part;
+}
 
 MetronomeMark ReadMetronome(const dom::Node& metronome) {
   MetronomeMark mark;
+  if (model::hasChild(metronome, "metronome-note")) {
+    ReadNotes(metronome, mark);
+    return mark;
+  }
   std::int32_t leading = 0;  // dots before any beat unit: the first unit's
   for (dom::Node n = metronome.firstChild(); n; n = n.nextSibling()) {
     if (n.nodeType() != dom::NodeType::Element) continue;
@@ -153,7 +221,7 @@ MetronomeMark ReadMetronome(const dom::Node& metronome) {
       else
         ++mark.units.back().dots;
     } else if (name == "per-minute" && !mark.perMinute) {
-      mark.perMinute = n;
+      mark.perMinute = n.text();
     }
   }
   return mark;
@@ -177,7 +245,7 @@ std::optional<std::string> UnitText(const BeatUnit& unit) {
 // A metronome mark of one beat unit whose `per-minute` is empty: it shows
 // the note alone, the words around it saying the rest ("Tempo (♩ ca. 80)").
 bool WithoutNumber(const MetronomeMark& mark) {
-  return mark.perMinute && mark.units.size() == 1 && rt::trim(mark.perMinute.text(), rt::kWhiteSpace).empty();
+  return mark.perMinute && mark.units.size() == 1 && rt::trim(*mark.perMinute, rt::kWhiteSpace).empty();
 }
 bool WithoutNumber(const dom::Node& metronome) { return WithoutNumber(ReadMetronome(metronome)); }
 
@@ -199,7 +267,7 @@ std::optional<std::string> MetronomeText(const dom::Node& element) {
     if (!second) return std::nullopt;
     mark += *second;
   } else {
-    mark += perMinuteText(metronome.perMinute.text());
+    mark += perMinuteText(*metronome.perMinute);
   }
   if (paren) mark += "}";
   return mark;
@@ -803,7 +871,7 @@ std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::
   const MetronomeMark mark = ReadMetronome(metronome);
   // No number: a note alone, or a beat unit for a beat unit.
   if (mark.units.empty() || !mark.perMinute) return std::nullopt;
-  const std::string text = rt::trim(mark.perMinute.text(), rt::kWhiteSpace);
+  const std::string text = rt::trim(*mark.perMinute, rt::kWhiteSpace);
   if (text.empty()) return std::nullopt;
   bool range = false;
   const std::optional<double> beats = BeatsAMinute(text, range);
@@ -832,6 +900,11 @@ std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::
   else if (*beats != perMinute)
     answer(held, "the metronome mark's " + text + " beats a minute play as " + std::to_string(perMinute));
   return MetronomeTempo{perMinute, beat, held16};
+}
+
+MetronomeLoss LossOfMetronome(const dom::Node& metronome) {
+  MetronomeMark mark = ReadMetronome(metronome);
+  return {std::move(mark.leftOut), std::move(mark.nearer)};
 }
 
 bool SoundPlays(const dom::Node& sound) { return PlaybackOf(sound) != SoundPlayback::None; }
@@ -872,7 +945,7 @@ std::string KeyOf(const dom::Node& element, const dom::Node& sound, bool ownTemp
     if (mark.units.empty()) return {};
     key = "metronome-" + UnitName(mark.units[0]);
     if (mark.perMinute) {
-      key += "-" + mark.perMinute.text();
+      key += "-" + *mark.perMinute;
     } else if (mark.units.size() > 1) {
       key += "-" + UnitName(mark.units[1]);
     } else {

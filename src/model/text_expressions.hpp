@@ -14,7 +14,9 @@
 //                ["-position-2004"]
 //   metronome    "metronome-" unit {"-dot"} "-" per-minute, or
 //                "metronome-" unit {"-dot"} "-" unit {"-dot"}, each unit
-//                with its own dots; then ["-paren"] ["-position-2004"]
+//                with its own dots; then ["-paren"] ["-position-2004"]; a
+//                mark written as notes that the host holds has the Name of
+//                the same mark written with beat units
 //   marks        "marks-" then, for each of the words and metronome marks of
 //                a direction held as one text, its Name's length ":" its Name
 //   playback only "sound" ["-position-2004"]
@@ -125,6 +127,20 @@ struct MetronomeTempo {
 // range or a fraction plays, empty when the mark plays as it shows.
 std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held = nullptr,
                                                std::string* why = nullptr);
+
+// What the host does not show of a metronome mark written as notes
+// (`metronome-note`). It holds one plain or dotted note a side of "equals"
+// (♩ = ♪) as the same mark written with beat units, and a note alone as a
+// beat unit without a number; `leftOut` says why a mark it cannot hold (a
+// tuplet note, more than one note a side, another relation, a number or
+// beat unit beside the notes) is left out, `nearer` what a mark it holds
+// does not show (arrows, the beam or tie of a note alone on its side).
+// Both are empty for a mark held as written and for a mark of beat units.
+struct MetronomeLoss {
+  std::string leftOut;
+  std::string nearer;
+};
+MetronomeLoss LossOfMetronome(const dom::Node& metronome);
 
 // Whether a direction's `sound` element gives its expression a playback of
 // its own: a tempo, a dynamics value, a channel or a program that is a

@@ -57,6 +57,12 @@ class KeptDirections : public test::ImportTest {
       if (line.rfind(kind + " ", 0) == 0) out.push_back(line);
     return out;
   }
+  // A score read without validation, as one without a DOCTYPE is.
+  static std::string WithoutDocType(std::string score) {
+    const std::size_t start = score.find("<!DOCTYPE");
+    if (start != std::string::npos) score.erase(start, score.find('>', start) + 1 - start);
+    return score;
+  }
   static std::string Direction(const std::string& types, const std::string& sound = "") {
     return "<direction placement=\"above\"><direction-type>" + types + "</direction-type>" + sound + "</direction>";
   }
@@ -313,6 +319,107 @@ TEST_F(KeptDirections, AMetronomeMarkPlaysItsTempoAmongOthers) {
       EXPECT_TRUE(test::LogNames(log, c.logged)) << test::LogText(log);
     }
   }
+}
+
+// A metronome mark written as notes, in a score read without validation,
+// is held as the host holds the same mark written with beat units where it
+// can: one plain or dotted note a side of "equals" (♩ = ♪) is that metric
+// modulation, shown, keyed and played as it is and written back with beat
+// units, and a note alone is the note without a number. One it cannot show
+// is left out with a warning naming its part and measure, its direction's
+// words and sound kept; one it shows without its arrows, or without the
+// beam of a note alone on its side, is named in a notice.
+TEST_F(KeptDirections, MetronomeMarksWrittenAsNotes) {
+  auto note = [](const std::string& type, int dots = 0, const std::string& more = "") {
+    std::string text = "<metronome-note><metronome-type>" + type + "</metronome-type>";
+    for (int d = 0; d < dots; ++d) text += "<metronome-dot/>";
+    return text + more + "</metronome-note>";
+  };
+  const std::string equals = "<metronome-relation>equals</metronome-relation>";
+  const std::string tuplet =
+      "<metronome-tuplet type=\"start\"><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+      "</metronome-tuplet>";
+  struct Case {
+    const char* name;
+    std::string metronome;  // its children
+    const char* back;       // the written metronome's children, "" for none
+    const char* logged;     // words of the one log line, "" for none
+    LogKind kind;
+  };
+  const Case cases[] = {
+      {"a quarter for an eighth", note("quarter") + equals + note("eighth"), " beat-unit:quarter beat-unit:eighth",
+       "", LogKind::Notice},
+      {"a dotted quarter for a quarter", note("quarter", 1) + equals + note("quarter"),
+       " beat-unit:quarter beat-unit-dot: beat-unit:quarter", "", LogKind::Notice},
+      {"an eighth for a double-dotted eighth", note("eighth") + equals + note("eighth", 2),
+       " beat-unit:eighth beat-unit:eighth beat-unit-dot: beat-unit-dot:", "", LogKind::Notice},
+      {"a note alone", note("half", 1), " beat-unit:half beat-unit-dot: per-minute:", "", LogKind::Notice},
+      {"arrows, and a beam of a note alone",
+       "<metronome-arrows/>" + note("quarter") + equals +
+           note("eighth", 0, "<metronome-beam number=\"1\">forward hook</metronome-beam>"),
+       " beat-unit:quarter beat-unit:eighth",
+       "Part 1, measure 1: the metronome mark is held without its arrows and the beam of a note alone on its side",
+       LogKind::Notice},
+      {"two notes a side",
+       note("eighth", 0, "<metronome-beam>begin</metronome-beam>") +
+           note("eighth", 0, "<metronome-beam>end</metronome-beam>") + equals + note("quarter"),
+       "", "more than one note a side", LogKind::Warning},
+      {"a tuplet note", note("quarter") + equals + note("eighth", 0, tuplet), "", "a tuplet note", LogKind::Warning},
+      {"another relation", note("quarter") + "<metronome-relation>approximately</metronome-relation>" +
+                               note("eighth"),
+       "", "the relation \"approximately\"", LogKind::Warning},
+      {"a number beside the notes", note("quarter") + "<per-minute>100</per-minute>", "",
+       "a per-minute beside its notes", LogKind::Warning},
+      {"a side without a note", note("quarter") + equals, "", "a side without a note", LogKind::Warning},
+      {"a value without a sign", note("32nd") + equals + note("quarter"), "",
+       "no expression can be made for \"metronome-32nd-quarter-", LogKind::Warning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    log.clear();
+    const std::optional<dom::Document> back = roundTrip(WithoutDocType(
+        Score({Direction("<words>Tempo</words></direction-type><direction-type><metronome>" + c.metronome +
+                             "</metronome>",
+                         "<sound tempo=\"90\"/>")})));
+    ASSERT_TRUE(back);
+    std::string written;
+    for (const dom::Node& n : back->selectNodes("//metronome/*")) written += " " + n.nodeName() + ":" + n.text();
+    EXPECT_EQ(written, c.back);
+    // The rest of the direction stays: its words, and its tempo (beside
+    // each mark the host holds of it).
+    EXPECT_TRUE(back->selectSingleNode("//words[. = 'Tempo']"));
+    const std::vector<std::string> tempos = Tempos(*back);
+    EXPECT_FALSE(tempos.empty());
+    for (const std::string& tempo : tempos) EXPECT_EQ(tempo, "P1/1:90");
+    if (std::string(c.logged).empty()) {
+      EXPECT_TRUE(log.empty()) << test::LogText(log);
+      continue;
+    }
+    ASSERT_EQ(log.size(), 1u) << test::LogText(log);
+    EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    EXPECT_EQ(logKinds[log[0]], c.kind) << log[0];
+    if (c.kind == LogKind::Warning) {
+      EXPECT_TRUE(log[0].starts_with("Skipped metronome in part 1, measure 1: ")) << log[0];
+    }
+  }
+
+  // The same modulation in both forms is one definition, shown "q = e",
+  // and a mark left out alone keeps the tempo of its sound.
+  TearDown();
+  SetUp();
+  log.clear();
+  const std::optional<dom::Document> back = roundTrip(WithoutDocType(Score(
+      {Direction("<metronome>" + note("quarter") + equals + note("eighth") + "</metronome>"),
+       Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit>eighth</beat-unit></metronome>"),
+       Direction("<metronome>" + note("quarter") + equals + note("eighth", 0, tuplet) + "</metronome>",
+                 "<sound tempo=\"72\"/>")})));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Records("TextExpression").size(), 2u) << documentFile();
+  EXPECT_NE(documentFile().find("q = e"), std::string::npos);
+  EXPECT_EQ(back->selectNodes("//metronome").length(), 2);
+  EXPECT_EQ(Tempos(*back), std::vector<std::string>{"P1/3:72"});
 }
 
 // Marks of one time come back in the order the score gives them, whichever

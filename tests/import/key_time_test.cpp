@@ -258,6 +258,18 @@ TEST_F(KeyTime, TimesWithoutMetreOrThatCannotBeRead) {
   EXPECT_FALSE(TimeValue(run, Element("<time><senza-misura/></time>"), v));
   EXPECT_EQ(v.FinaleBeats, 9);
   EXPECT_TRUE(v.UseDisplayTimeSig);
+  // A score read without validation may give beats beside senza-misura:
+  // the time is those beats (shown as no meter, which the pass hides).
+  for (const char* time : {"<time><senza-misura>X</senza-misura></time>",
+                           "<time><beats>5</beats><beat-type>8</beat-type><senza-misura/></time>"}) {
+    SCOPED_TRACE(time);
+    const dom::Node element = Element(time);
+    const bool metre = std::string(time).find("beats") != std::string::npos;
+    EXPECT_EQ(importing::WithoutMeter(element), !metre);
+    EXPECT_EQ(importing::MeterText(element), metre ? "5/8 " : "");
+    EXPECT_EQ(TimeValue(run, element, v), metre);
+    EXPECT_EQ(v.FinaleBeats, metre ? 5 : 9);
+  }
 
   test::ExpectOwn(
       test::Raised([&] { TimeValue(run, Element("<time><beats>3+x</beats><beat-type>8</beat-type></time>"), v); }),

@@ -30,6 +30,14 @@ class MeasurePass : public test::MeasureTest {
     EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
     EXPECT_EQ(logKinds[log[0]], kind);
   }
+  // The measures among the first `count` whose record hides its time: "1 5 ".
+  std::string HiddenTimes(int count) const {
+    std::string hidden;
+    for (int m = 1; m <= count; ++m)
+      if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
+        hidden += std::to_string(m) + " ";
+    return hidden;
+  }
   // The pass alone over the measures `content` in a template of 20, the log
   // new.
   void PassOver(const std::string& content) {
@@ -63,7 +71,7 @@ std::string TimeAttributes(const std::string& meter, bool hidden) {
 }
 
 // Measures the host makes carry on the key and time of the measure before
-// them; the pass writes neither into them.
+// them; the pass writes neither into them (one without meter hides it).
 TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot) {
   UseTemplate(3, 2004);
   Measures(Numbered(5, {{2,
@@ -76,7 +84,7 @@ TEST_F(MeasurePass, PreexistingMeasuresTakeTheRunningKeyAndTimeCreatedOnesDoNot)
             "MeasureSpec 2 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
             "MeasureSpec 3 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
             "MeasureSpec 4 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n"
-            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 Meflag=16 DispBeats=3 DispDivbeat=1024\n");
+            "MeasureSpec 5 0 Key=254 Beats=3 DivBeat=1024 Auxflag=16 Meflag=16 DispBeats=3 DispDivbeat=1024\n");
   EXPECT_EQ(run.KeyChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_EQ(run.TimeChanged, (std::vector<bool>{false, true, false, false, false}));
   EXPECT_TRUE(log.empty());
@@ -129,9 +137,9 @@ TEST_F(MeasurePass, AChangeDuringAMeasureShowsFromTheNext) {
 }
 
 // A change of meter the score hides (early music hides them all, the first
-// measure's too) is hidden in its measure; a time that restates the meter,
-// or one without metre, changes nothing shown and hides nothing, and a
-// shown change clears what a measure of the document held before.
+// measure's too) is hidden in its measure, and so is a time without metre;
+// a time that restates the meter changes nothing shown and hides nothing,
+// and a shown change clears what a measure of the document held before.
 TEST_F(MeasurePass, HiddenChangesOfMeter) {
   UseTemplate(4, 2004);
   Add("MeasureSpec 3 0 Beats=4 DivBeat=1024 Auxflag=16\n");
@@ -141,20 +149,43 @@ TEST_F(MeasurePass, HiddenChangesOfMeter) {
                         {5, TimeAttributes("2/4", true)},
                         {6, TimeAttributes("", true)}}));
   Pass();
-  std::string hidden;
-  for (int m = 1; m <= 6; ++m)
-    if (Lines("MeasureSpec " + std::to_string(m) + " ").find(" Auxflag=16") != std::string::npos)
-      hidden += std::to_string(m) + " ";
-  EXPECT_EQ(hidden, "1 5 ") << Lines("MeasureSpec");
+  EXPECT_EQ(HiddenTimes(6), "1 5 6 ") << Lines("MeasureSpec");
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+}
+
+// A time of senza-misura shows no meter: its measure and those after it
+// until the next time hide their time and are the part loading's to count
+// by their length (`Run::Unmetered`), each keeping the time in force
+// meanwhile, not what the document held; a shown time ends them. A time
+// that gives beats beside senza-misura is those beats, hidden.
+TEST_F(MeasurePass, MeasuresWithoutMeter) {
+  UseTemplate(6, 2004);
+  Add("MeasureSpec 3 0 Beats=7 DivBeat=512\n");
+  const std::string senza = "<attributes><time><senza-misura/></time></attributes>";
+  const auto time = [](const std::string& beats, const std::string& beatType, const std::string& more = "") {
+    return "<attributes><time><beats>" + beats + "</beats><beat-type>" + beatType + "</beat-type>" + more +
+           "</time></attributes>";
+  };
+  Measures(Numbered(7, {{1, time("3", "4")},
+                        {3, senza},
+                        {5, time("3", "4")},
+                        {6, time("3", "8", "<senza-misura/>")},
+                        {7, senza}}));
+  Pass();
+  EXPECT_EQ(HiddenTimes(7), "3 4 6 7 ") << Lines("MeasureSpec");
+  EXPECT_EQ(run.Unmetered, (std::vector<bool>{false, false, true, true, false, false, true}));
+  EXPECT_NE(Lines("MeasureSpec 3 ").find("Beats=3 DivBeat=1024 "), std::string::npos) << Lines("MeasureSpec 3 ");
+  EXPECT_NE(Lines("MeasureSpec 6 ").find("Beats=3 DivBeat=512 "), std::string::npos) << Lines("MeasureSpec 6 ");
+  EXPECT_EQ(run.TimeChanged, (std::vector<bool>{true, false, false, false, true, true, false}));
   EXPECT_TRUE(log.empty()) << test::LogText(log);
 }
 
 // The host shows a time signature only where the meter changes: a change
 // the part hides and prints later, before it changes its meter again,
 // shows at its own measure, and the log names both measures. Hidden
-// restatements between them count for nothing, as does a time of no meter
-// (which the host does not hold); a change of meter in between leaves the
-// hidden one hidden.
+// restatements between them count for nothing; a change of meter in
+// between leaves the hidden one hidden, and so does a time of no meter,
+// itself hidden, after which the printed time is a change of its own.
 TEST_F(MeasurePass, HiddenChangeOfMeterPrintedLaterShowsAtItsMeasure) {
   const std::string shows = ", shows here: the host shows a time signature only where the meter changes";
   struct Case {
@@ -175,10 +206,7 @@ TEST_F(MeasurePass, HiddenChangeOfMeterPrintedLaterShowsAtItsMeasure) {
        "",
        {"Part 1, measure 2: the change of time to 6/8, which the part hides here and prints at measure 5" + shows}},
       {"another change first", {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("2/4")}, {4, shown("3/4")}}, "2 ", {}},
-      {"a time of no meter between",
-       {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("")}, {4, shown("3/4")}},
-       "",
-       {"Part 1, measure 2: the change of time to 3/4, which the part hides here and prints at measure 4" + shows}},
+      {"a time of no meter between", {{1, shown("4/4")}, {2, hiding("3/4")}, {3, shown("")}, {4, shown("3/4")}}, "2 3 ", {}},
       {"never printed", {{1, hiding("4/4")}, {2, hiding("3/4")}, {5, hiding("3/4")}}, "1 2 ", {}},
   };
   for (const Case& c : cases) {

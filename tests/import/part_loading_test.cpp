@@ -1781,10 +1781,11 @@ class SignatureTrips : public test::ImportTest {
   }
   // `source` imported into a new document and exported again: the notes
   // compared.
-  std::string tripScore(const dom::Document& source) {
+  // `text`, when given, is what the import reads of it.
+  std::string tripScore(const dom::Document& source, const std::string& text = {}) {
     doc = host::newDocument({});
     doc.setVersion(2004);
-    const Outcome o = load(source.xml());
+    const Outcome o = load(text.empty() ? source.xml() : text);
     if (o.error) return "import: " + o.error->description();
     std::optional<dom::Document> written = exportAgain();
     if (!written) return "export failed";
@@ -2031,6 +2032,87 @@ TEST_F(SignatureTrips, PartsOfDifferentLengthsKeepTheKeyAndTimeInForce) {
                      "the key and time in force, and the part's own changes",
                      "Part 3: measures 4 to 5 go on past the end of the shorter parts, which have nothing there: they "
                      "keep the key and time in force, and the part's own changes"}));
+}
+
+// A time of senza-misura shows no meter. The host's measures each have a
+// time: each measure without meter (that of the senza-misura and those
+// after it until the part's next time) holds the time of its own length,
+// hidden, so every note keeps its time, no meter shows that the score does
+// not show, and the time after them shows; the log names what holds each
+// part's senza-misura. A score with our DOCTYPE, whose definitions allow
+// senza-misura, comes back the same. Where the last measure without meter
+// is as long as the time after it, that time cannot show, and the log says
+// so; a senza-misura that gives beats too is those beats, hidden.
+TEST_F(SignatureTrips, MeasuresWithoutMeterKeepTheirLength) {
+  const std::string held = ": the time senza-misura is held as ";
+  const std::string rest =
+      ", the measure's length, which the measure hides; each measure after it until the part's next time holds its "
+      "own length so";
+  dom::Document cadenza = OtherProgram("cadenza_without_meter.xml");
+  const std::string text = cadenza.xml();
+  const std::size_t root = text.find("<score-partwise");
+  ASSERT_NE(root, std::string::npos);
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared ? "with a DOCTYPE" : "without a DOCTYPE");
+    log.clear();
+    const std::string read = declared ? text.substr(0, root) +
+                                            "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 3.0 "
+                                            "Partwise//EN\" \"http://www.velorin.example/dtds/partwise.dtd\">\n" +
+                                            text.substr(root)
+                                      : text;
+    EXPECT_EQ(tripScore(cadenza, read), "");
+    EXPECT_EQ(hiddenTimes(), "1: 3 4 | 2: 3 4");
+    for (int part : {1, 2}) {
+      EXPECT_NE(attributes(part, 3).find("<beats>19</beats><beat-type>8</beat-type>"), std::string::npos)
+          << attributes(part, 3);
+      EXPECT_NE(attributes(part, 4).find("<beats>5</beats><beat-type>4</beat-type>"), std::string::npos)
+          << attributes(part, 4);
+      EXPECT_NE(attributes(part, 5).find("<time><beats>3</beats>"), std::string::npos) << attributes(part, 5);
+    }
+    EXPECT_EQ(testing_support::CompareParts(cadenza.documentElement(), tripped.documentElement()), "");
+    // A meter shown there would be one the score does not show.
+    tripped.documentElement().selectSingleNode("part[1]/measure[4]/attributes/time").removeAttribute("print-object");
+    EXPECT_EQ(testing_support::CompareParts(cadenza.documentElement(), tripped.documentElement()),
+              "part 1 shows a meter in measure 4, which has none\n");
+    const std::vector<std::string> lines = {"Part 1, measure 3" + held + "19/8" + rest,
+                                            "Part 2, measure 3" + held + "19/8" + rest};
+    EXPECT_EQ(log, lines);
+    EXPECT_EQ(logKinds[lines[0]], LogKind::Notice);
+  }
+
+  // Before any meter: the part's first time is senza-misura.
+  log.clear();
+  dom::Document intonation = OtherProgram("intonation_without_meter.xml");
+  EXPECT_EQ(tripScore(intonation), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1 2 3");
+  EXPECT_NE(attributes(1, 4).find("<time><beats>4</beats><beat-type>4</beat-type>"), std::string::npos)
+      << attributes(1, 4);
+  EXPECT_EQ(testing_support::CompareParts(intonation.documentElement(), tripped.documentElement()), "");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1" + held + "7/4" + rest});
+
+  // The third free measure as long as the 4/4 after it.
+  dom::Node fourQuarters = intonation.documentElement().selectSingleNode("part/measure[3]/note[4]");
+  fourQuarters.selectSingleNode("duration").setText("2");
+  fourQuarters.selectSingleNode("type").setText("quarter");
+  fourQuarters.removeChild(fourQuarters.selectSingleNode("dot"));
+  log.clear();
+  EXPECT_EQ(tripScore(intonation), "");
+  EXPECT_EQ(attributes(1, 4), "");
+  ASSERT_EQ(log.size(), 2u) << test::LogText(log);
+  EXPECT_EQ(log[1],
+            "Part 1, measure 4: the time 4/4 does not show: the measure without meter before it is as long, and the "
+            "host shows a time where it changes");
+
+  // Beats beside senza-misura.
+  intonation = OtherProgram("intonation_without_meter.xml");
+  dom::Node time = intonation.documentElement().selectSingleNode("part/measure[1]/attributes/time");
+  time.insertBefore(intonation.createElement("beat-type"), time.firstChild()).setText("4");
+  time.insertBefore(intonation.createElement("beats"), time.firstChild()).setText("7");
+  log.clear();
+  EXPECT_EQ(tripScore(intonation), "");
+  EXPECT_EQ(hiddenTimes(), "1: 1");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the time senza-misura that gives beats too is held as "
+                                          "7/4, hidden"});
 }
 
 // The note comparer that round trips use: equal scores whatever their
@@ -2348,6 +2430,25 @@ TEST(DirectionComparer, ComparesEachMarkByItsPlaceAndTime) {
        "part 1 measure 1 staff 1: harmony G0 major at 0, got at 1"},
       {"a chord symbol lost", 1, chord + quarter(), 1, quarter(), "harmony G0 major at 0 missing"},
       {"a direction gained", 1, quarter(), 1, quarter() + wedge, "wedge crescendo at 1 extra"},
+      {"a metronome mark of notes as one of beat units", 1,
+       direction("<metronome><metronome-note><metronome-type>quarter</metronome-type><metronome-dot/>"
+                 "</metronome-note><metronome-relation>equals</metronome-relation><metronome-note>"
+                 "<metronome-type>eighth</metronome-type></metronome-note></metronome>") +
+           direction("<metronome><metronome-note><metronome-type>half</metronome-type></metronome-note>"
+                     "</metronome>") +
+           quarter(),
+       1,
+       direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><beat-unit>eighth</beat-unit>"
+                 "</metronome>") +
+           direction("<metronome><beat-unit>half</beat-unit><per-minute/></metronome>") + quarter(),
+       ""},
+      {"a metronome mark of a tuplet note lost", 1,
+       direction("<metronome><metronome-note><metronome-type>quarter</metronome-type></metronome-note>"
+                 "<metronome-relation>equals</metronome-relation><metronome-note><metronome-type>eighth"
+                 "</metronome-type><metronome-tuplet type=\"start\"/></metronome-note></metronome>") +
+           quarter(),
+       1, direction("<metronome><beat-unit>quarter</beat-unit><beat-unit>eighth</beat-unit></metronome>") + quarter(),
+       "metronome beat-unit:quarter beat-unit:eighth metronome-tuplet at 0 missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -145,6 +145,10 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"MuseData has no unpitched note (it comes back at its display place) and keeps no rest's display "
           "position",
           "expected unpitched |expected rest [A-G]\\d "}},
+        {"parts",
+         {"the measure's attributes give two times, 4/4 and then senza-misura: the part holds one time a measure, "
+          "its first, and the log names the second left out",
+          "^part 1 shows a meter in measure 1, which has none$"}},
         {"directions",
          {"a direction of every type at once, with a tempo sound: its pedal and fermata are not held, its "
           "octave shift stands where the direction is written (not at its offset) and, having no stop, "
@@ -298,6 +302,17 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"a slur without a stop is left out, as a reader of the format leaves it, with a log line naming the "
           "measure where it starts",
           "^part 1: slur from measure [13] at [02] staff 1 without a stop missing$"}}}},
+      {"import/other_programs/metronome_marks_of_notes_the_host_cannot_show.xml",
+       {{"directions",
+         {"the host's metronome marks show one plain or dotted note a side of an equal sign: a mark of several "
+          "notes a side, of a tuplet note or with a number beside its notes is left out, the rest of its "
+          "direction kept, and one with arrows, or a beam on a note alone on its side, comes back without them, "
+          "each with a log line",
+          "^part 1 measure (1 staff 1: metronome beat-unit:eighth metronome-beam beat-unit:eighth metronome-beam "
+          "beat-unit:quarter metronome-tuplet beat-unit:eighth metronome-tuplet at 0 missing|2 staff 1: metronome "
+          "beat-unit:quarter beat-unit:eighth metronome-tuplet at 0 missing|3 staff 1: metronome beat-unit:quarter "
+          "per-minute:100 at 0 missing|4 staff 1: metronome (beat-unit:quarter beat-unit:eighth at 0 extra|"
+          "metronome-arrows: beat-unit:quarter beat-unit:eighth metronome-beam at 0 missing))$"}}}},
       {"import/other_programs/slurs_on_rests.xml",
        {{"lines",
          {"a slur that starts on a whole-measure rest alone on its staff (no entry of the host, which holds no "

@@ -141,6 +141,19 @@ TEST_F(TextExpressions, KeysOfDirections) {
       {"<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>", "dynamics-sfzp"},
       {"<pedal/>", "pedal-"},
       {"<image/>", ""},
+      // A metronome mark written as notes that the host holds is keyed as
+      // the same mark written with beat units; one it cannot hold has none.
+      {"<metronome><metronome-note><metronome-type>quarter</metronome-type><metronome-dot/></metronome-note>"
+       "<metronome-relation>equals</metronome-relation><metronome-note><metronome-type>eighth</metronome-type>"
+       "</metronome-note></metronome>",
+       "metronome-quarter-dot-eighth"},
+      {"<metronome parentheses=\"yes\"><metronome-note><metronome-type>half</metronome-type></metronome-note>"
+       "</metronome>",
+       "metronome-half--paren"},
+      {"<metronome><metronome-note><metronome-type>quarter</metronome-type></metronome-note>"
+       "<metronome-relation>equals</metronome-relation><metronome-note><metronome-type>eighth</metronome-type>"
+       "<metronome-tuplet type=\"start\"/></metronome-note></metronome><sound tempo=\"80\"/>",
+       ""},
   };
   for (const Case& c : cases) {
     dom::Node element, sound;

@@ -87,8 +87,26 @@ inline std::string DirectionTypeText(const dom::Node& e) {
   } else if (name == "words" || name == "rehearsal") {
     t += " \"" + Trim(e.text()) + "\"";
   } else if (name == "metronome") {
-    for (dom::Node d = e.firstChild(); d; d = d.nextSibling())
-      if (d.nodeType() == dom::NodeType::Element) t += " " + d.nodeName() + ":" + Trim(d.text());
+    // A mark written as notes is the same mark as one of beat units: each
+    // note's value and dots as a beat unit's, "equals" between them; an
+    // empty per-minute shows nothing.
+    for (dom::Node d = e.firstChild(); d; d = d.nextSibling()) {
+      if (d.nodeType() != dom::NodeType::Element) continue;
+      const std::string part = d.nodeName();
+      if (part == "metronome-note") {
+        for (dom::Node n = d.firstChild(); n; n = n.nextSibling()) {
+          if (n.nodeType() != dom::NodeType::Element) continue;
+          if (n.nodeName() == "metronome-type")
+            t += " beat-unit:" + Trim(n.text());
+          else
+            t += n.nodeName() == "metronome-dot" ? " beat-unit-dot:" : " " + n.nodeName();
+        }
+      } else if (part == "metronome-relation") {
+        if (Trim(d.text()) != "equals") t += " " + part + ":" + Trim(d.text());
+      } else if (part != "per-minute" || !Trim(d.text()).empty()) {
+        t += " " + part + ":" + Trim(d.text());
+      }
+    }
   } else if (e.getAttribute("type")) {
     t += " " + e.getAttribute("type").value_or("");
     if (name == "octave-shift") t += " " + e.getAttribute("size").value_or("8");

@@ -13,7 +13,12 @@
 // steps a `transpose` leaves out are not compared. Each part hides its
 // changes of meter (`time` with `print-object="no"`) in the same measures;
 // a time that restates the part's meter changes nothing shown and is not
-// compared. `CompareParts` answers "" when the two agree, else one line per
+// compared. A time of senza-misura shows no meter: a hidden change, and the
+// part's measures after it until its next meter show none either, whatever
+// hidden times a trip gives them (a writer may time each measure by its
+// length), so in the expected part's measures without meter the written
+// part shows no meter and its hidden ones are not compared.
+// `CompareParts` answers "" when the two agree, else one line per
 // difference (at most `limit`).
 #include <algorithm>
 #include <cstdlib>
@@ -123,9 +128,13 @@ inline std::vector<TranspositionChange> TranspositionsOf(const dom::Node& part) 
 }
 
 // The measures (by position, from 1) in which the part changes its meter
-// with a time it hides.
-inline std::vector<std::size_t> HiddenMetersOf(const dom::Node& part) {
-  std::vector<std::size_t> out;
+// with a time it hides, and with one it shows, and those without meter.
+struct Meters {
+  std::vector<std::size_t> hidden, shown, unmetered;
+};
+
+inline Meters MetersOf(const dom::Node& part) {
+  Meters out;
   std::string meter;
   std::size_t position = 0;
   for (const dom::Node& measure : part.selectNodes("measure")) {
@@ -133,10 +142,16 @@ inline std::vector<std::size_t> HiddenMetersOf(const dom::Node& part) {
     for (const dom::Node& time : measure.selectNodes("attributes/time")) {
       std::string text;
       for (const dom::Node& n : time.selectNodes("beats | beat-type")) text += n.text() + " ";
+      if (text.empty() && time.selectSingleNode("senza-misura")) text = "senza-misura";
       if (text.empty() || text == meter) continue;
       meter = text;
-      if (time.getAttribute("print-object") == std::optional<std::string>("no")) out.push_back(position);
+      if (time.getAttribute("print-object") == std::optional<std::string>("no") ||
+          time.selectSingleNode("senza-misura"))
+        out.hidden.push_back(position);
+      else
+        out.shown.push_back(position);
     }
+    if (meter == "senza-misura") out.unmetered.push_back(position);
   }
   return out;
 }
@@ -145,7 +160,7 @@ struct ScoreParts {
   std::vector<long> staves;        // of each part, in part-list order
   std::vector<std::string> groups;  // "brace over parts 1 to 2", in the order they start
   std::vector<std::vector<TranspositionChange>> transpositions;  // of each part
-  std::vector<std::vector<std::size_t>> hiddenMeters;  // of each part
+  std::vector<Meters> meters;  // of each part
 };
 
 inline ScoreParts PartsOf(const dom::Node& root) {
@@ -169,7 +184,7 @@ inline ScoreParts PartsOf(const dom::Node& root) {
       out.staves.push_back(staves);
       out.transpositions.push_back(part != parts.end() ? TranspositionsOf(part->second)
                                                        : std::vector<TranspositionChange>{});
-      out.hiddenMeters.push_back(part != parts.end() ? HiddenMetersOf(part->second) : std::vector<std::size_t>{});
+      out.meters.push_back(part != parts.end() ? MetersOf(part->second) : Meters{});
       continue;
     }
     if (child.nodeName() != "part-group") continue;
@@ -226,10 +241,23 @@ inline std::string CompareParts(const dom::Node& expected, const dom::Node& actu
     for (std::size_t m : positions) text += (text.empty() ? "" : " ") + std::to_string(m);
     return text.empty() ? std::string("none") : text;
   };
-  for (std::size_t p = 0; p < from.hiddenMeters.size() && p < to.hiddenMeters.size(); ++p)
-    if (from.hiddenMeters[p] != to.hiddenMeters[p])
+  for (std::size_t p = 0; p < from.meters.size() && p < to.meters.size(); ++p) {
+    const std::vector<std::size_t>& unmetered = from.meters[p].unmetered;
+    auto metered = [&](std::vector<std::size_t> positions) {
+      std::erase_if(positions, [&](std::size_t m) {
+        return std::find(unmetered.begin(), unmetered.end(), m) != unmetered.end();
+      });
+      return positions;
+    };
+    const std::vector<std::size_t> hidden = metered(from.meters[p].hidden), got = metered(to.meters[p].hidden);
+    if (hidden != got)
       lines.push_back("part " + std::to_string(p + 1) + " hides its changes of meter in measures " +
-                      measures(from.hiddenMeters[p]) + " expected, got " + measures(to.hiddenMeters[p]));
+                      measures(hidden) + " expected, got " + measures(got));
+    for (std::size_t m : to.meters[p].shown)
+      if (std::find(unmetered.begin(), unmetered.end(), m) != unmetered.end())
+        lines.push_back("part " + std::to_string(p + 1) + " shows a meter in measure " + std::to_string(m) +
+                        ", which has none");
+  }
   std::ostringstream out;
   for (std::size_t i = 0; i < lines.size() && i < limit; ++i) out << lines[i] << "\n";
   return out.str();
