@@ -1,7 +1,8 @@
 // The measure structure pass: one host measure per `measure` element of the
-// structure part, with everything the host keeps per measure rather than per
-// staff. The steps with rules of their own live beside it (system_locks.cpp,
-// repeats.cpp, measure_regions.cpp, key_time.cpp, text_repeats.cpp).
+// structure part, and one per measure a longer part has past its last, with
+// everything the host keeps per measure rather than per staff. The steps
+// with rules of their own live beside it (system_locks.cpp, repeats.cpp,
+// measure_regions.cpp, key_time.cpp, text_repeats.cpp).
 #include "import/measure_pass.hpp"
 
 #include <algorithm>
@@ -153,12 +154,17 @@ class Signatures {
   TimeValues latest_;
 };
 
-// The multimeasure rest that starts in the current measure (one-part scores);
-// a count that is no number, or that reaches past the host's last measure,
-// is skipped at `place`.
-void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults, const MarkPlace& place) {
+// The multimeasure rest that starts in the current measure; a count that is
+// no number, or that reaches past the host's last measure, is skipped, and
+// so is every one of a score of several parts.
+void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults) {
   const dom::Node rest = model::findPath(pass.Measure, {"attributes", "measure-style", "multiple-rest"});
   if (!rest) return;
+  const MarkPlace place = PlaceInPass(pass, "multiple-rest");
+  if (pass.run.Parts != 1) {
+    SkipMark(place, "a score of several parts shows every measure; the rests keep their time");
+    return;
+  }
   const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");
   if (!count) return;
   const std::int16_t n = *count;
@@ -314,6 +320,70 @@ class ExtraMeasures {
   std::string part_, first_, last_;
 };
 
+// The record of one host measure from the measure that gives it (the
+// structure part's, or past its last a longer part's): one step per
+// concern, the same for every measure.
+class MeasureRecords {
+ public:
+  MeasureRecords(Run& run, std::size_t parts) : signatures_(run), hiddenTimes_(parts) {
+    restDefaults_.Load(-2, 0);
+  }
+
+  // Writes the record of the pass's current measure from `pass.Measure` (of
+  // part `pass.Part`, whose transposition takes `keyOffset` from its keys'
+  // fifths), made first where the document has none (`preexisting`): the
+  // key and time (those in force where it gives none and `inForce`), the
+  // hidden time, breaks, barlines, repeats, endings, jumps, the numbering
+  // and the multimeasure rest.
+  void Write(MeasurePass& pass, std::int16_t keyOffset, bool preexisting, bool inForce) {
+    const std::int16_t m = pass.MeasureNumber;
+    const dom::Node& measure = pass.Measure;
+    pass.Spec = MeasureSpec();
+    if (!preexisting) pass.Spec.Create(-1, 0);
+    pass.Spec.Load(m, 0);
+    pass.Modified = false;
+    pass.BackwardRepeatHere = false;
+    MeasureSpec& spec = pass.Spec;
+
+    signatures_.Write(pass, measure, keyOffset, inForce, PlaceInPass(pass));
+    const bool timeHidden = hiddenTimes_.Next(pass);
+    if (HideTime(spec, timeHidden)) pass.Modified = true;
+    if (timeHidden && hiddenTimes_.Unmetered()) SetFlag(pass.run.Unmetered, m);
+
+    const auto printed = [&](std::string_view attribute) {
+      return model::findPath(measure, {"print"},
+                             [&](const dom::Node& p) { return model::attributeIs(p, attribute, "yes"); });
+    };
+    const dom::Node newPage = printed("new-page");
+    if (newPage) {
+      if (pass.run.FinaleVersion < 2001) {
+        spec.Meflag(WithBit(spec.Meflag(), MeasureSpec::kNewSystem, true));
+      } else {
+        spec.Newflag(WithBit(spec.Newflag(), MeasureSpec::kNewPage, true));
+      }
+      pass.Modified = true;
+    }
+    if (newPage || printed("new-system")) SystemBreak(pass);
+
+    LeftBarline(pass);
+    RightBarline(pass);
+    SoundJumps(pass);
+
+    if (pass.Modified) spec.Save();
+    if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(pass.run.ShowsDisplayTime, m);
+    if (pass.TrackRegions) TrackRegion(pass);
+    MultimeasureRestHere(pass, restDefaults_);
+    signatures_.Keep(spec);
+  }
+
+  const Signatures& signatures() const { return signatures_; }
+
+ private:
+  Signatures signatures_;
+  HiddenTimes hiddenTimes_;
+  Settings25 restDefaults_;
+};
+
 // The document options that follow from the score: no automatic final
 // barline unless the score ends with one, and outgoing keys cancelled as the
 // score's key changes show them.
@@ -364,11 +434,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     TimeSignatureAbbreviations(run.AbbreviateCommon, run.AbbreviateCut);
     QueryLocks(pass);
     QueryRegions(pass);
-    Settings25 multimeasureDefaults;
-    multimeasureDefaults.Load(-2, 0);
     DefaultEndingTextOffsets(pass.EndingTextpos, pass.EndingTextline);
-
-    Signatures signatures(run);
 
     // Jumps may stand in any part: every part's measures, in part order.
     const dom::Node structureElement = measures.length() > 0 ? measures.item(0).parentNode() : dom::Node();
@@ -389,7 +455,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     if (!structureListed)
       pass.JumpParts.insert(pass.JumpParts.begin(),
                             {structurePart.Number(), std::nullopt, structurePart.TransposeKeyOptKeySig()});
-    HiddenTimes hiddenTimes(pass.JumpParts.size());
+    MeasureRecords records(run, pass.JumpParts.size());
 
     // The host measure after the last one written: past the host's last
     // measure once the score fills the document.
@@ -400,95 +466,38 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       const std::int16_t m = pass.MeasureNumber;
       const bool preexisting = m <= hostMeasureCount;
       pass.Measure = measure;
-      pass.Spec = MeasureSpec();
-      if (!preexisting) pass.Spec.Create(-1, 0);
-      pass.Spec.Load(m, 0);
-      pass.Modified = false;
-      pass.BackwardRepeatHere = false;
-      MeasureSpec& spec = pass.Spec;
-
-      signatures.Write(pass, measure, structurePart.TransposeKeyOptKeySig(), preexisting, PlaceInPass(pass));
-      const bool timeHidden = hiddenTimes.Next(pass);
-      if (HideTime(spec, timeHidden)) pass.Modified = true;
-      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, m);
-
-      const auto printed = [&](std::string_view attribute) {
-        return model::findPath(measure, {"print"},
-                               [&](const dom::Node& p) { return model::attributeIs(p, attribute, "yes"); });
-      };
-      const dom::Node newPage = printed("new-page");
-      if (newPage) {
-        if (run.FinaleVersion < 2001) {
-          spec.Meflag(WithBit(spec.Meflag(), MeasureSpec::kNewSystem, true));
-        } else {
-          spec.Newflag(WithBit(spec.Newflag(), MeasureSpec::kNewPage, true));
-        }
-        pass.Modified = true;
-      }
-      if (newPage || printed("new-system")) SystemBreak(pass);
-
-      LeftBarline(pass);
-      RightBarline(pass);
-      SoundJumps(pass);
-
-      if (pass.Modified) spec.Save();
-      if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, m);
-      if (pass.TrackRegions) TrackRegion(pass);
-      const MarkPlace restPlace = PlaceInPass(pass, "multiple-rest");
-      if (run.Parts == 1)
-        MultimeasureRestHere(pass, multimeasureDefaults, restPlace);
-      else if (model::findPath(measure, {"attributes", "measure-style", "multiple-rest"}))
-        SkipMark(restPlace, "a score of several parts shows every measure; the rests keep their time");
-
+      records.Write(pass, structurePart.TransposeKeyOptKeySig(), preexisting, preexisting);
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
-
       end = std::int32_t{m} + 1;
-      signatures.Keep(spec);
     }
+
+    // A later part may have more measures than the structure part: the
+    // document keeps (or gets) as many measures as the longest part, so
+    // that part loads whole. Such a measure's record is read from the first
+    // part that reaches it, as the structure part's are (its key and time
+    // where that part writes them, else those in force: the part's notes
+    // are spelled in its key, and the export writes no change there).
+    pass.PastStructurePart = true;
+    ExtraMeasures extra;
+    for (; end <= run.MaxMeasures; ++end) {
+      pass.MeasureNumber = rt::checked16(end);
+      const auto index = static_cast<std::size_t>(end - 1);
+      const MeasurePass::JumpPart* first = pass.FirstReaching(index);
+      if (!first) rt::raiseRuntime(rt::err::InvalidCall, "no part reaches measure " + std::to_string(end));
+      pass.Part = first->Number;
+      pass.Measure = (*first->Measures)[index];
+      records.Write(pass, first->KeyOffset, end <= hostMeasureCount, true);
+      extra.Add(std::to_string(first->Number), pass.Measure.getAttribute("number").value_or(std::to_string(end)));
+    }
+    extra.Name();
 
     LockLastSystem(pass, end);
     WriteTextRepeats(pass);
     CloseRegions(pass, end);
-    // A later part may have more measures than the structure part: the
-    // document keeps (or gets) as many measures as the longest part, so
-    // that part loads whole. Such a measure takes the key and time of the
-    // first part that reaches it where that part writes them, else those in
-    // force (the part's notes are spelled in its key, and the export writes
-    // no change there), and hides the times its parts hide there.
-    std::int32_t used = end - 1;
-    pass.Measure = dom::Node();
-    ExtraMeasures extra;
-    for (; used < run.MaxMeasures; ++used) {
-      if (used + 1 > hostMeasureCount) MeasureSpec().Create(-1, 0);
-      pass.MeasureNumber = rt::checked16(used + 1);
-      const auto index = static_cast<std::size_t>(used);
-      const MeasurePass::JumpPart* first = nullptr;
-      dom::Node own;
-      for (const MeasurePass::JumpPart& part : pass.JumpParts) {
-        own = pass.MeasureOf(part, index);
-        if (own) {
-          first = &part;
-          break;
-        }
-      }
-      const bool timeHidden = hiddenTimes.Next(pass);
-      if (timeHidden && hiddenTimes.Unmetered()) SetFlag(run.Unmetered, pass.MeasureNumber);
-      pass.Spec = MeasureSpec();
-      pass.Spec.Load(pass.MeasureNumber, 0);
-      pass.Modified = false;
-      const std::string number = own ? own.getAttribute("number").value_or(std::to_string(used + 1)) : std::string();
-      const std::string part = first ? std::to_string(first->Number) : std::string();
-      signatures.Write(pass, own, first ? first->KeyOffset : 0, true, {part, number, {}});
-      if (HideTime(pass.Spec, timeHidden)) pass.Modified = true;
-      if (pass.Modified) pass.Spec.Save();
-      if (pass.Spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(run.ShowsDisplayTime, pass.MeasureNumber);
-      signatures.Keep(pass.Spec);
-      extra.Add(part, number);
-    }
-    extra.Name();
-    if (run.FinaleVersion >= 2003) AdjustOptions(pass, signatures.KeyCancelSeen, signatures.LaterKeySeen);
-    for (std::int32_t m = used + 1; m <= hostMeasureCount; ++m) {
+    if (run.FinaleVersion >= 2003)
+      AdjustOptions(pass, records.signatures().KeyCancelSeen, records.signatures().LaterKeySeen);
+    for (std::int32_t m = end; m <= hostMeasureCount; ++m) {
       MeasureSpec surplus;
       surplus.Load(static_cast<std::int16_t>(m), 0);
       surplus.Delete();

@@ -25,7 +25,9 @@ struct MeasurePass {
 
   Run& run;
   const dom::NodeList& measures;
-  // The structure part's place, from 1, for log lines.
+  // The place, from 1, of the part whose measure gives the current record,
+  // for log lines: the structure part's, or past its last measure a longer
+  // part's.
   std::int16_t Part;
 
   // The host measure written for the current `measure` element.
@@ -34,6 +36,9 @@ struct MeasurePass {
   dom::Node Measure;
   MeasureSpec Spec;
   bool Modified = false;
+  // Past the structure part's last measure: each record is read from the
+  // first longer part's measure (`FirstReaching`).
+  bool PastStructurePart = false;
 
   // Systems and locks.
   std::int16_t SystemStart = 1;
@@ -65,8 +70,16 @@ struct MeasurePass {
   // The part's measure at the place of the current one (from 0), null past
   // its last.
   dom::Node MeasureOf(const JumpPart& part, std::size_t index) const {
-    if (!part.Measures) return Measure;
+    if (!part.Measures) return PastStructurePart ? dom::Node() : Measure;
     return index < part.Measures->size() ? (*part.Measures)[index] : dom::Node();
+  }
+  // Past the structure part's last measure, the first part that reaches
+  // measure `index` (from 0): its measure there gives the record. Null
+  // where no part reaches it.
+  const JumpPart* FirstReaching(std::size_t index) const {
+    for (const JumpPart& part : JumpParts)
+      if (part.Measures && index < part.Measures->size()) return &part;
+    return nullptr;
   }
 
   // Regions.
@@ -97,6 +110,9 @@ void WriteTextRepeats(MeasurePass& pass);
 
 // Measure-number regions (measure_regions.cpp).
 void QueryRegions(MeasurePass& pass);
+// A measure of the structure part opens or closes a region; one past its
+// last does neither, and a number of its own that the last region does not
+// give it is named in the log.
 void TrackRegion(MeasurePass& pass);
 void CloseRegions(MeasurePass& pass, std::int32_t end);
 

@@ -24,6 +24,22 @@ using answers::Code;
 
 bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
 
+// The regions follow the structure part's numbers, checked before the pass:
+// a measure past its last opens and closes none, and the last region counts
+// it on from the measures before (as every measure after its start). Where
+// the score numbers it otherwise, or leaves it uncounted, the log says so.
+void NumberPastStructure(const MeasurePass& pass) {
+  if (pass.RegionCount == 0) return;
+  const MeasNumberRegion& last = pass.RegionCount == 1 ? *pass.FirstRegion : pass.OwnRegion;
+  const std::int32_t shown = std::int32_t{last.Offset()} + 1 + pass.MeasureNumber - last.StartMeas();
+  const bool implicit = Implicit(pass.Measure);
+  const std::string number = pass.Measure.getAttribute("number").value_or("");
+  if (!implicit && rt::isNumeric(number) && rt::toDouble(number) == shown) return;
+  HoldMark(PlaceInPass(pass), std::string(implicit ? "the measure the score leaves uncounted" : "the measure") +
+                                  " is numbered " + std::to_string(shown) +
+                                  ": past the end of the shorter parts the host counts the measures on from theirs");
+}
+
 }  // namespace
 
 bool CheckRegions(const dom::NodeList& measures) {
@@ -91,6 +107,10 @@ void QueryRegions(MeasurePass& pass) {
 }
 
 void TrackRegion(MeasurePass& pass) {
+  if (pass.PastStructurePart) {
+    NumberPastStructure(pass);
+    return;
+  }
   const bool implicit = Implicit(pass.Measure);
   if (pass.OpenRegion && implicit) {
     pass.PreviousRegionEnd = pass.OpenRegion->EndMeas();

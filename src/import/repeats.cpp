@@ -95,8 +95,10 @@ bool HasEnding(const dom::Node& measure, std::string_view type, const std::strin
 // (discontinue) keeps its length as one that stops there. The search goes
 // on however long the ending is (a second ending of 24 measures), and stops
 // at the next ending's start, which no ending reaches past: each measure is
-// searched for one ending at most. `last`: the measure it ends in, where it
-// ends in one.
+// searched for one ending at most. Past the last measure of its part it
+// goes on in the measures of the longer part that give the records there
+// (an ending the shorter part starts and the longer one ends). `last`: the
+// measure it ends in, where it ends in one.
 std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::Node& last) {
   const std::int32_t m = pass.MeasureNumber;
   last = pass.Measure;
@@ -105,7 +107,12 @@ std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::
   dom::Node next = pass.Measure;
   for (std::int32_t k = 1;; ++k) {
     next = model::nextElement(next, "measure");
-    if (!next) return 0;
+    if (!next) {
+      const auto index = static_cast<std::size_t>(m - 1 + k);
+      const MeasurePass::JumpPart* longer = pass.FirstReaching(index);
+      if (!longer) return 0;
+      next = (*longer->Measures)[index];
+    }
     // The first of the measure's endings that ends this one decides.
     for (const dom::Node& ending : next.selectNodes("barline/ending")) {
       const std::string type = Attribute(ending, "type");

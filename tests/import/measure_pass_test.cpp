@@ -46,6 +46,32 @@ class MeasurePass : public test::MeasureTest {
     Measures(content);
     Pass();
   }
+  // A score of parts of these measures, each listed in the run and numbered
+  // from 1; the first gives the measures, and the run counts the longest.
+  void Parts(const std::vector<std::string>& bodies) {
+    std::string list, parts;
+    for (std::size_t p = 1; p <= bodies.size(); ++p) {
+      const std::string id = "\"P" + std::to_string(p) + "\"";
+      list += "<score-part id=" + id + "/>";
+      parts += "<part id=" + id + ">" + bodies[p - 1] + "</part>";
+    }
+    Score("<score-partwise><part-list>" + list + "</part-list>" + parts + "</score-partwise>");
+    measures = run.Root.selectNodes("part[1]/measure");
+    run.Measures = static_cast<std::int16_t>(measures.length());
+    run.MaxMeasures = run.Measures;
+    run.Parts = static_cast<std::int16_t>(bodies.size());
+    run.XmlParts.clear();
+    for (std::int16_t p = 1; p <= run.Parts; ++p) {
+      auto listed = std::make_unique<XmlPart>();
+      listed->Part(run.Root.selectSingleNode("part[" + std::to_string(p) + "]"));
+      listed->Number(p);
+      run.MaxMeasures =
+          std::max(run.MaxMeasures, static_cast<std::int16_t>(listed->Part().selectNodes("measure").length()));
+      run.XmlParts.push_back(std::move(listed));
+    }
+    part->Part(run.Root.selectSingleNode("part[1]"));
+    part->Number(1);
+  }
 };
 
 // `count` empty measures numbered from 1, with extra content for some.
@@ -765,6 +791,89 @@ TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
     EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
     ExpectOneLine(c.logged, c.kind);
   }
+}
+
+// A part longer than the first: each measure past the first part's last
+// takes the barlines, repeats, endings, breaks and jumps of the first part
+// that reaches it, as the first part's measures do (the cello's heavy
+// barline in measure 3, where the viola reaches first, is not the
+// measure's). The ending the violin starts in its last measure ends where
+// the viola ends it, the last system's lock reaches the score's end, and the
+// cello's final repeat keeps the document's final barline. A multimeasure
+// rest there is left out by the rule for scores of several parts, named for
+// its part and measure.
+TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
+  auto left = [](const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; };
+  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
+  auto direction = [](const std::string& types, const std::string& sound) {
+    return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
+  };
+  const std::string firstEnding = left("<ending number=\"1\" type=\"start\"/>");
+  UseTemplate(4, 2004);
+  Add("Settings09 -2 0 FinalBarline=1\n");
+  Parts({Numbered(2, {{2, firstEnding}}),
+         Numbered(4, {{2, firstEnding},
+                      {3, right("<ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\" times=\"3\"/>")},
+                      {4, kNewSystem + left("<ending number=\"2\" type=\"start\"/>") +
+                              right("<ending number=\"2\" type=\"discontinue\"/>")}}),
+         Numbered(6, {{2, firstEnding},
+                      {3, right("<bar-style>heavy</bar-style>")},
+                      {5, kNewSystem + left("<repeat direction=\"forward\"/>") + direction("<segno/>", "segno=\"A\"")},
+                      {6, "<attributes><measure-style><multiple-rest>2</multiple-rest></measure-style></attributes>" +
+                              direction("<words>D.S.</words>", "dalsegno=\"A\"") +
+                              right("<bar-style>light-heavy</bar-style><repeat direction=\"backward\"/>")}})});
+  Pass();
+  // Repeat records in 2 to 4; a repeat back in 3 and 6, forward in 5; text
+  // repeats in 5 and 6; the ordinary barline throughout.
+  const std::string time = " Beats=4 DivBeat=1024 ";
+  EXPECT_EQ(Lines("MeasureSpec"), "MeasureSpec 1 0" + time + "Meflag=16 DispBeats=4 DispDivbeat=1024\n" +
+                                      "MeasureSpec 2 0" + time + "Meflag=18 DispBeats=4 DispDivbeat=1024\n" +
+                                      "MeasureSpec 3 0" + time + "Meflag=22 DispBeats=4 DispDivbeat=1024\n" +
+                                      "MeasureSpec 4 0" + time + "Meflag=18 DispBeats=4 DispDivbeat=1024\n" +
+                                      "MeasureSpec 5 0" + time + "Meflag=25 DispBeats=4 DispDivbeat=1024\n" +
+                                      "MeasureSpec 6 0" + time + "Meflag=21 DispBeats=4 DispDivbeat=1024\n");
+  EXPECT_EQ(Lines("EndingRepeat"),
+            "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]\n"
+            "EndingRepeat 4 0 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
+  EXPECT_EQ(Lines("BackwardRepeat"),
+            "BackwardRepeat 3 0 Actuate=3 Target=1 Flag=2048\nBackwardRepeat 6 0 Actuate=2 Target=5 Flag=2048\n");
+  // The short systems break at 4 and 5 and are locked, the last to the end.
+  EXPECT_EQ(Lines("FreezeMeasures"),
+            "FreezeMeasures 1 0 NextMeas=4\nFreezeMeasures 4 0 NextMeas=5\nFreezeMeasures 5 0 NextMeas=7\n");
+  EXPECT_EQ(Lines("TextRepeat "),
+            "TextRepeat 5 0 Repnum=1 Flag=16384\nTextRepeat 6 0 Actuate=1 Target=1 Repnum=2 Flag=1536\n");
+  EXPECT_EQ(Lines("MultimeasureRest"), "");
+  Settings09 barline;
+  barline.Load(-2, 0);
+  EXPECT_EQ(barline.FinalBarline(), 1);
+  const std::string past = " go on past the end of the shorter parts, which have nothing there: they keep the key "
+                           "and time in force, and the part's own changes";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 2: measures 3 to 4" + past,
+                     "Skipped multiple-rest in part 3, measure 6: a score of several parts shows every measure; the "
+                     "rests keep their time",
+                     "Part 3: measures 5 to 6" + past}));
+}
+
+// Past the first part's last measure the regions built from its numbers
+// count the measures on; where the longer part numbers one otherwise, or
+// leaves it uncounted, the log names it with the number it gets.
+TEST_F(MeasurePass, MeasureNumbersPastTheFirstPart) {
+  auto m = [](const std::string& number, const std::string& more = "") {
+    return "<measure number=\"" + number + "\"" + more + "/>";
+  };
+  const std::string pickup = m("0", " implicit=\"yes\"");
+  UseTemplate(4, 2004);
+  Parts({pickup + m("1") + m("2"),
+         pickup + m("1") + m("2") + m("3") + m("X", " implicit=\"yes\"") + m("4") + m("6")});
+  Pass();
+  EXPECT_EQ(Lines("MeasNumberRegion"), "MeasNumberRegion 1 0 StartMeas=2 EndMeas=9 Base=10 Flag=4096\n");
+  const std::string on = ": past the end of the shorter parts the host counts the measures on from theirs";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 2, measure X: the measure the score leaves uncounted is numbered 4" + on,
+                     "Part 2, measure 4: the measure is numbered 5" + on,
+                     "Part 2: measures 3 to 6 go on past the end of the shorter parts, which have nothing there: they "
+                     "keep the key and time in force, and the part's own changes"}));
 }
 
 TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {

@@ -26,6 +26,7 @@
 #include "support/golden.hpp"
 #include "support/note_comparer.hpp"
 #include "support/part_comparer.hpp"
+#include "support/repeat_comparer.hpp"
 #include "support/time_stream.hpp"
 
 namespace trelmont {
@@ -2014,14 +2015,56 @@ TEST_F(SignatureTrips, HiddenChangeOfMeterPrintedLaterShowsAtItsMeasure) {
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1" + shows, "Part 2" + shows}));
 }
 
+// A MuseData group whose first part is a measure short, as a damaged file
+// leaves it: the second part's last measure, past the first part's end,
+// keeps its final barline in both parts, and the log names that measure
+// (after the lines of the header).
+TEST_F(SignatureTrips, AMuseDataPartPastTheFirstKeepsItsFinalBarline) {
+  doc = host::newDocument({});
+  doc.setVersion(2004);
+  FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+  const std::string gap(1, '\0');
+  importer.FileName(test::kMuseData + gap + "first_part_a_measure_short1.md" + gap + "first_part_a_measure_short2.md");
+  importer.FileType(1);
+  importer.XmlFileName(scratch.file("group.xml"));
+  importer.SystemIdentifier(testing_support::kDtdDir);
+  const Outcome o = run(importer);
+  ASSERT_FALSE(o.error) << o.error->description();
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  for (int p = 1; p <= 2; ++p) {
+    const dom::Node style = written->documentElement().selectSingleNode(
+        "part[" + std::to_string(p) + "]/measure[3]/barline[@location='right']/bar-style");
+    ASSERT_TRUE(style) << p;
+    EXPECT_EQ(style.text(), "light-heavy") << p;
+  }
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Part 2: measure 3 goes on past the end of the shorter parts, which have nothing there: it "
+                        "keeps the key and time in force, and the part's own changes");
+}
+
 // Parts of three lengths, the measures built from the second (the first
 // transposes): the measures past the violin's end keep A major, its last
 // change, and take the cello's change of time and key where only the
 // cello reaches; no part gets a key or time of its own, every pitch stays,
-// and each longer part's measures past the others are named once.
+// and each longer part's measures past the others are named once. Those
+// measures keep the longer parts' system break, repeat, endings and final
+// barline, which every part writes back.
 TEST_F(SignatureTrips, PartsOfDifferentLengthsKeepTheKeyAndTimeInForce) {
   EXPECT_EQ(trip("parts_of_different_lengths.xml"),
             "part 1: expected 3 measures, got 5\npart 2: expected 2 measures, got 5\n");
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(test::kImportData + "/signatures/parts_of_different_lengths.xml"));
+  EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), tripped.documentElement()), "");
+  for (int p = 1; p <= 3; ++p) {
+    const std::string part = "part[" + std::to_string(p) + "]/";
+    const dom::Node written = tripped.documentElement();
+    EXPECT_TRUE(written.selectSingleNode(part + "measure[3]/print[@new-system='yes']")) << p;
+    const dom::Node style = written.selectSingleNode(part + "measure[5]/barline[@location='right']/bar-style");
+    ASSERT_TRUE(style) << p;
+    EXPECT_EQ(style.text(), "light-heavy") << p;
+  }
   EXPECT_EQ(records("MeasureFloatX"), std::vector<std::string>{});
   for (int p = 1; p <= 3; ++p) EXPECT_EQ(attributes(p, 3), "") << p;
   EXPECT_NE(attributes(1, 4).find("<beats>3</beats>"), std::string::npos) << attributes(1, 4);
