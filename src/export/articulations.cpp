@@ -48,7 +48,7 @@ class ArticulationWriter {
     const auto mode = static_cast<std::int16_t>(definition.Placement());
     const std::int16_t x = rt::checked16(std::int32_t{record.Posadd()} + definition.Xoffset());
     const std::int16_t y = rt::checked16(std::int32_t{record.Noteadd()} + definition.Yoffset());
-    const bool flip = mode == 3 ? y > 0 : y < 0;
+    const bool flip = ArticulationFlipped(mode, y);
     if (tag == "turn" && x >= 75) element = NewElement(run_.Score(), "delayed-turn");
     std::string placement = tag == "arpeggiate" ? std::string() : run_.Stemming.ConvertPlacement(mode, flip, stem_);
     // A rest has no stem to give the side of a mark of the notehead or stem
@@ -72,6 +72,7 @@ class ArticulationWriter {
     } else if (parent == "direction-type") {
       Direction(element, second, tag, placement);
     } else if (parent == "accidental-mark") {
+      Place(element, placement);
       if (ornaments_)
         ornaments_.appendChild(element);
       else

@@ -1,7 +1,10 @@
 #include "model/articulations.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 #include "common/finale_com.hpp"
@@ -197,6 +200,8 @@ std::int16_t lowByte(std::int16_t v) { return static_cast<std::int16_t>(v & 0xFF
 std::int16_t word(int high, int low) { return static_cast<std::int16_t>(((high & 0xFF) << 8) | (low & 0xFF)); }
 
 }  // namespace
+
+bool ArticulationFlipped(std::int16_t mode, std::int32_t place) { return mode == 3 ? place > 0 : place < 0; }
 
 void ArticulationElements(std::string_view name, dom::Document& score, dom::Node& element, dom::Node& element2) {
   element = {};
@@ -458,11 +463,22 @@ std::unique_ptr<Articulation> XmlArticulation::CreateForFinale(std::int32_t entr
         const std::int32_t n = -std::int32_t{v};
         return static_cast<std::int16_t>(n < 0 ? n - 100 : n > 0 ? n + 100 : 0);
       };
-      // A definition without a vertical position still needs its flipped
-      // record moved to the other side, or the flip is lost.
-      const std::int16_t noteadd = mark->Noteadd();
-      mark->Noteadd(noteadd != 0 ? away(noteadd) : mode == 3 ? std::int16_t{100} : std::int16_t{-100});
+      mark->Noteadd(away(mark->Noteadd()));
       mark->Lonoadd(away(mark->Lonoadd()));
+    }
+    // The side is read back from where the symbol is drawn, its own offset
+    // included (an arpeggio has no side). Where the definition would leave
+    // the mark on the other side (a caesura's symbol lies 36 below its
+    // vertical position of 12; a definition without a vertical position
+    // has nothing to flip), the symbol is drawn at 0, or 100 over to the
+    // other side where flipped.
+    if (!StartsWith(name_, "arpeggiate") && definition_) {
+      const std::int32_t yoffset = definition_->Yoffset();
+      if (ArticulationFlipped(mode, std::int32_t{mark->Noteadd()} + yoffset) != flip) {
+        const std::int32_t place = !flip ? 0 : mode == 3 ? 100 : -100;
+        mark->Noteadd(static_cast<std::int16_t>(std::clamp<std::int32_t>(
+            place - yoffset, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max())));
+      }
     }
     return mark;
   });

@@ -47,7 +47,8 @@ class XmlArticulation {
 
   // A new, unsaved assignment of this definition to an entry. `mode` is the
   // definition's placement mode (0 note-head side, 1 stem side, 2 above,
-  // 3 below).
+  // 3 below); the assignment reads back flipped (`ArticulationFlipped`)
+  // exactly when `flip` asks it to, wherever 16 bits can place it.
   std::unique_ptr<Articulation> CreateForFinale(std::int32_t entry, std::int16_t mode, bool flip);
 
  private:
@@ -75,6 +76,13 @@ std::string ArticulationName(const dom::Node& element);
 // The Name of two elements that form one symbol ("accent tenuto"), or empty
 // when the pair is not such a symbol.
 std::string CompoundArticulationName(std::string_view first, std::string_view second);
+
+// Whether an assignment lies on the other side of its definition's placement
+// mode, read from the place its symbol is drawn at (`place`: the
+// assignment's vertical offset plus the symbol's, Noteadd + Yoffset): below
+// 0, or above 0 for a definition placed below (mode 3). The export reads a
+// mark's side so, and the import writes every assignment to read back so.
+bool ArticulationFlipped(std::int16_t mode, std::int32_t place);
 
 // Whether a mark placed on the note-head or stem side lies above or below
 // its entry: "above", "below" or empty (the converter's stem model answers).

@@ -243,7 +243,15 @@ TEST_F(NoteMarksTest, ArticulationCases) {
        "<notations><arpeggiate/></notations>|<notations><arpeggiate/></notations>"},
       {"two marks before the trill-less entry", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\n", "|"},
       {"two marks, then a turn: the second stays", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\nArticulation 1 2 Imrkdef=1\n",
-       "<notations><ornaments><turn placement=\"above\"/><accidental-mark>flat</accidental-mark></ornaments></notations>|"},
+       "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"above\">flat</accidental-mark>"
+       "</ornaments></notations>|"},
+      // An accidental mark keeps its side, held for the ornament or after it.
+      {"a flat flipped below, then a turn", "Articulation 1 0 Imrkdef=4 Noteadd=-110\nArticulation 1 1 Imrkdef=1\n",
+       "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"below\">flat</accidental-mark>"
+       "</ornaments></notations>|"},
+      {"a turn, then a sharp flipped below", "Articulation 1 0 Imrkdef=1\nArticulation 1 1 Imrkdef=3 Noteadd=-110\n",
+       "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"below\">sharp</accidental-mark>"
+       "</ornaments></notations>|"},
       {"fermata above", "Articulation 1 0 Imrkdef=5\n", "<notations><fermata type=\"upright\"/></notations>|"},
       {"below, pushed up", "Articulation 1 0 Imrkdef=6 Noteadd=5\n",
        "<notations><articulations><staccato placement=\"above\"/></articulations></notations>|"},

@@ -843,6 +843,90 @@ TEST_F(Marks, APairPlacedOnTwoSidesStaysTwoMarks) {
   }
 }
 
+// Every mark the import knows that takes a placement comes back on the side
+// it was placed on, above or below, whatever the stem: a caesura (its
+// symbol lies below its vertical position), a pair shown as one mark (an
+// accent tenuto has no vertical position), the ornaments with an
+// accidental mark in their group, the technical marks. A mark without a
+// placement comes back, on its definition's side.
+TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
+  // The group and its marks, "@" where each takes the placement.
+  const std::pair<const char*, const char*> kinds[] = {
+      {"articulations", "<accent@/>"},
+      {"articulations", "<strong-accent@/>"},
+      {"articulations", "<staccato@/>"},
+      {"articulations", "<tenuto@/>"},
+      {"articulations", "<detached-legato@/>"},
+      {"articulations", "<staccatissimo@/>"},
+      {"articulations", "<spiccato@/>"},
+      {"articulations", "<caesura@/>"},
+      {"articulations", "<breath-mark@/>"},
+      {"articulations", "<accent@/><tenuto@/>"},
+      {"articulations", "<accent@/><staccato@/>"},
+      {"articulations", "<strong-accent@/><staccato@/>"},
+      {"ornaments", "<trill-mark@/>"},
+      {"ornaments", "<turn@/>"},
+      {"ornaments", "<delayed-turn@/>"},
+      {"ornaments", "<inverted-mordent@/>"},
+      {"ornaments", "<inverted-mordent long=\"yes\"@/>"},
+      {"ornaments", "<mordent@/>"},
+      {"ornaments", "<shake@/>"},
+      {"ornaments", "<turn@/><accidental-mark@>sharp</accidental-mark>"},
+      {"technical", "<up-bow@/>"},
+      {"technical", "<down-bow@/>"},
+      {"technical", "<harmonic@/>"},
+      {"technical", "<stopped@/>"},
+      {"technical", "<snap-pizzicato@/>"},
+      {"technical", "<fingering@>3</fingering>"},
+  };
+  struct Placed {
+    std::string group, marks, stem, placement;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::string> measures;
+  for (const auto& [group, marks] : kinds)
+    for (const char* stem : {"up", "down"})
+      for (const char* placement : {"above", "below", ""}) {
+        std::string written = marks;
+        const std::string attribute = *placement ? std::string(" placement=\"") + placement + "\"" : "";
+        for (auto at = written.find('@'); at != std::string::npos; at = written.find('@', at))
+          written.replace(at, 1, attribute);
+        if (placed.size() % 4 == 0) measures.emplace_back();
+        measures.back() += Quarter("<stem>" + std::string(stem) + "</stem><notations><" + group + ">" + written +
+                                   "</" + group + "></notations>");
+        placed.push_back({group, written, stem, placement});
+      }
+  loadOk(Score({measures}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::NodeList notes = written->documentElement().selectNodes("part/measure/note");
+  ASSERT_EQ(notes.length(), static_cast<long>(placed.size()));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const Placed& p = placed[i];
+    SCOPED_TRACE(p.marks + " stem " + p.stem);
+    const dom::NodeList back = notes.item(static_cast<long>(i)).selectNodes("notations/" + p.group + "/*");
+    // Each mark given comes back (counted by its opening tags).
+    long given = 0;
+    for (std::size_t at = p.marks.find('<'); at != std::string::npos; at = p.marks.find('<', at + 1))
+      given += p.marks[at + 1] == '/' ? 0 : 1;
+    EXPECT_EQ(back.length(), given);
+    if (p.placement.empty()) continue;
+    for (const dom::Node& mark : back)
+      EXPECT_EQ(mark.getAttribute("placement").value_or("none"), p.placement) << mark.xml();
+  }
+  // MuseData writes the accidental below its turn ("u") for the two placed
+  // below, and above it for the others.
+  ASSERT_EQ(exportFirstPartAsMuseData(), "");
+  const std::string muse = fileText(scratch.file("part.md"));
+  auto count = [&](const std::string& code) {
+    std::size_t n = 0;
+    for (auto at = muse.find(code); at != std::string::npos; at = muse.find(code, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" rus"), 2u) << muse;
+  EXPECT_EQ(count(" rs"), 4u) << muse;
+}
+
 // Ornaments take the model's articulation names: a long inverted mordent
 // has a definition of its own, a shake is an inverted mordent, an accidental
 // mark goes by its text and a long plain mordent is a mordent.

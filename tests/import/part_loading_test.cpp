@@ -2295,8 +2295,8 @@ TEST_F(NoteComparer, ARestNotPrintedKeepsItsStaff) {
 
 // Stems and mark sides: each stem the expected score shows comes back as
 // written (a whole note shows none; a stem it leaves free is not compared),
-// and a mark placed there keeps its side where it comes back (a chord's
-// marks on any of its notes).
+// and a mark placed there keeps its side where it comes back, not written
+// without one (a chord's marks on any of its notes).
 TEST_F(NoteComparer, StemsAndSidesAsWritten) {
   auto score = [](const std::string& first, const std::string& chordNote, const std::string& whole) {
     return Parse("<score-partwise><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
@@ -2323,7 +2323,8 @@ TEST_F(NoteComparer, StemsAndSidesAsWritten) {
        "</articulations></notations>",
        "<stem>down</stem>", "", ""},
       {"a mark written without its side", "<stem>down</stem><notations><articulations><staccato/></articulations>"
-       "</notations>", "<stem>down</stem>" + accent, "", ""},
+       "</notations>", "<stem>down</stem>" + accent, "",
+       "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): staccato:above expected, got staccato:none"},
       {"the other stem", "<stem>up</stem>" + above, "<stem>up</stem>" + accent, "",
        "part 1 measure 1 note 1 (E5 1 voice 1 staff 1): stem down expected, got up"},
       {"no stem", above, accent, "",

@@ -105,16 +105,19 @@ TEST_F(Articulations, AMissingDefinitionOrNamelessFontGivesNothing) {
   EXPECT_TRUE(log.empty());
 }
 
+// Every Name a definition can be made for.
+const std::vector<std::string> kCreatableNames = {
+    "staccato", "accent", "strong-accent", "tenuto", "detached-legato", "strong-accent staccato",
+    "accent staccato", "caesura", "breath-mark", "staccatissimo", "accent tenuto", "trill-mark",
+    "inverted-mordent", "inverted-mordent long", "mordent", "turn", "fermata", "arpeggiate", "arpeggiate up",
+    "arpeggiate down", "up-bow", "down-bow", "harmonic", "stopped", "fingering-0", "fingering-1", "fingering-2",
+    "fingering-3", "fingering-4", "fingering-5", "snap-pizzicato up", "snap-pizzicato down", "sharp", "flat",
+    "natural"};
+
 // Every Name that can be created, in every preference font, classifies back
 // to itself, apart from the combinations listed here.
 TEST_F(Articulations, EveryCreatableNameRoundTripsInEveryPreferenceFont) {
-  const std::vector<std::string> names = {
-      "staccato", "accent", "strong-accent", "tenuto", "detached-legato", "strong-accent staccato",
-      "accent staccato", "caesura", "breath-mark", "staccatissimo", "accent tenuto", "trill-mark",
-      "inverted-mordent", "inverted-mordent long", "mordent", "turn", "fermata", "arpeggiate", "arpeggiate up",
-      "arpeggiate down", "up-bow", "down-bow", "harmonic", "stopped", "fingering-0", "fingering-1", "fingering-2",
-      "fingering-3", "fingering-4", "fingering-5", "snap-pizzicato up", "snap-pizzicato down", "sharp", "flat",
-      "natural"};
+  const std::vector<std::string>& names = kCreatableNames;
   const std::vector<std::string> musicFonts = {"Maestro", "Maestro Wide", "Jazz", "Petrucci", "EngraverFontSet",
                                                "GoldenAgeMusic"};
   // What a definition made for the Name in the font classifies as instead.
@@ -198,9 +201,10 @@ TEST_F(Articulations, CreatedDefinitionsCarryTheirSymbolsAndSettings) {
 struct FixedSide : PlacementSide {
   std::string ConvertPlacement(std::int16_t mode, bool flip, const std::string& stem) override {
     calls.push_back(std::to_string(mode) + (flip ? "f" : "") + stem);
-    if (mode == 0) return stem == "up" ? "below" : stem == "down" ? "above" : "";
-    if (mode == 1) return stem == "up" ? "above" : stem == "down" ? "below" : "";
-    return mode == 2 ? "above" : mode == 3 ? "below" : "";
+    const std::string above = flip ? "below" : "above", below = flip ? "above" : "below";
+    if (mode == 0) return stem == "up" ? below : stem == "down" ? above : "";
+    if (mode == 1) return stem == "up" ? above : stem == "down" ? below : "";
+    return mode == 2 ? above : mode == 3 ? below : "";
   }
   std::vector<std::string> calls;
 };
@@ -246,6 +250,54 @@ TEST_F(Articulations, AssignmentsAreFlippedWhereThePlacementDisagrees) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("XmlArticulations CreateForFinale error 5 for articulation \"99\": "), std::string::npos)
       << log[0];
+}
+
+// Every assignment the import makes reads back on the side it was asked
+// for: its place with the symbol's own offset (Noteadd + Yoffset) is read
+// as flipped or not by the rule the export reads it with. The made
+// definitions of every Name (a caesura's symbol lies below its vertical
+// position; an accent tenuto has none), and definitions of the document
+// with an offset past the flip's 100 in each placement mode.
+TEST_F(Articulations, EveryAssignmentReadsBackOnTheSideAsked) {
+  XmlArticulations catalogue;
+  std::vector<std::string> keys;
+  for (const std::string& name : kCreatableNames) {
+    if (name.rfind("arpeggiate", 0) == 0) continue;  // no side
+    auto a = std::make_shared<XmlArticulation>();
+    ASSERT_TRUE(a->CreateDefinition(name, prefs("Maestro"), 2004)) << name;
+    catalogue.Add(a);
+    keys.push_back(std::to_string(a->Number()));
+  }
+  // flag (its placement mode), vertical position, symbol offset
+  const std::int16_t defined[][3] = {{0x18, 10, -150}, {0x19, 10, 150}, {0x1A, 0, -300}, {0x1B, 20, 250}};
+  for (const auto& [flag, vert, yoffset] : defined) {
+    ArticulationDefinition d;
+    d.Create(-1, 0);
+    d.SizefontMain(static_cast<std::int16_t>(0x1800 | font("Maestro")));
+    d.EfxsymbolMain(46);
+    d.Flag(flag);
+    d.DefVertPos(vert);
+    d.Yoffset(yoffset);
+    d.Save();
+    auto a = std::make_shared<XmlArticulation>();
+    a->Create(d.Cmper(), score);
+    catalogue.Add(a);
+    keys.push_back(std::to_string(a->Number()));
+  }
+  FixedSide side;
+  for (const std::string& key : keys) {
+    const auto& definition = *catalogue.Item(key)->Definition();
+    const auto mode = static_cast<std::int16_t>(definition.Placement());
+    for (const char* stem : {"up", "down"})
+      for (const char* placement : {"above", "below"}) {
+        const auto mark = catalogue.CreateForFinale(70001, key, side, placement, stem);
+        ASSERT_TRUE(mark);
+        const bool flipped = ArticulationFlipped(mode, std::int32_t{mark->Noteadd()} + definition.Yoffset());
+        EXPECT_EQ(side.ConvertPlacement(mode, flipped, stem), placement)
+            << catalogue.Item(key)->Name() << " mode " << mode << " stem " << stem << " Noteadd " << mark->Noteadd();
+      }
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(Articulations, SpecialAssignments) {

@@ -248,8 +248,9 @@ inline std::string ShownStem(const dom::Node& note) {
   return Trim(childText(note, "stem"));
 }
 
-// The sides of a note's marks written with a placement; a chord's first
-// note holds those of all its notes, each once.
+// The sides of a note's marks as "name:placement" ("name:" for a mark
+// written without one); a chord's first note holds those of all its notes,
+// each once.
 inline std::vector<std::string> MarkSides(const dom::Node& note) {
   std::vector<std::string> sides;
   if (child(note, "chord")) return sides;
@@ -258,9 +259,7 @@ inline std::vector<std::string> MarkSides(const dom::Node& note) {
     if (from != note && (from.nodeName() != "note" || !child(from, "chord"))) break;
     for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
                                                "notations/technical/*")) {
-      const auto placement = n.getAttribute("placement");
-      if (!placement) continue;
-      const std::string side = n.nodeName() + ":" + *placement;
+      const std::string side = n.nodeName() + ":" + n.getAttribute("placement").value_or("");
       if (std::find(sides.begin(), sides.end(), side) == sides.end()) sides.push_back(side);
     }
   }
@@ -579,9 +578,9 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
 }
 
 // "" when every stem the expected score's notes show comes back as written,
-// and every mark written with a placement that comes back keeps its side
-// (fermatas keep their type in the marks of CompareNotes); else one line per
-// difference. For scores whose notes agree (CompareNotes): notes are paired
+// and every mark written with a placement that comes back keeps its side,
+// not written without one (fermatas keep their type in the marks of
+// CompareNotes); else one line per difference. For scores whose notes agree (CompareNotes): notes are paired
 // by their place, as there. A stem or side the expected score leaves to the
 // reader is not compared.
 inline std::string CompareStems(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
@@ -603,9 +602,10 @@ inline std::string CompareStems(const dom::Node& expected, const dom::Node& actu
           report(where + "stem " + x.stem + " expected, got " + (y.stem.empty() ? std::string("none") : y.stem));
         for (const std::string& side : x.sides) {
           const std::string name = side.substr(0, side.find(':') + 1);
-          if (std::find(y.sides.begin(), y.sides.end(), side) != y.sides.end()) continue;
+          if (side == name || std::find(y.sides.begin(), y.sides.end(), side) != y.sides.end()) continue;
           for (const std::string& other : y.sides)
-            if (other.compare(0, name.size(), name) == 0) report(where + side + " expected, got " + other);
+            if (other.compare(0, name.size(), name) == 0)
+              report(where + side + " expected, got " + (other == name ? name + "none" : other));
         }
       }
   if (shown > limit) out << "(" << shown - limit << " more)\n";
