@@ -49,7 +49,7 @@ class ArticulationWriter {
     const std::int16_t x = rt::checked16(std::int32_t{record.Posadd()} + definition.Xoffset());
     const std::int16_t y = rt::checked16(std::int32_t{record.Noteadd()} + definition.Yoffset());
     const bool flip = ArticulationFlipped(mode, y);
-    if (tag == "turn" && x >= 75) element = NewElement(run_.Score(), "delayed-turn");
+    if (tag == "turn" && x >= kDelayedTurnOffset) element = NewElement(run_.Score(), "delayed-turn");
     std::string placement = tag == "arpeggiate" ? std::string() : run_.Stemming.ConvertPlacement(mode, flip, stem_);
     // A rest has no stem to give the side of a mark of the notehead or stem
     // side: it stands above the rest unless flipped below (an inverted

@@ -3,6 +3,7 @@
 // found or made through the articulation catalogue), a string number a
 // tablature record; dynamics go to the staff expressions, slurs and the
 // note-to-note lines to the spanner loaders.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -202,7 +203,14 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
         const std::string fallback = tag == "inverted-mordent" && name != tag ? tag : "";
         const std::string number = ArticulationFor(run, part, child, name, fallback);
         WriteArticulation(run, entry, number, placement, stem, [&](Articulation& record) {
-          if (delayed) record.Posadd(rt::toInt16(entry.Actdur() / 20.0));
+          if (!delayed) return;
+          // A delayed turn stands after its note, further on the longer the
+          // note, and never nearer than where it reads back as delayed (a
+          // quarter note's share would not).
+          const auto item = run.Definitions.Articulations->Item(number);
+          const std::int32_t nearest =
+              std::int32_t{kDelayedTurnOffset} - (item && item->Definition() ? item->Definition()->Xoffset() : 0);
+          record.Posadd(rt::checked16(std::max<std::int32_t>(rt::toInt16(entry.Actdur() / 20.0), nearest)));
         });
       });
     }

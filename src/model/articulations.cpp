@@ -131,6 +131,11 @@ struct MakeRow {
   const char* parent = "";
 };
 
+// The definitions the import makes. An ornament (a trill, a mordent, a
+// turn) stands above its note whatever the stem, as a reader draws one
+// written without a placement: its placement mode is above (the low bits
+// 2), never the notehead's side, which would put it below a note whose
+// stem is up.
 const MakeRow kMakeRows[] = {
     {.name = "staccato", .main = 46, .flag200From2002 = true, .flag2Set = 96, .defVertPos = 16, .yoffset = -4,
      .y2offset = -4, .dur = 40, .posadd = 7, .parent = "articulations"},
@@ -154,13 +159,13 @@ const MakeRow kMakeRows[] = {
      .defVertPos = 16, .yoffset = -8, .y2offset = -32, .dur = 30, .posadd = -1, .parent = "articulations"},
     {.name = "accent tenuto", .symbol = Symbol::ByFont, .main = 137, .flipped = 138, .flag = 0x1000, .flag2Or = 72,
      .y2offset = -30, .amp = 125, .posadd = -3, .parent = "articulations"},
-    {.name = "trill-mark", .main = 217, .flagReplaced = true, .flag = 0x1008, .defVertPos = 36, .posadd = 20,
+    {.name = "trill-mark", .main = 217, .flagReplaced = true, .flag = 0x100A, .defVertPos = 36, .posadd = 20,
      .parent = "ornaments"},
-    {.name = "inverted-mordent", .main = 109, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
+    {.name = "inverted-mordent", .main = 109, .flag = 0x1002, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
      .posadd = -10, .parent = "ornaments"},
-    {.name = "inverted-mordent long", .main = 181, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
+    {.name = "inverted-mordent long", .main = 181, .flag = 0x1002, .defVertPos = 36, .yoffset = -13, .y2offset = -13,
      .posadd = -22, .parent = "ornaments"},
-    {.name = "mordent", .main = 77, .flag = 0x1000, .defVertPos = 36, .yoffset = -13, .y2offset = -13, .posadd = -1,
+    {.name = "mordent", .main = 77, .flag = 0x1002, .defVertPos = 36, .yoffset = -13, .y2offset = -13, .posadd = -1,
      .parent = "ornaments"},
     {.name = "turn", .main = 84, .flag = 0x1002, .defVertPos = 48, .yoffset = 10, .posadd = -14,
      .parent = "ornaments"},

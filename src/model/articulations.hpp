@@ -84,6 +84,11 @@ std::string CompoundArticulationName(std::string_view first, std::string_view se
 // mark's side so, and the import writes every assignment to read back so.
 bool ArticulationFlipped(std::int16_t mode, std::int32_t place);
 
+// A turn drawn this far right of its note or more (its assignment's
+// horizontal offset plus its symbol's) is a delayed turn: the host holds a
+// delayed turn as a turn placed after its note.
+inline constexpr std::int16_t kDelayedTurnOffset = 75;
+
 // Whether a mark placed on the note-head or stem side lies above or below
 // its entry: "above", "below" or empty (the converter's stem model answers).
 class PlacementSide {

@@ -848,7 +848,7 @@ TEST_F(Marks, APairPlacedOnTwoSidesStaysTwoMarks) {
 // symbol lies below its vertical position), a pair shown as one mark (an
 // accent tenuto has no vertical position), the ornaments with an
 // accidental mark in their group, the technical marks. A mark without a
-// placement comes back, on its definition's side.
+// placement comes back, on its definition's side: an ornament's is above.
 TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
   // The group and its marks, "@" where each takes the placement.
   const std::pair<const char*, const char*> kinds[] = {
@@ -910,9 +910,12 @@ TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
     for (std::size_t at = p.marks.find('<'); at != std::string::npos; at = p.marks.find('<', at + 1))
       given += p.marks[at + 1] == '/' ? 0 : 1;
     EXPECT_EQ(back.length(), given);
-    if (p.placement.empty()) continue;
+    // An ornament without a placement stands above its note, whatever the
+    // stem, as a reader draws it.
+    const std::string side = !p.placement.empty() ? p.placement : p.group == "ornaments" ? "above" : "";
+    if (side.empty()) continue;
     for (const dom::Node& mark : back)
-      EXPECT_EQ(mark.getAttribute("placement").value_or("none"), p.placement) << mark.xml();
+      EXPECT_EQ(mark.getAttribute("placement").value_or("none"), side) << mark.xml();
   }
   // MuseData writes the accidental below its turn ("u") for the two placed
   // below, and above it for the others.
@@ -925,6 +928,29 @@ TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
   };
   EXPECT_EQ(count(" rus"), 2u) << muse;
   EXPECT_EQ(count(" rs"), 4u) << muse;
+}
+
+// The host holds a delayed turn as a turn placed after its note, further
+// on the longer the note; a quarter note's or a sixteenth's share came back
+// a plain turn. A delayed turn comes back delayed on any note, a plain turn
+// plain.
+TEST_F(Marks, ADelayedTurnStaysDelayedOnAnyNote) {
+  auto note = [](const char* type, int duration, const char* turn) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration><voice>1</voice><type>" + type + "</type><notations><ornaments><" + turn +
+           "/></ornaments></notations></note>";
+  };
+  const std::string measure = "<measure number=\"1\"><attributes><divisions>4</divisions><time><beats>4</beats>"
+                              "<beat-type>4</beat-type></time></attributes>" +
+                              note("half", 8, "delayed-turn") + note("quarter", 4, "delayed-turn") +
+                              note("16th", 1, "delayed-turn") + note("16th", 1, "turn") +
+                              note("eighth", 2, "turn") + "</measure>";
+  loadOk(test::Partwise("", test::ScorePart("P1"), "<part id=\"P1\">" + measure + "</part>"));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> turns;
+  for (const dom::Node& turn : written->selectNodes("//ornaments/*")) turns.push_back(turn.nodeName());
+  EXPECT_EQ(turns, (std::vector<std::string>{"delayed-turn", "delayed-turn", "delayed-turn", "turn", "turn"}));
 }
 
 // Ornaments take the model's articulation names: a long inverted mordent

@@ -316,10 +316,9 @@ inline std::string NoteMarks(const dom::Node& note) {
         if (type == "continue" || (oneNoteTrill && type == "stop")) continue;
         name += "-" + type;
       }
-      // The host keeps a delayed turn as a turn placed later, and writes the
-      // fret of a string mark from the tablature, which the import passes by.
+      // The host writes the fret of a string mark from the tablature, which
+      // the import passes by.
       if (name == "fret") continue;
-      if (name == "delayed-turn") name = "turn";
       const bool ofTheNote = name == "fingering" || name == "string" || name == "hammer-on" || name == "pull-off";
       if (name == "fingering" || name == "string") name += "-" + Trim(n.text());
       if (ofTheNote) {
