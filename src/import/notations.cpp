@@ -194,7 +194,12 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
             return;
           }
         } else if (tag == "shake") {
+          // The host's ornaments have no shake: it is held as the nearest,
+          // the short trill of an inverted mordent.
           name = "inverted-mordent";
+          loading::HoldOnce(run, "shake", loading::MarkAt(part, {}),
+                            "a shake is held as an inverted mordent, as are the score's later ones: the host's "
+                            "ornaments have no shake");
         } else if (tag == "delayed-turn") {
           name = "turn";
           delayed = true;

@@ -1100,17 +1100,24 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
                                             "Articulation 2 0 Imrkdef=" + std::to_string(*down)}));
 }
 
-// The host has no spiccato: each is held as a staccato, which the log
-// names once an import, at the first.
-TEST_F(Marks, SpiccatosAreHeldAsStaccatosAndNamedOnce) {
+// The host has no spiccato and no shake: each is held as the nearest mark
+// it has (a staccato, an inverted mordent), which the log names once an
+// import, at the first.
+TEST_F(Marks, MarksTheHostLacksAreHeldAtTheNearestAndNamedOnce) {
   const std::string spiccato = "<notations><articulations><spiccato/></articulations></notations>";
-  loadOk(Score({{Quarter(), Quarter(spiccato), Quarter(spiccato)}, {Quarter(spiccato)}}));
+  const std::string shake = "<notations><ornaments><shake/></ornaments></notations>";
+  loadOk(Score({{Quarter(), Quarter(spiccato), Quarter(shake), Quarter(spiccato) + Quarter(shake)},
+                {Quarter(shake + spiccato)}}));
   const std::string staccato = "Imrkdef=" + definition("staccato");
-  const std::vector<std::string> used = articulations();
-  ASSERT_EQ(used.size(), 3u);
-  for (const std::string& line : used) EXPECT_NE(line.find(staccato), std::string::npos) << line;
+  const std::string mordent = "Imrkdef=" + definition("inverted-mordent");
+  EXPECT_EQ(articulations(), (std::vector<std::string>{
+                                 "Articulation 2 0 " + staccato, "Articulation 3 0 " + mordent,
+                                 "Articulation 4 0 " + staccato, "Articulation 5 0 " + mordent,
+                                 "Articulation 6 0 " + mordent, "Articulation 6 1 " + staccato}));
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: a spiccato is held as a staccato, as are the "
-                                           "score's later ones: the host's articulations have no spiccato"}));
+                                           "score's later ones: the host's articulations have no spiccato",
+                                           "Part 1, measure 3: a shake is held as an inverted mordent, as are the "
+                                           "score's later ones: the host's ornaments have no shake"}));
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
 }
 
