@@ -4,6 +4,7 @@
 // definition is classified once a run; every use clones its templates.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/elements.hpp"
 #include "export/note_marks.hpp"
@@ -76,7 +77,7 @@ class ArticulationWriter {
       if (ornaments_)
         ornaments_.appendChild(element);
       else
-        heldMark_ = element;
+        heldMarks_.push_back(element);
     } else if (parent == "dynamics") {
       dom::Node dynamics = NewElement(run_.Score(), "dynamics");
       Place(dynamics, placement);
@@ -92,11 +93,21 @@ class ArticulationWriter {
         Place(second, placement);
         wrapper.appendChild(second);
       }
-      if (made && parent == "ornaments" && heldMark_) wrapper.appendChild(heldMark_);
+      if (made && parent == "ornaments") {
+        for (dom::Node& held : heldMarks_) wrapper.appendChild(held);
+        heldMarks_.clear();
+      }
       // An existing wrapper moves to the end.
       notations_.appendChild(wrapper);
       if (parent == "ornaments") ornaments_ = wrapper;
     }
+  }
+
+  // An accidental mark that no ornament of the entry takes is the note's
+  // own (an editorial accidental above or below it).
+  void Finish() {
+    for (dom::Node& held : heldMarks_) notations_.appendChild(held);
+    heldMarks_.clear();
   }
 
  private:
@@ -120,7 +131,7 @@ class ArticulationWriter {
   XmlPart& part_;
   std::int16_t staff_;
   dom::Node ornaments_;
-  dom::Node heldMark_;
+  std::vector<dom::Node> heldMarks_;
 };
 
 }  // namespace
@@ -137,9 +148,10 @@ void LoadArticulation(Run& run, dom::Node notations, std::int32_t entnum, const 
         ArticulationWriter writer(run, notations, stem, part, staffNumber);
         for (std::int16_t i = 0;; ++i) {
           Articulation record;
-          if (!model::Answered({answers::ArticulationAbsent}, [&] { record.Load(entnum, i); })) return;
+          if (!model::Answered({answers::ArticulationAbsent}, [&] { record.Load(entnum, i); })) break;
           writer.Write(record);
         }
+        writer.Finish();
       });
 }
 

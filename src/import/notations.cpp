@@ -299,6 +299,12 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           // is named once a chord.
           if (noteNumber == 1 || !OnEarlierChordNote(child, true))
             SkipMark(loading::MarkAt(part, tag), "the host holds no bracket against arpeggiating a chord");
+        } else if (tag == "accidental-mark") {
+          // An accidental mark of the note itself (no ornament's) is the
+          // same sign as an ornament's, held as its articulation.
+          if (noteNumber == 1 || !OnEarlierChordNote(child))
+            WriteArticulation(run, entry, ArticulationFor(run, part, child, ArticulationName(child), ""),
+                              Placement(child), stem);
         } else if (tag == "dynamics") {
           LoadStaffExpression(run, entry, child, dom::Node(), part);
         } else if (tag == "slur") {

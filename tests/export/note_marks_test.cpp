@@ -241,10 +241,14 @@ TEST_F(NoteMarksTest, ArticulationCases) {
        "<notations><ornaments><delayed-turn placement=\"above\"/></ornaments></notations>|"},
       {"arpeggio on every note", "Articulation 1 0 Imrkdef=2\n",
        "<notations><arpeggiate/></notations>|<notations><arpeggiate/></notations>"},
-      {"two marks before the trill-less entry", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\n", "|"},
-      {"two marks, then a turn: the second stays", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\nArticulation 1 2 Imrkdef=1\n",
-       "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"above\">flat</accidental-mark>"
-       "</ornaments></notations>|"},
+      // Accidental marks no ornament takes are the note's own; those held
+      // for an ornament all go with it.
+      {"two marks of an entry without ornament", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\n",
+       "<notations><accidental-mark placement=\"above\">sharp</accidental-mark><accidental-mark "
+       "placement=\"above\">flat</accidental-mark></notations>|"},
+      {"two marks, then a turn: both stay", "Articulation 1 0 Imrkdef=3\nArticulation 1 1 Imrkdef=4\nArticulation 1 2 Imrkdef=1\n",
+       "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"above\">sharp</accidental-mark>"
+       "<accidental-mark placement=\"above\">flat</accidental-mark></ornaments></notations>|"},
       // An accidental mark keeps its side, held for the ornament or after it.
       {"a flat flipped below, then a turn", "Articulation 1 0 Imrkdef=4 Noteadd=-110\nArticulation 1 1 Imrkdef=1\n",
        "<notations><ornaments><turn placement=\"above\"/><accidental-mark placement=\"below\">flat</accidental-mark>"

@@ -930,6 +930,36 @@ TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
   EXPECT_EQ(count(" rs"), 4u) << muse;
 }
 
+// An accidental mark is held as an articulation of its note, an
+// ornament's or the note's own: each comes back, on its side, the note's
+// own (no ornament on the note) in the notations, where two written before
+// their ornament both come back with it.
+TEST_F(Marks, AccidentalMarksWithAndWithoutAnOrnamentComeBack) {
+  const std::string ownBelow = "<notations><accidental-mark placement=\"below\">sharp</accidental-mark></notations>";
+  const std::string aloneInOrnaments = "<notations><ornaments><accidental-mark>flat</accidental-mark></ornaments>"
+                                       "</notations>";
+  const std::string twoBeforeTheTurn =
+      "<notations><ornaments><accidental-mark placement=\"above\">sharp</accidental-mark><accidental-mark "
+      "placement=\"below\">flat</accidental-mark><turn/></ornaments></notations>";
+  loadOk(Score({{Quarter(ownBelow) + Quarter(aloneInOrnaments) + Quarter(twoBeforeTheTurn) + Quarter()}}));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  auto marks = [&](const dom::Node& note) {
+    std::string shown;
+    for (const dom::Node& mark : note.selectNodes("notations//*[not(self::ornaments)]"))
+      shown += " " + mark.parentNode().nodeName() + "/" + mark.nodeName() + "(" +
+               mark.getAttribute("placement").value_or("") + ")" + mark.text();
+    return shown;
+  };
+  const dom::NodeList notes = written->selectNodes("//note");
+  ASSERT_EQ(notes.length(), 4);
+  EXPECT_EQ(marks(notes.item(0)), " notations/accidental-mark(below)sharp");
+  EXPECT_EQ(marks(notes.item(1)), " notations/accidental-mark(above)flat");
+  EXPECT_EQ(marks(notes.item(2)),
+            " ornaments/turn(above) ornaments/accidental-mark(above)sharp ornaments/accidental-mark(below)flat");
+}
+
 // The host holds a delayed turn as a turn placed after its note, further
 // on the longer the note; a quarter note's or a sixteenth's share came back
 // a plain turn. A delayed turn comes back delayed on any note, a plain turn
