@@ -205,9 +205,8 @@ bool HideTime(MeasureSpec& spec, bool hidden) {
 
 // The later measure of the part in which it prints the meter that `measure`
 // hides, before any other change of its meter (a time without meter is
-// one); null where it prints none. A walk from
-// one change of meter to the next, so a part's walks together take each
-// measure once.
+// one); null where it prints none. A walk from one change of meter to the
+// next, so a part's walks together take each measure once.
 dom::Node PrintedAgain(const dom::Node& measure, const std::string& meter) {
   for (dom::Node m = model::nextElement(measure, "measure"); m; m = model::nextElement(m, "measure")) {
     const dom::Node time = model::findPath(m, {"attributes", "time"});

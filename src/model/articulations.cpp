@@ -1,10 +1,8 @@
 #include "model/articulations.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 
 #include "common/finale_com.hpp"
@@ -12,6 +10,7 @@
 #include "model/answered.hpp"
 #include "model/vocabulary.hpp"
 #include "records/answers.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
@@ -481,8 +480,7 @@ std::unique_ptr<Articulation> XmlArticulation::CreateForFinale(std::int32_t entr
       const std::int32_t yoffset = definition_->Yoffset();
       if (ArticulationFlipped(mode, std::int32_t{mark->Noteadd()} + yoffset) != flip) {
         const std::int32_t place = !flip ? 0 : mode == 3 ? 100 : -100;
-        mark->Noteadd(static_cast<std::int16_t>(std::clamp<std::int32_t>(
-            place - yoffset, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max())));
+        mark->Noteadd(rt::clamped16(std::int64_t{place} - yoffset));
       }
     }
     return mark;

@@ -379,8 +379,7 @@ class FieldWriter {
   }
   void leftOut(const dom::Node& mark) {
     const std::string name = mark.nodeName();
-    const bool named = name.size() >= 4 && name.compare(name.size() - 4, 4, "mark") == 0;
-    leftOut(named ? name : name + " mark");
+    leftOut(name.ends_with("mark") ? name : name + " mark");
   }
 
   int column() const { return 31 + static_cast<int>(field_.size()); }

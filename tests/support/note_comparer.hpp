@@ -20,9 +20,9 @@
 // what the format says in two ways: a rest that is not printed is time
 // passing, as a `forward` is (neither counts as a note), a tie's stop on
 // the next note of its pitch in its voice is what a start alone says
-// (DropImpliedStops), and a chord's
-// arpeggio, fermata, articulations, ornaments and technical marks other
-// than string, fret, fingering, hammer-on and pull-off belong to the chord:
+// (DropImpliedStops), and a chord's arpeggio, fermata, articulations,
+// ornaments and technical marks other than string, fret, fingering,
+// hammer-on and pull-off belong to the chord:
 // they may stand on any of its notes, once or on several, and are read as
 // the chord's first note's, each once. Chord symbols are compared with the
 // directions, by time (direction_comparer.hpp). Each rest keeps its staff,
@@ -579,8 +579,8 @@ inline std::string CompareNotes(const dom::Node& expected, const dom::Node& actu
 // "" when every stem the expected score's notes show comes back as written,
 // and every mark written with a placement that comes back keeps its side,
 // not written without one (fermatas keep their type in the marks of
-// CompareNotes); else one line per difference. For scores whose notes agree (CompareNotes): notes are paired
-// by their place, as there. A stem or side the expected score leaves to the
+// CompareNotes); else one line per difference. For scores whose notes
+// agree (CompareNotes): notes are paired by their place, as there. A stem or side the expected score leaves to the
 // reader is not compared.
 inline std::string CompareStems(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
   const auto a = detail::MeasuresOf(expected, false);
