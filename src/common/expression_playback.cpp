@@ -111,14 +111,22 @@ std::int32_t NamedStaff(const dom::Node& staff, std::int16_t staves) {
 
 }  // namespace
 
+bool HasSyllable(const dom::Node& lyric) {
+  for (const dom::Node& t : lyric.children())
+    if (t.isElement("text") && !rt::trim(t.text(), rt::kSpaces).empty()) return true;
+  return false;
+}
+
 bool HoldsNotesAlone(const dom::Node& noteOrForward) {
   if (!noteOrForward.isElement("note")) return noteOrForward.isElement("forward");
   // A rest not printed is time passing, as a forward is: alone on its staff
-  // it keeps the staff from showing a whole-measure rest.
+  // it keeps the staff from showing a whole-measure rest. A syllable on a
+  // rest is one of its verse's block: without an entry under it every later
+  // syllable of the verse would stand a note late.
   const bool hidden = noteOrForward.getAttribute("print-object").value_or("") == "no";
   for (const dom::Node& g : noteOrForward.children())
     if (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type") ||
-        (hidden && g.isElement("duration")))
+        (hidden && g.isElement("duration")) || (g.isElement("lyric") && HasSyllable(g)))
       return true;
   return false;
 }

@@ -40,10 +40,16 @@ dom::Node CreateExpressionPlayback(std::int16_t playback, std::int16_t value1, s
 // direction-type child (a null node for none) and its placement.
 std::int16_t DefaultYPosition(const dom::Node& directionType, std::string_view placement);
 
+// Whether a `lyric` element carries a syllable: a `text` child that is not
+// blank (an extend alone carries none).
+bool HasSyllable(const dom::Node& lyric);
+
 // Whether a note or forward makes the staff it stands on hold notes by
-// itself: a forward, a note with a pitch, an unpitched display or a type, or
-// a rest not printed that lasts (a lone printed rest without a type is no
-// more than an empty staff).
+// itself: a forward, a note with a pitch, an unpitched display or a type, a
+// rest not printed that lasts, or a rest carrying a syllable (a verse's
+// label on a bar rest), which needs an entry to stand on (a lone printed
+// rest without a type and without a syllable is no more than an empty
+// staff).
 bool HoldsNotesAlone(const dom::Node& noteOrForward);
 
 // present[s - 1] tells whether staff s of the measure holds notes; `present`

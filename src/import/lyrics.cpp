@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/skipped_marks.hpp"
 #include "import/catalogues.hpp"
@@ -183,10 +184,8 @@ bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t&
 
 std::string GetLyricText(const dom::Node& lyric) {
   return Guard("FromXml GetLyricText error ", Code(0x80040431), [&] {
+    if (!HasSyllable(lyric)) return std::string();
     const std::vector<dom::Node> texts = model::childElements(lyric, "text");
-    bool any = false;
-    for (const dom::Node& t : texts) any = any || !rt::trim(t.text(), rt::kSpaces).empty();
-    if (!any) return std::string();
 
     std::string out;
     const std::size_t n = texts.size();

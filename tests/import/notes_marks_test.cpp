@@ -294,6 +294,74 @@ TEST_F(Marks, SyllableOnALaterChordNote) {
   EXPECT_EQ(syllables, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+// Each part's notes and rests in order (chord notes left out), "|" before
+// each part, each as "note" or "rest" with its syllables (a text past 20
+// characters as its length).
+std::string SyllablesByNote(const dom::Node& score) {
+  std::string out;
+  for (const dom::Node& part : score.selectNodes("part")) {
+    out += "|";
+    for (const dom::Node& note : part.selectNodes("measure/note[not(chord)]")) {
+      out += note.selectSingleNode("rest") ? " rest" : " note";
+      for (const dom::Node& text : note.selectNodes("lyric/text"))
+        out += ":" + (text.text().size() > 20 ? std::to_string(text.text().size()) : text.text());
+    }
+  }
+  return out;
+}
+
+// A verse's label on the bar rest before the voice enters (a rest marked as
+// the measure's without a type, which alone on its staff is no entry of its
+// own) stands on the host's measure rest: every later syllable of the verse
+// stays on its note, in a block shared by the parts or in each part's own,
+// for each kind of lyric.
+TEST_F(Marks, SyllablesOnBarRestsStayOnTheirRests) {
+  const struct {
+    std::string attribute, word;
+  } kinds[] = {{"", "verse"}, {" name=\"chorus\"", "chorus"}, {" name=\"section\"", "section"}};
+  for (const auto& [kind, word] : kinds) {
+    for (const bool perPart : {false, true}) {
+      SCOPED_TRACE(word + (perPart ? " per part" : " shared"));
+      // Two syllables that fit a block each, but not one together.
+      const std::string a = perPart ? std::string(20000, 'a') : "a";
+      const std::string d = perPart ? std::string(12100, 'd') : "d";
+      const auto barRest = [&](const std::string& label) {
+        return "<note><rest measure=\"yes\"/><duration>4</duration><voice>1</voice>" +
+               Lyric(kind, "single", label) + "</note>";
+      };
+      log.clear();
+      doc = host::newDocument({4, 6});
+      doc.setVersion(2004);
+      loadOk(Score({{barRest("1."), Quarter(Lyric(kind, "single", a)) + Quarter(Lyric(kind, "single", "b")) +
+                                        Quarter(Lyric(kind, "single", "c")) + Quarter()},
+                    {barRest("2."), Quarter(Lyric(kind, "single", d)) + Quarter(Lyric(kind, "single", "e")) +
+                                        Quarter() + Quarter(Lyric(kind, "single", "f"))}}));
+      EXPECT_TRUE(log.empty()) << test::LogText(log);
+      EXPECT_EQ(lines("lyric " + word).size(), perPart ? 2u : 1u);
+      const std::optional<dom::Document> written = exportAgain();
+      ASSERT_TRUE(written);
+      EXPECT_EQ(SyllablesByNote(written->documentElement()),
+                "| rest:1. note:" + (perPart ? std::string("20000") : a) + " note:b note:c note| rest:2. note:" +
+                    (perPart ? std::string("12100") : d) + " note:e note note:f");
+    }
+  }
+}
+
+// MuseScore's verse labels on bar rests, and labels on a plain whole rest
+// filling 4/4 and 3/4 and on a rest beside notes, in two parts sharing
+// verse 1, with a second verse and a refrain: each syllable comes back on
+// the note or rest that carried it.
+TEST_F(Marks, VerseLabelsOnBarRestsOfAnotherProgram) {
+  const std::string source = fileText(test::kImportData + "/other_programs/verse_labels_on_bar_rests.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  dom::Document expected = dom::Document::create();
+  ASSERT_TRUE(expected.loadXML(source));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(SyllablesByNote(written->documentElement()), SyllablesByNote(expected.documentElement()));
+}
+
 // ---- Chord symbols ----
 
 TEST_F(Marks, ChordSymbols) {
