@@ -181,6 +181,10 @@ bool GetLyricAttributes(const dom::Node& lyric, std::string& kind, std::int16_t&
 std::string GetLyricText(const dom::Node& lyric);
 void AdjustBaselines(const std::string& kind, std::int16_t count);
 void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part);
+// A syllable whose note the host cannot hold (past a staff's four layers):
+// its place in the block is passed without an assignment, so every later
+// syllable of its verse stays under its own note.
+void PassLyric(Run& run, const dom::Node& lyric, XmlPart& part);
 // Before part position `partIndex` (2 on) is loaded: a block shared with the
 // previous part goes on counting where that part stopped.
 void CarryLyricPositions(Run& run, std::int16_t partIndex);

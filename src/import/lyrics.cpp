@@ -450,6 +450,16 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
   });
 }
 
+void PassLyric(Run& run, const dom::Node& lyric, XmlPart& part) {
+  Guard("FromXml LoadLyric error ", Code(0x80040438), [&] {
+    std::string word;
+    std::int16_t number = 1;
+    if (GetLyricText(lyric).empty() || !GetLyricAttributes(lyric, word, number)) return;
+    LyricTableEntry& slot = Table(run, KindOf(word)).At(part.Number(), number);
+    if (slot.Syll < slot.Held) slot.Syll = static_cast<std::int16_t>(slot.Syll + 1);
+  });
+}
+
 void CarryLyricPositions(Run& run, std::int16_t partIndex) {
   if (partIndex < 2) return;
   for (const Kind kind : kKinds) {

@@ -14,6 +14,7 @@
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
 #include "common/format.hpp"
+#include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/measure_pass.hpp"
 #include "import/part_loading.hpp"
@@ -310,9 +311,11 @@ void MeasureLoad::Load(const dom::Node& measure) {
     instrument = FxSlotToInst(event.Slot(), 0);
     // Past the four layers of a staff a note has no place (the box above
     // says so once): each is named.
-    if (tag == "note" && event.Layer() > 3)
+    if (tag == "note" && event.Layer() > 3) {
       SkipMark(MarkAt(part_, hasChild(event.Element(), "rest") ? "rest" : "note"),
                "a staff holds four layers; this one would need a fifth");
+      for (const dom::Node& lyric : childElements(event.Element(), "lyric")) PassLyric(run_, lyric, part_);
+    }
     if (!event.NoOutput()) EntryStep(event);
     ChildStep(event);
   }

@@ -362,6 +362,31 @@ TEST_F(Marks, VerseLabelsOnBarRestsOfAnotherProgram) {
   EXPECT_EQ(SyllablesByNote(written->documentElement()), SyllablesByNote(expected.documentElement()));
 }
 
+// A note past a staff's four layers is left out with its syllable; the
+// syllable's place in its verse is passed, so the verse's later syllables
+// stay on their notes.
+TEST_F(Marks, SyllableOfANoteLeftOutKeepsItsVerseInPlace) {
+  std::string voices;
+  for (int v = 2; v <= 5; ++v)
+    voices += "<backup><duration>4</duration></backup><note><pitch><step>E</step><octave>4</octave></pitch>"
+              "<duration>4</duration><voice>" +
+              std::to_string(v) + "</voice><type>whole</type>" + (v == 5 ? Lyric("", "single", "x") : "") +
+              "</note>";
+  loadOk(Score({{Quarter(Lyric("", "single", "a")) + Quarter(Lyric("", "single", "b")) + Quarter() + Quarter() +
+                     voices,
+                 Quarter(Lyric("", "single", "c")) + Quarter(Lyric("", "single", "d")) + Quarter() + Quarter()}}));
+  ASSERT_EQ(log.size(), 1u) << test::LogText(log);
+  EXPECT_NE(log[0].find("Skipped note in part 1, measure 1: a staff holds four layers"), std::string::npos);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::string voice1;
+  for (const dom::Node& note : written->documentElement().selectNodes("part/measure/note[voice='1']")) {
+    voice1 += " ";
+    for (const dom::Node& text : note.selectNodes("lyric/text")) voice1 += text.text();
+  }
+  EXPECT_EQ(voice1, " a b   c d  ");
+}
+
 // ---- Chord symbols ----
 
 TEST_F(Marks, ChordSymbols) {
