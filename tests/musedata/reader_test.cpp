@@ -8,6 +8,15 @@
 namespace vannoway::test {
 namespace {
 
+// A part's records, and the notices the listener hears of them.
+struct NoticeCase {
+  const char* what;
+  std::vector<std::string> records;
+  std::vector<std::string> notices;
+};
+const std::string kInFile = " of MuseData file in.md: ";
+const std::string kJoined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+
 class Reader : public ConverterTest {
  protected:
   // The notices of a part of these records, read after a header.
@@ -193,15 +202,9 @@ TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
 // chord's notes, a backspace (a second track), a grace note and figures
 // lengthen no measure.
 TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
-  using Lines = std::vector<std::string>;
   const std::string q = "     1        q", h = "     2        h";
-  struct Case {
-    const char* what;
-    Lines records;
-    std::vector<std::string> notices;
-  };
-  const std::string file = " of MuseData file in.md: ";
-  const std::string joined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+  using Case = NoticeCase;
+  const std::string &file = kInFile, &joined = kJoined;
   const Case cases[] = {
       {"a first line of measure 2 after a full measure", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "measure 2", "G4" + h}, {}},
       {"a first line of measure 2 after two measures",
@@ -306,13 +309,8 @@ TEST_F(Reader, RunsOfMeasuresPastTheirTimeAreToldOnce) {
   using Lines = std::vector<std::string>;
   const std::string dq = "     3        q.";  // a dotted quarter at Q:2
   const Lines nine = {"C3" + dq, "D3" + dq, "E3" + dq};  // 9/8's measure
-  struct Case {
-    const char* what;
-    Lines records;
-    std::vector<std::string> notices;
-  };
-  const std::string file = " of MuseData file in.md: ";
-  const std::string joined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+  using Case = NoticeCase;
+  const std::string &file = kInFile, &joined = kJoined;
   const std::string later = joined + "every later measure of the part comes one place earlier";
   const std::string each = " each last 4.5 quarters, longer than a measure of their 3/4 time (3 quarters): each is "
                            "read as one measure, as written";
