@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "musedata/columns.hpp"
@@ -72,32 +73,50 @@ struct MeasureClock {
   }
 };
 
-// How long a measure's music lasts, in quarters, and the time it stands
-// in (the one in force at its first timed record); `clock` goes on with
-// what its attributes change. Unknown (`known` false) where a duration
-// comes while the divisions are unknown, or no time is in force.
+// How long a measure's music lasts, in quarters, and how many measures of
+// its time that makes. A measure may change its time inside (a "T:" code
+// after some of its notes, as a movement that goes on in 12/8 from the
+// middle of a 2/2 measure writes it): each stretch of it, from one change
+// to the next, is weighed under the time in force there, so that two
+// quarters of 2/2 and three of 12/8 make one measure. Unknown (`known`
+// false) where a duration comes while the divisions are unknown, or a
+// stretch that lasts has no time.
 struct MeasureLength {
+  struct Stretch {
+    std::string time;
+    double timeQuarters = 0;  // a measure of that time
+    double quarters = 0;      // the measure's music in it
+  };
   bool known = false;
   double quarters = 0;
-  std::string time;
-  double timeQuarters = 0;
+  // Each stretch's share of a measure of its time, added up.
+  double measures = 0;
+  // The stretches that last, in order, one for each time: the first is the
+  // time the measure stands in.
+  std::vector<Stretch> stretches;
 
   // Longer than a measure of its time, past what rounding may leave.
-  bool overlong() const { return known && quarters > timeQuarters * (1 + 1e-9) + 1e-9; }
+  bool overlong() const { return known && measures > 1 + 1e-9; }
 };
 
+// The length of a measure's music (its notes, backups and forwards, not
+// its figures) under the divisions and time of `clock`, which goes on with
+// what its attributes change. A change of time stands where the music has
+// come to when it is read; one at the measure's start is the time it stands
+// in.
 MeasureLength lengthOf(const dom::Node& measure, MeasureClock& clock) {
-  MeasureLength length;
+  struct Change {
+    double at;
+    std::string time;
+    double timeQuarters;
+  };
+  std::vector<Change> changes = {{0, clock.time, clock.timeQuarters}};
   bool timed = false, unknown = false;
   double at = 0, end = 0;
   auto take = [&](const dom::Node& element, int sign) {
     const std::optional<std::int32_t> d = rt::int32Of(textOf(childElement(element, "duration")));
     if (!d) return;
-    if (!timed) {
-      timed = true;
-      length.time = clock.time;
-      length.timeQuarters = clock.timeQuarters;
-    }
+    timed = true;
     if (clock.divisions == 0) {
       unknown = true;
       return;
@@ -113,6 +132,7 @@ MeasureLength lengthOf(const dom::Node& measure, MeasureClock& clock) {
           clock.setDivisions(a.text());
         } else if (a.isElement("time")) {
           clock.setTime(textOf(childElement(a, "beats")) + "/" + textOf(childElement(a, "beat-type")));
+          changes.push_back({at, clock.time, clock.timeQuarters});
         }
       }
     } else if (e.isElement("note")) {
@@ -125,12 +145,28 @@ MeasureLength lengthOf(const dom::Node& measure, MeasureClock& clock) {
       take(e, -1);
     }
   }
-  if (!timed) {
-    length.time = clock.time;
-    length.timeQuarters = clock.timeQuarters;
-  }
-  length.known = timed && !unknown && length.timeQuarters > 0;
+  MeasureLength length;
   length.quarters = end;
+  // A backup may bring a later change before an earlier one: each time
+  // holds from where it stands to the next, a later one at the same place
+  // replacing the earlier.
+  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const double from = std::max(changes[i].at, 0.0);
+    const double to = std::min(i + 1 < changes.size() ? changes[i + 1].at : end, end);
+    if (to <= from) continue;
+    const Change& c = changes[i];
+    if (c.timeQuarters <= 0) {
+      unknown = true;
+      break;
+    }
+    length.measures += (to - from) / c.timeQuarters;
+    if (!length.stretches.empty() && length.stretches.back().time == c.time)
+      length.stretches.back().quarters += to - from;
+    else
+      length.stretches.push_back({c.time, c.timeQuarters, to - from});
+  }
+  length.known = timed && !unknown;
   return length;
 }
 
@@ -142,32 +178,49 @@ std::string quartersText(double quarters) {
   return rt::formatNumber(rounded) + (rounded == 1 ? " quarter" : " quarters");
 }
 
-// What a measure longer than its time lasts, and how many measure lines
-// that length leaves out (a whole number of measures of its time: one
-// fewer; otherwise as many as the measures it reaches into).
+// What a measure longer than its time lasts, whether that is a whole
+// number of measures of its time, and how many measure lines that length
+// leaves out (a whole number of measures: one fewer; otherwise as many as
+// the measures it reaches into).
 struct Overlong {
   std::string text;
+  bool whole = false;
   std::int64_t missing = 0;
 };
 Overlong overlongText(const MeasureLength& length) {
   // Past 2^53 measures (32-bit durations against a time of 1/2^31) no
   // count is exact, nor needed.
-  const double ratio = std::min(length.quarters / length.timeQuarters, 9007199254740992.0);
+  const double ratio = std::min(length.measures, 9007199254740992.0);
   const double whole = std::round(ratio);
   Overlong o;
+  o.whole = std::abs(ratio - whole) < 1e-9;
+  o.missing = static_cast<std::int64_t>(o.whole ? whole : std::ceil(ratio)) - 1;
   o.text = "lasts " + quartersText(length.quarters);
-  if (std::abs(ratio - whole) < 1e-9) {
-    o.text += ", as long as " + rt::formatNumber(whole) + " measures of its " + length.time + " time";
-    o.missing = static_cast<std::int64_t>(whole) - 1;
-  } else {
-    o.text += ", longer than a measure of its " + length.time + " time (" + quartersText(length.timeQuarters) + ")";
-    o.missing = static_cast<std::int64_t>(std::ceil(ratio)) - 1;
+  if (length.stretches.size() == 1) {
+    const MeasureLength::Stretch& s = length.stretches.front();
+    o.text += o.whole ? ", as long as " + rt::formatNumber(whole) + " measures of its " + s.time + " time"
+                      : ", longer than a measure of its " + s.time + " time (" + quartersText(s.timeQuarters) + ")";
+    return o;
   }
+  // "(2 quarters in its 2/4 time, then 6 quarters in 3/4)"
+  o.text += " (";
+  for (std::size_t i = 0; i < length.stretches.size(); ++i) {
+    const MeasureLength::Stretch& s = length.stretches[i];
+    o.text += i == 0 ? quartersText(s.quarters) + " in its " + s.time + " time"
+                     : ", then " + quartersText(s.quarters) + " in " + s.time;
+  }
+  o.text += o.whole ? "), as long as " + rt::formatNumber(whole) + " measures of those times"
+                    : "), longer than a measure of those times";
   return o;
 }
 
 std::string placesEarlier(std::int64_t missing) {
   return missing == 1 ? std::string("one place") : std::to_string(missing) + " places";
+}
+
+// "line 18", or what stands for a line the part has none of.
+std::string linePlace(std::int64_t line, const char* otherwise) {
+  return line ? "line " + std::to_string(line) : std::string(otherwise);
 }
 
 }  // namespace
@@ -178,7 +231,23 @@ bool Quavrel::ParseBarLine() {
     dom::Node closing = required(currentMeasure_);
     const std::string number = trim(cols(r, 9, 12));
     const std::optional<std::int32_t> numbered = rt::int32Of(number);
-    const bool told = firstBarLine_ && numbered && lastLineNumber_ && missingMeasureLines(*lastLineNumber_, *numbered);
+    // A measure line given again with nothing between (comments aside) is
+    // one line: read again, it would close an empty measure, and every
+    // later measure of the part would stand one place late against the
+    // other parts. Lines without a number, and lines with a record between
+    // (a measure of rests or of attributes alone), part measures as written.
+    const std::string marks = cols(r, 1, 7) + trimRight(from(r, 13));
+    if (measureOpened_.line && measureOpened_.empty && !number.empty() && number == measureOpened_.number) {
+      skipRecord("it gives the measure line of line " + std::to_string(measureOpened_.line) + " (measure " +
+                 toDoc(number) + ") again, with nothing between: the two are read as one line, so that no empty " +
+                 "measure is added" +
+                 (marks == measureOpened_.marks
+                      ? std::string()
+                      : ", and the bar style, marks and flags that only this line gives are left out"));
+      return true;
+    }
+    const std::optional<std::int32_t> last = rt::int32Of(measureOpened_.number);
+    const bool told = firstBarLine_ && numbered && last && missingMeasureLines(*last, *numbered);
     // A measure line before any music (a forward repeat on the first
     // measure's left barline) opens the first measure rather than closing
     // an empty one: the opening measure becomes the measure it names, and
@@ -205,8 +274,7 @@ bool Quavrel::ParseBarLine() {
       firstBarLine_ = true;
     }
     if (!opening && !told) weighMeasure(closing, recordLine_);
-    lastLineNumber_ = numbered;
-    measureOpened_ = {recordLine_, divisions_, timeInForce_};
+    measureOpened_ = {recordLine_, divisions_, timeInForce_, number, marks, true};
     dom::Node right = doc_->createElement("barline");
     right.setAttribute("location", "right");
     dom::Node left = doc_->createElement("barline");
@@ -308,6 +376,7 @@ bool Quavrel::ParseBarLine() {
 // shows: where the numbers on the lines jump, the listener hears of it.
 bool Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
   if (next <= last || next - last == 1) return false;
+  tellOverlongRun();
   const std::int64_t missing = std::int64_t{next} - last - 1;
   const std::string between = missing == 1 ? "measure " + std::to_string(last + 1)
                                            : "measures " + std::to_string(last + 1) + " to " + std::to_string(next - 1);
@@ -325,23 +394,36 @@ bool Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
 // read longer than its time. One that is shorter is a pickup, a part that
 // begins later or a measure parted by a double bar, and a length the
 // reader cannot know (divisions still to be learnt, no time read, or one
-// that is no number, which leaves the default 4/4) says nothing.
+// that is no number, which leaves the default 4/4) says nothing. Measures
+// that each last as long as the one before, longer than their time but no
+// whole number of measures of it, are what a part written in another meter
+// than its time gives (a continuo in 3/4 written with 9/8's durations), not
+// lines left out: such a run is told once, when it ends (`OverlongRun`).
 void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt) {
-  if (pendingDivisions_ || timeInForce_.empty()) return;
+  if (pendingDivisions_ || timeInForce_.empty()) return tellOverlongRun();
   MeasureClock clock;
   clock.setDivisions(measureOpened_.divisions);
   clock.setTime(measureOpened_.time);
   const MeasureLength length = lengthOf(measure, clock);
-  if (!length.overlong()) return;
+  if (!length.overlong()) return tellOverlongRun();
   const Overlong o = overlongText(length);
   // The opening measure is numbered by the first line (none: it keeps the
   // reader's own count, not a number of the file).
-  std::string named;
-  if (firstBarLine_ && measure.getAttribute("implicit") != "yes")
-    named = " (measure " + measure.getAttribute("number").value_or(std::string()) + ")";
-  auto place = [](std::int64_t line, const char* otherwise) {
-    return line ? "line " + std::to_string(line) : std::string(otherwise);
-  };
+  const std::string number = firstBarLine_ && measure.getAttribute("implicit") != "yes"
+                                 ? measure.getAttribute("number").value_or(std::string())
+                                 : std::string();
+  const std::int64_t toldAt = closedAt ? closedAt : recordLine_;
+  OverlongRun& run = overlongRun_;
+  const bool alike = !o.whole && length.stretches.size() == 1;
+  if (alike && run.count && std::abs(length.quarters - run.quarters) <= 1e-9 * run.quarters &&
+      length.stretches.front().time == run.time) {
+    ++run.count;
+    run.to = closedAt;
+    run.toldAt = toldAt;
+    run.last = number;
+    return;
+  }
+  tellOverlongRun();
   // A line that closes the part's music (an end record follows it) leaves
   // no later measure to move.
   const bool last = !closedAt || endOfStream_ || at(lookAhead_, 1) == '/';
@@ -349,10 +431,28 @@ void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt) {
       last ? "the part ends " + (o.missing == 1 ? std::string("one measure") : std::to_string(o.missing) + " measures") +
                  " short"
            : "every later measure of the part comes " + placesEarlier(o.missing) + " earlier";
-  noticeLine(closedAt ? closedAt : recordLine_,
-             "the measure from " + place(measureOpened_.line, "the part's start") + " to " +
-                 place(closedAt, "the part's end") + named + " " + o.text +
-                 ": it is read as one measure, and if a measure line that parted it was left out, " + after);
+  const std::string alone = "the measure from " + linePlace(measureOpened_.line, "the part's start") + " to " +
+                            linePlace(closedAt, "the part's end") +
+                            (number.empty() ? std::string() : " (measure " + number + ")") + " " + o.text +
+                            ": it is read as one measure, and if a measure line that parted it was left out, " + after;
+  if (!alike) return noticeLine(toldAt, alone);
+  const MeasureLength::Stretch& s = length.stretches.front();
+  run = {1, measureOpened_.line, closedAt, toldAt, number, number, length.quarters, s.time, s.timeQuarters, alone};
+}
+
+// A run of one is told as a measure a line may have been left out of; a
+// longer one as the measures it spans and how long each lasts.
+void Quavrel::tellOverlongRun() {
+  OverlongRun run = std::exchange(overlongRun_, OverlongRun());
+  if (run.count == 0) return;
+  if (run.count == 1) return noticeLine(run.toldAt, run.alone);
+  const std::string numbers =
+      run.first.empty() || run.last.empty() ? std::string() : " (measures " + run.first + " to " + run.last + ")";
+  noticeLine(run.toldAt, "the " + std::to_string(run.count) + " measures from " +
+                             linePlace(run.from, "the part's start") + " to " + linePlace(run.to, "the part's end") +
+                             numbers + " each last " + quartersText(run.quarters) + ", longer than a measure of " +
+                             "their " + run.time + " time (" + quartersText(run.timeQuarters) +
+                             "): each is read as one measure, as written");
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,

@@ -242,9 +242,14 @@ class Quavrel : private MarkHost {
   // Measure lines left out, told to the listener: the lines between two
   // numbered lines that follow one another (true when told), and any
   // measure the part reads longer than its time, at the line that closes it
-  // (`closedAt`, 0: the part's end, told at the last line read).
+  // (`closedAt`, 0: the part's end, told at the last line read); measures
+  // one after another that each last as long, past their time and no whole
+  // number of measures of it, are held as a run and told once.
   bool missingMeasureLines(std::int32_t last, std::int32_t next);
   void weighMeasure(const dom::Node& measure, std::int64_t closedAt);
+  // Tells the run `weighMeasure` holds, if any: where anything but a
+  // measure like them follows, and at the part's end.
+  void tellOverlongRun();
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure);
   bool ParseAttributes();
@@ -310,14 +315,30 @@ class Quavrel : private MarkHost {
   std::string partId_;
   std::int32_t measureCounter_ = 0;
   bool firstBarLine_ = false;
-  // The number on the last measure line (none when it held none).
-  std::optional<std::int32_t> lastLineNumber_;
-  // The measure being read: the line that opened it (0: the part's start)
-  // and what was in force there (`divisions_` and `timeInForce_`).
+  // The measure being read: the line that opened it (0: the part's start),
+  // what was in force there (`divisions_` and `timeInForce_`), that line's
+  // number (trimmed) and what it puts on the barlines (its word and the
+  // columns from 13), and whether no record but comments has come since.
   struct OpenedMeasure {
     std::int64_t line = 0;
-    std::string divisions, time;
+    std::string divisions, time, number, marks;
+    bool empty = true;
   } measureOpened_;
+  // Measures read longer than their time one after another, each as long as
+  // the first and no whole number of measures of its time: the lines that
+  // open the first and close the last (0: the part's start, its end), the
+  // line the notice names, the numbers of the first and last measure ("":
+  // none from the file), how long each lasts and the time, and what is told
+  // of the first where it stands alone.
+  struct OverlongRun {
+    std::int64_t count = 0;
+    std::int64_t from = 0, to = 0, toldAt = 0;
+    std::string first, last;
+    double quarters = 0;
+    std::string time;
+    double timeQuarters = 0;
+    std::string alone;
+  } overlongRun_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;

@@ -76,6 +76,7 @@ bool Quavrel::Load(const std::string& fileName) {
           settleDivisions();
           requireMusic(fileName);
           weighMeasure(currentMeasure_, 0);
+          tellOverlongRun();
         }
         in_.reset();
         return true;
@@ -102,8 +103,8 @@ bool Quavrel::Reset() {
     skip_ = attributeWarned_ = false;
     currentMeasure_ = dom::Node();
     firstBarLine_ = false;
-    lastLineNumber_.reset();
     measureOpened_ = {};
+    overlongRun_ = {};
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();
@@ -231,6 +232,9 @@ bool Quavrel::NextRecord() {
         if (u < 32 && currentRecord_[i] != '\t') currentRecord_[i] = ' ';
       }
     }
+    // A record other than a comment stands in the measure being read: a
+    // measure line after it is no second giving of the one that opened it.
+    if (std::string_view("m@&").find(currentRecord_[0]) == std::string_view::npos) measureOpened_.empty = false;
     // Divisions still to be learnt time every record that has a duration
     // or an offset.
     if (pendingDivisions_ && std::string_view("ABCDEFG rbif*").find(currentRecord_[0]) != std::string_view::npos)

@@ -563,6 +563,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the measure line of measure 1 is left out after a pickup: the pickup and measure 1 are read as one "
           "opening measure of four quarters in 3/4, which the log names",
           "^part P1, measure 1: the content runs to 4, past the measure's 3$"}}}},
+      {"musedata/part_in_another_meter.md",
+       {{"time",
+         {"the continuo is written with 9/8's durations under its 3/4 time: each measure keeps the four and a half "
+          "quarters the file gives it, which the log names once for the run of measures",
+          "^part P1, measure \\d: the content runs to 4608, past the measure's 3072$"}}}},
       {"musedata/percussion_part.xml",
        {{"md-notes",
          {"MuseData has no unpitched note: it comes back at its display place",

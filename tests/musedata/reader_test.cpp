@@ -8,7 +8,26 @@
 namespace vannoway::test {
 namespace {
 
-using Reader = ConverterTest;
+// A part's records, and the notices the listener hears of them.
+struct NoticeCase {
+  const char* what;
+  std::vector<std::string> records;
+  std::vector<std::string> notices;
+};
+const std::string kInFile = " of MuseData file in.md: ";
+const std::string kJoined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+
+class Reader : public ConverterTest {
+ protected:
+  // The notices of a part of these records, read after a header.
+  std::vector<std::string> noticesOf(const std::vector<std::string>& records) {
+    RecordedEvents events;
+    MuseData m;
+    m.setEvents(&events);
+    EXPECT_TRUE(m.Load(write("in.md", header() + records + std::vector<std::string>{"/END"})));
+    return events.notices;
+  }
+};
 
 std::string root(const dom::Document& d) { return d.documentElement().xml(); }
 
@@ -120,11 +139,7 @@ TEST_F(Reader, MeasureLinesLeftOutAreTold) {
     std::vector<std::string> records = {"$  Q:1 T:1/4", "C4     1        q"};
     for (const std::string& number : c.lines)
       records = records + std::vector<std::string>{"measure " + number, "D4     1        q"};
-    RecordedEvents events;
-    MuseData m;
-    m.setEvents(&events);
-    ASSERT_TRUE(m.Load(write("in.md", header() + records + std::vector<std::string>{"/END"})));
-    EXPECT_EQ(events.notices, c.notices) << c.lines.back();
+    EXPECT_EQ(noticesOf(records), c.notices) << c.lines.back();
   }
 }
 
@@ -179,21 +194,17 @@ TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
 // tell it. What real parts write is no gap: a first line numbered 1 or 2
 // (a pickup, or a full first measure), a first line past them whose opening
 // measure fits its time (a part that begins later), a measure as long as
-// its time (after a change of time too), a double bar inside a measure. Nor
+// its time (after a change of time too, and one that changes its time
+// inside, each stretch weighed under its own time), a double bar inside a
+// measure. Nor
 // is a length the reader cannot know: no time read, or one that is no
 // number (the default 4/4 would stand), divisions still to be learnt. A
 // chord's notes, a backspace (a second track), a grace note and figures
 // lengthen no measure.
 TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
-  using Lines = std::vector<std::string>;
   const std::string q = "     1        q", h = "     2        h";
-  struct Case {
-    const char* what;
-    Lines records;
-    std::vector<std::string> notices;
-  };
-  const std::string file = " of MuseData file in.md: ";
-  const std::string joined = ": it is read as one measure, and if a measure line that parted it was left out, ";
+  using Case = NoticeCase;
+  const std::string &file = kInFile, &joined = kJoined;
   const Case cases[] = {
       {"a first line of measure 2 after a full measure", {"$  Q:1 T:2/4", "C4" + q, "D4" + q, "measure 2", "G4" + h}, {}},
       {"a first line of measure 2 after two measures",
@@ -211,6 +222,22 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
        {"$  Q:1 T:2/4", "C4" + h, "measure 2", "$  T:3/4", "D4     3        h.", "measure 3", "E4     3        h.",
         "mheavy2"},
        {}},
+      {"a change of time inside a measure",
+       {"$  Q:2 T:2/4", "C4     4        h", "measure 2", "D4     2        q", "$  T:3/4", "E4     3        q.",
+        "measure 3", "F4     6        h."},
+       {}},
+      {"a measure too long across a change of time inside it",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "$  T:3/4", "E4     3        h.", "measure",
+        "F4     3        h.", "mheavy2"},
+       {"Line 19" + file + "the measure from line 15 to line 19 (measure 2) lasts 5 quarters (2 quarters in its 2/4 "
+                           "time, then 3 quarters in 3/4), as long as 2 measures of those times" + joined +
+        "every later measure of the part comes one place earlier"}},
+      {"a measure too long after a change of time inside it",
+       {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4     1        q", "$  T:3/4", "E4     3        h.", "measure 3",
+        "F4     3        h."},
+       {"Line 19" + file + "the measure from line 15 to line 19 (measure 2) lasts 4 quarters (1 quarter in its 2/4 "
+                           "time, then 3 quarters in 3/4), longer than a measure of those times" + joined +
+        "every later measure of the part comes one place earlier"}},
       {"divisions to be learnt",
        {"$  Q:1 T:2/4", "C4" + h, "measure 2", "$  Q:x", "rest   4        h", "measure 3", "D4     4        h"},
        {"Line 16" + file + "the divisions of \"Q:x\" are taken as 2, which give the note of line 19 its duration 4 by "
@@ -247,12 +274,141 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
        {"Line 17" + file + "the measure from the part's start to the part's end lasts 6 quarters, as long as 3 "
                            "measures of its 2/4 time" + joined + "the part ends 2 measures short"}},
   };
+  for (const Case& c : cases) EXPECT_EQ(noticesOf(c.records), c.notices) << c.what;
+}
+
+// A part written in another meter than its time (a continuo in 3/4 written
+// with 9/8's durations, as real editions write it on purpose) is no run of
+// lines left out: its measures, each as long as the one before, are told
+// once, as a range with their length. A measure that changes its time
+// inside (two quarters of 2/2, then three of 12/8, in both tracks) is as
+// long as its stretches under their times allow, and says nothing.
+TEST_F(Reader, MeasuresInAnotherMeterOrChangingTheirTimeAreNoLinesLeftOut) {
+  RecordedEvents events;
+  dom::Document d = loadFixture("part_in_another_meter.md", events);
+  EXPECT_EQ(d.documentElement().selectNodes("part/measure").length(), 5);
+  EXPECT_EQ(events.notices, std::vector<std::string>{
+                                "Line 33 of MuseData file part_in_another_meter.md: the 5 measures from the part's "
+                                "start to line 33 (measures 1 to 5) each last 4.5 quarters, longer than a measure of "
+                                "their 3/4 time (3 quarters): each is read as one measure, as written"});
+  events = RecordedEvents();
+  d = loadFixture("time_change_inside_a_measure.md", events);
+  EXPECT_EQ(xmlOf(d.documentElement(), "part/measure[2]/attributes"),
+            "<attributes><time><beats>12</beats><beat-type>8</beat-type></time></attributes>");
+  EXPECT_TRUE(events.notices.empty());
+  EXPECT_TRUE(events.skipped.empty());
+}
+
+// Where measures of one length past their time meet anything else, the run
+// ends: a run of one is told as a measure a line may have been left out of,
+// at the line that closes it, once the next measure shows it alone; a measure
+// of a whole number of measures of its time, or a gap that the numbers
+// show, still guesses the line left out, each in its place; measures of
+// another length start a run of their own.
+TEST_F(Reader, RunsOfMeasuresPastTheirTimeAreToldOnce) {
+  using Lines = std::vector<std::string>;
+  const std::string dq = "     3        q.";  // a dotted quarter at Q:2
+  const Lines nine = {"C3" + dq, "D3" + dq, "E3" + dq};  // 9/8's measure
+  using Case = NoticeCase;
+  const std::string &file = kInFile, &joined = kJoined;
+  const std::string later = joined + "every later measure of the part comes one place earlier";
+  const std::string each = " each last 4.5 quarters, longer than a measure of their 3/4 time (3 quarters): each is "
+                           "read as one measure, as written";
+  const std::string alone = " lasts 4.5 quarters, longer than a measure of its 3/4 time (3 quarters)";
+  const Case cases[] = {
+      {"a run to the part's end",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine + Lines{"measure 3"} + nine,
+       {"Line 25" + file + "the 3 measures from the part's start to the part's end (measures 1 to 3)" + each}},
+      {"a run, a measure that fits, a measure alone",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine + Lines{"measure 3", "F3     6        h."} +
+           Lines{"measure 4"} + nine + Lines{"measure 5", "G3     6        h."},
+       {"Line 21" + file + "the 2 measures from the part's start to line 21 (measures 1 to 2)" + each,
+        "Line 27" + file + "the measure from line 23 to line 27 (measure 4)" + alone + later}},
+      {"a run broken by a measure twice its time",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine + Lines{"measure 3"} + nine + nine +
+           Lines{"measure 4"} + nine + Lines{"measure 5"} + nine + Lines{"mheavy2"},
+       {"Line 21" + file + "the 2 measures from the part's start to line 21 (measures 1 to 2)" + each,
+        "Line 28" + file + "the measure from line 21 to line 28 (measure 3) lasts 9 quarters, as long as 3 measures "
+                           "of its 3/4 time" + joined + "every later measure of the part comes 2 places earlier",
+        "Line 36" + file + "the 2 measures from line 28 to line 36 (measures 4 to 5)" + each}},
+      {"a run ended by a gap the numbers show",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine + Lines{"measure 3"} + nine + Lines{"measure 5"} +
+           nine,
+       {"Line 21" + file + "the 2 measures from the part's start to line 21 (measures 1 to 2)" + each,
+        "Line 25" + file + "the measure line of measure 5 follows that of measure 3: without a line of its own, "
+                           "measure 4 is read into measure 3, and every later measure of the part comes one place "
+                           "earlier",
+        "Line 29" + file + "the measure from line 25 to the part's end (measure 5)" + alone + joined +
+            "the part ends one measure short"}},
+      {"measures of two lengths",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2", "C3     8        h", "measure 3", "G3     6        h."},
+       {"Line 17" + file + "the measure from the part's start to line 17 (measure 1)" + alone + later,
+        "Line 19" + file + "the measure from line 17 to line 19 (measure 2) lasts 4 quarters, longer than a measure "
+                           "of its 3/4 time (3 quarters)" + later}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(noticesOf(c.records), c.notices) << c.what;
+}
+
+// A measure line given twice with nothing between is one line: no empty
+// measure is read, so the part's later measures stand with the other
+// part's, and the log names the second line. Comments between are nothing;
+// a record between (a rest), lines without a number and lines of two
+// numbers part measures as written, empty ones too.
+TEST_F(Reader, AMeasureLineGivenTwiceIsOneLine) {
+  MuseData m;
+  RecordedEvents events;
+  m.setEvents(&events);
+  ASSERT_TRUE(m.Load(kFixtures + "measure_line_given_twice1.md"));
+  ASSERT_TRUE(m.Load(kFixtures + "measure_line_given_twice2.md"));
+  auto numbers = [](const dom::Node& part) {
+    std::string text;
+    for (const dom::Node& measure : childElements(part, "measure"))
+      text += measure.getAttribute("number").value_or("") + ":" +
+              std::to_string(measure.selectNodes("note").length()) + " ";
+    return text;
+  };
+  const dom::NodeList parts = m.XML()->documentElement().selectNodes("part");
+  ASSERT_EQ(parts.length(), 2);
+  EXPECT_EQ(numbers(parts.item(0)), "1:3 2:2 3:1 ");
+  EXPECT_EQ(numbers(parts.item(1)), "1:1 2:1 3:1 ");
+  const std::string twice = "it gives the measure line of line 17 (measure 2) again, with nothing between: the two are "
+                            "read as one line, so that no empty measure is added";
+  EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"line 18 of MuseData file measure_line_given_twice1.md", twice}}));
+  EXPECT_TRUE(events.notices.empty());
+
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Lines records;  // before "D4"
+    const char* measures;
+    std::string why;  // of line 17 read over
+  };
+  auto again = [](const char* number) {
+    return "it gives the measure line of line 15 (measure " + std::string(number) +
+           ") again, with nothing between: the two are read as one line, so that no empty measure is added";
+  };
+  const std::string q = "$  Q:1 T:1/4", c4 = "C4     1        q";
+  const Case cases[] = {
+      {"a comment between", {q, c4, "measure 2", "@ again", "measure 2"}, "1:1 2:1 ", again("2")},
+      {"another bar style", {q, c4, "measure 2", "@ again", "mdouble 2   :|"}, "1:1 2:1 ",
+       again("2") + ", and the bar style, marks and flags that only this line gives are left out"},
+      {"before any music", {"@ the first measure", "@ opens with its line", "measure 1", "@ again", "measure 1", q},
+       "1:1 ", again("1")},
+      {"a rest between", {q, c4, "measure 2", "rest   1", "measure 2"}, "1:1 2:1 2:1 ", ""},
+      {"lines without a number", {q, c4, "measure", "measure"}, "X1:1 X2:0 X3:1 ", ""},
+      {"lines of two numbers", {q, c4, "measure 2", "measure 3"}, "1:1 2:0 3:1 ", ""},
+  };
   for (const Case& c : cases) {
-    RecordedEvents events;
-    MuseData m;
-    m.setEvents(&events);
-    ASSERT_TRUE(m.Load(write("in.md", header() + c.records + Lines{"/END"}))) << c.what;
-    EXPECT_EQ(events.notices, c.notices) << c.what;
+    RecordedEvents caseEvents;
+    MuseData one;
+    one.setEvents(&caseEvents);
+    const Lines records = c.records + Lines{"D4     1        q", "/END"};
+    ASSERT_TRUE(one.Load(write("in.md", header() + records))) << c.what;
+    EXPECT_EQ(numbers(one.XML()->documentElement().selectSingleNode("part")), c.measures) << c.what;
+    std::vector<std::pair<std::string, std::string>> skipped;
+    if (!c.why.empty()) skipped.emplace_back("line 17 of MuseData file in.md", c.why);
+    EXPECT_EQ(caseEvents.skipped, skipped) << c.what;
   }
 }
 
