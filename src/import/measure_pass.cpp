@@ -364,9 +364,7 @@ class MeasureRecords {
     }
     if (newPage || printed("new-system")) SystemBreak(pass);
 
-    LeftBarline(pass);
-    RightBarline(pass);
-    SoundJumps(pass);
+    BarlinesAndJumps(pass);
 
     if (pass.Modified) spec.Save();
     if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(pass.run.ShowsDisplayTime, m);
@@ -412,7 +410,11 @@ void AdjustOptions(const MeasurePass& pass, bool keyCancelSeen, bool laterKeySee
 }  // namespace
 
 MarkPlace PlaceInPass(const MeasurePass& pass, std::string element) {
-  return {std::to_string(pass.Part), pass.Measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber)),
+  return PlaceInPass(pass, pass.Part, pass.Measure, std::move(element));
+}
+
+MarkPlace PlaceInPass(const MeasurePass& pass, std::int16_t part, const dom::Node& measure, std::string element) {
+  return {std::to_string(part), measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber)),
           std::move(element)};
 }
 

@@ -54,12 +54,17 @@ struct MeasurePass {
   std::string LastBarStyle;
   std::int16_t EndingTextpos = 0;
   std::int16_t EndingTextline = 0;
+  // The last ending written: the part whose measure gives it and the
+  // measure after it (where its end pairs with it, and before which no
+  // later part's ending starts).
+  std::int16_t EndingPart = 0;
+  std::int32_t EndingUntil = 0;
   std::vector<JumpEntry> JumpTable;
-  // The measures of every part in part order, for the jumps that any part
-  // may carry (a score often writes them in its top part alone, which need
-  // not be the structure part) and for the time signatures each part shows
-  // or hides; no measures stand for the structure part, whose current
-  // measure is `Measure`.
+  // The measures of every part in part order, for the jumps, repeats and
+  // endings that any part may carry (a score often writes them in its top
+  // part alone, which need not be the structure part) and for the time
+  // signatures each part shows or hides; no measures stand for the
+  // structure part, whose current measure is `Measure`.
   struct JumpPart {
     std::int16_t Number = 0;
     std::optional<std::vector<dom::Node>> Measures;
@@ -95,6 +100,8 @@ struct MeasurePass {
 // Where a log line of the pass stands: the structure part and the current
 // measure, as the score numbers it.
 MarkPlace PlaceInPass(const MeasurePass& pass, std::string element = {});
+// Where a log line about part `part`'s `measure` at the current place stands.
+MarkPlace PlaceInPass(const MeasurePass& pass, std::int16_t part, const dom::Node& measure, std::string element = {});
 
 // Systems and locks (system_locks.cpp). `end`: the host measure after the
 // score's last.
@@ -102,10 +109,9 @@ void QueryLocks(MeasurePass& pass);
 void SystemBreak(MeasurePass& pass);
 void LockLastSystem(MeasurePass& pass, std::int32_t end);
 
-// Barlines, repeats, endings and jumps (repeats.cpp).
-void LeftBarline(MeasurePass& pass);
-void RightBarline(MeasurePass& pass);
-void SoundJumps(MeasurePass& pass);
+// Barlines, repeats, endings and jumps (repeats.cpp): each part's measure
+// at the current place read once for its jumps and its barlines' marks.
+void BarlinesAndJumps(MeasurePass& pass);
 void WriteTextRepeats(MeasurePass& pass);
 
 // Measure-number regions (measure_regions.cpp).

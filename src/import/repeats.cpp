@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,66 @@ PassList ReadPassList(std::string_view numberText, std::int16_t measure) {
   return list;
 }
 
+// The marks of a measure's barlines on one side, in file order, and the
+// part whose measure writes them. Another program may write one side's
+// marks in several barlines (a forward repeat in one left barline, the
+// ending that starts there in a second): the host holds one barline a side,
+// so they are read together.
+struct SideMarks {
+  std::int16_t part = 0;
+  dom::Node measure;
+  dom::Node barline;  // the first barline of the side, null for none
+  std::vector<dom::Node> repeats, styles, endings;
+};
+
+// Where a log line about a side's marks stands: their part and measure.
+MarkPlace PlaceOf(const MeasurePass& pass, const SideMarks& side, std::string element = {}) {
+  return PlaceInPass(pass, side.part, side.measure, std::move(element));
+}
+
+// One part's measure at the current place, read in one walk over its
+// children: its sounds in order (its own and its directions') and the
+// marks of its barlines by side.
+struct PartMeasure {
+  SideMarks left, right;
+  std::vector<dom::Node> sounds;
+};
+
+PartMeasure ReadMeasure(std::int16_t part, const dom::Node& measure) {
+  PartMeasure read;
+  read.left.part = read.right.part = part;
+  read.left.measure = read.right.measure = measure;
+  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+    if (c.isElement("sound")) read.sounds.push_back(c);
+    if (c.isElement("direction")) {
+      for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
+        if (d.isElement("sound")) read.sounds.push_back(d);
+    }
+    if (!c.isElement("barline")) continue;
+    // A barline that names no side is a right one.
+    const std::string location = c.getAttribute("location").value_or("right");
+    if (location != "left" && location != "right") continue;
+    SideMarks& side = location == "left" ? read.left : read.right;
+    if (!side.barline) side.barline = c;
+    for (dom::Node b = c.firstChild(); b; b = b.nextSibling()) {
+      if (model::isNamed(b, "repeat")) side.repeats.push_back(b);
+      if (model::isNamed(b, "bar-style")) side.styles.push_back(b);
+      if (model::isNamed(b, "ending")) side.endings.push_back(b);
+    }
+  }
+  return read;
+}
+
+// A repeat or ending that a later part writes where the measure's own part
+// writes none of its kind is the measure's: the host holds one set of
+// repeats and endings for all the parts. The log names the part it comes
+// from.
+void TakenFrom(const MeasurePass& pass, const SideMarks& from, const std::string& mark, const std::string& kind) {
+  HoldMark(PlaceOf(pass, from), "the " + mark + " is taken for every part: part " + std::to_string(pass.Part) +
+                                    " writes no " + kind +
+                                    " here, and the host holds one set of repeats and endings for all the parts");
+}
+
 // The first ending of `measure`'s barlines of this type whose number is
 // `number` exactly.
 bool HasEnding(const dom::Node& measure, std::string_view type, const std::string& number) {
@@ -89,25 +150,28 @@ bool HasEnding(const dom::Node& measure, std::string_view type, const std::strin
   return false;
 }
 
-// Where the ending that starts in the current measure ends: the first
-// measure after it, or 0 when it ends in its own measure open or no end is
-// found before the score ends. An ending that ends open in a later measure
-// (discontinue) keeps its length as one that stops there. The search goes
-// on however long the ending is (a second ending of 24 measures), and stops
-// at the next ending's start, which no ending reaches past: each measure is
-// searched for one ending at most. Past the last measure of its part it
-// goes on in the measures of the longer part that give the records there
-// (an ending the shorter part starts and the longer one ends). `last`: the
-// measure it ends in, where it ends in one.
-std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::Node& last) {
+// Where the ending that starts in the current measure of `from`'s part
+// ends: the first measure after it, or 0 when it ends in its own measure
+// open or no end is found before its part ends. An ending that ends open
+// in a later measure (discontinue) keeps its length as one that stops
+// there. The search goes on however long the ending is (a second ending of
+// 24 measures), and stops at the next ending's start, which no ending
+// reaches past: each measure is searched for one ending at most. Past the
+// last measure of the part giving the records it goes on in the measures
+// of the longer part that give them there (an ending the shorter part
+// starts and the longer one ends); a later part's ending ends in its own
+// part. `last`: the measure it ends in, where it ends in one.
+std::int32_t EndingEnd(const MeasurePass& pass, const SideMarks& from, const std::string& number, dom::Node& last) {
   const std::int32_t m = pass.MeasureNumber;
-  last = pass.Measure;
-  if (HasEnding(pass.Measure, "stop", number)) return m + 1;
-  if (HasEnding(pass.Measure, "discontinue", number)) return 0;
-  dom::Node next = pass.Measure;
+  last = from.measure;
+  if (HasEnding(from.measure, "stop", number)) return m + 1;
+  if (HasEnding(from.measure, "discontinue", number)) return 0;
+  const bool own = from.measure == pass.Measure;
+  dom::Node next = from.measure;
   for (std::int32_t k = 1;; ++k) {
     next = model::nextElement(next, "measure");
     if (!next) {
+      if (!own) return 0;
       const auto index = static_cast<std::size_t>(m - 1 + k);
       const MeasurePass::JumpPart* longer = pass.FirstReaching(index);
       if (!longer) return 0;
@@ -134,20 +198,21 @@ std::int32_t EndingEnd(const MeasurePass& pass, const std::string& number, dom::
 // closing period or names no passes the record holds. An ending of no
 // passes keeps its number as its text, so that the number comes back; its
 // own text, where it says more, is named in the log.
-std::string EndingText(const MeasurePass& pass, const dom::Node& ending, const std::string& number,
-                       bool trailingPeriod, std::int16_t passes) {
+std::string EndingText(const MeasurePass& pass, const SideMarks& from, const dom::Node& ending,
+                       const std::string& number, bool trailingPeriod, std::int16_t passes) {
   const std::string own = rt::trim(ending.text(), rt::kWhiteSpace);
   if (passes == 0) {
     if (!own.empty() && own != rt::trim(number, rt::kWhiteSpace))
-      HoldMark(PlaceInPass(pass), "the ending " + number + " shows its number, not its text \"" + own +
-                                      "\": the host keeps one text for an ending of no passes it can hold");
+      HoldMark(PlaceOf(pass, from), "the ending " + number + " shows its number, not its text \"" + own +
+                                        "\": the host keeps one text for an ending of no passes it can hold");
     return number;
   }
   if (!own.empty()) return own;
   return trailingPeriod ? number : std::string();
 }
 
-void StartEnding(MeasurePass& pass, const dom::Node& ending) {
+// The ending of `from`'s left barlines that starts in the current measure.
+void StartEnding(MeasurePass& pass, const SideMarks& from, const dom::Node& ending) {
   const std::optional<std::string> read = ending.getAttribute("number");
   if (!read) rt::raiseRuntime(rt::err::InvalidCall, "ending without number");
   const std::string& number = *read;
@@ -164,18 +229,20 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
   dom::Node last;
-  std::int32_t end = EndingEnd(pass, number, last);
+  std::int32_t end = EndingEnd(pass, from, number, last);
   if (end > kLastHostMeasure) {
     // It ends in the host's last measure, after which no measure is
     // numbered: the record names that measure, which a repeat back there
     // closes as its stop; one that ends open there ends open a measure early.
     end = kLastHostMeasure;
     if (!HasEnding(last, "stop", number))
-      HoldMark(PlaceInPass(pass), "the ending " + number +
-                                      " ends open in measure 32,766 rather than 32,767: no measure follows the "
-                                      "host's last");
+      HoldMark(PlaceOf(pass, from), "the ending " + number +
+                                        " ends open in measure 32,766 rather than 32,767: no measure follows the "
+                                        "host's last");
   }
   if (end != 0) record.Nextend(static_cast<std::int16_t>(end));
+  pass.EndingPart = from.part;
+  pass.EndingUntil = end != 0 ? end : std::int32_t{pass.MeasureNumber} + 1;
   if (record.Nextend() == 0 && count >= 2) {
     // An ending of several passes needs its end; without one it shows its
     // number as text instead.
@@ -187,8 +254,8 @@ void StartEnding(MeasurePass& pass, const dom::Node& ending) {
     record.Flag(static_cast<std::int16_t>(record.Flag() | EndingRepeat::kSeveralPasses));
   }
   record.Save();
-  if (const std::string text = EndingText(pass, ending, number, list.trailingPeriod, count); !text.empty()) {
-    loading::NoteReplacedCharacters(PlaceInPass(pass), "ending", text);
+  if (const std::string text = EndingText(pass, from, ending, number, list.trailingPeriod, count); !text.empty()) {
+    loading::NoteReplacedCharacters(PlaceOf(pass, from), "ending", text);
     EndingRepeatText shown;
     shown.Create(pass.MeasureNumber, 0);
     shown.Text(text);
@@ -209,18 +276,18 @@ void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t f
 // The passes a repeat's `times` asks for, as the host's repeat back counts
 // them (0: none asked). A count past what the host holds is said in the log:
 // a repeat back plays at least twice, and no other repeat counts passes.
-std::int16_t RepeatTimes(const MeasurePass& pass, const dom::Node& repeat, bool backward) {
+std::int16_t RepeatTimes(const MeasurePass& pass, const SideMarks& from, const dom::Node& repeat, bool backward) {
   const std::optional<std::string> times = repeat.getAttribute("times");
   if (!times) return 0;
-  const std::optional<std::int16_t> count = MarkNumber(*times, PlaceInPass(pass, "times"), "the repeat's times");
+  const std::optional<std::int16_t> count = MarkNumber(*times, PlaceOf(pass, from, "times"), "the repeat's times");
   if (!count) return 0;
   if (!backward) {
-    SkipMark(PlaceInPass(pass, "times"), "the host counts passes only at a repeat back on a right barline");
+    SkipMark(PlaceOf(pass, from, "times"), "the host counts passes only at a repeat back on a right barline");
     return 0;
   }
   if (*count < 2)
-    HoldMark(PlaceInPass(pass), "the repeat back of times " + std::to_string(*count) +
-                                    " plays twice, the fewest passes the host's repeat plays");
+    HoldMark(PlaceOf(pass, from), "the repeat back of times " + std::to_string(*count) +
+                                      " plays twice, the fewest passes the host's repeat plays");
   return *count;
 }
 
@@ -234,34 +301,40 @@ std::int16_t BarStyleBits(std::string_view style) {
   return MeasureSpec::kBarNormal;
 }
 
+// Whether the measure before the current one ends with a barline of these
+// bits (no repeat back), as a left barline of that style shows.
+bool BeforeEndsWith(const MeasurePass& pass, const MeasureSpec& before, std::int16_t bits) {
+  return pass.MeasureNumber > 1 && (before.Meflag() & MeasureSpec::kBarlineStyle) == bits &&
+         (before.Meflag() & MeasureSpec::kBackwardRepeat) == 0;
+}
+
 // A left barline's style. The host draws one barline between two measures,
 // the right barline of the one before, and at a forward repeat the repeat's
 // own heavy-light one: the style is held as the measure before's right
 // barline where that barline is an ordinary one, and the log names it.
-void LeftBarStyle(MeasurePass& pass, const std::string& style, bool forward) {
+void LeftBarStyle(MeasurePass& pass, const SideMarks& from, const std::string& style, bool forward) {
   if (forward) {
     if (style != "heavy-light")
-      HoldMark(PlaceInPass(pass),
+      HoldMark(PlaceOf(pass, from),
                "the left barline's style " + style + " shows as the forward repeat's own heavy-light barline");
     return;
   }
   const std::int16_t bits = BarStyleBits(style);
   if (bits == MeasureSpec::kBarNormal) {
-    SkipMark(PlaceInPass(pass, "bar-style"), "the host has no barline of style " + style);
+    SkipMark(PlaceOf(pass, from, "bar-style"), "the host has no barline of style " + style);
     return;
   }
   if (pass.MeasureNumber == 1) {
-    SkipMark(PlaceInPass(pass, "bar-style"),
+    SkipMark(PlaceOf(pass, from, "bar-style"),
              "the host draws the barline between two measures, and no measure comes before the first");
     return;
   }
   MeasureSpec before;
   before.Load(static_cast<std::int16_t>(pass.MeasureNumber - 1), 0);
+  if (BeforeEndsWith(pass, before, bits)) return;  // the measure before ends with it already
   const std::int16_t held = static_cast<std::int16_t>(before.Meflag() & MeasureSpec::kBarlineStyle);
-  const bool repeatBack = (before.Meflag() & MeasureSpec::kBackwardRepeat) != 0;
-  if (held == bits && !repeatBack) return;  // the measure before ends with it already
-  if (held != MeasureSpec::kBarNormal || repeatBack) {
-    SkipMark(PlaceInPass(pass, "bar-style"),
+  if (held != MeasureSpec::kBarNormal || (before.Meflag() & MeasureSpec::kBackwardRepeat) != 0) {
+    SkipMark(PlaceOf(pass, from, "bar-style"),
              "the measure before ends with a barline of its own, and the host draws one barline between two measures");
     return;
   }
@@ -269,44 +342,8 @@ void LeftBarStyle(MeasurePass& pass, const std::string& style, bool forward) {
   before.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(bits)));
   if (style == "light-light") AddBits(before, MeasureSpec::kDoubleBarline);
   before.Save();
-  HoldMark(PlaceInPass(pass),
+  HoldMark(PlaceOf(pass, from),
            "the left barline's style " + style + " is held as the right barline of the measure before");
-}
-
-// The sounds of a measure, in order: its own and its directions'.
-std::vector<dom::Node> Sounds(const dom::Node& measure) {
-  std::vector<dom::Node> sounds;
-  for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-    if (c.isElement("sound")) sounds.push_back(c);
-    if (!c.isElement("direction")) continue;
-    for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
-      if (d.isElement("sound")) sounds.push_back(d);
-  }
-  return sounds;
-}
-
-// The marks of the measure's barlines on one side, in file order. Another
-// program may write one side's marks in several barlines (a forward repeat
-// in one left barline, the ending that starts there in a second): the host
-// holds one barline a side, so they are read together.
-struct SideMarks {
-  dom::Node barline;  // the first barline of the side, null for none
-  std::vector<dom::Node> repeats, styles, endings;
-};
-
-SideMarks MarksAt(const MeasurePass& pass, std::string_view location) {
-  SideMarks marks;
-  for (dom::Node b = pass.Measure.firstChild(); b; b = b.nextSibling()) {
-    // A barline that names no side is a right one.
-    if (!model::isNamed(b, "barline") || b.getAttribute("location").value_or("right") != location) continue;
-    if (!marks.barline) marks.barline = b;
-    for (dom::Node c = b.firstChild(); c; c = c.nextSibling()) {
-      if (model::isNamed(c, "repeat")) marks.repeats.push_back(c);
-      if (model::isNamed(c, "bar-style")) marks.styles.push_back(c);
-      if (model::isNamed(c, "ending")) marks.endings.push_back(c);
-    }
-  }
-  return marks;
 }
 
 std::string StyleOf(const dom::Node& style) { return rt::trim(style.text(), rt::kWhiteSpace); }
@@ -322,65 +359,130 @@ std::vector<std::string> Distinct(const std::vector<dom::Node>& styles, std::ini
   return distinct;
 }
 
-}  // namespace
-
-void LeftBarline(MeasurePass& pass) {
-  const SideMarks left = MarksAt(pass, "left");
-  if (!left.barline) return;
-  bool forward = false;
-  for (const dom::Node& repeat : left.repeats) {
-    if (Attribute(repeat, "direction") == "forward" && !forward) {
-      forward = true;
-      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
-      pass.RepeatStart = pass.MeasureNumber;
+// The styles of one side that later parts write and the measure does not
+// show (`shows`: whether it shows a style), each named once, for the first
+// part that writes it: the host draws one barline across all the parts,
+// the one the measure's own part writes, and takes no style from another.
+template <typename Shows>
+void NameLaterStyles(const MeasurePass& pass, const std::vector<PartMeasure>& later, bool left,
+                     std::initializer_list<std::string_view> plain, Shows shows) {
+  std::vector<std::string> named;
+  for (const PartMeasure& part : later) {
+    const SideMarks& side = left ? part.left : part.right;
+    for (const std::string& style : Distinct(side.styles, plain)) {
+      if (shows(style) || std::find(named.begin(), named.end(), style) != named.end()) continue;
+      named.push_back(style);
+      SkipMark(PlaceOf(pass, side, "bar-style"), "part " + std::to_string(pass.Part) + "'s " +
+                                                     (left ? "left barline" : "barline") + " here is not " + style +
+                                                     ", and the host draws one barline across all the parts");
     }
-    RepeatTimes(pass, repeat, false);
-    pass.Modified = true;
   }
-  // The host draws one barline between two measures. At a forward repeat
-  // each style shows as the repeat's heavy-light (named where it is another);
-  // elsewhere the first style that is not the ordinary one is held and any
-  // other is left out.
-  const std::vector<std::string> styles = Distinct(left.styles, {"", "regular", "none"});
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    if (forward || i == 0)
-      LeftBarStyle(pass, styles[i], forward);
-    else
-      SkipMark(PlaceInPass(pass, "bar-style"), "the measure's left barlines have two styles, " + styles[0] + " and " +
-                                                  styles[i] + ", and the host draws one barline between two measures");
-  }
-  if (left.endings.empty()) return;
-  // The ending that starts here; another program may write it in a left
-  // barline of its own beside the one of the repeat.
+}
+
+// The ending that starts among `side`'s endings, else the first of them;
+// null where it has none. A second ending starting beside it is left out.
+const dom::Node* EndingStarting(const MeasurePass& pass, const SideMarks& side) {
   const dom::Node* starts = nullptr;
-  for (const dom::Node& ending : left.endings) {
+  for (const dom::Node& ending : side.endings) {
     if (Attribute(ending, "type") != "start") continue;
     if (!starts) {
       starts = &ending;
       continue;
     }
-    SkipMark(PlaceInPass(pass, "ending"),
+    SkipMark(PlaceOf(pass, side, "ending"),
              "the ending " + Attribute(ending, "number") + " starts beside the ending " +
                  Attribute(*starts, "number") + ", and the host holds one ending a measure");
   }
-  StartEnding(pass, starts ? *starts : left.endings.front());
+  return starts ? starts : side.endings.empty() ? nullptr : &side.endings.front();
 }
 
-void RightBarline(MeasurePass& pass) {
-  const SideMarks right = MarksAt(pass, "right");
-  if (!right.barline) {
-    pass.LastBarStyle.clear();
-    return;
+void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<PartMeasure>& later) {
+  bool forward = false;
+  for (const dom::Node& repeat : own.repeats) {
+    if (Attribute(repeat, "direction") == "forward" && !forward) {
+      forward = true;
+      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
+      pass.RepeatStart = pass.MeasureNumber;
+    }
+    RepeatTimes(pass, own, repeat, false);
+    pass.Modified = true;
   }
-  // A repeat back in any of the measure's right barlines decides.
-  const dom::Node* repeat = right.repeats.empty() ? nullptr : &right.repeats.front();
-  for (const dom::Node& r : right.repeats)
-    if (Attribute(r, "direction") == "backward") {
-      repeat = &r;
+  for (const PartMeasure& part : later) {
+    if (forward) break;
+    for (const dom::Node& repeat : part.left.repeats) {
+      if (Attribute(repeat, "direction") != "forward") continue;
+      forward = true;
+      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
+      pass.RepeatStart = pass.MeasureNumber;
+      pass.Modified = true;
+      TakenFrom(pass, part.left, "forward repeat", "forward repeat");
+      RepeatTimes(pass, part.left, repeat, false);
       break;
     }
-  if (repeat) {
-    if (Attribute(*repeat, "direction") == "backward") {
+  }
+  // The host draws one barline between two measures. At a forward repeat
+  // each style shows as the repeat's heavy-light (named where it is another);
+  // elsewhere the first style that is not the ordinary one is held and any
+  // other is left out.
+  const std::initializer_list<std::string_view> plain = {"", "regular", "none"};
+  const std::vector<std::string> styles = Distinct(own.styles, plain);
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    if (forward || i == 0)
+      LeftBarStyle(pass, own, styles[i], forward);
+    else
+      SkipMark(PlaceOf(pass, own, "bar-style"), "the measure's left barlines have two styles, " + styles[0] +
+                                                    " and " + styles[i] +
+                                                    ", and the host draws one barline between two measures");
+  }
+  std::optional<MeasureSpec> before;  // loaded once, for a later part's style alone
+  NameLaterStyles(pass, later, true, plain, [&](const std::string& style) {
+    if (forward) return style == "heavy-light";
+    if (!styles.empty()) return style == styles.front();
+    if (pass.MeasureNumber == 1 || BarStyleBits(style) == MeasureSpec::kBarNormal) return false;
+    if (!before) before.emplace().Load(static_cast<std::int16_t>(pass.MeasureNumber - 1), 0);
+    return BeforeEndsWith(pass, *before, BarStyleBits(style));
+  });
+
+  // The ending that starts here; another program may write it in a left
+  // barline of its own beside the one of the repeat. Where the measure's
+  // own part starts none, a later part's ending starts here unless an
+  // ending is still open (the host holds one at a time).
+  if (const dom::Node* ending = EndingStarting(pass, own)) {
+    StartEnding(pass, own, *ending);
+    return;
+  }
+  for (const PartMeasure& part : later) {
+    const dom::Node* ending = EndingStarting(pass, part.left);
+    if (!ending || Attribute(*ending, "type") != "start") continue;
+    const std::string number = Attribute(*ending, "number");
+    if (pass.MeasureNumber < pass.EndingUntil) {
+      SkipMark(PlaceOf(pass, part.left, "ending"),
+               "the ending " + number + " starts before part " + std::to_string(pass.EndingPart) +
+                   "'s ending over the measure ends, and the host holds one ending at a time");
+    } else {
+      TakenFrom(pass, part.left, "ending " + number, "ending");
+      StartEnding(pass, part.left, *ending);
+    }
+    return;
+  }
+}
+
+void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<PartMeasure>& later) {
+  if (!own.barline) pass.LastBarStyle.clear();
+  // The measure's own repeat, else the first a later part writes. A repeat
+  // back in any of the side's barlines decides.
+  const SideMarks* from = own.repeats.empty() ? nullptr : &own;
+  for (const PartMeasure& part : later)
+    if (!from && !part.right.repeats.empty()) from = &part.right;
+  if (from) {
+    const dom::Node* repeat = &from->repeats.front();
+    for (const dom::Node& r : from->repeats)
+      if (Attribute(r, "direction") == "backward") {
+        repeat = &r;
+        break;
+      }
+    const bool backward = Attribute(*repeat, "direction") == "backward";
+    if (backward) {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
@@ -388,30 +490,65 @@ void RightBarline(MeasurePass& pass) {
       // No measure follows the host's last to repeat from.
       pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
-    pass.RepeatTimes = RepeatTimes(pass, *repeat, pass.BackwardRepeatHere);
+    if (from != &own) {
+      const std::string times = Attribute(*repeat, "times");
+      TakenFrom(pass, *from,
+                backward ? "repeat back" + (times.empty() ? std::string() : " of times " + times) : "forward repeat",
+                backward ? "repeat back" : "repeat");
+    }
+    pass.RepeatTimes = RepeatTimes(pass, *from, *repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
   }
-  if (!pass.BackwardRepeatHere && !right.styles.empty()) {
+  std::vector<std::string> styles = Distinct(own.styles, {"regular"});
+  if (!pass.BackwardRepeatHere && !own.styles.empty()) {
     // The first style that says more than the ordinary barline; the host
     // holds one, and another is left out.
-    std::vector<std::string> styles = Distinct(right.styles, {"regular"});
-    if (styles.empty()) styles.push_back(StyleOf(right.styles.front()));
+    if (styles.empty()) styles.push_back(StyleOf(own.styles.front()));
     pass.LastBarStyle = styles.front();
     const auto kept = static_cast<std::uint16_t>(pass.Spec.Meflag() & ~MeasureSpec::kBarlineStyle);
     pass.Spec.Meflag(static_cast<std::int16_t>(kept | static_cast<std::uint16_t>(BarStyleBits(pass.LastBarStyle))));
     if (pass.LastBarStyle == "light-light") AddBits(pass.Spec, MeasureSpec::kDoubleBarline);
     pass.Modified = true;
     for (std::size_t i = 1; i < styles.size(); ++i)
-      SkipMark(PlaceInPass(pass, "bar-style"), "the measure's right barlines have two styles, " + styles[0] + " and " +
-                                                  styles[i] + ", and the host draws one barline between two measures");
+      SkipMark(PlaceOf(pass, own, "bar-style"), "the measure's right barlines have two styles, " + styles[0] +
+                                                    " and " + styles[i] +
+                                                    ", and the host draws one barline between two measures");
   }
-  // The ending that ends here: a stop where any right barline has one.
-  const dom::Node* ending = right.endings.empty() ? nullptr : &right.endings.front();
-  for (const dom::Node& e : right.endings)
-    if (Attribute(e, "type") == "stop") {
-      ending = &e;
-      break;
-    }
+  NameLaterStyles(pass, later, false, {"", "regular"}, [&](const std::string& style) {
+    if (pass.BackwardRepeatHere) return style == "light-heavy";
+    return styles.empty() ? false : style == styles.front();
+  });
+
+  // The ending that ends here: a stop where any right barline has one. A
+  // later part's ending ends here only where it is the one that part
+  // started, so that an ending pairs with its own end.
+  const SideMarks* closing = own.endings.empty() ? nullptr : &own;
+  for (const PartMeasure& part : later)
+    if (!closing && !part.right.endings.empty() && pass.EndingPart == part.right.part &&
+        pass.EndingUntil == std::int32_t{pass.MeasureNumber} + 1)
+      closing = &part.right;
+  // A later part's end of an ending that is not the one over the measure
+  // is named once a measure.
+  for (std::size_t p = 0; !closing && p < later.size(); ++p) {
+    const SideMarks& side = later[p].right;
+    const auto ends = std::find_if(side.endings.begin(), side.endings.end(), [](const dom::Node& e) {
+      const std::string type = Attribute(e, "type");
+      return type == "stop" || type == "discontinue";
+    });
+    if (ends == side.endings.end()) continue;
+    SkipMark(PlaceOf(pass, side, "ending"), "the ending " + Attribute(*ends, "number") +
+                                                " ends here in this part, but part " + std::to_string(pass.Part) +
+                                                " ends none here, and the host holds one set of endings for all the "
+                                                "parts");
+    break;
+  }
+  const dom::Node* ending = closing ? &closing->endings.front() : nullptr;
+  if (closing)
+    for (const dom::Node& e : closing->endings)
+      if (Attribute(e, "type") == "stop") {
+        ending = &e;
+        break;
+      }
   if (!ending) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);
@@ -425,14 +562,21 @@ void RightBarline(MeasurePass& pass) {
     else
       WriteBackwardRepeat(pass, 0, 0);
   } else if (pass.BackwardRepeatHere && pass.RepeatTimes > 2) {
-    SkipMark(PlaceInPass(pass, "times"),
+    SkipMark(PlaceOf(pass, *from, "times"),
              "the host keeps no repeat back, and so no count of passes, where the barline's ending does not stop");
   }
 }
 
-void SoundJumps(MeasurePass& pass) {
+}  // namespace
+
+void BarlinesAndJumps(MeasurePass& pass) {
   static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
   const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
+  // Each part's measure here, read once: the measure's own (which gives the
+  // record) and the later parts' in part order.
+  PartMeasure own;
+  std::vector<PartMeasure> later;
+  later.reserve(pass.JumpParts.size());
   // The same jump written in several parts is one jump of the score: the
   // first copy, unless it shows nothing and a later one shows (a part may
   // carry the sound alone where another shows the sign). The copies of this
@@ -441,7 +585,9 @@ void SoundJumps(MeasurePass& pass) {
   for (const MeasurePass::JumpPart& part : pass.JumpParts) {
     const dom::Node measure = pass.MeasureOf(part, index);
     if (!measure) continue;
-    for (const dom::Node& sound : Sounds(measure)) {
+    PartMeasure& read = measure == pass.Measure ? own : later.emplace_back();
+    read = ReadMeasure(part.Number, measure);
+    for (const dom::Node& sound : read.sounds) {
       for (std::string_view kind : kinds) {
         const std::optional<std::string> value = sound.getAttribute(kind);
         if (!value) continue;
@@ -463,6 +609,8 @@ void SoundJumps(MeasurePass& pass) {
       }
     }
   }
+  LeftBarline(pass, own.left, later);
+  RightBarline(pass, own.right, later);
 }
 
 void WriteTextRepeats(MeasurePass& pass) {

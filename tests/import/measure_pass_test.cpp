@@ -30,6 +30,23 @@ class MeasurePass : public test::MeasureTest {
     EXPECT_TRUE(log[0].starts_with(logged)) << log[0];
     EXPECT_EQ(logKinds[log[0]], kind);
   }
+  // The records of repeats and endings: the measures' `Meflag` (by
+  // measure), the EndingRepeat lines from their start ("" for none) and the
+  // BackwardRepeat lines.
+  void ExpectRepeatRecords(const std::map<int, int>& meflags, const std::string& endings,
+                           const std::string& backward) const {
+    for (const auto& [measure, meflag] : meflags) {
+      MeasureSpec spec;
+      spec.Load(static_cast<std::int16_t>(measure), 0);
+      EXPECT_EQ(spec.Meflag(), meflag) << "measure " << measure;
+    }
+    if (endings.empty()) {
+      EXPECT_EQ(Lines("EndingRepeat "), "");
+    } else {
+      EXPECT_TRUE(Lines("EndingRepeat ").starts_with(endings)) << Lines("EndingRepeat ");
+    }
+    EXPECT_EQ(Lines("BackwardRepeat"), backward);
+  }
   // The measures among the first `count` whose record hides its time: "1 5 ".
   std::string HiddenTimes(int count) const {
     std::string hidden;
@@ -85,6 +102,16 @@ std::string Numbered(int count, const std::map<int, std::string>& content = {}) 
 }
 
 const std::string kNewSystem = "<print new-system=\"yes\"/>";
+
+// Barlines and their marks.
+std::string Left(const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; }
+std::string Right(const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; }
+std::string Style(const std::string& name) { return "<bar-style>" + name + "</bar-style>"; }
+std::string Ending(const std::string& number, const std::string& type) {
+  return "<ending number=\"" + number + "\" type=\"" + type + "\"/>";
+}
+const std::string kForward = "<repeat direction=\"forward\"/>";
+const std::string kBackward = "<repeat direction=\"backward\"/>";
 
 // A measure's attributes with a time of `meter` ("3/4"; "" for a time of no
 // meter), hidden or printed.
@@ -672,38 +699,30 @@ TEST_F(MeasurePass, MarksOfSeveralBarlinesOnOneSide) {
     std::string backward;           // the BackwardRepeat lines
     std::vector<std::string> logged;  // the start of each line
   };
-  auto left = [](const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; };
-  auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
-  auto style = [](const std::string& name) { return "<bar-style>" + name + "</bar-style>"; };
-  auto ending = [](const std::string& number, const std::string& type) {
-    return "<ending number=\"" + number + "\" type=\"" + type + "\"/>";
-  };
-  const std::string forward = "<repeat direction=\"forward\"/>";
-  const std::string backward = "<repeat direction=\"backward\"/>";
   const int plain = 0x0010;
   const std::vector<Case> cases = {
       {"a forward repeat, then the ending's start",
-       {{12, left(style("heavy-light") + forward) + left(ending("1", "start"))},
-        {13, right(ending("1", "stop") + backward)}},
+       {{12, Left(Style("heavy-light") + kForward) + Left(Ending("1", "start"))},
+        {13, Right(Ending("1", "stop") + kBackward)}},
        {{12, plain | 0x000A}, {13, plain | 0x0006}},
        "EndingRepeat 12 0 Nextend=14 ",
        "BackwardRepeat 13 0 Target=12\n",
        {}},
       {"the ending's start, then the forward repeat",
-       {{12, left(ending("1", "start")) + left(forward)}, {13, right(ending("1", "stop") + backward)}},
+       {{12, Left(Ending("1", "start")) + Left(kForward)}, {13, Right(Ending("1", "stop") + kBackward)}},
        {{12, plain | 0x000A}},
        "EndingRepeat 12 0 Nextend=14 ",
        "BackwardRepeat 13 0 Target=12\n",
        {}},
       {"a double bar, then a forward repeat",
-       {{12, left(style("light-light")) + left(style("heavy-light") + forward)},
-        {14, right(style("light-heavy") + backward)}},
+       {{12, Left(Style("light-light")) + Left(Style("heavy-light") + kForward)},
+        {14, Right(Style("light-heavy") + kBackward)}},
        {{11, plain}, {12, plain | 0x0008}},
        "",
        "BackwardRepeat 14 0 Actuate=2 Target=12 Flag=2048\n",
        {"Part 1, measure 12: the left barline's style light-light shows as the forward repeat's own heavy-light"}},
       {"two styles on the left",
-       {{12, left(style("light-light")) + left(style("regular")) + left(style("heavy"))}},
+       {{12, Left(Style("light-light")) + Left(Style("regular")) + Left(Style("heavy"))}},
        {{11, 0x2020}},
        "",
        "",
@@ -711,20 +730,20 @@ TEST_F(MeasurePass, MarksOfSeveralBarlinesOnOneSide) {
         "Skipped bar-style in part 1, measure 12: the measure's left barlines have two styles, light-light and heavy, "
         "and the host draws one barline between two measures"}},
       {"two endings starting",
-       {{12, left(ending("1", "start")) + left(ending("2", "start"))}, {13, right(ending("1", "stop"))}},
+       {{12, Left(Ending("1", "start")) + Left(Ending("2", "start"))}, {13, Right(Ending("1", "stop"))}},
        {{12, plain | 0x0002}},
        "EndingRepeat 12 0 Nextend=14 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        "BackwardRepeat 13 0 Target=1\n",
        {"Skipped ending in part 1, measure 12: the ending 2 starts beside the ending 1, and the host holds one "
         "ending a measure"}},
       {"the ending's stop, then the repeat back",
-       {{12, left(ending("1", "start"))}, {13, right(ending("1", "stop")) + right(style("light-heavy") + backward)}},
+       {{12, Left(Ending("1", "start"))}, {13, Right(Ending("1", "stop")) + Right(Style("light-heavy") + kBackward)}},
        {{13, plain | 0x0006}},
        "EndingRepeat 12 0 Nextend=14 ",
        "BackwardRepeat 13 0 Target=1\n",
        {}},
       {"two styles on the right",
-       {{12, right(style("regular")) + right(style("light-light")) + "<barline>" + style("heavy") + "</barline>"}},
+       {{12, Right(Style("regular")) + Right(Style("light-light")) + "<barline>" + Style("heavy") + "</barline>"}},
        {{12, 0x2020}},
        "",
        "",
@@ -735,17 +754,7 @@ TEST_F(MeasurePass, MarksOfSeveralBarlinesOnOneSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PassOver(Numbered(20, c.content));
-    for (const auto& [measure, meflag] : c.meflags) {
-      MeasureSpec spec;
-      spec.Load(static_cast<std::int16_t>(measure), 0);
-      EXPECT_EQ(spec.Meflag(), meflag) << "measure " << measure;
-    }
-    if (c.endings.empty()) {
-      EXPECT_EQ(Lines("EndingRepeat "), "");
-    } else {
-      EXPECT_TRUE(Lines("EndingRepeat ").starts_with(c.endings)) << Lines("EndingRepeat ");
-    }
-    EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
+    ExpectRepeatRecords(c.meflags, c.endings, c.backward);
     ASSERT_EQ(log.size(), c.logged.size()) << test::LogText(log);
     for (std::size_t i = 0; i < log.size(); ++i) EXPECT_TRUE(log[i].starts_with(c.logged[i])) << log[i];
   }
@@ -797,11 +806,11 @@ TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
 // takes the barlines, repeats, endings, breaks and jumps of the first part
 // that reaches it, as the first part's measures do (the cello's heavy
 // barline in measure 3, where the viola reaches first, is not the
-// measure's). The ending the violin starts in its last measure ends where
-// the viola ends it, the last system's lock reaches the score's end, and the
-// cello's final repeat keeps the document's final barline. A multimeasure
-// rest there is left out by the rule for scores of several parts, named for
-// its part and measure.
+// measure's, and the log names it). The ending the violin starts in its
+// last measure ends where the viola ends it, the last system's lock reaches
+// the score's end, and the cello's final repeat keeps the document's final
+// barline. A multimeasure rest there is left out by the rule for scores of
+// several parts, named for its part and measure.
 TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
   auto left = [](const std::string& inner) { return "<barline location=\"left\">" + inner + "</barline>"; };
   auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
@@ -849,10 +858,119 @@ TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
   const std::string past = " go on past the end of the shorter parts, which have nothing there: they keep the key "
                            "and time in force, and the part's own changes";
   EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped bar-style in part 3, measure 3: part 2's barline here is not heavy, and the host draws "
+                     "one barline across all the parts",
                      "Part 2: measures 3 to 4" + past,
                      "Skipped multiple-rest in part 3, measure 6: a score of several parts shows every measure; the "
                      "rests keep their time",
                      "Part 3: measures 5 to 6" + past}));
+}
+
+// The host holds one set of repeats and endings for all the parts: where the
+// first part writes none of a kind at a measure and a later part does, the
+// first later part that writes it gives it, named in the log for that part;
+// an ending pairs with the end its own part writes. A barline style only a
+// later part writes is named, not taken.
+TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
+  struct Case {
+    const char* name;
+    std::vector<std::map<int, std::string>> parts;  // each part's measures
+    std::map<int, int> meflags;                     // by measure
+    std::string endings;                            // the EndingRepeat lines
+    std::string backward;                           // the BackwardRepeat lines
+    std::vector<std::string> logged;                // each line whole
+  };
+  const int plain = 0x0010;
+  const std::string taken = " here, and the host holds one set of repeats and endings for all the parts";
+  const std::string ending1 = "EndingRepeat 2 0 Nextend=3 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 "
+                              "MultiTotalPasses=[1]\n";
+  const std::vector<Case> cases = {
+      {"a repeat only the second part writes",
+       {{}, {{1, Left(Style("heavy-light") + kForward)}, {2, Right(Style("light-heavy") + kBackward)}}},
+       {{1, plain | 0x0008}, {2, plain | 0x0004}},
+       "",
+       "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
+       {"Part 2, measure 1: the forward repeat is taken for every part: part 1 writes no forward repeat" + taken,
+        "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back" + taken}},
+      {"the same repeat in both parts",
+       {{{1, Left(kForward)}, {2, Right(kBackward)}}, {{1, Left(kForward)}, {2, Right(kBackward)}}},
+       {{1, plain | 0x0008}, {2, plain | 0x0004}},
+       "",
+       "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
+       {}},
+      // The first of the later parts that writes it gives it, with its count.
+      {"a repeat back of the third part",
+       {{{1, Left(kForward)}},
+        {},
+        {{2, Right("<repeat direction=\"backward\" times=\"3\"/>")}},
+        {{2, Right(kBackward)}}},
+       {{2, plain | 0x0004}},
+       "",
+       "BackwardRepeat 2 0 Actuate=3 Target=1 Flag=2048\n",
+       {"Part 3, measure 2: the repeat back of times 3 is taken for every part: part 1 writes no repeat back" + taken}},
+      // The second part's first ending ends where that part ends it, with the
+      // repeat back to the first part's forward repeat, and its second ending
+      // ends open.
+      {"endings of the second part",
+       {{{1, Left(kForward)}},
+        {{1, Left(kForward)},
+         {2, Left(Ending("1", "start")) + Right(Ending("1", "stop") + kBackward)},
+         {3, Left(Ending("2", "start")) + Right(Ending("2", "discontinue"))}}},
+       {{1, plain | 0x0008}, {2, plain | 0x0006}, {3, plain | 0x0002}},
+       ending1 + "EndingRepeat 3 0 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n",
+       "BackwardRepeat 2 0 Target=1\n",
+       {"Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending" + taken,
+        "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back" + taken,
+        "Part 2, measure 3: the ending 2 is taken for every part: part 1 writes no ending" + taken}},
+      // The first part's ending is the measure's: the second part's end of
+      // its own, a measure earlier, is no end of it.
+      {"a later part's end of another ending",
+       {{{2, Left(Ending("1", "start"))}, {3, Right(Ending("1", "stop"))}},
+        {{2, Left(Ending("1", "start")) + Right(Ending("1", "stop"))}, {3, Right(Ending("1", "stop"))}}},
+       {{2, plain | 0x0002}, {3, plain | 0x0002}},
+       "EndingRepeat 2 0 Nextend=4 ",
+       "BackwardRepeat 3 0 Target=1\n",
+       {"Skipped ending in part 2, measure 2: the ending 1 ends here in this part, but part 1 ends none here, and the "
+        "host holds one set of endings for all the parts"}},
+      {"a later part's ending inside the first part's",
+       {{{2, Left(Ending("1", "start"))}, {3, Right(Ending("1", "stop"))}},
+        {{3, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}}},
+       {{2, plain | 0x0002}, {3, plain | 0x0002}},
+       "EndingRepeat 2 0 Nextend=4 ",
+       "BackwardRepeat 3 0 Target=1\n",
+       {"Skipped ending in part 2, measure 3: the ending 2 starts before part 1's ending over the measure ends, and "
+        "the host holds one ending at a time"}},
+      // The host draws the first part's barline: a style only a later part
+      // writes is named once, for the first part that writes it, but not
+      // where the measure shows it (a repeat's own, or the measure before's).
+      {"barline styles only later parts write",
+       {{{3, Right(Style("light-light"))}},
+        {{2, Right(Style("light-light"))},
+         {3, Left(Style("heavy"))},
+         {4, Left(Style("light-light")) + Right(Style("light-heavy") + kBackward)}},
+        {{2, Right(Style("light-light"))}, {4, Right(Style("heavy"))}}},
+       {{2, plain}, {3, 0x2020}, {4, plain | 0x0004}},
+       "",
+       "BackwardRepeat 4 0 Actuate=2 Target=1 Flag=2048\n",
+       {"Skipped bar-style in part 2, measure 2: part 1's barline here is not light-light, and the host draws one "
+        "barline across all the parts",
+        "Skipped bar-style in part 2, measure 3: part 1's left barline here is not heavy, and the host draws one "
+        "barline across all the parts",
+        "Part 2, measure 4: the repeat back is taken for every part: part 1 writes no repeat back" + taken,
+        "Skipped bar-style in part 3, measure 4: part 1's barline here is not heavy, and the host draws one barline "
+        "across all the parts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    std::vector<std::string> bodies;
+    for (const auto& content : c.parts) bodies.push_back(Numbered(4, content));
+    Parts(bodies);
+    Pass();
+    ExpectRepeatRecords(c.meflags, c.endings, c.backward);
+    EXPECT_EQ(log, c.logged);
+  }
 }
 
 // Past the first part's last measure the regions built from its numbers
