@@ -607,6 +607,12 @@ void MeasureLoad::Attributes(XmlEvent& event) {
     if (hasChild(time, "senza-misura")) senzaMisura_ = time;
     TimeValues values;
     if (TimeValue(run_, time, values)) {
+      // The host shows a measure's time from its start: a change written
+      // after notes of the measure shows there, its notes keeping their time.
+      if (event.Start() > 0 && (values.FinaleBeats != part_.FinaleBeats() ||
+                                values.FinaleDivbeat != part_.FinaleDivbeat()))
+        HoldMark(MarkAt(part_, {}), "the change of time to " + rt::trim(MeterText(time), " ") +
+                                        " written after the measure's start shows from its start");
       part_.XmlBeats(values.XmlBeats);
       part_.XmlBeatType(values.XmlBeatType);
       part_.FinaleBeats(values.FinaleBeats);

@@ -1725,6 +1725,27 @@ TEST_F(PartLoading, SecondaryBeamBreaks) {
   EXPECT_EQ(groupStarts, 3);
 }
 
+// A change of time written after notes of its measure (a quartet's measure
+// going on in 12/8 from its middle) shows from the measure's start, which
+// the log names; a time restated there, and a change at the start, are no
+// such change.
+TEST_F(PartLoading, ChangeOfTimeInsideAMeasureIsNamed) {
+  const std::string time128 = "<attributes><time><beats>12</beats><beat-type>8</beat-type></time></attributes>";
+  const std::string time22 = "<attributes><time><beats>2</beats><beat-type>2</beat-type></time></attributes>";
+  const std::string half = Note(Pitch("D", 5), 4, "half");
+  const std::string measure2 = "<measure number=\"2\">" + half + time128 + Note(Pitch("E", 5), 6, "half", "<dot/>") +
+                               "</measure>";
+  const std::string restated = "<measure number=\"3\">" + half + time128 + Note(Pitch("E", 5), 6, "half", "<dot/>") +
+                               "</measure><measure number=\"4\">" + time22 + half + half + "</measure>";
+  const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>2</beat-type></time>", half + half,
+                                 measure2 + restated));
+  ASSERT_FALSE(o.error) << o.error->description();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the change of time to 12/8 written after the measure's start shows from its "
+                     "start"}))
+      << test::LogText(log);
+}
+
 // Five voices on one staff: the fifth has no layer, writes nothing, and the
 // message about it comes once in an import.
 TEST_F(PartLoading, LayerOverflowWarnsOnce) {
