@@ -288,7 +288,14 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
       const std::string name = e.nodeName();
       std::string code;
       if (name == "key") {
+        // A MuseData key is a number of sharps or flats: its mode and a key
+        // of steps of its own are named where they are left out.
+        const std::string mode = lower(trim(textOf(childElement(e, "mode"))));
         if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
+        else leftOutKind("key of its own steps", "a MuseData key holds a number of sharps or flats");
+        if (!code.empty() && !mode.empty() && mode != "major" && mode != "none")
+          leftOutOnce("key mode", "the mode \"" + mode + "\" of the key is not written, nor are the modes of the "
+                                  "part's later keys: a MuseData key holds only its sharps and flats");
       } else if (name == "divisions") {
         code = "Q:" + writtenDivisions(fromDoc(e.text()));
       } else if (name == "time") {

@@ -18,6 +18,8 @@ constexpr std::uint32_t kCreateDynamicElement = 0x17A0;
 constexpr std::uint32_t kWordDirectionType = 0x1782;
 constexpr std::uint32_t kSaveDirection = 0x17AA;
 
+constexpr const char* kNoLetter = "a MuseData direction record has no letter for it";
+
 constexpr std::array<std::string_view, 14> kPlainDynamics{"p",   "pp",   "ppp",   "pppp",   "ppppp", "pppppp", "f",
                                                           "ff",  "fff",  "ffff",  "fffff",  "ffffff", "mp", "mf"};
 
@@ -256,9 +258,19 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     line += host.voiceColumns(direction);
     line += ' ';
 
-    // A direction-type without a letter (a bracket, a sideways octave
-    // shift) is left out: a record without a type ends the file for a
-    // reader, so the rest of the part would be lost.
+    // A record holds no playback: what a direction's sound plays is named.
+    if (const dom::Node sound = direction.childElement("sound")) {
+      if (const std::optional<std::string> tempo = sound.getAttribute("tempo"))
+        host.leftOutOnce("tempo", "the tempo " + *tempo + " that a direction plays is not written, nor are the part's "
+                                  "later ones: a MuseData direction record holds no playback");
+      const auto attributes = sound.attributes();
+      if (sound.childElement("*") || attributes.size() > (sound.hasAttribute("tempo") ? 1u : 0u))
+        host.leftOutKind("direction playback", "a MuseData direction record holds no playback");
+    }
+
+    // A direction-type without a letter (a metronome mark, a bracket, a
+    // sideways octave shift) is left out, and named: a record without a type
+    // ends the file for a reader, so the rest of the part would be lost.
     std::string size;
     dom::Node lastFirst;
     int walked = 0;
@@ -266,7 +278,10 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       if (type.nodeType() != dom::NodeType::Element || type.nodeName() != "direction-type") continue;
       const dom::Node first = firstChildElement(type);
       const std::string letter = letterFor(first);
-      if (letter == " ") continue;
+      if (letter == " ") {
+        if (first) host.leftOutKind(first.nodeName() + " mark", kNoLetter);
+        continue;
+      }
       ++walked;
       lastFirst = first;
       line += letter;
@@ -300,6 +315,8 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
 
     std::string text;
     for (const dom::Node& e : direction.descendants()) {
+      // Also one beside the words of a tempo mark.
+      if (e.isElement("metronome")) host.leftOutKind("metronome mark", kNoLetter);
       if (!e.isElement("rehearsal") && !e.isElement("words") && !e.isElement("dynamics")) continue;
       std::string piece;
       if (e.nodeName() == "dynamics") {

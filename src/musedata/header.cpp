@@ -319,6 +319,10 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
     writeLine(headerLine(childElement(root_, "movement-title"), "the movement title"));
     writeLine(headerLine(childElement(scorePart, "part-name"), "the part name"));
     writeLine("");
+    if (const dom::Node abbreviation = childElement(scorePart, "part-abbreviation"))
+      if (!trim(abbreviation.text()).empty())
+        leftOutOnce("part abbreviation", "the abbreviation \"" + abbreviation.text() +
+                                             "\" is not written: a MuseData header holds the part's name alone");
 
     const std::vector<dom::Node> groups = childElements(scorePart, "group");
     const std::string count = std::to_string(childElements(root_, "part").size());

@@ -98,6 +98,11 @@ class MarkHost {
   // each kind (`kind` names it, as "staccatissimo"; `why` says what is not
   // written, and why).
   virtual void leftOutOnce(const std::string& kind, const std::string& why) = 0;
+  // The same for a kind whose every mark is left out: "the part's first
+  // <kind> is not written, nor are its later ones: <why>".
+  void leftOutKind(const std::string& kind, const std::string& why) {
+    leftOutOnce(kind, "the part's first " + kind + " is not written, nor are its later ones: " + why);
+  }
 };
 
 }  // namespace vannoway

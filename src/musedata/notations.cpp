@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "musedata/directions.hpp"
 #include "musedata/errors.hpp"
@@ -117,7 +118,10 @@ class FieldReader {
       endRun();
       element_ = {};
       handle(c, column, accidental, pos);
-      if (element_) file(column);
+      // A substitution fingering takes the finger's column too.
+      if (element_) file(element_, column, c == ':' ? column + 1 : column);
+      // An ornament's accidental mark is a code of its own, behind it.
+      if (accidentalMark_) file(std::exchange(accidentalMark_, {}), column + 1, column + accidental.length);
     }
     endRun();
     // Codes that make nothing leave no empty `notations` behind.
@@ -145,15 +149,18 @@ class FieldReader {
     parent.appendChild(element_);
   }
 
-  // Files the element made for a code under its column, and under a pending
-  // "&" column when it is the first element after the level.
-  void file(std::size_t column) {
+  // Files the element made for a code under each column of the field the
+  // code takes (a print suggestion may name any of them: ours names the
+  // last), and under a pending "&" column when it is the first element after
+  // the level.
+  void file(const dom::Node& element, std::size_t first, std::size_t last) {
     auto& columnsMap = host_.marks().NotationColumns;
-    for (std::optional<std::size_t> c : {std::optional<std::size_t>(column), pendingLevelColumn_}) {
-      if (!c) continue;
-      const std::string key = std::to_string(*c);
-      if (!columnsMap.exists(key)) columnsMap.add(key, element_);
-    }
+    auto add = [&](std::size_t c) {
+      const std::string key = std::to_string(c);
+      if (!columnsMap.exists(key)) columnsMap.add(key, element);
+    };
+    for (std::size_t c = first; c <= last && c < kEndColumn; ++c) add(c);
+    if (pendingLevelColumn_) add(*pendingLevelColumn_);
     pendingLevelColumn_.reset();
   }
 
@@ -161,9 +168,7 @@ class FieldReader {
     if (run_.empty()) return;
     dom::Node& container = boxes_[index(Box::Dynamics)];
     container.appendChild(CreateDynamicElement(host_, run_));
-    element_ = container;
-    file(runColumn_);
-    element_ = {};
+    file(container, runColumn_, runColumn_);
     container = {};
     run_.clear();
   }
@@ -235,7 +240,7 @@ class FieldReader {
           dom::Node mark = host_.document().createElement("accidental-mark");
           mark.setText(accidental.text);
           if (accidental.below) mark.setAttribute("placement", "below");
-          boxes_[index(Box::Ornaments)].appendChild(mark);
+          accidentalMark_ = boxes_[index(Box::Ornaments)].appendChild(mark);
         }
         return;
       }
@@ -273,6 +278,7 @@ class FieldReader {
   dom::Node notations_;
   dom::Node boxes_[5];
   dom::Node element_;
+  dom::Node accidentalMark_;  // the one the last ornament code took
   std::string run_;
   std::size_t runColumn_ = 0;
   std::optional<std::size_t> pendingLevelColumn_;
@@ -337,7 +343,15 @@ std::string technicalCode(const dom::Node& e) {
   if (n == "harmonic") return "o";
   if (n == "open-string") return "0";
   if (n == "thumb-position") return "Q";
-  if (n == "fingering") return attr(e, "substitution").value_or("") == "yes" ? ":" + fromDoc(e.text()) : fromDoc(e.text());
+  if (n == "fingering") {
+    // The reader takes a digit of the field as a finger ("0" is its open
+    // string), and the one character after ":" as a substituted one: any
+    // other text would read back as other codes.
+    const std::string finger = fromDoc(e.text());
+    if (finger.size() != 1 || finger == " ") return "";
+    if (attr(e, "substitution").value_or("") == "yes") return ":" + finger;
+    return finger[0] >= '0' && finger[0] <= '5' ? finger : "";
+  }
   return "";
 }
 
@@ -354,6 +368,7 @@ std::string articulationCode(const dom::Node& e) {
 }
 
 constexpr const char* kNoCode = "MuseData's notation field has no code for it";
+constexpr const char* kBehindItsOrnament = "MuseData's notation field holds an accidental mark only behind its ornament";
 
 class FieldWriter {
  public:
@@ -374,9 +389,7 @@ class FieldWriter {
  private:
   // A mark the field has no code for, or no room for: its record leaves
   // it out.
-  void leftOut(const std::string& kind, const std::string& why = kNoCode) {
-    host_.leftOutOnce(kind, "the part's first " + kind + " is not written, nor are its later ones: " + why);
-  }
+  void leftOut(const std::string& kind, const std::string& why = kNoCode) { host_.leftOutKind(kind, why); }
   void leftOut(const dom::Node& mark) {
     const std::string name = mark.nodeName();
     leftOut(name.ends_with("mark") ? name : name + " mark");
@@ -421,15 +434,33 @@ class FieldWriter {
         // written back, a fermata printed below its note stays below.
         SavePosition(host_, e, add(typeOf(e) == "inverted" ? "E" : "F"), true, false);
       } else if (n == "ornaments") {
+        // The reader takes an accidental mark as its ornament's right behind
+        // the ornament's code, one an ornament: any other would read back
+        // as other codes, or as none.
+        enum class Behind { Nothing, Ornament, Mark } behind = Behind::Nothing;
         for (dom::Node o = e.firstChild(); o; o = o.nextSibling()) {
           if (o.nodeType() != dom::NodeType::Element) continue;
+          const bool mark = o.isElement("accidental-mark");
+          if (mark && behind == Behind::Mark) {
+            host_.leftOutOnce("second accidental mark of an ornament",
+                              "the accidental mark \"" + o.text() +
+                                  "\" is not written, nor are the part's later ones: MuseData's notation field "
+                                  "holds one accidental mark behind each ornament");
+            continue;
+          }
+          if (mark && behind == Behind::Nothing) {
+            leftOut("accidental mark of no ornament", kBehindItsOrnament);
+            continue;
+          }
           const std::string code = ornamentCode(o);
           add(code);
           // An accidental mark below that names no accidental writes its
-          // "u" alone, which shows none.
-          const std::string name = o.nodeName();
-          if (name == "accidental-mark" ? accidentalMarkCode(o.text()).empty() : code.empty()) leftOut(o);
-          ornamentGroups(o, column());
+          // "u" alone, which shows none. A mark left out writes no groups:
+          // they would reach the code before it, or a column the reader
+          // files nothing under.
+          if (mark ? accidentalMarkCode(o.text()).empty() : code.empty()) leftOut(o);
+          else ornamentGroups(o, column());
+          behind = mark ? Behind::Mark : code.empty() ? Behind::Nothing : Behind::Ornament;
         }
       } else if (n == "technical" || n == "articulations") {
         for (dom::Node t = e.firstChild(); t; t = t.nextSibling()) {
@@ -438,6 +469,11 @@ class FieldWriter {
           if (!code.empty()) SavePosition(host_, t, add(code), true, false);
           // A fingering without a finger has nothing to write.
           else if (!t.isElement("fingering")) leftOut(t);
+          else if (!trim(fromDoc(t.text())).empty())
+            host_.leftOutOnce("fingering", "the fingering \"" + t.text() +
+                                               "\" is not written, nor are the part's later ones the field cannot "
+                                               "hold: MuseData's notation field holds a finger as one digit from 0 "
+                                               "to 5, or as one character after a substitution's \":\"");
         }
       } else if (n == "dynamics") {
         const int first = column() + 1;
@@ -451,8 +487,10 @@ class FieldWriter {
           add(code);
         }
         if (any) SavePosition(host_, e, first, true, false);
+      } else if (n == "accidental-mark") {
+        leftOut("accidental mark of no ornament", kBehindItsOrnament);
       } else if (n != "level") {
-        // A glissando, a slide, an accidental mark of its own, a footnote.
+        // A glissando, a slide, a footnote.
         leftOut(e);
       }
     }

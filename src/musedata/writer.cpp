@@ -83,6 +83,10 @@ bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
     asciiLines_ = keepsAscii(codePage);
     lineCodePage_ = codePage;
     partIndex_ = partNumber;
+    // The header belongs to no measure (the last one read or written is
+    // another part's or document's).
+    currentMeasure_ = dom::Node();
+    marksLeftOut_.clear();
     if (!SaveHeader(fileName, partNumber)) return false;
     if (!SaveData(fileName, partNumber)) return false;
     out_->close();
@@ -200,7 +204,6 @@ void Quavrel::ScanPart(const dom::Node& part) {
   unpitched_ = {};
   timedCues_ = {};
   hiddenTimeTold_ = false;
-  marksLeftOut_.clear();
   tiePlan_.clear();
   noteRecords_ = NoteRecords();
   chordColumns_.clear();
@@ -276,8 +279,10 @@ std::string Quavrel::durationColumns(const std::string& text, WrittenTimes::Kind
 }
 
 std::string Quavrel::leftOutPlace(const std::string& what) const {
-  const std::string measure = currentMeasure_ ? currentMeasure_.getAttribute("number").value_or("") : "";
-  return what + " in part " + std::to_string(partIndex_) + ", measure " + measure;
+  const std::string part = what + " in part " + std::to_string(partIndex_);
+  // The header's losses are the part's, of no measure.
+  if (!currentMeasure_) return part;
+  return part + ", measure " + currentMeasure_.getAttribute("number").value_or("");
 }
 
 std::string Quavrel::roundedAway(const WrittenTimes::Span& span, const std::string& what) const {

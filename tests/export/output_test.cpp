@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "export_fixture.hpp"
+#include "musedata/musedata.hpp"
 #include "support/spanner_pairs.hpp"
 #include "support/time_stream.hpp"
 
@@ -18,6 +19,15 @@ class Output : public ExportTest {
     ExportTest::SetUp();
     doc.setVersion(2004);
     saveHeader("Title", "", "");
+  }
+  // A part the export wrote, read back by the converter: every print and
+  // sound suggestion it holds finds its mark, so no message box shows.
+  void expectReadsBack(const std::string& file) {
+    boxes->clear();
+    vannoway::MuseData reader;
+    EXPECT_TRUE(reader.Load(file)) << file;
+    for (const rt::MessageBoxCall& box : boxes->calls())
+      ADD_FAILURE() << file << ": a message box on reading back what was written:\n" << box.text;
   }
 };
 
@@ -141,6 +151,7 @@ TEST_F(Output, MuseDataPart) {
     const std::string text = fileText(md);
     EXPECT_NE(text.find(std::string(c.step) + "4 "), std::string::npos) << text;
     EXPECT_EQ(text.find(c.number == 2 ? "C4 " : "D4 "), std::string::npos) << text;
+    expectReadsBack(md);
   }
 }
 
@@ -164,6 +175,7 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
   EXPECT_NE(text.find("Q:210"), std::string::npos) << text;
   EXPECT_EQ(text.find("999"), std::string::npos) << text;
   EXPECT_TRUE(boxes->calls().empty());
+  expectReadsBack(md);
   std::vector<std::string> rounded;
   for (const std::string& line : log)
     if (line.find(" is rounded to ") != std::string::npos) rounded.push_back(line.substr(0, line.find(" at ")));
@@ -180,7 +192,10 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
 // without a MuseData code, cue notes that play. The quarter tones went out
 // as naturals, the rest and the note as ones lasting nothing, the drum part
 // as pitches, the tie joined to a wrong note, the mark nowhere and the cue
-// notes as notes, without a line.
+// notes as notes, without a line. Nor was a line written for a part's
+// abbreviation, a key's mode, a metronome mark or the tempo it plays,
+// none of which a part holds. Each part written reads back without a
+// message box.
 TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   const struct {
     const char* fixture;
@@ -222,6 +237,22 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
        "Part 1, measure 3: the cue note B4 here is written as a note that plays, and so are the part's 2 other cue "
        "notes with a duration: a MuseData cue record has no duration and takes no time",
        LogKind::Notice},
+      {"minor_key_tempo_and_abbreviation.xml",
+       "Skipped part abbreviation in part 1: the abbreviation \"Fl.\" is not written: a MuseData header holds the "
+       "part's name alone",
+       LogKind::Warning},
+      {"minor_key_tempo_and_abbreviation.xml",
+       "Skipped key mode in part 1, measure 1: the mode \"minor\" of the key is not written, nor are the modes of "
+       "the part's later keys: a MuseData key holds only its sharps and flats",
+       LogKind::Warning},
+      {"minor_key_tempo_and_abbreviation.xml",
+       "Skipped tempo in part 1, measure 1: the tempo 60 that a direction plays is not written, nor are the part's "
+       "later ones: a MuseData direction record holds no playback",
+       LogKind::Warning},
+      {"minor_key_tempo_and_abbreviation.xml",
+       "Skipped metronome mark in part 1, measure 1: the part's first metronome mark is not written, nor are its "
+       "later ones: a MuseData direction record has no letter for it",
+       LogKind::Warning},
   };
   std::map<std::string, LogKind> kinds;
   SetErrorLogKindObserver([&](LogKind kind, const std::string& line) { kinds[line] = kind; });
@@ -239,6 +270,7 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
     ASSERT_FALSE(run(*x));
     ASSERT_TRUE(kinds.count(c.line));
     EXPECT_EQ(kinds.at(c.line), c.kind);
+    expectReadsBack(scratch.file("held.md"));
   }
 }
 

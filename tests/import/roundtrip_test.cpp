@@ -12,8 +12,8 @@
 // its lines starts and stops where the source's does. For
 // MuseData the source is the score the converter made of the parts; a
 // timewise source is compared in its partwise form. Then the first part
-// goes out as one MuseData part and is read back: its notes are those of
-// the first part of the written score.
+// goes out as one MuseData part and is read back, without a message box:
+// its notes are those of the first part of the written score.
 //
 // The scores are found, not listed: a fixture added under tests/data (or
 // examples) takes the trip. A difference that a trip through the host is
@@ -831,8 +831,12 @@ TEST_P(RoundTrip, KeepsTheScore) {
       again->FileType(1);
       again->XmlFileName(scratch.file("round-md.xml"));
       again->SystemIdentifier(testing_support::kDtdDir);
+      // Every print and sound suggestion written finds its mark: a message
+      // box on reading the part back says one does not.
+      boxes->clear();
       const Outcome back = run(*again);
       if (back.error) found["md-import"] = back.error->description();
+      for (const rt::MessageBoxCall& box : boxes->calls()) found["md-boxes"] += box.text + "\n";
       dom::Document read = dom::Document::create();
       read.validateOnParse = false;
       if (!back.error && read.load(scratch.file("round-md.xml"))) {

@@ -45,7 +45,7 @@ TEST_P(Golden, RoundTripKeepsTheMusic) {
   ASSERT_TRUE(first.Load(kFixtures + name + ".md"));
   const std::string written = save(*first.XML());
   MuseData second;
-  ASSERT_TRUE(second.Load(write("again.md", written)));
+  ASSERT_TRUE(readBack(second, written, "the part written"));
   EXPECT_EQ(music(*second.XML()), music(*first.XML()));
   // Written again, the text no longer changes.
   EXPECT_EQ(save(*second.XML()), written);

@@ -187,6 +187,16 @@ class ConverterTest : public ::testing::Test {
     EXPECT_TRUE(m.Save(path("out.md"))) << name;
     return read(path("out.md"));
   }
+  // Reads a part the converter wrote into `m`: every print and sound
+  // suggestion it wrote finds what it addresses, so no message box shows.
+  // Answers whether it loaded.
+  bool readBack(MuseData& m, const std::string& written, const std::string& what) {
+    boxes_->clear();
+    const bool loaded = m.Load(write("again.md", written));
+    for (const rt::MessageBoxCall& box : boxes_->calls())
+      ADD_FAILURE() << what << ": a message box on reading back what was written:\n" << box.text;
+    return loaded && m.XML();
+  }
   // Writes part n of a document and answers the file's bytes.
   std::string save(const dom::Document& doc, std::int32_t part = 1) {
     MuseData m;

@@ -35,7 +35,7 @@ TEST_F(MarksFixture, SongRoundTripKeepsEveryMark) {
   ASSERT_TRUE(first.Load(kFixtures + "song_marks.md"));
   const std::string written = save(*first.XML());
   MuseData second;
-  ASSERT_TRUE(second.Load(write("again.md", written)));
+  ASSERT_TRUE(readBack(second, written, "the part written"));
   EXPECT_EQ(body(*second.XML()), body(*first.XML()));
   EXPECT_EQ(save(*second.XML()), written);
 }
@@ -45,7 +45,7 @@ TEST_F(MarksFixture, RoundTripKeepsEveryMarkTheFormatCanHold) {
   ASSERT_TRUE(first.Load(kFixtures + "marks.md"));
   const std::string written = save(*first.XML());
   MuseData second;
-  ASSERT_TRUE(second.Load(write("again.md", written)));
+  ASSERT_TRUE(readBack(second, written, "the part written"));
   // Two losses of the record format itself: the positions that a print
   // suggestion gives a direction's text are not written back, and an octave
   // shift without a size is written with size 8.

@@ -34,7 +34,7 @@ TEST_P(MendFixtures, LoadSaveAndLoadAgain) {
   const std::string written = save(doc);
   expectGolden(name + ".out.md", written);
   MuseData second;
-  ASSERT_TRUE(second.Load(write("again.md", written)));
+  ASSERT_TRUE(readBack(second, written, name));
   std::string before, after;
   canonical(doc.documentElement().selectSingleNode("part"), 0, before);
   canonical(second.XML()->documentElement().selectSingleNode("part"), 0, after);
@@ -111,13 +111,98 @@ TEST_F(Mends, PartsReadBackAsTheyWereRead) {
     ASSERT_TRUE(first.Load(write("in.md", commentLikeEncoder + body + std::vector<std::string>{"/END"}))) << body[0];
     EXPECT_EQ(fullCheckError(*first.XML()), "") << body[0];
     MuseData second;
-    ASSERT_TRUE(second.Load(write("again.md", save(*first.XML())))) << body[0];
+    ASSERT_TRUE(readBack(second, save(*first.XML()), body[0])) << body[0];
     // As XML text, which shows entity references (the plain text leaves
     // them out).
     EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part | part-list//encoder"),
               xmlOf(first.XML()->documentElement(), "part | part-list//encoder"))
         << body[0];
   }
+}
+
+// Every print suggestion the writer writes for a note's marks, the reader
+// takes back onto the mark it was written for, without a message box: each
+// side and position stays. An ornament's accidental mark placed above went
+// out as "P C32:a C33:a", a column the reader filed nothing under, and read
+// back with a message box and without its side; so did a substitution
+// fingering (its group at the finger's column, the mark filed at the
+// colon's). A mark left out wrote its side for the mark before it.
+TEST_F(Mends, EveryPlacementWrittenReadsBack) {
+  const struct {
+    const char* written;   // the note's notations
+    const char* readBack;  // as they read back, where that differs
+  } cases[] = {
+      {"<fermata placement=\"below\"/>", nullptr},
+      {"<fermata type=\"inverted\" placement=\"above\"/>", nullptr},
+      {"<slur type=\"start\" number=\"1\" placement=\"below\"/>",
+       "<slur type=\"start\" number=\"1\" orientation=\"under\"/>"},
+      {"<slur type=\"start\" number=\"2\" orientation=\"over\"/>", nullptr},
+      {"<tuplet type=\"start\" default-y=\"10\"/>", nullptr},
+      {"<arpeggiate default-x=\"-5\"/>", nullptr},
+      {"<technical><up-bow placement=\"above\"/><fingering placement=\"below\">3</fingering></technical>", nullptr},
+      {"<technical><fingering substitution=\"yes\" placement=\"above\">4</fingering><harmonic "
+       "placement=\"below\"/></technical>",
+       nullptr},
+      {"<articulations><accent placement=\"below\"/><staccato placement=\"above\" relative-x=\"2\"/>"
+       "<breath-mark placement=\"above\"/></articulations>",
+       nullptr},
+      {"<dynamics placement=\"below\"><pp/></dynamics>", nullptr},
+      {"<ornaments><trill-mark placement=\"above\"/><accidental-mark placement=\"above\">sharp</accidental-mark>"
+       "</ornaments>",
+       nullptr},
+      {"<ornaments><turn placement=\"below\"/><accidental-mark placement=\"below\">flat-flat</accidental-mark>"
+       "</ornaments>",
+       nullptr},
+      {"<ornaments><mordent/><accidental-mark placement=\"above\" default-y=\"12\">natural</accidental-mark>"
+       "<inverted-mordent placement=\"below\"/></ornaments>",
+       nullptr},
+      {"<ornaments><trill-mark start-note=\"upper\"/><accidental-mark placement=\"above\">sharp</accidental-mark>"
+       "<wavy-line type=\"start\" placement=\"above\"/></ornaments>",
+       nullptr},
+      // Marks left out write no groups.
+      {"<ornaments><trill-mark/><tremolo placement=\"below\">3</tremolo></ornaments>",
+       "<ornaments><trill-mark/></ornaments>"},
+      {"<articulations><accent placement=\"below\"/></articulations>"
+       "<ornaments><accidental-mark placement=\"above\">sharp</accidental-mark></ornaments>",
+       "<articulations><accent placement=\"below\"/></articulations>"},
+      {"<ornaments><trill-mark/><accidental-mark>sharp</accidental-mark>"
+       "<accidental-mark placement=\"above\">sharp</accidental-mark></ornaments>",
+       "<ornaments><trill-mark/><accidental-mark>sharp</accidental-mark></ornaments>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const dom::Document doc = scoreWith(
+        "<measure number=\"1\"><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>"
+        "<octave>5</octave></pitch><duration>1</duration><type>quarter</type><stem>down</stem><notations>" +
+        std::string(c.written) + "</notations></note></measure>");
+    MuseData m;
+    ASSERT_TRUE(readBack(m, save(doc), c.written));
+    EXPECT_EQ(xmlOf(m.XML()->documentElement(), "part/measure/note/notations"),
+              "<notations>" + std::string(c.readBack ? c.readBack : c.written) + "</notations>");
+  }
+}
+
+// Our fixture of ornaments whose accidental marks are placed above and
+// below, by their "u" and by print suggestions at their first or last
+// column: each mark keeps its side, without a message box.
+TEST_F(Mends, OrnamentAccidentalMarksKeepTheirSides) {
+  MuseData m;
+  ASSERT_TRUE(m.Load(kFixtures + "ornament_accidentals_placed.md"));
+  EXPECT_TRUE(boxes_->calls().empty());
+  std::vector<std::string> ornaments;
+  for (const dom::Node& o : m.XML()->documentElement().selectNodes("part/measure/note/notations/ornaments"))
+    ornaments.push_back(o.xml());
+  EXPECT_EQ(ornaments,
+            (std::vector<std::string>{
+                "<ornaments><trill-mark placement=\"above\"/><accidental-mark placement=\"above\">sharp"
+                "</accidental-mark></ornaments>",
+                "<ornaments><turn placement=\"below\"/><accidental-mark placement=\"below\">flat"
+                "</accidental-mark></ornaments>",
+                "<ornaments><mordent/><accidental-mark placement=\"below\">natural</accidental-mark></ornaments>",
+                "<ornaments><inverted-mordent placement=\"above\"/><accidental-mark placement=\"below\">natural"
+                "</accidental-mark></ornaments>",
+                "<ornaments><trill-mark/><accidental-mark placement=\"below\">flat</accidental-mark></ornaments>",
+                "<ornaments><mordent/><accidental-mark>sharp</accidental-mark></ornaments>"}));
 }
 
 // A file whose line 11 names the selected group but whose group lines do
@@ -199,7 +284,7 @@ TEST_F(Mends, EveryFixtureRoundTrips) {
     const int parts = static_cast<int>(doc.documentElement().selectNodes("part").length());
     for (int n = 1; n <= parts; ++n) {
       MuseData second;
-      ASSERT_TRUE(second.Load(write("again.md", save(doc, n)))) << name;
+      ASSERT_TRUE(readBack(second, save(doc, n), name)) << name;
       std::string before, after;
       canonical(doc.documentElement().selectSingleNode("part[" + std::to_string(n) + "]"), 0, before);
       canonical(second.XML()->documentElement().selectSingleNode("part"), 0, after);

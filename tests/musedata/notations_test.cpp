@@ -93,8 +93,12 @@ TEST(NotationField, ElementsAreFiledByColumn) {
       {". &2>", "32:staccato 34:accent 36:accent "},
       {"&a.", "32:staccato 34:staccato "},
       {"pp Z(", "32:dynamics 35:dynamics 36:slur "},
-      {"  :3", "34:fingering "},
-      {"tss.", "32:trill-mark 35:staccato "},
+      // A code of two or three columns is filed under each: a print
+      // suggestion may name its first column or (as ours do) its last.
+      {"  :3", "34:fingering 35:fingering "},
+      {"tss.", "32:trill-mark 33:accidental-mark 34:accidental-mark 35:staccato "},
+      {"rus Mh", "32:turn 33:accidental-mark 34:accidental-mark 36:mordent 37:accidental-mark "},
+      {"tu.", "32:trill-mark 34:staccato "},
       {"&1pp", "32:dynamics 34:dynamics "},
   };
   for (const auto& [field, expected] : cases) {
@@ -204,11 +208,14 @@ TEST(NotationField, WriterCodes) {
        "tbb",
        {}},
       // An accidental mark below that names no accidental writes its "u"
-      // alone.
-      {{"<notations><ornaments><shake/><accidental-mark placement=\"below\">sharp</accidental-mark>"
-        "<accidental-mark placement=\"below\">odd</accidental-mark><wavy-line type=\"stop\"/></ornaments></notations>"},
-       "wusu~",
-       {"accidental-mark"}},
+      // alone. The reader takes one accidental mark behind an ornament's
+      // code: a second, or one behind no ornament written, is left out
+      // ("tsb" would read back the flat as no mark, "tss" as a double sharp).
+      {{"<notations><ornaments><shake/><accidental-mark placement=\"below\">odd</accidental-mark>"
+        "<turn/><accidental-mark placement=\"below\">sharp</accidental-mark><accidental-mark>flat</accidental-mark>"
+        "<haydn/><accidental-mark>sharp</accidental-mark><wavy-line type=\"stop\"/></ornaments></notations>"},
+       "wurus~",
+       {"accidental-mark", "second accidental mark of an ornament", "haydn mark", "accidental mark of no ornament"}},
       {{"<notations><slur type=\"start\"/><slur type=\"stop\" number=\"4\"/><slur type=\"start\" number=\"5\"/>"
         "<tied type=\"start\"/><tied type=\"stop\"/><tuplet type=\"stop\"/><fermata type=\"upright\"/>"
         "<arpeggiate/></notations>"},
@@ -222,7 +229,15 @@ TEST(NotationField, WriterCodes) {
       {{"<notations><glissando type=\"start\"/><technical><fingering/><string>2</string><stopped/></technical>"
         "<dynamics><fp/></dynamics><accidental-mark>sharp</accidental-mark><footnote>a</footnote></notations>"},
        "",
-       {"glissando mark", "string mark", "stopped mark", "fp dynamic", "accidental-mark", "footnote mark"}},
+       {"glissando mark", "string mark", "stopped mark", "fp dynamic", "accidental mark of no ornament",
+        "footnote mark"}},
+      // A finger the reader would not take back as one (it would read as
+      // other codes: "p" as a dynamic, "12" as two fingers).
+      {{"<notations><technical><fingering>p</fingering><fingering>12</fingering><fingering>5</fingering>"
+        "<fingering substitution=\"yes\">23</fingering><fingering substitution=\"yes\"/>"
+        "<fingering substitution=\"yes\">a</fingering></technical></notations>"},
+       "5:a",
+       {"fingering", "fingering", "fingering"}},
       {{"<notations><articulations><staccato/></articulations></notations>",
         "<notations><level>2</level><articulations><accent/></articulations></notations>",
         "<notations><level>x</level><fermata/></notations>"},
@@ -279,6 +294,15 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
   // slur "(" at 32, tuplet "*" at 33, ":3" at 35, "p" "p" from 36, fermata at 38, turn at 39.
   EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:aX2 C39:bY5 C40:y-3");
   EXPECT_EQ(h2.sound, "S C39:uhan4t75");
+
+  // A mark left out writes no groups: the tremolo's side went to the trill
+  // before it, and the accidental mark's behind no ornament to a column
+  // the reader files nothing under.
+  FakeHost h3;
+  write(h3, {"<notations><articulations><accent/></articulations><ornaments>"
+             "<accidental-mark placement=\"above\">sharp</accidental-mark><trill-mark/>"
+             "<tremolo placement=\"below\" default-y=\"4\">3</tremolo></ornaments></notations>"});
+  EXPECT_EQ(h3.print, "");
 }
 
 TEST(NotationField, WrittenFieldReadsBack) {

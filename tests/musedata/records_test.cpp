@@ -348,6 +348,56 @@ TEST_F(Records, HiddenTimesAreWrittenShownAndTold) {
   EXPECT_TRUE(events.skipped.empty());
 }
 
+// What a part's records cannot hold is named once a kind and part, at its
+// first, by part and measure: the part's abbreviation (the header holds
+// its name alone), a key's mode (a MuseData key is its sharps and flats),
+// a tempo mark's metronome mark and the tempo it plays. None of them was
+// written, and nothing was said.
+TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
+  RecordedEvents events;
+  const std::vector<std::string> lines = bodyLines(saveFixture("minor_key_tempo_and_abbreviation.xml", events));
+  // The key as its flats, the tempo mark as its words.
+  EXPECT_EQ(lines[0], "$   Q:1 K:-3 T:4/4 C:4");
+  EXPECT_EQ(lines[1], "*               D +     Adagio");
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"part abbreviation in part 1",
+                 "the abbreviation \"Fl.\" is not written: a MuseData header holds the part's name alone"},
+                {"key mode in part 1, measure 1",
+                 "the mode \"minor\" of the key is not written, nor are the modes of the part's later keys: a "
+                 "MuseData key holds only its sharps and flats"},
+                {"tempo in part 1, measure 1",
+                 "the tempo 60 that a direction plays is not written, nor are the part's later ones: a MuseData "
+                 "direction record holds no playback"},
+                {"metronome mark in part 1, measure 1",
+                 "the part's first metronome mark is not written, nor are its later ones: a MuseData direction "
+                 "record has no letter for it"}}));
+  EXPECT_TRUE(events.notices.empty());
+
+  // A key of steps of its own, and a sound's other playback, are named
+  // too; a major key, a key of no mode and a part without an abbreviation
+  // are not.
+  RecordedEvents more;
+  written("<measure number=\"1\"><attributes><key><fifths>2</fifths><mode>major</mode></key></attributes>"
+          "<direction><direction-type><words>f</words></direction-type><sound dynamics=\"90\"/></direction>"
+          "</measure><measure number=\"2\"><attributes><key><fifths>2</fifths><mode>none</mode></key>"
+          "</attributes><direction><direction-type><coda/></direction-type></direction></measure>"
+          "<measure number=\"3\"><attributes><key><key-step>B</key-step><key-alter>-1</key-alter>"
+          "<key-step>E</key-step><key-alter>-1</key-alter></key></attributes></measure>",
+          more);
+  EXPECT_EQ(more.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"direction playback in part 1, measure 1",
+                 "the part's first direction playback is not written, nor are its later ones: a MuseData "
+                 "direction record holds no playback"},
+                {"coda mark in part 1, measure 2",
+                 "the part's first coda mark is not written, nor are its later ones: a MuseData direction record "
+                 "has no letter for it"},
+                {"key of its own steps in part 1, measure 3",
+                 "the part's first key of its own steps is not written, nor are its later ones: a MuseData key "
+                 "holds a number of sharps or flats"}}));
+}
+
 // Nor has MuseData a tablature clef or a staff without a clef: its clef
 // digits give a G, C or F clef, and another sign went out as the G clef of
 // a sixth or fifth line ("C:0", "C:1"), silently. Each is written as a
@@ -788,6 +838,8 @@ TEST_F(Records, TiesWrittenAsAStartAloneJoinTheNextNoteOfTheirPitch) {
   const std::string rule = ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
   EXPECT_EQ(events.skipped,
             (std::vector<std::pair<std::string, std::string>>{
+                {"part abbreviation in part 1",
+                 "the abbreviation \"Pno.\" is not written: a MuseData header holds the part's name alone"},
                 {"tie in part 1, measure 2",
                  "the tie from the note G4 is not written: the next G4 of its voice does not end it" + rule},
                 {"tie in part 1, measure 3",
@@ -854,6 +906,9 @@ TEST_F(Records, MarksAndCueNotesAPartCannotHoldAreTold) {
            "no code for it";
   };
   EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
+                                {"part abbreviation in part 1",
+                                 "the abbreviation \"Vln.\" is not written: a MuseData header holds the part's "
+                                 "name alone"},
                                 {"staccatissimo mark in part 1, measure 1", told("staccatissimo mark")},
                                 {"caesura mark in part 1, measure 1", told("caesura mark")},
                                 {"stopped mark in part 1, measure 2", told("stopped mark")},
