@@ -62,10 +62,12 @@ void Tuplets(NoteContext& c, dom::Node notations) {
 
 void TrillContinues(NoteContext& c, dom::Node notations) {
   const auto s = static_cast<std::size_t>(c.staff - 1);
-  if (c.staff < 1 || s >= c.run.TrillOpen.size() || !c.run.TrillOpen[s]) return;
+  if (c.staff < 1 || s >= c.run.TrillOpen.size() || c.run.TrillOpen[s].empty()) return;
   dom::Node ornaments = model::childElement(notations, "ornaments");
   if (!ornaments) ornaments = AppendElement(notations, "ornaments");
-  AppendElement(ornaments, "wavy-line").setAttribute("type", "continue");
+  dom::Node line = AppendElement(ornaments, "wavy-line");
+  line.setAttribute("type", "continue");
+  line.setAttribute("placement", c.run.TrillOpen[s]);
 }
 
 // Articulations and staff expressions of the entry: the notations are

@@ -31,7 +31,7 @@ void ResetPartState(Run& run, XmlPart& part, std::int16_t staves) {
   run.ChorusWordOpen.assign(1, false);
   run.SectionWordOpen.assign(1, false);
   run.OctaveShift.assign(n, {});
-  run.TrillOpen.assign(n, false);
+  run.TrillOpen.assign(n, std::string());
   run.OpenMeasureStyle.assign(n, std::string());
   run.Display.assign(n, Run::StaffDisplay{});
   for (auto& kind : run.SpannerSlots) kind.fill(Run::OutputShapeData{});

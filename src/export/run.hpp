@@ -166,7 +166,9 @@ struct Run {
   std::vector<StaffDisplay> Display;
   // The octaves the staff's notes are written away from their pitch, by time.
   std::vector<StaffOctaveShift> OctaveShift;
-  std::vector<bool> TrillOpen;
+  // The side ("above", "below") of the trill line open on the staff, empty
+  // while none is: every end of the line is written on it.
+  std::vector<std::string> TrillOpen;
   // Per staff, the measure in which the octave shift and the trill line in
   // force stop; after it their state ends even when their stop was never
   // placed.

@@ -13,6 +13,7 @@
 #include "export/note_stream.hpp"
 #include "model/answered.hpp"
 #include "model/custom_lines.hpp"
+#include "model/element_access.hpp"
 #include "records/answers.hpp"
 #include "records/custom_lines.hpp"
 #include "records/shapes.hpp"
@@ -53,23 +54,39 @@ std::int16_t OctaveShiftOf(Run& run, std::int16_t staff) {
   return i < run.OctaveShift.size() ? run.OctaveShift[i].Latest() : std::int16_t{0};
 }
 
-void SetTrillOpen(Run& run, std::int16_t staff, bool open) {
+// Opens a trill line on the staff on side `placement`, or closes it (empty).
+void SetTrillOpen(Run& run, std::int16_t staff, const std::string& placement) {
   const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
-  if (i < run.TrillOpen.size()) run.TrillOpen[i] = open;
+  if (i < run.TrillOpen.size()) run.TrillOpen[i] = placement;
 }
 
-// The stop of the trill line open on the staff, on the note where it ends;
-// nothing when no trill is open there.
+// The stop of the trill line open on the staff, on the note where it ends,
+// on the line's side; nothing when no trill is open there.
 dom::Node TrillStop(Run& run, std::int16_t staff) {
   const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
-  if (i >= run.TrillOpen.size() || !run.TrillOpen[i]) return {};
-  SetTrillOpen(run, staff, false);
+  if (i >= run.TrillOpen.size() || run.TrillOpen[i].empty()) return {};
   dom::Node notations = NewElement(run.Score(), "notations");
-  AppendElement(AppendElement(notations, "ornaments"), "wavy-line").setAttribute("type", "stop");
+  dom::Node line = AppendElement(AppendElement(notations, "ornaments"), "wavy-line");
+  line.setAttribute("type", "stop");
+  line.setAttribute("placement", run.TrillOpen[i]);
+  SetTrillOpen(run, staff, {});
   return notations;
 }
 
-std::string PlacementOf(std::int16_t y) { return y >= 0 ? "above" : "below"; }
+std::string PlacementOf(std::int16_t y) { return SmartShape::PlacedBelow(y) ? "below" : "above"; }
+
+// The start of a trill line on `ornaments`, its trill mark (when it has
+// one) and its wavy line placed on the shape's side, which every later end
+// of the line takes.
+void TrillStart(Run& run, const SmartShape& shape, std::int16_t staff, dom::Node ornaments) {
+  const std::string placement = PlacementOf(shape.StartEndPtY());
+  if (dom::Node mark = model::childElement(ornaments, "trill-mark")) mark.setAttribute("placement", placement);
+  dom::Node line = AppendElement(ornaments, "wavy-line");
+  line.setAttribute("type", "start");
+  line.setAttribute("placement", placement);
+  SetTrillOpen(run, staff, placement);
+  StateEndOf(run, staff).Trill = shape.StopMeas();
+}
 
 // The vertical offset of a start from its default place, written when it is
 // at least 5 tenths.
@@ -183,9 +200,7 @@ dom::Node CustomLine(Run& run, SmartShape& shape, bool isStop, std::int16_t staf
     notations = NewElement(run.Score(), "notations");
     dom::Node ornaments = AppendElement(notations, "ornaments");
     LoadTextNotations(run, notations, line.LeftStartText(), kShapeTextTag);
-    AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
-    SetTrillOpen(run, staff, true);
-    StateEndOf(run, staff).Trill = shape.StopMeas();
+    TrillStart(run, shape, staff, ornaments);
     return notations;
   }
   return {};
@@ -225,7 +240,7 @@ void EndStaffStates(Run& run, std::int16_t measure, std::int16_t staff) {
   Run::StateEnd& end = StateEndOf(run, staff);
   if (measure > end.OctaveShift && OctaveShiftOf(run, staff) != 0) SetOctaveShift(run, staff, 0, measure, 0);
   const std::size_t i = StaffIndex(run, staff, run.TrillOpen.size());
-  if (measure > end.Trill && i < run.TrillOpen.size() && run.TrillOpen[i]) SetTrillOpen(run, staff, false);
+  if (measure > end.Trill && i < run.TrillOpen.size() && !run.TrillOpen[i].empty()) SetTrillOpen(run, staff, {});
 }
 
 dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_t staff, std::int16_t measure,
@@ -288,10 +303,8 @@ dom::Node LoadMeasureShape(Run& run, SmartShape& shape, bool isStop, std::int16_
         {
           dom::Node ornaments = AppendElement(notations, "ornaments");
           if (type == 14) AppendElement(ornaments, "trill-mark");
-          AppendElement(ornaments, "wavy-line").setAttribute("type", "start");
+          TrillStart(run, shape, staff, ornaments);
         }
-        SetTrillOpen(run, staff, true);
-        StateEndOf(run, staff).Trill = shape.StopMeas();
         return notations;
       case 10:
         element = NewElement(run.Score(), "dashes");
@@ -538,6 +551,8 @@ void LoadEntryShape(Run& run, dom::Node notations, std::int32_t entnum, std::int
                                                               : Run::PullOff;
           dom::Node parent = notations;
           if (kind == Run::HammerOn || kind == Run::PullOff) {
+            // Its letter stands on the side its end is drawn on.
+            element.setAttribute("placement", PlacementOf(stop ? shape.StopEndPtY() : shape.StartEndPtY()));
             parent = notations.selectSingleNode("technical");
             if (!parent) parent = AppendElement(notations, "technical");
           }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "import/loading_support.hpp"
 #include "import/catalogues.hpp"
@@ -475,6 +476,12 @@ void MeasureShapeLoad::Trill(const std::string& tag, const std::string& type, co
       if (!UseCustomLine(r)) r.ShapeType = 14;
     }
     Start(r);
+    // The line stands on the side it is placed on, whatever height its
+    // file gives it: one drawn on the other side stands at its side's
+    // default height.
+    if ((placement_ == "above" || placement_ == "below") &&
+        SmartShape::PlacedBelow(r.StartEndPtY) != (placement_ == "below"))
+      r.StartEndPtY = DefaultYPosition(element_, placement_);
     r.StartEndPtX = TrillEndX("start");
     r.StopEndPtX = r.StartEndPtX;
     if (r.LineName.rfind("trill-below", 0) == 0 && !element_.hasAttribute("default-y") &&

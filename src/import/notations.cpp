@@ -159,6 +159,15 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
                             "a spiccato is held as a staccato, as are the score's later ones: the host's "
                             "articulations have no spiccato");
         }
+        // The host's caesura has one shape: a curved, short, thick or other
+        // one is held as the plain one.
+        if (key == "caesura") {
+          const std::string shape = rt::trim(child.text(), rt::kWhiteSpace);
+          if (!shape.empty() && shape != "normal")
+            loading::HoldOnceInPart(run, "caesura " + shape, loading::MarkAt(part, {}),
+                                    "a " + shape + " caesura is held as a plain one, as are the part's later " +
+                                        shape + " ones: the host's caesura has one shape");
+        }
         WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), placement, stem);
       });
     }
@@ -189,7 +198,9 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
             look = look.nextSibling();
           }
           if (model::isNamed(look, "wavy-line")) {
-            run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), placement, 0);
+            // The line's side is its trill mark's, else its wavy line's.
+            const std::string side = !placement.empty() ? placement : Placement(look);
+            run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), side, 0);
             i += accidental ? 2 : 1;
             return;
           }
@@ -232,6 +243,15 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         if (tag == "string") {
           const std::string text = child.text();
           if (run.FinaleVersion < 2003 || !rt::isNumeric(text)) return;
+          // The host holds the string a note is played on, not the side its
+          // number is drawn on (on a tablature staff it stands on its line).
+          const std::string side = Placement(child);
+          if (side == "above" || side == "below")
+            loading::HoldOnceInPart(run, "string placement", loading::MarkAt(part, {}),
+                                    "a string number placed " + side +
+                                        " comes back without its placement, as do the part's later ones: the "
+                                        "host holds the string a note is played on, not the side its number is "
+                                        "drawn on");
           TablatureMods mods;
           mods.Create(entry.Entnum(), -1);
           mods.NoteID(NoteIdAt(entry, noteNumber));

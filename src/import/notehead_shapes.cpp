@@ -73,6 +73,7 @@ void ClearStart(NoteheadShapeData& r) {
   r.StartInst = r.StartMeas = r.StartNote = 0;
   r.StartEntnum = r.StartElldur = 0;
   r.SsLineStyleID = 0;
+  r.Placement.clear();
   r.StartNumber.clear();
 }
 
@@ -105,7 +106,7 @@ constexpr Kind kKinds[] = {{&Run::PendingGlissandos, "glissando"},
 
 // One half as read, on note `note` of its entry.
 struct NoteheadHalf : EntryHalf {
-  std::string tag, lineType, text;
+  std::string tag, lineType, text, placement;
   std::int16_t note = 0;
 };
 
@@ -121,6 +122,7 @@ void TakeNoteheadHalf(Run& run, XmlPart& part, const NoteheadHalf& h, NoteheadSh
       r.ShapeType = h.tag == "glissando" ? 25 : 26;
       PlaceStart(r, h);
       r.StartNote = h.note;
+      r.Placement = h.placement;
       if (h.tag == "glissando" || h.tag == "slide") LineOfGlide(run, r, h.lineType, h.tag == "glissando");
       else LineOfTextLine(run, r, h.text, h.tag == "hammer-on");
       return;
@@ -132,6 +134,7 @@ void TakeNoteheadHalf(Run& run, XmlPart& part, const NoteheadHalf& h, NoteheadSh
     NoteheadShapeData pair = r;
     PlaceStop(pair, h);
     pair.StopNote = h.note;
+    if (pair.Placement.empty()) pair.Placement = h.placement;
     WritePair(run, pair, part, h.tag);
     ClearStart(r);
   });
@@ -160,6 +163,9 @@ void LoadShapeDataNotehead(Run& run, Entry& entry, const dom::Node& element, Xml
     h.number = *numbered;
     h.text = rt::trim(element.text(), rt::kWhiteSpace);
     h.lineType = Attribute(element, "line-type");
+    // A hammer-on's or pull-off's letter has a side; a glissando or slide
+    // joins its notes.
+    if (h.tag == "hammer-on" || h.tag == "pull-off") h.placement = Attribute(element, "placement");
 
     PendingTable<NoteheadShapeData>* table = nullptr;
     for (const Kind& kind : kKinds)

@@ -92,6 +92,12 @@ void LoadSmartShapeNotehead(Run& run, NoteheadShapeData& r, const std::string& k
         shape.StopInst(r.StopInst);
         shape.StopEntryEdu(r.StopEntnum);
         shape.StopNote(r.StopNote);
+        // A hammer-on's or pull-off's letter placed below its notes is drawn
+        // there, its ends below them (`SmartShape::PlacedBelow`).
+        if (r.Placement == "below") {
+          shape.StartEndPtY(SmartShape::kBelowNotes);
+          shape.StopEndPtY(SmartShape::kBelowNotes);
+        }
         shape.SsLineStyleID(r.SsLineStyleID);
         shape.Save();
         n = shape.Cmper();

@@ -59,6 +59,9 @@ struct NoteheadShapeData {
   std::int16_t StopNote = 0;
   std::int32_t StopElldur = 0;
   std::int16_t SsLineStyleID = 0;
+  // A hammer-on's or pull-off's side: its start's placement, else its
+  // stop's ("" where neither gives one).
+  std::string Placement;
   // The measures of the halves as the file numbers them, for the log line of
   // a half that finds no partner.
   std::string StartNumber;

@@ -85,6 +85,15 @@ class SmartShape : public records::TwoFormRecord<records::data::SmartShape> {
     return static_cast<std::int16_t>(x < 0 ? (-x + kGraceNoteSpace / 2) / kGraceNoteSpace : 0);
   }
 
+  // The side a shape stands on, read from an end's vertical position: a
+  // measure-attached shape below 0 stands below its staff, a hammer-on's or
+  // pull-off's letter below its notes; at 0 and above, above. The export
+  // writes a line's placement by it, and the import draws every line placed
+  // to read back on its side. `kBelowNotes` is where the import draws both
+  // ends of a hammer-on or pull-off placed below its notes.
+  static constexpr bool PlacedBelow(std::int16_t y) { return y < 0; }
+  static constexpr std::int16_t kBelowNotes = -48;
+
  protected:
   const records::ClassInfo& info() const override { return newerForm() ? kNewer : kOlder; }
 

@@ -520,16 +520,18 @@ TEST_F(DirectTest, TextDirectionTypesAndAddText) {
 }
 
 // Measure shapes one by one: hairpin openings, octave-sign sizes that
-// follow the shift in force, bracket ends, a trill's stop (nothing when
-// no trill is open), a slur that gives nothing here.
+// follow the shift in force, bracket ends, a trill's ends on the side its
+// shape is drawn on and its stop (nothing when no trill is open), a slur
+// that gives nothing here.
 TEST_F(DirectTest, MeasureShapes) {
   NewDocument(1, 1, 2003);
   Add("SmartShape 1 0 ShapeType=3\nSmartShape 2 0 ShapeType=2 FullCtrlFlag=16384 FullCtrlY=[24]\n"
       "SmartShape 3 0 ShapeType=20\nSmartShape 4 0 ShapeType=4\nSmartShape 5 0 ShapeType=12\n"
-      "SmartShape 6 0 ShapeType=17\nSmartShape 7 0 ShapeType=0\nSmartShape 8 0 ShapeType=10 StartEndPtY=-200\n");
+      "SmartShape 6 0 ShapeType=17\nSmartShape 7 0 ShapeType=0\nSmartShape 8 0 ShapeType=10 StartEndPtY=-200\n"
+      "SmartShape 9 0 ShapeType=14 StartEndPtY=-180\n");
   auto run = Direct(1, 1);
   run->OctaveShift.assign(1, {});
-  run->TrillOpen.assign(1, false);
+  run->TrillOpen.assign(1, std::string());
   run->DefaultWedgeSpread = 9;
   auto shape = [&](int number, bool stop) {
     SmartShape s;
@@ -550,11 +552,14 @@ TEST_F(DirectTest, MeasureShapes) {
   EXPECT_EQ(run->OctaveShift[0].Latest(), 0);
   EXPECT_EQ(shape(5, false), "<bracket type=\"start\" number=\"1\" line-type=\"solid\" line-end=\"none\" relative-y=\"-15\"/>");
   EXPECT_EQ(shape(5, true), "<bracket type=\"stop\" number=\"1\" line-end=\"down\"/>");
-  EXPECT_EQ(shape(6, false), "<ornaments><wavy-line type=\"start\"/></ornaments>");
-  EXPECT_TRUE(run->TrillOpen[0]);
-  EXPECT_EQ(shape(6, true), "<ornaments><wavy-line type=\"stop\"/></ornaments>");
-  EXPECT_FALSE(run->TrillOpen[0]);
+  EXPECT_EQ(shape(6, false), "<ornaments><wavy-line type=\"start\" placement=\"above\"/></ornaments>");
+  EXPECT_EQ(run->TrillOpen[0], "above");
+  EXPECT_EQ(shape(6, true), "<ornaments><wavy-line type=\"stop\" placement=\"above\"/></ornaments>");
+  EXPECT_EQ(run->TrillOpen[0], "");
   EXPECT_EQ(shape(6, true), "-");  // no trill open any more
+  EXPECT_EQ(shape(9, false),
+            "<ornaments><trill-mark placement=\"below\"/><wavy-line type=\"start\" placement=\"below\"/></ornaments>");
+  EXPECT_EQ(shape(9, true), "<ornaments><wavy-line type=\"stop\" placement=\"below\"/></ornaments>");
   EXPECT_EQ(shape(7, false), "-");
   EXPECT_EQ(shape(8, false), "<dashes type=\"start\" relative-y=\"-8\"/>");
 
@@ -587,7 +592,8 @@ TEST_F(MeasureItemsTest, OctaveShiftEndsAfterItsStopMeasure) {
 
 // Entry shapes: a slur on the first note only, glissandos and slides by
 // their lines on the notes the shape names, hammer-ons and pull-offs from
-// an invisible line's centre letter; a repeated link counts once.
+// an invisible line's centre letter, on the side their ends are drawn on; a
+// repeated link counts once.
 TEST_F(DirectTest, EntryShapes) {
   NewDocument(1, 1, 2003);
   Add("SmartShape 1 0 ShapeType=9 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StopMeas=1 StopEntryEdu=6\n"
@@ -596,7 +602,7 @@ TEST_F(DirectTest, EntryShapes) {
       "SmartShape 3 0 ShapeType=26 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StartNote=2 StopMeas=1 "
       "StopEntryEdu=6 StopNote=1 SsLineStyleID=2\n"
       "SmartShape 4 0 ShapeType=26 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StartNote=1 StopMeas=1 "
-      "StopEntryEdu=6 StopNote=1 SsLineStyleID=3\n"
+      "StopEntryEdu=6 StopNote=1 SsLineStyleID=3 StartEndPtY=-48 StopEndPtY=-48\n"
       "SmartShape 5 0 ShapeType=2 Flag=1073741824 StartMeas=1 StartEntryEdu=5 StopMeas=1 StopEntryEdu=6\n"
       "CustomLineDefinition 1 0 LineType=0\nCustomLineDefinition 2 0 LineType=2 Linetypeinfo=126\n"
       "CustomLineDefinition 3 0 LineType=2 Linetypeinfo=32 CenterFullTextID=1\n"
@@ -615,14 +621,14 @@ TEST_F(DirectTest, EntryShapes) {
   };
   EXPECT_EQ(marks(5, 1, 1),
             "<notations><slur type=\"start\" placement=\"above\" line-type=\"dashed\" number=\"1\"/>"
-            "<technical><pull-off type=\"start\" number=\"1\">p</pull-off></technical></notations>");
+            "<technical><pull-off type=\"start\" placement=\"below\" number=\"1\">p</pull-off></technical></notations>");
   EXPECT_EQ(marks(5, 2, 2),
             "<notations><glissando line-type=\"solid\" type=\"start\" number=\"1\"/>"
             "<slide line-type=\"wavy\" type=\"start\" number=\"1\"/></notations>");
   EXPECT_EQ(marks(6, 1, 1),
             "<notations><slur type=\"stop\" number=\"1\"/><glissando line-type=\"solid\" type=\"stop\" "
             "number=\"1\"/><slide line-type=\"wavy\" type=\"stop\" number=\"1\"/>"
-            "<technical><pull-off type=\"stop\" number=\"1\"/></technical></notations>");
+            "<technical><pull-off type=\"stop\" placement=\"below\" number=\"1\"/></technical></notations>");
   for (const auto& kind : run->SpannerSlots)
     for (const auto& slot : kind) EXPECT_EQ(slot.ShapeId, 0);
 }

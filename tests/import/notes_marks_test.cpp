@@ -15,6 +15,7 @@
 #include "import/import_fixture.hpp"
 #include "records/expressions.hpp"
 #include "support/direction_comparer.hpp"
+#include "support/note_comparer.hpp"
 
 namespace trelmont {
 namespace {
@@ -1051,6 +1052,71 @@ TEST_F(Marks, AccidentalMarksWithAndWithoutAnOrnamentComeBack) {
   EXPECT_EQ(marks(notes.item(1)), " notations/accidental-mark(above)flat");
   EXPECT_EQ(marks(notes.item(2)),
             " ornaments/turn(above) ornaments/accidental-mark(above)sharp ornaments/accidental-mark(below)flat");
+}
+
+// Marks the export writes from a smart shape come back on the side they
+// were placed on: a trill line with or without its trill mark, and with its
+// flat, at every end, and a hammer-on and a pull-off. A string number
+// comes back without its placement and a caesura's shape plain: the log
+// names the string once a part and each shape of caesura once a part.
+TEST_F(Marks, MarksPlacedBelowComeBackBelow) {
+  const std::string source = fileText(test::kImportData + "/marks_placed_below.xml");
+  loadOk(source);
+  const std::string caesura = " ones: the host's caesura has one shape";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 4: a string number placed below comes back without its placement, as do the "
+                     "part's later ones: the host holds the string a note is played on, not the side its number is "
+                     "drawn on",
+                     "Part 1, measure 5: a curved caesura is held as a plain one, as are the part's later curved" +
+                         caesura,
+                     "Part 1, measure 5: a short caesura is held as a plain one, as are the part's later short" +
+                         caesura,
+                     "Part 1, measure 5: a thick caesura is held as a plain one, as are the part's later thick" +
+                         caesura,
+                     "Part 1, measure 5: a single caesura is held as a plain one, as are the part's later single" +
+                         caesura}));
+  for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+  const auto [written, differences] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  dom::Document given = dom::Document::create();
+  ASSERT_TRUE(given.loadXML(source));
+  EXPECT_EQ(testing_support::CompareStems(given.documentElement(), written->documentElement()), "");
+  // The placed marks as written back, measure by measure.
+  const std::string sides = Stream(*written, [](const dom::Node& n) {
+    std::string shown;
+    for (const dom::Node& mark : n.selectNodes("notations/*/*[@placement]"))
+      shown += (shown.empty() ? "" : " ") + mark.nodeName() + mark.getAttribute("type").value_or("") + ":" +
+               *mark.getAttribute("placement");
+    return shown;
+  });
+  EXPECT_EQ(sides,
+            "| trill-mark:below wavy-linestart:below wavy-linecontinue:below wavy-linestop:below trill-mark:below"
+            "| wavy-linestart:below wavy-linestop:below trill-mark:below accidental-mark:below wavy-linestart:below"
+            " wavy-linestop:below trill-mark:above wavy-linestart:above wavy-linestop:above"
+            "| hammer-onstart:below hammer-onstop:below pull-offstart:below pull-offstop:below"
+            "| hammer-onstart:above hammer-onstop:above fingering:below"
+            "| caesura:above caesura:below caesura:above caesura:below"
+            "| caesura:below caesura:below caesura:above caesura:above");
+}
+
+// A trill line keeps the side it is placed on whatever height its file
+// gives it: one placed above a low note, its height below the staff's top,
+// and one placed below at a height above it.
+TEST_F(Marks, ATrillLineKeepsItsSideWhateverItsHeight) {
+  auto line = [](const std::string& start) {
+    return Quarter("<notations><ornaments>" + start + "</ornaments></notations>") +
+           Quarter("<notations><ornaments><wavy-line type=\"stop\"/></ornaments></notations>");
+  };
+  loadOk(Score({{line("<trill-mark placement=\"above\" default-y=\"-60\"/><wavy-line type=\"start\"/>") +
+                 line("<wavy-line type=\"start\" placement=\"below\" default-y=\"30\"/>")}}));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> sides;
+  for (const dom::Node& start : written->selectNodes("//wavy-line[@type='start']"))
+    sides.push_back(start.getAttribute("placement").value_or("none"));
+  EXPECT_EQ(sides, (std::vector<std::string>{"above", "below"}));
 }
 
 // The host holds a delayed turn as a turn placed after its note, further

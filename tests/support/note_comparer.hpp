@@ -250,7 +250,9 @@ inline std::string ShownStem(const dom::Node& note) {
 
 // The sides of a note's marks as "name:placement" ("name:" for a mark
 // written without one); a chord's first note holds those of all its notes,
-// each once.
+// each once. A string number has no side to keep: on a tablature staff it
+// stands on its line, elsewhere the host holds the string, not its side,
+// which the import names.
 inline std::vector<std::string> MarkSides(const dom::Node& note) {
   std::vector<std::string> sides;
   if (child(note, "chord")) return sides;
@@ -258,7 +260,7 @@ inline std::vector<std::string> MarkSides(const dom::Node& note) {
     if (from.nodeType() != dom::NodeType::Element) continue;
     if (from != note && (from.nodeName() != "note" || !child(from, "chord"))) break;
     for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
-                                               "notations/technical/*")) {
+                                               "notations/technical/*[not(self::string)]")) {
       const std::string side = n.nodeName() + ":" + n.getAttribute("placement").value_or("");
       if (std::find(sides.begin(), sides.end(), side) == sides.end()) sides.push_back(side);
     }
