@@ -242,7 +242,13 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         if (tag == "fret") return;
         if (tag == "string") {
           const std::string text = child.text();
-          if (run.FinaleVersion < 2003 || !rt::isNumeric(text)) return;
+          if (run.FinaleVersion < 2003) {
+            loading::SkipOnceInPart(run, "string", loading::MarkAt(part, "string"),
+                                    "a host before 2003 holds no string number, nor the part's later ones");
+            return;
+          }
+          const std::optional<std::int16_t> string = MarkNumber(text, loading::MarkAt(part, "string"), "string");
+          if (!string) return;
           // The host holds the string a note is played on, not the side its
           // number is drawn on (on a tablature staff it stands on its line).
           const std::string side = Placement(child);
@@ -255,7 +261,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           TablatureMods mods;
           mods.Create(entry.Entnum(), -1);
           mods.NoteID(NoteIdAt(entry, noteNumber));
-          mods.StringNumber(rt::toInt16(text));
+          mods.StringNumber(*string);
           mods.Save();
           entry.Ef(entry.Ef() | ef::NoteDetails);
           return;

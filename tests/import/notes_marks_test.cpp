@@ -388,6 +388,36 @@ TEST_F(Marks, SyllableOfANoteLeftOutKeepsItsVerseInPlace) {
   EXPECT_EQ(voice1, " a b   c d  ");
 }
 
+// A string number that is no number costs itself, with a line each.
+TEST_F(Marks, StringNumbersTheHostCannotHoldAreNamed) {
+  const auto onString = [](const std::string& string) {
+    return Quarter("<notations><technical><string>" + string + "</string></technical></notations>");
+  };
+  const auto named = [](const std::string& why) {
+    return std::vector<std::string>{"Skipped string in part 1, measure 1: string " + why,
+                                    "Skipped string in part 1, measure 1: string " + why,
+                                    "Skipped string in part 1, measure 2: string " + why};
+  };
+  const struct {
+    std::string string;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"x", named("\"x\" is not a number")},
+      {"99999", named("\"99999\" is out of range")},
+      {"2", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.string);
+    log.clear();
+    doc = host::newDocument({2, 1});
+    doc.setVersion(2004);
+    loadOk(Score({{onString(c.string) + onString(c.string) + Quarter() + Quarter(),
+                   onString(c.string) + Quarter() + Quarter() + Quarter()}}));
+    EXPECT_EQ(log, c.expected) << test::LogText(log);
+    EXPECT_EQ(lines("TablatureMods").size(), c.expected.empty() ? 3u : 0u);
+  }
+}
+
 // ---- Chord symbols ----
 
 TEST_F(Marks, ChordSymbols) {
@@ -1342,8 +1372,12 @@ TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
 
 TEST_F(Marks, StringNumberNeedsTheNewerHost) {
   doc.setVersion(2002);
-  loadOk(Score({{Quarter("<notations><technical><string>3</string></technical></notations>")}}));
+  const std::string string = Quarter("<notations><technical><string>3</string></technical></notations>");
+  loadOk(Score({{string + string, string}}));
   EXPECT_TRUE(lines("TablatureMods").empty());
+  // Named once a part.
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped string in part 1, measure 1: a host before 2003 holds no string "
+                                           "number, nor the part's later ones"}));
 }
 
 // ---- Note alterations ----
