@@ -1,11 +1,13 @@
 #include "runtime/codepage.hpp"
 
 #include <iconv.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "runtime/error.hpp"
@@ -28,7 +30,22 @@ std::string iconvName(int codePage) {
 
 struct IconvHandle {
   iconv_t h = reinterpret_cast<iconv_t>(-1);
-  IconvHandle(const std::string& to, const std::string& from) : h(iconv_open(to.c_str(), from.c_str())) {}
+  // iconv loads a code page's converter when first opened, and answers
+  // that it knows no such conversion where the system refused the memory to
+  // load it: a failure where not even a small mapping can be had is the
+  // system's, not the code page's.
+  IconvHandle(const std::string& to, const std::string& from) {
+    errno = 0;
+    h = iconv_open(to.c_str(), from.c_str());
+    if (!ok() && (errno == ENOMEM || !memoryToSpare())) throw std::bad_alloc();
+  }
+  static bool memoryToSpare() {
+    constexpr std::size_t kProbe = std::size_t{1} << 20;
+    void* probe = mmap(nullptr, kProbe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, kProbe);
+    return true;
+  }
   ~IconvHandle() {
     if (ok()) iconv_close(h);
   }
