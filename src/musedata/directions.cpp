@@ -270,16 +270,25 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
 
     // A direction-type without a letter (a metronome mark, a bracket, a
     // sideways octave shift) is left out, and named: a record without a type
-    // ends the file for a reader, so the rest of the part would be lost.
+    // ends the file for a reader, so the rest of the part would be lost. So
+    // is one past the two letters a record has.
     std::string size;
     dom::Node lastFirst;
     int walked = 0;
-    for (dom::Node type = direction.firstChild(); type && walked < 2; type = type.nextSibling()) {
+    for (dom::Node type = direction.firstChild(); type; type = type.nextSibling()) {
       if (type.nodeType() != dom::NodeType::Element || type.nodeName() != "direction-type") continue;
       const dom::Node first = firstChildElement(type);
       const std::string letter = letterFor(first);
       if (letter == " ") {
         if (first) host.leftOutKind(first.nodeName() + " mark", kNoLetter);
+        continue;
+      }
+      if (walked == 2) {
+        host.leftOutOnce("third direction-type with a letter",
+                         "the " + first.nodeName() + " of a direction's third direction-type with a letter is not "
+                         "written as a mark, nor are the part's later ones: a MuseData direction record has two "
+                         "letters (the text of words, dynamics or a rehearsal mark still goes into the record's "
+                         "text)");
         continue;
       }
       ++walked;

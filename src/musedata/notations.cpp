@@ -326,7 +326,8 @@ std::string ornamentCode(const dom::Node& e) {
   if (n == "turn") return "r";
   if (n == "delayed-turn") return "k";
   if (n == "inverted-mordent" || n == "shake") return "w";
-  if (n == "wavy-line") return typeOf(e) == "continue" ? "c" : "~";
+  // The field has no code for a line's stop (see `FieldWriter`).
+  if (n == "wavy-line") return typeOf(e) == "stop" ? "" : typeOf(e) == "continue" ? "c" : "~";
   if (n == "mordent") return "M";
   if (n == "schleifer") return "j";
   if (n == "accidental-mark") {
@@ -344,13 +345,13 @@ std::string technicalCode(const dom::Node& e) {
   if (n == "open-string") return "0";
   if (n == "thumb-position") return "Q";
   if (n == "fingering") {
-    // The reader takes a digit of the field as a finger ("0" is its open
-    // string), and the one character after ":" as a substituted one: any
-    // other text would read back as other codes.
+    // The reader takes a digit from 1 to 5 of the field as a finger ("0"
+    // is its open string), and the one character after ":" as a
+    // substituted one: any other text would read back as other codes.
     const std::string finger = fromDoc(e.text());
     if (finger.size() != 1 || finger == " ") return "";
     if (attr(e, "substitution").value_or("") == "yes") return ":" + finger;
-    return finger[0] >= '0' && finger[0] <= '5' ? finger : "";
+    return finger[0] >= '1' && finger[0] <= '5' ? finger : "";
   }
   return "";
 }
@@ -452,6 +453,14 @@ class FieldWriter {
             leftOut("accidental mark of no ornament", kBehindItsOrnament);
             continue;
           }
+          // The field marks a trill line by its start and its continues:
+          // a stop written as "~" would read back as a new line there.
+          if (o.isElement("wavy-line") && typeOf(o) == "stop") {
+            leftOut("wavy-line stop", "MuseData's notation field marks a trill line by its start and its "
+                                      "continues alone");
+            behind = Behind::Nothing;
+            continue;
+          }
           const std::string code = ornamentCode(o);
           add(code);
           // An accidental mark below that names no accidental writes its
@@ -472,8 +481,9 @@ class FieldWriter {
           else if (!trim(fromDoc(t.text())).empty())
             host_.leftOutOnce("fingering", "the fingering \"" + t.text() +
                                                "\" is not written, nor are the part's later ones the field cannot "
-                                               "hold: MuseData's notation field holds a finger as one digit from 0 "
-                                               "to 5, or as one character after a substitution's \":\"");
+                                               "hold: MuseData's notation field holds a finger as one digit from 1 "
+                                               "to 5 (\"0\" is an open string), or as one character after a "
+                                               "substitution's \":\"");
         }
       } else if (n == "dynamics") {
         const int first = column() + 1;

@@ -340,6 +340,15 @@ bool SavePrint(MarkHost& host, const dom::Node& print) {
 
 bool SaveSound(MarkHost& host, const dom::Node& sound) {
   return Guard("MuseData SaveSound error ", kSaveSound, [&] {
+    // What a sound record has no code for is named, once a kind and part.
+    // Only a measure's own sound comes here: a direction's is named with
+    // its direction, whose record holds no playback.
+    auto leftOut = [&](const std::string& name, const std::string& value) {
+      host.leftOutOnce("sound's " + name, "the " + name + value + " of a sound is not written, nor are the part's "
+                                          "later ones: a MuseData sound record has no code for it");
+    };
+    for (dom::Node c = sound.firstChild(); c; c = c.nextSibling())
+      if (c.nodeType() == dom::NodeType::Element) leftOut(c.nodeName(), "");
     const auto attributes = sound.attributes();
     if (attributes.empty()) return true;
     std::string line = "S";
@@ -355,6 +364,7 @@ bool SaveSound(MarkHost& host, const dom::Node& sound) {
       else if (name == "forward-repeat") code = "|>";
       else if (name == "fine") code = "F" + value, column = 8;
       else if (name == "pizzicato") code = value == "yes" ? "A" : "B", column = 2;
+      else leftOut(name, " \"" + utf8 + "\"");
       if (code.empty()) continue;
       if (column != lastColumn) line += " C" + std::to_string(column) + ":";
       line += code;

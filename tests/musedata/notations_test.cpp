@@ -211,11 +211,15 @@ TEST(NotationField, WriterCodes) {
       // alone. The reader takes one accidental mark behind an ornament's
       // code: a second, or one behind no ornament written, is left out
       // ("tsb" would read back the flat as no mark, "tss" as a double sharp).
+      // A trill line's stop has no code ("~" would read back as a new line),
+      // so an accidental mark behind it is behind no ornament written.
       {{"<notations><ornaments><shake/><accidental-mark placement=\"below\">odd</accidental-mark>"
         "<turn/><accidental-mark placement=\"below\">sharp</accidental-mark><accidental-mark>flat</accidental-mark>"
-        "<haydn/><accidental-mark>sharp</accidental-mark><wavy-line type=\"stop\"/></ornaments></notations>"},
-       "wurus~",
-       {"accidental-mark", "second accidental mark of an ornament", "haydn mark", "accidental mark of no ornament"}},
+        "<haydn/><accidental-mark>sharp</accidental-mark><wavy-line type=\"stop\"/><accidental-mark>flat"
+        "</accidental-mark><wavy-line type=\"continue\"/></ornaments></notations>"},
+       "wurusc",
+       {"accidental-mark", "second accidental mark of an ornament", "haydn mark", "accidental mark of no ornament",
+        "wavy-line stop", "accidental mark of no ornament"}},
       {{"<notations><slur type=\"start\"/><slur type=\"stop\" number=\"4\"/><slur type=\"start\" number=\"5\"/>"
         "<tied type=\"start\"/><tied type=\"stop\"/><tuplet type=\"stop\"/><fermata type=\"upright\"/>"
         "<arpeggiate/></notations>"},
@@ -232,12 +236,13 @@ TEST(NotationField, WriterCodes) {
        {"glissando mark", "string mark", "stopped mark", "fp dynamic", "accidental mark of no ornament",
         "footnote mark"}},
       // A finger the reader would not take back as one (it would read as
-      // other codes: "p" as a dynamic, "12" as two fingers).
+      // other codes: "p" as a dynamic, "12" as two fingers, "0" as an open
+      // string).
       {{"<notations><technical><fingering>p</fingering><fingering>12</fingering><fingering>5</fingering>"
         "<fingering substitution=\"yes\">23</fingering><fingering substitution=\"yes\"/>"
-        "<fingering substitution=\"yes\">a</fingering></technical></notations>"},
+        "<fingering substitution=\"yes\">a</fingering><fingering>0</fingering></technical></notations>"},
        "5:a",
-       {"fingering", "fingering", "fingering"}},
+       {"fingering", "fingering", "fingering", "fingering"}},
       {{"<notations><articulations><staccato/></articulations></notations>",
         "<notations><level>2</level><articulations><accent/></articulations></notations>",
         "<notations><level>x</level><fermata/></notations>"},
@@ -292,7 +297,8 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
              "placement=\"below\" default-y=\"-5\" last-beat=\"75\"/><wavy-line type=\"stop\" relative-y=\"3\"/>"
              "</ornaments></notations>"});
   // slur "(" at 32, tuplet "*" at 33, ":3" at 35, "p" "p" from 36, fermata at 38, turn at 39.
-  EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:aX2 C39:bY5 C40:y-3");
+  // The trill line's stop is left out, and with it its position.
+  EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:aX2 C39:bY5");
   EXPECT_EQ(h2.sound, "S C39:uhan4t75");
 
   // A mark left out writes no groups: the tremolo's side went to the trill

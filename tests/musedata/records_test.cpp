@@ -398,6 +398,60 @@ TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
                  "holds a number of sharps or flats"}}));
 }
 
+// Five more things a part cannot hold went without a word, two of them
+// read back as something else: a trill line's stop went out as "~" and
+// read back as a new line, and the finger "0" read back as an open string.
+// The stop and the finger are left out now; the third of a direction's
+// letters (a pedal mark beside a dynamic and a wedge), a measure sound's
+// division and MIDI program, and a source past its header line are named.
+// Each kind once a part, though the fixture has each twice.
+TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
+  RecordedEvents events;
+  const std::string bytes = saveFixture("trill_lines_open_fingers_and_long_source.xml", events);
+  const std::vector<std::string> lines = bodyLines(bytes);
+  EXPECT_NE(bytes.find("\r\nTranscribed from the first edition.\r\n"), std::string::npos);
+  // The sound keeps its tempo; each direction keeps its dynamic and wedge.
+  EXPECT_EQ(lines[1], "S C0:W66");
+  EXPECT_EQ(lines[2], "*               GE      p");
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"sound's midi-instrument in part 1, measure 1",
+                 "the midi-instrument of a sound is not written, nor are the part's later ones: a MuseData sound "
+                 "record has no code for it"},
+                {"sound's divisions in part 1, measure 1",
+                 "the divisions \"1\" of a sound is not written, nor are the part's later ones: a MuseData sound "
+                 "record has no code for it"},
+                {"third direction-type with a letter in part 1, measure 1",
+                 "the pedal of a direction's third direction-type with a letter is not written as a mark, nor are "
+                 "the part's later ones: a MuseData direction record has two letters (the text of words, dynamics "
+                 "or a rehearsal mark still goes into the record's text)"},
+                {"wavy-line stop in part 1, measure 1",
+                 "the part's first wavy-line stop is not written, nor are its later ones: MuseData's notation field "
+                 "marks a trill line by its start and its continues alone"},
+                {"fingering in part 1, measure 1",
+                 "the fingering \"0\" is not written, nor are the part's later ones the field cannot hold: "
+                 "MuseData's notation field holds a finger as one digit from 1 to 5 (\"0\" is an open string), or "
+                 "as one character after a substitution's \":\""}}));
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1: the source \"Transcribed from the first edition. Checked against the composer's autograph "
+                "in the city library.\" is written as \"Transcribed from the first edition.\": the header's source "
+                "line is kept to 75 characters, and a longer source is cut after its first full stop, else at the "
+                "75th character"}));
+
+  // Read back, each trill line starts once, on its trill, and no note
+  // carries an open string; the finger 3 is kept.
+  MuseData back;
+  ASSERT_TRUE(readBack(back, bytes, "the part"));
+  std::string marks;
+  for (const dom::Node& n : back.XML()->documentElement().selectNodes("part/measure/note")) {
+    for (const dom::Node& m : n.selectNodes("notations/ornaments/* | notations/technical/*"))
+      marks += m.nodeName() + m.getAttribute("type").value_or("") + m.text();
+    marks += ",";
+  }
+  EXPECT_EQ(marks, "trill-markwavy-linestart,,,fingering3,trill-markwavy-linestart,,,");
+}
+
 // Nor has MuseData a tablature clef or a staff without a clef: its clef
 // digits give a G, C or F clef, and another sign went out as the G clef of
 // a sixth or fifth line ("C:0", "C:1"), silently. Each is written as a
