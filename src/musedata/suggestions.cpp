@@ -291,7 +291,9 @@ bool ParseSoundSuggestion(MarkHost& host) {
             // Pizzicato is a note's; the figured bass that may stand last has none.
             dom::Node note = host.note();
             if (note && note.nodeName() == "note") note.setAttribute("pizzicato", "yes");
-          } else if (letter == 'A' || letter == 'b') {
+          } else if (letter == 'A' || letter == 'b' || letter == 'B') {
+            // "B" is the writer's letter for "no": a part it wrote reads
+            // back with its pizzicato ended.
             makeSound();
             sound.setAttribute("pizzicato", letter == 'A' ? "yes" : "no");
           }

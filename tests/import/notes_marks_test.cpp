@@ -320,7 +320,9 @@ TEST_F(Marks, SyllablesOnBarRestsStayOnTheirRests) {
   const struct {
     std::string attribute, word;
   } kinds[] = {{"", "verse"}, {" name=\"chorus\"", "chorus"}, {" name=\"section\"", "section"}};
-  for (const auto& [kind, word] : kinds) {
+  for (const auto& each : kinds) {
+    const std::string& kind = each.attribute;
+    const std::string& word = each.word;
     for (const bool perPart : {false, true}) {
       SCOPED_TRACE(word + (perPart ? " per part" : " shared"));
       // Two syllables that fit a block each, but not one together.

@@ -148,7 +148,8 @@ TEST_F(Suggestions, SoundColumnsZeroTwoAndEight) {
       {"S C0:W120 C8:Fyes", "<sound tempo=\"120\"/><sound/>"},
       {"S C2:A", "<sound pizzicato=\"yes\"/>"},
       {"S C2:b", "<sound pizzicato=\"no\"/>"},
-      {"S C2:B", ""},
+      // The writer's letter for "no", which the reader takes too.
+      {"S C2:B", "<sound pizzicato=\"no\"/>"},
       {"S C5:W1", ""},
       {"S X0:W1", ""},
   };
