@@ -142,6 +142,97 @@ void TakenFrom(const MeasurePass& pass, const SideMarks& from, const std::string
                                     " here, and the host holds one set of repeats and endings for all the parts");
 }
 
+// The first of a side's endings of this type, null for none.
+const dom::Node* FirstEnding(const SideMarks& side, std::string_view type) {
+  for (const dom::Node& ending : side.endings)
+    if (Attribute(ending, "type") == type) return &ending;
+  return nullptr;
+}
+
+// How a side's ending ends in its measure: its stop, else its open end
+// (discontinue); null for neither.
+const dom::Node* EndsHere(const SideMarks& side) {
+  const dom::Node* stop = FirstEnding(side, "stop");
+  return stop ? stop : FirstEnding(side, "discontinue");
+}
+
+// The repeat of a right side that decides: a repeat back in any of its
+// barlines, else its first repeat; null for none.
+const dom::Node* RightRepeat(const SideMarks& side) {
+  for (const dom::Node& repeat : side.repeats)
+    if (Attribute(repeat, "direction") == "backward") return &repeat;
+  return side.repeats.empty() ? nullptr : &side.repeats.front();
+}
+
+// The first forward repeat of a left side, null for none.
+const dom::Node* ForwardRepeat(const SideMarks& side) {
+  for (const dom::Node& repeat : side.repeats)
+    if (Attribute(repeat, "direction") == "forward") return &repeat;
+  return nullptr;
+}
+
+// The names under which the parts' copies of a mark are compared, and the
+// log names them: what a later part writes is the mark the host holds
+// where its name is the same.
+//
+// A repeat and the passes it asks for ("repeat back of times 3"); a repeat
+// back that names no count plays twice, as one of times 2 does.
+std::string RepeatName(const dom::Node& repeat, bool backward) {
+  std::string name = backward ? "repeat back" : "forward repeat";
+  const std::optional<std::string> times = repeat.getAttribute("times");
+  if (!times) return name;
+  std::string count = rt::trim(*times, rt::kWhiteSpace);
+  if (const std::optional<std::int32_t> value = rt::int32Of(count)) {
+    if (backward && *value == 2) return name;
+    count = std::to_string(*value);
+  }
+  return name + " of times " + count;
+}
+
+// An ending by its passes, whatever separates them ("1,2" and "1; 2" are
+// the ending 1, 2); a closing period stays, as the ending shows it.
+std::string EndingName(const dom::Node& ending) {
+  const std::string number = Attribute(ending, "number");
+  std::string name = "ending";
+  const char* separator = " ";
+  for (std::string_view rest = number;;) {
+    const auto start = rest.find_first_not_of(", ;");
+    if (start == std::string_view::npos) return name;
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(", ;"), rest.size());
+    name.append(separator).append(rest.substr(0, end));
+    separator = ", ";
+    rest.remove_prefix(end);
+  }
+}
+
+// How an ending ends in a right barline: "end of the ending 1", or for one
+// that ends open "open end of the ending 1".
+std::string EndName(const dom::Node& ending) {
+  return (Attribute(ending, "type") == "stop" ? "end of the " : "open end of the ") + EndingName(ending);
+}
+
+// A later part that writes a mark of a kind other than the one the host
+// holds at the measure (`held`, which the part `giver` writes) loses it:
+// the log names the first such part, once a measure and kind. A later part
+// that restates the mark, as most scores do in every part, is silent.
+// `nameOf`: the name of a side's mark of the kind, "" where it writes none.
+template <typename NameOf>
+void NameOthers(const MeasurePass& pass, const std::vector<PartMeasure>& later, bool left, std::int16_t giver,
+                const std::string& held, const std::string& element, NameOf nameOf) {
+  for (const PartMeasure& part : later) {
+    const SideMarks& side = left ? part.left : part.right;
+    if (side.part == giver) continue;
+    const std::string name = nameOf(side);
+    if (name.empty() || name == held) continue;
+    SkipMark(PlaceOf(pass, side, element), "the " + name + " differs from part " + std::to_string(giver) + "'s " +
+                                               held +
+                                               " here, and the host holds one set of repeats and endings for all the "
+                                               "parts");
+    return;
+  }
+}
+
 // The first ending of `measure`'s barlines of this type whose number is
 // `number` exactly.
 bool HasEnding(const dom::Node& measure, std::string_view type, const std::string& number) {
@@ -397,10 +488,13 @@ const dom::Node* EndingStarting(const MeasurePass& pass, const SideMarks& side) 
 }
 
 void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<PartMeasure>& later) {
-  bool forward = false;
+  // The forward repeat the host holds and the part that gives it: the
+  // measure's own, else the first a later part writes.
+  const dom::Node* forward = nullptr;
+  std::int16_t giver = own.part;
   for (const dom::Node& repeat : own.repeats) {
     if (Attribute(repeat, "direction") == "forward" && !forward) {
-      forward = true;
+      forward = &repeat;
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
     }
@@ -411,7 +505,8 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
     if (forward) break;
     for (const dom::Node& repeat : part.left.repeats) {
       if (Attribute(repeat, "direction") != "forward") continue;
-      forward = true;
+      forward = &repeat;
+      giver = part.left.part;
       AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
       pass.RepeatStart = pass.MeasureNumber;
       pass.Modified = true;
@@ -420,6 +515,11 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
       break;
     }
   }
+  if (forward)
+    NameOthers(pass, later, true, giver, RepeatName(*forward, false), "repeat", [](const SideMarks& side) {
+      const dom::Node* repeat = ForwardRepeat(side);
+      return repeat ? RepeatName(*repeat, false) : std::string();
+    });
   // The host draws one barline between two measures. At a forward repeat
   // each style shows as the repeat's heavy-light (named where it is another);
   // elsewhere the first style that is not the ordinary one is held and any
@@ -428,7 +528,7 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
   const std::vector<std::string> styles = Distinct(own.styles, plain);
   for (std::size_t i = 0; i < styles.size(); ++i) {
     if (forward || i == 0)
-      LeftBarStyle(pass, own, styles[i], forward);
+      LeftBarStyle(pass, own, styles[i], forward != nullptr);
     else
       SkipMark(PlaceOf(pass, own, "bar-style"), "the measure's left barlines have two styles, " + styles[0] +
                                                     " and " + styles[i] +
@@ -446,9 +546,18 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
   // The ending that starts here; another program may write it in a left
   // barline of its own beside the one of the repeat. Where the measure's
   // own part starts none, a later part's ending starts here unless an
-  // ending is still open (the host holds one at a time).
+  // ending is still open (the host holds one at a time). A later part that
+  // starts another ending where the measure's ending starts is named.
+  auto nameOtherEndings = [&](const SideMarks& from, const dom::Node& ending) {
+    if (Attribute(ending, "type") != "start") return;
+    NameOthers(pass, later, true, from.part, EndingName(ending), "ending", [](const SideMarks& side) {
+      const dom::Node* start = FirstEnding(side, "start");
+      return start ? EndingName(*start) : std::string();
+    });
+  };
   if (const dom::Node* ending = EndingStarting(pass, own)) {
     StartEnding(pass, own, *ending);
+    nameOtherEndings(own, *ending);
     return;
   }
   for (const PartMeasure& part : later) {
@@ -462,6 +571,7 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
     } else {
       TakenFrom(pass, part.left, "ending " + number, "ending");
       StartEnding(pass, part.left, *ending);
+      nameOtherEndings(part.left, *ending);
     }
     return;
   }
@@ -475,12 +585,7 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
   for (const PartMeasure& part : later)
     if (!from && !part.right.repeats.empty()) from = &part.right;
   if (from) {
-    const dom::Node* repeat = &from->repeats.front();
-    for (const dom::Node& r : from->repeats)
-      if (Attribute(r, "direction") == "backward") {
-        repeat = &r;
-        break;
-      }
+    const dom::Node* repeat = RightRepeat(*from);
     const bool backward = Attribute(*repeat, "direction") == "backward";
     if (backward) {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
@@ -498,6 +603,10 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
     }
     pass.RepeatTimes = RepeatTimes(pass, *from, *repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
+    NameOthers(pass, later, false, from->part, RepeatName(*repeat, backward), "repeat", [](const SideMarks& side) {
+      const dom::Node* r = RightRepeat(side);
+      return r ? RepeatName(*r, Attribute(*r, "direction") == "backward") : std::string();
+    });
   }
   std::vector<std::string> styles = Distinct(own.styles, {"regular"});
   if (!pass.BackwardRepeatHere && !own.styles.empty()) {
@@ -542,6 +651,14 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
                                                 "parts");
     break;
   }
+  // A later part that ends the same ending otherwise (open where it stops,
+  // or the reverse) is named; one that ends another ending was named where
+  // that ending starts.
+  if (const dom::Node* held = closing ? EndsHere(*closing) : nullptr)
+    NameOthers(pass, later, false, closing->part, EndName(*held), "ending", [&](const SideMarks& side) {
+      const dom::Node* ends = EndsHere(side);
+      return ends && EndingName(*ends) == EndingName(*held) ? EndName(*ends) : std::string();
+    });
   const dom::Node* ending = closing ? &closing->endings.front() : nullptr;
   if (closing)
     for (const dom::Node& e : closing->endings)

@@ -898,7 +898,8 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
        "",
        "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
        {}},
-      // The first of the later parts that writes it gives it, with its count.
+      // The first of the later parts that writes it gives it, with its count;
+      // a part after it that writes another is named.
       {"a repeat back of the third part",
        {{{1, Left(kForward)}},
         {},
@@ -907,7 +908,16 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
        {{2, plain | 0x0004}},
        "",
        "BackwardRepeat 2 0 Actuate=3 Target=1 Flag=2048\n",
-       {"Part 3, measure 2: the repeat back of times 3 is taken for every part: part 1 writes no repeat back" + taken}},
+       {"Part 3, measure 2: the repeat back of times 3 is taken for every part: part 1 writes no repeat back" + taken,
+        "Skipped repeat in part 4, measure 2: the repeat back differs from part 3's repeat back of times 3" + taken}},
+      {"a later part ends the ending open where the first part stops it",
+       {{{2, Left(Ending("1", "start")) + Right(Ending("1", "stop"))}},
+        {{2, Left(Ending("1", "start")) + Right(Ending("1", "discontinue"))}}},
+       {{2, plain | 0x0002}},
+       ending1,
+       "BackwardRepeat 2 0 Target=1\n",
+       {"Skipped ending in part 2, measure 2: the open end of the ending 1 differs from part 1's end of the ending 1" +
+        taken}},
       // The second part's first ending ends where that part ends it, with the
       // repeat back to the first part's forward repeat, and its second ending
       // ends open.
@@ -971,6 +981,40 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
     ExpectRepeatRecords(c.meflags, c.endings, c.backward);
     EXPECT_EQ(log, c.logged);
   }
+}
+
+// Where every part writes the repeats and endings, the first part's are the
+// score's and the records are those of the first part alone: a later part
+// that writes another count or ending is named once a measure and kind, one
+// that restates them is not.
+TEST_F(MeasurePass, RepeatsAndEndingsOtherPartsWriteOtherwise) {
+  dom::Document file = dom::Document::create();
+  ASSERT_TRUE(file.load(std::string(KESTRIN_TEST_DATA) + "/import/repeats/repeats_other_parts_differ.xml"));
+  std::vector<std::string> bodies;
+  for (const dom::Node& read : file.selectNodes("score-partwise/part")) {
+    std::string& body = bodies.emplace_back();
+    for (dom::Node c = read.firstChild(); c; c = c.nextSibling()) body += c.xml();
+  }
+  ASSERT_EQ(bodies.size(), 3u);
+  auto records = [&] {
+    return Lines("MeasureSpec") + Lines("EndingRepeat") + Lines("EndingRepeatText") + Lines("BackwardRepeat");
+  };
+  UseTemplate(4, 2004);
+  Parts({bodies[0]});
+  Pass();
+  const std::string alone = records();
+  ASSERT_NE(alone.find("BackwardRepeat 2 0 "), std::string::npos) << alone;
+  log.clear();
+  UseTemplate(4, 2004);
+  Parts(bodies);
+  Pass();
+  EXPECT_EQ(records(), alone);
+  const std::string held = " here, and the host holds one set of repeats and endings for all the parts";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped ending in part 3, measure 2: the ending 1, 2 differs from part 1's ending 1" + held,
+                     "Skipped repeat in part 3, measure 2: the repeat back of times 3 differs from part 1's repeat "
+                     "back" + held,
+                     "Skipped ending in part 3, measure 3: the ending 3 differs from part 1's ending 2" + held}));
 }
 
 // Past the first part's last measure the regions built from its numbers

@@ -396,6 +396,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^(missing: measure 2: \\(nothing shown\\) \\| segno|missing: measure 6: \"D\\.S\\.\" \\| dalsegno to "
           "measure 2|extra: measure 6: \"D\\.S\\.\" \\| dalsegno to measure 4)$"}}}},
       {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
+      {"import/repeats/repeats_other_parts_differ.xml",
+       {{"repeats",
+         {"the host holds one set of repeats and endings for all the parts, the first part's: the viola's ending 1, "
+          "2, its repeat back of times 3 and its ending 3 are left out, each with a log line",
+          "^missing: (ending 1, 2: measures 2-2 stop|ending 3: measures 3-3 discontinue|measure 2: repeat back 3 "
+          "times)$"}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
         {"directions",
