@@ -501,19 +501,16 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
     RepeatTimes(pass, own, repeat, false);
     pass.Modified = true;
   }
-  for (const PartMeasure& part : later) {
-    if (forward) break;
-    for (const dom::Node& repeat : part.left.repeats) {
-      if (Attribute(repeat, "direction") != "forward") continue;
-      forward = &repeat;
-      giver = part.left.part;
-      AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
-      pass.RepeatStart = pass.MeasureNumber;
-      pass.Modified = true;
-      TakenFrom(pass, part.left, "forward repeat", "forward repeat");
-      RepeatTimes(pass, part.left, repeat, false);
-      break;
-    }
+  for (std::size_t p = 0; !forward && p < later.size(); ++p) {
+    const SideMarks& side = later[p].left;
+    forward = ForwardRepeat(side);
+    if (!forward) continue;
+    giver = side.part;
+    AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
+    pass.RepeatStart = pass.MeasureNumber;
+    pass.Modified = true;
+    TakenFrom(pass, side, "forward repeat", "forward repeat");
+    RepeatTimes(pass, side, *forward, false);
   }
   if (forward)
     NameOthers(pass, later, true, giver, RepeatName(*forward, false), "repeat", [](const SideMarks& side) {
@@ -640,11 +637,8 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
   // is named once a measure.
   for (std::size_t p = 0; !closing && p < later.size(); ++p) {
     const SideMarks& side = later[p].right;
-    const auto ends = std::find_if(side.endings.begin(), side.endings.end(), [](const dom::Node& e) {
-      const std::string type = Attribute(e, "type");
-      return type == "stop" || type == "discontinue";
-    });
-    if (ends == side.endings.end()) continue;
+    const dom::Node* ends = EndsHere(side);
+    if (!ends) continue;
     SkipMark(PlaceOf(pass, side, "ending"), "the ending " + Attribute(*ends, "number") +
                                                 " ends here in this part, but part " + std::to_string(pass.Part) +
                                                 " ends none here, and the host holds one set of endings for all the "
@@ -659,13 +653,8 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
       const dom::Node* ends = EndsHere(side);
       return ends && EndingName(*ends) == EndingName(*held) ? EndName(*ends) : std::string();
     });
-  const dom::Node* ending = closing ? &closing->endings.front() : nullptr;
-  if (closing)
-    for (const dom::Node& e : closing->endings)
-      if (Attribute(e, "type") == "stop") {
-        ending = &e;
-        break;
-      }
+  const dom::Node* ending = closing ? FirstEnding(*closing, "stop") : nullptr;
+  if (closing && !ending) ending = &closing->endings.front();
   if (!ending) {
     if (pass.BackwardRepeatHere)
       WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);

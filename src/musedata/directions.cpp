@@ -261,8 +261,8 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
     // A record holds no playback: what a direction's sound plays is named.
     if (const dom::Node sound = direction.childElement("sound")) {
       if (const std::optional<std::string> tempo = sound.getAttribute("tempo"))
-        host.leftOutOnce("tempo", "the tempo " + *tempo + " that a direction plays is not written, nor are the part's "
-                                  "later ones: a MuseData direction record holds no playback");
+        host.leftOutFirst("tempo", "tempo " + *tempo + " that a direction plays",
+                          "a MuseData direction record holds no playback");
       const auto attributes = sound.attributes();
       if (sound.childElement("*") || attributes.size() > (sound.hasAttribute("tempo") ? 1u : 0u))
         host.leftOutKind("direction playback", "a MuseData direction record holds no playback");

@@ -103,6 +103,11 @@ class MarkHost {
   void leftOutKind(const std::string& kind, const std::string& why) {
     leftOutOnce(kind, "the part's first " + kind + " is not written, nor are its later ones: " + why);
   }
+  // The same, naming the first mark itself (`what`, as "tempo 120"): "the
+  // <what> is not written, nor are the part's later ones: <why>".
+  void leftOutFirst(const std::string& kind, const std::string& what, const std::string& why) {
+    leftOutOnce(kind, "the " + what + " is not written, nor are the part's later ones: " + why);
+  }
 };
 
 }  // namespace vannoway

@@ -443,10 +443,8 @@ class FieldWriter {
           if (o.nodeType() != dom::NodeType::Element) continue;
           const bool mark = o.isElement("accidental-mark");
           if (mark && behind == Behind::Mark) {
-            host_.leftOutOnce("second accidental mark of an ornament",
-                              "the accidental mark \"" + o.text() +
-                                  "\" is not written, nor are the part's later ones: MuseData's notation field "
-                                  "holds one accidental mark behind each ornament");
+            host_.leftOutFirst("second accidental mark of an ornament", "accidental mark \"" + o.text() + "\"",
+                               "MuseData's notation field holds one accidental mark behind each ornament");
             continue;
           }
           if (mark && behind == Behind::Nothing) {

@@ -346,8 +346,7 @@ bool SaveSound(MarkHost& host, const dom::Node& sound) {
     // Only a measure's own sound comes here: a direction's is named with
     // its direction, whose record holds no playback.
     auto leftOut = [&](const std::string& name, const std::string& value) {
-      host.leftOutOnce("sound's " + name, "the " + name + value + " of a sound is not written, nor are the part's "
-                                          "later ones: a MuseData sound record has no code for it");
+      host.leftOutFirst("sound's " + name, name + value + " of a sound", "a MuseData sound record has no code for it");
     };
     for (dom::Node c = sound.firstChild(); c; c = c.nextSibling())
       if (c.nodeType() == dom::NodeType::Element) leftOut(c.nodeName(), "");
