@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/trill_lines.hpp"
 #include "runtime/collection.hpp"
 
 namespace vannoway {
@@ -43,11 +44,14 @@ struct MarkState {
   // The direction of the last "*" record, for print suggestions of columns
   // 17 and 18.
   dom::Node CurrentDirection;
+  // The measure lines' "~" that a trill line of the notes may yet cross.
+  BarlineTrills barlineTrills;
 
   // Per file: a suggestion in one file must never reach an element of another.
   void reset() {
     NotationColumns.clear();
     CurrentDirection = {};
+    barlineTrills.reset();
   }
 };
 

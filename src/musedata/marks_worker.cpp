@@ -31,8 +31,8 @@ bool Quavrel::ParseNotations() {
 }
 
 std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
-                                   bool tiedStart) {
-  return vannoway::SaveNotations(*this, notations, cautionary, editorial, tiedStart);
+                                   bool tiedStart, const TrillPlan::Marks& trill) {
+  return vannoway::SaveNotations(*this, notations, cautionary, editorial, tiedStart, trill);
 }
 
 // A part may carry a mark its records cannot hold by the hundred (a string

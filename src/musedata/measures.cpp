@@ -361,6 +361,7 @@ bool Quavrel::ParseBarLine() {
     }
     for (const dom::Node& e : {wavy, segno, upright, inverted, stopEnding, backward})
       if (e) right.appendChild(e);
+    if (wavy) marks_.barlineTrills.measureLine(wavy);
     if (startEnding || forward) {
       if (!footnote.empty() && !opening) appendElement(left, "footnote", toDoc(footnote));
       if (!level.empty() && !opening) appendElement(left, "level", toDoc(level));
@@ -456,7 +457,7 @@ void Quavrel::tellOverlongRun() {
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
-                          bool firstMeasure) {
+                          bool firstMeasure, bool trillCrosses) {
   // A measure line is always written: a step that fails is left out and the
   // line goes on with the next one.
   const bool right = static_cast<bool>(rightBarline), left = static_cast<bool>(leftBarline);
@@ -503,7 +504,7 @@ bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarlin
   SkipOnFailure([&] {
     if (measure && measure.getAttribute("non-controlling") == "yes") line += '*';
   });
-  if (wavy) line += " ~";
+  if (wavy || trillCrosses) line += " ~";
   if (segno) line += " A";
   if (fermata) SkipOnFailure([&] { line += fermata.getAttribute("type") == "inverted" ? " E" : " F"; });
   auto endingToken = [](const dom::Node& ending) {

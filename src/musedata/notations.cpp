@@ -235,6 +235,11 @@ class FieldReader {
           default: make("schleifer"); break;
         }
         put(Box::Ornaments);
+        if (c == '~' || c == 'c') {
+          const dom::Node staff = state_.note.childElement("staff");
+          const std::string text = staff ? trim(staff.text()) : std::string();
+          host_.marks().barlineTrills.noteMark(text.empty() ? "1" : text, c == '~');
+        }
         if (!accidental.text.empty()) {
           // Each ornament keeps its own accidental mark right behind it.
           dom::Node mark = host_.document().createElement("accidental-mark");
@@ -297,6 +302,9 @@ std::string dynamicsCode(const std::string& name) {
     if (name == p) return name;
   if (name == "sfz") return "Z";
   if (name == "sfp") return "Zp";
+  // The reader takes the run "fp" as a dynamic of those letters, which
+  // the host holds as its fp: written as it is read.
+  if (name == "fp") return "fp";
   if (name == "rfz") return "R";
   return "";
 }
@@ -373,10 +381,13 @@ constexpr const char* kBehindItsOrnament = "MuseData's notation field holds an a
 
 class FieldWriter {
  public:
-  FieldWriter(MarkHost& host, bool tiedStart) : host_(host), tiedStart_(tiedStart) {}
+  FieldWriter(MarkHost& host, bool tiedStart, const TrillPlan::Marks& trill)
+      : host_(host), tiedStart_(tiedStart), trill_(trill) {}
 
   std::string write(const std::vector<dom::Node>& notations, bool cautionary, bool editorial) {
     for (const dom::Node& n : notations) writeNotations(n);
+    // A trill line that reaches the note without a wavy line of its own.
+    if (trill_.continues) add("c");
     if (cautionary) field_ += "+";
     if (editorial) field_ += "^";
     if (field_.size() > 12)
@@ -452,10 +463,13 @@ class FieldWriter {
             continue;
           }
           // The field marks a trill line by its start and its continues:
-          // a stop written as "~" would read back as a new line there.
+          // a stop written as "~" would read back as a new line there. The
+          // line's last "c" (or its start) ends it before the stop's note;
+          // a stop of no line the notes mark is left out.
           if (o.isElement("wavy-line") && typeOf(o) == "stop") {
-            leftOut("wavy-line stop", "MuseData's notation field marks a trill line by its start and its "
-                                      "continues alone");
+            if (!trill_.stopEnds)
+              leftOut("wavy-line stop", "MuseData's notation field marks a trill line by its start and its "
+                                        "continues alone");
             behind = Behind::Nothing;
             continue;
           }
@@ -535,6 +549,7 @@ class FieldWriter {
 
   MarkHost& host_;
   bool tiedStart_;  // a tied mark that starts is written
+  TrillPlan::Marks trill_;
   std::string field_;
 };
 
@@ -548,9 +563,9 @@ bool ParseNotations(MarkHost& host, NoteFieldState& state) {
 }
 
 std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
-                          bool tiedStart) {
+                          bool tiedStart, const TrillPlan::Marks& trill) {
   return Guard("MuseData SaveNotations error ", kSaveNotations,
-                   [&] { return FieldWriter(host, tiedStart).write(notations, cautionary, editorial); });
+               [&] { return FieldWriter(host, tiedStart, trill).write(notations, cautionary, editorial); });
 }
 
 }  // namespace vannoway

@@ -7,6 +7,7 @@
 
 #include "dom/dom.hpp"
 #include "musedata/marks_host.hpp"
+#include "musedata/trill_lines.hpp"
 
 namespace vannoway {
 
@@ -32,8 +33,9 @@ bool ParseNotations(MarkHost& host, NoteFieldState& state);
 // The twelve characters of the field for a note's `notations` elements; adds
 // the position and playback groups of the marks to the pending suggestion
 // lines. `tiedStart` false: a tied mark that starts is not written (its
-// reader would join it to a note that does not end it).
+// reader would join it to a note that does not end it). `trill`: the "c" of
+// a trill line that reaches the note, and whether its stop needs no code.
 std::string SaveNotations(MarkHost& host, const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
-                          bool tiedStart = true);
+                          bool tiedStart = true, const TrillPlan::Marks& trill = {});
 
 }  // namespace vannoway

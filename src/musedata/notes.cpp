@@ -897,7 +897,7 @@ Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::
 
 // One walk over the note's children, taking only what the scan needs: the
 // scan runs over every note of the part before any is written.
-TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
+TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale, TrillPlan::Note& trill) {
   TiePlan::Note n;
   dom::Node duration, pitch, voice;
   bool grace = false, cue = false, unpitched = false;
@@ -916,15 +916,27 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
     else if (name == "rest") n.rest = !pitch;
     else if (name == "tie") tieType(c, n.tieStart);
     else if (name == "notations") {
-      for (const dom::Node& t : c.children())
+      for (const dom::Node& t : c.children()) {
         if (t.isElement("tied")) tieType(t, n.tiedStart);
+        if (!t.isElement("ornaments")) continue;
+        for (const dom::Node& o : t.children()) {
+          if (!o.isElement("wavy-line")) continue;
+          const std::optional<std::string> type = o.getAttribute("type");
+          trill.lines += type == "start" ? 's' : type == "continue" ? 'c' : type == "stop" ? 'e' : ' ';
+        }
+      }
     }
+    else if (name == "staff") { if (trill.staff.empty()) trill.staff = trim(c.text()); }
     else if (name == "grace") grace = true;
     else if (name == "cue") cue = true;
     else if (name == "unpitched") unpitched = true;
   }
   n.time = scale.takeNote(duration, grace, cue, n.chord);
   n.graceRecord = cue ? !duration : grace;
+  if (trill.staff.empty()) trill.staff = "1";
+  trill.voice = voice ? trim(voice.text()) : std::string();
+  trill.chord = n.chord;
+  trill.grace = n.graceRecord;
   std::string columns;
   if (pitch) {
     n.rest = false;
@@ -950,6 +962,7 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale) {
   const std::string v = trimLeft(textOf(voice));
   if (isTrackNumber(v)) n.voice = rt::toInt16(v);
   else if (!v.empty()) n.column = v[0];
+  trill.rest = n.rest;
   return n;
 }
 
@@ -999,6 +1012,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     const dom::Node grace = cue ? dom::Node() : kids.grace;
     const bool rest = !kids.pitch && kids.rest;
     const TiePlan::Ties ties = tiePlan_.next();
+    const TrillPlan::Marks trill = trillPlan_.next();
     // Where the note's time lies as the part is written: one that those
     // divisions put at one place lasts nothing there (see `NoteRecords`).
     std::string durationText;
@@ -1141,7 +1155,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     if (repeaters > 0) AddSuggestionGroup(printSuggestion_, 'P', repeaters == beamElements.size() ? 26 : 27, "a");
 
     line += SaveNotations(kids.notations, accidental && accidental.getAttribute("cautionary") == "yes",
-                          accidental && accidental.getAttribute("editorial") == "yes", ties.tiedStart);
+                          accidental && accidental.getAttribute("editorial") == "yes", ties.tiedStart, trill);
     line += SaveLyrics(kids.lyrics);
 
     std::string printCodes;

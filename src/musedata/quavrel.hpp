@@ -16,6 +16,7 @@
 #include "musedata/marks_host.hpp"
 #include "musedata/ties.hpp"
 #include "musedata/times.hpp"
+#include "musedata/trill_lines.hpp"
 #include "runtime/fs.hpp"
 
 namespace vannoway {
@@ -185,9 +186,10 @@ class Quavrel : private MarkHost {
     std::optional<int> held;
   };
   WrittenPitch writtenPitch(const std::string& step, const std::string& alter, const std::string& octave);
-  // A note as the tie plan takes it, timed by the part's time scale (one
-  // walk over its children serves both).
-  TiePlan::Note scanNote(const dom::Node& note, DurationScale& scale);
+  // A note as the tie plan takes it, timed by the part's time scale, and as
+  // the trill plan takes it (`trill`; one walk over its children serves
+  // all).
+  TiePlan::Note scanNote(const dom::Node& note, DurationScale& scale, TrillPlan::Note& trill);
   // Tells the listener of a tie that the note being written starts or ends
   // and that its record cannot hold (`pitch`: the note's pitch columns).
   void lostTies(const TiePlan::Ties& ties, const std::string& pitch);
@@ -199,7 +201,7 @@ class Quavrel : private MarkHost {
   // written as notes that play (`pitch`: the first one's pitch columns).
   void tellTimedCues(const std::string& pitch);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
-                            bool tiedStart);
+                            bool tiedStart, const TrillPlan::Marks& trill);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
@@ -250,8 +252,9 @@ class Quavrel : private MarkHost {
   // Tells the run `weighMeasure` holds, if any: where anything but a
   // measure like them follows, and at the part's end.
   void tellOverlongRun();
+  // `trillCrosses`: a trill line of the notes crosses the line ("~").
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
-                   bool firstMeasure);
+                   bool firstMeasure, bool trillCrosses = false);
   bool ParseAttributes();
   bool SaveAttributes(const dom::Node& attributes);
   bool ParseBackupForward();
@@ -374,6 +377,7 @@ class Quavrel : private MarkHost {
   std::vector<std::string> trackCodes_;  // indexed by voice number from 1
   WrittenTimes times_;
   TiePlan tiePlan_;
+  TrillPlan trillPlan_;
   NoteRecords noteRecords_;
   // The duration columns of the last note record that starts a chord.
   std::string chordColumns_;

@@ -108,10 +108,12 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
     if (cancel_) return false;
     bool firstMeasure = true;
     dom::Node pendingRight;
+    std::int32_t measure = 0;  // as the scan counts them
     for (const dom::Node& child : part.children()) {
       const dom::NodeType type = child.nodeType();
       if (type == dom::NodeType::Element) {
         currentMeasure_ = child;
+        const bool trillCrosses = trillPlan_.crosses(++measure);
         times_.startMeasure();
         bool firstChild = true;
         // Comments before the measure's first element wait for its measure
@@ -137,13 +139,13 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
           if (firstChild) {
             const std::optional<std::string> location = isBarline ? e.getAttribute("location") : std::nullopt;
             if (!isBarline) {
-              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure)) return false;
+              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure, trillCrosses)) return false;
               pendingRight = dom::Node();
             } else if (location == "right") {
-              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure)) return false;
+              if (!SaveMeasure(child, pendingRight, dom::Node(), firstMeasure, trillCrosses)) return false;
               pendingRight = e;
             } else if (location == "left") {
-              if (!SaveMeasure(child, pendingRight, e, firstMeasure)) return false;
+              if (!SaveMeasure(child, pendingRight, e, firstMeasure, trillCrosses)) return false;
               pendingRight = dom::Node();
             }
             if (!saveLeading()) return false;
@@ -205,6 +207,7 @@ void Quavrel::ScanPart(const dom::Node& part) {
   timedCues_ = {};
   hiddenTimeTold_ = false;
   tiePlan_.clear();
+  trillPlan_.clear();
   noteRecords_ = NoteRecords();
   chordColumns_.clear();
   DurationScale scale;
@@ -215,10 +218,16 @@ void Quavrel::ScanPart(const dom::Node& part) {
     if (it.depth() == 1) {
       scale.startMeasure();
       tiePlan_.startMeasure();
+      trillPlan_.startMeasure();
     }
     if (it.depth() == 2) {
-      if (e.isElement("note")) tiePlan_.add(scanNote(e, scale));
-      else scale.take(e);
+      if (e.isElement("note")) {
+        TrillPlan::Note trill;
+        tiePlan_.add(scanNote(e, scale, trill));
+        trillPlan_.add(trill);
+      } else {
+        scale.take(e);
+      }
     }
     if (e.isElement("voice")) addTrack(e);
   }

@@ -205,6 +205,91 @@ TEST_F(Mends, OrnamentAccidentalMarksKeepTheirSides) {
                 "<ornaments><mordent/><accidental-mark>sharp</accidental-mark></ornaments>"}));
 }
 
+// The trill lines of a part as read: for each measure, each note's wavy
+// lines ("start", "continue", with their placement; "-": none), then "|~"
+// where the measure's right barline holds one, else "|".
+std::string TrillMarks(const dom::Node& root) {
+  std::string out;
+  for (const dom::Node& measure : root.selectNodes("part/measure")) {
+    for (const dom::Node& note : measure.selectNodes("note")) {
+      std::string marks;
+      for (const dom::Node& line : note.selectNodes("notations/ornaments/wavy-line")) {
+        marks += (marks.empty() ? "" : "+") + line.getAttribute("type").value_or("");
+        if (const std::optional<std::string> placement = line.getAttribute("placement")) marks += ":" + *placement;
+      }
+      out += (marks.empty() ? "-" : marks) + " ";
+    }
+    out += measure.selectSingleNode("barline[@location='right']/wavy-line") ? "|~ " : "| ";
+  }
+  return out;
+}
+
+// The measure lines of a written part.
+std::vector<std::string> MeasureLines(const std::string& written) {
+  std::vector<std::string> out;
+  for (const std::string& line : bodyLines(written))
+    if (line.starts_with("m")) out.push_back(line);
+  return out;
+}
+
+// Real editions write a trill line as "~" on its first note, "c" on every
+// later note it reaches and "~" on each measure line it crosses. A measure
+// line's "~" that the notes' line crosses is that line, not a mark of the
+// barline (which the host draws none on, and the import named as left
+// out); one that no line of the notes crosses stays on its barline. Written back, each comes back as it was.
+TEST_F(Mends, TrillLinesOverMeasureLinesAreTheNotesLines) {
+  MuseData first;
+  ASSERT_TRUE(first.Load(kFixtures + "trill_lines_over_barlines.md"));
+  EXPECT_TRUE(boxes_->calls().empty());
+  const std::string read =
+      "- start:below continue continue | continue - - | start | continue | continue - |~ - | ";
+  EXPECT_EQ(TrillMarks(first.XML()->documentElement()), read);
+  const std::string written = save(*first.XML());
+  EXPECT_EQ(MeasureLines(written), (std::vector<std::string>{"measure 2        ~", "measure 3", "measure 4        ~",
+                                                              "measure 5        ~", "measure 6        ~", "mheavy2"}));
+  MuseData second;
+  ASSERT_TRUE(readBack(second, written, "the part"));
+  EXPECT_EQ(TrillMarks(second.XML()->documentElement()), read);
+}
+
+// A score marks a trill line by its start and its stop, on the note where
+// it ends, and may leave the notes between unmarked: the part marks every
+// note of the line's voice it reaches with "c" and each measure line it
+// crosses with "~", and writes no stop (the line ends after its last "c"),
+// without a word. Read back, the line reaches the same notes, on its side.
+TEST_F(Mends, TrillLinesOfAScoreAreWrittenFromNoteToNote) {
+  auto note = [](const char* step, const char* type, int duration, const std::string& line = "",
+                 const char* voice = "1") {
+    return "<note><pitch><step>" + std::string(step, 1) + "</step><octave>" + std::string(step + 1) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" + voice + "</voice><type>" +
+           type + "</type>" + (line.empty() ? "" : "<notations><ornaments>" + line + "</ornaments></notations>") +
+           "</note>";
+  };
+  const std::string start = "<wavy-line type=\"start\"/>", stop = "<wavy-line type=\"stop\"/>";
+  const dom::Document score = scoreWith(
+      "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+      "</time></attributes>" +
+      note("C5", "quarter", 1, "<trill-mark/><wavy-line type=\"start\" placement=\"below\"/>") +
+      note("D5", "quarter", 1) + note("E5", "quarter", 1) + note("F5", "quarter", 1) +
+      "</measure><measure number=\"2\">" + note("G5", "quarter", 1) + note("A5", "quarter", 1, stop) +
+      note("B5", "quarter", 1, start) + note("C6", "quarter", 1) + "<backup><duration>4</duration></backup>" +
+      note("E4", "whole", 4, "", "2") + "</measure><measure number=\"3\">" + note("D6", "whole", 4) +
+      "</measure><measure number=\"4\">" + note("C6", "half", 2) + note("B5", "half", 2, stop) + "</measure>");
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  m.setXML(score);
+  ASSERT_TRUE(m.Save(path("out.md")));
+  const std::string written = read(path("out.md"));
+  EXPECT_EQ(MeasureLines(written),
+            (std::vector<std::string>{"measure 2        ~", "measure 3        ~", "measure 4        ~"}));
+  EXPECT_TRUE(events.skipped.empty()) << events.skipped.front().first;
+  MuseData back;
+  ASSERT_TRUE(readBack(back, written, "the part"));
+  EXPECT_EQ(TrillMarks(back.XML()->documentElement()),
+            "start:below continue continue continue | continue - start continue - | continue | continue - | ");
+}
+
 // A file whose line 11 names the selected group but whose group lines do
 // not place it in that group adds nothing, as a file of another group; the
 // next file of the group makes a valid score on its own.

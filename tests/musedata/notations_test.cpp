@@ -229,12 +229,12 @@ TEST(NotationField, WriterCodes) {
         "<dynamics><sfz/><mf/><sfp/><rfz/><other-dynamics>fz</other-dynamics></dynamics></notations>"},
        "V'ZmfZpR",
        {"staccatissimo mark", "other-dynamics dynamic"}},
-      // A fingering without a finger has nothing to leave out.
+      // A fingering without a finger has nothing to leave out. An fp is
+      // written as the letters it is read from.
       {{"<notations><glissando type=\"start\"/><technical><fingering/><string>2</string><stopped/></technical>"
         "<dynamics><fp/></dynamics><accidental-mark>sharp</accidental-mark><footnote>a</footnote></notations>"},
-       "",
-       {"glissando mark", "string mark", "stopped mark", "fp dynamic", "accidental mark of no ornament",
-        "footnote mark"}},
+       "fp",
+       {"glissando mark", "string mark", "stopped mark", "accidental mark of no ornament", "footnote mark"}},
       // A finger the reader would not take back as one (it would read as
       // other codes: "p" as a dynamic, "12" as two fingers, "0" as an open
       // string).

@@ -401,7 +401,8 @@ TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
 // Five more things a part cannot hold went without a word, two of them
 // read back as something else: a trill line's stop went out as "~" and
 // read back as a new line, and the finger "0" read back as an open string.
-// The stop and the finger are left out now; the third of a direction's
+// The finger is left out now, and the stop is not written: its line ends
+// before the stop's note as read, with no word; the third of a direction's
 // letters (a pedal mark beside a dynamic and a wedge), a measure sound's
 // division and MIDI program, and a source past its header line are named.
 // Each kind once a part, though the fixture has each twice.
@@ -425,9 +426,6 @@ TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
                  "the pedal of a direction's third direction-type with a letter is not written as a mark, nor are "
                  "the part's later ones: a MuseData direction record has two letters (the text of words, dynamics "
                  "or a rehearsal mark still goes into the record's text)"},
-                {"wavy-line stop in part 1, measure 1",
-                 "the part's first wavy-line stop is not written, nor are its later ones: MuseData's notation field "
-                 "marks a trill line by its start and its continues alone"},
                 {"fingering in part 1, measure 1",
                  "the fingering \"0\" is not written, nor are the part's later ones the field cannot hold: "
                  "MuseData's notation field holds a finger as one digit from 1 to 5 (\"0\" is an open string), or "

@@ -98,6 +98,34 @@ files['control_characters.md'] = header('Flute', 'sc\x01ore', ('sc\x01ore: part 
     '/END',
 ]
 
+# Trill lines as real editions write them: "~" on a line's first note, "c"
+# on every later note it reaches and "~" on each measure line it crosses,
+# one line over one measure line (placed below) and one over two. The last
+# measure line's "~" is crossed by no line of the notes.
+files['trill_lines_over_barlines.md'] = header('Violin') + [
+    '$  K:0 Q:4 T:4/4 C:4',
+    note('C5', '4', typ='q', stem='d'),
+    note('D5', '4', typ='q', stem='d', notations='~'),
+    'P C32:b',
+    note('E5', '4', typ='q', stem='d', notations='c'),
+    note('F5', '4', typ='q', stem='d', notations='c'),
+    at('measure 2', 17, '~'),
+    note('G5', '4', typ='q', stem='d', notations='c'),
+    note('A5', '4', typ='q', stem='d'),
+    note('B5', '8', typ='h', stem='d'),
+    'measure 3',
+    note('C6', '16', typ='w', notations='~'),
+    at('measure 4', 17, '~'),
+    note('B5', '16', typ='w', notations='c'),
+    at('measure 5', 17, '~'),
+    note('A5', '8', typ='h', stem='d', notations='c'),
+    note('G5', '8', typ='h', stem='d'),
+    at('measure 6', 17, '~'),
+    note('F5', '16', typ='w'),
+    'mheavy2',
+    '/END',
+]
+
 out = sys.argv[1] if len(sys.argv) > 1 else '.'
 for name, l in files.items():
     open(out + '/' + name, 'wb').write(('\r\n'.join(l) + '\r\n').encode('cp1252'))
