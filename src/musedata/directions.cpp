@@ -128,6 +128,10 @@ bool ParseDirection(MarkHost& host) {
   const std::string size = trim(cols(record, 21, 23));
   const std::string staff = numberOnly(trim(cols(record, 24, 24)));
   const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+  // A print suggestion after this record addresses it, whether or not it
+  // is read: one after a record read over goes with it.
+  host.marks().FollowsDirection = true;
+  host.marks().DirectionText.clear();
 
   std::vector<std::string> runs;
   std::vector<std::string> fonts;
@@ -209,6 +213,9 @@ bool ParseDirection(MarkHost& host) {
         first->setAttribute("type", "crescendo");
   });
 
+  // The element that holds each run, for the print suggestions of its
+  // columns.
+  std::vector<dom::Node> holders(runCount);
   if (kind != 0) {
     for (std::size_t i = 0; i < runCount; ++i) {
       SkipOnFailure([&] {
@@ -223,8 +230,23 @@ bool ParseDirection(MarkHost& host) {
         if (target->nodeName() == "dynamics") target->appendChild(CreateDynamicElement(host, runs[i]));
         else host.addText(*target, runs[i]);
         if (!fonts[i].empty()) AddFontNumber(*target, fonts[i]);
+        holders[i] = *target;
       });
     }
+  }
+  // The text is its runs, each behind its escape: each run's columns follow.
+  std::size_t column = 25;
+  for (std::size_t i = 0; i < runCount; ++i) {
+    MarkState::DirectionRun run;
+    run.from = column;
+    if (!fonts[i].empty()) column += 1 + fonts[i].size();
+    const std::size_t lead = runs[i].find_first_not_of(' ');
+    run.start = column + (lead == std::string::npos ? runs[i].size() : lead);
+    column += runs[i].size();
+    run.end = column;
+    run.text = runs[i];
+    run.element = holders[i];
+    host.marks().DirectionText.push_back(std::move(run));
   }
 
   SkipOnFailure([&] {

@@ -6,6 +6,7 @@
 // document, the record being read, the note and measure being built, the
 // text codes, the voice columns, the pending suggestion lines and the output.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,12 +47,31 @@ struct MarkState {
   dom::Node CurrentDirection;
   // The measure lines' "~" that a trill line of the notes may yet cross.
   BarlineTrills barlineTrills;
+  // One run of that record's text (columns 25 on): its escape's column (or
+  // its first), the column of its first character other than a blank, the
+  // column past its end, its text, and the element that holds it (null
+  // where the record's letters take no text).
+  struct DirectionRun {
+    std::size_t from = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string text;
+    dom::Node element;
+  };
+  std::vector<DirectionRun> DirectionText;
+  // Whether the record that a print suggestion refines is that direction:
+  // the reader clears it at every record but a suggestion or a comment. A
+  // suggestion's columns 25 on then address the direction's text, not the
+  // notation field of an earlier note.
+  bool FollowsDirection = false;
 
   // Per file: a suggestion in one file must never reach an element of another.
   void reset() {
     NotationColumns.clear();
     CurrentDirection = {};
     barlineTrills.reset();
+    DirectionText.clear();
+    FollowsDirection = false;
   }
 };
 
@@ -98,6 +118,9 @@ class MarkHost {
   virtual std::string scaledOffset(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
+  // Tells of a code of the record being read that is left out (`what` names
+  // it, as `print suggestion "C32:f14"`), and why.
+  virtual void skipCode(const std::string& what, const std::string& why) = 0;
   // Tells of a mark the record being written leaves out, once a part for
   // each kind (`kind` names it, as "staccatissimo"; `why` says what is not
   // written, and why).

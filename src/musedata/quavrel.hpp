@@ -287,6 +287,7 @@ class Quavrel : private MarkHost {
   void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
   std::string& printSuggestion() override { return printSuggestion_; }
   std::string& soundSuggestion() override { return soundSuggestion_; }
+  void skipCode(const std::string& what, const std::string& why) override { skipField(what, why); }
   void leftOutOnce(const std::string& kind, const std::string& why) override;
 
   ProgressListener* listener_ = nullptr;

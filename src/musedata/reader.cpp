@@ -235,6 +235,9 @@ bool Quavrel::NextRecord() {
     // A record other than a comment stands in the measure being read: a
     // measure line after it is no second giving of the one that opened it.
     if (std::string_view("m@&").find(currentRecord_[0]) == std::string_view::npos) measureOpened_.empty = false;
+    // A print suggestion refines the record it follows, other suggestions
+    // and comments aside: after a direction, its text's columns.
+    if (std::string_view("*PS@&").find(currentRecord_[0]) == std::string_view::npos) marks_.FollowsDirection = false;
     // Divisions still to be learnt time every record that has a duration
     // or an offset.
     if (pendingDivisions_ && std::string_view("ABCDEFG rbif*").find(currentRecord_[0]) != std::string_view::npos)

@@ -1,6 +1,8 @@
 #include "musedata/suggestions.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -139,6 +141,56 @@ bool lookUpColumn(MarkHost& host, const Item& item, const char* kind, const std:
   return false;
 }
 
+// An item of columns 25 on after a direction record: the column is one of
+// the direction's text. A font ("f") where a run of the text begins is the
+// font of the element that holds the run; the score holds no font for part
+// of a text, and no other code is read here, so what is left out is told.
+void suggestDirectionText(MarkHost& host, const Item& item, const std::string& text) {
+  const MarkState& marks = host.marks();
+  // A direction read over takes its suggestions with it: its own line told.
+  if (!marks.CurrentDirection || !marks.CurrentDirection.parentNode()) return;
+  std::string codes = item.codes;
+  std::vector<std::string> fonts;
+  bool others = false;
+  while (!codes.empty()) {
+    const char letter = codes[0];
+    codes.erase(0, 1);
+    const std::string number = GetNextNumber(codes);
+    if (letter == 'f') fonts.push_back(number);
+    else others = true;
+  }
+  if (fonts.empty() && !others) return;
+  const auto column = static_cast<std::size_t>(item.column);
+  const std::vector<MarkState::DirectionRun>& runs = marks.DirectionText;
+  // The run the column falls in: the last one that begins at or before it.
+  const auto after = std::upper_bound(runs.begin(), runs.end(), column,
+                                      [](std::size_t c, const MarkState::DirectionRun& run) { return c < run.from; });
+  const std::string what = "print suggestion \"" + toDoc(text) + "\"";
+  if (runs.empty()) {
+    host.skipCode(what, "the direction record has no text");
+    return;
+  }
+  if (after == runs.begin() || column >= std::prev(after)->end) {
+    host.skipCode(what, "the direction's text ends before column " + item.columnText);
+    return;
+  }
+  const MarkState::DirectionRun& run = *std::prev(after);
+  if (!takesFont(run.element)) {
+    host.skipCode(what, "the direction's letters take no text");
+    return;
+  }
+  if (column > run.start) {
+    host.skipCode(what, "column " + item.columnText + " falls inside the direction's text \"" +
+                            toDoc(trim(run.text)) + "\", whose font the score holds as a whole");
+    return;
+  }
+  for (const std::string& font : fonts) {
+    dom::Node element = run.element;
+    AddFontNumber(element, font);
+  }
+  if (others) host.skipCode(what, "only a font (\"f\") is read at a column of a direction's text");
+}
+
 }  // namespace
 
 std::string negatedIfNumeric(const std::string& value) {
@@ -172,6 +224,10 @@ bool ParsePrintSuggestion(MarkHost& host) {
   for (const std::string& text : items(record)) {
     const std::optional<Item> item = splitItem(text);
     if (!item) return true;
+    if (item->column >= 25 && host.marks().FollowsDirection) {
+      SkipOnFailure([&] { suggestDirectionText(host, *item, text); });
+      continue;
+    }
     std::string codes = item->codes;
     dom::Node target;
     dom::Node print;

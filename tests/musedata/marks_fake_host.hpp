@@ -78,6 +78,9 @@ class FakeHost : public MarkHost {
   }
   std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
+  // Each code read over, with why.
+  std::vector<std::pair<std::string, std::string>> skipped;
+  void skipCode(const std::string& what, const std::string& why) override { skipped.emplace_back(what, why); }
   // Each kind told, with what was said of it (the worker tells each once).
   std::vector<std::pair<std::string, std::string>> leftOut;
   void leftOutOnce(const std::string& kind, const std::string& why) override { leftOut.emplace_back(kind, why); }

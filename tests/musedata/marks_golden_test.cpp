@@ -72,6 +72,34 @@ TEST_F(MarksFixture, NotationColumnsStartEmptyForEachFile) {
   EXPECT_FALSE(m.XML()->documentElement().selectSingleNode("//slur/@orientation"));
 }
 
+// A real edition's print suggestion after a direction sets the fonts of the
+// direction's own text: no message box, whether or not the note before has
+// a mark at the column, and that mark keeps its place; a font the score
+// cannot hold is told. Written and read back, the fonts stay.
+TEST_F(MarksFixture, SuggestionsAfterDirectionsAddressTheirText) {
+  RecordedEvents events;
+  const dom::Document doc = loadFixture("suggestions_after_directions.md", events);
+  EXPECT_TRUE(boxes_->calls().empty());
+  const dom::Node root = doc.documentElement();
+  EXPECT_EQ(xmlOf(root, "//words"),
+            "<words font-family=\"serif\" font-style=\"italic\">sempre f</words>"
+            "<words font-family=\"serif\" font-style=\"italic\">dolce</words>");
+  EXPECT_EQ(xmlOf(root, "//slur"),
+            "<slur type=\"start\" number=\"1\"/><slur type=\"stop\" number=\"1\"/>"
+            "<slur type=\"start\" number=\"1\" orientation=\"under\"/><slur type=\"stop\" number=\"1\"/>");
+  const std::string file = " of MuseData file suggestions_after_directions.md";
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"print suggestion \"C32:f14Y-6\" on line 16" + file,
+                 "column 32 falls inside the direction's text \"sempre f\", whose font the score holds as a whole"},
+                {"print suggestion \"C32:f14\" on line 22" + file, "the direction's text ends before column 32"}}));
+
+  const std::string written = save(doc);
+  MuseData again;
+  ASSERT_TRUE(readBack(again, written, "the part written"));
+  EXPECT_EQ(body(*again.XML()), body(doc));
+}
+
 // What the direction writer writes with "A" reads back.
 TEST_F(MarksFixture, RehearsalAndSegnoReadBack) {
   const dom::Document doc = load(header() + std::vector<std::string>{

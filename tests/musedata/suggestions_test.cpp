@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "marks_fake_host.hpp"
+#include "musedata/directions.hpp"
 #include "musedata/suggestions.hpp"
 #include "runtime/error.hpp"
 #include "runtime/msgbox.hpp"
@@ -120,6 +121,91 @@ TEST_F(Suggestions, PrintDirectionColumns) {
             "<direction-type><words font-family=\"serif\" default-x=\"4\">a</words></direction-type>"
             "<direction-type><wedge type=\"stop\" relative-y=\"-2\"/></direction-type>");
   EXPECT_EQ(boxes->calls().size(), 1u);
+}
+
+// After a direction record, columns 25 on are the direction's text: a font
+// where one of its runs begins is that run's, and what the score cannot hold
+// is told, never shown in a box nor set on the mark an earlier note made at
+// that column.
+TEST_F(Suggestions, PrintAfterADirectionAddressesItsText) {
+  struct Case {
+    std::string letters, text, suggestion;
+    std::string expected;                 // the direction's children
+    std::vector<std::string> skippedWhy;  // one for each item told
+  };
+  const std::string italic = " font-family=\"serif\" font-style=\"italic\"";
+  const std::string inside = " falls inside the direction's text ";
+  const Case cases[] = {
+      // A real edition's "sempre f": the whole text's font, and one for its
+      // last letter that the score cannot hold apart.
+      {"D", "sempre f", "P C25:f33 C32:f14Y-6",
+       "<direction-type><words" + italic + ">sempre f</words></direction-type>",
+       {"column 32" + inside + "\"sempre f\", whose font the score holds as a whole"}},
+      {"D", "dolce", "P C25:f33 C32:f14",
+       "<direction-type><words" + italic + ">dolce</words></direction-type>",
+       {"the direction's text ends before column 32"}},
+      // Each run begins at its escape or at its first letter; blanks before
+      // a letter are no text of their own.
+      {"D", "Allegro !32molto", "P C33:f31 C36:f33 C30:f31",
+       "<direction-type><words>Allegro </words><words font-family=\"serif\" font-weight=\"bold\" "
+       "font-style=\"italic\">molto</words></direction-type>",
+       {"column 30" + inside + "\"Allegro\", whose font the score holds as a whole"}},
+      {"D", "  dolce", "P C27:f31", "<direction-type><words font-family=\"serif\">  dolce</words></direction-type>",
+       {}},
+      {"BG", "cresc. !1p", "P C25:f33 C32:f21",
+       "<direction-type><words justify=\"right\"" + italic + ">cresc. </words></direction-type>"
+       "<direction-type><dynamics font-family=\"sans-serif\"><p/></dynamics></direction-type>",
+       {}},
+      // Only the font is read at a column of the text.
+      {"G", "p", "P C25:Y5f1", "<direction-type><dynamics font-family=\"music\"><p/></dynamics></direction-type>",
+       {"only a font (\"f\") is read at a column of a direction's text"}},
+      {"E", "xx", "P C25:f31", "<direction-type><wedge type=\"crescendo\"/></direction-type>",
+       {"the direction's letters take no text"}},
+      {"E", "", "P C25:f31", "<direction-type><wedge type=\"crescendo\"/></direction-type>",
+       {"the direction record has no text"}},
+      // Columns before the text keep their meaning.
+      {"D", "a", "P C17:f31 C25:", "<direction-type><words font-family=\"serif\">a</words></direction-type>", {}},
+  };
+  for (const Case& c : cases) {
+    FakeHost h;
+    dom::Node slur = h.document().createElement("slur");
+    h.state.NotationColumns.add("32", slur);
+    std::string rec = at("*", 17, c.letters);
+    h.current = at(rec, 25, c.text);
+    ASSERT_TRUE(ParseDirection(h)) << c.text;
+    h.current = c.suggestion;
+    EXPECT_TRUE(ParsePrintSuggestion(h));
+    EXPECT_EQ(childrenShape(h.state.CurrentDirection), c.expected) << c.suggestion;
+    EXPECT_EQ(shape(slur), "<slur/>") << c.suggestion;
+    std::vector<std::string> why;
+    for (const auto& [what, reason] : h.skipped) why.push_back(reason);
+    EXPECT_EQ(why, c.skippedWhy) << c.suggestion;
+  }
+  EXPECT_TRUE(boxes->calls().empty());
+
+  // The item names itself; a direction that was read over takes its
+  // suggestion with it, untold; once a note follows, its marks are the
+  // columns' again.
+  FakeHost h;
+  h.current = at(at("*", 17, "D"), 25, "dolce");
+  ParseDirection(h);
+  h.current = "P C25:f31 C40:f14";
+  ParsePrintSuggestion(h);
+  ASSERT_EQ(h.skipped.size(), 1u);
+  EXPECT_EQ(h.skipped[0].first, "print suggestion \"C40:f14\"");
+  h.skipped.clear();
+  h.current = at(at("*", 17, "R"), 25, "dolce");
+  EXPECT_FALSE(ParseDirection(h));
+  h.current = "P C25:f31 C40:f14";
+  ParsePrintSuggestion(h);
+  EXPECT_TRUE(h.skipped.empty());
+  dom::Node staccato = h.document().createElement("staccato");
+  h.state.NotationColumns.add("33", staccato);
+  h.state.FollowsDirection = false;
+  h.current = "P C33:a";
+  ParsePrintSuggestion(h);
+  EXPECT_EQ(shape(staccato), "<staccato placement=\"above\"/>");
+  EXPECT_TRUE(boxes->calls().empty());
 }
 
 TEST_F(Suggestions, TremoloFlags) {
