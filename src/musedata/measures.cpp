@@ -95,8 +95,14 @@ struct MeasureLength {
   // time the measure stands in.
   std::vector<Stretch> stretches;
 
-  // Longer than a measure of its time, past what rounding may leave.
-  bool overlong() const { return known && measures > 1 + 1e-9; }
+  // Longer than a measure of its time, past what rounding may leave: its
+  // stretches add up past one measure, and its music outlasts a measure of
+  // the time it stands in. A change of time before an upbeat (five quarters
+  // of 3/2, then 2/2 and a quarter's upbeat) comes inside the measure that
+  // the upbeat fills up: weighed stretch by stretch it would seem too long.
+  bool overlong() const {
+    return known && measures > 1 + 1e-9 && quarters > stretches.front().timeQuarters * (1 + 1e-9);
+  }
 };
 
 // The length of a measure's music (its notes, backups and forwards, not
@@ -218,6 +224,31 @@ std::string placesEarlier(std::int64_t missing) {
   return missing == 1 ? std::string("one place") : std::to_string(missing) + " places";
 }
 
+// Whether a measure holds music: a note (a rest, a cue or grace note), a
+// figure, a backspace or an invisible rest. Attributes, directions and
+// suggestions alone make no measure of their own.
+bool holdsMusic(const dom::Node& measure) {
+  for (const dom::Node& e : measure.children()) {
+    if (e.nodeType() != dom::NodeType::Element) continue;
+    const std::string name = e.nodeName();
+    if (name == "note" || name == "figured-bass" || name == "forward" || name == "backup") return true;
+  }
+  return false;
+}
+
+// Whether a measure line parts sections of the piece, as a repeat's, an
+// ending's or a double or heavy bar's line does (one the left barline is
+// made of counts with it), wherever it falls in a measure of the music.
+bool partsSection(const dom::Node& right, const dom::Node& left) {
+  for (const dom::Node& barline : {right, left}) {
+    if (!barline) continue;
+    if (childElement(barline, "repeat") || childElement(barline, "ending")) return true;
+    const dom::Node style = childElement(barline, "bar-style");
+    if (style && style.text() != "dotted") return true;
+  }
+  return false;
+}
+
 // "line 18", or what stands for a line the part has none of.
 std::string linePlace(std::int64_t line, const char* otherwise) {
   return line ? "line " + std::to_string(line) : std::string(otherwise);
@@ -246,18 +277,19 @@ bool Quavrel::ParseBarLine() {
                       : ", and the bar style, marks and flags that only this line gives are left out"));
       return true;
     }
-    const std::optional<std::int32_t> last = rt::int32Of(measureOpened_.number);
-    const bool told = firstBarLine_ && numbered && last && missingMeasureLines(*last, *numbered);
     // A measure line before any music (a forward repeat on the first
-    // measure's left barline) opens the first measure rather than closing
-    // an empty one: the opening measure becomes the measure it names, and
-    // what the line puts on a right barline stands on that measure's left,
-    // so no measure is added before the music.
-    const bool opening = !firstBarLine_ && childElements(closing).empty();
+    // measure's left barline, after the part's attributes and directions)
+    // opens the first measure rather than closing an empty one: the opening
+    // measure becomes the measure it names, and what the line puts on a
+    // right barline stands on that measure's left, so no measure is added
+    // before the music. One that holds music stays a pickup.
+    const bool opening = !firstBarLine_ && !holdsMusic(closing);
     if (opening) {
-      firstBarLine_ = true;
+      // The next line without a number is "X1" again, as after a pickup.
       if (number.empty()) closing.setAttribute("implicit", "yes");
       else closing.setAttribute("number", toDoc(number));
+      if (numbered) --measureCounter_;
+      firstBarLine_ = true;
     }
     if (!firstBarLine_) {
       // The opening measure takes its number from the first measure line;
@@ -273,8 +305,6 @@ bool Quavrel::ParseBarLine() {
       }
       firstBarLine_ = true;
     }
-    if (!opening && !told) weighMeasure(closing, recordLine_);
-    measureOpened_ = {recordLine_, divisions_, timeInForce_, number, marks, true};
     dom::Node right = doc_->createElement("barline");
     right.setAttribute("location", "right");
     dom::Node left = doc_->createElement("barline");
@@ -292,6 +322,9 @@ bool Quavrel::ParseBarLine() {
     }
     dom::Node part = required(parts_[partIndex_]);
     auto finish = [&](bool withLeft) {
+      const bool section = partsSection(right, withLeft ? left : dom::Node());
+      if (!opening) weighMeasure(closing, recordLine_, section);
+      measureOpened_ = {recordLine_, divisions_, timeInForce_, number, marks, true, section};
       if (opening) {
         // A barline holds one ending and one repeat: the left side's own
         // (a start, a forward repeat) win over a stop or a repeat back to
@@ -302,7 +335,10 @@ bool Quavrel::ParseBarLine() {
           if ((name == "ending" || name == "repeat") && childElement(left, name)) continue;
           left.insertBefore(e, first);
         }
-        if (left.hasChildNodes()) next.appendChild(left);
+        // Before the attributes and directions read ahead of the line, so
+        // that the line is written back before them.
+        const std::vector<dom::Node> held = childElements(next);
+        if (left.hasChildNodes()) next.insertBefore(left, held.empty() ? dom::Node() : held.front());
         return true;
       }
       if (right.hasChildNodes()) closing.appendChild(right);
@@ -374,71 +410,80 @@ bool Quavrel::ParseBarLine() {
 
 // A measure line left out joins two measures in one and moves every later
 // measure of the part one place earlier, which nothing else in the file
-// shows: where the numbers on the lines jump, the listener hears of it.
-bool Quavrel::missingMeasureLines(std::int32_t last, std::int32_t next) {
-  if (next <= last || next - last == 1) return false;
-  tellOverlongRun();
-  const std::int64_t missing = std::int64_t{next} - last - 1;
-  const std::string between = missing == 1 ? "measure " + std::to_string(last + 1)
-                                           : "measures " + std::to_string(last + 1) + " to " + std::to_string(next - 1);
-  noticeLine(recordLine_, "the measure line of measure " + std::to_string(next) + " follows that of measure " +
-                              std::to_string(last) + ": without a line of its own, " + between +
-                              (missing == 1 ? " is" : " are") + " read into measure " +
-                              std::to_string(last) + ", and every later measure of the part comes " +
-                              placesEarlier(missing) + " earlier");
-  return true;
-}
-
-// Where the numbers cannot show a line left out (a first line of measure 2
-// after a pickup and measure 1, a line before one without a number, the
-// part's last lines), the length of the measure it joined does: a measure
-// read longer than its time. One that is shorter is a pickup, a part that
-// begins later or a measure parted by a double bar, and a length the
-// reader cannot know (divisions still to be learnt, no time read, or one
-// that is no number, which leaves the default 4/4) says nothing. Measures
-// that each last as long as the one before, longer than their time but no
-// whole number of measures of it, are what a part written in another meter
-// than its time gives (a continuo in 3/4 written with 9/8's durations), not
-// lines left out: such a run is told once, when it ends (`OverlongRun`).
-void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt) {
+// shows but the length of the measure it joined: a measure read longer than
+// its time. The numbers on the lines show nothing: real editions slip in
+// them (a number mistyped, a stray number on an ending's line) where every
+// measure is whole, and a line left out before one without a number, or
+// where a pickup and measure 1 read as one, leaves them in order. A measure
+// that is shorter is a pickup, a part that begins later or a measure parted
+// by a double bar, and a length the reader cannot know (divisions still to
+// be learnt, no time read, or one that is no number, which leaves the
+// default 4/4) says nothing. Measures that each last as long as the one
+// before, longer than their time but no whole number of measures of it, are
+// what a part written in another meter than its time gives (a continuo in
+// 3/4 written with 9/8's durations), not lines left out: such a run is told
+// once, when it ends (`OverlongRun`), with the shorter measures of its time
+// that a repeat's line, an ending's, a double bar or the part's end parts
+// off (a measure of the run parted where its pickup falls), which joined
+// measures are not. `section`: the line that closes the measure parts
+// sections of the piece.
+void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt, bool section) {
   if (pendingDivisions_ || timeInForce_.empty()) return tellOverlongRun();
   MeasureClock clock;
   clock.setDivisions(measureOpened_.divisions);
   clock.setTime(measureOpened_.time);
   const MeasureLength length = lengthOf(measure, clock);
-  if (!length.overlong()) return tellOverlongRun();
-  const Overlong o = overlongText(length);
   // The opening measure is numbered by the first line (none: it keeps the
   // reader's own count, not a number of the file).
   const std::string number = firstBarLine_ && measure.getAttribute("implicit") != "yes"
                                  ? measure.getAttribute("number").value_or(std::string())
                                  : std::string();
   const std::int64_t toldAt = closedAt ? closedAt : recordLine_;
+  // A line that closes the part's music (an end record follows it) leaves
+  // no later measure to move.
+  const bool last = !closedAt || endOfStream_ || at(lookAhead_, 1) == '/';
+  const bool overlong = length.overlong();
+  // What is told of it where it stands alone.
+  const Overlong o = overlong ? overlongText(length) : Overlong();
+  std::string alone;
+  if (overlong) {
+    const std::string after =
+        last ? "the part ends " +
+                   (o.missing == 1 ? std::string("one measure") : std::to_string(o.missing) + " measures") + " short"
+             : "every later measure of the part comes " + placesEarlier(o.missing) + " earlier";
+    alone = "the measure from " + linePlace(measureOpened_.line, "the part's start") + " to " +
+            linePlace(closedAt, "the part's end") + (number.empty() ? std::string() : " (measure " + number + ")") +
+            " " + o.text + ": it is read as one measure, and if a measure line that parted it was left out, " + after;
+  }
   OverlongRun& run = overlongRun_;
+  const bool oneTime = length.known && length.stretches.size() == 1 && length.stretches.front().time == run.time;
+  if (run.count && oneTime && length.quarters < run.quarters * (1 - 1e-9) &&
+      (section || last || measureOpened_.section)) {
+    // Until a second measure of the run's length shows the part written in
+    // another meter, a shorter one past its time is still told alone.
+    if (run.count == 1 && overlong) run.pieces.push_back({toldAt, alone});
+    if (run.count > 1) run.toldAt = toldAt;
+    ++run.shorter;
+    run.to = closedAt;
+    if (!number.empty()) run.last = number;
+    return;
+  }
+  if (!overlong) return tellOverlongRun();
   const bool alike = !o.whole && length.stretches.size() == 1;
   if (alike && run.count && std::abs(length.quarters - run.quarters) <= 1e-9 * run.quarters &&
       length.stretches.front().time == run.time) {
     ++run.count;
+    run.pieces.clear();
     run.to = closedAt;
     run.toldAt = toldAt;
     run.last = number;
     return;
   }
   tellOverlongRun();
-  // A line that closes the part's music (an end record follows it) leaves
-  // no later measure to move.
-  const bool last = !closedAt || endOfStream_ || at(lookAhead_, 1) == '/';
-  const std::string after =
-      last ? "the part ends " + (o.missing == 1 ? std::string("one measure") : std::to_string(o.missing) + " measures") +
-                 " short"
-           : "every later measure of the part comes " + placesEarlier(o.missing) + " earlier";
-  const std::string alone = "the measure from " + linePlace(measureOpened_.line, "the part's start") + " to " +
-                            linePlace(closedAt, "the part's end") +
-                            (number.empty() ? std::string() : " (measure " + number + ")") + " " + o.text +
-                            ": it is read as one measure, and if a measure line that parted it was left out, " + after;
   if (!alike) return noticeLine(toldAt, alone);
   const MeasureLength::Stretch& s = length.stretches.front();
-  run = {1, measureOpened_.line, closedAt, toldAt, number, number, length.quarters, s.time, s.timeQuarters, alone};
+  run = {1, 0, measureOpened_.line, closedAt, toldAt, number, number, length.quarters, s.time, s.timeQuarters, alone,
+         {}};
 }
 
 // A run of one is told as a measure a line may have been left out of; a
@@ -446,14 +491,24 @@ void Quavrel::weighMeasure(const dom::Node& measure, std::int64_t closedAt) {
 void Quavrel::tellOverlongRun() {
   OverlongRun run = std::exchange(overlongRun_, OverlongRun());
   if (run.count == 0) return;
-  if (run.count == 1) return noticeLine(run.toldAt, run.alone);
+  if (run.count == 1) {
+    noticeLine(run.toldAt, run.alone);
+    for (const auto& [at, text] : run.pieces) noticeLine(at, text);
+    return;
+  }
   const std::string numbers =
       run.first.empty() || run.last.empty() ? std::string() : " (measures " + run.first + " to " + run.last + ")";
-  noticeLine(run.toldAt, "the " + std::to_string(run.count) + " measures from " +
+  const std::string shorter =
+      run.shorter == 0 ? std::string()
+      : run.shorter == 1
+          ? ", but one shorter one that a repeat, an ending, a double bar or the part's end parts off"
+          : ", but " + std::to_string(run.shorter) +
+                " shorter ones that repeats, endings, double bars or the part's end part off";
+  noticeLine(run.toldAt, "the " + std::to_string(run.count + run.shorter) + " measures from " +
                              linePlace(run.from, "the part's start") + " to " + linePlace(run.to, "the part's end") +
                              numbers + " each last " + quartersText(run.quarters) + ", longer than a measure of " +
-                             "their " + run.time + " time (" + quartersText(run.timeQuarters) +
-                             "): each is read as one measure, as written");
+                             "their " + run.time + " time (" + quartersText(run.timeQuarters) + ")" + shorter +
+                             ": each is read as one measure, as written");
 }
 
 bool Quavrel::SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,

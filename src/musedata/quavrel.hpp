@@ -241,14 +241,14 @@ class Quavrel : private MarkHost {
 
   // Measures, attributes, backup and forward.
   bool ParseBarLine();
-  // Measure lines left out, told to the listener: the lines between two
-  // numbered lines that follow one another (true when told), and any
-  // measure the part reads longer than its time, at the line that closes it
-  // (`closedAt`, 0: the part's end, told at the last line read); measures
-  // one after another that each last as long, past their time and no whole
-  // number of measures of it, are held as a run and told once.
-  bool missingMeasureLines(std::int32_t last, std::int32_t next);
-  void weighMeasure(const dom::Node& measure, std::int64_t closedAt);
+  // Measure lines left out, told to the listener: any measure the part
+  // reads longer than its time, at the line that closes it (`closedAt`, 0:
+  // the part's end, told at the last line read; `section`: that line parts
+  // sections, as a repeat's does); measures one after another that each
+  // last as long, past their time and no whole number of measures of it,
+  // are held as a run, with the shorter ones that sections part off
+  // between them, and told once.
+  void weighMeasure(const dom::Node& measure, std::int64_t closedAt, bool section);
   // Tells the run `weighMeasure` holds, if any: where anything but a
   // measure like them follows, and at the part's end.
   void tellOverlongRun();
@@ -322,26 +322,33 @@ class Quavrel : private MarkHost {
   // The measure being read: the line that opened it (0: the part's start),
   // what was in force there (`divisions_` and `timeInForce_`), that line's
   // number (trimmed) and what it puts on the barlines (its word and the
-  // columns from 13), and whether no record but comments has come since.
+  // columns from 13), whether no record but comments has come since, and
+  // whether the line parts sections (a repeat's, an ending's, a double
+  // bar's).
   struct OpenedMeasure {
     std::int64_t line = 0;
     std::string divisions, time, number, marks;
     bool empty = true;
+    bool section = false;
   } measureOpened_;
   // Measures read longer than their time one after another, each as long as
-  // the first and no whole number of measures of its time: the lines that
-  // open the first and close the last (0: the part's start, its end), the
-  // line the notice names, the numbers of the first and last measure ("":
-  // none from the file), how long each lasts and the time, and what is told
-  // of the first where it stands alone.
+  // the first and no whole number of measures of its time, and the shorter
+  // ones of that time that sections part off between them and after them:
+  // the lines that open the first and close the last (0: the part's start,
+  // its end), the line the notice names, the numbers of the first and last
+  // measure ("": none from the file), how long each lasts and the time, and
+  // what is told of the first where it stands alone.
   struct OverlongRun {
-    std::int64_t count = 0;
+    std::int64_t count = 0, shorter = 0;
     std::int64_t from = 0, to = 0, toldAt = 0;
     std::string first, last;
     double quarters = 0;
     std::string time;
     double timeQuarters = 0;
     std::string alone;
+    // While the run is one measure: the shorter ones past their time among
+    // those held with it, with their line and what is told of each alone.
+    std::vector<std::pair<std::int64_t, std::string>> pieces;
   } overlongRun_;
 
   std::int32_t size_ = 0, current_ = 0;

@@ -75,7 +75,7 @@ bool Quavrel::Load(const std::string& fileName) {
         if (!skip_) {
           settleDivisions();
           requireMusic(fileName);
-          weighMeasure(currentMeasure_, 0);
+          weighMeasure(currentMeasure_, 0, false);
           tellOverlongRun();
         }
         in_.reset();

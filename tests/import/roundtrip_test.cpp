@@ -574,6 +574,22 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the continuo is written with 9/8's durations under its 3/4 time: each measure keeps the four and a half "
           "quarters the file gives it, which the log names once for the run of measures",
           "^part P1, measure \\d: the content runs to 4608, past the measure's 3072$"}}}},
+      {"musedata/measure_line_missing_between_numbers.md",
+       {{"time",
+         {"the measure line of measure 3 is left out where the numbers jump from 2 to 4: measure 2 is read with "
+          "measure 3's half note, four quarters in 2/4, which the log names",
+          "^part P1, measure 2: the content runs to 4, past the measure's 2$"}}}},
+      {"musedata/part_in_another_meter_with_repeats.md",
+       {{"time",
+         {"the violin part is written with 12/8's durations under its 4/4 time: each measure keeps the six quarters "
+          "the file gives it, which the log names once for the run of measures",
+          "^part P1, measure \\d: the content runs to 1[12], past the measure's 8$"}}}},
+      {"musedata/time_change_before_an_upbeat.md",
+       {{"time",
+         {"the change to 2/2 comes before the upbeat at the end of the 3/2 measure 2: the host holds one time a "
+          "measure and shows 2/2 from the measure's start, which the log names, and the measure keeps its six "
+          "quarters",
+          "^part P1, measure 2: the content runs to 6, past the measure's 4$"}}}},
       {"musedata/percussion_part.xml",
        {{"md-notes",
          {"MuseData has no unpitched note: it comes back at its display place",

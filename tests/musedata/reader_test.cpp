@@ -115,31 +115,109 @@ TEST_F(Reader, SkippedCodesNameTheirLineAsTheFileCountsIt) {
                                  "its value is no number of beats over a beat type; it is kept as a comment"}}));
 }
 
-// The numbers on the measure lines show a measure line left out: the
-// measures it parted are read as one, and every later one comes earlier,
-// which the listener hears of. Numbers in order, repeated, going back, or
-// that are no number say nothing.
-TEST_F(Reader, MeasureLinesLeftOutAreTold) {
-  struct Case {
-    std::vector<std::string> lines;  // the numbers on the measure lines
-    std::vector<std::string> notices;
+// Each measure of a part: its number ("?" after an implicit one) and the
+// names of its elements, "|" between measures.
+std::string shape(const dom::Node& part) {
+  std::string text;
+  for (const dom::Node& measure : childElements(part, "measure")) {
+    if (!text.empty()) text += " | ";
+    text += measure.getAttribute("number").value_or("") + (measure.getAttribute("implicit") == "yes" ? "?" : "") + ":";
+    for (const dom::Node& e : childElements(measure)) text += " " + e.nodeName();
+  }
+  return text;
+}
+
+// A measure line before the music, after the part's attributes, directions
+// and comments (real editions open a part so, with a forward repeat),
+// opens the first measure: no empty measure stands before the music, and
+// what was read before the line stays in the measure it opens, after the
+// line's left barline. Its number numbers that measure, and the next line
+// without a number is "X1". An opening measure that holds music stays a
+// pickup, and so does a pickup after such a line without a number.
+TEST_F(Reader, AMeasureLineBeforeTheMusicOpensTheFirstMeasure) {
+  struct Fixture {
+    const char* name;
+    const char* shape;
   };
-  const std::string line = "Line 17 of MuseData file in.md: the measure line of measure ";
+  const Fixture fixtures[] = {
+      {"repeat_opening_a_part.md",
+       "1: barline attributes direction note note note | 2: note note barline | 3: note barline"},
+      {"repeat_opening_a_pickup.md", "X1?: barline attributes note | 1: note note | 2: note barline"},
+  };
+  for (const Fixture& f : fixtures) {
+    RecordedEvents events;
+    const dom::Document d = loadFixture(f.name, events);
+    const dom::Node part = d.documentElement().selectSingleNode("part");
+    EXPECT_EQ(shape(part), f.shape) << f.name;
+    EXPECT_EQ(xmlOf(part, "measure[1]/barline"),
+              "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>")
+        << f.name;
+    EXPECT_TRUE(events.notices.empty()) << f.name;
+    EXPECT_TRUE(events.skipped.empty()) << f.name;
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    const char* shape;
+  };
+  const std::string q = "$  Q:1 T:1/4", c4 = "C4     1        q", d4 = "D4     1        q";
   const Case cases[] = {
-      {{"2", "3", "4"}, {}},
-      {{"2", "4"},
-       {line + "4 follows that of measure 2: without a line of its own, measure 3 is read into measure 2, and "
-               "every later measure of the part comes one place earlier"}},
-      {{"2", "6"},
-       {line + "6 follows that of measure 2: without a line of its own, measures 3 to 5 are read into measure 2, "
-               "and every later measure of the part comes 3 places earlier"}},
-      {{"2", "2", "1", "12a", "14"}, {}},
+      {"a numbered line, then one without a number", {q, "mheavy3 1       |:", c4, "measure", d4},
+       "1: barline attributes note | X1?: note"},
+      {"a line without a number", {q, "mheavy3         |:", c4, "measure 2", d4, "measure", d4},
+       "X1?: barline attributes note | 2: note | X2?: note"},
+      {"a plain line after a direction", {q, "*               D       Largo", "measure 1", c4},
+       "1: attributes direction note"},
+      {"a note before the line", {q, c4, "mheavy3 1       |:", d4}, "0?: attributes note barline | 1: barline note"},
+      {"an invisible rest before the line", {q, "irest  1", "measure 1", d4}, "0?: attributes forward | 1: note"},
   };
   for (const Case& c : cases) {
+    MuseData m;
+    ASSERT_TRUE(m.Load(write("in.md", header() + c.records + std::vector<std::string>{"/END"}))) << c.what;
+    EXPECT_EQ(shape(m.XML()->documentElement().selectSingleNode("part")), c.shape) << c.what;
+  }
+}
+
+// The numbers on the measure lines show no line left out: real editions
+// slip in them (14 written for 4, a number that jumps or goes back) where
+// every measure is whole, and nothing is read into anything. A line truly
+// left out, where the numbers jump too, is named by the length of the
+// measure it joined; every note stays.
+TEST_F(Reader, JumpsInMeasureNumbersAreNoLinesLeftOut) {
+  struct Fixture {
+    const char* name;
+    const char* numbers;
+    const char* steps;
+    std::vector<std::string> notices;
+  };
+  const Fixture fixtures[] = {
+      {"measure_number_mistyped.md", "1 2 3 14 5", "CDEFG", {}},
+      {"measure_line_missing_between_numbers.md", "1 2 4", "CDEF",
+       {"Line 18 of MuseData file measure_line_missing_between_numbers.md: the measure from line 15 to line 18 "
+        "(measure 2) lasts 4 quarters, as long as 2 measures of its 2/4 time" + kJoined +
+        "every later measure of the part comes one place earlier"}},
+  };
+  for (const Fixture& f : fixtures) {
+    RecordedEvents events;
+    const dom::Document d = loadFixture(f.name, events);
+    std::string numbers, steps;
+    for (const dom::Node& m : d.documentElement().selectNodes("part/measure"))
+      numbers += (numbers.empty() ? "" : " ") + m.getAttribute("number").value_or("");
+    for (const dom::Node& step : d.documentElement().selectNodes("part/measure/note/pitch/step")) steps += step.text();
+    EXPECT_EQ(numbers, f.numbers) << f.name;
+    EXPECT_EQ(steps, f.steps) << f.name;
+    EXPECT_EQ(events.notices, f.notices) << f.name;
+    EXPECT_TRUE(events.skipped.empty()) << f.name;
+  }
+
+  // Whole measures whatever their numbers say.
+  const std::vector<std::string> sequences[] = {{"2", "4"}, {"2", "6"}, {"2", "2", "1", "12a", "14"}, {"77", "88", "79"}};
+  for (const std::vector<std::string>& numbers : sequences) {
     std::vector<std::string> records = {"$  Q:1 T:1/4", "C4     1        q"};
-    for (const std::string& number : c.lines)
+    for (const std::string& number : numbers)
       records = records + std::vector<std::string>{"measure " + number, "D4     1        q"};
-    EXPECT_EQ(noticesOf(records), c.notices) << c.lines.back();
+    EXPECT_EQ(noticesOf(records), std::vector<std::string>{}) << numbers.back();
   }
 }
 
@@ -190,18 +268,19 @@ TEST_F(Reader, MeasureLinesLeftOutBeforeTheFirstOrAnUnnumberedLineAreTold) {
 }
 
 // A measure read longer than its time is told at the line that closes it,
-// or at the part's end, once: where the numbers show the gap already, they
-// tell it. What real parts write is no gap: a first line numbered 1 or 2
-// (a pickup, or a full first measure), a first line past them whose opening
-// measure fits its time (a part that begins later), a measure as long as
-// its time (after a change of time too, and one that changes its time
-// inside, each stretch weighed under its own time), a double bar inside a
-// measure. Nor
+// or at the part's end, once, whether the numbers jump there or not. What
+// real parts write is no gap: a first line numbered 1 or 2 (a pickup, or a
+// full first measure), a first line past them whose opening measure fits
+// its time (a part that begins later), a measure as long as its time (after
+// a change of time too, one that changes its time inside, each stretch
+// weighed under its own time, and one whose notes fill a measure of the
+// time it opened in, a change of time before an upbeat), a double bar
+// inside a measure. Nor
 // is a length the reader cannot know: no time read, or one that is no
 // number (the default 4/4 would stand), divisions still to be learnt. A
 // chord's notes, a backspace (a second track), a grace note and figures
 // lengthen no measure.
-TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
+TEST_F(Reader, MeasureLinesLeftOutAreToldWhereLengthsShowThem) {
   const std::string q = "     1        q", h = "     2        h";
   using Case = NoticeCase;
   const std::string &file = kInFile, &joined = kJoined;
@@ -261,11 +340,20 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
         "measure 5", "B4" + h},
        {"Line 21" + file + "the measure from line 17 to line 21 lasts 3 quarters, longer than a measure of its 2/4 "
                            "time (2 quarters)" + joined + "every later measure of the part comes one place earlier"}},
-      {"a measure too long that the numbers show",
+      {"a change of time before an upbeat",
+       {"$  Q:1 T:3/2", "C4     6        w.", "measure 2", "D4     4        w", "E4" + q, "$  T:2/2", "F4" + q,
+        "measure 3", "G4     4        w"},
+       {}},
+      {"a change of time before an upbeat, too long",
+       {"$  Q:1 T:3/2", "C4     6        w.", "measure 2", "D4     4        w", "E4" + q, "$  T:2/2", "F4" + h,
+        "measure 3", "G4     4        w"},
+       {"Line 20" + file + "the measure from line 15 to line 20 (measure 2) lasts 7 quarters (5 quarters in its 3/2 "
+                           "time, then 2 quarters in 2/2), longer than a measure of those times" + joined +
+        "every later measure of the part comes one place earlier"}},
+      {"a measure too long where the numbers jump",
        {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "E4" + h, "measure 4", "F4" + h},
-       {"Line 18" + file + "the measure line of measure 4 follows that of measure 2: without a line of its own, "
-                           "measure 3 is read into measure 2, and every later measure of the part comes one place "
-                           "earlier"}},
+       {"Line 18" + file + "the measure from line 15 to line 18 (measure 2) lasts 4 quarters, as long as 2 measures "
+                           "of its 2/4 time" + joined + "every later measure of the part comes one place earlier"}},
       {"the part's last measure, too long",
        {"$  Q:1 T:2/4", "C4" + h, "measure 2", "D4" + h, "E4" + h},
        {"Line 18" + file + "the measure from line 15 to the part's end (measure 2) lasts 4 quarters, as long as 2 "
@@ -280,31 +368,53 @@ TEST_F(Reader, MeasureLinesLeftOutAreToldWhereNumbersAndLengthsShowThem) {
 // A part written in another meter than its time (a continuo in 3/4 written
 // with 9/8's durations, as real editions write it on purpose) is no run of
 // lines left out: its measures, each as long as the one before, are told
-// once, as a range with their length. A measure that changes its time
+// once, as a range with their length, with the shorter ones that its repeat
+// lines part off (a violin part in common time written with 12/8's
+// durations, its upbeats inside measures). A measure that changes its time
 // inside (two quarters of 2/2, then three of 12/8, in both tracks) is as
-// long as its stretches under their times allow, and says nothing.
+// long as its stretches under their times allow, and one whose notes fill a
+// measure of the time it opened in (five quarters of 3/2, then 2/2 and a
+// quarter's upbeat) is no longer: neither says anything.
 TEST_F(Reader, MeasuresInAnotherMeterOrChangingTheirTimeAreNoLinesLeftOut) {
+  struct Case {
+    const char* fixture;
+    std::size_t measures;
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"part_in_another_meter.md", 5,
+       {"Line 33 of MuseData file part_in_another_meter.md: the 5 measures from the part's start to line 33 "
+        "(measures 1 to 5) each last 4.5 quarters, longer than a measure of their 3/4 time (3 quarters): each is "
+        "read as one measure, as written"}},
+      {"part_in_another_meter_with_repeats.md", 8,
+       {"Line 48 of MuseData file part_in_another_meter_with_repeats.md: the 7 measures from line 16 to line 48 "
+        "(measures 1 to 6) each last 6 quarters, longer than a measure of their 4/4 time (4 quarters), but 3 shorter "
+        "ones that repeats, endings, double bars or the part's end part off: each is read as one measure, as "
+        "written"}},
+      {"time_change_inside_a_measure.md", 3, {}},
+      {"time_change_before_an_upbeat.md", 4, {}},
+  };
+  for (const Case& c : cases) {
+    RecordedEvents events;
+    const dom::Document d = loadFixture(c.fixture, events);
+    EXPECT_EQ(d.documentElement().selectNodes("part/measure").length(), c.measures) << c.fixture;
+    EXPECT_EQ(events.notices, c.notices) << c.fixture;
+    EXPECT_TRUE(events.skipped.empty()) << c.fixture;
+  }
   RecordedEvents events;
-  dom::Document d = loadFixture("part_in_another_meter.md", events);
-  EXPECT_EQ(d.documentElement().selectNodes("part/measure").length(), 5);
-  EXPECT_EQ(events.notices, std::vector<std::string>{
-                                "Line 33 of MuseData file part_in_another_meter.md: the 5 measures from the part's "
-                                "start to line 33 (measures 1 to 5) each last 4.5 quarters, longer than a measure of "
-                                "their 3/4 time (3 quarters): each is read as one measure, as written"});
-  events = RecordedEvents();
-  d = loadFixture("time_change_inside_a_measure.md", events);
+  const dom::Document d = loadFixture("time_change_inside_a_measure.md", events);
   EXPECT_EQ(xmlOf(d.documentElement(), "part/measure[2]/attributes"),
             "<attributes><time><beats>12</beats><beat-type>8</beat-type></time></attributes>");
-  EXPECT_TRUE(events.notices.empty());
-  EXPECT_TRUE(events.skipped.empty());
 }
 
 // Where measures of one length past their time meet anything else, the run
 // ends: a run of one is told as a measure a line may have been left out of,
 // at the line that closes it, once the next measure shows it alone; a measure
-// of a whole number of measures of its time, or a gap that the numbers
-// show, still guesses the line left out, each in its place; measures of
-// another length start a run of their own.
+// of a whole number of measures of its time still guesses the line left
+// out, in its place; measures of another length start a run of their own. A
+// jump in the numbers is none of these, and shorter measures that a repeat
+// parts off go with the run; until a second measure of the run's length
+// comes, such a measure past its time is told alone too.
 TEST_F(Reader, RunsOfMeasuresPastTheirTimeAreToldOnce) {
   using Lines = std::vector<std::string>;
   const std::string dq = "     3        q.";  // a dotted quarter at Q:2
@@ -331,15 +441,26 @@ TEST_F(Reader, RunsOfMeasuresPastTheirTimeAreToldOnce) {
         "Line 28" + file + "the measure from line 21 to line 28 (measure 3) lasts 9 quarters, as long as 3 measures "
                            "of its 3/4 time" + joined + "every later measure of the part comes 2 places earlier",
         "Line 36" + file + "the 2 measures from line 28 to line 36 (measures 4 to 5)" + each}},
-      {"a run ended by a gap the numbers show",
+      {"a run across a jump in the numbers",
        Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine + Lines{"measure 3"} + nine + Lines{"measure 5"} +
            nine,
-       {"Line 21" + file + "the 2 measures from the part's start to line 21 (measures 1 to 2)" + each,
-        "Line 25" + file + "the measure line of measure 5 follows that of measure 3: without a line of its own, "
-                           "measure 4 is read into measure 3, and every later measure of the part comes one place "
-                           "earlier",
-        "Line 29" + file + "the measure from line 25 to the part's end (measure 5)" + alone + joined +
-            "the part ends one measure short"}},
+       {"Line 29" + file + "the 4 measures from the part's start to the part's end (measures 1 to 5)" + each}},
+      {"a run with the shorter measures a repeat parts off",
+       Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2"} + nine +
+           Lines{"measure 3", "C3" + dq, "D3" + dq, "E3     2        q", "mheavy2         :|", "F3     1        e",
+                 "measure 4"} +
+           nine + Lines{"mheavy2"},
+       {"Line 31" + file + "the 5 measures from the part's start to line 31 (measures 1 to 4) each last 4.5 quarters, "
+                           "longer than a measure of their 3/4 time (3 quarters), but 2 shorter ones that repeats, "
+                           "endings, double bars or the part's end part off: each is read as one measure, as "
+                           "written"}},
+      {"a measure alone with the shorter one a repeat parts off",
+       Lines{"$  Q:2 T:3/4"} + nine +
+           Lines{"measure 2", "C3" + dq, "D3" + dq, "E3     2        q", "mheavy2         :|", "F3     1        e",
+                 "measure 3", "G3     6        h.", "measure 4", "G3     6        h.", "mheavy2"},
+       {"Line 17" + file + "the measure from the part's start to line 17 (measure 1)" + alone + later,
+        "Line 21" + file + "the measure from line 17 to line 21 (measure 2) lasts 4 quarters, longer than a measure "
+                           "of its 3/4 time (3 quarters)" + later}},
       {"measures of two lengths",
        Lines{"$  Q:2 T:3/4"} + nine + Lines{"measure 2", "C3     8        h", "measure 3", "G3     6        h."},
        {"Line 17" + file + "the measure from the part's start to line 17 (measure 1)" + alone + later,

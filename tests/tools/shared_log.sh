@@ -53,7 +53,7 @@ if grep -qv $'^[0-9]\\{4\\}-[0-9][0-9]-[0-9][0-9] [0-9:]\\{8\\}\t\\(Run\\|Error\
 fi
 grep -qF $'\tRun\tkestrin --quiet import --type musedata \'' "$log" && grep -qF 'line\x0Abreak.md' "$log" ||
   fail "a name with a line break: the Run line"
-grep -qF $'\tNotice\tLine 29 of MuseData file line\\x0Abreak.md: the measure line of measure 4' "$log" ||
+grep -qF $'\tNotice\tLine 29 of MuseData file line\\x0Abreak.md: the measure from line 24 to line 29' "$log" ||
   fail "a name with a line break: the notice"
 [ "$(grep -c $'\tRun\t' "$log")" -eq 1 ] || fail "a name with a line break: one Run line"
 # The summary that ends the run on standard error is one line too.
