@@ -898,12 +898,13 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
        "",
        "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
        {}},
-      // The first of the later parts that writes it gives it, with its count;
+      // The first of the later parts that writes it gives it, with its count
+      // (named as the other notices name it, without the blanks around it);
       // a part after it that writes another is named.
       {"a repeat back of the third part",
        {{{1, Left(kForward)}},
         {},
-        {{2, Right("<repeat direction=\"backward\" times=\"3\"/>")}},
+        {{2, Right("<repeat direction=\"backward\" times=\" 3 \"/>")}},
         {{2, Right(kBackward)}}},
        {{2, plain | 0x0004}},
        "",
