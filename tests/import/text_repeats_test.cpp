@@ -522,6 +522,21 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   }
 }
 
+// Parts that all write their repeats at heavy double bars, as an edition
+// writes them: the host draws its own barline at a repeat, which the first
+// part's left double bar names once; the second part, which writes the
+// same, is silent, and both play as they are written.
+TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
+  const std::optional<std::string> text = ImportAfresh("heavy_double_bars_in_every_part.xml", {});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 3: the left barline's style heavy-heavy shows as the "
+                                           "forward repeat's own heavy-light barline"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  for (const dom::Node& part : written->selectNodes("score-partwise/part"))
+    EXPECT_EQ(testing_support::PlayedMeasures(part), (std::vector<int>{1, 2, 1, 2, 3, 4, 3, 4}));
+}
+
 // The order in which a part's measures play, as the tests above count it:
 // repeats back to the forward repeat or the start, passes over the endings
 // of other passes, counts of passes.
