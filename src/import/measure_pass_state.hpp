@@ -74,6 +74,9 @@ struct MeasurePass {
   struct StructureSpan {
     std::int32_t First = 0, Last = 0;
     std::string FirstText, LastText;  // the part's numbers of those measures
+    // The first measure that writes one of its marks (a repeat back's span
+    // starts where it goes back to).
+    std::int32_t FirstMark = 0;
     // A forward repeat that no repeat back of its part closes: it repeats
     // nothing, so it lies over no other part's structure.
     bool Lone = false;

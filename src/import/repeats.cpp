@@ -741,16 +741,20 @@ std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
   std::vector<MeasurePass::StructureSpan> spans;
   // Every span added ends at or after the last one: it takes in those it
   // overlaps (or, for an ending, the one right before it).
+  std::int32_t m = 1;
   auto add = [&](std::int32_t first, std::int32_t last, bool withBefore, bool lone = false) {
+    std::int32_t mark = m;  // every span is added for a mark of the current measure
     while (!spans.empty() && spans.back().Last >= first - (withBefore ? 1 : 0)) {
       first = std::min(first, spans.back().First);
       last = std::max(last, spans.back().Last);
+      mark = std::min(mark, spans.back().FirstMark);
       lone = lone && spans.back().Lone;
       spans.pop_back();
     }
     MeasurePass::StructureSpan& span = spans.emplace_back();
     span.First = first;
     span.Last = last;
+    span.FirstMark = mark;
     span.Lone = lone;
   };
   std::int32_t repeatStart = 1;
@@ -759,7 +763,6 @@ std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
     std::string number;
   };
   std::optional<Open> open;
-  std::int32_t m = 1;
   for (dom::Node measure = measureAt(0); measure; measure = measureAt(static_cast<std::size_t>(m)), ++m) {
     const PartMeasure read = ReadMeasure(0, measure, false);
     // The next ending's start ends the open one in the measure before.
@@ -885,7 +888,10 @@ void StructureSpans(MeasurePass& pass) {
   // structure that starts before one and reaches it is not taken.
   std::map<std::int32_t, Held> lone;
   // The measures that give the records: the structure part's, then past its
-  // last the longer parts'.
+  // last the longer parts'. A span of them is the part's whose measure
+  // writes its first mark: a longer part's own span past the structure
+  // part's last (an ending it starts before and ends there) is no other
+  // part's.
   const auto own = static_cast<std::size_t>(std::max(0L, pass.measures.length()));
   auto giving = [&](std::size_t i) -> std::pair<dom::Node, std::int16_t> {
     if (i < own) return {pass.measures.item(static_cast<long>(i)), pass.Part};
@@ -895,7 +901,7 @@ void StructureSpans(MeasurePass& pass) {
   };
   for (Span& span : PartSpans([&](std::size_t i) { return giving(i).first; }))
     (span.Lone ? lone : held)
-        .emplace(span.First, Held{span.Last, giving(static_cast<std::size_t>(span.First - 1)).second,
+        .emplace(span.First, Held{span.Last, giving(static_cast<std::size_t>(span.FirstMark - 1)).second,
                                   std::move(span.FirstText), std::move(span.LastText)});
 
   // The first structure held over a span's measures that another part

@@ -1147,6 +1147,23 @@ TEST_F(MeasurePass, LaterPartsRepeatsOverHeldOnesAreNotTaken) {
     EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
     EXPECT_EQ(log, c.logged);
   }
+
+  // A longer part gives the measures past the first part's last: an ending
+  // it starts before them and ends there is its own, taken whole.
+  log.clear();
+  UseTemplate(20, 2004);
+  Parts({Numbered(2), Numbered(4, {{2, Left(Ending("1", "start"))},
+                                   {3, Right(Ending("1", "stop") + kBackward)},
+                                   {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}})});
+  Pass();
+  EXPECT_EQ(Lines("EndingRepeat"),
+            "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]\n"
+            "EndingRepeat 4 0 Nextend=5 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
+  EXPECT_EQ(Lines("BackwardRepeat"), "BackwardRepeat 3 0 Target=1\nBackwardRepeat 4 0 Target=1\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending here" + held,
+                     "Part 2: measures 3 to 4 go on past the end of the shorter parts, which have nothing there: they "
+                     "keep the key and time in force, and the part's own changes"}));
 }
 
 // Where every part writes the repeats and endings, the first part's are the
