@@ -453,9 +453,13 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       for (dom::Node m = part->Part().firstChild(); m; m = m.nextSibling())
         if (m.isElement("measure")) own.push_back(m);
     }
-    if (!structureListed)
-      pass.JumpParts.insert(pass.JumpParts.begin(),
-                            {structurePart.Number(), std::nullopt, structurePart.TransposeKeyOptKeySig()});
+    if (!structureListed) {
+      MeasurePass::JumpPart structure;
+      structure.Number = structurePart.Number();
+      structure.KeyOffset = structurePart.TransposeKeyOptKeySig();
+      pass.JumpParts.insert(pass.JumpParts.begin(), std::move(structure));
+    }
+    StructureSpans(pass);
     MeasureRecords records(run, pass.JumpParts.size());
 
     // The host measure after the last one written: past the host's last

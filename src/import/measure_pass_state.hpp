@@ -2,6 +2,7 @@
 // The state of one measure structure pass, shared by its steps (the pass in
 // measure_pass.cpp, breaks and locks in system_locks.cpp, barlines and jumps
 // in repeats.cpp, regions in measure_regions.cpp). It lives for one call.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,11 +66,33 @@ struct MeasurePass {
   // part alone, which need not be the structure part) and for the time
   // signatures each part shows or hides; no measures stand for the
   // structure part, whose current measure is `Measure`.
+  // The measures one of a part's repeat structures lies over (a repeat
+  // back with the measures it repeats, an ending with the endings beside
+  // it, a lone mark), by host measure, and whether the host takes it from
+  // that part: only where no structure the host holds lies over any of its
+  // measures. One it does not take names the structure it overlaps.
+  struct StructureSpan {
+    std::int32_t First = 0, Last = 0;
+    std::string FirstText, LastText;  // the part's numbers of those measures
+    // The first measure that writes one of its marks (a repeat back's span
+    // starts where it goes back to).
+    std::int32_t FirstMark = 0;
+    // A forward repeat that no repeat back of its part closes: it repeats
+    // nothing, so it lies over no other part's structure.
+    bool Lone = false;
+    bool Taken = false;
+    std::int16_t OverPart = 0;
+    std::string OverFirst, OverLast;
+  };
   struct JumpPart {
     std::int16_t Number = 0;
     std::optional<std::vector<dom::Node>> Measures;
     // What its transposition takes from its keys' fifths (`KeyValue`).
     std::int16_t KeyOffset = 0;
+    // Its repeat structures in measure order (`StructureSpans`), and the
+    // first that may still hold the current measure.
+    std::vector<StructureSpan> Spans;
+    std::size_t NextSpan = 0;
   };
   std::vector<JumpPart> JumpParts;
   // The part's measure at the place of the current one (from 0), null past
@@ -112,6 +135,10 @@ void LockLastSystem(MeasurePass& pass, std::int32_t end);
 // Barlines, repeats, endings and jumps (repeats.cpp): each part's measure
 // at the current place read once for its jumps and its barlines' marks.
 void BarlinesAndJumps(MeasurePass& pass);
+// Where each part other than the one giving the records writes its repeat
+// structures, and which of them the host takes: built once, before the
+// first measure, after `JumpParts`.
+void StructureSpans(MeasurePass& pass);
 void WriteTextRepeats(MeasurePass& pass);
 
 // Measure-number regions (measure_regions.cpp).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -92,7 +93,14 @@ struct SideMarks {
   dom::Node measure;
   dom::Node barline;  // the first barline of the side, null for none
   std::vector<dom::Node> repeats, styles, endings;
+  // For a part other than the measure's own, the repeat structure of that
+  // part over the measure, null for none.
+  const MeasurePass::StructureSpan* span = nullptr;
 };
+
+// Whether the host takes a later part's repeats and endings at the measure:
+// the structure they belong to overlaps none the host holds.
+bool Taken(const SideMarks& side) { return side.span && side.span->Taken; }
 
 // Where a log line about a side's marks stands: their part and measure.
 MarkPlace PlaceOf(const MeasurePass& pass, const SideMarks& side, std::string element = {}) {
@@ -107,13 +115,13 @@ struct PartMeasure {
   std::vector<dom::Node> sounds;
 };
 
-PartMeasure ReadMeasure(std::int16_t part, const dom::Node& measure) {
+PartMeasure ReadMeasure(std::int16_t part, const dom::Node& measure, bool sounds = true) {
   PartMeasure read;
   read.left.part = read.right.part = part;
   read.left.measure = read.right.measure = measure;
   for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-    if (c.isElement("sound")) read.sounds.push_back(c);
-    if (c.isElement("direction")) {
+    if (sounds && c.isElement("sound")) read.sounds.push_back(c);
+    if (sounds && c.isElement("direction")) {
       for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
         if (d.isElement("sound")) read.sounds.push_back(d);
     }
@@ -229,6 +237,32 @@ void NameOthers(const MeasurePass& pass, const std::vector<PartMeasure>& later, 
                                                held +
                                                " here, and the host holds one set of repeats and endings for all the "
                                                "parts");
+    return;
+  }
+}
+
+std::string MeasuresText(const std::string& first, const std::string& last) {
+  return first == last ? "measure " + first : "measures " + first + " to " + last;
+}
+
+// A later part's mark of a kind the host holds none of at the measure, left
+// out because the structure it belongs to overlaps one the host holds (the
+// measure's own part decides where the score repeats): the log names the
+// first such part, once a measure and kind, and both structures.
+template <typename NameOf>
+void NameOverlapping(const MeasurePass& pass, const std::vector<PartMeasure>& later, bool left,
+                     const std::string& element, NameOf nameOf) {
+  for (const PartMeasure& part : later) {
+    const SideMarks& side = left ? part.left : part.right;
+    if (!side.span || side.span->Taken) continue;
+    const std::string name = nameOf(side);
+    if (name.empty()) continue;
+    const MeasurePass::StructureSpan& span = *side.span;
+    SkipMark(PlaceOf(pass, side, element),
+             "the " + name + " belongs to this part's repeats and endings over " +
+                 MeasuresText(span.FirstText, span.LastText) + ", which overlap part " +
+                 std::to_string(span.OverPart) + "'s over " + MeasuresText(span.OverFirst, span.OverLast) +
+                 ", and the host holds one set of repeats and endings for all the parts");
     return;
   }
 }
@@ -503,7 +537,7 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
   }
   for (std::size_t p = 0; !forward && p < later.size(); ++p) {
     const SideMarks& side = later[p].left;
-    forward = ForwardRepeat(side);
+    forward = Taken(side) ? ForwardRepeat(side) : nullptr;
     if (!forward) continue;
     giver = side.part;
     AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
@@ -512,11 +546,14 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
     TakenFrom(pass, side, "forward repeat", "forward repeat");
     RepeatTimes(pass, side, *forward, false);
   }
+  const auto forwardName = [](const SideMarks& side) {
+    const dom::Node* repeat = ForwardRepeat(side);
+    return repeat ? RepeatName(*repeat, false) : std::string();
+  };
   if (forward)
-    NameOthers(pass, later, true, giver, RepeatName(*forward, false), "repeat", [](const SideMarks& side) {
-      const dom::Node* repeat = ForwardRepeat(side);
-      return repeat ? RepeatName(*repeat, false) : std::string();
-    });
+    NameOthers(pass, later, true, giver, RepeatName(*forward, false), "repeat", forwardName);
+  else
+    NameOverlapping(pass, later, true, "repeat", forwardName);
   // The host draws one barline between two measures. At a forward repeat
   // each style shows as the repeat's heavy-light (named where it is another);
   // elsewhere the first style that is not the ordinary one is held and any
@@ -533,8 +570,11 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
   }
   std::optional<MeasureSpec> before;  // loaded once, for a later part's style alone
   NameLaterStyles(pass, later, true, plain, [&](const std::string& style) {
+    // A part that restates the measure's own style is silent, whatever the
+    // host draws for it.
+    if (std::find(styles.begin(), styles.end(), style) != styles.end()) return true;
     if (forward) return style == "heavy-light";
-    if (!styles.empty()) return style == styles.front();
+    if (!styles.empty()) return false;
     if (pass.MeasureNumber == 1 || BarStyleBits(style) == MeasureSpec::kBarNormal) return false;
     if (!before) before.emplace().Load(static_cast<std::int16_t>(pass.MeasureNumber - 1), 0);
     return BeforeEndsWith(pass, *before, BarStyleBits(style));
@@ -542,9 +582,11 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
 
   // The ending that starts here; another program may write it in a left
   // barline of its own beside the one of the repeat. Where the measure's
-  // own part starts none, a later part's ending starts here unless an
-  // ending is still open (the host holds one at a time). A later part that
-  // starts another ending where the measure's ending starts is named.
+  // own part starts none, the ending of a later part whose structure the
+  // host takes starts here unless an ending is still open (the host holds
+  // one at a time). A later part that starts another ending where the
+  // measure's ending starts is named, and so is one whose structure the
+  // host does not take.
   auto nameOtherEndings = [&](const SideMarks& from, const dom::Node& ending) {
     if (Attribute(ending, "type") != "start") return;
     NameOthers(pass, later, true, from.part, EndingName(ending), "ending", [](const SideMarks& side) {
@@ -557,30 +599,45 @@ void LeftBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Part
     nameOtherEndings(own, *ending);
     return;
   }
+  const SideMarks* from = nullptr;
+  const dom::Node* starting = nullptr;
   for (const PartMeasure& part : later) {
     const dom::Node* ending = EndingStarting(pass, part.left);
     if (!ending || Attribute(*ending, "type") != "start") continue;
-    const std::string number = Attribute(*ending, "number");
-    if (pass.MeasureNumber < pass.EndingUntil) {
-      SkipMark(PlaceOf(pass, part.left, "ending"),
-               "the ending " + number + " starts before part " + std::to_string(pass.EndingPart) +
-                   "'s ending over the measure ends, and the host holds one ending at a time");
-    } else {
-      TakenFrom(pass, part.left, "ending " + number, "ending");
-      StartEnding(pass, part.left, *ending);
-      nameOtherEndings(part.left, *ending);
+    if (!from || (Taken(part.left) && !Taken(*from))) {
+      from = &part.left;
+      starting = ending;
     }
-    return;
+    if (Taken(*from)) break;
+  }
+  if (!from) return;
+  const std::string number = Attribute(*starting, "number");
+  if (pass.MeasureNumber < pass.EndingUntil) {
+    SkipMark(PlaceOf(pass, *from, "ending"),
+             "the ending " + number + " starts before part " + std::to_string(pass.EndingPart) +
+                 "'s ending over the measure ends, and the host holds one ending at a time");
+  } else if (!Taken(*from)) {
+    NameOverlapping(pass, later, true, "ending", [&](const SideMarks& side) {
+      return &side == from ? EndingName(*starting) : std::string();
+    });
+  } else {
+    TakenFrom(pass, *from, "ending " + number, "ending");
+    StartEnding(pass, *from, *starting);
+    nameOtherEndings(*from, *starting);
   }
 }
 
 void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<PartMeasure>& later) {
   if (!own.barline) pass.LastBarStyle.clear();
+  const auto rightRepeatName = [](const SideMarks& side) {
+    const dom::Node* r = RightRepeat(side);
+    return r ? RepeatName(*r, Attribute(*r, "direction") == "backward") : std::string();
+  };
   // The measure's own repeat, else the first a later part writes. A repeat
   // back in any of the side's barlines decides.
   const SideMarks* from = own.repeats.empty() ? nullptr : &own;
   for (const PartMeasure& part : later)
-    if (!from && !part.right.repeats.empty()) from = &part.right;
+    if (!from && !part.right.repeats.empty() && Taken(part.right)) from = &part.right;
   if (from) {
     const dom::Node* repeat = RightRepeat(*from);
     const bool backward = Attribute(*repeat, "direction") == "backward";
@@ -592,18 +649,13 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
       // No measure follows the host's last to repeat from.
       pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
-    if (from != &own) {
-      const std::string times = Attribute(*repeat, "times");
-      TakenFrom(pass, *from,
-                backward ? "repeat back" + (times.empty() ? std::string() : " of times " + times) : "forward repeat",
-                backward ? "repeat back" : "repeat");
-    }
+    if (from != &own)
+      TakenFrom(pass, *from, RepeatName(*repeat, backward), backward ? "repeat back" : "repeat");
     pass.RepeatTimes = RepeatTimes(pass, *from, *repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
-    NameOthers(pass, later, false, from->part, RepeatName(*repeat, backward), "repeat", [](const SideMarks& side) {
-      const dom::Node* r = RightRepeat(side);
-      return r ? RepeatName(*r, Attribute(*r, "direction") == "backward") : std::string();
-    });
+    NameOthers(pass, later, false, from->part, RepeatName(*repeat, backward), "repeat", rightRepeatName);
+  } else {
+    NameOverlapping(pass, later, false, "repeat", rightRepeatName);
   }
   std::vector<std::string> styles = Distinct(own.styles, {"regular"});
   if (!pass.BackwardRepeatHere && !own.styles.empty()) {
@@ -620,9 +672,11 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
                                                     " and " + styles[i] +
                                                     ", and the host draws one barline between two measures");
   }
+  // A part that restates the measure's own style is silent, also at a
+  // repeat back, where the host draws the repeat's light-heavy barline.
   NameLaterStyles(pass, later, false, {"", "regular"}, [&](const std::string& style) {
-    if (pass.BackwardRepeatHere) return style == "light-heavy";
-    return styles.empty() ? false : style == styles.front();
+    if (std::find(styles.begin(), styles.end(), style) != styles.end()) return true;
+    return pass.BackwardRepeatHere && style == "light-heavy";
   });
 
   // The ending that ends here: a stop where any right barline has one. A
@@ -673,6 +727,100 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
   }
 }
 
+// The measures one part's repeat structures lie over, in measure order, as
+// the pass reads its marks (`measureAt`: the part's measure at a place from
+// 0, null past its last). A repeat back lies over the measures it repeats,
+// from the part's last forward repeat; an ending from its start to where it
+// ends, and one that stops over the measures its repeat back goes over; a
+// mark that is neither over its own measure, and a forward repeat that
+// nothing closes is lone. An ending goes with the structure that ends right
+// before it (the second ending after the first), and structures that share
+// a measure are one.
+template <typename MeasureAt>
+std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
+  std::vector<MeasurePass::StructureSpan> spans;
+  // Every span added ends at or after the last one: it takes in those it
+  // overlaps (or, for an ending, the one right before it).
+  std::int32_t m = 1;
+  auto add = [&](std::int32_t first, std::int32_t last, bool withBefore, bool lone = false) {
+    std::int32_t mark = m;  // every span is added for a mark of the current measure
+    while (!spans.empty() && spans.back().Last >= first - (withBefore ? 1 : 0)) {
+      first = std::min(first, spans.back().First);
+      last = std::max(last, spans.back().Last);
+      mark = std::min(mark, spans.back().FirstMark);
+      lone = lone && spans.back().Lone;
+      spans.pop_back();
+    }
+    MeasurePass::StructureSpan& span = spans.emplace_back();
+    span.First = first;
+    span.Last = last;
+    span.FirstMark = mark;
+    span.Lone = lone;
+  };
+  std::int32_t repeatStart = 1;
+  struct Open {
+    std::int32_t first;
+    std::string number;
+  };
+  std::optional<Open> open;
+  for (dom::Node measure = measureAt(0); measure; measure = measureAt(static_cast<std::size_t>(m)), ++m) {
+    const PartMeasure read = ReadMeasure(0, measure, false);
+    // The next ending's start ends the open one in the measure before.
+    auto startsHere = [&] {
+      if (open && open->first < m) add(open->first, m - 1, false);
+      if (open && open->first < m) open.reset();
+    };
+    auto ends = [&](const dom::Node& ending, const std::string& type) {
+      if (!open || Attribute(ending, "number") != open->number || (type != "stop" && type != "discontinue"))
+        return false;
+      add(type == "stop" ? std::min(open->first, repeatStart) : open->first, m, false);
+      open.reset();
+      return true;
+    };
+    for (const dom::Node& ending : read.left.endings) {
+      const std::string type = Attribute(ending, "type");
+      if (type == "start") {
+        startsHere();
+        if (!open) {
+          open = Open{m, Attribute(ending, "number")};
+          add(m, m, true);
+          continue;
+        }
+      } else if (ends(ending, type)) {
+        continue;
+      }
+      add(m, m, false);
+    }
+    for (const dom::Node& repeat : read.left.repeats) {
+      const bool forward = Attribute(repeat, "direction") == "forward";
+      if (forward) repeatStart = m;
+      // Lone until a repeat back (or an ending's stop) takes it in.
+      add(m, m, false, forward);
+    }
+    for (const dom::Node& ending : read.right.endings) {
+      const std::string type = Attribute(ending, "type");
+      if (type == "start") startsHere();
+      if (!ends(ending, type)) add(m, m, false);
+    }
+    if (const dom::Node* repeat = RightRepeat(read.right)) {
+      if (Attribute(*repeat, "direction") == "backward") {
+        add(repeatStart, m, false);
+      } else {
+        repeatStart = m + 1;
+        add(m, m, false);
+      }
+    }
+  }
+  for (MeasurePass::StructureSpan& span : spans) {
+    auto text = [&](std::int32_t at) {
+      return measureAt(static_cast<std::size_t>(at - 1)).getAttribute("number").value_or(std::to_string(at));
+    };
+    span.FirstText = text(span.First);
+    span.LastText = text(span.Last);
+  }
+  return spans;
+}
+
 }  // namespace
 
 void BarlinesAndJumps(MeasurePass& pass) {
@@ -688,11 +836,18 @@ void BarlinesAndJumps(MeasurePass& pass) {
   // carry the sound alone where another shows the sign). The copies of this
   // measure by kind and name, at their place in the table.
   std::map<std::pair<std::string_view, std::string>, std::size_t> copies;
-  for (const MeasurePass::JumpPart& part : pass.JumpParts) {
+  for (MeasurePass::JumpPart& part : pass.JumpParts) {
     const dom::Node measure = pass.MeasureOf(part, index);
     if (!measure) continue;
     PartMeasure& read = measure == pass.Measure ? own : later.emplace_back();
     read = ReadMeasure(part.Number, measure);
+    if (&read != &own) {
+      // The part's structures are in measure order, and so are the measures.
+      while (part.NextSpan < part.Spans.size() && part.Spans[part.NextSpan].Last < pass.MeasureNumber)
+        ++part.NextSpan;
+      if (part.NextSpan < part.Spans.size() && part.Spans[part.NextSpan].First <= pass.MeasureNumber)
+        read.left.span = read.right.span = &part.Spans[part.NextSpan];
+    }
     for (const dom::Node& sound : read.sounds) {
       for (std::string_view kind : kinds) {
         const std::optional<std::string> value = sound.getAttribute(kind);
@@ -717,6 +872,108 @@ void BarlinesAndJumps(MeasurePass& pass) {
   }
   LeftBarline(pass, own.left, later);
   RightBarline(pass, own.right, later);
+}
+
+void StructureSpans(MeasurePass& pass) {
+  using Span = MeasurePass::StructureSpan;
+  // The structures the host holds, by first measure; they share no measure.
+  struct Held {
+    std::int32_t last;
+    std::int16_t part;
+    std::string firstText, lastText;
+  };
+  std::map<std::int32_t, Held> held;
+  // The forward repeats of the measures' own part that nothing closes: a
+  // repeat back another part writes after one goes back to it, so a
+  // structure that starts before one and reaches it is not taken.
+  std::map<std::int32_t, Held> lone;
+  // The measures that give the records: the structure part's, then past its
+  // last the longer parts'. A span of them is the part's whose measure
+  // writes its first mark: a longer part's own span past the structure
+  // part's last (an ending it starts before and ends there) is no other
+  // part's.
+  const auto own = static_cast<std::size_t>(std::max(0L, pass.measures.length()));
+  auto giving = [&](std::size_t i) -> std::pair<dom::Node, std::int16_t> {
+    if (i < own) return {pass.measures.item(static_cast<long>(i)), pass.Part};
+    const MeasurePass::JumpPart* longer = pass.FirstReaching(i);
+    if (!longer) return {};
+    return {(*longer->Measures)[i], longer->Number};
+  };
+  for (Span& span : PartSpans([&](std::size_t i) { return giving(i).first; }))
+    (span.Lone ? lone : held)
+        .emplace(span.First, Held{span.Last, giving(static_cast<std::size_t>(span.FirstMark - 1)).second,
+                                  std::move(span.FirstText), std::move(span.LastText)});
+
+  // The first structure held over a span's measures that another part
+  // writes, null for none. The held ones end in order as they start, so the
+  // walk back from the first that starts after the span meets exactly those
+  // over it; `first` is left at the first of them.
+  auto heldOver = [&](const Span& span, std::int16_t part, std::map<std::int32_t, Held>::iterator& first) {
+    first = held.upper_bound(span.Last);
+    const Held* over = nullptr;
+    while (first != held.begin() && std::prev(first)->second.last >= span.First) {
+      --first;
+      if (first->second.part != part) over = &first->second;
+    }
+    return over;
+  };
+  auto notTaken = [](Span& span, const Held& over) {
+    span.OverPart = over.part;
+    span.OverFirst = over.firstText;
+    span.OverLast = over.lastText;
+  };
+  // Each other part in order: a structure of its own is taken where it lies
+  // over none held so far (the part itself gives those past the structure
+  // part's last) and reaches no lone forward repeat past its first measure,
+  // and is then held.
+  for (MeasurePass::JumpPart& part : pass.JumpParts) {
+    if (!part.Measures) continue;
+    const std::vector<dom::Node>& measures = *part.Measures;
+    part.Spans = PartSpans([&](std::size_t i) { return i < measures.size() ? measures[i] : dom::Node(); });
+    for (Span& span : part.Spans) {
+      if (span.Lone) continue;
+      auto first = held.end();
+      if (const Held* over = heldOver(span, part.Number, first)) {
+        notTaken(span, *over);
+        continue;
+      }
+      const Held* reached = nullptr;
+      for (auto forward = lone.upper_bound(span.First);
+           !reached && forward != lone.end() && forward->first <= span.Last; ++forward)
+        if (forward->second.part != part.Number) reached = &forward->second;
+      if (reached) {
+        notTaken(span, *reached);
+        continue;
+      }
+      span.Taken = true;
+      Held taken{span.Last, part.Number, span.FirstText, span.LastText};
+      std::int32_t start = span.First;
+      while (first != held.end() && first->first <= span.Last) {
+        if (first->first < start) {
+          start = first->first;
+          taken.firstText = first->second.firstText;
+        }
+        if (first->second.last > taken.last) {
+          taken.last = first->second.last;
+          taken.lastText = first->second.lastText;
+        }
+        first = held.erase(first);
+      }
+      held.emplace(start, std::move(taken));
+    }
+  }
+  // A lone forward repeat of another part is taken where no structure held
+  // lies over it.
+  for (MeasurePass::JumpPart& part : pass.JumpParts) {
+    for (Span& span : part.Spans) {
+      if (!span.Lone) continue;
+      auto first = held.end();
+      if (const Held* over = heldOver(span, part.Number, first))
+        notTaken(span, *over);
+      else
+        span.Taken = true;
+    }
+  }
 }
 
 void WriteTextRepeats(MeasurePass& pass) {

@@ -867,10 +867,10 @@ TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
 }
 
 // The host holds one set of repeats and endings for all the parts: where the
-// first part writes none of a kind at a measure and a later part does, the
-// first later part that writes it gives it, named in the log for that part;
-// an ending pairs with the end its own part writes. A barline style only a
-// later part writes is named, not taken.
+// first part writes no repeat or ending over some measures and a later part
+// does, the first later part that writes them gives them, named in the log
+// for that part; an ending pairs with the end its own part writes. A
+// barline style only a later part writes is named, not taken.
 TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
   struct Case {
     const char* name;
@@ -898,12 +898,13 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
        "",
        "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
        {}},
-      // The first of the later parts that writes it gives it, with its count;
+      // The first of the later parts that writes it gives it, with its count
+      // (named as the other notices name it, without the blanks around it);
       // a part after it that writes another is named.
       {"a repeat back of the third part",
        {{{1, Left(kForward)}},
         {},
-        {{2, Right("<repeat direction=\"backward\" times=\"3\"/>")}},
+        {{2, Right("<repeat direction=\"backward\" times=\" 3 \"/>")}},
         {{2, Right(kBackward)}}},
        {{2, plain | 0x0004}},
        "",
@@ -981,6 +982,188 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
     ExpectRepeatRecords(c.meflags, c.endings, c.backward);
     EXPECT_EQ(log, c.logged);
   }
+}
+
+// A later part's barline style is named only where the first part writes
+// another there: parts that all write the same style at a repeat (as every
+// part of an edition writes its heavy double bars with repeat dots) are
+// silent, whatever the host draws for the first part's style there.
+TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> first, second;  // the two parts' measures
+    std::map<int, int> meflags;                // by measure
+    std::vector<std::string> logged;           // each line whole
+  };
+  const int plain = 0x0010;
+  const std::string doubleBack = Right(Style("heavy-heavy") + kBackward);
+  const std::string bothWays = Left(Style("heavy-heavy") + kForward);
+  const std::vector<Case> cases = {
+      {"both parts repeat back at a heavy double bar",
+       {{1, Left(kForward)}, {2, doubleBack}},
+       {{1, Left(kForward)}, {2, doubleBack}},
+       {{2, plain | 0x0004}},
+       {}},
+      // The repeat back of one section and the forward repeat of the next
+      // at heavy double bars: the first part's left one is held as the
+      // repeat's own barline (a notice), the second part's is not named.
+      {"repeats both ways at heavy double bars in both parts",
+       {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
+       {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
+       {{2, plain | 0x0004}, {3, plain | 0x0008}, {4, plain | 0x0004}},
+       {"Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
+        "barline"}},
+      {"the later part's style differs",
+       {{2, Right(Style("light-heavy") + kBackward)}},
+       {{2, doubleBack}},
+       {{2, plain | 0x0004}},
+       {"Skipped bar-style in part 2, measure 2: part 1's barline here is not heavy-heavy, and the host draws one "
+        "barline across all the parts"}},
+      // The host draws a repeat back's light-heavy barline: a later part
+      // that writes it there loses nothing.
+      {"the later part writes the barline the host draws",
+       {{2, doubleBack}},
+       {{2, Right(Style("light-heavy") + kBackward)}},
+       {{2, plain | 0x0004}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    Parts({Numbered(4, c.first), Numbered(4, c.second)});
+    Pass();
+    for (const auto& [measure, meflag] : c.meflags) {
+      MeasureSpec spec;
+      spec.Load(static_cast<std::int16_t>(measure), 0);
+      EXPECT_EQ(spec.Meflag(), meflag) << "measure " << measure;
+    }
+    EXPECT_EQ(log, c.logged);
+  }
+}
+
+// The first part decides where the score repeats: a later part's repeat or
+// ending is taken only where no structure the host holds lies over its
+// measures (the first part's, or one an earlier part gave), else it is
+// named, once a measure and kind, with both structures; one that restates
+// the held mark is silent.
+TEST_F(MeasurePass, LaterPartsRepeatsOverHeldOnesAreNotTaken) {
+  struct Case {
+    const char* name;
+    std::vector<std::map<int, std::string>> parts;  // each part's measures
+    std::map<int, int> meflags;                     // by measure
+    std::string backward;                           // the BackwardRepeat lines
+    std::vector<std::string> logged;                // each line whole
+  };
+  const int plain = 0x0010;
+  const std::string held = ", and the host holds one set of repeats and endings for all the parts";
+  const std::string back = Right(kBackward);
+  const std::vector<Case> cases = {
+      {"the later part repeats back a measure later",
+       {{{1, Left(kForward)}, {2, back}}, {{1, Left(kForward)}, {3, back}}},
+       {{1, plain | 0x0008}, {2, plain | 0x0004}, {3, plain}},
+       "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 3, which overlap part 1's over measures 1 to 2" +
+        held}},
+      // A repeat of the later part's own past the first part's is taken.
+      {"a later part's repeat past the first part's",
+       {{{1, Left(kForward)}, {2, back}}, {{1, Left(kForward)}, {2, back}, {3, Left(kForward)}, {4, back}}},
+       {{3, plain | 0x0008}, {4, plain | 0x0004}},
+       "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\nBackwardRepeat 4 0 Actuate=2 Target=3 Flag=2048\n",
+       {"Part 2, measure 3: the forward repeat is taken for every part: part 1 writes no forward repeat here, and "
+        "the host holds one set of repeats and endings for all the parts",
+        "Part 2, measure 4: the repeat back is taken for every part: part 1 writes no repeat back here, and the "
+        "host holds one set of repeats and endings for all the parts"}},
+      // The second part gives the repeat; the third part's, over the same
+      // measures, is named against it.
+      {"two later parts",
+       {{}, {{1, Left(kForward)}, {2, back}}, {{1, Left(kForward)}, {3, back}}},
+       {{1, plain | 0x0008}, {2, plain | 0x0004}},
+       "BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048\n",
+       {"Part 2, measure 1: the forward repeat is taken for every part: part 1 writes no forward repeat here, and "
+        "the host holds one set of repeats and endings for all the parts",
+        "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back here, and the "
+        "host holds one set of repeats and endings for all the parts",
+        "Skipped repeat in part 3, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 3, which overlap part 2's over measures 1 to 2" +
+        held}},
+      // A repeat back goes to the last forward repeat: one that would go to
+      // the first part's, in the middle of its own, is not taken; one that
+      // goes to it from there is.
+      {"a later repeat back over the first part's forward repeat",
+       {{{2, Left(kForward)}}, {{3, back}}},
+       {{2, plain | 0x0008}, {3, plain}},
+       "",
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 3, which overlap part 1's over measure 2" +
+        held}},
+      {"a later repeat back to the first part's forward repeat",
+       {{{1, Left(kForward)}}, {{3, back}}},
+       {{1, plain | 0x0008}, {3, plain | 0x0004}},
+       "BackwardRepeat 3 0 Actuate=2 Target=1 Flag=2048\n",
+       {"Part 2, measure 3: the repeat back is taken for every part: part 1 writes no repeat back here, and the "
+        "host holds one set of repeats and endings for all the parts"}},
+      // An ending the later part starts a measure early, or stops a measure
+      // late, is its own structure over the first part's.
+      {"the later part's first ending starts a measure early",
+       {{{1, Left(kForward)}, {3, Left(Ending("1", "start")) + Right(Ending("1", "stop") + kBackward)},
+         {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}},
+        {{1, Left(kForward)}, {2, Left(Ending("1", "start"))}, {3, Right(Ending("1", "stop") + kBackward)},
+         {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}}},
+       {{2, plain}, {3, plain | 0x0006}, {4, plain | 0x0002}},
+       "BackwardRepeat 3 0 Target=1\nBackwardRepeat 4 0 Target=1\n",
+       {"Skipped ending in part 2, measure 2: the ending 1 belongs to this part's repeats and endings over "
+        "measures 1 to 4, which overlap part 1's over measures 1 to 4" +
+        held}},
+      {"the later part's first ending stops a measure late",
+       {{{1, Left(kForward)}, {2, Left(Ending("1", "start")) + Right(Ending("1", "stop") + kBackward)},
+         {3, Left(Ending("2", "start"))}, {4, Right(Ending("2", "stop"))}},
+        {{1, Left(kForward)}, {2, Left(Ending("1", "start"))}, {3, Right(Ending("1", "stop") + kBackward)},
+         {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}}},
+       {{2, plain | 0x0006}, {3, plain | 0x0002}, {4, plain | 0x0002}},
+       "BackwardRepeat 2 0 Target=1\nBackwardRepeat 4 0 Target=1\n",
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 4, which overlap part 1's over measures 1 to 4" +
+            held,
+        "Skipped ending in part 2, measure 3: the ending 1 ends here in this part, but part 1 ends none here, and "
+        "the host holds one set of endings for all the parts",
+        "Skipped ending in part 2, measure 4: the ending 2 starts before part 1's ending over the measure ends, and "
+        "the host holds one ending at a time"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    std::vector<std::string> bodies;
+    for (const auto& content : c.parts) bodies.push_back(Numbered(4, content));
+    Parts(bodies);
+    Pass();
+    for (const auto& [measure, meflag] : c.meflags) {
+      MeasureSpec spec;
+      spec.Load(static_cast<std::int16_t>(measure), 0);
+      EXPECT_EQ(spec.Meflag(), meflag) << "measure " << measure;
+    }
+    EXPECT_EQ(Lines("BackwardRepeat"), c.backward);
+    EXPECT_EQ(log, c.logged);
+  }
+
+  // A longer part gives the measures past the first part's last: an ending
+  // it starts before them and ends there is its own, taken whole.
+  log.clear();
+  UseTemplate(20, 2004);
+  Parts({Numbered(2), Numbered(4, {{2, Left(Ending("1", "start"))},
+                                   {3, Right(Ending("1", "stop") + kBackward)},
+                                   {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}})});
+  Pass();
+  EXPECT_EQ(Lines("EndingRepeat"),
+            "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]\n"
+            "EndingRepeat 4 0 Nextend=5 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
+  EXPECT_EQ(Lines("BackwardRepeat"), "BackwardRepeat 3 0 Target=1\nBackwardRepeat 4 0 Target=1\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending here" + held,
+                     "Part 2: measures 3 to 4 go on past the end of the shorter parts, which have nothing there: they "
+                     "keep the key and time in force, and the part's own changes"}));
 }
 
 // Where every part writes the repeats and endings, the first part's are the

@@ -402,6 +402,21 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "2, its repeat back of times 3 and its ending 3 are left out, each with a log line",
           "^missing: (ending 1, 2: measures 2-2 stop|ending 3: measures 3-3 discontinue|measure 2: repeat back 3 "
           "times)$"}}}},
+      {"import/repeats/ending_starts_earlier_in_a_later_part.xml",
+       {{"repeats",
+         {"the flute gives the measures and decides where the score repeats: the cello's first ending, which "
+          "starts a measure earlier, is left out with a log line",
+          "^missing: ending 1: measures 2-3 stop$"}}}},
+      {"import/repeats/ending_stops_later_in_a_later_part.xml",
+       {{"repeats",
+         {"the flute gives the measures and decides where the score repeats: the cello's first ending, which "
+          "stops a measure later, its repeat back there and its second ending are left out with log lines",
+          "^missing: (ending 1: measures 2-3 stop|ending 2: measures 4-4 stop|measure 3: repeat backward)$"}}}},
+      {"import/repeats/repeat_back_later_in_a_later_part.xml",
+       {{"repeats",
+         {"the flute gives the measures and decides where the score repeats: the cello's repeat back a measure "
+          "later is left out with a log line",
+          "^missing: measure 3: repeat backward$"}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
         {"directions",

@@ -450,6 +450,145 @@ TEST_F(RepeatScores, EndingTextsAndLeftBarlines) {
   EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
 }
 
+// Parts that place the same repeat or ending differently: the first part,
+// which gives the measures, decides where the score repeats. The export
+// writes its repeats and endings in every part, each part plays its
+// measures in the order the first part's own play (where the later part's
+// own would play them otherwise), and what the later part writes otherwise
+// is named in the log, not taken.
+TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
+  struct Case {
+    std::string file;
+    std::vector<int> played;  // the first part's measures, as they play
+    std::vector<std::string> log;
+  };
+  const std::string held = ", and the host holds one set of repeats and endings for all the parts";
+  // The cello's repeat back is drawn light-heavy, where the flute has the
+  // ordinary barline.
+  const std::string barline =
+      "Skipped bar-style in part 2, measure 3: part 1's barline here is not light-heavy, and the host draws one "
+      "barline across all the parts";
+  const std::vector<Case> cases = {
+      {"ending_starts_earlier_in_a_later_part.xml",
+       {1, 2, 3, 1, 2, 4},
+       {"Skipped ending in part 2, measure 2: the ending 1 belongs to this part's repeats and endings over measures "
+        "1 to 4, which overlap part 1's over measures 1 to 4" +
+        held}},
+      {"ending_stops_later_in_a_later_part.xml",
+       {1, 2, 1, 3, 4},
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 4, which overlap part 1's over measures 1 to 4" +
+            held,
+        barline,
+        "Skipped ending in part 2, measure 3: the ending 1 ends here in this part, but part 1 ends none here, and "
+        "the host holds one set of endings for all the parts",
+        "Skipped ending in part 2, measure 4: the ending 2 starts before part 1's ending over the measure ends, and "
+        "the host holds one ending at a time"}},
+      {"repeat_back_later_in_a_later_part.xml",
+       {1, 2, 1, 2, 3, 4},
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 3, which overlap part 1's over measures 1 to 2" +
+            held,
+        barline}},
+  };
+  // A score of one part, to compare a part's repeats and endings alone.
+  auto alone = [](const dom::Node& part) {
+    dom::Document one = dom::Document::create();
+    EXPECT_TRUE(one.loadXML("<score-partwise>" + part.xml() + "</score-partwise>"));
+    return one;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::optional<std::string> text = ImportAfresh(c.file, {});
+    if (!text) continue;
+    EXPECT_EQ(log, c.log) << test::LogText(log);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    const dom::NodeList sourceParts = source.selectNodes("score-partwise/part");
+    ASSERT_EQ(sourceParts.length(), 2);
+    ASSERT_EQ(testing_support::PlayedMeasures(sourceParts.item(0)), c.played);
+    // The later part's own would play otherwise: that is what is at stake.
+    ASSERT_NE(testing_support::PlayedMeasures(sourceParts.item(1)), c.played);
+    const dom::Document first = alone(sourceParts.item(0));
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    const dom::NodeList parts = written->selectNodes("score-partwise/part");
+    ASSERT_EQ(parts.length(), 2);
+    for (const dom::Node& part : parts) {
+      SCOPED_TRACE(part.getAttribute("id").value_or(""));
+      EXPECT_EQ(testing_support::PlayedMeasures(part), c.played);
+      EXPECT_EQ(testing_support::CompareRepeats(first.documentElement(), alone(part).documentElement()), "");
+    }
+  }
+}
+
+// Parts that all write their repeats at heavy double bars, as an edition
+// writes them: the host draws its own barline at a repeat, which the first
+// part's left double bar names once; the second part, which writes the
+// same, is silent, and both play as they are written.
+TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
+  const std::optional<std::string> text = ImportAfresh("heavy_double_bars_in_every_part.xml", {});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 3: the left barline's style heavy-heavy shows as the "
+                                           "forward repeat's own heavy-light barline"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  for (const dom::Node& part : written->selectNodes("score-partwise/part"))
+    EXPECT_EQ(testing_support::PlayedMeasures(part), (std::vector<int>{1, 2, 1, 2, 3, 4, 3, 4}));
+}
+
+// The order in which a part's measures play, as the tests above count it:
+// repeats back to the forward repeat or the start, passes over the endings
+// of other passes, counts of passes.
+TEST(RepeatComparer, PlayedMeasures) {
+  auto played = [](const std::string& measures) {
+    dom::Document score = dom::Document::create();
+    EXPECT_TRUE(score.loadXML("<part>" + measures + "</part>"));
+    return testing_support::PlayedMeasures(score.documentElement());
+  };
+  auto measure = [](const std::string& barlines) { return "<measure>" + barlines + "</measure>"; };
+  const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+  auto back = [](const std::string& times) {
+    return "<barline location=\"right\"><repeat direction=\"backward\"" +
+           (times.empty() ? std::string() : " times=\"" + times + "\"") + "/></barline>";
+  };
+  auto start = [](const std::string& number) {
+    return "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\"/></barline>";
+  };
+  auto end = [](const std::string& number, const std::string& type, const std::string& repeat = "") {
+    return "<barline location=\"right\"><ending number=\"" + number + "\" type=\"" + type + "\"/>" + repeat +
+           "</barline>";
+  };
+  const std::string repeatBack = "<repeat direction=\"backward\"/>";
+  struct Case {
+    const char* name;
+    std::string measures;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {"no repeat", measure("") + measure(""), {1, 2}},
+      {"back to the start", measure("") + measure(back("")) + measure(""), {1, 2, 1, 2, 3}},
+      {"back to a forward repeat, three times", measure("") + measure(forward) + measure(back("3")),
+       {1, 2, 3, 2, 3, 2, 3}},
+      {"two endings", measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+                          measure(start("2") + end("2", "discontinue")) + measure(""),
+       {1, 2, 1, 3, 4}},
+      // The next ending's start ends one that names no end.
+      {"an ending of two measures and one of two passes",
+       measure(start("1, 2")) + measure(end("1, 2", "stop", "<repeat direction=\"backward\" times=\"3\"/>")) +
+           measure(start("3")) + measure(end("3", "stop")),
+       {1, 2, 1, 2, 3, 4}},
+      {"a second repeat after the endings",
+       measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")) +
+           measure(forward) + measure(back("")),
+       {1, 2, 3, 4, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(played(c.measures), c.order);
+  }
+}
+
 // The comparison the round trip makes of text repeats and endings: what a
 // score may write in its own way (names of targets, a jump in one part or in
 // every part, the separators of an ending's passes) is no difference; where

@@ -26,7 +26,9 @@
 // when the two scores agree, else one line per difference (at most
 // `limit`): "missing: ..." for what the second score lacks, "extra: ..."
 // for what it adds.
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -191,6 +193,93 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 }
 
 }  // namespace repeat_detail
+
+// The order in which a part's measures play (their places in the part, from
+// 1), its repeats and endings unfolded as a player takes them: a repeat back
+// goes to the last forward repeat (the first measure where there is none)
+// until it has played its `times` (two passes where it names none); an
+// ending plays on the passes it names and is passed over on the others, to
+// the measure after its end (its stop or open end, else the measure before
+// the next ending's start, else its own measure). The last ending of a
+// repeat ends it, and the passes count again from the next forward repeat.
+// Jumps are not followed.
+inline std::vector<int> PlayedMeasures(const dom::Node& part) {
+  using repeat_detail::IsElement;
+  std::vector<dom::Node> measures;
+  for (dom::Node m = part.firstChild(); m; m = m.nextSibling())
+    if (IsElement(m, "measure")) measures.push_back(m);
+  const int count = static_cast<int>(measures.size());
+  struct Place {
+    bool forward = false;
+    int back = 0;                 // the passes a repeat back here plays, 0 for none
+    std::optional<std::set<int>> passes;  // an ending starting here plays on these
+    int after = 0;                // the place after that ending
+    bool endsEnding = false;      // an ending ends here
+  };
+  std::vector<Place> places(static_cast<std::size_t>(count));
+  int open = -1;  // the place of the ending not yet ended
+  std::string openNumber;
+  auto close = [&](int last) {
+    if (open < 0) return;
+    places[static_cast<std::size_t>(open)].after = last + 1;
+    places[static_cast<std::size_t>(last)].endsEnding = true;
+    open = -1;
+  };
+  for (int i = 0; i < count; ++i) {
+    Place& place = places[static_cast<std::size_t>(i)];
+    for (const dom::Node& repeat : measures[static_cast<std::size_t>(i)].selectNodes("barline/repeat")) {
+      const std::string direction = repeat.getAttribute("direction").value_or("");
+      const std::string location = repeat.parentNode().getAttribute("location").value_or("right");
+      if (direction == "forward" && location == "left") place.forward = true;
+      if (direction == "backward" && location == "right") {
+        const std::string times = repeat_detail::Trimmed(repeat.getAttribute("times").value_or("2"));
+        place.back = std::max(2, std::atoi(times.c_str()));
+      }
+    }
+    for (const dom::Node& ending : measures[static_cast<std::size_t>(i)].selectNodes("barline/ending")) {
+      const std::string type = ending.getAttribute("type").value_or("");
+      const std::string number = ending.getAttribute("number").value_or("");
+      if (type == "start") {
+        if (open >= 0 && open < i) close(i - 1);
+        if (open >= 0) continue;
+        open = i;
+        openNumber = number;
+        place.passes.emplace();
+        std::istringstream passes(repeat_detail::Passes(number));
+        for (std::string pass; std::getline(passes, pass, ',');) place.passes->insert(std::atoi(pass.c_str()));
+      } else if ((type == "stop" || type == "discontinue") && open >= 0 && number == openNumber) {
+        close(i);
+      }
+    }
+  }
+  if (open >= 0) close(open);
+
+  std::vector<int> order;
+  int start = 0, pass = 1;
+  bool returned = false;  // the last move went back to `start`
+  for (int i = 0, steps = 0; i < count && steps < 100 * count; ++steps) {
+    const Place& place = places[static_cast<std::size_t>(i)];
+    if (place.forward && !returned) {
+      start = i;
+      pass = 1;
+    }
+    returned = false;
+    if (place.passes && !place.passes->count(pass)) {
+      i = place.after;
+      continue;
+    }
+    order.push_back(i + 1);
+    if (place.back != 0 && pass < place.back) {
+      ++pass;
+      i = start;
+      returned = true;
+      continue;
+    }
+    if (place.back != 0 || (place.endsEnding && place.back == 0)) pass = 1;
+    ++i;
+  }
+  return order;
+}
 
 // "" when both scores hold the same text repeats and endings, else the
 // differences.
