@@ -390,6 +390,23 @@ TEST_F(Marks, SyllableOfANoteLeftOutKeepsItsVerseInPlace) {
   EXPECT_EQ(voice1, " a b   c d  ");
 }
 
+// A syllable whose place in its verse cannot be passed (a verse its part's
+// table does not hold) fails under its own procedure's name.
+TEST_F(Marks, APassedSyllableFailsUnderItsOwnName) {
+  dom::Document lyric = dom::Document::create();
+  ASSERT_TRUE(lyric.loadXML(Lyric(" number=\"9\"", "single", "x")));
+  std::optional<rt::Error> raised;
+  importText(Score({{Quarter(Lyric("", "single", "a"))}}), [&](FromXml&) {
+    steps->onPart = [&](importing::Run& run, std::int16_t part) {
+      raised = test::Raised([&] { importing::PassLyric(run, lyric.documentElement(), run.Part(part)); });
+    };
+  });
+  ASSERT_TRUE(raised);
+  test::ExpectOwn(*raised, 0x80040438);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0].rfind("FromXml PassLyric error 9: ", 0), 0u) << log[0];
+}
+
 // A string number that is no number costs itself, with a line each.
 TEST_F(Marks, StringNumbersTheHostCannotHoldAreNamed) {
   const auto onString = [](const std::string& string) {
