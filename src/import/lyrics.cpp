@@ -451,7 +451,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
 }
 
 void PassLyric(Run& run, const dom::Node& lyric, XmlPart& part) {
-  Guard("FromXml LoadLyric error ", Code(0x80040438), [&] {
+  Guard("FromXml PassLyric error ", Code(0x80040438), [&] {
     std::string word;
     std::int16_t number = 1;
     if (GetLyricText(lyric).empty() || !GetLyricAttributes(lyric, word, number)) return;

@@ -368,7 +368,7 @@ class MeasureRecords {
 
     if (pass.Modified) spec.Save();
     if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(pass.run.ShowsDisplayTime, m);
-    if (pass.TrackRegions) TrackRegion(pass);
+    NumberMeasure(pass);
     MultimeasureRestHere(pass, restDefaults_);
     signatures_.Keep(spec);
   }

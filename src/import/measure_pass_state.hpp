@@ -11,6 +11,7 @@
 #include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "import/measure_pass.hpp"
+#include "model/meas_numbering.hpp"
 #include "records/meas_number_region.hpp"
 #include "records/measure.hpp"
 
@@ -118,6 +119,16 @@ struct MeasurePass {
   MeasNumberRegion OwnRegion;
   std::int16_t RegionCount = 0;
   std::int16_t PreviousRegionEnd = 0;
+  // Where the regions are not rebuilt, the host numbers the measures by the
+  // document's own regions, or counts them straight through without one:
+  // those regions (the one of the current measure, from 1), and why the
+  // score's own numbers are not taken.
+  XmlMeasNumbering HostNumbers;
+  std::int16_t HostRegion = 1;
+  std::string NumberingWhy;
+  // A measure the host numbers otherwise than the score has been named
+  // (once a score: the numbers after it follow from it).
+  bool NumberingNamed = false;
 };
 
 // Where a log line of the pass stands: the structure part and the current
@@ -143,6 +154,12 @@ void WriteTextRepeats(MeasurePass& pass);
 
 // Measure-number regions (measure_regions.cpp).
 void QueryRegions(MeasurePass& pass);
+// The current measure's number: where the regions are rebuilt, the measure
+// opens or closes a region (`TrackRegion`); else the host numbers it by the
+// document's regions. The first measure the host does not number as the
+// score does is named in the log, once a score (past the structure part's
+// last, where the regions are rebuilt, each such measure: `TrackRegion`).
+void NumberMeasure(MeasurePass& pass);
 // A measure of the structure part opens or closes a region; one past its
 // last does neither, and a number of its own that the last region does not
 // give it is named in the log.

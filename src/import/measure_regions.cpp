@@ -2,10 +2,13 @@
 // 10 and the score numbers its measures regularly, the pass rebuilds the
 // regions so that every run of counted measures starts with the score's own
 // number and implicit measures (pickups) fall between regions; the
-// document's region gives the new ones their appearance.
+// document's region gives the new ones their appearance. Where the host
+// numbers a measure otherwise than the score (the regions not rebuilt, or a
+// number a region cannot show), the log names the first such measure.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/errors.hpp"
@@ -23,6 +26,39 @@ namespace {
 using answers::Code;
 
 bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
+
+// Names the first measure whose number the host does not show as the score
+// gives it, once a score: `shown` is the host's number for it, none where
+// the host leaves it uncounted. A measure the score gives no number, or
+// leaves uncounted as the host does, keeps what the score says of it.
+void NameNumbering(MeasurePass& pass, std::optional<std::int32_t> shown) {
+  if (pass.NumberingNamed) return;
+  const bool implicit = Implicit(pass.Measure);
+  if (implicit) {
+    if (!shown) return;
+  } else {
+    const std::optional<std::string> number = pass.Measure.getAttribute("number");
+    if (!number || (shown && rt::isNumeric(*number) && rt::toDouble(*number) == *shown)) return;
+  }
+  pass.NumberingNamed = true;
+  HoldMark(PlaceInPass(pass), std::string(implicit ? "the measure the score leaves uncounted" : "the measure") +
+                                  (shown ? " is numbered " + std::to_string(*shown) : " is left uncounted") + ": " +
+                                  pass.NumberingWhy);
+}
+
+// The number the document's regions, as they stand, show for the current
+// measure (none where none counts it): the region a measure falls in counts
+// on from its first measure, the last one to the end of the score; before
+// the first region, or between two, a measure is uncounted. The regions are
+// taken in order, once each.
+std::optional<std::int32_t> NumberShown(MeasurePass& pass) {
+  const XmlMeasNumbering& regions = pass.HostNumbers;
+  const std::int32_t m = pass.MeasureNumber;
+  if (regions.Regions() == 0) return m;
+  while (pass.HostRegion < regions.Regions() && m >= regions.EndMeas(pass.HostRegion)) ++pass.HostRegion;
+  if (m < regions.StartMeas(pass.HostRegion)) return std::nullopt;
+  return std::int32_t{regions.Offset(pass.HostRegion)} + 1 + m - regions.StartMeas(pass.HostRegion);
+}
 
 // The regions follow the structure part's numbers, checked before the pass:
 // a measure past its last opens and closes none, and the last region counts
@@ -100,10 +136,40 @@ void QueryRegions(MeasurePass& pass) {
   if (!model::Answered({answers::MeasNumberRegionNoNext}, [&] { first.GetNext(0, 0); })) {
     pass.FirstRegion.reset();
     pass.TrackRegions = false;
+    pass.HostNumbers.Initialize();
+    pass.NumberingWhy =
+        "the document has no measure-number region, so the host counts the measures straight through; the score's "
+        "numbering is not kept from here";
     return;
   }
   pass.FirstRegion = first;
   pass.TrackRegions = CheckRegions(pass.measures);
+  if (pass.TrackRegions) {
+    pass.NumberingWhy = "the host's measure-number region counts on by one from its first measure";
+    return;
+  }
+  pass.HostNumbers.Initialize();
+  pass.NumberingWhy =
+      pass.HostNumbers.Regions() == 1 && pass.HostNumbers.Base(1) == 10
+          ? "the document's measure-number region counts the measures on as it stands: the score's numbers are "
+            "not ones the regions can be rebuilt from (a measure without a number, a number that is none or past "
+            "what the host holds, numbers that restart or skip other than after uncounted measures, or fewer than "
+            "half the measures counted); the score's numbering is not kept from here"
+          : "the document's own measure-number regions number the measures, and the import keeps them; the "
+            "score's numbering is not kept from here";
+}
+
+void NumberMeasure(MeasurePass& pass) {
+  if (pass.TrackRegions) {
+    TrackRegion(pass);
+    if (pass.PastStructurePart) return;
+    const MeasNumberRegion* open = pass.OpenRegion;
+    NameNumbering(pass, open ? std::optional<std::int32_t>(std::int32_t{open->Offset()} + 1 + pass.MeasureNumber -
+                                                           open->StartMeas())
+                             : std::nullopt);
+    return;
+  }
+  if (!pass.NumberingNamed) NameNumbering(pass, NumberShown(pass));
 }
 
 void TrackRegion(MeasurePass& pass) {

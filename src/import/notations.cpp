@@ -198,8 +198,16 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
             look = look.nextSibling();
           }
           if (model::isNamed(look, "wavy-line")) {
-            // The line's side is its trill mark's, else its wavy line's.
-            const std::string side = !placement.empty() ? placement : Placement(look);
+            // The host draws a trill and its line as one shape, on one side:
+            // its trill mark's, else its wavy line's.
+            const std::string lineSide = Placement(look);
+            const std::string side = !placement.empty() ? placement : lineSide;
+            if ((lineSide == "above" || lineSide == "below") && lineSide != side)
+              loading::HoldOnceInPart(run, "trill line " + lineSide, loading::MarkAt(part, {}),
+                                      "a trill mark placed " + side + " with its wavy line placed " + lineSide +
+                                          " comes back with the line " + side +
+                                          " too, as do the part's later ones: the host draws a trill and its line "
+                                          "as one shape, on one side");
             run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), side, 0);
             i += accidental ? 2 : 1;
             return;

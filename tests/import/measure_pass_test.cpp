@@ -1341,6 +1341,73 @@ TEST_F(MeasurePass, RegionsRebuiltAroundImplicitMeasures) {
   }
 }
 
+// Where the host does not number a measure as the score does (the regions
+// are not rebuilt from numbers that restart or skip, or the document keeps
+// regions of its own, or has none), the log names the first such measure
+// once for the score, with the number the host gives it and why; a score
+// whose every number the host shows as given leaves the log empty.
+TEST_F(MeasurePass, MeasureNumbersTheHostDoesNotKeepAreNamedOnce) {
+  auto m = [](const std::string& number, bool implicit = false) {
+    return "<measure number=\"" + number + "\"" + (implicit ? " implicit=\"yes\"" : "") + "/>";
+  };
+  const std::string asItStands =
+      "the document's measure-number region counts the measures on as it stands: the score's numbers are not ones "
+      "the regions can be rebuilt from (a measure without a number, a number that is none or past what the host "
+      "holds, numbers that restart or skip other than after uncounted measures, or fewer than half the measures "
+      "counted); the score's numbering is not kept from here";
+  const std::string ownRegions = "the document's own measure-number regions number the measures, and the import "
+                                 "keeps them; the score's numbering is not kept from here";
+  const std::string twoRegions = "MeasNumberRegion 1 0 StartMeas=1 EndMeas=4 Base=10\n"
+                                 "MeasNumberRegion 2 0 StartMeas=4 EndMeas=21 Base=10\n";
+  struct Case {
+    const char* name;
+    std::string regions;  // "-": the new document's own; else these
+    std::string measures;
+    std::string named;  // none: the log stays empty
+  };
+  const std::vector<Case> cases = {
+      {"numbers 1 to 6", "-", Numbered(6), ""},
+      {"a pickup", "-", m("0", true) + Numbered(5), ""},
+      {"an uncounted measure between counted ones", "-",
+       m("1") + m("2") + m("X1", true) + m("3") + m("4") + m("X2", true) + m("5"), ""},
+      {"a second movement numbered anew", "-", Numbered(3) + Numbered(3),
+       "Part 0, measure 1: the measure is numbered 4: " + asItStands},
+      {"an uncounted measure, then numbers anew", "-", m("1") + m("2") + m("X1", true) + m("1") + m("2"),
+       "Part 0, measure X1: the measure the score leaves uncounted is numbered 3: " + asItStands},
+      {"a skipped number", "-", m("1") + m("2") + m("4") + m("5"),
+       "Part 0, measure 4: the measure is numbered 3: " + asItStands},
+      {"a number the region shows rounded", "-", m("1") + m("2.4") + m("3"),
+       "Part 0, measure 2.4: the measure is numbered 2: the host's measure-number region counts on by one from "
+       "its first measure"},
+      {"no region, numbers 1 to 4", "", Numbered(4), ""},
+      {"no region, a pickup", "", m("0", true) + Numbered(3),
+       "Part 0, measure 0: the measure the score leaves uncounted is numbered 1: the document has no "
+       "measure-number region, so the host counts the measures straight through; the score's numbering is not "
+       "kept from here"},
+      {"regions of the document's own", twoRegions, Numbered(6),
+       "Part 0, measure 4: the measure is numbered 1: " + ownRegions},
+      {"regions of the document's own, as the score numbers", twoRegions, Numbered(3) + Numbered(3), ""},
+      {"regions of the document's own, the first measure before them",
+       "MeasNumberRegion 1 0 StartMeas=2 EndMeas=4 Base=10\nMeasNumberRegion 2 0 StartMeas=5 EndMeas=21 Base=10\n",
+       Numbered(6), "Part 0, measure 1: the measure is left uncounted: " + ownRegions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    UseTemplate(20, 2004);
+    if (c.regions != "-") {
+      doc.erase(*host::findKind("MeasNumberRegion"), host::Key{{1, 0, 0}});
+      Add(c.regions);
+    }
+    Measures(c.measures);
+    Pass();
+    EXPECT_EQ(log, c.named.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.named});
+    if (!c.named.empty()) {
+      EXPECT_EQ(logKinds[c.named], LogKind::Notice);
+    }
+  }
+}
+
 TEST_F(MeasurePass, DocumentOptionsFrom2003) {
   struct Case {
     const char* name;

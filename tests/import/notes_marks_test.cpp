@@ -390,6 +390,23 @@ TEST_F(Marks, SyllableOfANoteLeftOutKeepsItsVerseInPlace) {
   EXPECT_EQ(voice1, " a b   c d  ");
 }
 
+// A syllable whose place in its verse cannot be passed (a verse its part's
+// table does not hold) fails under its own procedure's name.
+TEST_F(Marks, APassedSyllableFailsUnderItsOwnName) {
+  dom::Document lyric = dom::Document::create();
+  ASSERT_TRUE(lyric.loadXML(Lyric(" number=\"9\"", "single", "x")));
+  std::optional<rt::Error> raised;
+  importText(Score({{Quarter(Lyric("", "single", "a"))}}), [&](FromXml&) {
+    steps->onPart = [&](importing::Run& run, std::int16_t part) {
+      raised = test::Raised([&] { importing::PassLyric(run, lyric.documentElement(), run.Part(part)); });
+    };
+  });
+  ASSERT_TRUE(raised);
+  test::ExpectOwn(*raised, 0x80040438);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0].rfind("FromXml PassLyric error 9: ", 0), 0u) << log[0];
+}
+
 // A string number that is no number costs itself, with a line each.
 TEST_F(Marks, StringNumbersTheHostCannotHoldAreNamed) {
   const auto onString = [](const std::string& string) {
@@ -1149,6 +1166,41 @@ TEST_F(Marks, ATrillLineKeepsItsSideWhateverItsHeight) {
   for (const dom::Node& start : written->selectNodes("//wavy-line[@type='start']"))
     sides.push_back(start.getAttribute("placement").value_or("none"));
   EXPECT_EQ(sides, (std::vector<std::string>{"above", "below"}));
+}
+
+// A trill and its line are one shape, drawn on one side: a mark of no side
+// of its own takes its line's; a wavy line placed apart from its mark comes
+// back on the mark's side, named once a part for each side it is placed on.
+TEST_F(Marks, ATrillLinePlacedApartFromItsMarkIsNamed) {
+  auto line = [](const std::string& mark, const std::string& side) {
+    return Quarter("<notations><ornaments><trill-mark" + mark + "/><wavy-line type=\"start\" placement=\"" + side +
+                   "\"/></ornaments></notations>") +
+           Quarter("<notations><ornaments><wavy-line type=\"stop\"/></ornaments></notations>");
+  };
+  const std::string above = " placement=\"above\"", below = " placement=\"below\"";
+  loadOk(Score({{line(above, "below") + line(above, "below"), line(below, "above") + line(above, "above")},
+                {line("", "below") + line(above, "below")}}));
+  const std::string why = " too, as do the part's later ones: the host draws a trill and its line as one shape, on "
+                          "one side";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: a trill mark placed above with its wavy line placed below comes back with "
+                     "the line above" + why,
+                     "Part 1, measure 2: a trill mark placed below with its wavy line placed above comes back with "
+                     "the line below" + why,
+                     "Part 2, measure 1: a trill mark placed above with its wavy line placed below comes back with "
+                     "the line above" + why}));
+  for (const std::string& l : log) EXPECT_EQ(logKinds[l], LogKind::Notice) << l;
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> sides;
+  for (const dom::Node& part : written->selectNodes("//part")) {
+    std::string shown;
+    for (const dom::Node& mark : part.selectNodes(".//trill-mark | .//wavy-line[@type='start']"))
+      shown += " " + mark.getAttribute("placement").value_or("none");
+    sides.push_back(shown);
+  }
+  EXPECT_EQ(sides, (std::vector<std::string>{" above above above above below below above above",
+                                             " below below above above"}));
 }
 
 // The host holds a delayed turn as a turn placed after its note, further

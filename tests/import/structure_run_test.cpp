@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "import/import_fixture.hpp"
 #include "support/golden.hpp"
@@ -60,6 +61,49 @@ TEST_F(StructureRun, GoldenScoreOfTwentyFourMeasures) {
   const std::string actual = StructureLines(documentFile());
   testing_support::UpdateGolden(golden, actual);
   EXPECT_EQ(actual, fileText(golden));
+}
+
+// A score's measure numbers through a whole import and export: a measure
+// left uncounted between counted ones keeps every number, silently; two
+// movements numbered each from 1 come back counted straight through, and
+// the log names the first measure the host numbers otherwise, once for the
+// score.
+TEST_F(StructureRun, MeasureNumbersKeptOrNamed) {
+  struct Case {
+    const char* file;
+    std::string numbers;  // the written measures of each part, "*" after an implicit one
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"measure_left_uncounted.xml", "1 2 X1* 3 4", {}},
+      {"movements_numbered_anew.xml", "1 2 3 4 5 6",
+       {"Part 1, measure 1: the measure is numbered 4: the document's measure-number region counts the measures on "
+        "as it stands: the score's numbers are not ones the regions can be rebuilt from (a measure without a "
+        "number, a number that is none or past what the host holds, numbers that restart or skip other than after "
+        "uncounted measures, or fewer than half the measures counted); the score's numbering is not kept from "
+        "here"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    doc = host::newDocument({.measures = 4, .staves = 2});
+    doc.setVersion(2004);
+    log.clear();
+    auto converter = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    converter->FileName(test::kImportData + "/numbers/" + c.file);
+    converter->SystemIdentifier(testing_support::kDtdDir);
+    const Outcome outcome = run(*converter);
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(log, c.log);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    for (const dom::Node& part : written->selectNodes("//part")) {
+      std::string numbers;
+      for (const dom::Node& measure : part.selectNodes("measure"))
+        numbers += (numbers.empty() ? "" : " ") + measure.getAttribute("number").value_or("") +
+                   (measure.getAttribute("implicit") == "yes" ? "*" : "");
+      EXPECT_EQ(numbers, c.numbers);
+    }
+  }
 }
 
 }  // namespace
