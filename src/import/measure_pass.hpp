@@ -90,8 +90,9 @@ bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place)
 
 // Regions (measure_regions.cpp): whether the score's measure numbers are
 // regular enough to rebuild the document's one region of base 10 from them.
-// Resets `measures` before and after its scan.
-bool CheckRegions(const dom::NodeList& measures);
+// Resets `measures` before and after its scan. Where they are not, `why`
+// (when given) says what in the score's numbers stands in the way.
+bool CheckRegions(const dom::NodeList& measures, std::string* why = nullptr);
 
 // A sound jump or jump target met by the pass, written after the last
 // measure as a text repeat.

@@ -126,6 +126,9 @@ struct MeasurePass {
   XmlMeasNumbering HostNumbers;
   std::int16_t HostRegion = 1;
   std::string NumberingWhy;
+  // Whether the host counts on by one from that measure (no region, or the
+  // document's one region as it stands).
+  bool NumberingCountsOn = false;
   // A measure the host numbers otherwise than the score has been named
   // (once a score: the numbers after it follow from it).
   bool NumberingNamed = false;

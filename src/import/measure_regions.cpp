@@ -27,23 +27,38 @@ using answers::Code;
 
 bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
 
-// Names the first measure whose number the host does not show as the score
-// gives it, once a score: `shown` is the host's number for it, none where
-// the host leaves it uncounted. A measure the score gives no number, or
-// leaves uncounted as the host does, keeps what the score says of it.
+// "1st", "2nd", "3rd", "4th", "11th", "22nd": the place of a measure in
+// the score, which names it where the score's own numbers repeat.
+std::string Ordinal(std::int64_t n) {
+  const std::int64_t tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+
+// The count a reader gives a measure that no measure line numbers ("X1"):
+// no number of the score's own.
+bool ReadersCount(const std::string& number) {
+  return number.size() > 1 && number[0] == 'X' &&
+         number.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+// Names the first measure the score numbers whose number the host does not
+// show as the score gives it, once a score: `shown` is the host's number
+// for it, none where the host leaves it uncounted. A measure the score
+// leaves uncounted or gives no number of its own has none to keep: where
+// the host counts it, the next numbered measure shows the difference.
 void NameNumbering(MeasurePass& pass, std::optional<std::int32_t> shown) {
-  if (pass.NumberingNamed) return;
-  const bool implicit = Implicit(pass.Measure);
-  if (implicit) {
-    if (!shown) return;
-  } else {
-    const std::optional<std::string> number = pass.Measure.getAttribute("number");
-    if (!number || (shown && rt::isNumeric(*number) && rt::toDouble(*number) == *shown)) return;
-  }
+  if (pass.NumberingNamed || Implicit(pass.Measure)) return;
+  const std::optional<std::string> number = pass.Measure.getAttribute("number");
+  if (!number || ReadersCount(*number)) return;
+  if (shown && rt::isNumeric(*number) && rt::toDouble(*number) == *shown) return;
   pass.NumberingNamed = true;
-  HoldMark(PlaceInPass(pass), std::string(implicit ? "the measure the score leaves uncounted" : "the measure") +
-                                  (shown ? " is numbered " + std::to_string(*shown) : " is left uncounted") + ": " +
-                                  pass.NumberingWhy);
+  const std::string which = "this measure, the score's " + Ordinal(pass.MeasureNumber);
+  HoldMark(PlaceInPass(pass), "the host " +
+                                  (shown ? "shows " + which + ", as measure " + std::to_string(*shown) +
+                                               (pass.NumberingCountsOn ? ", and counts on by one from there" : "")
+                                         : "leaves " + which + ", uncounted") +
+                                  ": " + pass.NumberingWhy);
 }
 
 // The number the document's regions, as they stand, show for the current
@@ -78,29 +93,31 @@ void NumberPastStructure(const MeasurePass& pass) {
 
 }  // namespace
 
-bool CheckRegions(const dom::NodeList& measures) {
+bool CheckRegions(const dom::NodeList& measures, std::string* why) {
   return Guard("FromXml CheckRegions error ", Code(0x8004068B), [&] {
     measures.reset();
     XmlMeasNumbering numbering;
     numbering.Initialize();
     if (numbering.Regions() != 1 || numbering.Base(1) != 10) return false;
 
-    bool regular = true;
+    std::string irregular;
     std::int32_t count = 0;
+    std::int32_t at = 0;  // the measure's place in the score, from 1
     std::int16_t last = 0;
     bool first = true;
     bool previousImplicit = false;
     while (const dom::Node measure = measures.nextNode()) {
+      ++at;
       const std::optional<std::string> number = measure.getAttribute("number");
       if (!number) {
-        regular = false;
+        irregular = "the score's " + Ordinal(at) + " measure has no number";
         break;
       }
       const bool implicit = Implicit(measure);
       if (!implicit) {
         ++count;
         if (!rt::isNumeric(*number)) {
-          regular = false;
+          irregular = "the score numbers its " + Ordinal(at) + " measure \"" + *number + "\", which is no number";
           break;
         }
         // A number is a label: one the host's numbering cannot hold (its
@@ -110,14 +127,16 @@ bool CheckRegions(const dom::NodeList& measures) {
         if (!(value > INT16_MIN && value <= INT16_MAX)) {
           SkipMark({"", *number, "measure number"},
                    "past what the host's measure numbers hold; the measures keep the document's numbering");
-          regular = false;
+          irregular = "the score numbers its " + Ordinal(at) + " measure " + *number +
+                      ", past what the host's measure numbers hold";
           break;
         }
         const std::int16_t n = rt::toInt16(value);
         // After an implicit run the numbering may jump ahead, never back.
         const bool fits = first || (previousImplicit ? n >= last + 1 : n == last + 1);
         if (!fits) {
-          regular = false;
+          irregular = "the score's numbers go from " + std::to_string(last) + " to " + *number + " at its " +
+                      Ordinal(at) + " measure";
           break;
         }
         last = n;
@@ -125,9 +144,12 @@ bool CheckRegions(const dom::NodeList& measures) {
       }
       previousImplicit = implicit;
     }
-    if (regular && count * 2 < measures.length()) regular = false;
+    if (irregular.empty() && count * 2 < measures.length())
+      irregular = "the score counts fewer than half its measures (" + std::to_string(count) + " of " +
+                  std::to_string(measures.length()) + ")";
     measures.reset();
-    return regular;
+    if (why) *why = irregular;
+    return irregular.empty();
   });
 }
 
@@ -137,26 +159,22 @@ void QueryRegions(MeasurePass& pass) {
     pass.FirstRegion.reset();
     pass.TrackRegions = false;
     pass.HostNumbers.Initialize();
-    pass.NumberingWhy =
-        "the document has no measure-number region, so the host counts the measures straight through; the score's "
-        "numbering is not kept from here";
+    pass.NumberingWhy = "the document has no measure-number region";
+    pass.NumberingCountsOn = true;
     return;
   }
   pass.FirstRegion = first;
-  pass.TrackRegions = CheckRegions(pass.measures);
+  std::string irregular;
+  pass.TrackRegions = CheckRegions(pass.measures, &irregular);
   if (pass.TrackRegions) {
-    pass.NumberingWhy = "the host's measure-number region counts on by one from its first measure";
+    pass.NumberingWhy = "the host's measure-number regions count on by one from their first measure";
     return;
   }
   pass.HostNumbers.Initialize();
-  pass.NumberingWhy =
-      pass.HostNumbers.Regions() == 1 && pass.HostNumbers.Base(1) == 10
-          ? "the document's measure-number region counts the measures on as it stands: the score's numbers are "
-            "not ones the regions can be rebuilt from (a measure without a number, a number that is none or past "
-            "what the host holds, numbers that restart or skip other than after uncounted measures, or fewer than "
-            "half the measures counted); the score's numbering is not kept from here"
-          : "the document's own measure-number regions number the measures, and the import keeps them; the "
-            "score's numbering is not kept from here";
+  pass.NumberingCountsOn = !irregular.empty();
+  pass.NumberingWhy = irregular.empty()
+                          ? "the document's own measure-number regions, which the import keeps, number the measures"
+                          : irregular + ", which the host's measure-number regions cannot follow";
 }
 
 void NumberMeasure(MeasurePass& pass) {

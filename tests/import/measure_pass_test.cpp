@@ -1343,20 +1343,19 @@ TEST_F(MeasurePass, RegionsRebuiltAroundImplicitMeasures) {
 
 // Where the host does not number a measure as the score does (the regions
 // are not rebuilt from numbers that restart or skip, or the document keeps
-// regions of its own, or has none), the log names the first such measure
-// once for the score, with the number the host gives it and why; a score
-// whose every number the host shows as given leaves the log empty.
+// regions of its own, or has none), the log names the first measure the
+// score numbers that the host shows otherwise, once for the score, with the
+// number the host gives it and what in the score's numbers stands in the
+// way; a score whose every number the host shows as given leaves the log
+// empty.
 TEST_F(MeasurePass, MeasureNumbersTheHostDoesNotKeepAreNamedOnce) {
   auto m = [](const std::string& number, bool implicit = false) {
     return "<measure number=\"" + number + "\"" + (implicit ? " implicit=\"yes\"" : "") + "/>";
   };
-  const std::string asItStands =
-      "the document's measure-number region counts the measures on as it stands: the score's numbers are not ones "
-      "the regions can be rebuilt from (a measure without a number, a number that is none or past what the host "
-      "holds, numbers that restart or skip other than after uncounted measures, or fewer than half the measures "
-      "counted); the score's numbering is not kept from here";
-  const std::string ownRegions = "the document's own measure-number regions number the measures, and the import "
-                                 "keeps them; the score's numbering is not kept from here";
+  const std::string on = ", and counts on by one from there: ";
+  const std::string asItStands = ", which the host's measure-number regions cannot follow";
+  const std::string ownRegions =
+      "the document's own measure-number regions, which the import keeps, number the measures";
   const std::string twoRegions = "MeasNumberRegion 1 0 StartMeas=1 EndMeas=4 Base=10\n"
                                  "MeasNumberRegion 2 0 StartMeas=4 EndMeas=21 Base=10\n";
   struct Case {
@@ -1371,25 +1370,38 @@ TEST_F(MeasurePass, MeasureNumbersTheHostDoesNotKeepAreNamedOnce) {
       {"an uncounted measure between counted ones", "-",
        m("1") + m("2") + m("X1", true) + m("3") + m("4") + m("X2", true) + m("5"), ""},
       {"a second movement numbered anew", "-", Numbered(3) + Numbered(3),
-       "Part 0, measure 1: the measure is numbered 4: " + asItStands},
+       "Part 0, measure 1: the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
+       "go from 3 to 1 at its 4th measure" + asItStands},
+      // The uncounted measure has no number of its own: the one after it
+      // shows where the numbers part.
       {"an uncounted measure, then numbers anew", "-", m("1") + m("2") + m("X1", true) + m("1") + m("2"),
-       "Part 0, measure X1: the measure the score leaves uncounted is numbered 3: " + asItStands},
+       "Part 0, measure 1: the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
+       "go from 2 to 1 at its 4th measure" + asItStands},
       {"a skipped number", "-", m("1") + m("2") + m("4") + m("5"),
-       "Part 0, measure 4: the measure is numbered 3: " + asItStands},
+       "Part 0, measure 4: the host shows this measure, the score's 3rd, as measure 3" + on + "the score's numbers "
+       "go from 2 to 4 at its 3rd measure" + asItStands},
+      {"a number that is none", "-", m("1") + m("2a") + m("3"),
+       "Part 0, measure 2a: the host shows this measure, the score's 2nd, as measure 2" + on + "the score numbers "
+       "its 2nd measure \"2a\", which is no number" + asItStands},
+      {"fewer than half counted", "-", m("1") + m("X1", true) + m("X2", true) + m("X3", true) + m("2"),
+       "Part 0, measure 2: the host shows this measure, the score's 5th, as measure 5" + on + "the score counts "
+       "fewer than half its measures (2 of 5)" + asItStands},
       {"a number the region shows rounded", "-", m("1") + m("2.4") + m("3"),
-       "Part 0, measure 2.4: the measure is numbered 2: the host's measure-number region counts on by one from "
-       "its first measure"},
+       "Part 0, measure 2.4: the host shows this measure, the score's 2nd, as measure 2: the host's measure-number "
+       "regions count on by one from their first measure"},
       {"no region, numbers 1 to 4", "", Numbered(4), ""},
       {"no region, a pickup", "", m("0", true) + Numbered(3),
-       "Part 0, measure 0: the measure the score leaves uncounted is numbered 1: the document has no "
-       "measure-number region, so the host counts the measures straight through; the score's numbering is not "
-       "kept from here"},
+       "Part 0, measure 1: the host shows this measure, the score's 2nd, as measure 2" + on +
+           "the document has no measure-number region"},
       {"regions of the document's own", twoRegions, Numbered(6),
-       "Part 0, measure 4: the measure is numbered 1: " + ownRegions},
+       "Part 0, measure 4: the host shows this measure, the score's 4th, as measure 1: " + ownRegions},
       {"regions of the document's own, as the score numbers", twoRegions, Numbered(3) + Numbered(3), ""},
       {"regions of the document's own, the first measure before them",
        "MeasNumberRegion 1 0 StartMeas=2 EndMeas=4 Base=10\nMeasNumberRegion 2 0 StartMeas=5 EndMeas=21 Base=10\n",
-       Numbered(6), "Part 0, measure 1: the measure is left uncounted: " + ownRegions},
+       Numbered(6), "Part 0, measure 1: the host leaves this measure, the score's 1st, uncounted: " + ownRegions},
+      // A measure that no measure line numbers, which a reader counts "X1",
+      // has no number of the score's own to keep.
+      {"one measure a reader counts", "-", m("X1"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

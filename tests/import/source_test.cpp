@@ -19,14 +19,6 @@ const std::int32_t kStylesheetFailed = Code(0x8004045E);
 const std::int32_t kNotPartwise = Code(0x80040460);
 const std::int32_t kMuseDataFailed = Code(0x80040660);
 
-// Why a score's measure numbers the regions cannot be rebuilt from are not
-// kept, in a new document (one region).
-const std::string kRegionAsItStands =
-    "the document's measure-number region counts the measures on as it stands: the score's numbers are not ones the "
-    "regions can be rebuilt from (a measure without a number, a number that is none or past what the host holds, "
-    "numbers that restart or skip other than after uncounted measures, or fewer than half the measures counted); "
-    "the score's numbering is not kept from here";
-
 const std::string kPublicDocType =
     "<!DOCTYPE score-partwise PUBLIC \"-//Velorin//DTD Quavrel 1.0 Partwise//EN\" "
     "\"http://www.velorin.example/dtds/partwise.dtd\"";
@@ -297,13 +289,11 @@ TEST_F(ImportTest, MuseDataLinesOfAMegabyteImport) {
   EXPECT_EQ(c->LastRun()->Parts, 1);
   EXPECT_THAT(documentFile(), HasSubstr(std::string(1000, 'x')));
   // The document's header holds none of the work's title and numbers; the
-  // log quotes the title's start only. The part's one measure, which no
-  // measure line numbers, is the host's measure 1.
+  // log quotes the title's start only.
   EXPECT_THAT(log, ::testing::ElementsAre(
                        HasSubstr("The work title \"Work\" is not held: the title is the movement title \"" +
                                  std::string(80, 'x') + "...\""),
                        HasSubstr("The work number \"1\""), HasSubstr("The movement number \"1\""),
-                       HasSubstr("Part 1, measure X1: the measure is numbered 1: "),
                        HasSubstr("longer than 32000 characters and is cut")));
 }
 
@@ -570,8 +560,7 @@ TEST_F(MuseDataImport, CodesAndDurationsTheReaderCannotTakeAreLogged) {
 }
 
 // The group still selects its files; each file it leaves out is logged with
-// the reason. The one measure, which no measure line numbers, is the host's
-// measure 1.
+// the reason.
 TEST_F(MuseDataImport, FilesTheGroupLeavesOutAreLogged) {
   const Outcome o = import({"group1.md", "group_misspelt.md", "group_blank.md", "group_unplaced.md"}, "Score");
   ASSERT_FALSE(o.error) << o.error->description();
@@ -584,34 +573,27 @@ TEST_F(MuseDataImport, FilesTheGroupLeavesOutAreLogged) {
                      "not of the group \"score\"",
                      "Skipped MuseData file group_unplaced.md: its group memberships name \"score\", but none of its "
                      "group lines gives its part in that group",
-                     "Part 1, measure X1: the measure is numbered 1: " + kRegionAsItStands,
                  }));
 }
 
-// Numbers past what the host holds cost their mark, not the part. The one
-// measure, which no measure line numbers, is the host's measure 1.
+// Numbers past what the host holds cost their mark, not the part.
 TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
   struct Case {
     const char* file;
     std::string pitches;
     std::string line;
     LogKind kind;  // the staves are left out; the words are kept
-    bool numberedFirst;
   };
   const Case cases[] = {
       {"staves_past_the_host.md", "C5 D5 E5 F5",
-       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range", LogKind::Warning, false},
+       "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range", LogKind::Warning},
       {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
        "Part 1, measure X1: the vertical offset of the words is past what the host holds; it is placed at its "
        "default height",
-       LogKind::Notice, true},
+       LogKind::Notice},
   };
-  const std::string numbered =
-      "Part 1, measure X1: the measure the score leaves uncounted is numbered 1: " + kRegionAsItStands;
   for (const Case& c : cases) {
-    expectImported(c.file, c.pitches,
-                   c.numberedFirst ? std::vector<std::string>{numbered, c.line}
-                                   : std::vector<std::string>{c.line, numbered});
+    expectImported(c.file, c.pitches, {c.line});
     EXPECT_EQ(logKinds[c.line], c.kind) << c.file;
   }
 }

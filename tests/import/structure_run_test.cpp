@@ -77,11 +77,9 @@ TEST_F(StructureRun, MeasureNumbersKeptOrNamed) {
   const std::vector<Case> cases = {
       {"measure_left_uncounted.xml", "1 2 X1* 3 4", {}},
       {"movements_numbered_anew.xml", "1 2 3 4 5 6",
-       {"Part 1, measure 1: the measure is numbered 4: the document's measure-number region counts the measures on "
-        "as it stands: the score's numbers are not ones the regions can be rebuilt from (a measure without a "
-        "number, a number that is none or past what the host holds, numbers that restart or skip other than after "
-        "uncounted measures, or fewer than half the measures counted); the score's numbering is not kept from "
-        "here"}},
+       {"Part 1, measure 1: the host shows this measure, the score's 4th, as measure 4, and counts on by one from "
+        "there: the score's numbers go from 3 to 1 at its 4th measure, which the host's measure-number regions "
+        "cannot follow"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
