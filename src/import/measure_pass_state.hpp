@@ -4,8 +4,10 @@
 // in repeats.cpp, regions in measure_regions.cpp). It lives for one call.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/skipped_marks.hpp"
@@ -62,6 +64,16 @@ struct MeasurePass {
   std::int16_t EndingPart = 0;
   std::int32_t EndingUntil = 0;
   std::vector<JumpEntry> JumpTable;
+  // The part each jump or target of a kind and name is taken from (the
+  // measure's own part where it writes one, else the first part in part
+  // order that does), with the number of its first measure that writes it:
+  // the host holds one set of jumps for all the parts, so another part's
+  // copy where that part writes none is left out, not added.
+  struct JumpOwner {
+    std::int16_t Part = 0;
+    std::string MeasureText;
+  };
+  std::map<std::pair<std::string, std::string>, JumpOwner> JumpOwners;
   // The measures of every part in part order, for the jumps, repeats and
   // endings that any part may carry (a score often writes them in its top
   // part alone, which need not be the structure part) and for the time

@@ -736,8 +736,8 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
 // nothing closes is lone. An ending goes with the structure that ends right
 // before it (the second ending after the first), and structures that share
 // a measure are one.
-template <typename MeasureAt>
-std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
+template <typename MeasureAt, typename OnSound>
+std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt, OnSound onSound) {
   std::vector<MeasurePass::StructureSpan> spans;
   // Every span added ends at or after the last one: it takes in those it
   // overlaps (or, for an ending, the one right before it).
@@ -764,7 +764,8 @@ std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
   };
   std::optional<Open> open;
   for (dom::Node measure = measureAt(0); measure; measure = measureAt(static_cast<std::size_t>(m)), ++m) {
-    const PartMeasure read = ReadMeasure(0, measure, false);
+    const PartMeasure read = ReadMeasure(0, measure);
+    for (const dom::Node& sound : read.sounds) onSound(measure, sound);
     // The next ending's start ends the open one in the measure before.
     auto startsHere = [&] {
       if (open && open->first < m) add(open->first, m - 1, false);
@@ -821,10 +822,21 @@ std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt) {
   return spans;
 }
 
+// The kinds of jumps and targets a `sound` names, each with its name (the
+// text of a segno, coda, dal segno or to coda; none for a da capo or fine).
+template <typename Each>
+void JumpsOf(const dom::Node& sound, Each each) {
+  static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
+  for (std::string_view kind : kinds) {
+    const std::optional<std::string> value = sound.getAttribute(kind);
+    if (!value) continue;
+    each(kind, kind != "dacapo" && kind != "fine" ? *value : std::string());
+  }
+}
+
 }  // namespace
 
 void BarlinesAndJumps(MeasurePass& pass) {
-  static constexpr std::array<std::string_view, 6> kinds{"segno", "coda", "dalsegno", "tocoda", "dacapo", "fine"};
   const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
   // Each part's measure here, read once: the measure's own (which gives the
   // record) and the later parts' in part order.
@@ -834,8 +846,17 @@ void BarlinesAndJumps(MeasurePass& pass) {
   // The same jump written in several parts is one jump of the score: the
   // first copy, unless it shows nothing and a later one shows (a part may
   // carry the sound alone where another shows the sign). The copies of this
-  // measure by kind and name, at their place in the table.
-  std::map<std::pair<std::string_view, std::string>, std::size_t> copies;
+  // measure by kind and name, and whether the part the jump is taken from
+  // writes one of them; where it writes none, another part's copy is left
+  // out.
+  struct Copies {
+    JumpEntry kept;
+    bool owners = false;
+    std::int16_t part = 0;  // the first part that writes one
+    dom::Node measure;      // its measure
+  };
+  std::map<std::pair<std::string, std::string>, Copies> copies;
+  std::vector<std::map<std::pair<std::string, std::string>, Copies>::iterator> order;
   for (MeasurePass::JumpPart& part : pass.JumpParts) {
     const dom::Node measure = pass.MeasureOf(part, index);
     if (!measure) continue;
@@ -849,26 +870,42 @@ void BarlinesAndJumps(MeasurePass& pass) {
         read.left.span = read.right.span = &part.Spans[part.NextSpan];
     }
     for (const dom::Node& sound : read.sounds) {
-      for (std::string_view kind : kinds) {
-        const std::optional<std::string> value = sound.getAttribute(kind);
-        if (!value) continue;
+      JumpsOf(sound, [&](std::string_view kind, const std::string& text) {
         JumpEntry entry;
         entry.Element = sound;
         entry.Kind = std::string(kind);
         entry.IsTarget = kind == "segno" || kind == "coda";
-        if (kind != "dacapo" && kind != "fine") entry.Text = *value;
+        entry.Text = text;
         entry.Measure = pass.MeasureNumber;
         entry.PartNumber = std::to_string(part.Number);
         entry.MeasureText = measure.getAttribute("number").value_or(std::to_string(pass.MeasureNumber));
-        const auto [copy, first] = copies.try_emplace({kind, entry.Text}, pass.JumpTable.size());
+        const auto [copy, first] = copies.try_emplace({entry.Kind, text});
+        Copies& c = copy->second;
+        const auto owner = pass.JumpOwners.find(copy->first);
+        c.owners = c.owners || owner == pass.JumpOwners.end() || owner->second.Part == part.Number;
         if (first) {
-          pass.JumpTable.push_back(std::move(entry));
-          continue;
+          order.push_back(copy);
+          c.part = part.Number;
+          c.measure = measure;
+          c.kept = std::move(entry);
+        } else if (!ShowsText(c.kept) && ShowsText(entry)) {
+          c.kept = std::move(entry);
         }
-        JumpEntry& kept = pass.JumpTable[copy->second];
-        if (!ShowsText(kept) && ShowsText(entry)) kept = std::move(entry);
-      }
+      });
     }
+  }
+  for (const auto& copy : order) {
+    Copies& c = copy->second;
+    if (c.owners) {
+      pass.JumpTable.push_back(std::move(c.kept));
+      continue;
+    }
+    const auto& [kind, text] = copy->first;
+    const MeasurePass::JumpOwner& owner = pass.JumpOwners.at(copy->first);
+    SkipMark(PlaceInPass(pass, c.part, c.measure, "sound"),
+             "part " + std::to_string(owner.Part) + " writes the " + kind +
+                 (text.empty() ? std::string() : " \"" + text + "\"") + " (first at its measure " +
+                 owner.MeasureText + ") and none here, and the host holds one set of jumps for all the parts");
   }
   LeftBarline(pass, own.left, later);
   RightBarline(pass, own.right, later);
@@ -899,7 +936,22 @@ void StructureSpans(MeasurePass& pass) {
     if (!longer) return {};
     return {(*longer->Measures)[i], longer->Number};
   };
-  for (Span& span : PartSpans([&](std::size_t i) { return giving(i).first; }))
+  // The part each jump is taken from: the measures' own part first, then
+  // the others in part order.
+  auto owns = [&pass](std::int16_t part, const dom::Node& measure, const dom::Node& sound) {
+    JumpsOf(sound, [&](std::string_view kind, const std::string& text) {
+      pass.JumpOwners.try_emplace({std::string(kind), text},
+                                  MeasurePass::JumpOwner{part, measure.getAttribute("number").value_or("")});
+    });
+  };
+  std::int16_t givingPart = pass.Part;
+  for (Span& span : PartSpans(
+           [&](std::size_t i) {
+             const auto [measure, part] = giving(i);
+             givingPart = part;
+             return measure;
+           },
+           [&](const dom::Node& measure, const dom::Node& sound) { owns(givingPart, measure, sound); }))
     (span.Lone ? lone : held)
         .emplace(span.First, Held{span.Last, giving(static_cast<std::size_t>(span.FirstMark - 1)).second,
                                   std::move(span.FirstText), std::move(span.LastText)});
@@ -929,7 +981,8 @@ void StructureSpans(MeasurePass& pass) {
   for (MeasurePass::JumpPart& part : pass.JumpParts) {
     if (!part.Measures) continue;
     const std::vector<dom::Node>& measures = *part.Measures;
-    part.Spans = PartSpans([&](std::size_t i) { return i < measures.size() ? measures[i] : dom::Node(); });
+    part.Spans = PartSpans([&](std::size_t i) { return i < measures.size() ? measures[i] : dom::Node(); },
+                           [&](const dom::Node& measure, const dom::Node& sound) { owns(part.Number, measure, sound); });
     for (Span& span : part.Spans) {
       if (span.Lone) continue;
       auto first = held.end();

@@ -1259,6 +1259,36 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
                      "nowhere to go"}));
 }
 
+// The host holds one set of jumps for all the parts: a jump or target of a
+// kind and name is the measure's own part's where it writes one, else the
+// first part's in part order that does; the same one written in another
+// part at the same measure is that one, and one another part writes where
+// the part it is taken from writes none is left out, named, so no jump is
+// played twice.
+TEST_F(MeasurePass, JumpsOtherPartsPlaceElsewhereAreNotAdded) {
+  auto direction = [](const std::string& types, const std::string& sound) {
+    return "<direction><direction-type>" + types + "</direction-type><sound " + sound + "/></direction>";
+  };
+  const std::string segno = direction("<segno/>", "segno=\"A\"");
+  const std::string ds = direction("<words>D.S.</words>", "dalsegno=\"A\"");
+  const std::string fine = direction("<words>Fine</words>", "fine=\"yes\"");
+  Parts({Numbered(8, {{2, segno}, {6, ds}}),
+         // The same segno and D.S., the D.S. a measure later; a Fine that
+         // only this part writes.
+         Numbered(8, {{2, segno}, {4, fine}, {7, ds}}),
+         // The Fine a measure later than the part that gives it.
+         Numbered(8, {{5, fine}})});
+  Pass();
+  EXPECT_EQ(Lines("TextRepeat "), "TextRepeat 2 0 Repnum=1 Flag=16384\n"
+                                  "TextRepeat 4 0 Actuate=2 Repnum=2 Flag=3072\n"
+                                  "TextRepeat 6 0 Actuate=1 Target=1 Repnum=3 Flag=1536\n");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped sound in part 3, measure 5: part 2 writes the fine (first at its measure 4) and none "
+                     "here, and the host holds one set of jumps for all the parts",
+                     "Skipped sound in part 2, measure 7: part 1 writes the dalsegno \"A\" (first at its measure 6) "
+                     "and none here, and the host holds one set of jumps for all the parts"}));
+}
+
 TEST_F(MeasurePass, RegionCheck) {
   struct Case {
     const char* name;
