@@ -17,6 +17,16 @@
 namespace trelmont {
 namespace {
 
+// `count` empty measures numbered from 1, with extra content for some.
+std::string Numbered(int count, const std::map<int, std::string>& content = {}) {
+  std::string body;
+  for (int m = 1; m <= count; ++m) {
+    auto it = content.find(m);
+    body += "<measure number=\"" + std::to_string(m) + "\">" + (it == content.end() ? "" : it->second) + "</measure>";
+  }
+  return body;
+}
+
 class MeasurePass : public test::MeasureTest {
  protected:
   // The log holds one line, of `kind`, that starts with `logged`; none
@@ -55,6 +65,16 @@ class MeasurePass : public test::MeasureTest {
         hidden += std::to_string(m) + " ";
     return hidden;
   }
+  // The pass alone over parts of four measures each (`content` of each
+  // part's measures by number), in a template of 20, the log new.
+  void PassOverParts(const std::vector<std::map<int, std::string>>& parts) {
+    log.clear();
+    UseTemplate(20, 2004);
+    std::vector<std::string> bodies;
+    for (const auto& content : parts) bodies.push_back(Numbered(4, content));
+    Parts(bodies);
+    Pass();
+  }
   // The pass alone over the measures `content` in a template of 20, the log
   // new.
   void PassOver(const std::string& content) {
@@ -91,15 +111,6 @@ class MeasurePass : public test::MeasureTest {
   }
 };
 
-// `count` empty measures numbered from 1, with extra content for some.
-std::string Numbered(int count, const std::map<int, std::string>& content = {}) {
-  std::string body;
-  for (int m = 1; m <= count; ++m) {
-    auto it = content.find(m);
-    body += "<measure number=\"" + std::to_string(m) + "\">" + (it == content.end() ? "" : it->second) + "</measure>";
-  }
-  return body;
-}
 
 const std::string kNewSystem = "<print new-system=\"yes\"/>";
 
@@ -973,12 +984,7 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    UseTemplate(20, 2004);
-    std::vector<std::string> bodies;
-    for (const auto& content : c.parts) bodies.push_back(Numbered(4, content));
-    Parts(bodies);
-    Pass();
+    PassOverParts(c.parts);
     ExpectRepeatRecords(c.meflags, c.endings, c.backward);
     EXPECT_EQ(log, c.logged);
   }
@@ -1133,12 +1139,7 @@ TEST_F(MeasurePass, LaterPartsRepeatsOverHeldOnesAreNotTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    UseTemplate(20, 2004);
-    std::vector<std::string> bodies;
-    for (const auto& content : c.parts) bodies.push_back(Numbered(4, content));
-    Parts(bodies);
-    Pass();
+    PassOverParts(c.parts);
     for (const auto& [measure, meflag] : c.meflags) {
       MeasureSpec spec;
       spec.Load(static_cast<std::int16_t>(measure), 0);
