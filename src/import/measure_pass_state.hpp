@@ -74,11 +74,6 @@ struct MeasurePass {
     std::string MeasureText;
   };
   std::map<std::pair<std::string, std::string>, JumpOwner> JumpOwners;
-  // The measures of every part in part order, for the jumps, repeats and
-  // endings that any part may carry (a score often writes them in its top
-  // part alone, which need not be the structure part) and for the time
-  // signatures each part shows or hides; no measures stand for the
-  // structure part, whose current measure is `Measure`.
   // The measures one of a part's repeat structures lies over (a repeat
   // back with the measures it repeats, an ending with the endings beside
   // it, a lone mark), by host measure, and whether the host takes it from
@@ -97,6 +92,11 @@ struct MeasurePass {
     std::int16_t OverPart = 0;
     std::string OverFirst, OverLast;
   };
+  // The measures of every part in part order, for the jumps, repeats and
+  // endings that any part may carry (a score often writes them in its top
+  // part alone, which need not be the structure part) and for the time
+  // signatures each part shows or hides; no measures stand for the
+  // structure part, whose current measure is `Measure`.
   struct JumpPart {
     std::int16_t Number = 0;
     std::optional<std::vector<dom::Node>> Measures;

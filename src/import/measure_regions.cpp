@@ -27,6 +27,10 @@ using answers::Code;
 
 bool Implicit(const dom::Node& measure) { return measure.getAttribute("implicit") == "yes"; }
 
+// The number a region shows for measure `m` at or after its start: its
+// offset is the number of its first measure less one.
+std::int32_t RegionShows(std::int32_t offset, std::int32_t start, std::int32_t m) { return offset + 1 + m - start; }
+
 // "1st", "2nd", "3rd", "4th", "11th", "22nd": the place of a measure in
 // the score, which names it where the score's own numbers repeat.
 std::string Ordinal(std::int64_t n) {
@@ -72,7 +76,7 @@ std::optional<std::int32_t> NumberShown(MeasurePass& pass) {
   if (regions.Regions() == 0) return m;
   while (pass.HostRegion < regions.Regions() && m >= regions.EndMeas(pass.HostRegion)) ++pass.HostRegion;
   if (m < regions.StartMeas(pass.HostRegion)) return std::nullopt;
-  return std::int32_t{regions.Offset(pass.HostRegion)} + 1 + m - regions.StartMeas(pass.HostRegion);
+  return RegionShows(regions.Offset(pass.HostRegion), regions.StartMeas(pass.HostRegion), m);
 }
 
 // The regions follow the structure part's numbers, checked before the pass:
@@ -82,7 +86,7 @@ std::optional<std::int32_t> NumberShown(MeasurePass& pass) {
 void NumberPastStructure(const MeasurePass& pass) {
   if (pass.RegionCount == 0) return;
   const MeasNumberRegion& last = pass.RegionCount == 1 ? *pass.FirstRegion : pass.OwnRegion;
-  const std::int32_t shown = std::int32_t{last.Offset()} + 1 + pass.MeasureNumber - last.StartMeas();
+  const std::int32_t shown = RegionShows(last.Offset(), last.StartMeas(), pass.MeasureNumber);
   const bool implicit = Implicit(pass.Measure);
   const std::string number = pass.Measure.getAttribute("number").value_or("");
   if (!implicit && rt::isNumeric(number) && rt::toDouble(number) == shown) return;
@@ -182,8 +186,8 @@ void NumberMeasure(MeasurePass& pass) {
     TrackRegion(pass);
     if (pass.PastStructurePart) return;
     const MeasNumberRegion* open = pass.OpenRegion;
-    NameNumbering(pass, open ? std::optional<std::int32_t>(std::int32_t{open->Offset()} + 1 + pass.MeasureNumber -
-                                                           open->StartMeas())
+    NameNumbering(pass, open ? std::optional<std::int32_t>(
+                                   RegionShows(open->Offset(), open->StartMeas(), pass.MeasureNumber))
                              : std::nullopt);
     return;
   }

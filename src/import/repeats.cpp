@@ -115,13 +115,13 @@ struct PartMeasure {
   std::vector<dom::Node> sounds;
 };
 
-PartMeasure ReadMeasure(std::int16_t part, const dom::Node& measure, bool sounds = true) {
+PartMeasure ReadMeasure(std::int16_t part, const dom::Node& measure) {
   PartMeasure read;
   read.left.part = read.right.part = part;
   read.left.measure = read.right.measure = measure;
   for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-    if (sounds && c.isElement("sound")) read.sounds.push_back(c);
-    if (sounds && c.isElement("direction")) {
+    if (c.isElement("sound")) read.sounds.push_back(c);
+    if (c.isElement("direction")) {
       for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
         if (d.isElement("sound")) read.sounds.push_back(d);
     }
@@ -729,7 +729,8 @@ void RightBarline(MeasurePass& pass, const SideMarks& own, const std::vector<Par
 
 // The measures one part's repeat structures lie over, in measure order, as
 // the pass reads its marks (`measureAt`: the part's measure at a place from
-// 0, null past its last). A repeat back lies over the measures it repeats,
+// 0, null past its last); `onSound` hears each of its sounds with the place
+// of its measure (from 1). A repeat back lies over the measures it repeats,
 // from the part's last forward repeat; an ending from its start to where it
 // ends, and one that stops over the measures its repeat back goes over; a
 // mark that is neither over its own measure, and a forward repeat that
@@ -765,11 +766,12 @@ std::vector<MeasurePass::StructureSpan> PartSpans(MeasureAt measureAt, OnSound o
   std::optional<Open> open;
   for (dom::Node measure = measureAt(0); measure; measure = measureAt(static_cast<std::size_t>(m)), ++m) {
     const PartMeasure read = ReadMeasure(0, measure);
-    for (const dom::Node& sound : read.sounds) onSound(measure, sound);
+    for (const dom::Node& sound : read.sounds) onSound(m, measure, sound);
     // The next ending's start ends the open one in the measure before.
     auto startsHere = [&] {
-      if (open && open->first < m) add(open->first, m - 1, false);
-      if (open && open->first < m) open.reset();
+      if (!open || open->first >= m) return;
+      add(open->first, m - 1, false);
+      open.reset();
     };
     auto ends = [&](const dom::Node& ending, const std::string& type) {
       if (!open || Attribute(ending, "number") != open->number || (type != "stop" && type != "discontinue"))
@@ -938,20 +940,17 @@ void StructureSpans(MeasurePass& pass) {
   };
   // The part each jump is taken from: the measures' own part first, then
   // the others in part order.
-  auto owns = [&pass](std::int16_t part, const dom::Node& measure, const dom::Node& sound) {
+  auto owns = [&pass](std::int16_t part, std::int32_t at, const dom::Node& measure, const dom::Node& sound) {
     JumpsOf(sound, [&](std::string_view kind, const std::string& text) {
-      pass.JumpOwners.try_emplace({std::string(kind), text},
-                                  MeasurePass::JumpOwner{part, measure.getAttribute("number").value_or("")});
+      pass.JumpOwners.try_emplace(
+          {std::string(kind), text},
+          MeasurePass::JumpOwner{part, measure.getAttribute("number").value_or(std::to_string(at))});
     });
   };
-  std::int16_t givingPart = pass.Part;
-  for (Span& span : PartSpans(
-           [&](std::size_t i) {
-             const auto [measure, part] = giving(i);
-             givingPart = part;
-             return measure;
-           },
-           [&](const dom::Node& measure, const dom::Node& sound) { owns(givingPart, measure, sound); }))
+  for (Span& span : PartSpans([&](std::size_t i) { return giving(i).first; },
+                              [&](std::int32_t at, const dom::Node& measure, const dom::Node& sound) {
+                                owns(giving(static_cast<std::size_t>(at - 1)).second, at, measure, sound);
+                              }))
     (span.Lone ? lone : held)
         .emplace(span.First, Held{span.Last, giving(static_cast<std::size_t>(span.FirstMark - 1)).second,
                                   std::move(span.FirstText), std::move(span.LastText)});
@@ -982,7 +981,9 @@ void StructureSpans(MeasurePass& pass) {
     if (!part.Measures) continue;
     const std::vector<dom::Node>& measures = *part.Measures;
     part.Spans = PartSpans([&](std::size_t i) { return i < measures.size() ? measures[i] : dom::Node(); },
-                           [&](const dom::Node& measure, const dom::Node& sound) { owns(part.Number, measure, sound); });
+                           [&](std::int32_t at, const dom::Node& measure, const dom::Node& sound) {
+                             owns(part.Number, at, measure, sound);
+                           });
     for (Span& span : part.Spans) {
       if (span.Lone) continue;
       auto first = held.end();
