@@ -501,8 +501,8 @@ void Quavrel::tellOverlongRun() {
   const std::string shorter =
       run.shorter == 0 ? std::string()
       : run.shorter == 1
-          ? ", but one shorter one that a repeat, an ending, a double bar or the part's end parts off"
-          : ", but " + std::to_string(run.shorter) +
+          ? ", but for one shorter one that a repeat, an ending, a double bar or the part's end parts off"
+          : ", but for " + std::to_string(run.shorter) +
                 " shorter ones that repeats, endings, double bars or the part's end part off";
   noticeLine(run.toldAt, "the " + std::to_string(run.count + run.shorter) + " measures from " +
                              linePlace(run.from, "the part's start") + " to " + linePlace(run.to, "the part's end") +

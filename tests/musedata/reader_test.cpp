@@ -388,7 +388,7 @@ TEST_F(Reader, MeasuresInAnotherMeterOrChangingTheirTimeAreNoLinesLeftOut) {
         "read as one measure, as written"}},
       {"part_in_another_meter_with_repeats.md", 8,
        {"Line 48 of MuseData file part_in_another_meter_with_repeats.md: the 7 measures from line 16 to line 48 "
-        "(measures 1 to 6) each last 6 quarters, longer than a measure of their 4/4 time (4 quarters), but 3 shorter "
+        "(measures 1 to 6) each last 6 quarters, longer than a measure of their 4/4 time (4 quarters), but for 3 shorter "
         "ones that repeats, endings, double bars or the part's end part off: each is read as one measure, as "
         "written"}},
       {"time_change_inside_a_measure.md", 3, {}},
@@ -451,7 +451,7 @@ TEST_F(Reader, RunsOfMeasuresPastTheirTimeAreToldOnce) {
                  "measure 4"} +
            nine + Lines{"mheavy2"},
        {"Line 31" + file + "the 5 measures from the part's start to line 31 (measures 1 to 4) each last 4.5 quarters, "
-                           "longer than a measure of their 3/4 time (3 quarters), but 2 shorter ones that repeats, "
+                           "longer than a measure of their 3/4 time (3 quarters), but for 2 shorter ones that repeats, "
                            "endings, double bars or the part's end part off: each is read as one measure, as "
                            "written"}},
       {"a measure alone with the shorter one a repeat parts off",
