@@ -87,7 +87,9 @@ dom::Node CreateLyric(Run& run, const LyricSyllable& record, const XmlPart& part
       wordOpen = leavesOpen;
       AppendElement(lyric, "syllabic", syllabic);
       lyric.appendChild(textElement);
-      if (!text.empty()) AppendElement(lyric, "elision");
+      // The elision is the no-break space it stands for: an empty one is
+      // drawn as nothing, the syllables run together ("1.Süs").
+      if (!text.empty()) AppendElement(lyric, "elision", kNoBreakSpace);
     }
     if (extend) AppendElement(lyric, "extend");
     return lyric;

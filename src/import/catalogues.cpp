@@ -192,7 +192,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
     if (key.empty()) return 0;
     const bool oneText = element && element.tagName() == "direction";
     for (const dom::Node& text : oneText ? MarksOfOneText(element) : std::vector<dom::Node>{element}) {
-      if (text && (text.tagName() == "words" || text.tagName() == "other-direction"))
+      if (text && (text.tagName() == "words" || text.tagName() == "directive" || text.tagName() == "other-direction"))
         loading::NoteReplacedCharacters(part, text.tagName(), text.text());
       if (text && (text.tagName() == "words" || text.tagName() == "rehearsal" || text.tagName() == "directive" ||
                    text.tagName() == "other-direction"))

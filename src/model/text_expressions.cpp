@@ -919,16 +919,17 @@ std::string KeyOf(const dom::Node& element, const dom::Node& sound, bool ownTemp
   if (!element && !sound) return {};
   const std::string tag = element ? element.tagName() : "sound";
   std::string key;
-  if (tag == "words" || tag == "rehearsal" || tag == "other-direction") {
+  if (tag == "words" || tag == "rehearsal" || tag == "other-direction" || tag == "directive") {
     const std::string text = element.text();
     if (rt::trim(text, rt::kWhiteSpace).empty() && !sound) return {};
-    // A shown text of another kind is held as words, one not printed as
-    // the host's hidden text (a key of its own: the Names of the
-    // document's hidden definitions are their bare texts, which may be
-    // any other kind's key).
-    key = tag != "other-direction" ? tag + "-" + text
-          : HiddenText(element)    ? "hidden-" + text
-                                   : "words-" + text;
+    // A shown text of another kind, and a measure's directive (a tempo
+    // heading, "Trio"), is held as words; one not printed as the host's
+    // hidden text (a key of its own: the Names of the document's hidden
+    // definitions are their bare texts, which may be any other kind's
+    // key).
+    key = tag == "rehearsal"                                ? "rehearsal-" + text
+          : tag == "other-direction" && HiddenText(element) ? "hidden-" + text
+                                                            : "words-" + text;
     if (element.getAttribute("font-weight") == std::optional<std::string>("bold")) key += "-bold";
     if (element.getAttribute("font-style") == std::optional<std::string>("italic")) key += "-italic";
   } else if (tag == "dynamics") {

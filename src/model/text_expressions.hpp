@@ -6,7 +6,8 @@
 // TextExpressionName and, on a miss, makes the definition with FromXml.
 //
 // Name grammar (parts in this order, brackets optional):
-//   words        "words-" text ["-bold"] ["-italic"] ["-position-2004"]
+//   words        "words-" text ["-bold"] ["-italic"] ["-position-2004"]; a
+//                measure's directive and a printed other-direction too
 //   rehearsal    "rehearsal-" text ["-bold"] ["-italic"] ["-position-2004"]
 //   dynamics, ornaments, articulations   tag "-" child ["-position-2004"]
 //   fermata, pedal, eyeglasses, segno, coda

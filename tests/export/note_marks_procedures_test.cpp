@@ -205,13 +205,15 @@ TEST_F(NoteMarks, LyricElementsAndNames) {
   const std::string nbsp = "\xC2\xA0";
   struct Case {
     Syllable record;
-    const char* xml;
+    std::string xml;
   };
   const Case cases[] = {
       {{"VerseLyric", 1, "  a&b ", false, 0, 3},
        "<lyric number=\"1\"><syllabic>single</syllabic><text font-weight=\"bold\" font-style=\"italic\">a&amp;b</text></lyric>"},
       {{"VerseLyric", 1, "to" + nbsp + "you", true, 5},
-       "<lyric number=\"1\"><syllabic>single</syllabic><text>to</text><elision/><syllabic>begin</syllabic><text>you</text><extend/></lyric>"},
+       // The elision is the no-break space it stands for, drawn as a space.
+       "<lyric number=\"1\"><syllabic>single</syllabic><text>to</text><elision>" + nbsp +
+           "</elision><syllabic>begin</syllabic><text>you</text><extend/></lyric>"},
       // A lone no-break space: no syllable, the line stays open.
       {{"VerseLyric", 1, nbsp, false, 5}, "<lyric number=\"1\"><extend/></lyric>"},
       {{"VerseLyric", 1, "ends", false}, "<lyric number=\"1\"><syllabic>end</syllabic><text>ends</text></lyric>"},

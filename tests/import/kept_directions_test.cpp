@@ -178,6 +178,53 @@ TEST_F(KeptDirections, ALongTextIsCutToWhatTheHostHolds) {
   }
 }
 
+// A measure's directive (the "D:" of a MuseData "$" record, a score's own
+// `directive`) comes back as words above the staff, where its attributes
+// stand: in the first measure and a later one, at a measure's start and
+// after its first note, in its style and with its accented letters. The log
+// has nothing to say of it.
+TEST_F(KeptDirections, DirectivesComeBackAsWordsAboveTheStaff) {
+  struct Case {
+    const char* file;
+    std::int32_t type;
+    // measure "/" notes before it ":" its words, "(italic)" when so
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"directives_in_attribute_records.md", 1, {"1/0:Allegretto  grazioso", "3/0:Trio", "3/1:Pi\u00F9 mosso"}},
+      {"directives_in_attributes.xml", 0, {"1/0:Andante", "2/0:dolce(italic)", "3/1:a tempo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    log.clear();
+    FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+    importer.FileName(test::kImportData + "/" + c.file);
+    importer.FileType(c.type);
+    importer.SystemIdentifier(testing_support::kDtdDir);
+    const Outcome o = run(importer);
+    ASSERT_FALSE(o.error) << o.error->description();
+    const std::optional<dom::Document> back = exportAgain();
+    ASSERT_TRUE(back);
+    std::vector<std::string> words;
+    for (const dom::Node& measure : back->selectNodes("//part/measure")) {
+      int notes = 0;
+      for (const dom::Node& n : measure.selectNodes("*")) {
+        if (n.nodeName() == "note") ++notes;
+        const dom::Node w = n.selectSingleNode("self::direction/direction-type/words");
+        if (!w) continue;
+        EXPECT_EQ(n.getAttribute("placement").value_or(""), "above") << w.text();
+        words.push_back(measure.getAttribute("number").value_or("") + "/" + std::to_string(notes) + ":" + w.text() +
+                        (w.getAttribute("font-style") == std::optional<std::string>("italic") ? "(italic)" : ""));
+      }
+    }
+    EXPECT_EQ(words, c.words);
+    // Only the MuseData header's work title and numbers are named.
+    for (const std::string& line : log) EXPECT_EQ(line.find("Part "), std::string::npos) << line;
+  }
+}
+
 // A metronome mark without a number, as other programs write a tempo mark
 // that shows its note amid words ("Tempo (♩ ca. 80)"), comes back as it
 // shows: one direction holding its words and its note in their order and

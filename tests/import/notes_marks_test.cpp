@@ -154,8 +154,8 @@ TEST_F(Marks, LyricTextsInTheHostSyntax) {
 // order even when the score's part elements do not.
 // A text the code page cannot hold whole keeps its "?" for each character
 // it lacks, and the log says so once for each such text, by part, measure
-// and element; a text the code page holds (an undertie is the host's
-// elision) is not logged.
+// and element (a measure's directive too); a text the code page holds (an
+// undertie is the host's elision) is not logged.
 TEST_F(Marks, TextsOutsideTheCodePageAreLogged) {
   const std::string dashes = "<direction><direction-type><words>cresc\u2192</words></direction-type>"
                              "<direction-type><dashes type=\"start\" number=\"1\"/></direction-type></direction>";
@@ -163,11 +163,13 @@ TEST_F(Marks, TextsOutsideTheCodePageAreLogged) {
                      Quarter(Lyric("", "single", "\u015di\u015d")),
                  "<direction><direction-type><words>\u03a9 lento</words></direction-type></direction>" + dashes +
                      Whole() + "<direction><direction-type><dashes type=\"stop\" number=\"1\"/></direction-type>"
-                     "</direction>"}}));
+                     "</direction>",
+                 "<attributes><directive>\u2669 = 60</directive></attributes>" + Whole()}}));
   const std::string held = " outside code page 1252 are held as \"?\"";
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: characters of the lyric" + held,
                                            "Part 1, measure 2: characters of the words" + held,
-                                           "Part 1, measure 2: characters of the words" + held}));
+                                           "Part 1, measure 2: characters of the words" + held,
+                                           "Part 1, measure 3: characters of the directive" + held}));
   const std::vector<std::string> block = lines("lyric verse 1");
   ASSERT_EQ(block.size(), 1u);
   EXPECT_NE(block[0].find("?i?"), std::string::npos) << block[0];

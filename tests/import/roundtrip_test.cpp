@@ -277,6 +277,14 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the host has no spiccato: the import holds it as a staccato",
           "^part 1 measure 1 note 2: expected D5 1 voice 1 staff 1 \\| spiccato, got D5 1 voice 1 staff 1 \\| "
           "staccato$"}}}},
+      {"import/other_programs/verse_labels_joined_to_their_syllables.xml",
+       {{"marks",
+         {"the host holds a no-break space inside a syllable as an elision: a verse label joined to its syllable "
+          "comes back as the label and the syllable elided, with the no-break space as the elision's text, so "
+          "that it shows as the source shows it",
+          "^part 1 measure 1 note 1: expected G4 1 voice 1 staff 1 \\| lyric 1 single:1\\.\u00A0S\u00FCs lyric 2 "
+          "begin:2\\.\u00A0Hold, got G4 1 voice 1 staff 1 \\| lyric 1 single:1\\. single:S\u00FCs lyric 2 "
+          "single:2\\. begin:Hold$"}}}},
       {"import/other_programs/voice_on_both_staves_with_a_direction_between.xml",
        {{"notes",
          {"voice 1's rest not printed after the backup overlaps its own notes, so measures 1 and 2 are placed by "

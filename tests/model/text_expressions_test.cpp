@@ -92,6 +92,9 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       {"<metronome parentheses=\"yes\"><beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>60</per-minute>"
        "</metronome>",
        "metronome-eighth-dot-60-paren-tempo-45"},
+      // A measure's directive is the words it shows, its blanks kept.
+      {"<directive>Allegro  ma non troppo</directive>", "words-Allegro  ma non troppo"},
+      {"<directive number=\"2\" font-style=\"italic\">Trio</directive>", "words-Trio-italic"},
   };
   for (const std::string dynamic : {"mf", "mp", "sf", "fz", "f", "p", "sfp", "sffz", "sfz", "pppp", "sfpp", "ppp", "pp",
                                     "ff", "fp", "ffff", "fff", "ppppp", "pppppp", "fffff", "ffffff", "rfz", "rf"})
@@ -114,7 +117,7 @@ TEST_F(TextExpressions, KeysRoundTripThroughTheirDefinitions) {
       EXPECT_EQ(bool(back.Sound()), plays);
       if (element) {
         ASSERT_TRUE(back.Element());
-        EXPECT_EQ(back.Element().tagName(), element.tagName());
+        EXPECT_EQ(back.Element().tagName(), element.tagName() == "directive" ? "words" : element.tagName());
         // A metronome mark's parts come back in their order, each beat
         // unit with its own dots.
         if (element.tagName() == "metronome") {
@@ -140,6 +143,8 @@ TEST_F(TextExpressions, KeysOfDirections) {
       {"<segno/><sound/>", "segno"},
       {"<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>", "dynamics-sfzp"},
       {"<pedal/>", "pedal-"},
+      {"<directive> </directive>", ""},
+      {"<directive>Tempo I</directive><sound tempo=\"72\"/>", "words-Tempo I-tempo-72"},
       {"<image/>", ""},
       // A metronome mark written as notes that the host holds is keyed as
       // the same mark written with beat units; one it cannot hold has none.

@@ -9,7 +9,8 @@
 // note on that note, whatever its offset says. A chord symbol stands on the
 // entry it is written before: its root, kind, degrees and bass are compared
 // at that entry's time, without its `offset` (the host holds a chord on an
-// entry).
+// entry). A measure's `directive` is the words it shows, where its
+// `attributes` stand.
 //
 // `CompareDirections` answers "" when the two agree, else one readable line
 // per difference (at most `limit`), naming the part, the measure's position
@@ -149,6 +150,10 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
         const std::string name = n.nodeName();
         if (name == "attributes") {
           if (const long long d = Divisions(childText(n, "divisions", "0")); d > 0) divisions = d;
+          // A measure's directive (a tempo heading) is words above the
+          // staff where its attributes stand.
+          for (const dom::Node& directive : n.selectNodes("directive"))
+            mark(n, "words \"" + Trim(directive.text()) + "\"", cursor);
         } else if (name == "note") {
           if (!child(n, "chord") && !child(n, "grace")) {
             if (!child(n, "rest")) onsets.push_back(Time{cursor, divisions});
