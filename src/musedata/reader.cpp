@@ -369,10 +369,11 @@ void Quavrel::skipCode(const std::string& kind, const std::string& what, const s
 
 void Quavrel::tellHeldCodes() {
   for (const HeldCodes& held : std::exchange(heldCodes_, {}))
-    listener_->Skipped(held.where, held.count == 1 ? held.why
-                                                   : held.why + "; it is the first of the part's " +
-                                                         std::to_string(held.count) + " " + held.kind +
-                                                         ", each left out alike");
+    if (listener_)
+      listener_->Skipped(held.where, held.count == 1 ? held.why
+                                                     : held.why + "; it is the first of the part's " +
+                                                           std::to_string(held.count) + " " + held.kind +
+                                                           ", each left out alike");
 }
 
 void Quavrel::noticeLine(std::int64_t line, const std::string& text) {
