@@ -98,7 +98,8 @@ bool Quavrel::ParseAttributes() {
     // the number of a key): kept whole as comments after the attributes,
     // which the writer writes back as comment lines.
     std::vector<std::string> kept;
-    // A code that costs only itself: kept, and the listener told.
+    // A code that costs only itself: kept, and the listener told. It is
+    // quoted as the comment keeps it, its text codes as they stand.
     auto keep = [&](const char* element, const std::string& code, const std::string& why) {
       kept.push_back(code);
       skipField(std::string(element) + " \"" + toDoc(code) + "\"", why + "; it is kept as a comment");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "musedata/columns.hpp"
 #include "musedata/errors.hpp"
 #include "runtime/numbers.hpp"
 
@@ -146,6 +147,36 @@ std::optional<AccentCode> accentCodeOfEntity(std::string_view name) {
   for (const Accent& a : kAccents)
     if (name == a.entity) return AccentCode{a.digit, a.letter};
   return std::nullopt;
+}
+
+std::string decodeTextCodes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 < text.size() && text[i + 1] == '\\') {
+        out += '\\';
+        ++i;
+        continue;
+      }
+      if (i + 2 < text.size()) {
+        const char a = text[i + 1], b = text[i + 2];
+        char letter = 0, digit = 0;
+        if (isDigit(a) && !isDigit(b)) digit = a, letter = b;
+        else if (!isDigit(a) && isDigit(b)) digit = b, letter = a;
+        if (digit) {
+          if (const char accentedLetter = accented(digit, letter)) {
+            out += accentedLetter;
+            i += 2;
+            continue;
+          }
+        }
+      }
+    }
+    out += c;
+  }
+  return out;
 }
 
 }  // namespace vannoway

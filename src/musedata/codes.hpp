@@ -36,4 +36,10 @@ std::optional<AccentCode> accentCodeOf(char character);
 // The same for the entity names of the accented letters ("eacute").
 std::optional<AccentCode> accentCodeOfEntity(std::string_view name);
 
+// A MuseData text with its backslash codes decoded (8-bit): an accent digit
+// and a base letter of the table, either first, give the accented letter; a
+// doubled backslash gives one; any other backslash stays as it is, and the
+// characters after it are plain text. Reserved characters pass unchanged.
+std::string decodeTextCodes(std::string_view text);
+
 }  // namespace vannoway

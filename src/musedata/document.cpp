@@ -72,38 +72,20 @@ bool AddText(const dom::Node& node, std::string_view text) {
     }
     dom::Document doc = node.ownerDocument();
     dom::Node target = node;
+    // The codes never make a reserved character, so they are decoded first
+    // and the decoded text parted at its reserved characters.
+    const std::string decoded = decodeTextCodes(t);
     std::string pending;
     auto flush = [&] {
       if (pending.empty()) return;
       target.appendChild(doc.createTextNode(toDoc(pending)));
       pending.clear();
     };
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      const char c = t[i];
+    for (const char c : decoded) {
       if (const char* entity = reservedEntity(c)) {
         flush();
         target.appendChild(doc.createEntityReference(entity));
         continue;
-      }
-      if (c == '\\') {
-        if (i + 1 < t.size() && t[i + 1] == '\\') {
-          pending += '\\';
-          ++i;
-          continue;
-        }
-        if (i + 2 < t.size()) {
-          const char a = t[i + 1], b = t[i + 2];
-          char letter = 0, digit = 0;
-          if (isDigit(a) && !isDigit(b)) digit = a, letter = b;
-          else if (!isDigit(a) && isDigit(b)) digit = b, letter = a;
-          if (digit) {
-            if (const char accentedLetter = accented(digit, letter)) {
-              pending += accentedLetter;
-              i += 2;
-              continue;
-            }
-          }
-        }
       }
       pending += c;
     }
@@ -111,6 +93,8 @@ bool AddText(const dom::Node& node, std::string_view text) {
     return true;
   });
 }
+
+std::string shownText(std::string_view text) { return toDoc(decodeTextCodes(withoutControls(text))); }
 
 std::string GetText(const dom::Node& element) {
   if (!element) return {};

@@ -24,6 +24,10 @@ dom::Document InitializeXML(const std::string& systemIdentifier);
 // children, decoding backslash codes; on a comment node it sets the cleansed
 // text. A null node is error 6079.
 bool AddText(const dom::Node& node, std::string_view text);
+// A MuseData text as the score shows it once `AddText` has read it: its
+// codes decoded, in the document's UTF-8. What a message quotes of a
+// MuseData text goes through it, never the raw codes.
+std::string shownText(std::string_view text);
 // The MuseData text (8-bit) of an element's direct text and entity-reference
 // children; empty for a null node.
 std::string GetText(const dom::Node& element);

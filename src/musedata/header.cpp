@@ -311,7 +311,7 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
         t = dot != std::string::npos && dot < 75 ? t.substr(0, dot + 1) : t.substr(0, 75);
         if (listener_)
           listener_->Notice(measurePlace() + "the source \"" + withBlanksForLineBreaks(source.text()) +
-                            "\" is written as \"" + toDoc(t) + "\": the header's source line is kept to 75 "
+                            "\" is written as \"" + shownText(t) + "\": the header's source line is kept to 75 "
                             "characters, and a longer source is cut after its first full stop, else at the 75th "
                             "character");
       }

@@ -119,8 +119,11 @@ class MarkHost {
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
   // Tells of a code of the record being read that is left out (`what` names
-  // it, as `print suggestion "C32:f14"`), and why.
-  virtual void skipCode(const std::string& what, const std::string& why) = 0;
+  // it, as `print suggestion "C32:f14"`), and why: a part may give such codes
+  // at every place, so the first of each kind (`kind`, a plural, as "print
+  // suggestions at a column inside a direction's text") is told once, at the
+  // part's end, with how many the part gives.
+  virtual void skipCode(const std::string& kind, const std::string& what, const std::string& why) = 0;
   // Tells of a mark the record being written leaves out, once a part for
   // each kind (`kind` names it, as "staccatissimo"; `why` says what is not
   // written, and why).

@@ -727,8 +727,8 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
     // would not be read back.
     if (field.size() >= 38) {
       if (listener_)
-        listener_->Notice(measurePlace() + "the syllables \"" + toDoc(field) + "\" are cut to \"" +
-                          toDoc(field.substr(0, 37)) + "\": a MuseData note record holds 37 characters of them");
+        listener_->Notice(measurePlace() + "the syllables \"" + shownText(field) + "\" are cut to \"" +
+                          shownText(field.substr(0, 37)) + "\": a MuseData note record holds 37 characters of them");
       field.resize(37);
     }
     return field;

@@ -252,6 +252,9 @@ class Quavrel : private MarkHost {
   // Tells the run `weighMeasure` holds, if any: where anything but a
   // measure like them follows, and at the part's end.
   void tellOverlongRun();
+  // Tells the codes `skipCode` holds, the first of each kind with how many
+  // the part gives: at the part's end.
+  void tellHeldCodes();
   // `trillCrosses`: a trill line of the notes crosses the line ("~").
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
                    bool firstMeasure, bool trillCrosses = false);
@@ -287,7 +290,7 @@ class Quavrel : private MarkHost {
   void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
   std::string& printSuggestion() override { return printSuggestion_; }
   std::string& soundSuggestion() override { return soundSuggestion_; }
-  void skipCode(const std::string& what, const std::string& why) override { skipField(what, why); }
+  void skipCode(const std::string& kind, const std::string& what, const std::string& why) override;
   void leftOutOnce(const std::string& kind, const std::string& why) override;
 
   ProgressListener* listener_ = nullptr;
@@ -350,6 +353,13 @@ class Quavrel : private MarkHost {
     // those held with it, with their line and what is told of each alone.
     std::vector<std::pair<std::int64_t, std::string>> pieces;
   } overlongRun_;
+  // The codes of one kind left out of the part's records: the first, where
+  // and why, and how many (`skipCode`). A part gives few kinds.
+  struct HeldCodes {
+    std::string kind, where, why;
+    std::int64_t count = 0;
+  };
+  std::vector<HeldCodes> heldCodes_;
 
   std::int32_t size_ = 0, current_ = 0;
   bool cancel_ = false;

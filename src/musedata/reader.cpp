@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "musedata/columns.hpp"
 #include "musedata/document.hpp"
@@ -77,6 +78,7 @@ bool Quavrel::Load(const std::string& fileName) {
           requireMusic(fileName);
           weighMeasure(currentMeasure_, 0, false);
           tellOverlongRun();
+          tellHeldCodes();
         }
         in_.reset();
         return true;
@@ -105,6 +107,7 @@ bool Quavrel::Reset() {
     firstBarLine_ = false;
     measureOpened_ = {};
     overlongRun_ = {};
+    heldCodes_.clear();
     currentNote_ = currentAccidental_ = accidentalPlaceholder_ = dom::Node();
     lastDuration_.clear();
     divisions_.clear();
@@ -352,6 +355,25 @@ void Quavrel::skipRecord(const std::string& why) {
 
 void Quavrel::skipField(const std::string& what, const std::string& why) {
   if (listener_) listener_->Skipped(what + " on " + lineOfFile(recordLine_), why);
+}
+
+void Quavrel::skipCode(const std::string& kind, const std::string& what, const std::string& why) {
+  if (!listener_) return;
+  for (HeldCodes& held : heldCodes_)
+    if (held.kind == kind) {
+      ++held.count;
+      return;
+    }
+  heldCodes_.push_back({kind, what + " on " + lineOfFile(recordLine_), why, 1});
+}
+
+void Quavrel::tellHeldCodes() {
+  for (const HeldCodes& held : std::exchange(heldCodes_, {}))
+    if (listener_)
+      listener_->Skipped(held.where, held.count == 1 ? held.why
+                                                     : held.why + "; it is the first of the part's " +
+                                                           std::to_string(held.count) + " " + held.kind +
+                                                           ", each left out alike");
 }
 
 void Quavrel::noticeLine(std::int64_t line, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "musedata/fonts.hpp"
 #include "musedata/errors.hpp"
 #include "musedata/columns.hpp"
+#include "musedata/document.hpp"
 #include "runtime/msgbox.hpp"
 #include "runtime/numbers.hpp"
 
@@ -144,22 +145,29 @@ bool lookUpColumn(MarkHost& host, const Item& item, const char* kind, const std:
 // An item of columns 25 on after a direction record: the column is one of
 // the direction's text. A font ("f") where a run of the text begins is the
 // font of the element that holds the run; the score holds no font for part
-// of a text, and no other code is read here, so what is left out is told.
+// of a text, and no other code is read here, so what is left out is told,
+// once a part for each kind: an edition may set such a font in every "più p".
 void suggestDirectionText(MarkHost& host, const Item& item, const std::string& text) {
   const MarkState& marks = host.marks();
   // A direction read over takes its suggestions with it: its own line told.
   if (!marks.CurrentDirection || !marks.CurrentDirection.parentNode()) return;
   std::string codes = item.codes;
   std::vector<std::string> fonts;
-  bool others = false;
+  // The codes other than a font, as they stand, and whether each is a shift.
+  std::string others;
+  bool shifts = true;
   while (!codes.empty()) {
     const char letter = codes[0];
     codes.erase(0, 1);
     const std::string number = GetNextNumber(codes);
-    if (letter == 'f') fonts.push_back(number);
-    else others = true;
+    if (letter == 'f') {
+      fonts.push_back(number);
+    } else {
+      others += letter + number;
+      shifts = shifts && std::string_view("XYxy").find(letter) != std::string_view::npos;
+    }
   }
-  if (fonts.empty() && !others) return;
+  if (fonts.empty() && others.empty()) return;
   const auto column = static_cast<std::size_t>(item.column);
   const std::vector<MarkState::DirectionRun>& runs = marks.DirectionText;
   // The run the column falls in: the last one that begins at or before it.
@@ -167,28 +175,42 @@ void suggestDirectionText(MarkHost& host, const Item& item, const std::string& t
                                       [](std::size_t c, const MarkState::DirectionRun& run) { return c < run.from; });
   const std::string what = "print suggestion \"" + toDoc(text) + "\"";
   if (runs.empty()) {
-    host.skipCode(what, "the direction record has no text");
+    host.skipCode("print suggestions at a column of a direction record without text", what,
+                  "the direction record has no text");
     return;
   }
   if (after == runs.begin() || column >= std::prev(after)->end) {
-    host.skipCode(what, "the direction's text ends before column " + item.columnText);
+    host.skipCode("print suggestions at a column past a direction's text", what,
+                  "the direction's text ends before column " + item.columnText);
     return;
   }
   const MarkState::DirectionRun& run = *std::prev(after);
   if (!takesFont(run.element)) {
-    host.skipCode(what, "the direction's letters take no text");
+    host.skipCode("print suggestions at a column of a direction whose letters take no text", what,
+                  "the direction's letters take no text");
     return;
   }
   if (column > run.start) {
-    host.skipCode(what, "column " + item.columnText + " falls inside the direction's text \"" +
-                            toDoc(trim(run.text)) + "\", whose font the score holds as a whole");
+    host.skipCode("print suggestions at a column inside a direction's text", what,
+                  "column " + item.columnText + " falls inside the direction's text \"" + shownText(trim(run.text)) +
+                      "\", whose font the score holds as a whole");
     return;
   }
   for (const std::string& font : fonts) {
     dom::Node element = run.element;
     AddFontNumber(element, font);
   }
-  if (others) host.skipCode(what, "only a font (\"f\") is read at a column of a direction's text");
+  if (others.empty()) return;
+  // Where the item's font is read, only the codes left out are named.
+  const char* kind = "print suggestions of other codes than a font at a column of a direction's text";
+  const std::string why = "only a font (\"f\") is read at a column of a direction's text";
+  if (fonts.empty()) {
+    host.skipCode(kind, what, why);
+    return;
+  }
+  host.skipCode(kind, std::string("print suggestion ") + (shifts ? "shift" : "code") + " \"" + toDoc(others) +
+                    "\" at column " + item.columnText,
+                why + "; the font of the same item is read");
 }
 
 }  // namespace

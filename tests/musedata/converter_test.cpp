@@ -197,12 +197,15 @@ TEST_F(Converter, TextCodes) {
       {"\\1A \\5s", "<t>Ã š</t>", "\\1A \\5s"},
       {"a\fb\tc", "<t>ab\tc</t>", "ab\tc"},
       {"<'\">", "<t>&lt;&apos;&quot;&gt;</t>", "<'\">"},
+      {"pi\\u8 p", "<t>più p</t>", "pi\\8u p"},
   };
   for (const Case& c : cases) {
     dom::Node t = d.createElement("t");
     AddText(t, c.in);
     EXPECT_EQ(t.xml(), c.xml) << c.in;
     EXPECT_EQ(GetText(t), c.back) << c.in;
+    // What a message quotes of the text is what the score shows.
+    EXPECT_EQ(shownText(c.in), t.text()) << c.in;
   }
   dom::Node twice = d.createElement("t");
   AddText(twice, "a");

@@ -78,9 +78,14 @@ class FakeHost : public MarkHost {
   }
   std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
-  // Each code read over, with why.
+  // Each code read over, with why (the worker holds them by kind and tells
+  // the first of each), and the kind of each.
   std::vector<std::pair<std::string, std::string>> skipped;
-  void skipCode(const std::string& what, const std::string& why) override { skipped.emplace_back(what, why); }
+  std::vector<std::string> skippedKinds;
+  void skipCode(const std::string& kind, const std::string& what, const std::string& why) override {
+    skippedKinds.push_back(kind);
+    skipped.emplace_back(what, why);
+  }
   // Each kind told, with what was said of it (the worker tells each once).
   std::vector<std::pair<std::string, std::string>> leftOut;
   void leftOutOnce(const std::string& kind, const std::string& why) override { leftOut.emplace_back(kind, why); }

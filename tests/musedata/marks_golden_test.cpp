@@ -100,6 +100,42 @@ TEST_F(MarksFixture, SuggestionsAfterDirectionsAddressTheirText) {
   EXPECT_EQ(body(*again.XML()), body(doc));
 }
 
+// Real editions set a font inside a direction's text at every place ("più
+// p", its "p" in the music font): the log tells it once a part and kind, at
+// the first, with how many the part gives, and quotes the text as the score
+// shows it; a suggestion whose font is read names only the shift it leaves
+// out. Written and read back, the fonts that were read stay.
+TEST_F(MarksFixture, FontsInsideDirectionTextsAreToldOnceAPart) {
+  const std::string name = "fonts_inside_direction_texts.md";
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  ASSERT_TRUE(m.Load(kFixtures + name));
+  ASSERT_TRUE(m.Load(kFixtures + name));  // a second part, told on its own
+  EXPECT_TRUE(boxes_->calls().empty());
+  const std::string file = " of MuseData file " + name;
+  const std::vector<std::pair<std::string, std::string>> part{
+      {"print suggestion \"C31:f1\" on line 15" + file,
+       "column 31 falls inside the direction's text \"più p\", whose font the score holds as a whole; it is the "
+       "first of the part's 3 print suggestions at a column inside a direction's text, each left out alike"},
+      {"print suggestion shift \"y-5\" at column 25 on line 23" + file,
+       "only a font (\"f\") is read at a column of a direction's text; the font of the same item is read"}};
+  std::vector<std::pair<std::string, std::string>> told = part;
+  told.insert(told.end(), part.begin(), part.end());
+  EXPECT_EQ(events.skipped, told);
+  const std::string italic = "<words font-family=\"serif\" font-style=\"italic\">";
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "part[1]//words"),
+            italic + "più p</words>" + italic + "più p</words>" + italic + "dolce</words>" + italic +
+                "più f</words>");
+
+  MuseData first;
+  ASSERT_TRUE(first.Load(kFixtures + name));
+  const std::string written = save(*first.XML());
+  MuseData again;
+  ASSERT_TRUE(readBack(again, written, "the part written"));
+  EXPECT_EQ(body(*again.XML()), body(*first.XML()));
+}
+
 // What the direction writer writes with "A" reads back.
 TEST_F(MarksFixture, RehearsalAndSegnoReadBack) {
   const dom::Document doc = load(header() + std::vector<std::string>{

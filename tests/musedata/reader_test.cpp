@@ -1033,13 +1033,15 @@ TEST_F(Reader, HeaderLinesThatWouldBeginAComment) {
 }
 
 // Texts past their columns are cut to what the columns hold, never
-// silently: the rights to their first line of 75 characters, a note's
-// syllables to the 37 columns its record has for them.
+// silently: the rights to their first line of 75 characters, the source
+// after its first full stop, a note's syllables to the 37 columns its
+// record has for them; the notices quote the texts as the score shows them.
 TEST_F(Reader, TextsPastTheirColumnsAreCutAndNamed) {
   RecordedEvents events;
   const std::string file = saveFixture("texts_past_their_columns.xml", events);
   const std::vector<std::string> lines = bodyLines(file, 0);
   EXPECT_EQ(lines.at(0), "Copyright 2026 the Free Choir of the Upper Valley, all rights reserved worl");
+  EXPECT_EQ(lines.at(5), "Nach der Erstausgabe \\3ubertragen.");
   const std::string syllables = "Glorification|Magnificently|Everlasti";
   EXPECT_EQ(lines.at(13).substr(43), syllables);
   EXPECT_EQ(events.notices,
@@ -1047,6 +1049,9 @@ TEST_F(Reader, TextsPastTheirColumnsAreCutAndNamed) {
                 "Part 1: the rights \"Copyright 2026 the Free Choir of the Upper Valley, all rights reserved "
                 "worldwide Reproduced with permission\" are written as their first line, at most 75 characters: a "
                 "MuseData header holds one line for them",
+                "Part 1: the source \"Nach der Erstausgabe übertragen. Geprüft am Autograph der Stadtbibliothek zu "
+                "Görlitz.\" is written as \"Nach der Erstausgabe übertragen.\": the header's source line is kept to "
+                "75 characters, and a longer source is cut after its first full stop, else at the 75th character",
                 "Part 1, measure 1: the syllables \"Glorification|Magnificently|Everlastingly\" are cut to \"" +
                     syllables + "\": a MuseData note record holds 37 characters of them"}));
 }

@@ -553,10 +553,21 @@ TEST_F(Records, NoteSuggestionLinesWritten) {
   }
 }
 
+// The notice quotes the syllables as the score shows them, not in the text
+// codes that the record holds them in (a cut code reads back as it stands).
 TEST_F(Records, LyricsAreCutAt37Characters) {
   const std::string verse(40, 'x');
   const auto body = written("<measure><note><rest/><duration>1</duration><lyric><text>" + verse + "</text></lyric></note></measure>");
   EXPECT_EQ(body[0].size(), 43u + 37u);
+
+  RecordedEvents events;
+  const auto coded = written("<measure number=\"1\"><note><rest/><duration>1</duration><lyric><text>" + std::string(34, 'x') +
+                                 "äé</text></lyric></note></measure>",
+                             events);
+  EXPECT_EQ(coded[0].substr(43), std::string(34, 'x') + "\\3a");
+  EXPECT_EQ(events.notices, (std::vector<std::string>{"Part 1, measure 1: the syllables \"" + std::string(34, 'x') +
+                                                      "äé\" are cut to \"" + std::string(34, 'x') +
+                                                      "ä\": a MuseData note record holds 37 characters of them"}));
 }
 
 TEST_F(Records, NoteWriterFailuresEndTheSave) {

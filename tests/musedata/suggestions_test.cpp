@@ -125,44 +125,56 @@ TEST_F(Suggestions, PrintDirectionColumns) {
 
 // After a direction record, columns 25 on are the direction's text: a font
 // where one of its runs begins is that run's, and what the score cannot hold
-// is told, never shown in a box nor set on the mark an earlier note made at
-// that column.
+// is told (the item, or where its font is read only the codes left out, and
+// the text quoted as the score shows it), never shown in a box nor set on
+// the mark an earlier note made at that column.
 TEST_F(Suggestions, PrintAfterADirectionAddressesItsText) {
+  using Told = std::pair<std::string, std::string>;  // what, why
   struct Case {
     std::string letters, text, suggestion;
-    std::string expected;                 // the direction's children
-    std::vector<std::string> skippedWhy;  // one for each item told
+    std::string expected;    // the direction's children
+    std::vector<Told> told;  // one for each item told
   };
   const std::string italic = " font-family=\"serif\" font-style=\"italic\"";
   const std::string inside = " falls inside the direction's text ";
+  const std::string onlyFont = "only a font (\"f\") is read at a column of a direction's text";
   const Case cases[] = {
       // A real edition's "sempre f": the whole text's font, and one for its
       // last letter that the score cannot hold apart.
       {"D", "sempre f", "P C25:f33 C32:f14Y-6",
        "<direction-type><words" + italic + ">sempre f</words></direction-type>",
-       {"column 32" + inside + "\"sempre f\", whose font the score holds as a whole"}},
+       {{"print suggestion \"C32:f14Y-6\"", "column 32" + inside + "\"sempre f\", whose font the score holds as a whole"}}},
+      // The text is quoted as the score shows it; its columns are the
+      // record's, codes and all.
+      {"D", "pi\\u8 p", "P C25:f33 C31:f1", "<direction-type><words" + italic + ">pi\\u8 p</words></direction-type>",
+       {{"print suggestion \"C31:f1\"", "column 31" + inside + "\"più p\", whose font the score holds as a whole"}}},
       {"D", "dolce", "P C25:f33 C32:f14",
        "<direction-type><words" + italic + ">dolce</words></direction-type>",
-       {"the direction's text ends before column 32"}},
+       {{"print suggestion \"C32:f14\"", "the direction's text ends before column 32"}}},
       // Each run begins at its escape or at its first letter; blanks before
       // a letter are no text of their own.
       {"D", "Allegro !32molto", "P C33:f31 C36:f33 C30:f31",
        "<direction-type><words>Allegro </words><words font-family=\"serif\" font-weight=\"bold\" "
        "font-style=\"italic\">molto</words></direction-type>",
-       {"column 30" + inside + "\"Allegro\", whose font the score holds as a whole"}},
+       {{"print suggestion \"C30:f31\"", "column 30" + inside + "\"Allegro\", whose font the score holds as a whole"}}},
       {"D", "  dolce", "P C27:f31", "<direction-type><words font-family=\"serif\">  dolce</words></direction-type>",
        {}},
       {"BG", "cresc. !1p", "P C25:f33 C32:f21",
        "<direction-type><words justify=\"right\"" + italic + ">cresc. </words></direction-type>"
        "<direction-type><dynamics font-family=\"sans-serif\"><p/></dynamics></direction-type>",
        {}},
-      // Only the font is read at a column of the text.
+      // Only the font is read at a column of the text: where it is, the
+      // shift or the codes left out are named, not the whole item.
       {"G", "p", "P C25:Y5f1", "<direction-type><dynamics font-family=\"music\"><p/></dynamics></direction-type>",
-       {"only a font (\"f\") is read at a column of a direction's text"}},
+       {{"print suggestion shift \"Y5\" at column 25", onlyFont + "; the font of the same item is read"}}},
+      {"D", "dolce", "P C25:f33y-5o", "<direction-type><words" + italic + ">dolce</words></direction-type>",
+       {{"print suggestion code \"y-5o\" at column 25", onlyFont + "; the font of the same item is read"}}},
+      {"D", "dolce", "P C25:y-5", "<direction-type><words>dolce</words></direction-type>",
+       {{"print suggestion \"C25:y-5\"", onlyFont}}},
       {"E", "xx", "P C25:f31", "<direction-type><wedge type=\"crescendo\"/></direction-type>",
-       {"the direction's letters take no text"}},
+       {{"print suggestion \"C25:f31\"", "the direction's letters take no text"}}},
       {"E", "", "P C25:f31", "<direction-type><wedge type=\"crescendo\"/></direction-type>",
-       {"the direction record has no text"}},
+       {{"print suggestion \"C25:f31\"", "the direction record has no text"}}},
       // Columns before the text keep their meaning.
       {"D", "a", "P C17:f31 C25:", "<direction-type><words font-family=\"serif\">a</words></direction-type>", {}},
   };
@@ -177,9 +189,7 @@ TEST_F(Suggestions, PrintAfterADirectionAddressesItsText) {
     EXPECT_TRUE(ParsePrintSuggestion(h));
     EXPECT_EQ(childrenShape(h.state.CurrentDirection), c.expected) << c.suggestion;
     EXPECT_EQ(shape(slur), "<slur/>") << c.suggestion;
-    std::vector<std::string> why;
-    for (const auto& [what, reason] : h.skipped) why.push_back(reason);
-    EXPECT_EQ(why, c.skippedWhy) << c.suggestion;
+    EXPECT_EQ(h.skipped, c.told) << c.suggestion;
   }
   EXPECT_TRUE(boxes->calls().empty());
 
