@@ -235,11 +235,7 @@ class FieldReader {
           default: make("schleifer"); break;
         }
         put(Box::Ornaments);
-        if (c == '~' || c == 'c') {
-          const dom::Node staff = state_.note.childElement("staff");
-          const std::string text = staff ? trim(staff.text()) : std::string();
-          host_.marks().barlineTrills.noteMark(text.empty() ? "1" : text, c == '~');
-        }
+        if (c == '~' || c == 'c') host_.marks().trillLines.noteMark(state_.note, element_);
         if (!accidental.text.empty()) {
           // Each ornament keeps its own accidental mark right behind it.
           dom::Node mark = host_.document().createElement("accidental-mark");
@@ -334,8 +330,8 @@ std::string ornamentCode(const dom::Node& e) {
   if (n == "turn") return "r";
   if (n == "delayed-turn") return "k";
   if (n == "inverted-mordent" || n == "shake") return "w";
-  // The field has no code for a line's stop (see `FieldWriter`).
-  if (n == "wavy-line") return typeOf(e) == "stop" ? "" : typeOf(e) == "continue" ? "c" : "~";
+  // A line's stop is written by `FieldWriter`.
+  if (n == "wavy-line") return typeOf(e) == "continue" ? "c" : "~";
   if (n == "mordent") return "M";
   if (n == "schleifer") return "j";
   if (n == "accidental-mark") {
@@ -462,16 +458,32 @@ class FieldWriter {
             leftOut("accidental mark of no ornament", kBehindItsOrnament);
             continue;
           }
-          // The field marks a trill line by its start and its continues:
-          // a stop written as "~" would read back as a new line there. The
-          // line's last "c" (or its start) ends it before the stop's note;
-          // a stop of no line the notes mark is left out.
-          if (o.isElement("wavy-line") && typeOf(o) == "stop") {
-            if (!trill_.stopEnds)
-              leftOut("wavy-line stop", "MuseData's notation field marks a trill line by its start and its "
-                                        "continues alone");
-            behind = Behind::Nothing;
-            continue;
+          // The field has no code for a line's stop ("~" would read back as
+          // a new line there): the line stops on its last "c", which its
+          // stop's note takes, or on its "~" where it begins on that note.
+          // A stop of no line the notes mark is left out, and so is a
+          // continue after a line stopped, which would read back as going
+          // on with that line.
+          if (o.isElement("wavy-line")) {
+            using Line = TrillPlan::Marks::Line;
+            const Line line = lines_ < trill_.lines.size() ? trill_.lines[lines_]
+                              : typeOf(o) == "stop"           ? Line::StopOfNoLine
+                                                              : Line::Code;
+            ++lines_;
+            if (line != Line::Code) {
+              behind = Behind::Nothing;
+              if (line == Line::ContinueOfStoppedLine)
+                leftOut("wavy-line continue of a stopped line",
+                        "MuseData's notation field would read its \"c\" as that line going on");
+              else if (line == Line::StopOfNoLine)
+                leftOut("wavy-line stop", "it ends no trill line the notes mark, and MuseData's notation field "
+                                          "marks a line by the notes it covers alone");
+              else if (line == Line::StopEnds) {
+                ornamentGroups(o, add("c"));
+                behind = Behind::Ornament;
+              }
+              continue;
+            }
           }
           const std::string code = ornamentCode(o);
           add(code);
@@ -550,6 +562,7 @@ class FieldWriter {
   MarkHost& host_;
   bool tiedStart_;  // a tied mark that starts is written
   TrillPlan::Marks trill_;
+  std::size_t lines_ = 0;  // the note's wavy lines written so far
   std::string field_;
 };
 
