@@ -45,12 +45,13 @@ const char* boxName(Box b) {
   }
 }
 
-// The accidental mark that may follow an ornament code: its text, whether it
-// is placed below, and how many characters it takes ("u" alone is taken
-// without a mark).
+// The accidental mark that may follow an ornament code: its text, its
+// placement ("u" in front: below; "U": above, as editions write an
+// accidental over a trill) and how many characters it takes ("u" or "U"
+// alone is taken without a mark).
 struct OrnamentAccidental {
   std::string text;
-  bool below = false;
+  std::string placement;
   std::size_t length = 0;
 };
 
@@ -65,9 +66,9 @@ OrnamentAccidental ornamentAccidental(const std::string& record, std::size_t col
     return out.text == "double-sharp" || out.text == "flat-flat" ? std::size_t{2} : std::size_t{1};
   };
   OrnamentAccidental out;
-  if (at(column) == 'u') {
+  if (at(column) == 'u' || at(column) == 'U') {
     const std::size_t n = mark(column + 1, out);
-    out.below = n > 0;
+    if (n > 0) out.placement = at(column) == 'u' ? "below" : "above";
     out.length = 1 + n;
   } else {
     out.length = mark(column, out);
@@ -240,7 +241,7 @@ class FieldReader {
           // Each ornament keeps its own accidental mark right behind it.
           dom::Node mark = host_.document().createElement("accidental-mark");
           mark.setText(accidental.text);
-          if (accidental.below) mark.setAttribute("placement", "below");
+          if (!accidental.placement.empty()) mark.setAttribute("placement", accidental.placement);
           accidentalMark_ = boxes_[index(Box::Ornaments)].appendChild(mark);
         }
         return;
@@ -336,7 +337,9 @@ std::string ornamentCode(const dom::Node& e) {
   if (n == "schleifer") return "j";
   if (n == "accidental-mark") {
     const std::string code = accidentalMarkCode(e.text());
-    return attr(e, "placement").value_or("") == "below" ? "u" + code : code;
+    const std::string placement = attr(e, "placement").value_or("");
+    if (placement == "below") return "u" + code;
+    return placement == "above" && !code.empty() ? "U" + code : code;
   }
   return "";
 }

@@ -208,6 +208,33 @@ TEST_F(Mends, OrnamentAccidentalMarksKeepTheirSides) {
                 "<ornaments><mordent/><accidental-mark>sharp</accidental-mark></ornaments>"}));
 }
 
+// Editions write an accidental above a trill with "U" in front ("tUh"):
+// it is read as the trill's accidental mark placed above, beside one
+// written without a place ("th") and one below ("tuh"); "U" before no
+// accidental is read over, as "u" is. Written back, each reads back the
+// same.
+TEST_F(Mends, AnAccidentalAboveATrillIsTheTrillsMarkAbove) {
+  MuseData first;
+  ASSERT_TRUE(first.Load(kFixtures + "trill_accidentals_above.md"));
+  const dom::Node read = first.XML()->documentElement();
+  const std::string mark = "<ornaments><trill-mark/><accidental-mark";
+  EXPECT_EQ(xmlOf(read, "part/measure/note/notations/ornaments"),
+            mark + " placement=\"above\">natural</accidental-mark></ornaments>" + mark +
+                ">natural</accidental-mark></ornaments>" + mark +
+                " placement=\"below\">natural</accidental-mark></ornaments>" + mark +
+                " placement=\"above\">sharp</accidental-mark></ornaments>" + mark +
+                " placement=\"above\">flat</accidental-mark></ornaments><ornaments><trill-mark/></ornaments>");
+  const std::string written = save(*first.XML());
+  std::vector<std::string> fields;
+  for (const std::string& line : bodyLines(written))
+    if (line.size() > 31 && line[0] >= 'A' && line[0] <= 'G') fields.push_back(line.substr(31));
+  EXPECT_EQ(fields, (std::vector<std::string>{"tUh", "th", "tuh", "tUs", "tUb", "t."}));
+  MuseData second;
+  ASSERT_TRUE(readBack(second, written, "the part"));
+  EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part/measure/note/notations"),
+            xmlOf(read, "part/measure/note/notations"));
+}
+
 // The trill lines of a part: for each measure, each note's wavy lines
 // ("start", "continue", "stop", with their placement; "-": none), then "|~"
 // where the measure's right barline holds one, else "|".

@@ -60,6 +60,11 @@ TEST(NotationField, CodesMakeTheirElements) {
        "<notations><ornaments><mordent/><accidental-mark>flat-flat</accidental-mark><turn/>"
        "<accidental-mark>natural</accidental-mark></ornaments></notations>"},
       {"tu.", "<notations><ornaments><trill-mark/></ornaments><articulations><staccato/></articulations></notations>"},
+      // "U" places the accidental above, as editions write it over a trill.
+      {"tUh",
+       "<notations><ornaments><trill-mark/><accidental-mark placement=\"above\">natural</accidental-mark>"
+       "</ornaments></notations>"},
+      {"tU.", "<notations><ornaments><trill-mark/></ornaments><articulations><staccato/></articulations></notations>"},
       {"vno0Q3:4",
        "<notations><technical><up-bow/><down-bow/><harmonic/><open-string/><thumb-position/>"
        "<fingering>3</fingering><fingering substitution=\"yes\">4</fingering></technical></notations>"},
@@ -99,6 +104,7 @@ TEST(NotationField, ElementsAreFiledByColumn) {
       {"tss.", "32:trill-mark 33:accidental-mark 34:accidental-mark 35:staccato "},
       {"rus Mh", "32:turn 33:accidental-mark 34:accidental-mark 36:mordent 37:accidental-mark "},
       {"tu.", "32:trill-mark 34:staccato "},
+      {"tUs.", "32:trill-mark 33:accidental-mark 34:accidental-mark 35:staccato "},
       {"&1pp", "32:dynamics 34:dynamics "},
   };
   for (const auto& [field, expected] : cases) {
@@ -353,7 +359,7 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
 }
 
 TEST(NotationField, WrittenFieldReadsBack) {
-  const std::string fields[] = {"(.", "tbb", "tuss", "v:3>", "&2.F", "Zp_", "[*-S", "&1pp.", "E'=i"};
+  const std::string fields[] = {"(.", "tbb", "tuss", "tUh", "th", "tuh", "v:3>", "&2.F", "Zp_", "[*-S", "&1pp.", "E'=i"};
   for (const std::string& field : fields) {
     FakeHost host;
     Note n{host, {}, {}, {}};
