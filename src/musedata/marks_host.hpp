@@ -45,8 +45,9 @@ struct MarkState {
   // The direction of the last "*" record, for print suggestions of columns
   // 17 and 18.
   dom::Node CurrentDirection;
-  // The measure lines' "~" that a trill line of the notes may yet cross.
-  BarlineTrills barlineTrills;
+  // The trill lines of the notes, and the measure lines' "~" they may yet
+  // cross.
+  TrillLinesRead trillLines;
   // One run of that record's text (columns 25 on): its escape's column (or
   // its first), the column of its first character other than a blank, the
   // column past its end, its text, and the element that holds it (null
@@ -69,7 +70,7 @@ struct MarkState {
   void reset() {
     NotationColumns.clear();
     CurrentDirection = {};
-    barlineTrills.reset();
+    trillLines.reset();
     DirectionText.clear();
     FollowsDirection = false;
   }

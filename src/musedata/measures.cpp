@@ -397,7 +397,7 @@ bool Quavrel::ParseBarLine() {
     }
     for (const dom::Node& e : {wavy, segno, upright, inverted, stopEnding, backward})
       if (e) right.appendChild(e);
-    if (wavy) marks_.barlineTrills.measureLine(wavy);
+    if (wavy) marks_.trillLines.measureLine(wavy, closing);
     if (startEnding || forward) {
       if (!footnote.empty() && !opening) appendElement(left, "footnote", toDoc(footnote));
       if (!level.empty() && !opening) appendElement(left, "level", toDoc(level));

@@ -45,12 +45,13 @@ const char* boxName(Box b) {
   }
 }
 
-// The accidental mark that may follow an ornament code: its text, whether it
-// is placed below, and how many characters it takes ("u" alone is taken
-// without a mark).
+// The accidental mark that may follow an ornament code: its text, its
+// placement ("u" in front: below; "U": above, as editions write an
+// accidental over a trill) and how many characters it takes ("u" or "U"
+// alone is taken without a mark).
 struct OrnamentAccidental {
   std::string text;
-  bool below = false;
+  std::string placement;
   std::size_t length = 0;
 };
 
@@ -65,9 +66,9 @@ OrnamentAccidental ornamentAccidental(const std::string& record, std::size_t col
     return out.text == "double-sharp" || out.text == "flat-flat" ? std::size_t{2} : std::size_t{1};
   };
   OrnamentAccidental out;
-  if (at(column) == 'u') {
+  if (at(column) == 'u' || at(column) == 'U') {
     const std::size_t n = mark(column + 1, out);
-    out.below = n > 0;
+    if (n > 0) out.placement = at(column) == 'u' ? "below" : "above";
     out.length = 1 + n;
   } else {
     out.length = mark(column, out);
@@ -235,16 +236,12 @@ class FieldReader {
           default: make("schleifer"); break;
         }
         put(Box::Ornaments);
-        if (c == '~' || c == 'c') {
-          const dom::Node staff = state_.note.childElement("staff");
-          const std::string text = staff ? trim(staff.text()) : std::string();
-          host_.marks().barlineTrills.noteMark(text.empty() ? "1" : text, c == '~');
-        }
+        if (c == '~' || c == 'c') host_.marks().trillLines.noteMark(state_.note, element_);
         if (!accidental.text.empty()) {
           // Each ornament keeps its own accidental mark right behind it.
           dom::Node mark = host_.document().createElement("accidental-mark");
           mark.setText(accidental.text);
-          if (accidental.below) mark.setAttribute("placement", "below");
+          if (!accidental.placement.empty()) mark.setAttribute("placement", accidental.placement);
           accidentalMark_ = boxes_[index(Box::Ornaments)].appendChild(mark);
         }
         return;
@@ -334,13 +331,15 @@ std::string ornamentCode(const dom::Node& e) {
   if (n == "turn") return "r";
   if (n == "delayed-turn") return "k";
   if (n == "inverted-mordent" || n == "shake") return "w";
-  // The field has no code for a line's stop (see `FieldWriter`).
-  if (n == "wavy-line") return typeOf(e) == "stop" ? "" : typeOf(e) == "continue" ? "c" : "~";
+  // A line's stop is written by `FieldWriter`.
+  if (n == "wavy-line") return typeOf(e) == "continue" ? "c" : "~";
   if (n == "mordent") return "M";
   if (n == "schleifer") return "j";
   if (n == "accidental-mark") {
     const std::string code = accidentalMarkCode(e.text());
-    return attr(e, "placement").value_or("") == "below" ? "u" + code : code;
+    const std::string placement = attr(e, "placement").value_or("");
+    if (placement == "below") return "u" + code;
+    return placement == "above" && !code.empty() ? "U" + code : code;
   }
   return "";
 }
@@ -462,16 +461,32 @@ class FieldWriter {
             leftOut("accidental mark of no ornament", kBehindItsOrnament);
             continue;
           }
-          // The field marks a trill line by its start and its continues:
-          // a stop written as "~" would read back as a new line there. The
-          // line's last "c" (or its start) ends it before the stop's note;
-          // a stop of no line the notes mark is left out.
-          if (o.isElement("wavy-line") && typeOf(o) == "stop") {
-            if (!trill_.stopEnds)
-              leftOut("wavy-line stop", "MuseData's notation field marks a trill line by its start and its "
-                                        "continues alone");
-            behind = Behind::Nothing;
-            continue;
+          // The field has no code for a line's stop ("~" would read back as
+          // a new line there): the line stops on its last "c", which its
+          // stop's note takes, or on its "~" where it begins on that note.
+          // A stop of no line the notes mark is left out, and so is a
+          // continue after a line stopped, which would read back as going
+          // on with that line.
+          if (o.isElement("wavy-line")) {
+            using Line = TrillPlan::Marks::Line;
+            const Line line = lines_ < trill_.lines.size() ? trill_.lines[lines_]
+                              : typeOf(o) == "stop"           ? Line::StopOfNoLine
+                                                              : Line::Code;
+            ++lines_;
+            if (line != Line::Code) {
+              behind = Behind::Nothing;
+              if (line == Line::ContinueOfStoppedLine)
+                leftOut("wavy-line continue of a stopped line",
+                        "MuseData's notation field would read its \"c\" as that line going on");
+              else if (line == Line::StopOfNoLine)
+                leftOut("wavy-line stop", "it ends no trill line the notes mark, and MuseData's notation field "
+                                          "marks a line by the notes it covers alone");
+              else if (line == Line::StopEnds) {
+                ornamentGroups(o, add("c"));
+                behind = Behind::Ornament;
+              }
+              continue;
+            }
           }
           const std::string code = ornamentCode(o);
           add(code);
@@ -550,6 +565,7 @@ class FieldWriter {
   MarkHost& host_;
   bool tiedStart_;  // a tied mark that starts is written
   TrillPlan::Marks trill_;
+  std::size_t lines_ = 0;  // the note's wavy lines written so far
   std::string field_;
 };
 

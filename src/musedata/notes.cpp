@@ -922,7 +922,8 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale, Tri
         for (const dom::Node& o : t.children()) {
           if (!o.isElement("wavy-line")) continue;
           const std::optional<std::string> type = o.getAttribute("type");
-          trill.lines += type == "start" ? 's' : type == "continue" ? 'c' : type == "stop" ? 'e' : ' ';
+          // A line's mark of any other type is written as its start ("~").
+          trill.lines += type == "continue" ? 'c' : type == "stop" ? 'e' : 's';
         }
       }
     }

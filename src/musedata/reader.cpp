@@ -74,6 +74,7 @@ bool Quavrel::Load(const std::string& fileName) {
           break;
         }
         if (!skip_) {
+          marks_.trillLines.endFile();
           settleDivisions();
           requireMusic(fileName);
           weighMeasure(currentMeasure_, 0, false);

@@ -1063,7 +1063,7 @@ TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
       EXPECT_EQ(mark.getAttribute("placement").value_or("none"), side) << mark.xml();
   }
   // MuseData writes the accidental below its turn ("u") for the two placed
-  // below, and above it for the others.
+  // below, and above it ("U") for the others.
   ASSERT_EQ(exportFirstPartAsMuseData(), "");
   const std::string muse = fileText(scratch.file("part.md"));
   auto count = [&](const std::string& code) {
@@ -1072,7 +1072,7 @@ TEST_F(Marks, EveryMarkPlacedComesBackOnItsSide) {
     return n;
   };
   EXPECT_EQ(count(" rus"), 2u) << muse;
-  EXPECT_EQ(count(" rs"), 4u) << muse;
+  EXPECT_EQ(count(" rUs"), 4u) << muse;
 }
 
 // An accidental mark is held as an articulation of its note, an

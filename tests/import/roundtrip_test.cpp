@@ -13,7 +13,8 @@
 // MuseData the source is the score the converter made of the parts; a
 // timewise source is compared in its partwise form. Then the first part
 // goes out as one MuseData part and is read back, without a message box:
-// its notes are those of the first part of the written score.
+// its notes are those of the first part of the written score, and its
+// trill lines start and stop where that part's do.
 //
 // The scores are found, not listed: a fixture added under tests/data (or
 // examples) takes the trip. A difference that a trip through the host is
@@ -210,6 +211,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "from measure 1 at 0 staff 1 to measure 2 at 2 staff 1|dashes from measure 3 at 0 staff 1 without a stop, "
           "got dashes from measure 3 at 0 staff 1 to measure 3 at 0 staff 1|bracket dashed from measure 3 at 0 "
           "staff 1 without a stop missing)$"}}}},
+      {"import/other_programs/trill_line_continued_without_stop.xml",
+       {{"marks",
+         {"the trill line continues but never stops, as another program writes it: it ends on the note of its "
+          "last continue, where the written score gives it its stop",
+          "^part 1 measure 1 note 2: expected G4 2 voice 1 staff 1, got G4 2 voice 1 staff 1 \\| wavy-line-stop$"}}}},
       {"import/other_programs/duplet_notes_of_no_whole_value.xml",
        {{"marks",
          {"a tuplet's note whose duration no value lasts under the tuplet's ratio is held outside the tuplet, as a "
@@ -891,6 +897,8 @@ TEST_P(RoundTrip, KeepsTheScore) {
         for (const dom::Node& part : first.documentElement().selectNodes("part[position() > 1]"))
           part.parentNode().removeChild(part);
         found["md-notes"] = testing_support::CompareNotes(first.documentElement(), read.documentElement(), kLines);
+        found["md-trills"] =
+            testing_support::CompareTrillLines(first.documentElement(), read.documentElement(), kLines);
       }
     }
   }

@@ -156,9 +156,12 @@ TEST_F(Mends, EveryPlacementWrittenReadsBack) {
       {"<ornaments><mordent/><accidental-mark placement=\"above\" default-y=\"12\">natural</accidental-mark>"
        "<inverted-mordent placement=\"below\"/></ornaments>",
        nullptr},
+      // A trill line without a stop comes back stopping on its last mark,
+      // here its start's note.
       {"<ornaments><trill-mark start-note=\"upper\"/><accidental-mark placement=\"above\">sharp</accidental-mark>"
        "<wavy-line type=\"start\" placement=\"above\"/></ornaments>",
-       nullptr},
+       "<ornaments><trill-mark start-note=\"upper\"/><accidental-mark placement=\"above\">sharp</accidental-mark>"
+       "<wavy-line type=\"start\" placement=\"above\"/><wavy-line type=\"stop\"/></ornaments>"},
       // Marks left out write no groups.
       {"<ornaments><trill-mark/><tremolo placement=\"below\">3</tremolo></ornaments>",
        "<ornaments><trill-mark/></ornaments>"},
@@ -205,8 +208,35 @@ TEST_F(Mends, OrnamentAccidentalMarksKeepTheirSides) {
                 "<ornaments><mordent/><accidental-mark>sharp</accidental-mark></ornaments>"}));
 }
 
-// The trill lines of a part as read: for each measure, each note's wavy
-// lines ("start", "continue", with their placement; "-": none), then "|~"
+// Editions write an accidental above a trill with "U" in front ("tUh"):
+// it is read as the trill's accidental mark placed above, beside one
+// written without a place ("th") and one below ("tuh"); "U" before no
+// accidental is read over, as "u" is. Written back, each reads back the
+// same.
+TEST_F(Mends, AnAccidentalAboveATrillIsTheTrillsMarkAbove) {
+  MuseData first;
+  ASSERT_TRUE(first.Load(kFixtures + "trill_accidentals_above.md"));
+  const dom::Node read = first.XML()->documentElement();
+  const std::string mark = "<ornaments><trill-mark/><accidental-mark";
+  EXPECT_EQ(xmlOf(read, "part/measure/note/notations/ornaments"),
+            mark + " placement=\"above\">natural</accidental-mark></ornaments>" + mark +
+                ">natural</accidental-mark></ornaments>" + mark +
+                " placement=\"below\">natural</accidental-mark></ornaments>" + mark +
+                " placement=\"above\">sharp</accidental-mark></ornaments>" + mark +
+                " placement=\"above\">flat</accidental-mark></ornaments><ornaments><trill-mark/></ornaments>");
+  const std::string written = save(*first.XML());
+  std::vector<std::string> fields;
+  for (const std::string& line : bodyLines(written))
+    if (line.size() > 31 && line[0] >= 'A' && line[0] <= 'G') fields.push_back(line.substr(31));
+  EXPECT_EQ(fields, (std::vector<std::string>{"tUh", "th", "tuh", "tUs", "tUb", "t."}));
+  MuseData second;
+  ASSERT_TRUE(readBack(second, written, "the part"));
+  EXPECT_EQ(xmlOf(second.XML()->documentElement(), "part/measure/note/notations"),
+            xmlOf(read, "part/measure/note/notations"));
+}
+
+// The trill lines of a part: for each measure, each note's wavy lines
+// ("start", "continue", "stop", with their placement; "-": none), then "|~"
 // where the measure's right barline holds one, else "|".
 std::string TrillMarks(const dom::Node& root) {
   std::string out;
@@ -233,61 +263,50 @@ std::vector<std::string> MeasureLines(const std::string& written) {
 }
 
 // Real editions write a trill line as "~" on its first note, "c" on every
-// later note it reaches and "~" on each measure line it crosses. A measure
-// line's "~" that the notes' line crosses is that line, not a mark of the
-// barline (which the host draws none on, and the import named as left
-// out); one that no line of the notes crosses stays on its barline. Written back, each comes back as it was.
+// later note it covers and "~" on each measure line it crosses. A line
+// stops on its last "c", or on its "~" where no "c" follows (a line of
+// one note). A measure line's "~" that the notes' line crosses, or that
+// stands right after a line's last note (the line runs on to it), is that
+// line, not a mark of the barline (which the host draws none on, and the
+// import named as left out); one that no line reaches (a note stands
+// between it and the last "c") stays on its barline. Written back, each
+// comes back as it was read.
 TEST_F(Mends, TrillLinesOverMeasureLinesAreTheNotesLines) {
   MuseData first;
   ASSERT_TRUE(first.Load(kFixtures + "trill_lines_over_barlines.md"));
   EXPECT_TRUE(boxes_->calls().empty());
   const std::string read =
-      "- start:below continue continue | continue - - | start | continue | continue - |~ - | ";
+      "- start:below continue continue | stop - - | start | continue | stop - |~ start+stop | - | ";
   EXPECT_EQ(TrillMarks(first.XML()->documentElement()), read);
   const std::string written = save(*first.XML());
-  EXPECT_EQ(MeasureLines(written), (std::vector<std::string>{"measure 2        ~", "measure 3", "measure 4        ~",
-                                                              "measure 5        ~", "measure 6        ~", "mheavy2"}));
+  EXPECT_EQ(MeasureLines(written),
+            (std::vector<std::string>{"measure 2        ~", "measure 3", "measure 4        ~", "measure 5        ~",
+                                      "measure 6        ~", "measure 7", "mheavy2"}));
   MuseData second;
   ASSERT_TRUE(readBack(second, written, "the part"));
   EXPECT_EQ(TrillMarks(second.XML()->documentElement()), read);
 }
 
-// A score marks a trill line by its start and its stop, on the note where
-// it ends, and may leave the notes between unmarked: the part marks every
-// note of the line's voice it reaches with "c" and each measure line it
-// crosses with "~", and writes no stop (the line ends after its last "c"),
-// without a word. Read back, the line reaches the same notes, on its side.
-TEST_F(Mends, TrillLinesOfAScoreAreWrittenFromNoteToNote) {
-  auto note = [](const char* step, const char* type, int duration, const std::string& line = "",
-                 const char* voice = "1") {
-    return "<note><pitch><step>" + std::string(step, 1) + "</step><octave>" + std::string(step + 1) +
-           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" + voice + "</voice><type>" +
-           type + "</type>" + (line.empty() ? "" : "<notations><ornaments>" + line + "</ornaments></notations>") +
-           "</note>";
-  };
-  const std::string start = "<wavy-line type=\"start\"/>", stop = "<wavy-line type=\"stop\"/>";
-  const dom::Document score = scoreWith(
-      "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
-      "</time></attributes>" +
-      note("C5", "quarter", 1, "<trill-mark/><wavy-line type=\"start\" placement=\"below\"/>") +
-      note("D5", "quarter", 1) + note("E5", "quarter", 1) + note("F5", "quarter", 1) +
-      "</measure><measure number=\"2\">" + note("G5", "quarter", 1) + note("A5", "quarter", 1, stop) +
-      note("B5", "quarter", 1, start) + note("C6", "quarter", 1) + "<backup><duration>4</duration></backup>" +
-      note("E4", "whole", 4, "", "2") + "</measure><measure number=\"3\">" + note("D6", "whole", 4) +
-      "</measure><measure number=\"4\">" + note("C6", "half", 2) + note("B5", "half", 2, stop) + "</measure>");
+// A score marks a trill line by a start and a stop on the notes where it
+// begins and ends, both covered, and may leave the notes between
+// unmarked: the part marks every later note of the line's voice through
+// its stop with "c" (not a rest, a grace note or another voice's note), a
+// line of one note with its "~" alone, and each measure line a line
+// crosses with "~", without a word. Read back, each line covers the same
+// notes: over a tied note across a barline, over two barlines to a
+// measure's first note, on the next note, on one note before a grace
+// note, after a rest and over another.
+TEST_F(Mends, TrillLinesOfAScoreComeBackOverTheSameNotes) {
   RecordedEvents events;
-  MuseData m;
-  m.setEvents(&events);
-  m.setXML(score);
-  ASSERT_TRUE(m.Save(path("out.md")));
-  const std::string written = read(path("out.md"));
-  EXPECT_EQ(MeasureLines(written),
-            (std::vector<std::string>{"measure 2        ~", "measure 3        ~", "measure 4        ~"}));
+  const std::string written = saveFixture("trill_lines_of_a_score.xml", events);
+  EXPECT_EQ(MeasureLines(written), (std::vector<std::string>{"measure 2        ~", "measure 3", "measure 4        ~",
+                                                              "measure 5        ~", "measure 6", "measure 7",
+                                                              "mheavy2"}));
   EXPECT_TRUE(events.skipped.empty()) << events.skipped.front().first;
   MuseData back;
   ASSERT_TRUE(readBack(back, written, "the part"));
   EXPECT_EQ(TrillMarks(back.XML()->documentElement()),
-            "start:below continue continue continue | continue - start continue - | continue | continue - | ");
+            "- - start | stop - - | start | continue - | stop start stop | start+stop - - | - start - stop | ");
 }
 
 // A file whose line 11 names the selected group but whose group lines do

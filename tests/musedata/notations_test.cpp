@@ -60,6 +60,11 @@ TEST(NotationField, CodesMakeTheirElements) {
        "<notations><ornaments><mordent/><accidental-mark>flat-flat</accidental-mark><turn/>"
        "<accidental-mark>natural</accidental-mark></ornaments></notations>"},
       {"tu.", "<notations><ornaments><trill-mark/></ornaments><articulations><staccato/></articulations></notations>"},
+      // "U" places the accidental above, as editions write it over a trill.
+      {"tUh",
+       "<notations><ornaments><trill-mark/><accidental-mark placement=\"above\">natural</accidental-mark>"
+       "</ornaments></notations>"},
+      {"tU.", "<notations><ornaments><trill-mark/></ornaments><articulations><staccato/></articulations></notations>"},
       {"vno0Q3:4",
        "<notations><technical><up-bow/><down-bow/><harmonic/><open-string/><thumb-position/>"
        "<fingering>3</fingering><fingering substitution=\"yes\">4</fingering></technical></notations>"},
@@ -99,6 +104,7 @@ TEST(NotationField, ElementsAreFiledByColumn) {
       {"tss.", "32:trill-mark 33:accidental-mark 34:accidental-mark 35:staccato "},
       {"rus Mh", "32:turn 33:accidental-mark 34:accidental-mark 36:mordent 37:accidental-mark "},
       {"tu.", "32:trill-mark 34:staccato "},
+      {"tUs.", "32:trill-mark 33:accidental-mark 34:accidental-mark 35:staccato "},
       {"&1pp", "32:dynamics 34:dynamics "},
   };
   for (const auto& [field, expected] : cases) {
@@ -185,10 +191,10 @@ TEST(NotationField, CautionaryAndEditorialAccidentals) {
 // --- writer ---------------------------------------------------------------
 
 std::string write(FakeHost& host, const std::vector<std::string>& xml, bool cautionary = false,
-                  bool editorial = false) {
+                  bool editorial = false, const TrillPlan::Marks& trill = {}) {
   std::vector<dom::Node> nodes;
   for (const std::string& x : xml) nodes.push_back(fragment(host, x));
-  return SaveNotations(host, nodes, cautionary, editorial);
+  return SaveNotations(host, nodes, cautionary, editorial, true, trill);
 }
 
 // Each case: the notations, the field written, and the kinds of mark the
@@ -211,8 +217,9 @@ TEST(NotationField, WriterCodes) {
       // alone. The reader takes one accidental mark behind an ornament's
       // code: a second, or one behind no ornament written, is left out
       // ("tsb" would read back the flat as no mark, "tss" as a double sharp).
-      // A trill line's stop has no code ("~" would read back as a new line),
-      // so an accidental mark behind it is behind no ornament written.
+      // A trill line's stop that ends no line has no code ("~" would read
+      // back as a new line), so an accidental mark behind it is behind no
+      // ornament written.
       {{"<notations><ornaments><shake/><accidental-mark placement=\"below\">odd</accidental-mark>"
         "<turn/><accidental-mark placement=\"below\">sharp</accidental-mark><accidental-mark>flat</accidental-mark>"
         "<haydn/><accidental-mark>sharp</accidental-mark><wavy-line type=\"stop\"/><accidental-mark>flat"
@@ -282,6 +289,45 @@ TEST(NotationField, WriterCodes) {
                  "later ones"}}));
 }
 
+// What a note writes of its trill lines, as the part's plan says (each
+// case: the notations, the plan's marks for the note, the field, the print
+// line and the kinds left out): the stop's note takes the line's last "c"
+// with the stop's groups; a line of one note is its "~" alone, also after
+// the stop of the line before; a note the line covers without a mark of
+// its own takes a "c" after its codes; a continue after its line's stop,
+// which would read back as that line going on, is left out, as is a stop
+// of no line.
+TEST(NotationField, WriterTrillLineMarks) {
+  using Line = TrillPlan::Marks::Line;
+  const struct {
+    std::string xml;
+    TrillPlan::Marks trill;
+    std::string field, print;
+    std::vector<std::string> leftOut;
+  } cases[] = {
+      {"<ornaments><wavy-line type=\"stop\" placement=\"below\"/></ornaments>", {false, {Line::StopEnds}}, "c",
+       "P C32:b", {}},
+      {"<ornaments><wavy-line type=\"stop\"/><trill-mark/><wavy-line type=\"start\"/><wavy-line type=\"stop\"/>"
+       "</ornaments>",
+       {false, {Line::StopEnds, Line::Code, Line::StopOnItsStart}}, "ct~", "", {}},
+      {"<articulations><staccato/></articulations>", {true, {}}, ".c", "", {}},
+      {"<ornaments><wavy-line type=\"continue\" placement=\"below\"/></ornaments>",
+       {false, {Line::ContinueOfStoppedLine}}, "", "", {"wavy-line continue of a stopped line"}},
+      {"<ornaments><wavy-line type=\"stop\"/></ornaments>", {}, "", "", {"wavy-line stop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    FakeHost host;
+    std::string padded = c.field;
+    padded.resize(12, ' ');
+    EXPECT_EQ(write(host, {"<notations>" + c.xml + "</notations>"}, false, false, c.trill), padded);
+    EXPECT_EQ(host.print, c.print);
+    std::vector<std::string> kinds;
+    for (const auto& [kind, why] : host.leftOut) kinds.push_back(kind);
+    EXPECT_EQ(kinds, c.leftOut);
+  }
+}
+
 TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
   FakeHost host;
   write(host, {"<notations><ornaments><trill-mark placement=\"above\"/></ornaments></notations>"});
@@ -297,7 +343,8 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
              "placement=\"below\" default-y=\"-5\" last-beat=\"75\"/><wavy-line type=\"stop\" relative-y=\"3\"/>"
              "</ornaments></notations>"});
   // slur "(" at 32, tuplet "*" at 33, ":3" at 35, "p" "p" from 36, fermata at 38, turn at 39.
-  // The trill line's stop is left out, and with it its position.
+  // The trill line's stop, of no line here, is left out, and with it its
+  // position.
   EXPECT_EQ(h2.print, "P C32:uY-10 C33:Y-10 C35:b C36:ax4 C38:aX2 C39:bY5");
   EXPECT_EQ(h2.sound, "S C39:uhan4t75");
 
@@ -312,7 +359,7 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
 }
 
 TEST(NotationField, WrittenFieldReadsBack) {
-  const std::string fields[] = {"(.", "tbb", "tuss", "v:3>", "&2.F", "Zp_", "[*-S", "&1pp.", "E'=i"};
+  const std::string fields[] = {"(.", "tbb", "tuss", "tUh", "th", "tuh", "v:3>", "&2.F", "Zp_", "[*-S", "&1pp.", "E'=i"};
   for (const std::string& field : fields) {
     FakeHost host;
     Note n{host, {}, {}, {}};

@@ -401,11 +401,12 @@ TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
 // Five more things a part cannot hold went without a word, two of them
 // read back as something else: a trill line's stop went out as "~" and
 // read back as a new line, and the finger "0" read back as an open string.
-// The finger is left out now, and the stop is not written: its line ends
-// before the stop's note as read, with no word; the third of a direction's
-// letters (a pedal mark beside a dynamic and a wedge), a measure sound's
-// division and MIDI program, and a source past its header line are named.
-// Each kind once a part, though the fixture has each twice.
+// The finger is left out now, and the stop's note takes the line's last
+// "c", which the line stops on as read, with no word; the third of a
+// direction's letters (a pedal mark beside a dynamic and a wedge), a
+// measure sound's division and MIDI program, and a source past its header
+// line are named. Each kind once a part, though the fixture has each
+// twice.
 TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
   RecordedEvents events;
   const std::string bytes = saveFixture("trill_lines_open_fingers_and_long_source.xml", events);
@@ -437,8 +438,9 @@ TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
                 "line is kept to 75 characters, and a longer source is cut after its first full stop, else at the "
                 "75th character"}));
 
-  // Read back, each trill line starts once, on its trill, and no note
-  // carries an open string; the finger 3 is kept.
+  // Read back, each trill line starts once, on its trill, and stops on the
+  // note after it, and no note carries an open string; the finger 3 is
+  // kept.
   MuseData back;
   ASSERT_TRUE(readBack(back, bytes, "the part"));
   std::string marks;
@@ -447,7 +449,7 @@ TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
       marks += m.nodeName() + m.getAttribute("type").value_or("") + m.text();
     marks += ",";
   }
-  EXPECT_EQ(marks, "trill-markwavy-linestart,,,fingering3,trill-markwavy-linestart,,,");
+  EXPECT_EQ(marks, "trill-markwavy-linestart,wavy-linestop,,fingering3,trill-markwavy-linestart,wavy-linestop,,");
 }
 
 // Nor has MuseData a tablature clef or a staff without a clef: its clef

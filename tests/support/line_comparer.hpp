@@ -13,7 +13,8 @@
 // directions' check.
 //
 // `CompareLines` answers "" when the two agree, else one readable line per
-// difference (at most `limit`), naming the part. Parts and measures are
+// difference (at most `limit`), naming the part; `CompareTrillLines` does
+// the same for the trill lines alone. Parts and measures are
 // matched by position; the lines of one kind are matched whole, else by one
 // end, so a trip may renumber them or write them in another order. Times agree within half a
 // division of the written part or the 48 of the host's 1024 a quarter that
@@ -189,10 +190,9 @@ inline std::vector<SpannerLine> Lines(const dom::Node& part) {
   return lines;
 }
 
-}  // namespace line_detail
-
-inline std::string CompareLines(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
-  using namespace line_detail;
+// The lines `linesOf` finds in each part of the two scores, compared.
+template <class LinesOf>
+std::string CompareLineSets(const dom::Node& expected, const dom::Node& actual, std::size_t limit, LinesOf linesOf) {
   const dom::NodeList a = expected.selectNodes("part");
   const dom::NodeList b = actual.selectNodes("part");
   std::ostringstream out;
@@ -202,8 +202,8 @@ inline std::string CompareLines(const dom::Node& expected, const dom::Node& actu
   };
   for (long p = 0; p < std::min(a.length(), b.length()); ++p) {
     std::map<std::string, std::pair<std::vector<SpannerLine>, std::vector<SpannerLine>>> kinds;
-    for (const SpannerLine& line : Lines(a.item(p))) kinds[Kind(line)].first.push_back(line);
-    for (const SpannerLine& line : Lines(b.item(p))) kinds[Kind(line)].second.push_back(line);
+    for (const SpannerLine& line : linesOf(a.item(p))) kinds[Kind(line)].first.push_back(line);
+    for (const SpannerLine& line : linesOf(b.item(p))) kinds[Kind(line)].second.push_back(line);
     const std::string where = "part " + std::to_string(p + 1) + ": ";
     for (auto& [kind, both] : kinds) {
       auto& [xs, ys] = both;
@@ -240,6 +240,18 @@ inline std::string CompareLines(const dom::Node& expected, const dom::Node& actu
   }
   if (shown > limit) out << "(" << shown - limit << " more)\n";
   return out.str();
+}
+
+}  // namespace line_detail
+
+inline std::string CompareLines(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  return line_detail::CompareLineSets(expected, actual, limit, line_detail::Lines);
+}
+
+// The trill lines alone, for a trip through a format that keeps them but
+// not every other line.
+inline std::string CompareTrillLines(const dom::Node& expected, const dom::Node& actual, std::size_t limit = 12) {
+  return line_detail::CompareLineSets(expected, actual, limit, line_detail::TrillLines);
 }
 
 }  // namespace testing_support

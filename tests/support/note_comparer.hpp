@@ -216,55 +216,6 @@ inline std::string HarmonyText(const dom::Node& harmony) {
   return t;
 }
 
-// Where the stop of a trill line that `note` continues comes back when the
-// line never stops, as a reader takes it: nowhere while the next note of
-// its staff (in this measure or the next) has a wavy line, which goes on
-// with it. Otherwise the line ends nine tenths of the way to that note:
-// inside `note`, and its stop comes back on the note it ends before, that
-// next note, where it stands in this measure; on `note` itself where the
-// line ends with the measure.
-enum class UnstoppedEnd { GoesOn, Here, NextNote };
-
-inline UnstoppedEnd WavyLineEnd(const dom::Node& note) {
-  const std::string staff = childText(note, "staff", "1");
-  dom::Node measure = note.parentNode();
-  dom::Node n = note.nextSibling();
-  for (bool nextMeasure = false;;) {
-    if (!n) {
-      if (nextMeasure || !measure) return UnstoppedEnd::Here;
-      do measure = measure.nextSibling();
-      while (measure && measure.nodeType() != dom::NodeType::Element);
-      if (!measure) return UnstoppedEnd::Here;
-      n = measure.firstChild();
-      nextMeasure = true;
-      continue;
-    }
-    if (n.nodeType() == dom::NodeType::Element && n.nodeName() == "note" && !child(n, "chord") &&
-        childText(n, "staff", "1") == staff) {
-      if (n.selectSingleNode("notations/ornaments/wavy-line")) return UnstoppedEnd::GoesOn;
-      return nextMeasure ? UnstoppedEnd::Here : UnstoppedEnd::NextNote;
-    }
-    n = n.nextSibling();
-  }
-}
-
-// Whether a line that never stops comes back with its stop on `note`: the
-// note before it on its staff, in its measure, continues a line that ends
-// before `note`.
-inline bool UnstoppedLineStopsOn(const dom::Node& note) {
-  if (child(note, "chord") || note.selectSingleNode("notations/ornaments/wavy-line")) return false;
-  const std::string staff = childText(note, "staff", "1");
-  for (dom::Node n = note.previousSibling(); n; n = n.previousSibling()) {
-    if (n.nodeType() != dom::NodeType::Element || n.nodeName() != "note" || child(n, "chord") ||
-        childText(n, "staff", "1") != staff)
-      continue;
-    return n.selectSingleNode("notations/ornaments/wavy-line[@type='continue']") &&
-           !n.selectSingleNode("notations/ornaments/wavy-line[@type='stop']") &&
-           WavyLineEnd(n) == UnstoppedEnd::NextNote;
-  }
-  return false;
-}
-
 // The stem a note shows: its `stem` text, none for a whole note or longer
 // (the format lets a writer give one; nothing shows it).
 inline std::string ShownStem(const dom::Node& note) {
@@ -328,19 +279,14 @@ inline std::string NoteMarks(const dom::Node& note) {
     // A trill line on one note is its start alone (the import ends it
     // before the next note) or its start and stop on the note: one wavy
     // line. Elsewhere a wavy line's start and stop stay on their notes; a
-    // `continue` only says the line goes on, which a writer may leave out,
-    // unless the line ends without a stop after it: its stop comes back on
-    // that note or the next (`WavyLineEnd`).
+    // `continue` only says the line goes on, which a writer may leave out.
     const bool oneNoteTrill = from.selectSingleNode("notations/ornaments/wavy-line[@type='start']") &&
                               from.selectSingleNode("notations/ornaments/wavy-line[@type='stop']");
     for (const dom::Node& n : from.selectNodes("notations/articulations/* | notations/ornaments/* | "
                                                "notations/technical/*")) {
       std::string name = n.nodeName();
       if (name == "wavy-line") {
-        std::string type = n.getAttribute("type").value_or("");
-        if (type == "continue" && !from.selectSingleNode("notations/ornaments/wavy-line[@type='stop']") &&
-            WavyLineEnd(from) == UnstoppedEnd::Here)
-          type = "stop";
+        const std::string type = n.getAttribute("type").value_or("");
         if (type == "continue" || (oneNoteTrill && type == "stop")) continue;
         name += "-" + type;
       }
@@ -356,7 +302,6 @@ inline std::string NoteMarks(const dom::Node& note) {
       }
     }
     if (laterChordNote) break;
-    if (own && UnstoppedLineStopsOn(from)) chordMark("wavy-line-stop");
     for (const dom::Node& n : from.selectNodes("notations/fermata"))
       chordMark("fermata-" + n.getAttribute("type").value_or("upright"));
     for (const dom::Node& n : from.selectNodes("notations/arpeggiate"))

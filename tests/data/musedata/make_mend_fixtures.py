@@ -99,9 +99,11 @@ files['control_characters.md'] = header('Flute', 'sc\x01ore', ('sc\x01ore: part 
 ]
 
 # Trill lines as real editions write them: "~" on a line's first note, "c"
-# on every later note it reaches and "~" on each measure line it crosses,
-# one line over one measure line (placed below) and one over two. The last
-# measure line's "~" is crossed by no line of the notes.
+# on every later note it covers and "~" on each measure line it crosses,
+# one line over one measure line (placed below) and one over two. The "~"
+# of measure line 6 is reached by no line of the notes (a note stands
+# between it and the last "c"); that of measure line 7 stands right after
+# the last note of a line of one note, which runs on to it.
 files['trill_lines_over_barlines.md'] = header('Violin') + [
     '$  K:0 Q:4 T:4/4 C:4',
     note('C5', '4', typ='q', stem='d'),
@@ -121,7 +123,9 @@ files['trill_lines_over_barlines.md'] = header('Violin') + [
     note('A5', '8', typ='h', stem='d', notations='c'),
     note('G5', '8', typ='h', stem='d'),
     at('measure 6', 17, '~'),
-    note('F5', '16', typ='w'),
+    note('F5', '16', typ='w', notations='~'),
+    at('measure 7', 17, '~'),
+    note('E5', '16', typ='w'),
     'mheavy2',
     '/END',
 ]
