@@ -329,14 +329,18 @@ class Merge {
   }
 
   // The notice of a mark taken from a later part where the part giving the
-  // measure writes none of its kind.
-  void TakenFrom(HeldMark& held, std::int32_t m, const std::string& mark, const std::string& kind) const {
+  // measure writes none of its kind (`gives`: whether it writes one, which
+  // is then left out with its own structure).
+  void TakenFrom(HeldMark& held, std::int32_t m, const std::string& mark, const std::string& kind, bool gives) const {
     const std::size_t p = *held.from;
     if (p == Giving(m)) return;
+    const std::string giving = "part " + PartNumber(Giving(m));
     held.before.push_back({false,
                            {PartNumber(p), parts_.At(p, m)->number, {}},
-                           "the " + mark + " is taken for every part: part " + PartNumber(Giving(m)) + " writes no " +
-                               kind + " here" + std::string(kOneSet)});
+                           "the " + mark + " is taken for every part: " +
+                               (gives ? giving + "'s " + kind + " here is left out with its repeats and endings"
+                                      : giving + " writes no " + kind + " here") +
+                               std::string(kOneSet)});
   }
 
   // A later part whose mark of the kind differs from the held one (`heldName`,
@@ -396,7 +400,7 @@ class Merge {
     };
     held.from = Holder(m, [](const MeasureMarks& marks) { return ForwardRepeat(marks) != nullptr; });
     if (!held.from) return NameOverlapping(held, m, "repeat", name);
-    TakenFrom(held, m, "forward repeat", "forward repeat");
+    TakenFrom(held, m, "forward repeat", "forward repeat", ForwardRepeat(*parts_.At(Giving(m), m)));
     NameOthers(held, m, name(*parts_.At(*held.from, m)), "repeat", name);
   }
 
@@ -409,7 +413,8 @@ class Merge {
     if (!held.from) return NameOverlapping(held, m, "repeat", name);
     const RepeatMark& repeat = *RightRepeat(*parts_.At(*held.from, m));
     const bool backward = repeat.direction == "backward";
-    TakenFrom(held, m, RepeatName(repeat, backward), backward ? "repeat back" : "repeat");
+    TakenFrom(held, m, RepeatName(repeat, backward), backward ? "repeat back" : "repeat",
+              RightRepeat(*parts_.At(Giving(m), m)));
     NameOthers(held, m, name(*parts_.At(*held.from, m)), "repeat", name);
   }
 
@@ -449,7 +454,8 @@ class Merge {
     if (held.from == g) {
       NameBeside(held, g, m);
     } else if (held.from) {
-      TakenFrom(held, m, "ending " + Number(*EndingStarting(*parts_.At(*held.from, m))), "ending");
+      TakenFrom(held, m, "ending " + Number(*EndingStarting(*parts_.At(*held.from, m))), "ending",
+                FirstEnding(*parts_.At(g, m), Side::Left));
     } else {
       // The first later part that starts one is named.
       Later(m, [&](std::size_t p, const MeasureMarks& marks) {

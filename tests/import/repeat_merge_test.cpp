@@ -270,6 +270,12 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {"|: :|", "|: . . :|"},
        "|: :| . .",
        {overlap("2/4 repeat", "repeat back", "measures 1 to 4", "part 1's over measures 1 to 2")}},
+      {"a longer part's repeat back left out where a third part's is taken",
+       {"|: :|", "|: . . :|", "|: :| |: :|"},
+       "|: :| |: :|",
+       {taken("3/3", "forward repeat", "forward repeat", "2"),
+        "notice 3/4: the repeat back is taken for every part: part 2's repeat back here is left out with its repeats "
+        "and endings"}},
       // A later part's ending 1 that stops a measure late where the first
       // part ends its ending 2 there.
       {"a later part's first ending ends where the first part's second ends",
