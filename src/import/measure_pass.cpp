@@ -459,7 +459,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       structure.KeyOffset = structurePart.TransposeKeyOptKeySig();
       pass.JumpParts.insert(pass.JumpParts.begin(), std::move(structure));
     }
-    StructureSpans(pass);
+    PlanRepeats(pass);
     MeasureRecords records(run, pass.JumpParts.size());
 
     // The host measure after the last one written: past the host's last

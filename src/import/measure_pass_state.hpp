@@ -4,25 +4,19 @@
 // in repeats.cpp, regions in measure_regions.cpp). It lives for one call.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "import/measure_pass.hpp"
+#include "import/repeat_merge.hpp"
 #include "model/meas_numbering.hpp"
 #include "records/meas_number_region.hpp"
 #include "records/measure.hpp"
 
 namespace trelmont::importing {
-
-// The host numbers its measures in 16 bits: a document holds 32,767, and
-// no measure follows the last of them, so what reaches past it (a locked
-// system, an ending, a region, a multimeasure rest) is held to it.
-inline constexpr std::int32_t kLastHostMeasure = 32767;
 
 struct MeasurePass {
   MeasurePass(Run& r, const dom::NodeList& m, std::int16_t part) : run(r), measures(m), Part(part) {}
@@ -58,40 +52,15 @@ struct MeasurePass {
   std::string LastBarStyle;
   std::int16_t EndingTextpos = 0;
   std::int16_t EndingTextline = 0;
-  // The last ending written: the part whose measure gives it and the
-  // measure after it (where its end pairs with it, and before which no
-  // later part's ending starts).
-  std::int16_t EndingPart = 0;
-  std::int32_t EndingUntil = 0;
   std::vector<JumpEntry> JumpTable;
-  // The part each jump or target of a kind and name is taken from (the
-  // measure's own part where it writes one, else the first part in part
-  // order that does), with the number of its first measure that writes it:
-  // the host holds one set of jumps for all the parts, so another part's
-  // copy where that part writes none is left out, not added.
-  struct JumpOwner {
-    std::int16_t Part = 0;
-    std::string MeasureText;
-  };
-  std::map<std::pair<std::string, std::string>, JumpOwner> JumpOwners;
-  // The measures one of a part's repeat structures lies over (a repeat
-  // back with the measures it repeats, an ending with the endings beside
-  // it, a lone mark), by host measure, and whether the host takes it from
-  // that part: only where no structure the host holds lies over any of its
-  // measures. One it does not take names the structure it overlaps.
-  struct StructureSpan {
-    std::int32_t First = 0, Last = 0;
-    std::string FirstText, LastText;  // the part's numbers of those measures
-    // The first measure that writes one of its marks (a repeat back's span
-    // starts where it goes back to).
-    std::int32_t FirstMark = 0;
-    // A forward repeat that no repeat back of its part closes: it repeats
-    // nothing, so it lies over no other part's structure.
-    bool Lone = false;
-    bool Taken = false;
-    std::int16_t OverPart = 0;
-    std::string OverFirst, OverLast;
-  };
+  // Every part's barline marks and jumps, in the order of `JumpParts`, read
+  // once before the first measure (`PlanRepeats`), with the sound of each
+  // jump read, and what the host holds of them measure by measure
+  // (`MergeRepeats`).
+  std::vector<PartMarks> Marks;
+  std::vector<dom::Node> Sounds;
+  std::optional<RepeatParts> MarkParts;
+  RepeatPlan Plan;
   // The measures of every part in part order, for the jumps, repeats and
   // endings that any part may carry (a score often writes them in its top
   // part alone, which need not be the structure part) and for the time
@@ -102,10 +71,6 @@ struct MeasurePass {
     std::optional<std::vector<dom::Node>> Measures;
     // What its transposition takes from its keys' fifths (`KeyValue`).
     std::int16_t KeyOffset = 0;
-    // Its repeat structures in measure order (`StructureSpans`), and the
-    // first that may still hold the current measure.
-    std::vector<StructureSpan> Spans;
-    std::size_t NextSpan = 0;
   };
   std::vector<JumpPart> JumpParts;
   // The part's measure at the place of the current one (from 0), null past
@@ -158,13 +123,11 @@ void QueryLocks(MeasurePass& pass);
 void SystemBreak(MeasurePass& pass);
 void LockLastSystem(MeasurePass& pass, std::int32_t end);
 
-// Barlines, repeats, endings and jumps (repeats.cpp): each part's measure
-// at the current place read once for its jumps and its barlines' marks.
+// Barlines, repeats, endings and jumps (repeats.cpp). Every part's marks are
+// read and merged once, before the first measure, after `JumpParts`; then
+// each measure's record takes what the merge holds there.
+void PlanRepeats(MeasurePass& pass);
 void BarlinesAndJumps(MeasurePass& pass);
-// Where each part other than the one giving the records writes its repeat
-// structures, and which of them the host takes: built once, before the
-// first measure, after `JumpParts`.
-void StructureSpans(MeasurePass& pass);
 void WriteTextRepeats(MeasurePass& pass);
 
 // Measure-number regions (measure_regions.cpp).

@@ -426,6 +426,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the flute gives the measures and decides where the score repeats: the cello's first ending, which "
           "stops a measure later, its repeat back there and its second ending are left out with log lines",
           "^missing: (ending 1: measures 2-3 stop|ending 2: measures 4-4 stop|measure 3: repeat backward)$"}}}},
+      {"import/repeats/endings_past_the_first_parts_last.xml", kShorterParts},
+      {"import/repeats/first_ending_ends_where_the_second_does.xml",
+       {{"repeats",
+         {"the flute gives the measures and decides where the score repeats: the cello's first ending, which "
+          "ends where the flute's second does, and its repeat back there are left out with log lines",
+          "^missing: (ending 1: measures 2-3 stop|measure 3: repeat backward)$"}}}},
       {"import/repeats/repeat_back_later_in_a_later_part.xml",
        {{"repeats",
          {"the flute gives the measures and decides where the score repeats: the cello's repeat back a measure "

@@ -450,19 +450,26 @@ TEST_F(RepeatScores, EndingTextsAndLeftBarlines) {
   EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
 }
 
-// Parts that place the same repeat or ending differently: the first part,
-// which gives the measures, decides where the score repeats. The export
-// writes its repeats and endings in every part, each part plays its
-// measures in the order the first part's own play (where the later part's
-// own would play them otherwise), and what the later part writes otherwise
-// is named in the log, not taken.
+// Parts that write the same repeat differently. Where the later part
+// places a repeat or ending otherwise, the first part, which gives the
+// measures, decides where the score repeats, and what the later part writes
+// otherwise is named in the log, not taken. Where the later part's repeats
+// and endings only complete the first part's (endings the cello gives the
+// flute's own repeat, a second repeat back over measures the flute leaves
+// free, a longer cello's endings past the flute's last measure), they are
+// taken for every part, each with one notice. Either way the export writes
+// the deciding part's repeats and endings in every part, and each part plays
+// its measures in the order that part's own play (where the other part's
+// own would play them otherwise).
 TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   struct Case {
     std::string file;
-    std::vector<int> played;  // the first part's measures, as they play
+    std::vector<int> played;  // the deciding part's measures, as they play
     std::vector<std::string> log;
+    int deciding = 0;  // the part whose repeats the score plays, from 0
   };
   const std::string held = ", and the host holds one set of repeats and endings for all the parts";
+  const std::string taken = " here" + held;
   // The cello's repeat back is drawn light-heavy, where the flute has the
   // ordinary barline.
   const std::string barline =
@@ -490,6 +497,31 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
         "measures 1 to 3, which overlap part 1's over measures 1 to 2" +
             held,
         barline}},
+      // The cello's first ending ends where the flute ends its second: the
+      // end is named as where the flute ends none.
+      {"first_ending_ends_where_the_second_does.xml",
+       {1, 2, 1, 3, 4},
+       {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
+        "measures 1 to 3, which overlap part 1's over measures 1 to 3" +
+            held,
+        barline,
+        "Skipped ending in part 2, measure 3: the ending 1 ends here in this part, but part 1 ends the ending 2 "
+        "here, and the host holds one set of endings for all the parts"}},
+      {"endings_a_later_part_gives_the_repeat.xml",
+       {1, 2, 3, 1, 2, 4, 5},
+       {"Part 2, measure 3: the ending 1 is taken for every part: part 1 writes no ending" + taken,
+        "Part 2, measure 4: the ending 2 is taken for every part: part 1 writes no ending" + taken},
+       1},
+      {"second_repeat_back_in_a_later_part.xml",
+       {1, 2, 1, 2, 3, 4, 5, 6, 3, 4, 5, 6},
+       {"Part 2, measure 6: the repeat back is taken for every part: part 1 writes no repeat back" + taken},
+       1},
+      {"endings_past_the_first_parts_last.xml",
+       {1, 2, 3, 4, 5, 1, 2, 3, 6},
+       {"Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken,
+        "Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
+        "key and time in force, and the part's own changes"},
+       1},
   };
   // A score of one part, to compare a part's repeats and endings alone.
   auto alone = [](const dom::Node& part) {
@@ -506,10 +538,10 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
     ASSERT_TRUE(source.loadXML(*text));
     const dom::NodeList sourceParts = source.selectNodes("score-partwise/part");
     ASSERT_EQ(sourceParts.length(), 2);
-    ASSERT_EQ(testing_support::PlayedMeasures(sourceParts.item(0)), c.played);
-    // The later part's own would play otherwise: that is what is at stake.
-    ASSERT_NE(testing_support::PlayedMeasures(sourceParts.item(1)), c.played);
-    const dom::Document first = alone(sourceParts.item(0));
+    ASSERT_EQ(testing_support::PlayedMeasures(sourceParts.item(c.deciding)), c.played);
+    // The other part's own would play otherwise: that is what is at stake.
+    ASSERT_NE(testing_support::PlayedMeasures(sourceParts.item(1 - c.deciding)), c.played);
+    const dom::Document deciding = alone(sourceParts.item(c.deciding));
     const std::optional<dom::Document> written = exportAgain();
     ASSERT_TRUE(written);
     const dom::NodeList parts = written->selectNodes("score-partwise/part");
@@ -517,7 +549,7 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
     for (const dom::Node& part : parts) {
       SCOPED_TRACE(part.getAttribute("id").value_or(""));
       EXPECT_EQ(testing_support::PlayedMeasures(part), c.played);
-      EXPECT_EQ(testing_support::CompareRepeats(first.documentElement(), alone(part).documentElement()), "");
+      EXPECT_EQ(testing_support::CompareRepeats(deciding.documentElement(), alone(part).documentElement()), "");
     }
   }
 }
@@ -578,6 +610,9 @@ TEST(RepeatComparer, PlayedMeasures) {
        measure(start("1, 2")) + measure(end("1, 2", "stop", "<repeat direction=\"backward\" times=\"3\"/>")) +
            measure(start("3")) + measure(end("3", "stop")),
        {1, 2, 1, 2, 3, 4}},
+      {"a second repeat back with no forward repeat of its own",
+       measure(forward) + measure(back("")) + measure("") + measure(back("")),
+       {1, 2, 1, 2, 3, 4, 3, 4}},
       {"a second repeat after the endings",
        measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")) +
            measure(forward) + measure(back("")),

@@ -196,13 +196,14 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 
 // The order in which a part's measures play (their places in the part, from
 // 1), its repeats and endings unfolded as a player takes them: a repeat back
-// goes to the last forward repeat (the first measure where there is none)
-// until it has played its `times` (two passes where it names none); an
-// ending plays on the passes it names and is passed over on the others, to
-// the measure after its end (its stop or open end, else the measure before
-// the next ending's start, else its own measure). The last ending of a
-// repeat ends it, and the passes count again from the next forward repeat.
-// Jumps are not followed.
+// goes to the last forward repeat after the repeat before it (with no
+// forward repeat of its own, to the measure after the repeat before it, or
+// the first measure) until it has played its `times` (two passes where it
+// names none); an ending plays on the passes it names and is passed over on
+// the others, to the measure after its end (its stop or open end, else the
+// measure before the next ending's start, else its own measure). The last
+// ending of a repeat ends it, and the passes count again from the measure
+// after it. Jumps are not followed.
 inline std::vector<int> PlayedMeasures(const dom::Node& part) {
   using repeat_detail::IsElement;
   std::vector<dom::Node> measures;
@@ -275,7 +276,10 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part) {
       returned = true;
       continue;
     }
-    if (place.back != 0 || (place.endsEnding && place.back == 0)) pass = 1;
+    if (place.back != 0 || place.endsEnding) {
+      pass = 1;
+      start = i + 1;
+    }
     ++i;
   }
   return order;

@@ -1,0 +1,703 @@
+// The merge of every part's repeats, endings and jumps into the one set the
+// host holds (the rule is in repeat_merge.hpp). Each part's marks become its
+// repeat structures; the structure part's are held, each later part's are
+// taken or left out whole, in part order; then each measure's kinds are
+// given to the part whose mark is held, and the log lines are made for the
+// marks left out. Everything here is plain data.
+#include "import/repeat_merge.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
+
+namespace trelmont::importing {
+
+namespace {
+
+constexpr std::string_view kOneSet = ", and the host holds one set of repeats and endings for all the parts";
+
+using Side = EndingMark::Side;
+
+std::string Number(const EndingMark& ending) { return ending.number.value_or(""); }
+
+std::string MeasuresText(const std::string& first, const std::string& last) {
+  return first == last ? "measure " + first : "measures " + first + " to " + last;
+}
+
+// One ending of a part's structure, from its start to the measure it ends in.
+struct Ending {
+  std::int32_t first = 0, last = 0;
+  std::string name;
+  bool ended = false;
+};
+
+// One repeat structure of a part: a repeat with the endings inside and right
+// after it, endings alone, or a forward repeat on a right barline, which fits
+// no other structure (`odd`). Structures that share a measure are one.
+struct Structure {
+  std::int32_t first = 0, last = 0;
+  // Where its repeat backs go: its forward repeat, else the measure after
+  // the part's previous repeat back (or its first); 0 for endings alone.
+  std::int32_t from = 0;
+  std::set<std::int32_t> forwards, backs;
+  std::map<std::int32_t, Ending> endings;     // by first measure; they share none
+  std::map<std::string, std::int32_t> named;  // the first measure of each ending by name
+  bool odd = false;
+
+  // A piece of a structure over these measures, going back to `from`.
+  static Structure Over(std::int32_t first, std::int32_t last, std::int32_t from) {
+    Structure piece;
+    piece.first = first;
+    piece.last = last;
+    piece.from = from;
+    return piece;
+  }
+
+  // A forward repeat that nothing closes: it repeats nothing, so another
+  // part's structure over it is decided before it.
+  bool LoneForward() const { return !odd && backs.empty() && endings.empty(); }
+
+  // The ending over measure `m`, null for none.
+  const Ending* EndingOver(std::int32_t m) const {
+    auto e = endings.upper_bound(m);
+    if (e == endings.begin()) return nullptr;
+    --e;
+    return e->second.last >= m ? &e->second : nullptr;
+  }
+
+  void AddEnding(const Ending& ending) {
+    if (!endings.try_emplace(ending.first, ending).second) return;
+    named.try_emplace(ending.name, ending.first);
+  }
+
+  // The structure of both, their marks and measures; where both say where
+  // their repeat backs go, `one`'s stands. The smaller goes into the
+  // larger, so that a long run of joins stays linear.
+  static Structure Join(Structure one, Structure other) {
+    const std::int32_t from = one.from != 0 ? one.from : other.from;
+    if (one.Marks() < other.Marks()) std::swap(one, other);
+    one.first = std::min(one.first, other.first);
+    one.last = std::max(one.last, other.last);
+    one.from = from;
+    one.forwards.insert(other.forwards.begin(), other.forwards.end());
+    one.backs.insert(other.backs.begin(), other.backs.end());
+    for (const auto& [at, ending] : other.endings) one.AddEnding(ending);
+    one.odd = one.odd && other.odd;
+    return one;
+  }
+
+ private:
+  std::size_t Marks() const { return forwards.size() + backs.size() + endings.size(); }
+};
+
+// A part's structures in measure order, as its marks read.
+std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
+  std::vector<Structure> structures;
+  // Each new piece ends at or after the last structure: it takes in those it
+  // shares a measure with (an ending, also the one right before it).
+  auto add = [&](Structure piece, bool withBefore) {
+    while (!structures.empty() && structures.back().last >= piece.first - (withBefore ? 1 : 0)) {
+      piece = Structure::Join(std::move(piece), std::move(structures.back()));
+      structures.pop_back();
+    }
+    structures.push_back(std::move(piece));
+  };
+  std::int32_t from = 1;  // where a repeat back with no forward repeat of its own goes
+  const auto count = static_cast<std::int32_t>(parts.marks[p].measures.size());
+  for (std::int32_t m = 1; m <= count; ++m) {
+    const MeasureMarks& marks = parts.marks[p].measures[static_cast<std::size_t>(m - 1)];
+    if (ForwardRepeat(marks)) {
+      from = m;
+      Structure piece = Structure::Over(m, m, m);
+      piece.forwards.insert(m);
+      add(std::move(piece), false);
+    }
+    if (const EndingMark* start = EndingStarting(marks)) {
+      const EndingReach reach = EndingEnd(parts, p, m, Number(*start));
+      Structure piece = Structure::Over(m, reach.last, 0);
+      piece.AddEnding({m, reach.last, EndingName(*start), reach.ended});
+      // An ending right after a repeat back is that repeat's: a repeat back
+      // after it goes from the measure after it.
+      const bool afterBack = !structures.empty() && structures.back().last >= m - 1 && !structures.back().backs.empty();
+      add(std::move(piece), true);
+      if (afterBack) from = std::max(from, reach.last + 1);
+    }
+    const RepeatMark* repeat = RightRepeat(marks);
+    if (!repeat) continue;
+    if (repeat->direction != "backward") {
+      from = m + 1;
+      Structure piece = Structure::Over(m, m, 0);
+      piece.odd = true;
+      add(std::move(piece), false);
+      continue;
+    }
+    // A repeat back in an ending goes where its repeat's backs go.
+    Structure piece = Structure::Over(std::min(from, m), m, from);
+    if (!structures.empty() && structures.back().from != 0 && structures.back().EndingOver(m))
+      piece = Structure::Over(m, m, structures.back().from);
+    piece.backs.insert(m);
+    add(std::move(piece), false);
+    from = m + 1;
+  }
+  return structures;
+}
+
+// Whether the later structure `later` only completes the held `held` (their
+// measures meet): it goes back where the held one does, repeats back only
+// where it does (or closes it where it has no repeat back), and its endings
+// are the held ones in the same places, or lie where the held one has none
+// and name no number it places elsewhere.
+bool Completes(const Structure& later, const Structure& held) {
+  if (later.odd || held.odd) return false;
+  if (held.from != 0) {
+    if ((!later.backs.empty() || !later.forwards.empty()) && later.from != held.from) return false;
+    for (std::int32_t f : later.forwards)
+      if (f != held.from && !held.forwards.count(f)) return false;
+  }
+  if (!held.backs.empty())
+    for (std::int32_t b : later.backs)
+      if (!held.backs.count(b)) return false;
+  for (const auto& [first, ending] : later.endings) {
+    if (const auto same = held.endings.find(first); same != held.endings.end()) {
+      if (ending.ended && same->second.ended && ending.last != same->second.last) return false;
+      continue;
+    }
+    if (held.named.count(ending.name)) return false;
+    // The held endings share no measure: the last that starts within it is
+    // the one that would reach into it.
+    if (auto before = held.endings.upper_bound(ending.last);
+        before != held.endings.begin() && std::prev(before)->second.last >= ending.first)
+      return false;
+  }
+  return true;
+}
+
+// A later part's structure and what became of it.
+struct Decided {
+  Structure structure;
+  bool taken = false;
+  std::string firstText, lastText;
+  // The held structure it contradicts.
+  std::int16_t overPart = 0;
+  std::string overFirst, overLast;
+};
+
+// A held structure and the part whose it is for the log: the part whose
+// structure covers all its measures.
+struct Held {
+  Structure structure;
+  std::int16_t part = 0;
+  std::string firstText, lastText;
+};
+
+class Merge {
+ public:
+  explicit Merge(const RepeatParts& parts) : parts_(parts), decided_(parts.marks.size()), next_(parts.marks.size()) {}
+
+  RepeatPlan Run() {
+    HoldStructurePart();
+    // A forward repeat nothing closes lies over no other part's structure:
+    // the others are decided first.
+    for (bool lone : {false, true})
+      for (std::size_t p = 0; p < parts_.marks.size(); ++p)
+        if (p != parts_.structure) DecideStructures(p, lone);
+    ReadOwners();
+    RepeatPlan plan;
+    plan.measures.resize(parts_.giving.size());
+    for (std::size_t i = 0; i < plan.measures.size(); ++i) Plan(static_cast<std::int32_t>(i + 1), plan);
+    return plan;
+  }
+
+ private:
+  std::string Text(std::size_t p, std::int32_t m) const {
+    const MeasureMarks* marks = parts_.At(p, m);
+    if (!marks) marks = parts_.At(parts_.giving[static_cast<std::size_t>(m - 1)], m);
+    return marks ? marks->number : std::to_string(m);
+  }
+  std::string PartNumber(std::size_t p) const { return std::to_string(parts_.marks[p].part); }
+
+  void HoldStructurePart() {
+    const std::size_t s = parts_.structure;
+    for (Structure& structure : StructuresOf(parts_, s)) {
+      const std::int32_t first = structure.first;
+      Held held{std::move(structure), parts_.marks[s].part, Text(s, first), {}};
+      held.lastText = Text(s, held.structure.last);
+      held_.emplace(first, std::move(held));
+    }
+  }
+
+  void DecideStructures(std::size_t p, bool lone) {
+    if (!lone) {
+      for (Structure& structure : StructuresOf(parts_, p)) {
+        Decided& d = decided_[p].emplace_back();
+        d.firstText = Text(p, structure.first);
+        d.lastText = Text(p, structure.last);
+        d.structure = std::move(structure);
+      }
+    }
+    for (Decided& d : decided_[p])
+      if (d.structure.LoneForward() == lone) Decide(p, d);
+  }
+
+  // Takes a later part's structure into what is held, or leaves it out
+  // naming the held structure it contradicts (the first it meets).
+  void Decide(std::size_t p, Decided& d) {
+    const Structure& s = d.structure;
+    // The held structures over its measures: they share no measure, so the
+    // walk back from the first that starts after it meets exactly those.
+    auto first = held_.upper_bound(s.last);
+    std::size_t over = 0;
+    while (first != held_.begin() && std::prev(first)->second.structure.last >= s.first) {
+      --first;
+      ++over;
+    }
+    if (over > 1 || (over == 1 && !Completes(s, first->second.structure))) {
+      d.overPart = first->second.part;
+      d.overFirst = first->second.firstText;
+      d.overLast = first->second.lastText;
+      return;
+    }
+    d.taken = true;
+    if (over == 0) {
+      held_.emplace(s.first, Held{s, parts_.marks[p].part, d.firstText, d.lastText});
+      return;
+    }
+    // What it takes in is held as its part's where it reaches past the held
+    // structure's measures.
+    Held taken = std::move(first->second);
+    held_.erase(first);
+    if (s.first < taken.structure.first || s.last > taken.structure.last) {
+      taken.part = parts_.marks[p].part;
+      if (s.first <= taken.structure.first) taken.firstText = d.firstText;
+      if (s.last >= taken.structure.last) taken.lastText = d.lastText;
+    }
+    taken.structure = Structure::Join(std::move(taken.structure), s);
+    held_.emplace(taken.structure.first, std::move(taken));
+  }
+
+  // Part `p`'s structure over measure `m`, null for none; asked in measure
+  // order, so each part's structures are walked once.
+  const Decided* DecidedAt(std::size_t p, std::int32_t m) {
+    std::vector<Decided>& all = decided_[p];
+    std::size_t& next = next_[p];
+    while (next < all.size() && all[next].structure.last < m) ++next;
+    return next < all.size() && all[next].structure.first <= m ? &all[next] : nullptr;
+  }
+
+  // Whether part `p`'s marks at `m` may be held: the structure part's always;
+  // a later part's where its structure there is taken, or where it gives the
+  // measure and its mark belongs to no structure.
+  bool Holdable(std::size_t p, std::int32_t m) {
+    if (p == parts_.structure) return true;
+    const Decided* d = DecidedAt(p, m);
+    return d ? d->taken : p == Giving(m);
+  }
+
+  std::size_t Giving(std::int32_t m) const { return parts_.Giving(m); }
+
+  // The parts other than the structure part that have measure `m`, in part
+  // order; `each` answers whether to go on.
+  template <typename Each>
+  void Later(std::int32_t m, Each each) {
+    for (std::size_t p = 0; p < parts_.marks.size(); ++p)
+      if (p != parts_.structure && parts_.At(p, m) && !each(p, *parts_.At(p, m))) return;
+  }
+
+  // The part whose mark of a kind is held at `m`: the part giving the measure
+  // where it writes one the host may hold, else the first later part whose
+  // taken structure writes one.
+  template <typename Has>
+  std::optional<std::size_t> Holder(std::int32_t m, Has has) {
+    const std::size_t g = Giving(m);
+    if (has(*parts_.At(g, m)) && Holdable(g, m)) return g;
+    std::optional<std::size_t> holder;
+    Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+      if (p != g && has(marks) && Holdable(p, m)) holder = p;
+      return !holder;
+    });
+    return holder;
+  }
+
+  Said Skipped(std::size_t p, std::int32_t m, std::string element, std::string words) const {
+    return {true, {PartNumber(p), parts_.At(p, m)->number, std::move(element)}, std::move(words)};
+  }
+
+  // The notice of a mark taken from a later part where the part giving the
+  // measure writes none of its kind (`gives`: whether it writes one, which
+  // is then left out with its own structure).
+  void TakenFrom(HeldMark& held, std::int32_t m, const std::string& mark, const std::string& kind, bool gives) const {
+    const std::size_t p = *held.from;
+    if (p == Giving(m)) return;
+    const std::string giving = "part " + PartNumber(Giving(m));
+    held.before.push_back({false,
+                           {PartNumber(p), parts_.At(p, m)->number, {}},
+                           "the " + mark + " is taken for every part: " +
+                               (gives ? giving + "'s " + kind + " here is left out with its repeats and endings"
+                                      : giving + " writes no " + kind + " here") +
+                               std::string(kOneSet)});
+  }
+
+  // A later part whose mark of the kind differs from the held one (`heldName`,
+  // of the holder) loses it: the first such part is named. A part that
+  // restates the mark, as most scores do in every part, is silent.
+  template <typename NameOf>
+  void NameOthers(HeldMark& held, std::int32_t m, const std::string& heldName, const std::string& element,
+                  NameOf nameOf) {
+    Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+      if (p == *held.from) return true;
+      const std::string name = nameOf(marks);
+      if (name.empty() || name == heldName) return true;
+      held.after.push_back(Skipped(p, m, element,
+                                   "the " + name + " differs from part " + PartNumber(*held.from) + "'s " + heldName +
+                                       " here" + std::string(kOneSet)));
+      return false;
+    });
+  }
+
+  // The line naming part `p`'s mark `name` at `m`, which belongs to a
+  // structure that is not taken: both structures.
+  Said Overlapping(std::size_t p, std::int32_t m, const std::string& element, const std::string& name) {
+    const Decided& d = *DecidedAt(p, m);
+    return Skipped(p, m, element,
+                   "the " + name + " belongs to this part's repeats and endings over " +
+                       MeasuresText(d.firstText, d.lastText) + ", which overlap part " + std::to_string(d.overPart) +
+                       "'s over " + MeasuresText(d.overFirst, d.overLast) + std::string(kOneSet));
+  }
+
+  // Where the host holds no mark of the kind, the first later part whose
+  // structure is left out and that writes one is named.
+  template <typename NameOf>
+  void NameOverlapping(HeldMark& held, std::int32_t m, const std::string& element, NameOf nameOf) {
+    Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+      const std::string name = nameOf(marks);
+      const Decided* d = name.empty() ? nullptr : DecidedAt(p, m);
+      if (!d || d->taken) return true;
+      held.after.push_back(Overlapping(p, m, element, name));
+      return false;
+    });
+  }
+
+  void Plan(std::int32_t m, RepeatPlan& plan) {
+    MeasurePlan& here = plan.measures[static_cast<std::size_t>(m - 1)];
+    here.giving = Giving(m);
+    Jumps(m, here);
+    Forward(m, here.forward);
+    Repeat(m, here.repeat);
+    Start(m, here.start);
+    End(m, here.end, plan);
+  }
+
+  void Forward(std::int32_t m, HeldMark& held) {
+    const auto name = [](const MeasureMarks& marks) {
+      const RepeatMark* repeat = ForwardRepeat(marks);
+      return repeat ? RepeatName(*repeat, false) : std::string();
+    };
+    held.from = Holder(m, [](const MeasureMarks& marks) { return ForwardRepeat(marks) != nullptr; });
+    if (!held.from) return NameOverlapping(held, m, "repeat", name);
+    TakenFrom(held, m, "forward repeat", "forward repeat", ForwardRepeat(*parts_.At(Giving(m), m)));
+    NameOthers(held, m, name(*parts_.At(*held.from, m)), "repeat", name);
+  }
+
+  void Repeat(std::int32_t m, HeldMark& held) {
+    const auto name = [](const MeasureMarks& marks) {
+      const RepeatMark* repeat = RightRepeat(marks);
+      return repeat ? RepeatName(*repeat, repeat->direction == "backward") : std::string();
+    };
+    held.from = Holder(m, [](const MeasureMarks& marks) { return RightRepeat(marks) != nullptr; });
+    if (!held.from) return NameOverlapping(held, m, "repeat", name);
+    const RepeatMark& repeat = *RightRepeat(*parts_.At(*held.from, m));
+    const bool backward = repeat.direction == "backward";
+    TakenFrom(held, m, RepeatName(repeat, backward), backward ? "repeat back" : "repeat",
+              RightRepeat(*parts_.At(Giving(m), m)));
+    NameOthers(held, m, name(*parts_.At(*held.from, m)), "repeat", name);
+  }
+
+  // A second ending starting beside the first in a part's measure is left
+  // out: the host holds one ending a measure.
+  void NameBeside(HeldMark& held, std::size_t p, std::int32_t m) const {
+    const MeasureMarks& marks = *parts_.At(p, m);
+    const EndingMark* starts = EndingStarting(marks);
+    if (!starts) return;
+    for (const EndingMark& ending : marks.endings)
+      if (&ending != starts && ending.side == Side::Left && ending.type == "start")
+        held.before.push_back(Skipped(p, m, "ending",
+                                      "the ending " + Number(ending) + " starts beside the ending " + Number(*starts) +
+                                          ", and the host holds one ending a measure"));
+  }
+
+  // The ending that starts here: the part giving the measure decides where
+  // it writes any ending on its left barlines; else a later part's whose
+  // structure is taken, unless the held ending is still open (the host
+  // holds one at a time).
+  void Start(std::int32_t m, HeldMark& held) {
+    const auto name = [](const MeasureMarks& marks) {
+      const EndingMark* start = EndingStarting(marks);
+      return start ? EndingName(*start) : std::string();
+    };
+    const std::size_t g = Giving(m);
+    if (FirstEnding(*parts_.At(g, m), Side::Left) && Holdable(g, m)) {
+      held.from = g;
+    } else {
+      Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+        if (!EndingStarting(marks)) return true;
+        NameBeside(held, p, m);
+        if (Holdable(p, m) && m >= endingUntil_) held.from = p;
+        return !held.from;
+      });
+    }
+    if (held.from == g) {
+      NameBeside(held, g, m);
+    } else if (held.from) {
+      TakenFrom(held, m, "ending " + Number(*EndingStarting(*parts_.At(*held.from, m))), "ending",
+                FirstEnding(*parts_.At(g, m), Side::Left));
+    } else {
+      // The first later part that starts one is named.
+      Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+        const EndingMark* start = EndingStarting(marks);
+        if (!start) return true;
+        if (m < endingUntil_)
+          held.after.push_back(Skipped(p, m, "ending",
+                                       "the ending " + Number(*start) + " starts before part " +
+                                           PartNumber(endingPart_) +
+                                           "'s ending over the measure ends, and the host holds one ending at a "
+                                           "time"));
+        else if (const Decided* d = DecidedAt(p, m); d && !d->taken)
+          held.after.push_back(Overlapping(p, m, "ending", EndingName(*start)));
+        return false;
+      });
+      return;
+    }
+    const EndingMark* start = EndingStarting(*parts_.At(*held.from, m));
+    if (!start) return;  // the part giving the measure ends an ending on its left barline
+    NameOthers(held, m, EndingName(*start), "ending", name);
+    endingPart_ = *held.from;
+    const std::int32_t next = std::min(EndingEnd(parts_, *held.from, m, Number(*start)).next, kLastHostMeasure);
+    endingUntil_ = next != 0 ? next : m + 1;
+  }
+
+  // Whether part `p`'s ending that ends at `m` was named where it starts:
+  // there the host holds none, or another.
+  bool NamedAtStart(std::size_t p, std::int32_t m, const EndingMark& end, const RepeatPlan& plan) {
+    const Decided* d = DecidedAt(p, m);
+    const Ending* ending = d ? d->structure.EndingOver(m) : nullptr;
+    if (!ending || ending->last != m || ending->name != EndingName(end)) return false;
+    const HeldMark& start = plan.measures[static_cast<std::size_t>(ending->first - 1)].start;
+    if (!start.from) return true;
+    const EndingMark* held = EndingStarting(*parts_.At(*start.from, ending->first));
+    return !held || EndingName(*held) != ending->name;
+  }
+
+  // The ending that ends here: the part giving the measure decides where it
+  // writes any ending on its right barlines; else the part whose ending the
+  // host holds open, where it ends it here. A later part's end of an ending
+  // is named once: where the ending's start was named, not again.
+  void End(std::int32_t m, HeldMark& held, const RepeatPlan& plan) {
+    const std::size_t g = Giving(m);
+    if (FirstEnding(*parts_.At(g, m), Side::Right) && Holdable(g, m)) {
+      held.from = g;
+    } else if (m + 1 == endingUntil_ && parts_.At(endingPart_, m) &&
+               FirstEnding(*parts_.At(endingPart_, m), Side::Right)) {
+      held.from = endingPart_;
+    }
+    const EndingMark* heldEnd = held.from ? EndsHere(*parts_.At(*held.from, m)) : nullptr;
+    if (held.from && !heldEnd) return;
+    Later(m, [&](std::size_t p, const MeasureMarks& marks) {
+      const EndingMark* end = EndsHere(marks);
+      if (p == held.from || !end) return true;
+      if (heldEnd && EndingName(*end) == EndingName(*heldEnd)) {
+        if (EndName(*end) == EndName(*heldEnd)) return true;
+        held.after.push_back(Skipped(p, m, "ending",
+                                     "the " + EndName(*end) + " differs from part " + PartNumber(*held.from) + "'s " +
+                                         EndName(*heldEnd) + " here" + std::string(kOneSet)));
+        return false;
+      }
+      if (NamedAtStart(p, m, *end, plan)) return true;
+      if (!heldEnd && p == g && DecidedAt(p, m)) {
+        held.after.push_back(Overlapping(p, m, "ending", EndName(*end)));
+        return false;
+      }
+      const std::string holder = heldEnd ? PartNumber(*held.from) : PartNumber(g);
+      held.after.push_back(Skipped(p, m, "ending",
+                                   "the ending " + Number(*end) + " ends here in this part, but part " + holder +
+                                       (heldEnd ? " ends the " + EndingName(*heldEnd) : std::string(" ends none")) +
+                                       " here, and the host holds one set of endings for all the parts"));
+      return false;
+    });
+  }
+
+  // The jumps and targets of the measure, by kind and name in the order they
+  // first appear: the same one in several parts is one jump of the score,
+  // its first copy, unless that shows nothing and a later one shows. Where
+  // the part it is taken from writes none here, it is left out, named.
+  void Jumps(std::int32_t m, MeasurePlan& here) {
+    struct Copies {
+      JumpCopy kept;
+      bool shows = false;
+      bool owners = false;
+      std::size_t first = 0;
+    };
+    std::map<std::pair<std::string, std::string>, std::size_t> index;
+    std::vector<Copies> copies;
+    for (std::size_t p = 0; p < parts_.marks.size(); ++p) {
+      const MeasureMarks* marks = parts_.At(p, m);
+      if (!marks) continue;
+      for (std::size_t j = 0; j < marks->jumps.size(); ++j) {
+        const JumpMark& jump = marks->jumps[j];
+        const auto [at, added] = index.try_emplace({jump.kind, jump.text}, copies.size());
+        if (added) copies.push_back({{p, j, {}}, jump.shows, false, p});
+        Copies& c = copies[at->second];
+        c.owners = c.owners || owners_.at(at->first).first == p;
+        if (!c.shows && jump.shows) {
+          c.kept = {p, j, {}};
+          c.shows = true;
+        }
+      }
+    }
+    for (const auto& [key, at] : index) {
+      Copies& c = copies[at];
+      if (c.owners) continue;
+      const auto& [owner, ownerMeasure] = owners_.at(key);
+      c.kept.part = c.first;
+      c.kept.skipped =
+          Skipped(c.first, m, "sound",
+                  "part " + PartNumber(owner) + " writes the " + key.first +
+                      (key.second.empty() ? std::string() : " \"" + key.second + "\"") + " (first at its measure " +
+                      ownerMeasure + ") and none here, and the host holds one set of jumps for all the parts");
+    }
+    for (Copies& c : copies) here.jumps.push_back(std::move(c.kept));
+  }
+
+  // The part each jump or target is taken from: the one giving the measures
+  // where it writes one, else the first in part order that does; with the
+  // number of its first measure that writes it.
+  void ReadOwners() {
+    auto own = [&](std::size_t p, const MeasureMarks& marks) {
+      for (const JumpMark& jump : marks.jumps) owners_.try_emplace({jump.kind, jump.text}, p, marks.number);
+    };
+    for (std::size_t i = 0; i < parts_.giving.size(); ++i)
+      own(parts_.giving[i], *parts_.At(parts_.giving[i], static_cast<std::int32_t>(i + 1)));
+    for (std::size_t p = 0; p < parts_.marks.size(); ++p)
+      if (p != parts_.structure)
+        for (const MeasureMarks& marks : parts_.marks[p].measures) own(p, marks);
+  }
+
+  const RepeatParts& parts_;
+  std::map<std::int32_t, Held> held_;  // by first measure; they share none
+  std::vector<std::vector<Decided>> decided_;
+  std::vector<std::size_t> next_;
+  // The last ending held: its part and the measure after it.
+  std::size_t endingPart_ = 0;
+  std::int32_t endingUntil_ = 0;
+  std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::string>> owners_;
+};
+
+}  // namespace
+
+const RepeatMark* ForwardRepeat(const MeasureMarks& marks) {
+  for (const RepeatMark& repeat : marks.left.repeats)
+    if (repeat.direction == "forward") return &repeat;
+  return nullptr;
+}
+
+const RepeatMark* RightRepeat(const MeasureMarks& marks) {
+  for (const RepeatMark& repeat : marks.right.repeats)
+    if (repeat.direction == "backward") return &repeat;
+  return marks.right.repeats.empty() ? nullptr : &marks.right.repeats.front();
+}
+
+const EndingMark* EndingStarting(const MeasureMarks& marks) { return FirstEnding(marks, Side::Left, "start"); }
+
+const EndingMark* EndsHere(const MeasureMarks& marks) {
+  const EndingMark* stop = FirstEnding(marks, Side::Right, "stop");
+  return stop ? stop : FirstEnding(marks, Side::Right, "discontinue");
+}
+
+const EndingMark* FirstEnding(const MeasureMarks& marks, Side side, std::string_view type) {
+  for (const EndingMark& ending : marks.endings)
+    if (ending.side == side && (type.empty() || ending.type == type)) return &ending;
+  return nullptr;
+}
+
+std::string RepeatName(const RepeatMark& repeat, bool backward) {
+  std::string name = backward ? "repeat back" : "forward repeat";
+  if (!repeat.times) return name;
+  std::string count = rt::trim(*repeat.times, rt::kWhiteSpace);
+  if (const std::optional<std::int32_t> value = rt::int32Of(count)) {
+    if (backward && *value == 2) return name;
+    count = std::to_string(*value);
+  }
+  return name + " of times " + count;
+}
+
+std::string EndingName(const EndingMark& ending) {
+  std::string name = "ending";
+  const char* separator = " ";
+  const std::string number = Number(ending);
+  for (std::string_view rest = number;;) {
+    const auto start = rest.find_first_not_of(", ;");
+    if (start == std::string_view::npos) return name;
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(", ;"), rest.size());
+    name.append(separator).append(rest.substr(0, end));
+    separator = ", ";
+    rest.remove_prefix(end);
+  }
+}
+
+std::string EndName(const EndingMark& ending) {
+  return (ending.type == "stop" ? "end of the " : "open end of the ") + EndingName(ending);
+}
+
+RepeatParts::RepeatParts(const std::vector<PartMarks>& all, std::size_t structurePart)
+    : marks(all), structure(structurePart) {
+  std::size_t longest = 0;
+  for (const PartMarks& part : marks) longest = std::max(longest, part.measures.size());
+  giving.reserve(longest);
+  for (std::size_t i = 0; i < longest; ++i) {
+    std::size_t g = structure;
+    if (i >= marks[g].measures.size())
+      for (g = 0; i >= marks[g].measures.size();) ++g;
+    giving.push_back(g);
+  }
+}
+
+std::size_t RepeatParts::Giving(std::int32_t measure) const { return giving[static_cast<std::size_t>(measure - 1)]; }
+
+const MeasureMarks* RepeatParts::At(std::size_t part, std::int32_t measure) const {
+  const std::vector<MeasureMarks>& measures = marks[part].measures;
+  return measure >= 1 && static_cast<std::size_t>(measure) <= measures.size()
+             ? &measures[static_cast<std::size_t>(measure - 1)]
+             : nullptr;
+}
+
+EndingReach EndingEnd(const RepeatParts& parts, std::size_t part, std::int32_t measure, const std::string& number) {
+  auto has = [&](const MeasureMarks& marks, std::string_view type) {
+    return std::any_of(marks.endings.begin(), marks.endings.end(),
+                       [&](const EndingMark& e) { return e.type == type && e.number == number; });
+  };
+  const MeasureMarks& own = *parts.At(part, measure);
+  if (has(own, "stop")) return {measure + 1, measure, true, true};
+  if (has(own, "discontinue")) return {0, measure, true, false};
+  const bool gives = parts.Giving(measure) == part;
+  for (std::int32_t m = measure + 1;; ++m) {
+    const MeasureMarks* next = parts.At(part, m);
+    if (!next && gives && static_cast<std::size_t>(m) <= parts.giving.size()) next = parts.At(parts.Giving(m), m);
+    if (!next) return {0, measure, false, has(own, "stop")};
+    // The first of the measure's endings that ends this one decides.
+    for (const EndingMark& ending : next->endings) {
+      if ((ending.type == "stop" || ending.type == "discontinue") && ending.number == number)
+        return {m + 1, m, true, has(*next, "stop")};
+      if (ending.type == "start") return {m, m - 1, true, has(*next, "stop")};
+    }
+  }
+}
+
+RepeatPlan MergeRepeats(const RepeatParts& parts) { return Merge(parts).Run(); }
+
+}  // namespace trelmont::importing

@@ -1,0 +1,351 @@
+// The merge of every part's repeats, endings and jumps into the one set the
+// host holds, over plain marks: each row the parts' marks as short text, the
+// structure held and the log lines.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/repeat_merge.hpp"
+
+namespace trelmont::importing {
+namespace {
+
+// One part's measures as text, a token a measure, tokens apart by blanks:
+// "." a measure of no mark; "|:" a forward repeat; "[1" an ending 1 that
+// starts, "]1" its stop and ")1" its open end (the number runs on over
+// digits, commas and periods: "[1,2"); ":|" a repeat back, ":|3" one of
+// times 3; "@segno=A" a jump or target ("@fine" of no name), "@segno=A?"
+// one whose direction shows nothing.
+PartMarks Part(std::int16_t place, std::string_view text) {
+  PartMarks part;
+  part.part = place;
+  std::size_t sounds = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    MeasureMarks& marks = part.measures.emplace_back();
+    marks.number = std::to_string(part.measures.size());
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view token = text.substr(at, end - at);
+    at = end;
+    auto numberAt = [&](std::size_t& i) {
+      std::string number;
+      while (i < token.size() &&
+             (std::isdigit(static_cast<unsigned char>(token[i])) || token[i] == ',' || token[i] == '.'))
+        number += token[i++];
+      return number;
+    };
+    for (std::size_t i = 0; i < token.size();) {
+      if (token.substr(i, 2) == "|:") {
+        i += 2;
+        marks.left.written = true;
+        marks.left.repeats.push_back({"forward", {}});
+      } else if (token.substr(i, 2) == ":|") {
+        i += 2;
+        const std::string times = numberAt(i);
+        marks.right.written = true;
+        marks.right.repeats.push_back({"backward", times.empty() ? std::nullopt : std::optional(times)});
+      } else if (token[i] == '[' || token[i] == ']' || token[i] == ')') {
+        const char sign = token[i++];
+        const EndingMark::Side side = sign == '[' ? EndingMark::Side::Left : EndingMark::Side::Right;
+        (side == EndingMark::Side::Left ? marks.left : marks.right).written = true;
+        marks.endings.push_back({side, sign == '[' ? "start" : sign == ']' ? "stop" : "discontinue", numberAt(i), ""});
+      } else if (token[i] == '@') {
+        std::size_t next = token.find('@', i + 1);
+        if (next == std::string_view::npos) next = token.size();
+        std::string jump(token.substr(i + 1, next - i - 1));
+        i = next;
+        const bool shows = jump.empty() || jump.back() != '?';
+        if (!shows) jump.pop_back();
+        const std::size_t equals = jump.find('=');
+        marks.jumps.push_back({jump.substr(0, equals),
+                               equals == std::string::npos ? std::string() : jump.substr(equals + 1), shows, sounds++});
+      } else {
+        ++i;
+      }
+    }
+  }
+  return part;
+}
+
+constexpr std::string_view kOneSet = ", and the host holds one set of repeats and endings for all the parts";
+
+// A log line as "part/measure element: words" ("part/measure: words" for a
+// notice), the closing words every line about repeats and endings says
+// left out.
+std::string Line(const Said& said) {
+  std::string words = said.words;
+  if (words.ends_with(kOneSet)) words.resize(words.size() - kOneSet.size());
+  return (said.skipped ? "" : "notice ") + said.place.part + "/" + said.place.measure +
+         (said.place.element.empty() ? "" : " " + said.place.element) + ": " + words;
+}
+
+struct Merged {
+  std::string held;                // the marks held, as the parts' text gives them
+  std::vector<std::string> lines;  // in the order the pass logs them
+};
+
+Merged MergeOf(const std::vector<std::string>& texts, std::size_t structure) {
+  std::vector<PartMarks> parts;
+  for (std::size_t p = 0; p < texts.size(); ++p) parts.push_back(Part(static_cast<std::int16_t>(p + 1), texts[p]));
+  const RepeatParts repeatParts(parts, structure);
+  const RepeatPlan plan = MergeRepeats(repeatParts);
+  Merged merged;
+  auto say = [&](const std::vector<Said>& lines) {
+    for (const Said& said : lines) merged.lines.push_back(Line(said));
+  };
+  for (std::size_t i = 0; i < plan.measures.size(); ++i) {
+    const auto m = static_cast<std::int32_t>(i + 1);
+    const MeasurePlan& here = plan.measures[i];
+    auto marks = [&](const HeldMark& held) -> const MeasureMarks& { return *repeatParts.At(*held.from, m); };
+    std::string token;
+    for (const JumpCopy& copy : here.jumps) {
+      if (copy.skipped) {
+        merged.lines.push_back(Line(*copy.skipped));
+        continue;
+      }
+      const JumpMark& jump = repeatParts.At(copy.part, m)->jumps[copy.jump];
+      token += "@" + jump.kind + (jump.text.empty() ? "" : "=" + jump.text) + (jump.shows ? "" : "?");
+    }
+    say(here.forward.before);
+    if (here.forward.from) token = "|:" + token;
+    say(here.forward.after);
+    say(here.start.before);
+    if (here.start.from)
+      if (const EndingMark* start = EndingStarting(marks(here.start))) token += "[" + *start->number;
+    say(here.start.after);
+    say(here.repeat.before);
+    say(here.repeat.after);
+    say(here.end.before);
+    if (here.end.from)
+      if (const EndingMark* end = EndsHere(marks(here.end))) token += (end->type == "stop" ? "]" : ")") + *end->number;
+    say(here.end.after);
+    if (here.repeat.from) token += ":|" + RightRepeat(marks(here.repeat))->times.value_or("");
+    merged.held += (merged.held.empty() ? "" : " ") + (token.empty() ? "." : token);
+  }
+  return merged;
+}
+
+// The rule in one table: the cases of every round that moved it, each as
+// the parts write it, what the host holds and what the log says.
+TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string held;
+    std::vector<std::string> lines;
+    std::size_t structure = 0;
+  };
+  auto taken = [](const std::string& place, const std::string& mark, const std::string& kind,
+                  const std::string& by = "1") {
+    return "notice " + place + ": the " + mark + " is taken for every part: part " + by + " writes no " + kind +
+           " here";
+  };
+  auto overlap = [](const std::string& place, const std::string& mark, const std::string& ours,
+                    const std::string& theirs) {
+    return place + ": the " + mark + " belongs to this part's repeats and endings over " + ours + ", which overlap " +
+           theirs;
+  };
+  const std::vector<Case> cases = {
+      // Parts that all write the same.
+      {"every part writes the same",
+       {"|: [1]1:| [2)2 @fine", "|: [1]1:| [2)2 @fine", "|: [1]1:| [2)2 @fine?"},
+       "|: [1]1:| [2)2 @fine",
+       {}},
+      // Repeats and endings only a later part writes.
+      {"a repeat only the second part writes",
+       {". . .", "|: :| ."},
+       "|: :| .",
+       {taken("2/1", "forward repeat", "forward repeat"), taken("2/2", "repeat back", "repeat back")}},
+      {"the structure part is the second: the top part's repeat is taken",
+       {"|: :| .", ". . ."},
+       "|: :| .",
+       {taken("1/1", "forward repeat", "forward repeat", "2"), taken("1/2", "repeat back", "repeat back", "2")},
+       1},
+      {"endings the second part writes in the first part's forward repeat",
+       {"|: . .", "|: [1]1:| [2)2"},
+       "|: [1]1:| [2)2",
+       {taken("2/2", "ending 1", "ending"), taken("2/2", "repeat back", "repeat back"),
+        taken("2/3", "ending 2", "ending")}},
+      {"the first later part that writes a repeat back gives it, with its count",
+       {"|: .", ". .", ". :|3", ". :|"},
+       "|: :|3",
+       {taken("3/2", "repeat back of times 3", "repeat back"),
+        "4/2 repeat: the repeat back differs from part 3's repeat back of times 3 here"}},
+      // What a later part writes otherwise at the same measure.
+      {"endings and a count other parts write otherwise",
+       {"|: [1]1:| [2)2", "|: [1]1:| [2)2", "|: [1,2]1,2:|3 [3)3"},
+       "|: [1]1:| [2)2",
+       {"3/2 ending: the ending 1, 2 differs from part 1's ending 1 here",
+        "3/2 repeat: the repeat back of times 3 differs from part 1's repeat back here",
+        "3/3 ending: the ending 3 differs from part 1's ending 2 here"}},
+      {"a later part ends the ending open where the first part stops it",
+       {". [1]1", ". [1)1"},
+       ". [1]1",
+       {"2/2 ending: the open end of the ending 1 differs from part 1's end of the ending 1 here"}},
+      {"a later part's end of another ending",
+       {". [1 ]1 .", ". [1]1 ]1 ."},
+       ". [1 ]1 .",
+       {"2/2 ending: the ending 1 ends here in this part, but part 1 ends none here, and the host holds one set of "
+        "endings for all the parts"}},
+      {"a later part's ending inside the first part's",
+       {". [1 ]1 .", ". . [2]2 ."},
+       ". [1 ]1 .",
+       {"2/3 ending: the ending 2 starts before part 1's ending over the measure ends, and the host holds one "
+        "ending at a time"}},
+      // A later part's structure over the held one.
+      {"a repeat back a measure later",
+       {"|: :| . .", "|: . :| ."},
+       "|: :| . .",
+       {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measures 1 to 2")}},
+      {"a later part's repeat past the first part's",
+       {"|: :| . .", "|: :| |: :|"},
+       "|: :| |: :|",
+       {taken("2/3", "forward repeat", "forward repeat"), taken("2/4", "repeat back", "repeat back")}},
+      {"two later parts: the second gives the repeat, the third's is named against it",
+       {". . . .", "|: :| . .", "|: . :| ."},
+       "|: :| . .",
+       {taken("2/1", "forward repeat", "forward repeat"), taken("2/2", "repeat back", "repeat back"),
+        overlap("3/3 repeat", "repeat back", "measures 1 to 3", "part 2's over measures 1 to 2")}},
+      {"a later repeat back over the first part's forward repeat",
+       {". |: . .", ". . :| ."},
+       ". |: . .",
+       {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measure 2")}},
+      {"a later repeat back to the first part's forward repeat",
+       {"|: . . .", ". . :| ."},
+       "|: . :| .",
+       {taken("2/3", "repeat back", "repeat back")}},
+      {"the later part's first ending starts a measure early",
+       {"|: . [1]1:| [2]2", "|: [1 ]1:| [2]2"},
+       "|: . [1]1:| [2]2",
+       {overlap("2/2 ending", "ending 1", "measures 1 to 4", "part 1's over measures 1 to 4")}},
+      {"the later part's first ending stops a measure late",
+       {"|: [1]1:| [2 ]2", "|: [1 ]1:| [2]2"},
+       "|: [1]1:| [2 ]2",
+       {overlap("2/3 repeat", "repeat back", "measures 1 to 4", "part 1's over measures 1 to 4"),
+        "2/3 ending: the ending 1 ends here in this part, but part 1 ends none here, and the host holds one set "
+        "of endings for all the parts",
+        "2/4 ending: the ending 2 starts before part 1's ending over the measure ends, and the host holds one "
+        "ending at a time"}},
+      // Endings a later part gives the structure part's own repeat: nothing
+      // held is contradicted, the endings are taken.
+      {"endings a later part gives the first part's repeat",
+       {"|: . :| . .", "|: . [1]1:| [2)2 ."},
+       "|: . [1]1:| [2)2 .",
+       {taken("2/3", "ending 1", "ending"), taken("2/4", "ending 2", "ending")}},
+      {"a strophic song: the repeat in the voice, its endings in the piano",
+       {"|: . :|5 .", ". . [1,2,3,4]1,2,3,4 [5]5"},
+       "|: . [1,2,3,4]1,2,3,4:|5 [5]5",
+       {taken("2/3", "ending 1,2,3,4", "ending"), taken("2/4", "ending 5", "ending")}},
+      // A repeat back with no forward repeat of its own repeats from after
+      // the part's previous repeat back: over measures the held structure
+      // leaves free it is taken.
+      {"a later part's second repeat back",
+       {"|: :| . . . .", "|: :| . . . :|"},
+       "|: :| . . . :|",
+       {taken("2/6", "repeat back", "repeat back")}},
+      {"a later part's second repeat back over a held forward repeat",
+       {"|: :| . |: . .", "|: :| . . . :|"},
+       "|: :| . |: . .",
+       {overlap("2/6 repeat", "repeat back", "measures 3 to 6", "part 1's over measure 4")}},
+      // A longer part's own measures are its own: its structure is taken
+      // whole where it completes the held one, and left out where it
+      // contradicts it.
+      {"a longer part's endings past the first part's last",
+       {"|: . . .", "|: . . [1 ]1:| [2)2"},
+       "|: . . [1 ]1:| [2)2",
+       {taken("2/4", "ending 1", "ending")}},
+      {"a longer part's ending the first part starts in its last measure",
+       {". [1", ". [1 ]1:|3 [2)2", ". [1 . . |: :|"},
+       ". [1 ]1:|3 [2)2 |: :|",
+       {}},
+      {"a longer part's repeat back over the first part's repeat",
+       {"|: :|", "|: . . :|"},
+       "|: :| . .",
+       {overlap("2/4 repeat", "repeat back", "measures 1 to 4", "part 1's over measures 1 to 2")}},
+      {"a longer part's repeat back left out where a third part's is taken",
+       {"|: :|", "|: . . :|", "|: :| |: :|"},
+       "|: :| |: :|",
+       {taken("3/3", "forward repeat", "forward repeat", "2"),
+        "notice 3/4: the repeat back is taken for every part: part 2's repeat back here is left out with its repeats "
+        "and endings"}},
+      // A later part's ending 1 that stops a measure late where the first
+      // part ends its ending 2 there.
+      {"a later part's first ending ends where the first part's second ends",
+       {"|: [1]1:| [2]2 .", "|: [1 ]1:| ."},
+       "|: [1]1:| [2]2 .",
+       {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measures 1 to 3"),
+        "2/3 ending: the ending 1 ends here in this part, but part 1 ends the ending 2 here, and the host holds one "
+        "set of endings for all the parts"}},
+      // Jumps: each is taken from one part, the copy that shows where several
+      // parts write it at one measure.
+      {"a jump another part writes a measure later",
+       {". @segno=A . . @dalsegno=A .", ". @segno=A . @fine . @dalsegno=A", ". . . . @fine ."},
+       ". @segno=A . @fine @dalsegno=A .",
+       {"3/5 sound: part 2 writes the fine (first at its measure 4) and none here, and the host holds one set of "
+        "jumps for all the parts",
+        "2/6 sound: part 1 writes the dalsegno \"A\" (first at its measure 5) and none here, and the host holds "
+        "one set of jumps for all the parts"}},
+      {"a D.C. a measure late",
+       {". . @dacapo .", ". . . @dacapo"},
+       ". . @dacapo .",
+       {"2/4 sound: part 1 writes the dacapo (first at its measure 3) and none here, and the host holds one set "
+        "of jumps for all the parts"}},
+      {"the copy that shows",
+       {". @segno=A? . @dalsegno=A?", ". @segno=A . @dalsegno=A"},
+       ". @segno=A . @dalsegno=A",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Merged merged = MergeOf(c.parts, c.structure);
+    EXPECT_EQ(merged.held, c.held);
+    EXPECT_EQ(merged.lines, c.lines);
+  }
+}
+
+// Where an ending ends: at its stop or open end of the same number, before
+// the next ending's start, past the part's last measure in the measures of
+// the part that gives them where the part gives the ending's.
+TEST(RepeatMerge, WhereAnEndingEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::size_t part;
+    std::int32_t measure;
+    std::int32_t next, last;
+    bool ended;
+  };
+  const std::vector<Case> cases = {
+      {"a stop in its own measure", {"[1]1 ."}, 0, 1, 2, 1, true},
+      {"an open end in its own measure", {"[1)1 ."}, 0, 1, 0, 1, true},
+      {"an open end later keeps its length", {"[2 . )2 ."}, 0, 1, 4, 3, true},
+      {"the next ending's start", {"[1 . [2)2"}, 0, 1, 3, 2, true},
+      {"another number's stop does not end it", {"[1 ]2 ]1"}, 0, 1, 4, 3, true},
+      {"no end before the part's last", {"[1 . ."}, 0, 1, 0, 1, false},
+      {"on in the longer part's measures", {". [1", ". [1 ]1"}, 0, 2, 4, 3, true},
+      {"a later part searches its own measures", {". . .", ". [1", ". . ]1"}, 1, 2, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PartMarks> parts;
+    for (std::size_t p = 0; p < c.parts.size(); ++p)
+      parts.push_back(Part(static_cast<std::int16_t>(p + 1), c.parts[p]));
+    const RepeatParts repeatParts(parts, 0);
+    const EndingReach reach =
+        EndingEnd(repeatParts, c.part, c.measure, *EndingStarting(*repeatParts.At(c.part, c.measure))->number);
+    EXPECT_EQ(reach.next, c.next);
+    EXPECT_EQ(reach.last, c.last);
+    EXPECT_EQ(reach.ended, c.ended);
+  }
+}
+
+}  // namespace
+}  // namespace trelmont::importing
