@@ -196,6 +196,7 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
   const EndingReach reach = EndingEnd(*pass.MarkParts, part, pass.MeasureNumber, number);
+  pass.EndingLast = reach.last;
   std::int32_t end = reach.next;
   if (end > kLastHostMeasure) {
     // It ends in the host's last measure, after which no measure is
@@ -514,6 +515,20 @@ void EndingEndHere(MeasurePass& pass, const MeasurePlan& plan) {
   }
 }
 
+// A repeat back with no forward repeat of its own goes back to the measure
+// after the repeat before it (a score's "|: A :| B :|" plays B twice, not A
+// and B): once a repeat back outside an ending, or the last of a repeat's
+// endings, has ended the repeat, the next one starts after it. The repeat
+// backs that close the endings of one repeat all go where its first does.
+void CloseRepeat(MeasurePass& pass, const MeasurePlan& plan) {
+  const std::int32_t m = pass.MeasureNumber;
+  if (!pass.BackwardRepeatHere && !plan.end.from) return;
+  if (pass.EndingLast > m || m >= kLastHostMeasure) return;
+  const std::vector<MeasurePlan>& measures = pass.Plan.measures;
+  if (static_cast<std::size_t>(m) < measures.size() && measures[static_cast<std::size_t>(m)].start.from) return;
+  pass.RepeatStart = static_cast<std::int16_t>(m + 1);
+}
+
 }  // namespace
 
 void PlanRepeats(MeasurePass& pass) {
@@ -548,6 +563,7 @@ void BarlinesAndJumps(MeasurePass& pass) {
   RightRepeatHere(pass, plan);
   RightStyles(pass, plan);
   EndingEndHere(pass, plan);
+  CloseRepeat(pass, plan);
 }
 
 void WriteTextRepeats(MeasurePass& pass) {

@@ -572,6 +572,9 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
   };
   auto right = [](const std::string& inner) { return "<barline location=\"right\">" + inner + "</barline>"; };
   const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+  auto start = [](const std::string& number) {
+    return "<barline location=\"left\"><ending number=\"" + number + "\" type=\"start\"/></barline>";
+  };
   // The template's measures have the ordinary barline, which repeats and
   // endings leave as it is and a bar style replaces.
   const int plain = 0x0010;
@@ -625,6 +628,35 @@ TEST_F(MeasurePass, RepeatsAndBarStyles) {
        "BackwardRepeat 12 0 Actuate=2 Target=10 Flag=2048\n",
        9,
        plain},
+      // A repeat back with no forward repeat of its own goes to the measure
+      // after the repeat before it; the repeat backs of one repeat's endings
+      // go to its start.
+      {"a second repeat back without a forward repeat",
+       {{9, forward}, {12, right("<repeat direction=\"backward\"/>")}, {15, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=9 Flag=2048\n"
+       "BackwardRepeat 15 0 Actuate=2 Target=13 Flag=2048\n",
+       15,
+       plain | 0x0004},
+      {"a repeat back after three endings",
+       {{9, forward},
+        {11, start("1") + right("<ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\"/>")},
+        {12, start("2") + right("<ending number=\"2\" type=\"stop\"/><repeat direction=\"backward\"/>")},
+        {13, start("3") + right("<ending number=\"3\" type=\"discontinue\"/>")},
+        {16, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 11 0 Target=9\n"
+       "BackwardRepeat 12 0 Target=9\n"
+       "BackwardRepeat 16 0 Actuate=2 Target=14 Flag=2048\n",
+       16,
+       plain | 0x0004},
+      {"a second ending after a repeat back that marks no first",
+       {{12, right("<repeat direction=\"backward\"/>")},
+        {13, start("2") + right("<ending number=\"2\" type=\"stop\"/>")},
+        {15, right("<repeat direction=\"backward\"/>")}},
+       "BackwardRepeat 12 0 Actuate=2 Target=1 Flag=2048\n"
+       "BackwardRepeat 13 0 Target=1\n"
+       "BackwardRepeat 15 0 Actuate=2 Target=14 Flag=2048\n",
+       15,
+       plain | 0x0004},
       {"dotted", {{12, right("<bar-style>dotted</bar-style>")}}, "", 12, 0x0030},
       {"double", {{12, right("<bar-style>light-light</bar-style>")}}, "", 12, 0x2020},
       {"heavy", {{12, right("<bar-style>heavy</bar-style>")}}, "", 12, 0x0040},
