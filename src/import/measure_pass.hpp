@@ -113,6 +113,9 @@ struct JumpEntry {
 // Repnum; writes nothing, and logs the jump left out, when the sound's
 // direction shows no text.
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target);
+// The words of a jump whose sound is left out (it has nowhere to go): a
+// text repeat in its measure that shows them alone and acts on no pass.
+void LoadJumpWords(Run& run, JumpEntry& entry);
 // Whether the entry's direction shows a text or sign, which its text repeat
 // needs (the test `LoadTextRepeat` makes before writing).
 bool ShowsText(const JumpEntry& entry);

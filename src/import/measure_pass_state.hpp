@@ -46,10 +46,6 @@ struct MeasurePass {
   bool LockWritten = false;
 
   // Repeats and endings.
-  std::int16_t RepeatStart = 1;
-  // The last measure of the ending started last (0 before any): a repeat
-  // back up to it closes one of its repeat's endings.
-  std::int32_t EndingLast = 0;
   bool BackwardRepeatHere = false;
   std::int16_t RepeatTimes = 0;
   std::string LastBarStyle;

@@ -30,6 +30,71 @@ std::string MeasuresText(const std::string& first, const std::string& last) {
   return first == last ? "measure " + first : "measures " + first + " to " + last;
 }
 
+// The marks of one measure that decide where repeat backs go.
+struct TargetMarks {
+  bool forward = false;          // a forward repeat on a left barline
+  bool rightForward = false;     // another repeat on a right barline: the next measure starts a repeat
+  bool back = false;             // a repeat back
+  bool stop = false;             // an ending's stop, where the host goes back too
+  std::int32_t endingLast = 0;   // the last measure of the ending that starts here, 0 for none
+  bool finalBarline = false;     // a light-heavy right barline without a repeat back
+};
+
+// Where repeat backs go (the rule in repeat_merge.hpp), asked measure by
+// measure in order: one walk for the held marks and for each part's own.
+class RepeatTargets {
+ public:
+  // The target of a repeat back or ending's stop at `m`, 0 for neither.
+  std::int32_t At(std::int32_t m, const TargetMarks& marks) {
+    if (marks.endingLast != 0) {
+      endingLast_ = marks.endingLast;
+      // An ending right after the endings of a repeat, or right after its
+      // repeat back, is a later ending of that repeat.
+      if (repeat_ != 0 && m == repeatLast_ + 1) {
+        repeatLast_ = marks.endingLast;
+        after_ = repeatLast_ + 1;
+      }
+    }
+    if (repeat_ != 0 && m > repeatLast_) repeat_ = 0;  // past its endings the next repeat starts
+    if (marks.forward) open_ = m;
+    std::int32_t target = 0;
+    if (marks.back || marks.stop) {
+      target = open_ != 0 ? open_ : repeat_ != 0 ? repeat_ : after_;
+      // A repeat back goes to itself only from its own forward repeat.
+      if (target == m && open_ != m && before_ != 0) target = before_;
+    }
+    if (marks.back) {
+      open_ = 0;
+      before_ = target;
+      repeat_ = target;
+      repeatLast_ = std::max(m, endingLast_);
+      after_ = repeatLast_ + 1;
+    }
+    if (marks.rightForward && m < kLastHostMeasure) open_ = m + 1;
+    if (marks.finalBarline) {
+      // The next measure starts a movement: nothing goes back past it.
+      open_ = repeat_ = before_ = 0;
+      after_ = m + 1;
+    }
+    return std::min(target, kLastHostMeasure);
+  }
+
+ private:
+  std::int32_t open_ = 0;        // the last forward repeat no repeat back has closed
+  std::int32_t after_ = 1;       // the measure after the repeat before (its endings), or the movement's first
+  std::int32_t before_ = 0;      // where the repeat back before went, in this movement
+  std::int32_t repeat_ = 0;      // where the repeat whose endings run goes back to, 0 for none
+  std::int32_t repeatLast_ = 0;  // the last measure of its repeat back or endings
+  std::int32_t endingLast_ = 0;  // the last measure of the ending started last
+};
+
+// The first style of the right barlines past the ordinary one is light-heavy.
+bool FinalStyle(const MeasureMarks& marks) {
+  for (const std::string& style : marks.right.styles)
+    if (style != "regular") return style == "light-heavy";
+  return false;
+}
+
 // One ending of a part's structure, from its start to the measure it ends in.
 struct Ending {
   std::int32_t first = 0, last = 0;
@@ -42,8 +107,8 @@ struct Ending {
 // no other structure (`odd`). Structures that share a measure are one.
 struct Structure {
   std::int32_t first = 0, last = 0;
-  // Where its repeat backs go: its forward repeat, else the measure after
-  // the part's previous repeat back (or its first); 0 for endings alone.
+  // Where its first repeat back goes (`RepeatTargets`), its forward repeat
+  // where it has none; 0 for endings alone.
   std::int32_t from = 0;
   std::set<std::int32_t> forwards, backs;
   std::map<std::int32_t, Ending> endings;     // by first measure; they share none
@@ -100,50 +165,50 @@ struct Structure {
 std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
   std::vector<Structure> structures;
   // Each new piece ends at or after the last structure: it takes in those it
-  // shares a measure with (an ending, also the one right before it).
+  // shares a measure with, and an ending the one right before it too.
   auto add = [&](Structure piece, bool withBefore) {
-    while (!structures.empty() && structures.back().last >= piece.first - (withBefore ? 1 : 0)) {
+    const std::int32_t before = piece.first - (withBefore ? 1 : 0);
+    while (!structures.empty() && structures.back().last >= std::min(before, piece.first)) {
       piece = Structure::Join(std::move(piece), std::move(structures.back()));
       structures.pop_back();
     }
     structures.push_back(std::move(piece));
   };
-  std::int32_t from = 1;  // where a repeat back with no forward repeat of its own goes
+  RepeatTargets targets;
   const auto count = static_cast<std::int32_t>(parts.marks[p].measures.size());
   for (std::int32_t m = 1; m <= count; ++m) {
     const MeasureMarks& marks = parts.marks[p].measures[static_cast<std::size_t>(m - 1)];
-    if (ForwardRepeat(marks)) {
-      from = m;
+    const RepeatMark* repeat = RightRepeat(marks);
+    const bool back = repeat && repeat->direction == "backward";
+    const EndingMark* start = EndingStarting(marks);
+    const EndingReach reach = start ? EndingEnd(parts, p, m, Number(*start)) : EndingReach{};
+    TargetMarks read;
+    read.forward = ForwardRepeat(marks) != nullptr;
+    read.rightForward = repeat && !back;
+    read.back = back;
+    read.endingLast = start ? reach.last : 0;
+    read.finalBarline = !back && FinalStyle(marks);
+    const std::int32_t target = targets.At(m, read);
+    if (read.forward) {
       Structure piece = Structure::Over(m, m, m);
       piece.forwards.insert(m);
       add(std::move(piece), false);
     }
-    if (const EndingMark* start = EndingStarting(marks)) {
-      const EndingReach reach = EndingEnd(parts, p, m, Number(*start));
+    if (start) {
       Structure piece = Structure::Over(m, reach.last, 0);
       piece.AddEnding({m, reach.last, EndingName(*start), reach.ended});
-      // An ending right after a repeat back is that repeat's: a repeat back
-      // after it goes from the measure after it.
-      const bool afterBack = !structures.empty() && structures.back().last >= m - 1 && !structures.back().backs.empty();
       add(std::move(piece), true);
-      if (afterBack) from = std::max(from, reach.last + 1);
     }
-    const RepeatMark* repeat = RightRepeat(marks);
     if (!repeat) continue;
-    if (repeat->direction != "backward") {
-      from = m + 1;
+    if (!back) {
       Structure piece = Structure::Over(m, m, 0);
       piece.odd = true;
       add(std::move(piece), false);
       continue;
     }
-    // A repeat back in an ending goes where its repeat's backs go.
-    Structure piece = Structure::Over(std::min(from, m), m, from);
-    if (!structures.empty() && structures.back().from != 0 && structures.back().EndingOver(m))
-      piece = Structure::Over(m, m, structures.back().from);
+    Structure piece = Structure::Over(std::min(target, m), m, target);
     piece.backs.insert(m);
     add(std::move(piece), false);
-    from = m + 1;
   }
   return structures;
 }
@@ -391,6 +456,26 @@ class Merge {
     Repeat(m, here.repeat);
     Start(m, here.start);
     End(m, here.end, plan);
+    Target(m, here);
+  }
+
+  // Where the host goes back from here, by the rule over what it holds.
+  void Target(std::int32_t m, MeasurePlan& here) {
+    TargetMarks held;
+    held.forward = here.forward.from.has_value();
+    if (here.repeat.from) {
+      held.back = RightRepeat(*parts_.At(*here.repeat.from, m))->direction == "backward";
+      held.rightForward = !held.back;
+    }
+    const EndingMark* right = here.end.from ? FirstEnding(*parts_.At(*here.end.from, m), Side::Right) : nullptr;
+    held.stop = here.end.from && FirstEnding(*parts_.At(*here.end.from, m), Side::Right, "stop");
+    held.endingLast = startLast_;
+    startLast_ = 0;
+    held.finalBarline = !held.back && FinalStyle(*parts_.At(Giving(m), m));
+    const std::int32_t target = targets_.At(m, held);
+    // The host keeps a repeat back where no ending ends, and goes back at
+    // an ending's stop.
+    if (held.stop || (held.back && !right)) here.target = static_cast<std::int16_t>(target);
   }
 
   void Forward(std::int32_t m, HeldMark& held) {
@@ -477,8 +562,10 @@ class Merge {
     if (!start) return;  // the part giving the measure ends an ending on its left barline
     NameOthers(held, m, EndingName(*start), "ending", name);
     endingPart_ = *held.from;
-    const std::int32_t next = std::min(EndingEnd(parts_, *held.from, m, Number(*start)).next, kLastHostMeasure);
+    const EndingReach reach = EndingEnd(parts_, *held.from, m, Number(*start));
+    const std::int32_t next = std::min(reach.next, kLastHostMeasure);
     endingUntil_ = next != 0 ? next : m + 1;
+    startLast_ = reach.last;
   }
 
   // Whether part `p`'s ending that ends at `m` was named where it starts:
@@ -594,6 +681,9 @@ class Merge {
   // The last ending held: its part and the measure after it.
   std::size_t endingPart_ = 0;
   std::int32_t endingUntil_ = 0;
+  // The last measure of the ending held starting at the measure planned.
+  std::int32_t startLast_ = 0;
+  RepeatTargets targets_;
   std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::string>> owners_;
 };
 

@@ -19,7 +19,20 @@
 // same repeat's forward repeat or repeat back at another measure, an ending
 // whose number the held structure places elsewhere in the same repeat or
 // that ends elsewhere, an ending or repeat that crosses a held repeat's
-// bounds. So what is held is always a structure a part writes. A jump or
+// bounds. So what is held is always a structure a part writes.
+//
+// Where a repeat back goes, one rule for the held marks and for each part's
+// own (`RepeatTargets` in repeat_merge.cpp), in this order: back to the last
+// forward repeat no repeat back has closed yet (one in the measure where an
+// ending starts counts); in a later ending of a repeat, to that repeat's
+// start, as its first ending's repeat back went; else to the measure after
+// the repeat before it (its repeat back, or the end of the endings that
+// follow it). Never back past a final barline (light-heavy, no repeat),
+// whose next measure starts a movement, nor to a measure after itself; to
+// itself only where its own forward repeat stands, else where the repeat
+// before it went. An ending's stop goes where a repeat back there would.
+//
+// A jump or
 // target of a kind and name is taken from one part: the one giving the
 // measures where it writes one, else the first in part order that does;
 // another part's copy where that part writes none is left out, named.
@@ -161,6 +174,9 @@ struct JumpCopy {
 struct MeasurePlan {
   std::size_t giving = 0;
   HeldMark forward, repeat, start, end;
+  // Where the host goes back from here (`BackwardRepeat::Target`), where it
+  // holds a repeat back outside an ending's end or an ending's stop; else 0.
+  std::int16_t target = 0;
   std::vector<JumpCopy> jumps;  // in the order their kinds first appear
 };
 

@@ -196,7 +196,6 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
   const EndingReach reach = EndingEnd(*pass.MarkParts, part, pass.MeasureNumber, number);
-  pass.EndingLast = reach.last;
   std::int32_t end = reach.next;
   if (end > kLastHostMeasure) {
     // It ends in the host's last measure, after which no measure is
@@ -231,11 +230,12 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
   pass.Modified = true;
 }
 
-void WriteBackwardRepeat(MeasurePass& pass, std::int16_t actuate, std::int16_t flag) {
+// The host's repeat back, going where the merge decided (`MeasurePlan::target`).
+void WriteBackwardRepeat(MeasurePass& pass, const MeasurePlan& plan, std::int16_t actuate, std::int16_t flag) {
   BackwardRepeat record;
   record.Create(pass.MeasureNumber, -1);
   record.Actuate(actuate);
-  record.Target(pass.RepeatStart);
+  record.Target(plan.target);
   record.Flag(flag);
   record.Save();
 }
@@ -327,7 +327,9 @@ std::vector<std::string> Distinct(const std::vector<std::string>& styles,
 // the measure does not show (`shows`: whether it shows a style), each named
 // once, for the first part that writes it: the host draws one barline
 // across all the parts, the one the measure's own part writes, and takes no
-// style from another.
+// style from another. A repeat's own barline (a forward repeat's
+// heavy-light, a repeat back's light-heavy) goes with its repeat: where the
+// repeat is left out, its line says all.
 template <typename Shows>
 void NameLaterStyles(const MeasurePass& pass, const MeasurePlan& plan, bool left,
                      std::initializer_list<std::string_view> plain, Shows shows) {
@@ -335,8 +337,11 @@ void NameLaterStyles(const MeasurePass& pass, const MeasurePlan& plan, bool left
   for (std::size_t p = 0; p < pass.Marks.size(); ++p) {
     if (p == plan.giving || !pass.MarkParts->At(p, pass.MeasureNumber)) continue;
     const MeasureMarks& marks = MarksOf(pass, p);
+    const RepeatMark* repeat = left ? ForwardRepeat(marks) : RightRepeat(marks);
+    const bool back = repeat && repeat->direction == "backward";
+    const std::string_view own = !repeat ? "" : left ? "heavy-light" : back ? "light-heavy" : "";
     for (const std::string& style : Distinct((left ? marks.left : marks.right).styles, plain)) {
-      if (shows(style) || std::find(named.begin(), named.end(), style) != named.end()) continue;
+      if (style == own || shows(style) || std::find(named.begin(), named.end(), style) != named.end()) continue;
       named.push_back(style);
       SkipMark(PlaceOf(pass, p, "bar-style"), "part " + std::to_string(pass.Part) + "'s " +
                                                   (left ? "left barline" : "barline") + " here is not " + style +
@@ -380,7 +385,6 @@ void ForwardRepeatHere(MeasurePass& pass, const MeasurePlan& plan) {
       if (repeat.direction == "forward" && !forward) {
         forward = true;
         AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
-        pass.RepeatStart = pass.MeasureNumber;
       }
       RepeatTimes(pass, plan.giving, repeat, false);
       pass.Modified = true;
@@ -388,7 +392,6 @@ void ForwardRepeatHere(MeasurePass& pass, const MeasurePlan& plan) {
   }
   if (held.from && !own) {
     AddBits(pass.Spec, MeasureSpec::kForwardRepeat);
-    pass.RepeatStart = pass.MeasureNumber;
     pass.Modified = true;
     RepeatTimes(pass, *held.from, *ForwardRepeat(MarksOf(pass, *held.from)), false);
   }
@@ -449,9 +452,6 @@ void RightRepeatHere(MeasurePass& pass, const MeasurePlan& plan) {
       AddBits(pass.Spec, MeasureSpec::kBackwardRepeat);
       pass.BackwardRepeatHere = true;
       pass.LastBarStyle = "light-heavy";
-    } else if (pass.MeasureNumber < kLastHostMeasure) {
-      // No measure follows the host's last to repeat from.
-      pass.RepeatStart = static_cast<std::int16_t>(pass.MeasureNumber + 1);
     }
     pass.RepeatTimes = RepeatTimes(pass, *held.from, repeat, pass.BackwardRepeatHere);
     pass.Modified = true;
@@ -499,34 +499,21 @@ void EndingEndHere(MeasurePass& pass, const MeasurePlan& plan) {
   }
   if (!ending) {
     if (pass.BackwardRepeatHere)
-      WriteBackwardRepeat(pass, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2}, BackwardRepeat::kShowsCount);
+      WriteBackwardRepeat(pass, plan, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2},
+                          BackwardRepeat::kShowsCount);
   } else if (ending->type == "stop") {
     AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
     // The repeat back that closes an ending keeps a count of passes its
     // barline asks for (verses 1 to 3 under one ending).
     if (pass.BackwardRepeatHere && pass.RepeatTimes > 2)
-      WriteBackwardRepeat(pass, pass.RepeatTimes, BackwardRepeat::kShowsCount);
+      WriteBackwardRepeat(pass, plan, pass.RepeatTimes, BackwardRepeat::kShowsCount);
     else
-      WriteBackwardRepeat(pass, 0, 0);
+      WriteBackwardRepeat(pass, plan, 0, 0);
   } else if (pass.BackwardRepeatHere && pass.RepeatTimes > 2) {
     SkipMark(PlaceOf(pass, *plan.repeat.from, "times"),
              "the host keeps no repeat back, and so no count of passes, where the barline's ending does not stop");
   }
-}
-
-// A repeat back with no forward repeat of its own goes back to the measure
-// after the repeat before it (a score's "|: A :| B :|" plays B twice, not A
-// and B): once a repeat back outside an ending, or the last of a repeat's
-// endings, has ended the repeat, the next one starts after it. The repeat
-// backs that close the endings of one repeat all go where its first does.
-void CloseRepeat(MeasurePass& pass, const MeasurePlan& plan) {
-  const std::int32_t m = pass.MeasureNumber;
-  if (!pass.BackwardRepeatHere && !plan.end.from) return;
-  if (pass.EndingLast > m || m >= kLastHostMeasure) return;
-  const std::vector<MeasurePlan>& measures = pass.Plan.measures;
-  if (static_cast<std::size_t>(m) < measures.size() && measures[static_cast<std::size_t>(m)].start.from) return;
-  pass.RepeatStart = static_cast<std::int16_t>(m + 1);
 }
 
 }  // namespace
@@ -563,7 +550,6 @@ void BarlinesAndJumps(MeasurePass& pass) {
   RightRepeatHere(pass, plan);
   RightStyles(pass, plan);
   EndingEndHere(pass, plan);
-  CloseRepeat(pass, plan);
 }
 
 void WriteTextRepeats(MeasurePass& pass) {
@@ -586,7 +572,32 @@ void WriteTextRepeats(MeasurePass& pass) {
     if (!named.held && target.Repnum != 0) named.held = &target;
   }
 
-  for (JumpEntry& entry : table) {
+  // Where each jump goes: the target the host holds, or none (a D.C. or
+  // Fine goes where its kind says).
+  auto heldTarget = [&](const JumpEntry& entry) -> const Targets* {
+    const auto found = targets.find({entry.Kind == "dalsegno" ? "segno" : "coda", entry.Text});
+    return found == targets.end() ? nullptr : &found->second;
+  };
+  auto goes = [&](const JumpEntry& entry) {
+    if (entry.Kind != "dalsegno" && entry.Kind != "tocoda") return true;
+    const Targets* named = heldTarget(entry);
+    return named && named->held;
+  };
+  // A jump with nowhere to go keeps the words it shows, where they stand,
+  // unless another jump or target of its sound shows them (the table is in
+  // measure order: its sound's others are among its measure's).
+  std::vector<bool> wordsKept(table.size(), false);
+  std::size_t measureFirst = 0;
+  auto shownByItsSound = [&](std::size_t i) {
+    for (std::size_t j = measureFirst; j < table.size() && table[j].Measure == table[i].Measure; ++j)
+      if (j != i && table[j].Element == table[i].Element && (table[j].IsTarget || goes(table[j]) || wordsKept[j]))
+        return true;
+    return false;
+  };
+
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    JumpEntry& entry = table[i];
+    if (i > 0 && table[i - 1].Measure != entry.Measure) measureFirst = i;
     if (entry.IsTarget) continue;
     if (entry.Kind != "dalsegno" && entry.Kind != "tocoda") {
       LoadTextRepeat(pass.run, entry, 0);
@@ -594,24 +605,22 @@ void WriteTextRepeats(MeasurePass& pass) {
     }
     const std::string_view targetKind = entry.Kind == "dalsegno" ? "segno" : "coda";
     const std::string name = std::string(targetKind) + " \"" + entry.Text + "\"";
-    const auto found = targets.find({targetKind, entry.Text});
-    if (found == targets.end()) {
+    const Targets* named = heldTarget(entry);
+    if (!named || !named->held) {
+      const std::string why = named ? "the " + entry.Kind + "'s " + name + " is left out"
+                                    : "the " + entry.Kind + " names no " + name + " of the score";
+      wordsKept[i] = ShowsText(entry) && !shownByItsSound(i);
       SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-               "the " + entry.Kind + " names no " + name + " of the score, so it has nowhere to go");
-      continue;
-    }
-    const Targets& named = found->second;
-    if (!named.held) {
-      SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-               "the " + entry.Kind + "'s " + name + " is left out, so it has nowhere to go");
+               why + ", so it has nowhere to go" + (wordsKept[i] ? ": its sound is left out, its words kept" : ""));
+      if (wordsKept[i]) LoadJumpWords(pass.run, entry);
       continue;
     }
     // The jump is kept, going to the nearest target of its name the host holds.
-    if (named.held != named.first)
+    if (named->held != named->first)
       HoldMark({entry.PartNumber, entry.MeasureText, {}},
-               "the " + entry.Kind + "'s " + name + " of measure " + named.first->MeasureText +
-                   " is left out; the jump goes to the " + name + " of measure " + named.held->MeasureText);
-    LoadTextRepeat(pass.run, entry, named.held->Repnum);
+               "the " + entry.Kind + "'s " + name + " of measure " + named->first->MeasureText +
+                   " is left out; the jump goes to the " + name + " of measure " + named->held->MeasureText);
+    LoadTextRepeat(pass.run, entry, named->held->Repnum);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "records/answers.hpp"
 #include "records/measure.hpp"
 #include "records/repeats.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont::importing {
 
@@ -126,15 +127,28 @@ RepeatText TextOf(const JumpEntry& entry) {
   return direction ? BuildText(direction, entry.IsTarget) : RepeatText{};
 }
 
-}  // namespace
+// Whether the direction stands at its measure's start: the notes, backups
+// and forwards before it in the measure come to no time.
+bool AtMeasureStart(const dom::Node& direction) {
+  std::int64_t time = 0;
+  for (dom::Node c = direction.parentNode().firstChild(); c && !(c == direction); c = c.nextSibling()) {
+    if (!c.isElement("note") && !c.isElement("backup") && !c.isElement("forward")) continue;
+    if (c.isElement("note") && (loading::hasChild(c, "grace") || loading::hasChild(c, "chord"))) continue;
+    const std::int64_t duration = rt::int32Of(loading::childText(c, "duration")).value_or(0);
+    time += c.isElement("backup") ? -duration : duration;
+  }
+  return time <= 0;
+}
 
-bool ShowsText(const JumpEntry& entry) { return !TextOf(entry).text.empty(); }
-
-void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
+// The text repeat of one entry; where it goes `nowhere` (a jump whose sound
+// is left out), its words alone, acting on no pass, at the measure's start
+// where its direction stands there, else at its end: no place is kept for a
+// target's text.
+void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhere) {
   Guard("FromXml LoadTextRepeat error ", Code(0x800404CA), [&] {
     const MarkPlace place{entry.PartNumber, entry.MeasureText, "sound"};
     const dom::Node direction = DirectionOf(entry);
-    const RepeatText r = TextOf(entry);
+    const RepeatText r = direction ? BuildText(direction, entry.IsTarget || nowhere) : RepeatText{};
     if (r.text.empty()) {
       SkipMark(place, "the " + entry.Kind + " shows no text or sign for the host's text repeat to hold");
       return;
@@ -185,6 +199,11 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
     repeat.Repnum(number);
     if (entry.Kind == "segno" || entry.Kind == "coda") {
       repeat.Flag(TextRepeat::kAtMeasureStart);
+    } else if (nowhere && AtMeasureStart(direction)) {
+      repeat.Flag(TextRepeat::kAtMeasureStart);
+    } else if (nowhere) {
+      repeat.Flag(TextRepeat::kJumpWhenActuated);
+      repeat.Actuate(0);
     } else if (entry.Kind == "dalsegno" || entry.Kind == "tocoda") {
       repeat.Target(target);
       repeat.Flag(TextRepeat::kJumpWhenActuated | TextRepeat::kTargetIsDefinition);
@@ -207,5 +226,13 @@ void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) {
     entry.Repnum = number;
   });
 }
+
+}  // namespace
+
+bool ShowsText(const JumpEntry& entry) { return !TextOf(entry).text.empty(); }
+
+void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) { WriteTextRepeat(run, entry, target, false); }
+
+void LoadJumpWords(Run& run, JumpEntry& entry) { WriteTextRepeat(run, entry, 0, true); }
 
 }  // namespace trelmont::importing

@@ -1275,8 +1275,10 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
             "TextRepeat 5 0 Repnum=2 Flag=16384\n"
             "TextRepeat 8 0 Repnum=3 Flag=16384\n"
             "TextRepeat 16 0 Actuate=1 Target=3 Repnum=4 Flag=1536\n"
-            "TextRepeat 18 0 Actuate=1 Target=1 Repnum=5 Flag=1536\n"
-            "TextRepeat 20 0 Actuate=1 Target=1 Repnum=6 Flag=1024\n");
+            "TextRepeat 17 0 Repnum=5 Flag=16384\n"
+            "TextRepeat 18 0 Actuate=1 Target=1 Repnum=6 Flag=1536\n"
+            "TextRepeat 19 0 Repnum=7 Flag=16384\n"
+            "TextRepeat 20 0 Actuate=1 Target=1 Repnum=8 Flag=1024\n");
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Skipped sound in part 0, measure 7: the segno shows no text or sign for the host's text repeat "
                      "to hold",
@@ -1285,9 +1287,10 @@ TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
                      "Part 0, measure 16: the dalsegno's segno \"C\" of measure 7 is left out; the jump goes to the "
                      "segno \"C\" of measure 8",
                      "Skipped sound in part 0, measure 17: the tocoda's coda \"D\" is left out, so it has nowhere to "
-                     "go",
+                     "go: its sound is left out, its words kept",
                      "Skipped sound in part 0, measure 19: the dalsegno names no segno \"B\" of the score, so it has "
-                     "nowhere to go",
+                     "nowhere to go: its sound is left out, its words kept",
+                     // The D.C. of its sound shows its words.
                      "Skipped sound in part 0, measure 20: the tocoda names no coda \"A\" of the score, so it has "
                      "nowhere to go"}));
 }

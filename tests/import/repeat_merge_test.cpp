@@ -18,8 +18,9 @@ namespace {
 // "." a measure of no mark; "|:" a forward repeat; "[1" an ending 1 that
 // starts, "]1" its stop and ")1" its open end (the number runs on over
 // digits, commas and periods: "[1,2"); ":|" a repeat back, ":|3" one of
-// times 3; "@segno=A" a jump or target ("@fine" of no name), "@segno=A?"
-// one whose direction shows nothing.
+// times 3; "!" a final (light-heavy) right barline; "@segno=A" a jump or
+// target ("@fine" of no name), "@segno=A?" one whose direction shows
+// nothing.
 PartMarks Part(std::int16_t place, std::string_view text) {
   PartMarks part;
   part.part = place;
@@ -57,6 +58,10 @@ PartMarks Part(std::int16_t place, std::string_view text) {
         const EndingMark::Side side = sign == '[' ? EndingMark::Side::Left : EndingMark::Side::Right;
         (side == EndingMark::Side::Left ? marks.left : marks.right).written = true;
         marks.endings.push_back({side, sign == '[' ? "start" : sign == ']' ? "stop" : "discontinue", numberAt(i), ""});
+      } else if (token[i] == '!') {
+        ++i;
+        marks.right.written = true;
+        marks.right.styles.push_back("light-heavy");
       } else if (token[i] == '@') {
         std::size_t next = token.find('@', i + 1);
         if (next == std::string_view::npos) next = token.size();
@@ -88,7 +93,9 @@ std::string Line(const Said& said) {
 }
 
 struct Merged {
-  std::string held;                // the marks held, as the parts' text gives them
+  // The marks held, as the parts' text gives them, each repeat back or
+  // ending's stop the host goes back from with "<" and its target.
+  std::string held;
   std::vector<std::string> lines;  // in the order the pass logs them
 };
 
@@ -128,6 +135,7 @@ Merged MergeOf(const std::vector<std::string>& texts, std::size_t structure) {
       if (const EndingMark* end = EndsHere(marks(here.end))) token += (end->type == "stop" ? "]" : ")") + *end->number;
     say(here.end.after);
     if (here.repeat.from) token += ":|" + RightRepeat(marks(here.repeat))->times.value_or("");
+    if (here.target != 0) token += "<" + std::to_string(here.target);
     merged.held += (merged.held.empty() ? "" : " ") + (token.empty() ? "." : token);
   }
   return merged;
@@ -157,61 +165,61 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
       // Parts that all write the same.
       {"every part writes the same",
        {"|: [1]1:| [2)2 @fine", "|: [1]1:| [2)2 @fine", "|: [1]1:| [2)2 @fine?"},
-       "|: [1]1:| [2)2 @fine",
+       "|: [1]1:|<1 [2)2 @fine",
        {}},
       // Repeats and endings only a later part writes.
       {"a repeat only the second part writes",
        {". . .", "|: :| ."},
-       "|: :| .",
+       "|: :|<1 .",
        {taken("2/1", "forward repeat", "forward repeat"), taken("2/2", "repeat back", "repeat back")}},
       {"the structure part is the second: the top part's repeat is taken",
        {"|: :| .", ". . ."},
-       "|: :| .",
+       "|: :|<1 .",
        {taken("1/1", "forward repeat", "forward repeat", "2"), taken("1/2", "repeat back", "repeat back", "2")},
        1},
       {"endings the second part writes in the first part's forward repeat",
        {"|: . .", "|: [1]1:| [2)2"},
-       "|: [1]1:| [2)2",
+       "|: [1]1:|<1 [2)2",
        {taken("2/2", "ending 1", "ending"), taken("2/2", "repeat back", "repeat back"),
         taken("2/3", "ending 2", "ending")}},
       {"the first later part that writes a repeat back gives it, with its count",
        {"|: .", ". .", ". :|3", ". :|"},
-       "|: :|3",
+       "|: :|3<1",
        {taken("3/2", "repeat back of times 3", "repeat back"),
         "4/2 repeat: the repeat back differs from part 3's repeat back of times 3 here"}},
       // What a later part writes otherwise at the same measure.
       {"endings and a count other parts write otherwise",
        {"|: [1]1:| [2)2", "|: [1]1:| [2)2", "|: [1,2]1,2:|3 [3)3"},
-       "|: [1]1:| [2)2",
+       "|: [1]1:|<1 [2)2",
        {"3/2 ending: the ending 1, 2 differs from part 1's ending 1 here",
         "3/2 repeat: the repeat back of times 3 differs from part 1's repeat back here",
         "3/3 ending: the ending 3 differs from part 1's ending 2 here"}},
       {"a later part ends the ending open where the first part stops it",
        {". [1]1", ". [1)1"},
-       ". [1]1",
+       ". [1]1<1",
        {"2/2 ending: the open end of the ending 1 differs from part 1's end of the ending 1 here"}},
       {"a later part's end of another ending",
        {". [1 ]1 .", ". [1]1 ]1 ."},
-       ". [1 ]1 .",
+       ". [1 ]1<1 .",
        {"2/2 ending: the ending 1 ends here in this part, but part 1 ends none here, and the host holds one set of "
         "endings for all the parts"}},
       {"a later part's ending inside the first part's",
        {". [1 ]1 .", ". . [2]2 ."},
-       ". [1 ]1 .",
+       ". [1 ]1<1 .",
        {"2/3 ending: the ending 2 starts before part 1's ending over the measure ends, and the host holds one "
         "ending at a time"}},
       // A later part's structure over the held one.
       {"a repeat back a measure later",
        {"|: :| . .", "|: . :| ."},
-       "|: :| . .",
+       "|: :|<1 . .",
        {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measures 1 to 2")}},
       {"a later part's repeat past the first part's",
        {"|: :| . .", "|: :| |: :|"},
-       "|: :| |: :|",
+       "|: :|<1 |: :|<3",
        {taken("2/3", "forward repeat", "forward repeat"), taken("2/4", "repeat back", "repeat back")}},
       {"two later parts: the second gives the repeat, the third's is named against it",
        {". . . .", "|: :| . .", "|: . :| ."},
-       "|: :| . .",
+       "|: :|<1 . .",
        {taken("2/1", "forward repeat", "forward repeat"), taken("2/2", "repeat back", "repeat back"),
         overlap("3/3 repeat", "repeat back", "measures 1 to 3", "part 2's over measures 1 to 2")}},
       {"a later repeat back over the first part's forward repeat",
@@ -220,15 +228,15 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measure 2")}},
       {"a later repeat back to the first part's forward repeat",
        {"|: . . .", ". . :| ."},
-       "|: . :| .",
+       "|: . :|<1 .",
        {taken("2/3", "repeat back", "repeat back")}},
       {"the later part's first ending starts a measure early",
        {"|: . [1]1:| [2]2", "|: [1 ]1:| [2]2"},
-       "|: . [1]1:| [2]2",
+       "|: . [1]1:|<1 [2]2<1",
        {overlap("2/2 ending", "ending 1", "measures 1 to 4", "part 1's over measures 1 to 4")}},
       {"the later part's first ending stops a measure late",
        {"|: [1]1:| [2 ]2", "|: [1 ]1:| [2]2"},
-       "|: [1]1:| [2 ]2",
+       "|: [1]1:|<1 [2 ]2<1",
        {overlap("2/3 repeat", "repeat back", "measures 1 to 4", "part 1's over measures 1 to 4"),
         "2/3 ending: the ending 1 ends here in this part, but part 1 ends none here, and the host holds one set "
         "of endings for all the parts",
@@ -238,41 +246,41 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
       // held is contradicted, the endings are taken.
       {"endings a later part gives the first part's repeat",
        {"|: . :| . .", "|: . [1]1:| [2)2 ."},
-       "|: . [1]1:| [2)2 .",
+       "|: . [1]1:|<1 [2)2 .",
        {taken("2/3", "ending 1", "ending"), taken("2/4", "ending 2", "ending")}},
       {"a strophic song: the repeat in the voice, its endings in the piano",
        {"|: . :|5 .", ". . [1,2,3,4]1,2,3,4 [5]5"},
-       "|: . [1,2,3,4]1,2,3,4:|5 [5]5",
+       "|: . [1,2,3,4]1,2,3,4:|5<1 [5]5<1",
        {taken("2/3", "ending 1,2,3,4", "ending"), taken("2/4", "ending 5", "ending")}},
       // A repeat back with no forward repeat of its own repeats from after
       // the part's previous repeat back: over measures the held structure
       // leaves free it is taken.
       {"a later part's second repeat back",
        {"|: :| . . . .", "|: :| . . . :|"},
-       "|: :| . . . :|",
+       "|: :|<1 . . . :|<3",
        {taken("2/6", "repeat back", "repeat back")}},
       {"a later part's second repeat back over a held forward repeat",
        {"|: :| . |: . .", "|: :| . . . :|"},
-       "|: :| . |: . .",
+       "|: :|<1 . |: . .",
        {overlap("2/6 repeat", "repeat back", "measures 3 to 6", "part 1's over measure 4")}},
       // A longer part's own measures are its own: its structure is taken
       // whole where it completes the held one, and left out where it
       // contradicts it.
       {"a longer part's endings past the first part's last",
        {"|: . . .", "|: . . [1 ]1:| [2)2"},
-       "|: . . [1 ]1:| [2)2",
+       "|: . . [1 ]1:|<1 [2)2",
        {taken("2/4", "ending 1", "ending")}},
       {"a longer part's ending the first part starts in its last measure",
        {". [1", ". [1 ]1:|3 [2)2", ". [1 . . |: :|"},
-       ". [1 ]1:|3 [2)2 |: :|",
+       ". [1 ]1:|3<1 [2)2 |: :|<5",
        {}},
       {"a longer part's repeat back over the first part's repeat",
        {"|: :|", "|: . . :|"},
-       "|: :| . .",
+       "|: :|<1 . .",
        {overlap("2/4 repeat", "repeat back", "measures 1 to 4", "part 1's over measures 1 to 2")}},
       {"a longer part's repeat back left out where a third part's is taken",
        {"|: :|", "|: . . :|", "|: :| |: :|"},
-       "|: :| |: :|",
+       "|: :|<1 |: :|<3",
        {taken("3/3", "forward repeat", "forward repeat", "2"),
         "notice 3/4: the repeat back is taken for every part: part 2's repeat back here is left out with its repeats "
         "and endings"}},
@@ -280,10 +288,71 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
       // part ends its ending 2 there.
       {"a later part's first ending ends where the first part's second ends",
        {"|: [1]1:| [2]2 .", "|: [1 ]1:| ."},
-       "|: [1]1:| [2]2 .",
+       "|: [1]1:|<1 [2]2<1 .",
        {overlap("2/3 repeat", "repeat back", "measures 1 to 3", "part 1's over measures 1 to 3"),
         "2/3 ending: the ending 1 ends here in this part, but part 1 ends the ending 2 here, and the host holds one "
         "set of endings for all the parts"}},
+      // Endings a later part gives the first part's second repeat, right
+      // after its first: nothing held is contradicted.
+      {"endings a later part gives the second of two repeats",
+       {"|: :| |: :| .", "|: :| |: [1]1:| [2]2"},
+       "|: :|<1 |: [1]1:|<3 [2]2<3",
+       {taken("2/4", "ending 1", "ending"), taken("2/5", "ending 2", "ending")}},
+      // What comes out right: a later part's repeat inside the held one, or
+      // inside its first ending, is left out.
+      {"nested repeats",
+       {"|: . . :|", ". |: :| ."},
+       "|: . . :|<1",
+       {overlap("2/2 repeat", "forward repeat", "measures 2 to 3", "part 1's over measures 1 to 4"),
+        overlap("2/3 repeat", "repeat back", "measures 2 to 3", "part 1's over measures 1 to 4")}},
+      {"a later part's repeat inside the first ending",
+       {"|: . [1 ]1:| [2]2", "|: . |:[1 ]1:| [2]2"},
+       "|: . [1 ]1:|<1 [2]2<1",
+       {overlap("2/3 repeat", "forward repeat", "measures 3 to 5", "part 1's over measures 1 to 5")}},
+      // Where a repeat back goes, in the order the rule asks: its own open
+      // forward repeat; a later ending's to its repeat's start; else the
+      // measure after the repeat before (its endings); never past a final
+      // barline, and to itself only from its own forward repeat.
+      {"back to the forward repeat past the first ending's open end",
+       {"|: . [1)1 . :| [2]2 ."},
+       "|: . [1)1 . :|<1 [2]2<1 .",
+       {}},
+      {"a forward repeat in the second ending's measure",
+       {"|: [1]1:| |:[2]2 :| ."},
+       "|: [1]1:|<1 |:[2]2<3 :|<3 .",
+       {}},
+      {"later endings go back to their repeat's start",
+       {"|: . [1]1:| [2]2:| [3]3 ."},
+       "|: . [1]1:|<1 [2]2:|<1 [3]3<1 .",
+       {}},
+      {"a second ending's repeat back with no forward repeat before it",
+       {"[1]1:| [2]2:| ."},
+       "[1]1:|<1 [2]2:|<1 .",
+       {}},
+      {"a strophic song: couplets after the refrain's endings go back to the refrain",
+       {"|: . [1]1 [2]2 . [3]3:| [4]4:| ."},
+       "|: . [1]1<1 [2]2<1 . [3]3:|<1 [4]4:|<1 .",
+       {}},
+      {"a repeat back after a closed repeat repeats what follows it",
+       {"|: . :| . . :|"},
+       "|: . :|<1 . . :|<4",
+       {}},
+      {"after the endings that follow a repeat",
+       {"|: [1]1:| [2]2 . . :|"},
+       "|: [1]1:|<1 [2]2<1 . . :|<4",
+       {}},
+      {"a repeat back right after them goes where the repeat did, not to itself",
+       {"|: [1]1:| [2]2 :|"},
+       "|: [1]1:|<1 [2]2<1 :|<1",
+       {}},
+      {"a movement after a final barline repeats its own first half",
+       {"|: . .! . :|"},
+       "|: . . . :|<4",
+       {}},
+      {"a movement of one measure",
+       {". :| .! :|"},
+       ". :|<1 . :|<4",
+       {}},
       // Jumps: each is taken from one part, the copy that shows where several
       // parts write it at one measure.
       {"a jump another part writes a measure later",

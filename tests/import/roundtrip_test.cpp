@@ -409,6 +409,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "of its name, with a log line",
           "^(missing: measure 2: \\(nothing shown\\) \\| segno|missing: measure 6: \"D\\.S\\.\" \\| dalsegno to "
           "measure 2|extra: measure 6: \"D\\.S\\.\" \\| dalsegno to measure 4)$"}}}},
+      {"import/repeats/jump_words_kept_without_their_sound.xml",
+       {{"repeats",
+         {"the to coda and the D.S. name no coda or segno of the score: their sounds are left out, each with a log "
+          "line, and their words come back where they stand",
+          "^missing: measure [24]: \"(Fine|D\\.S\\.)\" \\| (tocoda|dalsegno) to no target$"}}}},
       {"import/repeats/signs_without_jumps.xml", {{"directions", {kRepeatsInEveryPart, kRepeatsOfLaterParts}}}},
       {"import/repeats/repeats_other_parts_differ.xml",
        {{"repeats",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -177,6 +178,16 @@ class RepeatScores : public test::ImportTest {
     }
     return testing_support::CompareRepeats(source.documentElement(), written->documentElement());
   }
+  // Where each repeat back the host holds goes: its measure to its target.
+  std::map<int, int> HostTargets() const {
+    std::map<int, int> targets;
+    for (const std::string& line : records("BackwardRepeat")) {
+      const std::size_t target = line.find(" Target=");
+      if (target != std::string::npos)
+        targets[std::stoi(line.substr(std::string("BackwardRepeat ").size()))] = std::stoi(line.substr(target + 8));
+    }
+    return targets;
+  }
 };
 
 TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
@@ -241,11 +252,12 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
       {"a jump to a segno without sound",
        "music_font_jump.xml",
        {{"<sound segno=\"segno\"/>", ""}},
-       {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536", "TextRepeat 4 0 Repnum=1 Flag=16384"},
+       {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536", "TextRepeat 3 0 Repnum=3 Flag=1024",
+        "TextRepeat 4 0 Repnum=1 Flag=16384"},
        {"Part 1, measure 4: characters of the words outside code page 1252 are held as \"?\"",
         "Part 1, measure 2: characters of the words outside code page 1252 are held as \"?\"",
         "Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
-        "go"},
+        "go: its sound is left out, its words kept"},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -310,13 +322,14 @@ TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
       {"no target the host holds",
        "jump_past_target_left_out.xml",
        {{"<direction-type><segno/></direction-type>", "<direction-type><words></words></direction-type>"}},
-       {},
+       {"TextRepeat 6 0 Repnum=1 Flag=1024"},
        {{LogKind::Warning,
          "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold"},
         {LogKind::Warning,
          "Skipped sound in part 1, measure 4: the segno shows no text or sign for the host's text repeat to hold"},
         {LogKind::Warning,
-         "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go"}},
+         "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go: "
+         "its sound is left out, its words kept"}},
        3,
        0,
        "missing: measure 2: (nothing shown) | segno\nmissing: measure 4: (nothing shown) | segno\n"
@@ -460,7 +473,8 @@ TEST_F(RepeatScores, EndingTextsAndLeftBarlines) {
 // taken for every part, each with one notice. Either way the export writes
 // the deciding part's repeats and endings in every part, and each part plays
 // its measures in the order that part's own play (where the other part's
-// own would play them otherwise).
+// own would play them otherwise), the host's repeat backs going where it
+// holds them.
 TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   struct Case {
     std::string file;
@@ -470,11 +484,8 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   };
   const std::string held = ", and the host holds one set of repeats and endings for all the parts";
   const std::string taken = " here" + held;
-  // The cello's repeat back is drawn light-heavy, where the flute has the
-  // ordinary barline.
-  const std::string barline =
-      "Skipped bar-style in part 2, measure 3: part 1's barline here is not light-heavy, and the host draws one "
-      "barline across all the parts";
+  // A repeat back left out is named once: its light-heavy barline goes
+  // with it.
   const std::vector<Case> cases = {
       {"ending_starts_earlier_in_a_later_part.xml",
        {1, 2, 3, 1, 2, 4},
@@ -486,7 +497,6 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
         "measures 1 to 4, which overlap part 1's over measures 1 to 4" +
             held,
-        barline,
         "Skipped ending in part 2, measure 3: the ending 1 ends here in this part, but part 1 ends none here, and "
         "the host holds one set of endings for all the parts",
         "Skipped ending in part 2, measure 4: the ending 2 starts before part 1's ending over the measure ends, and "
@@ -495,8 +505,7 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        {1, 2, 1, 2, 3, 4},
        {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
         "measures 1 to 3, which overlap part 1's over measures 1 to 2" +
-            held,
-        barline}},
+            held}},
       // The cello's first ending ends where the flute ends its second: the
       // end is named as where the flute ends none.
       {"first_ending_ends_where_the_second_does.xml",
@@ -504,7 +513,6 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        {"Skipped repeat in part 2, measure 3: the repeat back belongs to this part's repeats and endings over "
         "measures 1 to 3, which overlap part 1's over measures 1 to 3" +
             held,
-        barline,
         "Skipped ending in part 2, measure 3: the ending 1 ends here in this part, but part 1 ends the ending 2 "
         "here, and the host holds one set of endings for all the parts"}},
       {"endings_a_later_part_gives_the_repeat.xml",
@@ -515,6 +523,13 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
       {"second_repeat_back_in_a_later_part.xml",
        {1, 2, 1, 2, 3, 4, 5, 6, 3, 4, 5, 6},
        {"Part 2, measure 6: the repeat back is taken for every part: part 1 writes no repeat back" + taken},
+       1},
+      // Endings the cello gives the flute's second repeat, right after its
+      // first: nothing held is contradicted.
+      {"endings_a_later_part_gives_the_second_repeat.xml",
+       {1, 2, 1, 2, 3, 4, 3, 5},
+       {"Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken,
+        "Part 2, measure 5: the ending 2 is taken for every part: part 1 writes no ending" + taken},
        1},
       {"endings_past_the_first_parts_last.xml",
        {1, 2, 3, 4, 5, 1, 2, 3, 6},
@@ -546,12 +561,82 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
     ASSERT_TRUE(written);
     const dom::NodeList parts = written->selectNodes("score-partwise/part");
     ASSERT_EQ(parts.length(), 2);
+    const std::map<int, int> targets = HostTargets();
     for (const dom::Node& part : parts) {
       SCOPED_TRACE(part.getAttribute("id").value_or(""));
-      EXPECT_EQ(testing_support::PlayedMeasures(part), c.played);
+      EXPECT_EQ(testing_support::PlayedMeasures(part, &targets), c.played);
       EXPECT_EQ(testing_support::CompareRepeats(deciding.documentElement(), alone(part).documentElement()), "");
     }
   }
+}
+
+// Where the host's repeat back goes, one rule for every score: back to the
+// last forward repeat no repeat back has closed (one beside the second
+// ending's start counts), from a later ending to its repeat's start, else
+// to the measure after the repeat before and its endings, and never back
+// past a final barline into the movement before. Each score plays as it is
+// written: read from the score, and as the host's repeat backs go.
+TEST_F(RepeatScores, WhereARepeatBackGoes) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> backs;  // BackwardRepeat lines
+    std::vector<int> played;
+  };
+  const std::vector<Case> cases = {
+      {"repeat_back_past_an_open_first_ending.xml",
+       {"BackwardRepeat 5 0 Actuate=2 Target=1 Flag=2048", "BackwardRepeat 6 0 Target=1"},
+       {1, 2, 3, 4, 5, 1, 2, 4, 5, 6, 7}},
+      {"forward_repeat_in_the_second_ending.xml",
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Target=3",
+        "BackwardRepeat 4 0 Actuate=2 Target=3 Flag=2048"},
+       {1, 2, 1, 3, 4, 3, 4, 5}},
+      {"later_endings_and_the_repeat_after_them.xml",
+       {"BackwardRepeat 1 0 Target=1", "BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Target=1",
+        "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048"},
+       {1, 2, 3, 4, 5, 4, 5, 6}},
+      {"movements_after_a_final_barline.xml",
+       {"BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048", "BackwardRepeat 7 0 Actuate=2 Target=6 Flag=2048"},
+       {1, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::optional<std::string> text = ImportAfresh(c.file, {});
+    if (!text) continue;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), c.played);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    const std::map<int, int> targets = HostTargets();
+    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), c.played);
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+  }
+}
+
+// A D.S. or To Coda with nowhere to go (no segno or coda of its name)
+// leaves out its sound and keeps its words where they stand, here at the
+// measure's start: "Fine" and "D.S." come back as words, without a sound.
+TEST_F(RepeatScores, JumpWordsKeptWithoutTheirSound) {
+  const std::optional<std::string> text = ImportAfresh("jump_words_kept_without_their_sound.xml", {});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(records("TextRepeat"),
+            (std::vector<std::string>{"TextRepeat 2 0 Repnum=1 Flag=16384", "TextRepeat 4 0 Repnum=2 Flag=16384"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped sound in part 1, measure 2: the tocoda names no coda \"coda\" of the score, so it has "
+                     "nowhere to go: its sound is left out, its words kept",
+                     "Skipped sound in part 1, measure 4: the dalsegno names no segno \"segno\" of the score, so it "
+                     "has nowhere to go: its sound is left out, its words kept"}));
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  std::vector<std::string> words;
+  for (const dom::Node& direction : written->selectNodes("//direction")) {
+    EXPECT_FALSE(direction.selectSingleNode("sound")) << direction.xml();
+    words.push_back(direction.selectSingleNode("direction-type/words").text());
+    words.push_back(direction.selectSingleNode("ancestor::measure/@number").text());
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"Fine", "2", "D.S.", "4"}));
 }
 
 // Parts that all write their repeats at heavy double bars, as an edition

@@ -196,15 +196,24 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 
 // The order in which a part's measures play (their places in the part, from
 // 1), its repeats and endings unfolded as a player takes them: a repeat back
-// goes to the last forward repeat after the repeat before it (with no
-// forward repeat of its own, to the measure after the repeat before it, or
-// the first measure) until it has played its `times` (two passes where it
-// names none); an ending plays on the passes it names and is passed over on
-// the others, to the measure after its end (its stop or open end, else the
-// measure before the next ending's start, else its own measure). The last
-// ending of a repeat ends it, and the passes count again from the measure
-// after it. Jumps are not followed.
-inline std::vector<int> PlayedMeasures(const dom::Node& part) {
+// goes back until it has played its `times` (two passes where it names
+// none), each repeat back counting its own, and each time it goes back the
+// next pass starts; an ending plays on the passes it
+// names and is passed over on the others, to the measure after its end (its
+// stop or open end, else the measure before the next ending's start, else
+// its own measure). Past a repeat back that is done, or an ending's end, the
+// passes count again from 1 unless an ending follows. Jumps are not
+// followed.
+//
+// Where a repeat back goes: `targets` (measure to measure, from 1) where
+// given, as the host holds them, else the rule read from the score: back to
+// the last forward repeat no repeat back has closed (one in the measure where
+// an ending starts counts); in a later ending of a repeat, to that repeat's
+// start; else to the measure after the repeat before (its repeat back, or
+// the endings right after it); never back past a light-heavy barline without
+// a repeat; to itself only from its own forward repeat, else where the
+// repeat before went.
+inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int, int>* targets = nullptr) {
   using repeat_detail::IsElement;
   std::vector<dom::Node> measures;
   for (dom::Node m = part.firstChild(); m; m = m.nextSibling())
@@ -212,10 +221,13 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part) {
   const int count = static_cast<int>(measures.size());
   struct Place {
     bool forward = false;
+    bool rightForward = false;    // a right barline's repeat that is not a repeat back
     int back = 0;                 // the passes a repeat back here plays, 0 for none
     std::optional<std::set<int>> passes;  // an ending starting here plays on these
     int after = 0;                // the place after that ending
     bool endsEnding = false;      // an ending ends here
+    bool finalBarline = false;    // light-heavy, no repeat back
+    int target = -1;              // the place a repeat back here goes to
   };
   std::vector<Place> places(static_cast<std::size_t>(count));
   int open = -1;  // the place of the ending not yet ended
@@ -235,8 +247,15 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part) {
       if (direction == "backward" && location == "right") {
         const std::string times = repeat_detail::Trimmed(repeat.getAttribute("times").value_or("2"));
         place.back = std::max(2, std::atoi(times.c_str()));
+      } else if (location == "right") {
+        place.rightForward = true;
       }
     }
+    for (const dom::Node& style : measures[static_cast<std::size_t>(i)].selectNodes("barline/bar-style"))
+      if (style.parentNode().getAttribute("location").value_or("right") == "right" &&
+          repeat_detail::Trimmed(style.text()) == "light-heavy")
+        place.finalBarline = true;
+    if (place.back != 0) place.finalBarline = false;
     for (const dom::Node& ending : measures[static_cast<std::size_t>(i)].selectNodes("barline/ending")) {
       const std::string type = ending.getAttribute("type").value_or("");
       const std::string number = ending.getAttribute("number").value_or("");
@@ -255,31 +274,57 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part) {
   }
   if (open >= 0) close(open);
 
+  if (targets) {
+    for (int i = 0; i < count; ++i) {
+      const auto target = targets->find(i + 1);
+      if (target != targets->end()) places[static_cast<std::size_t>(i)].target = target->second - 1;
+    }
+  } else {
+    int forward = -1, after = 0, before = -1, repeat = -1, repeatLast = -1, endingLast = -1;
+    for (int i = 0; i < count; ++i) {
+      Place& place = places[static_cast<std::size_t>(i)];
+      if (place.passes) {
+        endingLast = place.after - 1;
+        if (repeat >= 0 && i == repeatLast + 1) after = (repeatLast = endingLast) + 1;
+      }
+      if (repeat >= 0 && i > repeatLast) repeat = -1;
+      if (place.forward) forward = i;
+      if (place.back != 0) {
+        int target = forward >= 0 ? forward : repeat >= 0 ? repeat : after;
+        if (target == i && forward != i && before >= 0) target = before;
+        place.target = before = repeat = target;
+        forward = -1;
+        repeatLast = std::max(i, endingLast);
+        after = repeatLast + 1;
+      }
+      if (place.rightForward) forward = i + 1;
+      if (place.finalBarline) {
+        forward = before = repeat = -1;
+        after = i + 1;
+      }
+    }
+  }
+
   std::vector<int> order;
-  int start = 0, pass = 1;
-  bool returned = false;  // the last move went back to `start`
+  std::vector<int> jumped(static_cast<std::size_t>(count), 0);
+  int pass = 1;
   for (int i = 0, steps = 0; i < count && steps < 100 * count; ++steps) {
     const Place& place = places[static_cast<std::size_t>(i)];
-    if (place.forward && !returned) {
-      start = i;
-      pass = 1;
-    }
-    returned = false;
     if (place.passes && !place.passes->count(pass)) {
       i = place.after;
       continue;
     }
     order.push_back(i + 1);
-    if (place.back != 0 && pass < place.back) {
+    int& times = jumped[static_cast<std::size_t>(i)];
+    if (place.back != 0 && place.target >= 0 && times + 1 < place.back) {
+      ++times;
       ++pass;
-      i = start;
-      returned = true;
+      i = place.target;
       continue;
     }
-    if (place.back != 0 || place.endsEnding) {
-      pass = 1;
-      start = i + 1;
-    }
+    times = 0;
+    const bool endingNext = i + 1 < count && places[static_cast<std::size_t>(i + 1)].passes;
+    if ((place.back != 0 || place.endsEnding) && !endingNext) pass = 1;
     ++i;
   }
   return order;
