@@ -162,6 +162,13 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
 // writes back on the barline; those of a left or middle barline, and a
 // barline's segno, coda and wavy line, are left out with a log line.
 void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end);
+// Names, where it stands, each mark of a direction's `direction-type` of a
+// kind the direction step does not read (harp pedals, a string mute, an
+// image): the host holds none such, and the mark is left out.
+void NameUnreadDirections(const dom::Node& direction, const XmlPart& part);
+// Figured bass, which the host does not hold: the part's first names it
+// with the number of figures the part leaves out; later ones say nothing.
+void NameFiguredBass(Run& run, const XmlPart& part);
 
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,

@@ -384,6 +384,10 @@ void MeasureShapeLoad::OctaveShift(MeasureShapeData& r, const std::string& type)
       r.ShapeType = down ? 21 : 20;
       set(down ? -2 : 2);
     } else {
+      // Held open, so its stop closes it quietly; nothing shifts its notes.
+      SkipMark(loading::MarkAt(part_, "octave-shift"),
+               "the host shifts by one octave (size 8) or two (size 15), not by size " + std::to_string(*size) +
+                   "; its notes keep their pitch and are shown unshifted");
       r.ShapeType = -1;
       set(0);
     }

@@ -2,11 +2,16 @@
 // and arpeggios become articulation records on the entry (their definitions
 // found or made through the articulation catalogue), a string number a
 // tablature record; dynamics go to the staff expressions, slurs and the
-// note-to-note lines to the spanner loaders.
+// note-to-note lines to the spanner loaders. What none of them reads (another
+// program's symbol, a tie left to ring, a kind of direction the host holds
+// none of, figured bass) is named in the log.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -46,6 +51,14 @@ void Skipping(const XmlPart& part, const dom::Node& element, F&& step) {
 
 std::string Placement(const dom::Node& element) { return loading::Attribute(element, "placement"); }
 
+// An `other-notation` as the log names it: with the glyph's name, else its
+// text, where it gives one.
+std::string OtherNotationName(const dom::Node& mark) {
+  std::string name = loading::Attribute(mark, "smufl");
+  if (name.empty()) name = rt::trim(mark.text(), rt::kWhiteSpace);
+  return name.empty() ? std::string("other-notation") : "other-notation \"" + name + "\"";
+}
+
 // Writes one articulation of definition `number` on the entry; `adjust`
 // changes the record before it is saved.
 template <class Adjust>
@@ -78,10 +91,22 @@ std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark
   return number;
 }
 
+// What tells two marks of one element apart beyond their text and type: a
+// dynamic's marks in order with their texts, and its side (a "p" above and
+// a "p" below are two); the glyph another program's symbol names.
+std::string MarkDetail(const dom::Node& mark) {
+  if (mark.isElement("other-notation")) return loading::Attribute(mark, "smufl");
+  if (!mark.isElement("dynamics")) return {};
+  std::string detail = Placement(mark);
+  for (const dom::Node& d : model::elementChildren(mark))
+    detail += "|" + d.tagName() + " " + rt::trim(d.text(), rt::kWhiteSpace);
+  return detail;
+}
+
 // Whether a note of the same chord before the mark's note carries the same
-// mark (same element, same text, same type unless `anyType`): the host
-// keeps one of each on the entry, whichever note of the chord the file put
-// it on.
+// mark (same element, same text, same type unless `anyType`, same dynamic or
+// symbol): the host keeps one of each on the entry, whichever note of the
+// chord the file put it on.
 bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false) {
   const dom::Node group = mark.parentNode();
   const bool direct = group.isElement("notations");
@@ -90,7 +115,8 @@ bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false) {
   auto same = [&](const dom::Node& other) {
     return other.tagName() == mark.tagName() &&
            rt::trim(other.text(), rt::kWhiteSpace) == rt::trim(mark.text(), rt::kWhiteSpace) &&
-           (anyType || other.getAttribute("type") == mark.getAttribute("type"));
+           (anyType || other.getAttribute("type") == mark.getAttribute("type")) &&
+           MarkDetail(other) == MarkDetail(mark);
   };
   while (note && model::hasChild(note, "chord")) {
     do note = note.previousSibling();
@@ -340,7 +366,20 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
             WriteArticulation(run, entry, ArticulationFor(run, part, child, ArticulationName(child), ""),
                               Placement(child), stem);
         } else if (tag == "dynamics") {
-          LoadStaffExpression(run, entry, child, dom::Node(), part);
+          // The chord's: one where several of its notes carry the same one.
+          if (noteNumber == 1 || !OnEarlierChordNote(child)) LoadStaffExpression(run, entry, child, dom::Node(), part);
+        } else if (tag == "other-notation") {
+          // A symbol another program attaches to a note by its glyph's name
+          // (a pedal sign, a segno): the host's marks of an entry hold none
+          // such; named once a chord.
+          if (noteNumber == 1 || !OnEarlierChordNote(child))
+            SkipMark(loading::MarkAt(part, OtherNotationName(child)),
+                     "the host holds no symbol of another program's on a note");
+        } else if (tag == "tied" && child.getAttribute("type") == std::optional<std::string>("let-ring")) {
+          // A part that lets notes ring does so throughout: named once.
+          loading::SkipOnceInPart(run, "tied let-ring", loading::MarkAt(part, "tied let-ring"),
+                                  "the host's ties join a note to the next of its pitch and hold no tie left to "
+                                  "ring; it is left out, as are the part's later ones");
         } else if (tag == "slur") {
           run.Later->LoadSlur(run, entry, child, part, staff, stem);
         } else if (tag == "glissando" || tag == "slide") {
@@ -383,6 +422,26 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
       }
     }
   });
+}
+
+void NameUnreadDirections(const dom::Node& direction, const XmlPart& part) {
+  // The kinds the measure's direction step reads, each to an expression or
+  // a shape of the host.
+  static constexpr std::string_view kRead[] = {"words", "rehearsal", "dynamics", "metronome", "coda",
+                                               "segno", "pedal", "eyeglasses", "other-direction",
+                                               "octave-shift", "wedge", "dashes", "bracket"};
+  for (const dom::Node& type : model::childElements(direction, "direction-type"))
+    for (const dom::Node& mark : model::elementChildren(type))
+      if (std::find(std::begin(kRead), std::end(kRead), mark.tagName()) == std::end(kRead))
+        SkipMark(loading::MarkAt(part, mark.tagName()), "the host's expressions and shapes hold no such direction");
+}
+
+void NameFiguredBass(Run& run, const XmlPart& part) {
+  const MarkPlace place = loading::MarkAt(part, "figured-bass");
+  if (!loading::FirstInPart(run, "figured-bass", place)) return;
+  const long figures = part.Part().selectNodes("measure/figured-bass/figure").length();
+  SkipMark(place, "the host holds no figured bass: the part's " + std::to_string(figures) +
+                      (figures == 1 ? " figure is" : " figures are") + " left out");
 }
 
 void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {

@@ -156,16 +156,20 @@ void DropLeadingChord(const dom::Node& measure, const XmlPart& part) {
 
 // A chord note after the first carries something of its own that the entry
 // details load (a size, a notehead, a note-attached shape or mark, a shaped
-// tie, an articulation, ornament, fermata, arpeggio or bracket against one,
-// which the notation loader keeps or names once per entry): one walk over
-// the note's children and their notations.
+// tie, an articulation, ornament, fermata, arpeggio, dynamic or bracket
+// against one, which the notation loader keeps or names once per entry; a
+// symbol or tie left to ring, which it names): one walk over the note's
+// children and their notations.
 bool MarksOfItsOwn(const dom::Node& note) {
   for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
     if (c.isElement("cue") || c.isElement("notehead") || (c.isElement("type") && c.hasAttribute("size"))) return true;
     if (!c.isElement("notations")) continue;
     for (dom::Node n = c.firstChild(); n; n = n.nextSibling()) {
       if (n.isElement("slur") || n.isElement("glissando") || n.isElement("slide")) return true;
-      if (n.isElement("fermata") || n.isElement("arpeggiate") || n.isElement("non-arpeggiate")) return true;
+      if (n.isElement("fermata") || n.isElement("arpeggiate") || n.isElement("non-arpeggiate") ||
+          n.isElement("dynamics") || n.isElement("other-notation"))
+        return true;
+      if (n.isElement("tied") && model::attributeIs(n, "type", "let-ring")) return true;
       if ((n.isElement("articulations") || n.isElement("ornaments")) && n.firstChild()) return true;
       if (n.isElement("tied") && model::attributeIs(n, "type", "start") && n.hasAttribute("orientation")) return true;
       if (!n.isElement("technical")) continue;
@@ -585,6 +589,8 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
     if (!event.NoOutput()) Direction(event);
   } else if (tag == "harmony") {
     pendingHarmonies_.push_back(element);
+  } else if (tag == "figured-bass") {
+    NameFiguredBass(run_, part_);
   } else if (tag == "sound") {
     if (!event.NoOutput()) {
       NoteTempoFraction(element, part_);
@@ -815,6 +821,11 @@ void MeasureLoad::Direction(XmlEvent& event) {
   // the sound no text or sign carried: a playback tempo); a printed one is
   // held as words.
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "other-direction"})) {
+    // One without text and without a sound to carry shows and plays nothing.
+    if (!signSound && rt::trim(n.text(), rt::kWhiteSpace).empty()) {
+      SkipMark(MarkAt(part_, "other-direction"), "it holds no text, and no sound to play");
+      continue;
+    }
     if (!HiddenText(n))
       HoldOnceInPart(run_, "other-direction", MarkAt(part_, {}),
                      "a text of another kind (other-direction) is held as words, as are the part's later ones");
@@ -827,6 +838,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
   // The octave shifts were read before the measure's notes.
   for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
+  NameUnreadDirections(element, part_);
 }
 
 // The host holds one key per measure and staff, and the export writes one

@@ -266,7 +266,9 @@ bool Quavrel::ParseAttributes() {
       staves = doc_->createElement("staves");
       staves.setText(std::to_string(std::max(lastClef, lastDirective)));
     }
-    if (directive) AddText(directive, directiveText);
+    // The directive's words start after the record's spacing ("D: Menuetto"
+    // is "Menuetto"); blanks inside keep their length.
+    if (directive) AddText(directive, trimLeft(directiveText));
     dom::Node attributes = doc_->createElement("attributes");
     for (const dom::Node& e : {divisions, key, time, staves, instruments})
       if (e) attributes.appendChild(e);

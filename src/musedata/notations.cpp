@@ -411,6 +411,7 @@ class FieldWriter {
   // Adds a code and answers its column (that of its last character).
   int add(const std::string& code) {
     field_ += code;
+    dynamicsLast_ = false;
     return column();
   }
 
@@ -513,6 +514,9 @@ class FieldWriter {
                                                "substitution's \":\"");
         }
       } else if (n == "dynamics") {
+        // The reader takes a run of dynamics letters as one dynamic: a blank
+        // keeps a second one (a chord's p and f) apart from the one before.
+        if (dynamicsLast_) add(" ");
         const int first = column() + 1;
         bool any = false;
         for (dom::Node d = e.firstChild(); d; d = d.nextSibling()) {
@@ -524,6 +528,7 @@ class FieldWriter {
           add(code);
         }
         if (any) SavePosition(host_, e, first, true, false);
+        dynamicsLast_ = any;
       } else if (n == "accidental-mark") {
         leftOut("accidental mark of no ornament", kBehindItsOrnament);
       } else if (n != "level") {
@@ -567,6 +572,7 @@ class FieldWriter {
   TrillPlan::Marks trill_;
   std::size_t lines_ = 0;  // the note's wavy lines written so far
   std::string field_;
+  bool dynamicsLast_ = false;  // the field ends in a dynamic's letters
 };
 
 }  // namespace

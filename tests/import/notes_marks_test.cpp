@@ -4,9 +4,11 @@
 // changes, expressions, notations, note alterations and the catalogues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1359,6 +1361,152 @@ TEST_F(Marks, AMarkOnEveryNoteOfAChordIsWrittenOnce) {
   EXPECT_EQ(used, (std::vector<std::string>{"Articulation 1 0 Imrkdef=" + definition("fermata"),
                                             "Articulation 1 1 Imrkdef=" + definition("staccato"),
                                             "Articulation 2 0 Imrkdef=" + definition("staccato")}));
+}
+
+// A written score's notes, measures apart by " /": each note's pitch (a
+// chord's later notes after "+") with the dynamics of its notations, each
+// as its marks and placement.
+std::string NotesWithDynamics(const dom::Document& written) {
+  std::string shown;
+  for (const dom::Node& measure : written.documentElement().selectNodes("part/measure")) {
+    if (!shown.empty()) shown += " /";
+    for (const dom::Node& note : measure.selectNodes("note")) {
+      shown += note.selectSingleNode("chord") ? " +" : " ";
+      shown += note.selectSingleNode("pitch/step").text() + note.selectSingleNode("pitch/octave").text();
+      for (const dom::Node& dynamics : note.selectNodes("notations/dynamics")) {
+        shown += " (";
+        for (const dom::Node& d : dynamics.selectNodes("*")) shown += d.nodeName();
+        shown += " " + dynamics.getAttribute("placement").value_or("") + ")";
+      }
+    }
+  }
+  return shown;
+}
+
+// The host marks a chord, not its notes: a dynamic in the notations of any
+// note of a chord is the chord's, at its time and placed as written, once
+// where several of its notes carry the same one, each where they carry
+// different ones. It comes back on the chord's first note, from a score and
+// from a MuseData part (whose editions write a double stop's dynamic on its
+// lower or upper tone), and a MuseData part written from the document
+// writes it in the notation field of that note, so it reads back the same.
+TEST_F(Marks, DynamicsOnAnyNoteOfAChordAreTheChords) {
+  struct Case {
+    std::string fixture;
+    bool museData;
+    std::string notes;   // the written score's
+    std::string fields;  // the notation fields of the MuseData part's notes ("|") and chord tones ("+")
+  };
+  const Case cases[] = {
+      {test::kImportData + "/other_programs/dynamics_on_chord_notes.xml", false,
+       " C5 (sfz below) +E5 D5 (p above) +F5 E5 (p below) (f above) +G5 F5 / G4 (fp above) (sfz below) +D5 +B5 C5",
+       "|Z+|p+|p f+||fp Z++|"},
+      {test::kMuseData + "/dynamics_on_chord_tones.md", true,
+       " C5 (sfz below) +E5 D5 (p below) +F5 E5 (p below) (f below) +G5 F5 / G4 (mf below) +D5 C5", "|Z+|p+|p f+||.mf+|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    doc = host::newDocument();
+    auto importer = std::make_unique<FromXml>(std::make_unique<importing::Steps>(), test::FixedToday);
+    importer->FileName(c.fixture);
+    importer->FileType(c.museData ? 1 : 0);
+    importer->SystemIdentifier(testing_support::kDtdDir);
+    const Outcome imported = run(*importer);
+    ASSERT_FALSE(imported.error) << imported.error->description();
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(NotesWithDynamics(*written), c.notes);
+
+    // Through a MuseData part and back: each dynamic in the notation field
+    // (columns 32 to 43) of the chord's first tone, read back to the same.
+    ASSERT_EQ(exportFirstPartAsMuseData("round.md"), "");
+    std::string fields;
+    std::istringstream part(fileText(scratch.file("round.md")));
+    bool body = false;  // past the header, from the first attribute record
+    for (std::string line; std::getline(part, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      body = body || line.rfind('$', 0) == 0;
+      const bool tone = line.size() > 1 && line[0] == ' ';
+      const char step = tone ? line[1] : line.empty() ? ' ' : line[0];
+      if (!body || step < 'A' || step > 'G') continue;
+      const std::string field = line.size() > 31 ? line.substr(31, 12) : std::string();
+      fields += (tone ? "+" : "|") + field.substr(0, field.find_last_not_of(' ') + 1);
+    }
+    EXPECT_EQ(fields, c.fields);
+    doc = host::newDocument();
+    log.clear();
+    FromXml again(std::make_unique<importing::Steps>(), test::FixedToday);
+    again.FileName(scratch.file("round.md"));
+    again.FileType(1);
+    again.SystemIdentifier(testing_support::kDtdDir);
+    const Outcome back = run(again);
+    ASSERT_FALSE(back.error) << back.error->description();
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> rewritten = exportAgain();
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(NotesWithDynamics(*rewritten), c.notes);
+  }
+}
+
+// What a note's notations and a measure's directions hold that the import
+// does not read, and figured bass, which the host does not hold, are named:
+// a symbol by its glyph's name once a chord, a tie left to ring once a part,
+// each unread kind of direction where it stands, a hidden text of another
+// kind that holds nothing, an octave shift of a size the host has none for
+// (its notes keep their pitch), figured bass once a part with its count of
+// figures (from a score and from a MuseData part). An accidental mark in the
+// ornaments of a note with no ornament of its own is the note's, and comes
+// back.
+TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
+  loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/marks_and_directions_the_host_cannot_hold.xml"));
+  const std::string direction = ": the host's expressions and shapes hold no such direction";
+  std::vector<std::string> expected = {
+      "Skipped other-notation \"keyboardPedalPed\" in part 1, measure 1: the host holds no symbol of another "
+      "program's on a note",
+      "Skipped tied let-ring in part 1, measure 1: the host's ties join a note to the next of its pitch and hold no "
+      "tie left to ring; it is left out, as are the part's later ones",
+      "Skipped other-notation \"segno\" in part 1, measure 1: the host holds no symbol of another program's on a "
+      "note"};
+  for (const char* kind : {"harp-pedals", "accordion-registration", "damp", "scordatura", "string-mute", "percussion",
+                           "principal-voice", "staff-divide", "symbol", "image"})
+    expected.push_back(std::string("Skipped ") + kind + " in part 1, measure 2" + direction);
+  expected.push_back("Skipped other-direction in part 1, measure 2: it holds no text, and no sound to play");
+  expected.push_back("Skipped octave-shift in part 1, measure 3: the host shifts by one octave (size 8) or two "
+                     "(size 15), not by size 22; its notes keep their pitch and are shown unshifted");
+  expected.push_back("Skipped figured-bass in part 1, measure 3: the host holds no figured bass: the part's 3 "
+                     "figures are left out");
+  expected.push_back("Skipped tied let-ring in part 2, measure 1: the host's ties join a note to the next of its "
+                     "pitch and hold no tie left to ring; it is left out, as are the part's later ones");
+  expected.push_back("Skipped figured-bass in part 2, measure 2: the host holds no figured bass: the part's 1 "
+                     "figure is left out");
+  EXPECT_EQ(log, expected) << test::LogText(log);
+  for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Warning) << line;
+  const std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  const dom::NodeList marks = written->selectNodes("//note[pitch/step='D']/notations/accidental-mark");
+  ASSERT_EQ(marks.length(), 1);
+  EXPECT_EQ(marks.item(0).text(), "natural");
+  EXPECT_EQ(marks.item(0).getAttribute("placement").value_or(""), "above");
+  std::string shifted;
+  for (const dom::Node& note : written->selectNodes("//part[1]/measure[3]/note"))
+    shifted += " " + note.selectSingleNode("pitch/step").text() + note.selectSingleNode("pitch/octave").text();
+  EXPECT_EQ(shifted, " C7 D7");
+
+  // A continuo part's figures, read from MuseData.
+  doc = host::newDocument();
+  log.clear();
+  FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+  importer.FileName(test::kMuseData + "/continuo.md");
+  importer.FileType(1);
+  importer.SystemIdentifier(testing_support::kDtdDir);
+  const Outcome imported = run(importer);
+  ASSERT_FALSE(imported.error) << imported.error->description();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("figur") != l.npos; }), 1)
+      << test::LogText(log);
+  EXPECT_TRUE(test::LogNames(log, {"Skipped figured-bass in part 1, measure 0: the host holds no figured bass: the "
+                                   "part's 10 figures are left out"}))
+      << test::LogText(log);
 }
 
 // Snap pizzicato lives under technical and takes the definition of its

@@ -242,6 +242,14 @@ TEST(NotationField, WriterCodes) {
         "<dynamics><fp/></dynamics><accidental-mark>sharp</accidental-mark><footnote>a</footnote></notations>"},
        "fp",
        {"glissando mark", "string mark", "stopped mark", "accidental mark of no ornament", "footnote mark"}},
+      // Two dynamics (a chord's p and f) stand a blank apart: the reader
+      // takes a run of dynamics letters as one dynamic. Another code between
+      // them parts them already.
+      {{"<notations><dynamics><p/></dynamics><dynamics><f/></dynamics></notations>",
+        "<notations><dynamics><sfz/></dynamics><articulations><staccato/></articulations>"
+        "<dynamics><mf/></dynamics></notations>"},
+       "p f Z.mf",
+       {}},
       // A finger the reader would not take back as one (it would read as
       // other codes: "p" as a dynamic, "12" as two fingers, "0" as an open
       // string).
@@ -359,7 +367,7 @@ TEST(NotationField, WriterGroupsForPositionsAndPlayback) {
 }
 
 TEST(NotationField, WrittenFieldReadsBack) {
-  const std::string fields[] = {"(.", "tbb", "tuss", "tUh", "th", "tuh", "v:3>", "&2.F", "Zp_", "[*-S", "&1pp.", "E'=i"};
+  const std::string fields[] = {"(.", "tbb", "tuss", "tUh", "th", "tuh", "v:3>", "&2.F", "Zp_", "pp Z", "[*-S", "&1pp.", "E'=i"};
   for (const std::string& field : fields) {
     FakeHost host;
     Note n{host, {}, {}, {}};

@@ -1390,6 +1390,11 @@ TEST_F(Records, AttributeRecordsRead) {
       {"$ S:1 D:Allegro  ma non troppo K:0",
        "<attributes><staves>1</staves><directive>Allegro  ma non troppo K:0</directive></attributes>"},
       {"$ D2:Caf\\7e &", "<attributes><staves>2</staves><directive number=\"2\">Café &amp;</directive></attributes>"},
+      // The words start after the record's spacing; spacing inside them
+      // keeps its length.
+      {"$ D: Menuetto: Grazioso", "<attributes><directive>Menuetto: Grazioso</directive></attributes>"},
+      {"$ K:0 D:   Trio  da capo",
+       "<attributes><key><fifths>0</fifths></key><directive>Trio  da capo</directive></attributes>"},
       {"$ K:0 Andante", "<attributes><key><fifths>0</fifths></key></attributes>"},
   };
   for (const Case& c : cases) EXPECT_EQ(xmlOf(body({c.record}), "//attributes"), c.xml) << c.record;
