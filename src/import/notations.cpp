@@ -440,8 +440,9 @@ void NameFiguredBass(Run& run, const XmlPart& part) {
   const MarkPlace place = loading::MarkAt(part, "figured-bass");
   if (!loading::FirstInPart(run, "figured-bass", place)) return;
   const long figures = part.Part().selectNodes("measure/figured-bass/figure").length();
-  SkipMark(place, "the host holds no figured bass: the part's " + std::to_string(figures) +
-                      (figures == 1 ? " figure is" : " figures are") + " left out");
+  SkipMark(place, "the host holds no figured bass: the part's " +
+                      (figures == 1 ? std::string("one figure is") : std::to_string(figures) + " figures are") +
+                      " left out");
 }
 
 void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {

@@ -1478,7 +1478,7 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
                      "figures are left out");
   expected.push_back("Skipped tied let-ring in part 2, measure 1: the host's ties join a note to the next of its "
                      "pitch and hold no tie left to ring; it is left out, as are the part's later ones");
-  expected.push_back("Skipped figured-bass in part 2, measure 2: the host holds no figured bass: the part's 1 "
+  expected.push_back("Skipped figured-bass in part 2, measure 2: the host holds no figured bass: the part's one "
                      "figure is left out");
   EXPECT_EQ(log, expected) << test::LogText(log);
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Warning) << line;
