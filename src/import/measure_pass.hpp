@@ -119,5 +119,8 @@ void LoadJumpWords(Run& run, JumpEntry& entry);
 // Whether the entry's direction shows a text or sign, which its text repeat
 // needs (the test `LoadTextRepeat` makes before writing).
 bool ShowsText(const JumpEntry& entry);
+// Whether the entry's direction stands at its measure's start, where its
+// words alone stay; elsewhere they stand at the measure's end.
+bool StandsAtMeasureStart(const JumpEntry& entry);
 
 }  // namespace trelmont::importing

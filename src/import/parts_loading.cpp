@@ -210,6 +210,7 @@ class MeasureLoad {
   void ChildStep(XmlEvent& event);
   void Attributes(XmlEvent& event);
   void StaffSize(const dom::Node& details);
+  std::int16_t DirectiveStaff(const dom::Node& directive, const XmlEvent& event) const;
   void OctaveShifts(const XmlEvents& events);
   void SettleShiftEnds();
   void Direction(XmlEvent& event);
@@ -655,9 +656,30 @@ void MeasureLoad::Attributes(XmlEvent& event) {
   const dom::NodeList clefs = element.selectNodes("clef");
   if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);
   for (const dom::Node& directive : element.selectNodes("directive"))
-    run_.Later->LoadScoreExpression(run_, directive, dom::Node(), event.Staff(), event.Start(), "above", 0, part_);
+    run_.Later->LoadScoreExpression(run_, directive, dom::Node(), DirectiveStaff(directive, event), event.Start(),
+                                    "above", 0, part_);
   for (const dom::Node& style : element.selectNodes("measure-style"))
     run_.Later->LoadMeasureStyle(run_, style, part_, event.Start());
+}
+
+// A directive numbered for a staff (a MuseData part's "D2:") stands over
+// that staff; one numbered for a staff the part lacks stands over the
+// attributes' own staff, which the log names.
+std::int16_t MeasureLoad::DirectiveStaff(const dom::Node& directive, const XmlEvent& event) const {
+  const std::optional<std::string> number = directive.getAttribute("number");
+  if (!number) return event.Staff();
+  const std::string text = rt::trim(*number, rt::kWhiteSpace);
+  std::int16_t staff = 0;  // beyond 16 bits: no part has that staff either
+  if (rt::isNumeric(text)) {
+    try {
+      staff = rt::toInt16(text);
+    } catch (const rt::Error&) {
+    }
+  }
+  if (staff >= 1 && staff <= staves_) return staff;
+  HoldMark(MarkAt(part_, {}), "the part has no staff " + text + ": the directive numbered for it stands over staff " +
+                                  std::to_string(event.Staff()));
+  return event.Staff();
 }
 
 // A staff drawn smaller or larger than full size: the host's staves have

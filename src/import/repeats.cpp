@@ -610,8 +610,13 @@ void WriteTextRepeats(MeasurePass& pass) {
       const std::string why = named ? "the " + entry.Kind + "'s " + name + " is left out"
                                     : "the " + entry.Kind + " names no " + name + " of the score";
       wordsKept[i] = ShowsText(entry) && !shownByItsSound(i);
-      SkipMark({entry.PartNumber, entry.MeasureText, "sound"},
-               why + ", so it has nowhere to go" + (wordsKept[i] ? ": its sound is left out, its words kept" : ""));
+      // Words written after the measure's start stand at its end, where
+      // the host's text repeats stand.
+      const std::string words = !wordsKept[i]                 ? ""
+                                : StandsAtMeasureStart(entry) ? ": its sound is left out, its words kept"
+                                                              : ": its sound is left out, its words kept at the "
+                                                                "measure's end";
+      SkipMark({entry.PartNumber, entry.MeasureText, "sound"}, why + ", so it has nowhere to go" + words);
       if (wordsKept[i]) LoadJumpWords(pass.run, entry);
       continue;
     }

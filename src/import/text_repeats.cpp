@@ -199,7 +199,7 @@ void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhe
     repeat.Repnum(number);
     if (entry.Kind == "segno" || entry.Kind == "coda") {
       repeat.Flag(TextRepeat::kAtMeasureStart);
-    } else if (nowhere && AtMeasureStart(direction)) {
+    } else if (nowhere && StandsAtMeasureStart(entry)) {
       repeat.Flag(TextRepeat::kAtMeasureStart);
     } else if (nowhere) {
       repeat.Flag(TextRepeat::kJumpWhenActuated);
@@ -230,6 +230,11 @@ void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhe
 }  // namespace
 
 bool ShowsText(const JumpEntry& entry) { return !TextOf(entry).text.empty(); }
+
+bool StandsAtMeasureStart(const JumpEntry& entry) {
+  const dom::Node direction = DirectionOf(entry);
+  return direction && AtMeasureStart(direction);
+}
 
 void LoadTextRepeat(Run& run, JumpEntry& entry, std::int16_t target) { WriteTextRepeat(run, entry, target, false); }
 

@@ -181,18 +181,21 @@ TEST_F(KeptDirections, ALongTextIsCutToWhatTheHostHolds) {
 // A measure's directive (the "D:" of a MuseData "$" record, a score's own
 // `directive`) comes back as words above the staff, where its attributes
 // stand: in the first measure and a later one, at a measure's start and
-// after its first note, in its style and with its accented letters. The log
-// has nothing to say of it.
+// after its first note, in its style and with its accented letters; one
+// numbered for a staff ("D2:") over that staff. The log has nothing to say
+// of it.
 TEST_F(KeptDirections, DirectivesComeBackAsWordsAboveTheStaff) {
   struct Case {
     const char* file;
     std::int32_t type;
-    // measure "/" notes before it ":" its words, "(italic)" when so
+    // measure "/" notes of its staff before it ":" its words, "(italic)"
+    // when so, "@" and its staff when not the first
     std::vector<std::string> words;
   };
   const Case cases[] = {
       {"directives_in_attribute_records.md", 1, {"1/0:Allegretto  grazioso", "3/0:Trio", "3/1:Pi\u00F9 mosso"}},
       {"directives_in_attributes.xml", 0, {"1/0:Andante", "2/0:dolce(italic)", "3/1:a tempo"}},
+      {"directive_over_the_second_staff.md", 1, {"1/0:sempre legato@2", "2/0:dolce"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -209,19 +212,40 @@ TEST_F(KeptDirections, DirectivesComeBackAsWordsAboveTheStaff) {
     ASSERT_TRUE(back);
     std::vector<std::string> words;
     for (const dom::Node& measure : back->selectNodes("//part/measure")) {
-      int notes = 0;
+      int notes = 0;  // of its staff: a backup goes back to another's
       for (const dom::Node& n : measure.selectNodes("*")) {
         if (n.nodeName() == "note") ++notes;
+        if (n.nodeName() == "backup") notes = 0;
         const dom::Node w = n.selectSingleNode("self::direction/direction-type/words");
         if (!w) continue;
         EXPECT_EQ(n.getAttribute("placement").value_or(""), "above") << w.text();
+        const dom::Node staff = n.selectSingleNode("self::direction/staff");
         words.push_back(measure.getAttribute("number").value_or("") + "/" + std::to_string(notes) + ":" + w.text() +
-                        (w.getAttribute("font-style") == std::optional<std::string>("italic") ? "(italic)" : ""));
+                        (w.getAttribute("font-style") == std::optional<std::string>("italic") ? "(italic)" : "") +
+                        (staff && staff.text() != "1" ? "@" + staff.text() : ""));
       }
     }
     EXPECT_EQ(words, c.words);
     // Only the MuseData header's work title and numbers are named.
     for (const std::string& line : log) EXPECT_EQ(line.find("Part "), std::string::npos) << line;
+  }
+}
+
+// A directive numbered for a staff the part lacks stands over the
+// attributes' own staff, and the log names it; a number that is no number
+// the same.
+TEST_F(KeptDirections, ADirectiveForAStaffThePartLacksStandsOverItsOwn) {
+  for (const std::string number : {"3", "x"}) {
+    SCOPED_TRACE(number);
+    log.clear();
+    const std::optional<dom::Document> back =
+        roundTrip(Score({"<attributes><directive number=\"" + number + "\">poco rit.</directive></attributes>"}));
+    ASSERT_TRUE(back);
+    const dom::Node words = back->selectSingleNode("//measure[@number='1']/direction/direction-type/words");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words.text(), "poco rit.");
+    EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the part has no staff " + number +
+                                            ": the directive numbered for it stands over staff 1"});
   }
 }
 

@@ -257,7 +257,7 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {"Part 1, measure 4: characters of the words outside code page 1252 are held as \"?\"",
         "Part 1, measure 2: characters of the words outside code page 1252 are held as \"?\"",
         "Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
-        "go: its sound is left out, its words kept"},
+        "go: its sound is left out, its words kept at the measure's end"},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -329,7 +329,7 @@ TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
          "Skipped sound in part 1, measure 4: the segno shows no text or sign for the host's text repeat to hold"},
         {LogKind::Warning,
          "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go: "
-         "its sound is left out, its words kept"}},
+         "its sound is left out, its words kept at the measure's end"}},
        3,
        0,
        "missing: measure 2: (nothing shown) | segno\nmissing: measure 4: (nothing shown) | segno\n"
@@ -616,27 +616,52 @@ TEST_F(RepeatScores, WhereARepeatBackGoes) {
 }
 
 // A D.S. or To Coda with nowhere to go (no segno or coda of its name)
-// leaves out its sound and keeps its words where they stand, here at the
-// measure's start: "Fine" and "D.S." come back as words, without a sound.
+// leaves out its sound and keeps its words where they stand: at the
+// measure's start, or, written after its first note, at its end (where the
+// host's text repeats stand), which the log says. "Fine" and "D.S." come
+// back as words, without a sound.
 TEST_F(RepeatScores, JumpWordsKeptWithoutTheirSound) {
-  const std::optional<std::string> text = ImportAfresh("jump_words_kept_without_their_sound.xml", {});
-  ASSERT_TRUE(text);
-  EXPECT_EQ(records("TextRepeat"),
-            (std::vector<std::string>{"TextRepeat 2 0 Repnum=1 Flag=16384", "TextRepeat 4 0 Repnum=2 Flag=16384"}));
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped sound in part 1, measure 2: the tocoda names no coda \"coda\" of the score, so it has "
-                     "nowhere to go: its sound is left out, its words kept",
-                     "Skipped sound in part 1, measure 4: the dalsegno names no segno \"segno\" of the score, so it "
-                     "has nowhere to go: its sound is left out, its words kept"}));
-  const std::optional<dom::Document> written = exportAgain();
-  ASSERT_TRUE(written);
-  std::vector<std::string> words;
-  for (const dom::Node& direction : written->selectNodes("//direction")) {
-    EXPECT_FALSE(direction.selectSingleNode("sound")) << direction.xml();
-    words.push_back(direction.selectSingleNode("direction-type/words").text());
-    words.push_back(direction.selectSingleNode("ancestor::measure/@number").text());
+  const std::string fine = "Skipped sound in part 1, measure 2: the tocoda names no coda \"coda\" of the score, so it "
+                           "has nowhere to go: its sound is left out, its words kept";
+  const std::string ds = "Skipped sound in part 1, measure 4: the dalsegno names no segno \"segno\" of the score, so "
+                         "it has nowhere to go: its sound is left out, its words kept";
+  const std::string halfD = "<step>D</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice><type>half";
+  const std::string quarterD =
+      "<step>D</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> repeats;  // TextRepeat lines
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"at the measure's start",
+       {},
+       {"TextRepeat 2 0 Repnum=1 Flag=16384", "TextRepeat 4 0 Repnum=2 Flag=16384"},
+       {fine, ds}},
+      {"after the measure's first note",
+       {{halfD, quarterD},
+        {"<direction placement=\"above\">\n        <direction-type><words>Fine",
+         "<note><pitch>" + quarterD + "</type></note><direction placement=\"above\"><direction-type><words>Fine"}},
+       {"TextRepeat 2 0 Repnum=1 Flag=1024", "TextRepeat 4 0 Repnum=2 Flag=16384"},
+       {fine + " at the measure's end", ds}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> text = ImportAfresh("jump_words_kept_without_their_sound.xml", c.edits);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(records("TextRepeat"), c.repeats);
+    EXPECT_EQ(log, c.log) << test::LogText(log);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::vector<std::string> words;
+    for (const dom::Node& direction : written->selectNodes("//direction")) {
+      EXPECT_FALSE(direction.selectSingleNode("sound")) << direction.xml();
+      words.push_back(direction.selectSingleNode("direction-type/words").text());
+      words.push_back(direction.selectSingleNode("ancestor::measure/@number").text());
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"Fine", "2", "D.S.", "4"}));
   }
-  EXPECT_EQ(words, (std::vector<std::string>{"Fine", "2", "D.S.", "4"}));
 }
 
 // Parts that all write their repeats at heavy double bars, as an edition

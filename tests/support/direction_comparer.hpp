@@ -10,7 +10,7 @@
 // entry it is written before: its root, kind, degrees and bass are compared
 // at that entry's time, without its `offset` (the host holds a chord on an
 // entry). A measure's `directive` is the words it shows, where its
-// `attributes` stand.
+// `attributes` stand, over the staff it is numbered for.
 //
 // `CompareDirections` answers "" when the two agree, else one readable line
 // per difference (at most `limit`), naming the part, the measure's position
@@ -141,8 +141,9 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
       std::vector<Time> onsets;  // where the measure's notes start
       // Half a division of the part, or the offsets the export leaves out
       // as placement noise (below 48 of the host's 1024 a quarter).
-      auto mark = [&](const dom::Node& element, std::string what, long long at) {
-        marks.push_back({childText(element, "staff", "1"), std::move(what), Time{at, divisions},
+      auto mark = [&](const dom::Node& element, std::string what, long long at, std::string staff = {}) {
+        marks.push_back({staff.empty() ? childText(element, "staff", "1") : std::move(staff), std::move(what),
+                         Time{at, divisions},
                          Time{cursor, divisions}, std::max(0.5 / static_cast<double>(divisions), 47.0 / 1024)});
       };
       for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
@@ -151,9 +152,11 @@ inline std::vector<std::vector<std::vector<TimedMark>>> TimedMarks(const dom::No
         if (name == "attributes") {
           if (const long long d = Divisions(childText(n, "divisions", "0")); d > 0) divisions = d;
           // A measure's directive (a tempo heading) is words above the
-          // staff where its attributes stand.
+          // staff it is numbered for (the first), where its attributes
+          // stand.
           for (const dom::Node& directive : n.selectNodes("directive"))
-            mark(n, "words \"" + Trim(directive.text()) + "\"", cursor);
+            mark(n, "words \"" + Trim(directive.text()) + "\"", cursor,
+                 Trim(directive.getAttribute("number").value_or("1")));
         } else if (name == "note") {
           if (!child(n, "chord") && !child(n, "grace")) {
             if (!child(n, "rest")) onsets.push_back(Time{cursor, divisions});
