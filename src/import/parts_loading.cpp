@@ -115,6 +115,17 @@ bool KeepsMetronome(const dom::Node& metronome, const XmlPart& part) {
   return true;
 }
 
+// A staff number as written; 0 where it is no number, or one past 16 bits
+// (no part has that staff either).
+std::int16_t StaffNumber(const std::string& text) {
+  if (!rt::isNumeric(text)) return 0;
+  try {
+    return rt::toInt16(text);
+  } catch (const rt::Error&) {
+    return 0;
+  }
+}
+
 // A valid score can give a measure child a `staff` the part lacks, which the
 // event assignment refuses. Such a number is logged and dropped before the
 // assignment, so the element goes where it would go without one and its
@@ -126,11 +137,7 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
     if (!staff) continue;
     const std::string text = staff.text();
     if (!rt::isNumeric(text)) continue;
-    std::int16_t value = 0;  // beyond 16 bits: no part has that staff either
-    try {
-      value = rt::toInt16(text);
-    } catch (const rt::Error&) {
-    }
+    const std::int16_t value = StaffNumber(text);
     if (value >= 1 && value <= staves) continue;
     SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + rt::trim(text, rt::kWhiteSpace) + " on " +
                                             std::to_string(staves) + " staff part: staff ignored");
@@ -669,13 +676,7 @@ std::int16_t MeasureLoad::DirectiveStaff(const dom::Node& directive, const XmlEv
   const std::optional<std::string> number = directive.getAttribute("number");
   if (!number) return event.Staff();
   const std::string text = rt::trim(*number, rt::kWhiteSpace);
-  std::int16_t staff = 0;  // beyond 16 bits: no part has that staff either
-  if (rt::isNumeric(text)) {
-    try {
-      staff = rt::toInt16(text);
-    } catch (const rt::Error&) {
-    }
-  }
+  const std::int16_t staff = StaffNumber(text);
   if (staff >= 1 && staff <= staves_) return staff;
   HoldMark(MarkAt(part_, {}), "the part has no staff " + text + ": the directive numbered for it stands over staff " +
                                   std::to_string(event.Staff()));
