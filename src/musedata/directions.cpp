@@ -1,5 +1,6 @@
 #include "musedata/directions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -127,7 +128,11 @@ bool ParseDirection(MarkHost& host) {
   const std::string placement = trim(cols(record, 19, 19));
   const std::string size = trim(cols(record, 21, 23));
   const std::string staff = numberOnly(trim(cols(record, 24, 24)));
-  const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+  // The text starts after the record's spacing ("B +      Scherzo D.C." is
+  // "Scherzo D.C."); blanks inside keep their length.
+  const std::string columns25 = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+  const std::size_t spacing = std::min(columns25.find_first_not_of(' '), columns25.size());
+  const std::string text = columns25.substr(spacing);
   // A print suggestion after this record addresses it, whether or not it
   // is read: one after a record read over goes with it.
   host.marks().FollowsDirection = true;
@@ -235,10 +240,11 @@ bool ParseDirection(MarkHost& host) {
     }
   }
   // The text is its runs, each behind its escape: each run's columns follow.
-  std::size_t column = 25;
+  // The first begins at column 25, its spacing before it.
+  std::size_t column = 25 + spacing;
   for (std::size_t i = 0; i < runCount; ++i) {
     MarkState::DirectionRun run;
-    run.from = column;
+    run.from = i == 0 ? 25 : column;
     if (!fonts[i].empty()) column += 1 + fonts[i].size();
     const std::size_t lead = runs[i].find_first_not_of(' ');
     run.start = column + (lead == std::string::npos ? runs[i].size() : lead);

@@ -578,7 +578,11 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
     }
     if (!isRest) {
       const char s = at(r, 23);
-      const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' ? "none" : nullptr;
+      // A blank column is a note without a stem, except where the note has
+      // none to show: a whole note (or longer) is not one drawn stemless.
+      const std::string type = textOf(childElement(note, "type"));
+      const bool stemless = type == "whole" || type == "breve" || type == "long";
+      const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' && !stemless ? "none" : nullptr;
       if (stem) placeholder(appendElement(note, "stem", stem));
     }
     const std::string staff = numberOnly(trim(col(r, 24)));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1493,7 +1494,8 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
     shifted += " " + note.selectSingleNode("pitch/step").text() + note.selectSingleNode("pitch/octave").text();
   EXPECT_EQ(shifted, " C7 D7");
 
-  // A continuo part's figures, read from MuseData.
+  // A continuo part's figures, read from MuseData, counted as its records
+  // count them: its "6 (#)" is one figure.
   doc = host::newDocument();
   log.clear();
   FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
@@ -1506,6 +1508,25 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
       << test::LogText(log);
   EXPECT_TRUE(test::LogNames(log, {"Skipped figured-bass in part 1, measure 0: the host holds no figured bass: the "
                                    "part's 10 figures are left out"}))
+      << test::LogText(log);
+
+  // A part of one measure, without a measure line, as a MuseData part of
+  // one measure is written: the log names it measure 1, as the document
+  // numbers it, and its whole note, with a blank stem column, is no note
+  // without a stem.
+  doc = host::newDocument();
+  log.clear();
+  FromXml oneMeasure(std::make_unique<importing::Steps>(), test::FixedToday);
+  oneMeasure.FileName(test::kMuseData + "/one_measure_whole_note_with_a_figure.md");
+  oneMeasure.FileType(1);
+  oneMeasure.SystemIdentifier(testing_support::kDtdDir);
+  const Outcome one = run(oneMeasure);
+  ASSERT_FALSE(one.error) << one.error->description();
+  std::vector<std::string> ofThePart;  // the header's lines aside
+  std::copy_if(log.begin(), log.end(), std::back_inserter(ofThePart),
+               [](const std::string& l) { return l.find("art 1") != l.npos; });
+  EXPECT_EQ(ofThePart, (std::vector<std::string>{"Skipped figured-bass in part 1, measure 1: the host holds no "
+                                                 "figured bass: the part's one figure is left out"}))
       << test::LogText(log);
 }
 

@@ -90,6 +90,12 @@ TEST_F(Records, NoteRecordsRead) {
       // A blank stem column gives "none"; a rest never has a stem.
       {"G4     4        q      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type><stem>none</stem></note>"},
       {"r      4        q     u", "<note><rest/><duration>4</duration><type>quarter</type></note>"},
+      // A whole note (or longer) has no stem to be without: a blank column
+      // gives none, a written one still counts.
+      {"G4    16        w      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>16</duration><type>whole</type></note>"},
+      {"G4    32        b      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>32</duration><type>breve</type></note>"},
+      {"G4    16        w     d", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>16</duration><type>whole</type><stem>down</stem></note>"},
+      {"G4     8        h      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>8</duration><type>half</type><stem>none</stem></note>"},
       // Time modification: defaults, explicit pairs, no default, lower case.
       {"C4     4        e  3", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type>"
                                "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification></note>"},
@@ -1291,6 +1297,8 @@ TEST_F(Records, MeasureRecordsRead) {
        "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style>"
        "<repeat direction=\"forward\"/></barline><note/></measure><measure number=\"2\"><note/></measure>"},
       {{"measure", "C4     1"}, "<measure number=\"X1\" implicit=\"yes\"><note/></measure>"},
+      // A part without a measure line is one measure, the first.
+      {{"C4     1"}, "<measure number=\"1\"><note/></measure>"},
       {{"C4     1", "measure 3", "C4     1"},
        "<measure number=\"2\"><note/></measure><measure number=\"3\"><note/></measure>"},
       {{"C4     1", "measure", "C4     1", "measure", "C4     1"},
