@@ -278,6 +278,41 @@ bool ParseDirection(MarkHost& host) {
   return true;
 }
 
+namespace {
+
+// A wedge record has no number: a reader ends the open wedge at the next
+// stop, whichever the score's numbers pair it with. A wedge that starts
+// while another is open (a crescendo and a diminuendo of one measure, numbered
+// 1 and 2) is left out, its stop with it, and named, so that the open one
+// reads back whole; false for the halves left out.
+bool wedgeWritten(MarkHost& host, const dom::Node& wedge) {
+  MarkState::WedgesWritten& wedges = host.marks().wedgesWritten;
+  const std::string type = wedge.getAttribute("type").value_or("");
+  const std::string number = wedge.getAttribute("number").value_or("1");
+  if (type == "stop") {
+    const auto leftOut = std::find(wedges.leftOut.begin(), wedges.leftOut.end(), number);
+    if (leftOut != wedges.leftOut.end()) {
+      wedges.leftOut.erase(leftOut);
+      return false;
+    }
+    if (wedges.open && wedges.open->number == number) wedges.open.reset();
+    return true;
+  }
+  if (type != "crescendo" && type != "diminuendo") return true;
+  if (wedges.open && wedges.open->number != number) {
+    wedges.leftOut.push_back(number);
+    host.leftOutOnce("wedge", "the " + type + " that starts while the " + wedges.open->type +
+                                  " before it is open is not written, nor are the part's later ones that start "
+                                  "while another is open: a MuseData wedge record has no number, so a reader ends "
+                                  "the open wedge at the next stop");
+    return false;
+  }
+  wedges.open = MarkState::WedgesWritten::Open{number, type};
+  return true;
+}
+
+}  // namespace
+
 bool SaveDirection(MarkHost& host, const dom::Node& direction) {
   return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
     std::string line = "*    ";
@@ -311,6 +346,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
         if (first) host.leftOutKind(first.nodeName() + " mark", kNoLetter);
         continue;
       }
+      if (first.nodeName() == "wedge" && !wedgeWritten(host, first)) continue;
       if (walked == 2) {
         host.leftOutOnce("third direction-type with a letter",
                          "the " + first.nodeName() + " of a direction's third direction-type with a letter is not "
