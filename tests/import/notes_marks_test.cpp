@@ -1494,15 +1494,19 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
     shifted += " " + note.selectSingleNode("pitch/step").text() + note.selectSingleNode("pitch/octave").text();
   EXPECT_EQ(shifted, " C7 D7");
 
-  // A continuo part's figures, read from MuseData, counted as its records
-  // count them: its "6 (#)" is one figure.
-  doc = host::newDocument();
-  log.clear();
-  FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
-  importer.FileName(test::kMuseData + "/continuo.md");
-  importer.FileType(1);
-  importer.SystemIdentifier(testing_support::kDtdDir);
-  const Outcome imported = run(importer);
+  // A MuseData part, imported into a new document.
+  const auto importPart = [&](const std::string& name) {
+    doc = host::newDocument();
+    log.clear();
+    FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+    importer.FileName(test::kMuseData + "/" + name);
+    importer.FileType(1);
+    importer.SystemIdentifier(testing_support::kDtdDir);
+    return run(importer);
+  };
+  // A continuo part's figures, counted as its records count them: its
+  // "6 (#)" is one figure.
+  const Outcome imported = importPart("continuo.md");
   ASSERT_FALSE(imported.error) << imported.error->description();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("figur") != l.npos; }), 1)
       << test::LogText(log);
@@ -1514,13 +1518,7 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
   // one measure is written: the log names it measure 1, as the document
   // numbers it, and its whole note, with a blank stem column, is no note
   // without a stem.
-  doc = host::newDocument();
-  log.clear();
-  FromXml oneMeasure(std::make_unique<importing::Steps>(), test::FixedToday);
-  oneMeasure.FileName(test::kMuseData + "/one_measure_whole_note_with_a_figure.md");
-  oneMeasure.FileType(1);
-  oneMeasure.SystemIdentifier(testing_support::kDtdDir);
-  const Outcome one = run(oneMeasure);
+  const Outcome one = importPart("one_measure_whole_note_with_a_figure.md");
   ASSERT_FALSE(one.error) << one.error->description();
   std::vector<std::string> ofThePart;  // the header's lines aside
   std::copy_if(log.begin(), log.end(), std::back_inserter(ofThePart),
