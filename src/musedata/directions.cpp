@@ -1,5 +1,6 @@
 #include "musedata/directions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -127,7 +128,11 @@ bool ParseDirection(MarkHost& host) {
   const std::string placement = trim(cols(record, 19, 19));
   const std::string size = trim(cols(record, 21, 23));
   const std::string staff = numberOnly(trim(cols(record, 24, 24)));
-  const std::string text = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+  // The text starts after the record's spacing ("B +      Scherzo D.C." is
+  // "Scherzo D.C."); blanks inside keep their length.
+  const std::string columns25 = record.size() > 24 ? trimRight(record.substr(24)) : std::string();
+  const std::size_t spacing = std::min(columns25.find_first_not_of(' '), columns25.size());
+  const std::string text = columns25.substr(spacing);
   // A print suggestion after this record addresses it, whether or not it
   // is read: one after a record read over goes with it.
   host.marks().FollowsDirection = true;
@@ -235,10 +240,11 @@ bool ParseDirection(MarkHost& host) {
     }
   }
   // The text is its runs, each behind its escape: each run's columns follow.
-  std::size_t column = 25;
+  // The first begins at column 25, its spacing before it.
+  std::size_t column = 25 + spacing;
   for (std::size_t i = 0; i < runCount; ++i) {
     MarkState::DirectionRun run;
-    run.from = column;
+    run.from = i == 0 ? 25 : column;
     if (!fonts[i].empty()) column += 1 + fonts[i].size();
     const std::size_t lead = runs[i].find_first_not_of(' ');
     run.start = column + (lead == std::string::npos ? runs[i].size() : lead);
@@ -271,6 +277,41 @@ bool ParseDirection(MarkHost& host) {
   SkipOnFailure([&] { host.measure().appendChild(direction); });
   return true;
 }
+
+namespace {
+
+// A wedge record has no number: a reader ends the open wedge at the next
+// stop, whichever the score's numbers pair it with. A wedge that starts
+// while another is open (a crescendo and a diminuendo of one measure, numbered
+// 1 and 2) is left out, its stop with it, and named, so that the open one
+// reads back whole; false for the halves left out.
+bool wedgeWritten(MarkHost& host, const dom::Node& wedge) {
+  MarkState::WedgesWritten& wedges = host.marks().wedgesWritten;
+  const std::string type = wedge.getAttribute("type").value_or("");
+  const std::string number = wedge.getAttribute("number").value_or("1");
+  if (type == "stop") {
+    const auto leftOut = std::find(wedges.leftOut.begin(), wedges.leftOut.end(), number);
+    if (leftOut != wedges.leftOut.end()) {
+      wedges.leftOut.erase(leftOut);
+      return false;
+    }
+    if (wedges.open && wedges.open->number == number) wedges.open.reset();
+    return true;
+  }
+  if (type != "crescendo" && type != "diminuendo") return true;
+  if (wedges.open && wedges.open->number != number) {
+    wedges.leftOut.push_back(number);
+    host.leftOutOnce("wedge", "the " + type + " that starts while the " + wedges.open->type +
+                                  " before it is open is not written, nor are the part's later ones that start "
+                                  "while another is open: a MuseData wedge record has no number, so a reader ends "
+                                  "the open wedge at the next stop");
+    return false;
+  }
+  wedges.open = MarkState::WedgesWritten::Open{number, type};
+  return true;
+}
+
+}  // namespace
 
 bool SaveDirection(MarkHost& host, const dom::Node& direction) {
   return Guard("MuseData SaveDirection error ", kSaveDirection, [&] {
@@ -305,6 +346,7 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
         if (first) host.leftOutKind(first.nodeName() + " mark", kNoLetter);
         continue;
       }
+      if (first.nodeName() == "wedge" && !wedgeWritten(host, first)) continue;
       if (walked == 2) {
         host.leftOutOnce("third direction-type with a letter",
                          "the " + first.nodeName() + " of a direction's third direction-type with a letter is not "

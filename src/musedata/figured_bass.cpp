@@ -1,5 +1,7 @@
 #include "musedata/figured_bass.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,14 @@ void readFigure(MarkHost& host, dom::Node& figure, const std::string& t) {
   }
 }
 
+// An accidental or sign in brackets, without a number: "(#)", "(b)".
+bool bracketedSign(const std::string& t) {
+  if (t.size() < 3 || t.front() != '(' || t.back() != ')') return false;
+  for (std::size_t i = 1; i + 1 < t.size(); ++i)
+    if (isDigit(t[i]) || t[i] == '(' || t[i] == ')') return false;
+  return true;
+}
+
 }  // namespace
 
 bool ParseFiguredBass(MarkHost& host) {
@@ -74,6 +84,7 @@ bool ParseFiguredBass(MarkHost& host) {
 
     dom::Node bass = host.document().createElement("figured-bass");
     host.setNote(bass);
+    std::vector<std::string> items;
     std::string item;
     const std::string figures = trim(record.substr(16)) + ' ';
     for (char c : figures) {
@@ -81,11 +92,29 @@ bool ParseFiguredBass(MarkHost& host) {
         item += c;
         continue;
       }
-      if (item.empty()) continue;
-      dom::Node figure = host.document().createElement("figure");
-      readFigure(host, figure, item);
-      bass.appendChild(figure);
+      if (!item.empty()) items.push_back(item);
       item.clear();
+    }
+    // The record counts its figures (columns 2-5): where it counts fewer
+    // than its items, an accidental in brackets after a figure ("6 (#)",
+    // counted as one) is that figure's, its suffix, not a figure of its own.
+    const std::optional<std::int32_t> counted = rt::int32Of(trim(cols(record, 2, 5)));
+    std::size_t spare = counted && *counted >= 0 && static_cast<std::size_t>(*counted) < items.size()
+                            ? items.size() - static_cast<std::size_t>(*counted)
+                            : 0;
+    dom::Node figure;
+    for (const std::string& t : items) {
+      if (spare > 0 && figure && bracketedSign(t)) {
+        --spare;
+        dom::Node suffix = figure.selectSingleNode("suffix");
+        const std::string text = (suffix ? fromDoc(suffix.text()) : std::string()) + t;
+        if (!suffix) suffix = addChild(host, figure, "suffix");
+        suffix.setText(toDoc(text));
+        continue;
+      }
+      figure = host.document().createElement("figure");
+      readFigure(host, figure, t);
+      bass.appendChild(figure);
     }
     if (!duration.empty()) addChild(host, bass, "duration", &duration);
     if (!footnote.empty()) addChild(host, bass, "footnote", &footnote);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ struct MarkState {
   // suggestion's columns 25 on then address the direction's text, not the
   // notation field of an earlier note.
   bool FollowsDirection = false;
+  // The writer's wedges of the part: the one open (by its number, with its
+  // type) and the numbers of those left out whose stop is still to come.
+  struct WedgesWritten {
+    struct Open {
+      std::string number;
+      std::string type;
+    };
+    std::optional<Open> open;
+    std::vector<std::string> leftOut;
+  } wedgesWritten;
 
   // Per file: a suggestion in one file must never reach an element of another.
   void reset() {

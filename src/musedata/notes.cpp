@@ -578,7 +578,11 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
     }
     if (!isRest) {
       const char s = at(r, 23);
-      const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' ? "none" : nullptr;
+      // A blank column is a note without a stem, except where the note has
+      // none to show: a whole note (or longer) is not one drawn stemless.
+      const std::string type = textOf(childElement(note, "type"));
+      const bool stemless = type == "whole" || type == "breve" || type == "long";
+      const char* stem = s == 'u' ? "up" : s == 'd' ? "down" : s == ' ' && !stemless ? "none" : nullptr;
       if (stem) placeholder(appendElement(note, "stem", stem));
     }
     const std::string staff = numberOnly(trim(col(r, 24)));
@@ -598,6 +602,20 @@ bool Quavrel::ParseStage2Data(bool typeMade, bool isRest) {
   });
 }
 
+namespace {
+
+// A syllable's last "-" is the hyphen to the next syllable, unless a
+// backslash escapes it: an odd run of them does (in "ab\\-" the doubled
+// backslash is the text's own, and the hyphen goes on).
+bool endsInHyphen(const std::string& syllable) {
+  if (syllable.empty() || syllable.back() != '-') return false;
+  std::size_t backslashes = 0;
+  for (std::size_t i = syllable.size() - 1; i > 0 && syllable[i - 1] == '\\'; --i) ++backslashes;
+  return backslashes % 2 == 0;
+}
+
+}  // namespace
+
 void Quavrel::readLyrics() {
   const std::string field = trimRight(from(currentRecord_, 44));
   if (field.empty()) return;
@@ -615,7 +633,7 @@ void Quavrel::readLyrics() {
     dom::Node lyric = doc_->createElement("lyric");
     lyric.setAttribute("number", std::to_string(k));
     bool hyphen = false, extension = false;
-    if (!syllable.empty() && syllable.back() == '-') {
+    if (endsInHyphen(syllable)) {
       hyphen = true;
       syllable.pop_back();
     }
@@ -624,11 +642,15 @@ void Quavrel::readLyrics() {
       syllable.pop_back();
       // The writer's order for a syllable that goes on under a melisma
       // ("Glo-_"): the hyphen before the extension.
-      if (!hyphen && !syllable.empty() && syllable.back() == '-') {
+      if (!hyphen && endsInHyphen(syllable)) {
         hyphen = true;
         syllable.pop_back();
       }
     }
+    // A hyphen behind a backslash is the syllable's own text ("days\-" is
+    // "days-"), as the writer writes one where the word does not go on.
+    if (!hyphen && !syllable.empty() && syllable.back() == '-' && !endsInHyphen(syllable))
+      syllable.erase(syllable.size() - 2, 1);
     if (!syllable.empty()) {
       const bool continues = verseContinues_[k];
       const char* syllabic = !continues ? (hyphen ? "begin" : "single") : (hyphen ? "middle" : "end");
@@ -697,12 +719,18 @@ std::string Quavrel::SaveVoice(const dom::Node& footnote, const dom::Node& level
 
 std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
   return Guard("MuseData SaveLyrics error ", codes::SaveLyrics, [&] {
-    // Each syllable stands in the place of its verse: a verse without a
-    // syllable on this note (a melisma in verse 1 under a syllable of verse
-    // 2) stays empty, so the syllable is not read back as an earlier
-    // verse's. A number that is not a verse after the ones placed (absent,
-    // not a whole number, out of order) takes the next place.
-    std::vector<std::string> verses;
+    // Each syllable stands in the place its verse's number gives, whatever
+    // the order the note lists its lyrics in (verses 1, 3, 2, 4): a verse
+    // without a syllable on this note (a melisma in verse 1 under a
+    // syllable of verse 2) stays empty, so no syllable is read back as
+    // another verse's. A number that is no verse (absent, not a whole
+    // number) takes the place after those placed.
+    struct Verse {
+      std::string text;
+      std::vector<std::string> syllables;  // as the score gives them, where two share the verse
+      bool hyphen = false, extend = false, held = false;
+    };
+    std::vector<Verse> verses;
     for (const dom::Node& lyric : lyrics) {
       // Syllables joined by an elision share the note: a record holds them
       // as one syllable, joined by a blank, that goes on as the last goes on.
@@ -711,18 +739,45 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
         if (c.isElement("syllabic")) syllabic = textOf(c);
         if (c.isElement("text")) syllable += (syllable.empty() ? "" : " ") + recordText(c, "the syllable");
       }
-      if (syllabic == "begin" || syllabic == "middle") syllable += '-';
-      if (hasChild(lyric, "extend")) syllable += '_';
+      std::size_t place = verses.size();
       const std::string number = lyric.getAttribute("number").value_or("");
       if (!number.empty() && number.size() <= 2 &&
-          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const std::size_t verse = static_cast<std::size_t>(std::stoi(number));
-        if (verse > verses.size() + 1) verses.resize(verse - 1);
+          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+          std::stoi(number) > 0)
+        place = static_cast<std::size_t>(std::stoi(number)) - 1;
+      if (place >= verses.size()) verses.resize(place + 1);
+      Verse& verse = verses[place];
+      // Two syllables of one verse on one note (a word's end and the next
+      // word's start): the record's place holds one, so they go in it as
+      // one, as an elision's do, and the listener hears of it.
+      if (verse.held) {
+        if (verse.syllables.empty()) verse.syllables.push_back(verse.text);
+        verse.syllables.push_back(syllable);
+        if (!syllable.empty()) verse.text += (verse.text.empty() ? "" : " ") + syllable;
+      } else {
+        verse.text = syllable;
       }
-      verses.push_back(std::move(syllable));
+      verse.held = true;
+      verse.hyphen = syllabic == "begin" || syllabic == "middle";
+      verse.extend = hasChild(lyric, "extend");
     }
     std::string field;
-    for (std::size_t v = 0; v < verses.size(); ++v) field += (v ? "|" : "") + verses[v];
+    bool joined = false;
+    for (std::size_t v = 0; v < verses.size(); ++v) {
+      Verse& verse = verses[v];
+      if (!verse.syllables.empty() && !joined) {
+        joinedSyllables(verse.syllables, verse.text, v + 1);
+        joined = true;
+      }
+      std::string syllable = verse.text;
+      // A syllable whose own text ends in a hyphen ("days-") where the word
+      // does not go on: a "-" there would read back as the hyphen to the
+      // next syllable, so it is written "\-", which reads back as the text's.
+      if (!verse.hyphen && !syllable.empty() && syllable.back() == '-') syllable.insert(syllable.size() - 1, "\\");
+      if (verse.hyphen) syllable += '-';
+      if (verse.extend) syllable += '_';
+      field += (v ? "|" : "") + syllable;
+    }
     // The lyric columns end with the record's 80th: what goes past them
     // would not be read back.
     if (field.size() >= 38) {
@@ -733,6 +788,32 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
     }
     return field;
   });
+}
+
+// A part may carry two syllables of one verse on a note by the dozen (a
+// program that writes a word's end and the next word's start on one note
+// does so wherever they meet): the first note's are kept to be told, with
+// how many notes so hold them, when the part is written
+// (`tellJoinedSyllables`).
+void Quavrel::joinedSyllables(const std::vector<std::string>& syllables, const std::string& joined,
+                              std::size_t verse) {
+  if (joinedSyllables_.count++ > 0) return;
+  std::string pieces;
+  for (std::size_t i = 0; i < syllables.size(); ++i)
+    pieces += std::string(i == 0 ? "" : i + 1 == syllables.size() ? " and " : ", ") + "\"" +
+              shownText(syllables[i]) + "\"";
+  joinedSyllables_.first = measurePlace() + "the syllables " + pieces + " of verse " + std::to_string(verse) +
+                           " on one note are written as one, \"" + shownText(joined) + "\"";
+}
+
+void Quavrel::tellJoinedSyllables() {
+  if (joinedSyllables_.count == 0 || !listener_) return;
+  const std::int64_t others = joinedSyllables_.count - 1;
+  std::string text = joinedSyllables_.first;
+  if (others == 1) text += ", and so are those of the part's other note with two syllables of one verse";
+  if (others > 1)
+    text += ", and so are those of the part's " + std::to_string(others) + " other notes with two syllables of one verse";
+  listener_->Notice(text + ": a MuseData note record holds one syllable a verse");
 }
 
 void Quavrel::writeSuggestions() {

@@ -203,6 +203,11 @@ class Quavrel : private MarkHost {
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
                             bool tiedStart, const TrillPlan::Marks& trill);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
+  // Keeps the first note whose syllables of one verse (`syllables`, of
+  // verse `verse`) are written as one (`joined`), and counts them all;
+  // `tellJoinedSyllables` tells the listener once a part, at its end.
+  void joinedSyllables(const std::vector<std::string>& syllables, const std::string& joined, std::size_t verse);
+  void tellJoinedSyllables();
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
   // chooses how its times are written (`times_`).
@@ -411,6 +416,12 @@ class Quavrel : private MarkHost {
     std::int64_t count = 0;
     bool told = false;
   } timedCues_;
+  // The part's notes whose syllables of one verse are written as one: how
+  // many, and the first's notice, told at the part's end.
+  struct JoinedSyllables {
+    std::int64_t count = 0;
+    std::string first;
+  } joinedSyllables_;
   // Whether the listener heard of the part's first hidden time signature.
   bool hiddenTimeTold_ = false;
   // The kinds of mark the part's records leave out that the listener heard

@@ -77,6 +77,11 @@ bool Quavrel::Load(const std::string& fileName) {
           marks_.trillLines.endFile();
           settleDivisions();
           requireMusic(fileName);
+          // A part without a measure line is one measure, the first: it is
+          // measure 1, as the document and the export number it, not the
+          // reader's count of a measure no line numbers.
+          if (!firstBarLine_ && currentMeasure_ && currentMeasure_.getAttribute("number") == prefixed('X', 1))
+            currentMeasure_.setAttribute("number", "1");
           weighMeasure(currentMeasure_, 0, false);
           tellOverlongRun();
           tellHeldCodes();

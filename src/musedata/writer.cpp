@@ -87,6 +87,7 @@ bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
     // another part's or document's).
     currentMeasure_ = dom::Node();
     marksLeftOut_.clear();
+    marks_.wedgesWritten = {};
     if (!SaveHeader(fileName, partNumber)) return false;
     if (!SaveData(fileName, partNumber)) return false;
     out_->close();
@@ -177,6 +178,7 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
       SaveMeasure(dom::Node(), pendingRight, dom::Node(), false);
     }
     writeLine("/END");
+    tellJoinedSyllables();
     ++current_;
     raiseSaving();
     return true;
@@ -205,6 +207,7 @@ void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
   unpitched_ = {};
   timedCues_ = {};
+  joinedSyllables_ = {};
   hiddenTimeTold_ = false;
   tiePlan_.clear();
   trillPlan_.clear();

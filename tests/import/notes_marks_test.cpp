@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1493,19 +1494,37 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
     shifted += " " + note.selectSingleNode("pitch/step").text() + note.selectSingleNode("pitch/octave").text();
   EXPECT_EQ(shifted, " C7 D7");
 
-  // A continuo part's figures, read from MuseData.
-  doc = host::newDocument();
-  log.clear();
-  FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
-  importer.FileName(test::kMuseData + "/continuo.md");
-  importer.FileType(1);
-  importer.SystemIdentifier(testing_support::kDtdDir);
-  const Outcome imported = run(importer);
+  // A MuseData part, imported into a new document.
+  const auto importPart = [&](const std::string& name) {
+    doc = host::newDocument();
+    log.clear();
+    FromXml importer(std::make_unique<importing::Steps>(), test::FixedToday);
+    importer.FileName(test::kMuseData + "/" + name);
+    importer.FileType(1);
+    importer.SystemIdentifier(testing_support::kDtdDir);
+    return run(importer);
+  };
+  // A continuo part's figures, counted as its records count them: its
+  // "6 (#)" is one figure.
+  const Outcome imported = importPart("continuo.md");
   ASSERT_FALSE(imported.error) << imported.error->description();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("figur") != l.npos; }), 1)
       << test::LogText(log);
   EXPECT_TRUE(test::LogNames(log, {"Skipped figured-bass in part 1, measure 0: the host holds no figured bass: the "
                                    "part's 10 figures are left out"}))
+      << test::LogText(log);
+
+  // A part of one measure, without a measure line, as a MuseData part of
+  // one measure is written: the log names it measure 1, as the document
+  // numbers it, and its whole note, with a blank stem column, is no note
+  // without a stem.
+  const Outcome one = importPart("one_measure_whole_note_with_a_figure.md");
+  ASSERT_FALSE(one.error) << one.error->description();
+  std::vector<std::string> ofThePart;  // the header's lines aside
+  std::copy_if(log.begin(), log.end(), std::back_inserter(ofThePart),
+               [](const std::string& l) { return l.find("art 1") != l.npos; });
+  EXPECT_EQ(ofThePart, (std::vector<std::string>{"Skipped figured-bass in part 1, measure 1: the host holds no "
+                                                 "figured bass: the part's one figure is left out"}))
       << test::LogText(log);
 }
 

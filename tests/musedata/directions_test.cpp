@@ -68,6 +68,12 @@ TEST(DirectionRecords, ReadKinds) {
       {record("A", "", "B"), "<direction-type><rehearsal>B</rehearsal></direction-type>"},
       {record("A"), "<direction-type><segno/></direction-type>"},
       {record("D", "", "dolce", "+"), "<direction-type><words>dolce</words></direction-type> above"},
+      // The text starts after the record's spacing, as an edition spaces it;
+      // blanks inside keep their length.
+      {"*               B +      Scherzo  D.C.",
+       "<direction-type><words justify=\"right\">Scherzo  D.C.</words></direction-type> above"},
+      {record("D", "", "   !32molto"),
+       "<direction-type><words font-family=\"serif\" font-weight=\"bold\">molto</words></direction-type>"},
       {record("P", "", "", " ", "2"), "<direction-type><pedal type=\"start\"/></direction-type><staff>2</staff>"},
       {at(at("*    4", 13, "*12"), 17, "D       a b  "),
        "<direction-type><words>a b</words></direction-type><offset>4</offset><footnote>*</footnote>"

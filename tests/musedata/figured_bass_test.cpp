@@ -35,6 +35,19 @@ TEST(FiguredBass, ReadFigures) {
       {at(at("f1", 8, "4"), 17, "65+"), "<figure><figure-number>65</figure-number><suffix>+</suffix></figure><duration>4</duration>"},
       // Figures that last as long as their bass note leave the duration blank.
       {at("f1", 17, "6"), "<figure><figure-number>6</figure-number></figure>"},
+      // An accidental in brackets after a figure is that figure's where the
+      // record counts them so ("6 (#)" is one figure), a figure of its own
+      // where it counts it, or gives no count.
+      {at("f1", 17, "6 (#)"), "<figure><figure-number>6</figure-number><suffix>(#)</suffix></figure>"},
+      {at("f2", 17, "6 (#) 4# (n)"),
+       "<figure><figure-number>6</figure-number><suffix>(#)</suffix></figure>"
+       "<figure><figure-number>4</figure-number><suffix>#(n)</suffix></figure>"},
+      {at("f2", 17, "6 (#)"),
+       "<figure><figure-number>6</figure-number></figure><figure><prefix>(</prefix><suffix>#)</suffix></figure>"},
+      {at("f", 17, "6 (#)"),
+       "<figure><figure-number>6</figure-number></figure><figure><prefix>(</prefix><suffix>#)</suffix></figure>"},
+      {at("f1", 17, "(#) 6"),
+       "<figure><prefix>(</prefix><suffix>#)</suffix></figure><figure><figure-number>6</figure-number></figure>"},
   };
   for (const auto& [rec, expected] : cases) {
     FakeHost host;
@@ -108,6 +121,20 @@ TEST(FiguredBass, WrittenPrintLineReadsBack) {
   EXPECT_EQ(shape(host.measure().lastChild()),
             "<figured-bass default-y=\"-20\" print-object=\"no\" print-dot=\"yes\"><figure><figure-number>7"
             "</figure-number></figure><duration>8</duration></figured-bass>");
+}
+
+// A figure with its accidental in brackets is written as one, and the
+// record counts it so, as it was read.
+TEST(FiguredBass, ABracketedAccidentalReadsBackWithItsFigure) {
+  FakeHost host;
+  host.current = at(at("f1", 8, "4"), 17, "6 (#)");
+  ParseFiguredBass(host);
+  const std::string read = shape(host.measure().lastChild());
+  SaveFiguredBass(host, host.measure().lastChild());
+  EXPECT_EQ(host.lines, std::vector<std::string>{at(at("f1", 8, "4"), 17, "6(#)")});
+  host.current = host.lines[0];
+  ParseFiguredBass(host);
+  EXPECT_EQ(shape(host.measure().lastChild()), read);
 }
 
 // A duration its three columns cannot hold ends the save with the writer's

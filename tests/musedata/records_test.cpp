@@ -90,6 +90,12 @@ TEST_F(Records, NoteRecordsRead) {
       // A blank stem column gives "none"; a rest never has a stem.
       {"G4     4        q      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type><stem>none</stem></note>"},
       {"r      4        q     u", "<note><rest/><duration>4</duration><type>quarter</type></note>"},
+      // A whole note (or longer) has no stem to be without: a blank column
+      // gives none, a written one still counts.
+      {"G4    16        w      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>16</duration><type>whole</type></note>"},
+      {"G4    32        b      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>32</duration><type>breve</type></note>"},
+      {"G4    16        w     d", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>16</duration><type>whole</type><stem>down</stem></note>"},
+      {"G4     8        h      ", "<note><pitch><step>G</step><octave>4</octave></pitch><duration>8</duration><type>half</type><stem>none</stem></note>"},
       // Time modification: defaults, explicit pairs, no default, lower case.
       {"C4     4        e  3", "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>eighth</type>"
                                "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification></note>"},
@@ -197,7 +203,7 @@ TEST_F(Records, CueAndGraceRecordsRead) {
 TEST_F(Records, LyricVersesHyphensAndExtensions) {
   auto rec = [](const std::string& lyric) { return std::string("C4     4        q") + std::string(26, ' ') + lyric; };
   const dom::Document doc = body({rec("Glo-|Ky-"), rec("ri-|ri-"), rec("a|e"), rec("-"), rec("la_"), rec("la||do"),
-                                  rec("   "), rec("Al-_"), rec("le")});
+                                  rec("   "), rec("Al-_"), rec("le"), rec("days\\-"), rec("a\\\\-"), rec("days\\-_")});
   const dom::NodeList notes = doc.documentElement().selectNodes("//note");
   auto syllabics = [&](int i) {
     std::string s;
@@ -220,6 +226,13 @@ TEST_F(Records, LyricVersesHyphensAndExtensions) {
   EXPECT_EQ(xmlOf(notes.item(7), "lyric"),
             "<lyric number=\"1\"><syllabic>begin</syllabic><text>Al</text><extend/></lyric>");
   EXPECT_EQ(syllabics(8), "1:endle/<syllabic>end</syllabic>;");
+  // A hyphen behind a backslash is the syllable's own, as the writer writes
+  // it where the word does not go on; behind a doubled backslash (the
+  // text's own) it is the hyphen.
+  EXPECT_EQ(syllabics(9), "1:singledays-/<syllabic>single</syllabic>;");
+  EXPECT_EQ(syllabics(10), "1:begina\\/<syllabic>begin</syllabic>;");
+  EXPECT_EQ(xmlOf(notes.item(11), "lyric"),
+            "<lyric number=\"1\"><syllabic>end</syllabic><text>days-</text><extend/></lyric>");
 }
 
 TEST_F(Records, NotesWritten) {
@@ -271,11 +284,29 @@ TEST_F(Records, NotesWritten) {
        "<lyric number=\"1\"><syllabic>single</syllabic><text>und</text><elision/><syllabic>begin</syllabic>"
        "<text>al</text></lyric></note>",
        "C4     4        q                          und al-"},
-      // Numbers out of order or not whole take the next place.
+      // Each verse in the place of its number, in whatever order the note
+      // lists them; a number that is no verse takes the place after those
+      // placed.
       {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
        "<lyric number=\"3\"><text>a</text></lyric><lyric number=\"1\"><text>b</text></lyric>"
        "<lyric number=\"x\"><text>c</text></lyric></note>",
-       "C4     4        q                          ||a|b|c"},
+       "C4     4        q                          b||a|c"},
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"1\"><text>one</text></lyric><lyric number=\"3\"><text>three</text></lyric>"
+       "<lyric number=\"2\"><text>two</text></lyric><lyric number=\"4\"><text>four</text></lyric></note>",
+       "C4     4        q                          one|two|three|four"},
+      // Two syllables of one verse share its place, as an elision's do.
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"1\"><syllabic>end</syllabic><text>cum.</text></lyric>"
+       "<lyric number=\"2\"><syllabic>single</syllabic><text>et</text></lyric>"
+       "<lyric number=\"1\"><syllabic>begin</syllabic><text>Ut</text></lyric></note>",
+       "C4     4        q                          cum. Ut-|et"},
+      // A syllable's own hyphen where the word does not go on.
+      {"<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>quarter</type>"
+       "<lyric number=\"1\"><syllabic>single</syllabic><text>days-</text></lyric>"
+       "<lyric number=\"2\"><syllabic>end</syllabic><text>x-</text><extend/></lyric>"
+       "<lyric number=\"3\"><syllabic>middle</syllabic><text>y-</text></lyric></note>",
+       "C4     4        q                          days\\-|x\\-_|y--"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> body = written(std::string("<measure number=\"1\">") + c.note + "</measure>");
@@ -326,6 +357,85 @@ TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
 // A time the score hides (print-object "no", as early music writes its
 // changes of meter) is written as shown, MuseData's time having no hidden
 // form; the part's first is told, with its measure.
+// A song's verses, wedges and a whole note through MuseData and back: the
+// verses listed 1, 3, 2, 4 come back as 1 to 4, each word whole; a
+// syllable's own hyphen stays its text; of two wedges that overlap the
+// first comes back whole and the second is named, not read back as one
+// wedge without a stop; a later wedge is written; the whole note reads
+// back without a stem, which would be a stem "none" to the import.
+TEST_F(Records, VersesAndWedgesComeBackAsTheScoreHoldsThem) {
+  RecordedEvents events;
+  const std::string written = saveFixture("verses_wedges_and_a_whole_note.xml", events);
+  EXPECT_EQ(shown(bodyLines(written)),
+            (std::vector<std::string>{"$   Q:1 K:0 T:4/4 C:4", "*               E",
+                                      "C4     1      1 q     u                    one|two|thir-|four",
+                                      "D4     1      1 q     u                    days\\-||teen",
+                                      "*               F", "E4     1      1 q     u                    more",
+                                      "F4     1      1 q     u", "measure 2", "*               E   15",
+                                      "G4     4      1 w", "*               F", "mheavy2"}));
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"wedge in part 1, measure 1",
+                 "the diminuendo that starts while the crescendo before it is open is not written, nor are the "
+                 "part's later ones that start while another is open: a MuseData wedge record has no number, so a "
+                 "reader ends the open wedge at the next stop"}}));
+  EXPECT_TRUE(events.notices.empty());
+
+  MuseData back;
+  ASSERT_TRUE(readBack(back, written, "verses and wedges"));
+  const dom::Node part = back.XML()->documentElement().selectSingleNode("part");
+  std::string verses;
+  for (const dom::Node& lyric : part.selectNodes("measure/note/lyric[text]"))
+    verses += lyric.getAttribute("number").value_or("?") + ":" + lyric.selectSingleNode("syllabic").text() + " " +
+              lyric.selectSingleNode("text").text() + "; ";
+  EXPECT_EQ(verses, "1:single one; 2:single two; 3:begin thir; 4:single four; 1:single days-; 3:end teen; "
+                    "1:single more; ");
+  std::string wedges;
+  for (const dom::Node& wedge : part.selectNodes("measure/direction/direction-type/wedge"))
+    wedges += wedge.getAttribute("type").value_or("?") + " ";
+  EXPECT_EQ(wedges, "crescendo stop diminuendo stop ");
+  EXPECT_EQ(xmlOf(part, "measure[2]/note/stem"), "");
+}
+
+// Two syllables of one verse on a note (a program writes a word's end and
+// the next word's start so) stay in their verse, as one syllable; the
+// listener hears of it once a part, at the first, with how many notes hold
+// such syllables, and reading back gives them in that verse.
+TEST_F(Records, SyllablesOfOneVerseOnANoteStayInIt) {
+  const auto note = [](const std::string& pitch, const std::string& lyrics) {
+    return "<note><pitch><step>" + pitch + "</step><octave>4</octave></pitch><duration>1</duration>"
+           "<type>quarter</type>" + lyrics + "</note>";
+  };
+  const auto lyric = [](const char* number, const char* syllabic, const char* text) {
+    return std::string("<lyric number=\"") + number + "\"><syllabic>" + syllabic + "</syllabic><text>" + text +
+           "</text></lyric>";
+  };
+  RecordedEvents events;
+  const std::vector<std::string> body = written(
+      "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
+          note("C", lyric("1", "begin", "Ky") + lyric("2", "single", "a")) +
+          note("D", lyric("1", "end", "ri") + lyric("2", "single", "b") + lyric("1", "begin", "e")) +
+          note("E", lyric("1", "end", "son.") + lyric("1", "single", "Ut")) + "</measure>" +
+          "<measure number=\"2\">" + note("F", lyric("1", "single", "and") + lyric("1", "single", "so")) +
+          "</measure>",
+      events);
+  EXPECT_EQ(shown(body), (std::vector<std::string>{"$   Q:1", "C4     1        q                          Ky-|a",
+                                                   "D4     1        q                          ri e-|b",
+                                                   "E4     1        q                          son. Ut", "measure 2",
+                                                   "F4     1        q                          and so"}));
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{
+                "Part 1, measure 1: the syllables \"ri\" and \"e\" of verse 1 on one note are written as one, "
+                "\"ri e\", and so are those of the part's 2 other notes with two syllables of one verse: a MuseData "
+                "note record holds one syllable a verse"}));
+  MuseData back;
+  ASSERT_TRUE(readBack(back, read(path("out.md")), "syllables of one verse"));
+  std::string verses;
+  for (const dom::Node& l : back.XML()->documentElement().selectNodes("//lyric"))
+    verses += l.getAttribute("number").value_or("?") + ":" + l.selectSingleNode("text").text() + "; ";
+  EXPECT_EQ(verses, "1:Ky; 2:a; 1:ri e; 2:b; 1:son. Ut; 1:and so; ");
+}
+
 TEST_F(Records, HiddenTimesAreWrittenShownAndTold) {
   const auto measure = [](int number, const std::string& time) {
     return "<measure number=\"" + std::to_string(number) + "\"><attributes>" + time +
@@ -1291,6 +1401,8 @@ TEST_F(Records, MeasureRecordsRead) {
        "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style>"
        "<repeat direction=\"forward\"/></barline><note/></measure><measure number=\"2\"><note/></measure>"},
       {{"measure", "C4     1"}, "<measure number=\"X1\" implicit=\"yes\"><note/></measure>"},
+      // A part without a measure line is one measure, the first.
+      {{"C4     1"}, "<measure number=\"1\"><note/></measure>"},
       {{"C4     1", "measure 3", "C4     1"},
        "<measure number=\"2\"><note/></measure><measure number=\"3\"><note/></measure>"},
       {{"C4     1", "measure", "C4     1", "measure", "C4     1"},

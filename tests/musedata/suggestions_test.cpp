@@ -157,7 +157,11 @@ TEST_F(Suggestions, PrintAfterADirectionAddressesItsText) {
        "<direction-type><words>Allegro </words><words font-family=\"serif\" font-weight=\"bold\" "
        "font-style=\"italic\">molto</words></direction-type>",
        {{"print suggestion \"C30:f31\"", "column 30" + inside + "\"Allegro\", whose font the score holds as a whole"}}},
-      {"D", "  dolce", "P C27:f31", "<direction-type><words font-family=\"serif\">  dolce</words></direction-type>",
+      // The text starts after the record's spacing; its columns stay the
+      // record's.
+      {"D", "  dolce", "P C27:f31", "<direction-type><words font-family=\"serif\">dolce</words></direction-type>",
+       {}},
+      {"D", "  dolce", "P C25:f31", "<direction-type><words font-family=\"serif\">dolce</words></direction-type>",
        {}},
       {"BG", "cresc. !1p", "P C25:f33 C32:f21",
        "<direction-type><words justify=\"right\"" + italic + ">cresc. </words></direction-type>"
