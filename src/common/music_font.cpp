@@ -355,6 +355,10 @@ std::string ParseNotehead(std::int16_t code, std::string_view fontName, std::int
   });
 }
 
+bool IsHostNotehead(std::string_view value) {
+  return oneOf(value, {"normal", "slash", "triangle", "diamond", "square", "cross", "x", "circle-x", "none"});
+}
+
 std::int16_t GetNotehead(const dom::Node& notehead, std::string_view fontName, bool defaultFilled) {
   return Guard("GetNotehead error ", static_cast<std::int32_t>(0x80040767), [&]() -> std::int16_t {
     if (!notehead) return defaultFilled ? 207 : 250;

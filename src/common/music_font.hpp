@@ -49,4 +49,9 @@ std::string ParseNotehead(std::int16_t code, std::string_view fontName, std::int
 // `defaultFilled` says) in a font; 0 when the font has none for it.
 std::int16_t GetNotehead(const dom::Node& notehead, std::string_view fontName, bool defaultFilled);
 
+// Whether `value` (a `notehead` element's text) is a kind of notehead the
+// host draws, in some font: normal, slash, triangle, diamond, square,
+// cross, x, circle-x, none. `GetNotehead` finds no character for any other.
+bool IsHostNotehead(std::string_view value);
+
 }  // namespace trelmont

@@ -169,6 +169,13 @@ void NameUnreadDirections(const dom::Node& direction, const XmlPart& part);
 // Figured bass, which the host does not hold: the part's first names it
 // with the number of figures the part leaves out; later ones say nothing.
 void NameFiguredBass(Run& run, const XmlPart& part);
+// What a note gives that the host does not hold, named once a part with the
+// part's count: its own loudness (`dynamics`), a notehead of a kind the host
+// has none of (arrow, cluster, a shape note).
+void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part);
+// A barline inside the measure (`location` "middle"), which the host does
+// not draw: named once a part with the part's count.
+void NameBarlineInsideMeasure(Run& run, const dom::Node& barline, const XmlPart& part);
 
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dom/dom.hpp"
 #include "common/errors.hpp"
@@ -87,6 +88,30 @@ inline void HoldOnceInPart(Run& run, std::string_view kind, const MarkPlace& pla
 }
 inline void SkipOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view why) {
   if (FirstInPart(run, kind, place)) SkipMark(place, why);
+}
+
+// "one figure", "3 figures": a count as a log line gives it.
+inline std::string Counted(long count, std::string_view one, std::string_view many) {
+  return (count == 1 ? std::string("one") : std::to_string(count)) + " " + std::string(count == 1 ? one : many);
+}
+
+// Left out, of a kind a part may carry by the hundred (figured bass, a
+// note's own loudness): the part's first names it with how many the part
+// carries, what `selection` finds in the part's file, counted then and only
+// then; later ones say nothing. `why` makes the line's text of the count.
+template <class Why>
+void SkipCountedInPart(Run& run, std::string_view kind, const XmlPart& part, std::string element,
+                       const std::string& selection, Why&& why) {
+  const MarkPlace place = MarkAt(part, std::move(element));
+  if (FirstInPart(run, kind, place)) SkipMark(place, why(part.Part().selectNodes(selection).length()));
+}
+// The same, held in another form (a direction the score shows only on the
+// top staff, held on its own): a notice.
+template <class Text>
+void HoldCountedInPart(Run& run, std::string_view kind, const XmlPart& part, const std::string& selection,
+                       Text&& text) {
+  const MarkPlace place = MarkAt(part, {});
+  if (FirstInPart(run, kind, place)) HoldMark(place, text(part.Part().selectNodes(selection).length()));
 }
 
 // The attribute's value, "" when absent.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/music_font.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
@@ -437,12 +438,49 @@ void NameUnreadDirections(const dom::Node& direction, const XmlPart& part) {
 }
 
 void NameFiguredBass(Run& run, const XmlPart& part) {
-  const MarkPlace place = loading::MarkAt(part, "figured-bass");
-  if (!loading::FirstInPart(run, "figured-bass", place)) return;
-  const long figures = part.Part().selectNodes("measure/figured-bass/figure").length();
-  SkipMark(place, "the host holds no figured bass: the part's " +
-                      (figures == 1 ? std::string("one figure is") : std::to_string(figures) + " figures are") +
-                      " left out");
+  loading::SkipCountedInPart(run, "figured-bass", part, "figured-bass", "measure/figured-bass/figure", [](long n) {
+    return "the host holds no figured bass: the part's " + loading::Counted(n, "figure is", "figures are") +
+           " left out";
+  });
+}
+
+void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part) {
+  if (note.hasAttribute("dynamics"))
+    loading::SkipCountedInPart(run, "note dynamics", part, "note dynamics", "measure/note[@dynamics]", [](long n) {
+      return "a note's own loudness is not imported; the part's " +
+             loading::Counted(n, "note that gives one plays", "notes that give one play") + " without it";
+    });
+  const dom::Node head = model::childElement(note, "notehead");
+  if (!head || IsHostNotehead(head.text())) return;
+  const MarkPlace place = loading::MarkAt(part, "notehead");
+  if (!loading::FirstInPart(run, "notehead", place)) return;
+  // The part's kinds in the order they first come, and its notes of them.
+  std::vector<std::string> kinds;
+  long notes = 0;
+  for (const dom::Node& other : part.Part().selectNodes("measure/note/notehead")) {
+    const std::string kind = other.text();
+    if (IsHostNotehead(kind)) continue;
+    ++notes;
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  std::string named;
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    named += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + ("\"" + kinds[i] + "\"");
+  SkipMark(place, "no notehead of the host stands for " + named + "; it is left out on the part's " +
+                      loading::Counted(notes, "note that has one", "notes that have one"));
+}
+
+void NameBarlineInsideMeasure(Run& run, const dom::Node& barline, const XmlPart& part) {
+  if (!model::attributeIs(barline, "location", "middle") ||
+      rt::trim(model::childText(barline, "bar-style"), rt::kWhiteSpace) == "none")
+    return;
+  loading::SkipCountedInPart(
+      run, "barline middle", part, "barline",
+      "measure/barline[@location='middle'][not(normalize-space(bar-style)='none')]", [](long n) {
+        return "the host draws no barline inside a measure; the part's " +
+               loading::Counted(n, "barline there (location \"middle\") is", "barlines there (location \"middle\") are") +
+               " left out";
+      });
 }
 
 void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::int32_t end) {

@@ -4,6 +4,9 @@
 // the document's MIDI patch records.
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -17,6 +20,7 @@
 #include "records/playback.hpp"
 #include "runtime/error.hpp"
 #include "runtime/numbers.hpp"
+#include "runtime/strings.hpp"
 
 namespace trelmont::importing {
 
@@ -71,6 +75,31 @@ std::int16_t ChannelSlot(FinaleChannels& channels, const dom::Node& midi, std::i
     if (channels.Bank(slot) == bank && channels.Program(slot) == program) return slot;
   }
   return 1;
+}
+
+// The part's orchestra entry holds a channel, a bank and a program: a pan
+// other than the centre (0) and a volume other than full (100) of the MIDI
+// instruments the part keeps are named, each once for the part (a drum
+// kit's instruments may give several).
+void NameUnheldMix(const XmlPart& part, const std::vector<dom::Node>& midis) {
+  static constexpr std::pair<std::string_view, double> kHeldAs[] = {{"pan", 0}, {"volume", 100}};
+  for (const auto& [what, plain] : kHeldAs) {
+    std::vector<std::string> values;
+    for (const dom::Node& midi : midis) {
+      const dom::Node value = model::childElement(midi, what);
+      if (!value) continue;
+      const std::string text = rt::trim(value.text(), rt::kWhiteSpace);
+      if (!rt::isNumeric(text) || rt::toDouble(text) != plain) values.push_back(text);
+    }
+    if (values.empty()) continue;
+    const std::string name(what);
+    SkipMark({std::to_string(part.Number()), {}, name},
+             "the host's playback set-up of a part holds a channel, a bank and a program, no " + name + "; " +
+                 (values.size() == 1 ? "the part's " + name + " " + values.front() + " is"
+                                     : "the " + name + "s of " + std::to_string(values.size()) +
+                                           " of the part's instruments are") +
+                 " left out");
+  }
 }
 
 void PointStaves(XmlPart& part, std::int16_t entry) {
@@ -142,9 +171,15 @@ void InitializeOrchestra(Run& run) {
       if (!instrument) instrument = scorePart.selectSingleNode("score-instrument");
       // The part's staves play one instrument; another one ("Flute 1.2") is
       // left out, unless it is a percussion instrument the part's map keeps.
+      std::vector<dom::Node> keptMidi;
+      if (midi) keptMidi.push_back(midi);
       for (dom::Node other : scorePart.selectNodes("score-instrument")) {
         const std::string id = other.getAttribute("id").value_or("");
-        if (other == instrument || part.Percussion(id)) continue;
+        if (other == instrument) continue;
+        if (part.Percussion(id)) {
+          if (const dom::Node own = MidiInstrumentOf(scorePart, id)) keptMidi.push_back(own);
+          continue;
+        }
         const dom::Node otherName = other.selectSingleNode("instrument-name");
         SkipMark({std::to_string(part.Number()), "", "score-instrument"},
                  "the part plays only its first instrument; \"" + (otherName ? otherName.text() : id) +
@@ -166,6 +201,7 @@ void InitializeOrchestra(Run& run) {
                                         name.text());
         entry = NewEntry(name.text(), slot);
       }
+      NameUnheldMix(part, keptMidi);
       PointStaves(part, entry);
     }
     WritePatches(channels, lastPlayed);

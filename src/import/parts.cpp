@@ -44,6 +44,8 @@ void StartGroup(GroupEntry& group, const dom::Node& element, std::int16_t slot) 
       group.Abbreviation = child.text();
     else if (tag == "group-symbol")
       group.Symbol = SymbolOf(child.text());
+    else if (tag == "group-barline")
+      group.Barline = true;
   }
 }
 
@@ -56,6 +58,26 @@ void StopGroup(std::vector<GroupEntry>& groups, std::size_t started, const std::
       return;
     }
   }
+}
+
+// A part's name as the score displays it (`part-name-display`: "Clarinet
+// in B" with a flat sign), which the host does not hold: the part shows its
+// `part-name` (or `part-abbreviation`). A display of plain text that reads
+// as that name shows nothing else and says nothing.
+void NameDisplayLeftOut(const MarkPlace& place, const dom::Node& scorePart, const std::string& name) {
+  const dom::Node display = model::childElement(scorePart, name + "-display");
+  if (!display) return;
+  std::string text;
+  bool plain = true;
+  for (const dom::Node& child : model::elementChildren(display)) {
+    plain = plain && child.isElement("display-text");
+    text += child.text();
+  }
+  if (plain && !model::attributeIs(display, "print-object", "no") && text == model::childText(scorePart, name))
+    return;
+  const std::string what = name == "part-name" ? "name" : "abbreviation";
+  SkipMark({place.part, {}, name + "-display"},
+           "the part's " + name + " is held as written; the " + what + " as the score displays it is left out");
 }
 
 // The part's names reach the host in its code page, and hidden only both
@@ -74,6 +96,8 @@ void NoteNameCharacters(const XmlPart& part, const dom::Node& scorePart) {
   if (display.AbbreviationHiddenToo)
     HoldMark(place, "the abbreviation \"" + abbreviation +
                         "\" is held hidden with the hidden part name: the host hides a part's two names only together");
+  NameDisplayLeftOut(place, scorePart, "part-name");
+  NameDisplayLeftOut(place, scorePart, "part-abbreviation");
 }
 
 std::unique_ptr<DefaultFontPrefs> LoadedFontPrefs(std::int16_t preference) {
@@ -165,6 +189,7 @@ void DeleteExtraSlots(Run& run) {
 
 void InitializeGroups(Run& run) {
   Guard("FromXml InitializeGroups error ", Code(0x800404DA), [&] {
+    long barlines = 0;
     for (const GroupEntry& entry : run.Groups) {
       if (entry.StartSlot < 1 || entry.EndSlot < 1) continue;
       GroupSpec group;
@@ -186,7 +211,12 @@ void InitializeGroups(Run& run) {
         group.AbrvNameXadj(-48);
       }
       group.Save();
+      if (entry.Barline) ++barlines;
     }
+    if (barlines > 0)
+      SkipMark({{}, {}, "group-barline"},
+               "the staff groups are written without a barline setting of their own; that of " +
+                   loading::Counted(barlines, "part group", "part groups") + " is left out");
   });
 }
 

@@ -217,10 +217,12 @@ class MeasureLoad {
   void ChildStep(XmlEvent& event);
   void Attributes(XmlEvent& event);
   void StaffSize(const dom::Node& details);
+  void HiddenStaff(const dom::Node& details);
   std::int16_t DirectiveStaff(const dom::Node& directive, const XmlEvent& event) const;
   void OctaveShifts(const XmlEvents& events);
   void SettleShiftEnds();
   void Direction(XmlEvent& event);
+  void SystemPlacement(const dom::Node& direction, std::int16_t staff);
   std::int32_t Offset(const dom::Node& direction, bool log);
   std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
   void HeldKey(const dom::Node& measure);
@@ -562,6 +564,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   const dom::Node element = event.Element();
   const std::int16_t staff = event.Staff();
   if (tag == "note") {
+    NameUnheldOfNote(run_, element, part_);
     if (run_.Later->TrillLineOpen(run_, staff) && !findPath(element, {"notations", "ornaments", "wavy-line"}))
       run_.Later->PassTrillLine(run_, element, part_, staff, event.Start());
     // A whole-measure rest alone on its staff makes no entry: its marks are
@@ -570,6 +573,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
         hasChild(element, "notations"))
       LoadNotationsWithoutEntry(run_, element, part_, staff, event.Start());
   } else if (tag == "barline") {
+    NameBarlineInsideMeasure(run_, element, part_);
     if (hasChild(element, "fermata") || hasChild(element, "segno") || hasChild(element, "coda") ||
         hasChild(element, "wavy-line"))
       markedBarlines_.push_back(element);
@@ -659,7 +663,10 @@ void MeasureLoad::Attributes(XmlEvent& event) {
                                                " differs from the first, which the part holds for all its staves");
     }
   }
-  for (const dom::Node& details : childElements(element, "staff-details")) StaffSize(details);
+  for (const dom::Node& details : childElements(element, "staff-details")) {
+    StaffSize(details);
+    HiddenStaff(details);
+  }
   const dom::NodeList clefs = element.selectNodes("clef");
   if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);
   for (const dom::Node& directive : element.selectNodes("directive"))
@@ -694,6 +701,19 @@ void MeasureLoad::StaffSize(const dom::Node& details) {
   SkipOnceInPart(run_, "staff-size", MarkAt(part_, "staff-size"),
                  "the host draws every staff at full size; the staff's " + text +
                      " percent is left out, as are the part's later sizes");
+}
+
+// A staff the score hides (a singer's staff while they rest): the staves
+// are held shown throughout; the log names it once a part, with the part's
+// count.
+void MeasureLoad::HiddenStaff(const dom::Node& details) {
+  if (!model::attributeIs(details, "print-object", "no")) return;
+  SkipCountedInPart(run_, "staff-details print-object", part_, "staff-details print-object",
+                    "measure/attributes/staff-details[@print-object='no']", [](long n) {
+                      return "the staves are held shown throughout; the part's " +
+                             Counted(n, "staff-details that hides a staff is", "staff-details that hide a staff are") +
+                             " left out";
+                    });
 }
 
 // The octave shifts of the measure, read before its notes: a staff's notes
@@ -795,6 +815,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
   const CountedIn counted(part_, OffsetDivisions(element, offset, true));
   Handoffs& later = *run_.Later;
   NoteTempoFraction(sound, part_);
+  SystemPlacement(element, staff);
 
   const std::vector<dom::Node> types = childElements(element, "direction-type");
   if (types.size() == 2 && !sound) {
@@ -862,6 +883,33 @@ void MeasureLoad::Direction(XmlEvent& event) {
   for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))
     later.LoadShapeDataMeasure(run_, n, dom::Node(), part_, staff, start, placement, offset);
   NameUnreadDirections(element, part_);
+}
+
+// A direction the score draws on the system's top staff as well
+// (`system` "also-top") or there alone ("only-top"): a direction is held on
+// its own staff, so the copy on top is left out and one shown only on top
+// is held on its own staff, each named once a part with the part's count.
+// On the score's top staff (the first part's first) either shows where it
+// is held, and says nothing.
+void MeasureLoad::SystemPlacement(const dom::Node& direction, std::int16_t staff) {
+  const std::string system = Attribute(direction, "system");
+  if ((system != "also-top" && system != "only-top") || (part_.Number() == 1 && staff == 1)) return;
+  const std::string selection = "measure/direction[@system='" + system + "']" +
+                                (part_.Number() == 1 ? "[staff and number(staff) != 1]" : "");
+  if (system == "also-top")
+    SkipCountedInPart(run_, "system also-top", part_, "system also-top", selection, [](long n) {
+      return "a direction is held on its own staff alone: of the part's " +
+             Counted(n, "direction", "directions") +
+             " the score shows on the top staff as well (system \"also-top\"), the copy on top is left out";
+    });
+  else
+    HoldCountedInPart(run_, "system only-top", part_, selection, [](long n) {
+      return "the part's " +
+             Counted(n, "direction the score shows only on the top staff (system \"only-top\") is held on its own staff",
+                     "directions the score shows only on the top staff (system \"only-top\") are held on their own "
+                     "staff") +
+             ", as the host shows a direction";
+    });
 }
 
 // The host holds one key per measure and staff, and the export writes one

@@ -57,6 +57,7 @@ struct GroupEntry {
   std::int16_t StartSlot = 0;
   std::int16_t EndSlot = 0;  // 0 while the group is open
   std::int16_t Symbol = 0;   // bracket style; 0 without group-symbol
+  bool Barline = false;      // the score gives its barlines (group-barline)
 };
 
 struct Run {

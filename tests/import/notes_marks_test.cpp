@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -1241,7 +1242,11 @@ TEST_F(Marks, ADelayedTurnStaysDelayedOnAnyNote) {
 // stays inverted.
 TEST_F(Marks, FermatasOfRestsAndBarlinesKeepTheirPlaceAndType) {
   loadOk(fileText(test::kImportData + "/other_programs/fermatas_on_rests_and_barlines.xml"));
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  // No mark is left out: only the parts' MIDI volume is named.
+  const std::string volume = ": the host's playback set-up of a part holds a channel, a bank and a program, no "
+                             "volume; the part's volume 78.7402 is left out";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped volume in part 1" + volume, "Skipped volume in part 2" + volume}))
+      << test::LogText(log);
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   std::string parts;
@@ -1526,6 +1531,85 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
   EXPECT_EQ(ofThePart, (std::vector<std::string>{"Skipped figured-bass in part 1, measure 1: the host holds no "
                                                  "figured bass: the part's one figure is left out"}))
       << test::LogText(log);
+}
+
+// What the host does not hold of a score's part list, notes, barlines and
+// directions is named once a part (a part group's barlines once a score),
+// by its element or attribute, with the part's count; where a reader would
+// see or hear nothing else (a centred pan, full volume, a displayed name
+// that reads as the name, a direction of the top staff shown there, a
+// staff shown, a middle barline of no style) nothing is said.
+TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
+  loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/what_the_host_does_not_hold_of_parts_notes_and_barlines.xml"));
+  const std::string setUp = ": the host's playback set-up of a part holds a channel, a bank and a program, no ";
+  const std::vector<std::pair<std::string, LogKind>> expected = {
+      {"Skipped part-name-display in part 1: the part's part-name is held as written; the name as the score "
+       "displays it is left out",
+       LogKind::Warning},
+      {"Skipped group-barline: the staff groups are written without a barline setting of their own; that of 2 "
+       "part groups is left out",
+       LogKind::Warning},
+      {"Skipped pan in part 2" + setUp + "pan; the part's pan -45 is left out", LogKind::Warning},
+      {"Skipped volume in part 2" + setUp + "volume; the part's volume 80 is left out", LogKind::Warning},
+      {"Skipped note dynamics in part 1, measure 1: a note's own loudness is not imported; the part's 3 notes "
+       "that give one play without it",
+       LogKind::Warning},
+      {"Skipped notehead in part 1, measure 1: no notehead of the host stands for \"arrow down\", \"do\" or "
+       "\"cluster\"; it is left out on the part's 4 notes that have one",
+       LogKind::Warning},
+      {"Skipped barline in part 1, measure 1: the host draws no barline inside a measure; the part's 2 barlines "
+       "there (location \"middle\") are left out",
+       LogKind::Warning},
+      {"Skipped print-lyric in part 2, measure 1: syllables are held shown: the part's 2 syllables their notes "
+       "hide (print-lyric \"no\") show",
+       LogKind::Warning},
+      {"Skipped lyric print-object in part 2, measure 2: syllables are held shown: the part's one syllable the "
+       "score hides (print-object \"no\") shows",
+       LogKind::Warning},
+      {"Skipped staff-details print-object in part 3, measure 1: the staves are held shown throughout; the part's "
+       "2 staff-details that hide a staff are left out",
+       LogKind::Warning},
+      {"Skipped system also-top in part 3, measure 1: a direction is held on its own staff alone: of the part's 2 "
+       "directions the score shows on the top staff as well (system \"also-top\"), the copy on top is left out",
+       LogKind::Warning},
+      {"Part 3, measure 2: the part's one direction the score shows only on the top staff (system \"only-top\") "
+       "is held on its own staff, as the host shows a direction",
+       LogKind::Notice},
+  };
+  std::vector<std::string> lines;
+  for (const auto& [line, kind] : expected) lines.push_back(line);
+  EXPECT_EQ(log, lines) << test::LogText(log);
+  for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
+
+  // A part's MIDI instrument and names as other programs write them.
+  struct Case {
+    std::string name, scorePart;
+    std::vector<std::string> lines;
+  };
+  const std::string instrument = "<score-instrument id=\"P1-I1\"><instrument-name>Flute</instrument-name>"
+                                 "</score-instrument>";
+  auto midi = [&](const std::string& mix) {
+    return instrument + "<midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>74</midi-program>" +
+           mix + "</midi-instrument>";
+  };
+  const std::string display = "Skipped part-name-display in part 1: the part's part-name is held as written; the "
+                              "name as the score displays it is left out";
+  const Case cases[] = {
+      {"centred and full, as decimals", midi("<volume>100.0</volume><pan>0.00</pan>"), {}},
+      {"panned right, no volume", midi("<pan>90</pan>"), {"Skipped pan in part 1" + setUp + "pan; the part's pan 90 is left out"}},
+      {"a display that reads as the name", "<part-name-display><display-text>P1</display-text></part-name-display>", {}},
+      {"a display of another text", "<part-name-display><display-text>Flute 1</display-text></part-name-display>",
+       {display}},
+      {"a hidden display", "<part-name-display print-object=\"no\"><display-text>P1</display-text></part-name-display>",
+       {display}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument();
+    log.clear();
+    loadOk(Score({{Whole()}}, test::ScorePart("P1", c.scorePart)));
+    EXPECT_EQ(log, c.lines) << test::LogText(log);
+  }
 }
 
 // Snap pizzicato lives under technical and takes the definition of its
