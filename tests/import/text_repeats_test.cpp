@@ -178,6 +178,22 @@ class RepeatScores : public test::ImportTest {
     }
     return testing_support::CompareRepeats(source.documentElement(), written->documentElement());
   }
+  // The score exported again after the import of `text`, where its first
+  // part plays `played` as the score reads, and as the host's repeat backs
+  // go in the export; none when the export failed.
+  std::optional<dom::Document> PlayedAsWritten(const std::string& text, const std::vector<int>& played) {
+    dom::Document source = dom::Document::create();
+    EXPECT_TRUE(source.loadXML(text));
+    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), played);
+    std::optional<dom::Document> written = exportAgain();
+    if (!written) {
+      ADD_FAILURE() << "no score written";
+      return std::nullopt;
+    }
+    const std::map<int, int> targets = HostTargets();
+    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), played);
+    return written;
+  }
   // Where each repeat back the host holds goes: its measure to its target.
   std::map<int, int> HostTargets() const {
     std::map<int, int> targets;
@@ -605,13 +621,10 @@ TEST_F(RepeatScores, WhereARepeatBackGoes) {
     if (!text) continue;
     EXPECT_EQ(records("BackwardRepeat"), c.backs);
     EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(*text));
-    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), c.played);
-    const std::optional<dom::Document> written = exportAgain();
-    ASSERT_TRUE(written);
-    const std::map<int, int> targets = HostTargets();
-    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), c.played);
     EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
   }
 }
@@ -673,13 +686,8 @@ TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
     if (!text) continue;
     EXPECT_EQ(records("BackwardRepeat"), c.backs);
     EXPECT_EQ(log, c.log) << test::LogText(log);
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(*text));
-    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), c.played);
-    const std::optional<dom::Document> written = exportAgain();
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
     ASSERT_TRUE(written);
-    const std::map<int, int> targets = HostTargets();
-    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), c.played);
     std::vector<std::string> endings;
     for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
       if (line.starts_with("ending ")) endings.push_back(line);
