@@ -37,13 +37,16 @@ std::string repeatTimes(const BackwardRepeat& repeat) {
   return {};
 }
 
-// Whether measure `m` holds the repeat back that closes an ending.
+// Whether measure `m` holds the repeat back that closes an ending: one in a
+// measure where an ending starts closes that ending, not the one before.
 bool closedBackIn(std::int16_t m) {
   MeasureSpec spec;
   if (!model::Answered({answers::MeasureSpecAbsent}, [&] { spec.Load(m, 0); })) return false;
   if ((spec.Meflag() & MeasureSpec::kRepeatRecords) == 0) return false;
   BackwardRepeat repeat;
-  return model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); });
+  if (!model::Answered({answers::BackwardRepeatAbsent}, [&] { repeat.Load(m, 0); })) return false;
+  EndingRepeat starting;
+  return !model::Answered({answers::EndingRepeatAbsent}, [&] { starting.Load(m, 0); });
 }
 
 dom::Node& made(Run& run, dom::Node& barline) {

@@ -38,6 +38,7 @@ struct TargetMarks {
   bool stop = false;             // an ending's stop, where the host goes back too
   std::int32_t endingLast = 0;   // the last measure of the ending that starts here, 0 for none
   bool finalBarline = false;     // a light-heavy right barline without a repeat back
+  bool fine = false;             // it carries a Fine
 };
 
 // Where repeat backs go (the rule in repeat_merge.hpp), asked measure by
@@ -71,8 +72,10 @@ class RepeatTargets {
       after_ = repeatLast_ + 1;
     }
     if (marks.rightForward && m < kLastHostMeasure) open_ = m + 1;
-    if (marks.finalBarline) {
-      // The next measure starts a movement: nothing goes back past it.
+    // The next measure starts a movement, and nothing goes back past it,
+    // unless the music returns across the barline: after a Fine, or from
+    // the ending that ends at it.
+    if (marks.finalBarline && !marks.fine && endingLast_ != m) {
       open_ = repeat_ = before_ = 0;
       after_ = m + 1;
     }
@@ -188,6 +191,7 @@ std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
     read.back = back;
     read.endingLast = start ? reach.last : 0;
     read.finalBarline = !back && FinalStyle(marks);
+    read.fine = parts.CarriesFine(m);
     const std::int32_t target = targets.At(m, read);
     if (read.forward) {
       Structure piece = Structure::Over(m, m, m);
@@ -251,6 +255,10 @@ struct Decided {
   // The held structure it contradicts.
   std::int16_t overPart = 0;
   std::string overFirst, overLast;
+  // By the first measure of each of its endings: where that structure's
+  // ending of the same name, else the one over its measures, stands
+  // ("ending 1 stands over measure 3").
+  std::map<std::int32_t, std::string> overEndings;
 };
 
 // A held structure and the part whose it is for the log: the part whose
@@ -326,6 +334,7 @@ class Merge {
       d.overPart = first->second.part;
       d.overFirst = first->second.firstText;
       d.overLast = first->second.lastText;
+      NameEndingsOver(d, first->second.structure);
       return;
     }
     d.taken = true;
@@ -344,6 +353,24 @@ class Merge {
     }
     taken.structure = Structure::Join(std::move(taken.structure), s);
     held_.emplace(taken.structure.first, std::move(taken));
+  }
+
+  // Where the held structure `over` has each ending of the left-out `d`:
+  // its ending of that name, else the one over the same measures.
+  void NameEndingsOver(Decided& d, const Structure& over) const {
+    for (const auto& [first, ending] : d.structure.endings) {
+      const Ending* theirs = nullptr;
+      if (const auto named = over.named.find(ending.name); named != over.named.end()) {
+        theirs = &over.endings.at(named->second);
+      } else if (auto before = over.endings.upper_bound(ending.last);
+                 before != over.endings.begin() && std::prev(before)->second.last >= ending.first) {
+        theirs = &std::prev(before)->second;
+      }
+      if (theirs)
+        d.overEndings.emplace(first, theirs->name + " stands over " +
+                                         MeasuresText(Text(Giving(theirs->first), theirs->first),
+                                                      Text(Giving(theirs->last), theirs->last)));
+    }
   }
 
   // Part `p`'s structure over measure `m`, null for none; asked in measure
@@ -426,13 +453,20 @@ class Merge {
   }
 
   // The line naming part `p`'s mark `name` at `m`, which belongs to a
-  // structure that is not taken: both structures.
+  // structure that is not taken: both structures, and for an ending where
+  // each part's stands.
   Said Overlapping(std::size_t p, std::int32_t m, const std::string& element, const std::string& name) {
     const Decided& d = *DecidedAt(p, m);
+    std::string ours = name, theirs;
+    if (const Ending* ending = element == "ending" ? d.structure.EndingOver(m) : nullptr) {
+      if (ending->first == m) ours += " over " + MeasuresText(Text(p, ending->first), Text(p, ending->last));
+      if (const auto over = d.overEndings.find(ending->first); over != d.overEndings.end())
+        theirs = ", whose " + over->second;
+    }
     return Skipped(p, m, element,
-                   "the " + name + " belongs to this part's repeats and endings over " +
+                   "the " + ours + " belongs to this part's repeats and endings over " +
                        MeasuresText(d.firstText, d.lastText) + ", which overlap part " + std::to_string(d.overPart) +
-                       "'s over " + MeasuresText(d.overFirst, d.overLast) + std::string(kOneSet));
+                       "'s over " + MeasuresText(d.overFirst, d.overLast) + theirs + std::string(kOneSet));
   }
 
   // Where the host holds no mark of the kind, the first later part whose
@@ -455,7 +489,7 @@ class Merge {
     Forward(m, here.forward);
     Repeat(m, here.repeat);
     Start(m, here.start);
-    End(m, here.end, plan);
+    End(m, here, plan);
     Target(m, here);
   }
 
@@ -467,15 +501,16 @@ class Merge {
       held.back = RightRepeat(*parts_.At(*here.repeat.from, m))->direction == "backward";
       held.rightForward = !held.back;
     }
-    const EndingMark* right = here.end.from ? FirstEnding(*parts_.At(*here.end.from, m), Side::Right) : nullptr;
-    held.stop = here.end.from && FirstEnding(*parts_.At(*here.end.from, m), Side::Right, "stop");
+    held.stop = here.closesEnding ||
+                (here.end.from && FirstEnding(*parts_.At(*here.end.from, m), Side::Right, "stop"));
     held.endingLast = startLast_;
     startLast_ = 0;
     held.finalBarline = !held.back && FinalStyle(*parts_.At(Giving(m), m));
+    held.fine = parts_.CarriesFine(m);
     const std::int32_t target = targets_.At(m, held);
-    // The host keeps a repeat back where no ending ends, and goes back at
-    // an ending's stop.
-    if (held.stop || (held.back && !right)) here.target = static_cast<std::int16_t>(target);
+    // The host goes back at a repeat back, also where an ending ends open
+    // there, and at an ending's stop.
+    if (held.stop || held.back) here.target = static_cast<std::int16_t>(target);
   }
 
   void Forward(std::int32_t m, HeldMark& held) {
@@ -566,6 +601,10 @@ class Merge {
     const std::int32_t next = std::min(reach.next, kLastHostMeasure);
     endingUntil_ = next != 0 ? next : m + 1;
     startLast_ = reach.last;
+    // An ending with no end of its own that a repeat back closes: the host
+    // stops it there, as the part would write it.
+    closesAt_ = !reach.ended && reach.stops ? reach.last : 0;
+    closing_ = {Side::Right, "stop", start->number, {}};
   }
 
   // Whether part `p`'s ending that ends at `m` was named where it starts:
@@ -582,17 +621,24 @@ class Merge {
 
   // The ending that ends here: the part giving the measure decides where it
   // writes any ending on its right barlines; else the part whose ending the
-  // host holds open, where it ends it here. A later part's end of an ending
-  // is named once: where the ending's start was named, not again.
-  void End(std::int32_t m, HeldMark& held, const RepeatPlan& plan) {
+  // host holds open, where it ends it here, or where that ending writes no
+  // end, the repeat back held here that closes it. A later part's end of an
+  // ending is named once: where the ending's start was named, not again.
+  void End(std::int32_t m, MeasurePlan& here, const RepeatPlan& plan) {
+    HeldMark& held = here.end;
     const std::size_t g = Giving(m);
     if (FirstEnding(*parts_.At(g, m), Side::Right) && Holdable(g, m)) {
       held.from = g;
     } else if (m + 1 == endingUntil_ && parts_.At(endingPart_, m) &&
                FirstEnding(*parts_.At(endingPart_, m), Side::Right)) {
       held.from = endingPart_;
+    } else if (m == closesAt_ && here.repeat.from &&
+               RightRepeat(*parts_.At(*here.repeat.from, m))->direction == "backward") {
+      held.from = here.repeat.from;
+      here.closesEnding = true;
     }
-    const EndingMark* heldEnd = held.from ? EndsHere(*parts_.At(*held.from, m)) : nullptr;
+    const EndingMark* heldEnd = here.closesEnding ? &closing_ : held.from ? EndsHere(*parts_.At(*held.from, m)) : nullptr;
+    const std::size_t holder = here.closesEnding ? endingPart_ : held.from.value_or(g);
     if (held.from && !heldEnd) return;
     Later(m, [&](std::size_t p, const MeasureMarks& marks) {
       const EndingMark* end = EndsHere(marks);
@@ -600,7 +646,7 @@ class Merge {
       if (heldEnd && EndingName(*end) == EndingName(*heldEnd)) {
         if (EndName(*end) == EndName(*heldEnd)) return true;
         held.after.push_back(Skipped(p, m, "ending",
-                                     "the " + EndName(*end) + " differs from part " + PartNumber(*held.from) + "'s " +
+                                     "the " + EndName(*end) + " differs from part " + PartNumber(holder) + "'s " +
                                          EndName(*heldEnd) + " here" + std::string(kOneSet)));
         return false;
       }
@@ -609,9 +655,9 @@ class Merge {
         held.after.push_back(Overlapping(p, m, "ending", EndName(*end)));
         return false;
       }
-      const std::string holder = heldEnd ? PartNumber(*held.from) : PartNumber(g);
       held.after.push_back(Skipped(p, m, "ending",
-                                   "the ending " + Number(*end) + " ends here in this part, but part " + holder +
+                                   "the ending " + Number(*end) + " ends here in this part, but part " +
+                                       PartNumber(holder) +
                                        (heldEnd ? " ends the " + EndingName(*heldEnd) : std::string(" ends none")) +
                                        " here, and the host holds one set of endings for all the parts"));
       return false;
@@ -683,6 +729,10 @@ class Merge {
   std::int32_t endingUntil_ = 0;
   // The last measure of the ending held starting at the measure planned.
   std::int32_t startLast_ = 0;
+  // Where the repeat back stands that closes the last ending held, which
+  // writes no end of its own (0 for none), and the stop the host makes of it.
+  std::int32_t closesAt_ = 0;
+  EndingMark closing_;
   RepeatTargets targets_;
   std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::string>> owners_;
 };
@@ -755,9 +805,20 @@ RepeatParts::RepeatParts(const std::vector<PartMarks>& all, std::size_t structur
       for (g = 0; i >= marks[g].measures.size();) ++g;
     giving.push_back(g);
   }
+  // A Fine is the score's, in whichever part it is written.
+  fine.assign(longest, false);
+  for (const PartMarks& part : marks)
+    for (std::size_t i = 0; i < part.measures.size(); ++i) {
+      const MeasureMarks& measure = part.measures[i];
+      if (measure.fineWords || std::any_of(measure.jumps.begin(), measure.jumps.end(),
+                                           [](const JumpMark& jump) { return jump.kind == "fine"; }))
+        fine[i] = true;
+    }
 }
 
 std::size_t RepeatParts::Giving(std::int32_t measure) const { return giving[static_cast<std::size_t>(measure - 1)]; }
+
+bool RepeatParts::CarriesFine(std::int32_t measure) const { return fine[static_cast<std::size_t>(measure - 1)]; }
 
 const MeasureMarks* RepeatParts::At(std::size_t part, std::int32_t measure) const {
   const std::vector<MeasureMarks>& measures = marks[part].measures;
@@ -773,18 +834,29 @@ EndingReach EndingEnd(const RepeatParts& parts, std::size_t part, std::int32_t m
   };
   const MeasureMarks& own = *parts.At(part, measure);
   if (has(own, "stop")) return {measure + 1, measure, true, true};
-  if (has(own, "discontinue")) return {0, measure, true, false};
+  if (has(own, "discontinue")) return {measure + 1, measure, true, false};
+  // Where it runs to should no end of its own follow: the first measure, from
+  // its own on, whose right barline closes it.
+  std::optional<EndingReach> runs;
+  auto closes = [&](const MeasureMarks& marks, std::int32_t m) {
+    if (runs) return;
+    const RepeatMark* repeat = RightRepeat(marks);
+    if (repeat || FinalStyle(marks)) runs = EndingReach{m + 1, m, false, repeat && repeat->direction == "backward"};
+  };
+  closes(own, measure);
   const bool gives = parts.Giving(measure) == part;
   for (std::int32_t m = measure + 1;; ++m) {
     const MeasureMarks* next = parts.At(part, m);
     if (!next && gives && static_cast<std::size_t>(m) <= parts.giving.size()) next = parts.At(parts.Giving(m), m);
-    if (!next) return {0, measure, false, has(own, "stop")};
+    if (!next) return runs.value_or(EndingReach{m, m - 1, false, false});
     // The first of the measure's endings that ends this one decides.
     for (const EndingMark& ending : next->endings) {
       if ((ending.type == "stop" || ending.type == "discontinue") && ending.number == number)
         return {m + 1, m, true, has(*next, "stop")};
-      if (ending.type == "start") return {m, m - 1, true, has(*next, "stop")};
+      if (ending.type == "start") return runs.value_or(EndingReach{m, m - 1, true, has(*next, "stop")});
     }
+    if (!runs && ForwardRepeat(*next)) runs = EndingReach{m, m - 1, false, false};
+    closes(*next, m);
   }
 }
 

@@ -31,6 +31,10 @@
 // whose next measure starts a movement, nor to a measure after itself; to
 // itself only where its own forward repeat stands, else where the repeat
 // before it went. An ending's stop goes where a repeat back there would.
+// A final barline where the music returns across it starts no movement: one
+// that carries a Fine (its words or its sound, in that measure), or at which
+// an ending ends; forward repeats stay open across it and a repeat's endings
+// run on.
 //
 // A jump or
 // target of a kind and name is taken from one part: the one giving the
@@ -85,6 +89,7 @@ struct JumpMark {
 
 struct MeasureMarks {
   std::string number;  // as the score numbers it, else its place
+  bool fineWords = false;  // words "Fine" stand in it (a sound's fine is among its jumps)
   BarlineMarks left, right;
   std::vector<EndingMark> endings;  // of all its barlines, in file order
   std::vector<JumpMark> jumps;      // in file order
@@ -123,22 +128,28 @@ struct RepeatParts {
   const std::vector<PartMarks>& marks;
   std::size_t structure;
   std::vector<std::size_t> giving;                 // by measure, from 0
+  std::vector<bool> fine;                          // by measure, from 0: any part's carries a Fine
   std::size_t Giving(std::int32_t measure) const;  // measure from 1
+  bool CarriesFine(std::int32_t measure) const;    // measure from 1
   // Part `part`'s measure `measure` (from 1), null past its last.
   const MeasureMarks* At(std::size_t part, std::int32_t measure) const;
 };
 
 // Where the ending that part `part` starts in measure `measure` (from 1)
-// ends: `next` the first measure after it, 0 where it ends open in its own
-// measure or no end is found; `last` the measure it ends in (its own where
-// none), `ended` whether it has an end, and `stops` whether the measure that
-// answered holds a stop of its number. An ending that ends open in a later
-// measure keeps its length as one that stops there. The search goes on
-// however long the ending is and stops at the next ending's start, which no
-// ending reaches past: each measure is searched for one ending at most. A
-// part searches its own measures, and where it gives the measure, past its
-// last the measures of the parts that give them (an ending the shorter part
-// starts and the longer one ends).
+// ends: `next` the first measure after it, `last` the measure it ends in.
+// A stop or an open end of its number ends it in its measure (an ending that
+// ends open keeps its length as one that stops there), else the next
+// ending's start in the measure before; `ended` says it has such an end, and
+// `stops` that the measure that answered holds a stop of its number. The
+// search goes on however long the ending is and stops at the next ending's
+// start, which no ending reaches past: each measure is searched for one
+// ending at most. An ending with no such end (a score may leave its end to
+// the repeat back that follows) runs to the first of: the measure of a
+// repeat back, from its own on, where the host ends it with a stop (`stops`);
+// the measure before a forward repeat starts; a final barline; the part's
+// last measure. A part searches its own measures, and where it gives the
+// measure, past its last the measures of the parts that give them (an
+// ending the shorter part starts and the longer one ends).
 struct EndingReach {
   std::int32_t next = 0;
   std::int32_t last = 0;
@@ -174,8 +185,11 @@ struct JumpCopy {
 struct MeasurePlan {
   std::size_t giving = 0;
   HeldMark forward, repeat, start, end;
+  // The repeat back held here ends the ending held open, which writes no
+  // end of its own: the host stops the ending here (`end.from` its part).
+  bool closesEnding = false;
   // Where the host goes back from here (`BackwardRepeat::Target`), where it
-  // holds a repeat back outside an ending's end or an ending's stop; else 0.
+  // holds a repeat back or an ending's stop; else 0.
   std::int16_t target = 0;
   std::vector<JumpCopy> jumps;  // in the order their kinds first appear
 };

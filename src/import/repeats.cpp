@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -58,9 +59,20 @@ void JumpsOf(const dom::Node& sound, Each each) {
   }
 }
 
+// Whether a direction's words say "Fine", where the music ends after a
+// return across a final barline.
+bool FineWords(const std::string& text) {
+  std::string words = rt::trim(text, rt::kWhiteSpace);
+  if (!words.empty() && words.back() == '.') words.pop_back();
+  return words.size() == 4 && std::equal(words.begin(), words.end(), "fine", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
 // One part's measure (`at` its place, from 1) read in one walk over its
-// children: the marks of its barlines by side and the jumps of its sounds
-// (its own and its directions'), whose sounds go to `sounds`.
+// children: the marks of its barlines by side, the jumps of its sounds (its
+// own and its directions'), whose sounds go to `sounds`, and whether words
+// "Fine" stand in it.
 MeasureMarks ReadMarks(const dom::Node& measure, std::int32_t at, std::vector<dom::Node>& sounds) {
   MeasureMarks read;
   read.number = measure.getAttribute("number").value_or(std::to_string(at));
@@ -77,8 +89,12 @@ MeasureMarks ReadMarks(const dom::Node& measure, std::int32_t at, std::vector<do
   for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
     if (c.isElement("sound")) jumps(c);
     if (c.isElement("direction")) {
-      for (dom::Node d = c.firstChild(); d; d = d.nextSibling())
+      for (dom::Node d = c.firstChild(); d; d = d.nextSibling()) {
         if (d.isElement("sound")) jumps(d);
+        if (!d.isElement("direction-type")) continue;
+        for (dom::Node w = d.firstChild(); w; w = w.nextSibling())
+          if (w.isElement("words") && FineWords(w.text())) read.fineWords = true;
+      }
     }
     if (!c.isElement("barline")) continue;
     // A barline that names no side is a right one; the endings of one on
@@ -195,6 +211,7 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
   record.Flag(EndingRepeat::kPassesWritten);
   record.Textpos(pass.EndingTextpos);
   record.Textline(pass.EndingTextline);
+  // Every ending has an end (`EndingEnd`), so it keeps its passes.
   const EndingReach reach = EndingEnd(*pass.MarkParts, part, pass.MeasureNumber, number);
   std::int32_t end = reach.next;
   if (end > kLastHostMeasure) {
@@ -202,22 +219,13 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
     // numbered: the record names that measure, which a repeat back there
     // closes as its stop; one that ends open there ends open a measure early.
     end = kLastHostMeasure;
-    if (!reach.stops)
+    if (!reach.stops && pass.MeasureNumber < kLastHostMeasure)
       HoldMark(PlaceOf(pass, part), "the ending " + number +
                                         " ends open in measure 32,766 rather than 32,767: no measure follows the "
                                         "host's last");
   }
-  if (end != 0) record.Nextend(static_cast<std::int16_t>(end));
-  if (record.Nextend() == 0 && count >= 2) {
-    // An ending of several passes needs its end; without one it shows its
-    // number as text instead.
-    record.Flag(0);
-    record.MultiTotalPasses(1, 0);
-    count = 0;
-    record.NumTotalPasses(0);
-  } else if (count > 1) {
-    record.Flag(static_cast<std::int16_t>(record.Flag() | EndingRepeat::kSeveralPasses));
-  }
+  record.Nextend(static_cast<std::int16_t>(end));
+  if (count > 1) record.Flag(static_cast<std::int16_t>(record.Flag() | EndingRepeat::kSeveralPasses));
   record.Save();
   if (const std::string text = EndingText(PlaceOf(pass, part), ending, number, list.trailingPeriod, count);
       !text.empty()) {
@@ -485,23 +493,23 @@ void RightStyles(MeasurePass& pass, const MeasurePlan& plan) {
   });
 }
 
-// The ending that ends here, a stop where any right barline of the part the
-// merge takes it from has one, and the repeat back's record: the host goes
-// back at a repeat back and at an ending's stop.
+// The ending that ends here, and the repeat back's record: the host goes
+// back at a repeat back and at an ending's stop. An ending stops where the
+// part the merge takes it from writes a stop, or where a repeat back closes
+// it and it writes no end. One that ends open at a repeat back keeps the
+// repeat back and its count beside its open end; only in the measure where
+// it starts, which the host marks as an ending's, is it a stop.
 void EndingEndHere(MeasurePass& pass, const MeasurePlan& plan) {
   Say(plan.end.before);
   Say(plan.end.after);
-  const EndingMark* ending = nullptr;
-  if (plan.end.from) {
-    const MeasureMarks& closing = MarksOf(pass, *plan.end.from);
-    ending = FirstEnding(closing, Side::Right, "stop");
-    if (!ending) ending = FirstEnding(closing, Side::Right);
-  }
-  if (!ending) {
-    if (pass.BackwardRepeatHere)
-      WriteBackwardRepeat(pass, plan, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2},
-                          BackwardRepeat::kShowsCount);
-  } else if (ending->type == "stop") {
+  const EndingMark* ending = plan.end.from && !plan.closesEnding ? EndsHere(MarksOf(pass, *plan.end.from)) : nullptr;
+  const bool startsHere = (pass.Spec.Meflag() & MeasureSpec::kRepeatRecords) != 0;
+  if (ending && ending->type != "stop" && pass.BackwardRepeatHere && startsHere)
+    HoldMark(PlaceOf(pass, *plan.end.from), "the " + EndName(*ending) +
+                                                " shows as a stop: the host stops an ending of one measure at its "
+                                                "repeat back");
+  const bool stops = plan.closesEnding || (ending && (ending->type == "stop" || (pass.BackwardRepeatHere && startsHere)));
+  if (stops) {
     AddBits(pass.Spec, MeasureSpec::kRepeatRecords);
     pass.Modified = true;
     // The repeat back that closes an ending keeps a count of passes its
@@ -510,9 +518,9 @@ void EndingEndHere(MeasurePass& pass, const MeasurePlan& plan) {
       WriteBackwardRepeat(pass, plan, pass.RepeatTimes, BackwardRepeat::kShowsCount);
     else
       WriteBackwardRepeat(pass, plan, 0, 0);
-  } else if (pass.BackwardRepeatHere && pass.RepeatTimes > 2) {
-    SkipMark(PlaceOf(pass, *plan.repeat.from, "times"),
-             "the host keeps no repeat back, and so no count of passes, where the barline's ending does not stop");
+  } else if (pass.BackwardRepeatHere) {
+    WriteBackwardRepeat(pass, plan, pass.RepeatTimes > 2 ? pass.RepeatTimes : std::int16_t{2},
+                        BackwardRepeat::kShowsCount);
   }
 }
 

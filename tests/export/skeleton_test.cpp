@@ -205,14 +205,19 @@ TEST_F(SkeletonTest, EndingsAndRepeatCounts) {
 
 // An ending of several measures that no repeat back closes ends open in the
 // last measure its record gives it (the measure before `Nextend`); one that a
-// repeat back closes in the measure `Nextend` names stops there.
+// repeat back closes in the measure `Nextend` names stops there, unless an
+// ending starts there, whose stop that repeat back is (7 and 8).
 TEST_F(SkeletonTest, AnEndingOfSeveralMeasuresKeepsItsLength) {
-  doc = host::newDocument({6, 1});
+  doc = host::newDocument({8, 1});
   Add("MeasureSpec 1 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 1 0 Nextend=4 NumTotalPasses=1 "
       "MultiTotalPasses=[2]\n"
       "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 4 0 Nextend=6 NumTotalPasses=1 "
       "MultiTotalPasses=[3]\n"
-      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 6 0\n");
+      "MeasureSpec 6 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 6 0\n"
+      "MeasureSpec 7 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 7 0 Nextend=8 NumTotalPasses=1 "
+      "MultiTotalPasses=[1]\n"
+      "MeasureSpec 8 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 8 0 Nextend=9 NumTotalPasses=1 "
+      "MultiTotalPasses=[2]\nBackwardRepeat 8 0\n");
   ASSERT_FALSE(exportScore());
   const dom::Document d = written();
   const std::vector<std::string> expected = {
@@ -222,6 +227,10 @@ TEST_F(SkeletonTest, AnEndingOfSeveralMeasuresKeepsItsLength) {
       "<barline location=\"left\"><ending type=\"start\" number=\"3\"/></barline>",
       "",
       "<barline location=\"right\"><ending type=\"stop\" number=\"3\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"1\"/></barline>"
+      "<barline location=\"right\"><ending type=\"discontinue\" number=\"1\"/></barline>",
+      "<barline location=\"left\"><ending type=\"start\" number=\"2\"/></barline>"
+      "<barline location=\"right\"><ending type=\"stop\" number=\"2\"/></barline>",
   };
   EXPECT_EQ(barlinesByMeasure(d), expected);
 }

@@ -393,16 +393,21 @@ TEST_F(MeasurePass, Endings) {
        {{5, start("1, 2")}, {7, stop("1, 2")}},
        "Nextend=8 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
        ""},
-      {"two passes never closed", {{5, start("1, 2")}}, "Textpos=12 Textline=-36", "1, 2"},
+      // An ending with no end of its own runs to the part's last measure,
+      // and keeps its passes.
+      {"two passes never closed",
+       {{5, start("1, 2")}},
+       "Nextend=21 Textpos=12 Flag=1032 Textline=-36 NumTotalPasses=2 MultiTotalPasses=[1,2]",
+       ""},
       {"trailing period closed in its measure",
        {{5, start("1.") + stop("1.")}},
        "Nextend=6 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        "1."},
       {"a stop of another number text",
        {{5, start("1.")}, {6, stop("1")}},
-       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "Nextend=21 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        "1."},
-      {"a range", {{5, start("1-3")}}, "Textpos=12 Flag=1024 Textline=-36", "1-3"},
+      {"a range", {{5, start("1-3")}}, "Nextend=21 Textpos=12 Flag=1024 Textline=-36", "1-3"},
       {"blanks around",
        {{5, start(" 2 ")}, {6, stop(" 2 ")}},
        "Nextend=7 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]",
@@ -413,7 +418,7 @@ TEST_F(MeasurePass, Endings) {
        ""},
       {"leading comma",
        {{5, start(",1")}},
-       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "Nextend=21 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        ""},
       {"the next ending starts first",
        {{5, start("1")}, {7, start("2")}},
@@ -421,7 +426,7 @@ TEST_F(MeasurePass, Endings) {
        ""},
       {"discontinued in its measure",
        {{5, start("1") + stop("1", "discontinue")}},
-       "Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
+       "Nextend=6 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]",
        ""},
       {"two passes discontinued two measures later",
        {{5, start("1, 2")}, {7, stop("1, 2", "discontinue")}},
@@ -455,10 +460,10 @@ TEST_F(MeasurePass, Endings) {
        "1."},
       // An ending of no passes the host holds keeps its number as its
       // text; a text that says more is named.
-      {"a range showing its number", {{5, start("1-3", "1-3")}}, "Textpos=12 Flag=1024 Textline=-36", "1-3"},
+      {"a range showing its number", {{5, start("1-3", "1-3")}}, "Nextend=21 Textpos=12 Flag=1024 Textline=-36", "1-3"},
       {"a range with a text of its own",
        {{5, start("1-3", "1.-3.")}},
-       "Textpos=12 Flag=1024 Textline=-36",
+       "Nextend=21 Textpos=12 Flag=1024 Textline=-36",
        "1-3",
        "Part 1, measure 5: the ending 1-3 shows its number, not its text \"1.-3.\": the host keeps one text for an "
        "ending of no passes it can hold"},
@@ -830,8 +835,9 @@ TEST_F(MeasurePass, RepeatCountsTheHostCannotHoldAreLogged) {
        "Skipped times in part 1, measure 12: the host counts passes only at a repeat back on a right barline"},
       {"on a left barline", "<barline location=\"left\">" + repeat("forward", "3") + "</barline>", "",
        LogKind::Warning, "Skipped times in part 1, measure 12: the host counts passes only"},
+      // Where an ending ends open the repeat back and its count are held.
       {"where an ending ends open", right("<ending number=\"2\" type=\"discontinue\"/>" + repeat("backward", "3")),
-       "", LogKind::Warning, "Skipped times in part 1, measure 12: "},
+       "BackwardRepeat 12 0 Actuate=3 Target=1 Flag=2048\n", LogKind::Warning, ""},
   };
   part->Number(1);
   for (const Case& c : cases) {
@@ -886,7 +892,7 @@ TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
                                       "MeasureSpec 6 0" + time + "Meflag=21 DispBeats=4 DispDivbeat=1024\n");
   EXPECT_EQ(Lines("EndingRepeat"),
             "EndingRepeat 2 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[1]\n"
-            "EndingRepeat 4 0 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
+            "EndingRepeat 4 0 Nextend=5 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
   EXPECT_EQ(Lines("BackwardRepeat"),
             "BackwardRepeat 3 0 Actuate=3 Target=1 Flag=2048\nBackwardRepeat 6 0 Actuate=2 Target=5 Flag=2048\n");
   // The short systems break at 4 and 5 and are locked, the last to the end.
@@ -971,7 +977,7 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
          {2, Left(Ending("1", "start")) + Right(Ending("1", "stop") + kBackward)},
          {3, Left(Ending("2", "start")) + Right(Ending("2", "discontinue"))}}},
        {{1, plain | 0x0008}, {2, plain | 0x0006}, {3, plain | 0x0002}},
-       ending1 + "EndingRepeat 3 0 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n",
+       ending1 + "EndingRepeat 3 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n",
        "BackwardRepeat 2 0 Target=1\n",
        {"Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending" + taken,
         "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back" + taken,
@@ -1151,8 +1157,9 @@ TEST_F(MeasurePass, LaterPartsRepeatsOverHeldOnesAreNotTaken) {
          {4, Left(Ending("2", "start")) + Right(Ending("2", "stop"))}}},
        {{2, plain}, {3, plain | 0x0006}, {4, plain | 0x0002}},
        "BackwardRepeat 3 0 Target=1\nBackwardRepeat 4 0 Target=1\n",
-       {"Skipped ending in part 2, measure 2: the ending 1 belongs to this part's repeats and endings over "
-        "measures 1 to 4, which overlap part 1's over measures 1 to 4" +
+       {"Skipped ending in part 2, measure 2: the ending 1 over measures 2 to 3 belongs to this part's repeats and "
+        "endings over measures 1 to 4, which overlap part 1's over measures 1 to 4, whose ending 1 stands over "
+        "measure 3" +
         held}},
       {"the later part's first ending stops a measure late",
        {{{1, Left(kForward)}, {2, Left(Ending("1", "start")) + Right(Ending("1", "stop") + kBackward)},

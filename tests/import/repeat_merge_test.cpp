@@ -18,9 +18,9 @@ namespace {
 // "." a measure of no mark; "|:" a forward repeat; "[1" an ending 1 that
 // starts, "]1" its stop and ")1" its open end (the number runs on over
 // digits, commas and periods: "[1,2"); ":|" a repeat back, ":|3" one of
-// times 3; "!" a final (light-heavy) right barline; "@segno=A" a jump or
-// target ("@fine" of no name), "@segno=A?" one whose direction shows
-// nothing.
+// times 3; "!" a final (light-heavy) right barline; "F" words "Fine";
+// "@segno=A" a jump or target ("@fine" of no name), "@segno=A?" one whose
+// direction shows nothing.
 PartMarks Part(std::int16_t place, std::string_view text) {
   PartMarks part;
   part.part = place;
@@ -62,6 +62,9 @@ PartMarks Part(std::int16_t place, std::string_view text) {
         ++i;
         marks.right.written = true;
         marks.right.styles.push_back("light-heavy");
+      } else if (token[i] == 'F') {
+        ++i;
+        marks.fineWords = true;
       } else if (token[i] == '@') {
         std::size_t next = token.find('@', i + 1);
         if (next == std::string_view::npos) next = token.size();
@@ -94,7 +97,9 @@ std::string Line(const Said& said) {
 
 struct Merged {
   // The marks held, as the parts' text gives them, each repeat back or
-  // ending's stop the host goes back from with "<" and its target.
+  // ending's stop the host goes back from with "<" and its target; where an
+  // ending ends that writes no end of its own there, in braces, "{]1}" where
+  // the host stops it at a repeat back, else "{)1}", as the export ends it.
   std::string held;
   std::vector<std::string> lines;  // in the order the pass logs them
 };
@@ -108,6 +113,9 @@ Merged MergeOf(const std::vector<std::string>& texts, std::size_t structure) {
   auto say = [&](const std::vector<Said>& lines) {
     for (const Said& said : lines) merged.lines.push_back(Line(said));
   };
+  // The last measure and number of the ending held that writes no end.
+  std::int32_t runsTo = 0;
+  std::string runsNumber;
   for (std::size_t i = 0; i < plan.measures.size(); ++i) {
     const auto m = static_cast<std::int32_t>(i + 1);
     const MeasurePlan& here = plan.measures[i];
@@ -125,14 +133,20 @@ Merged MergeOf(const std::vector<std::string>& texts, std::size_t structure) {
     if (here.forward.from) token = "|:" + token;
     say(here.forward.after);
     say(here.start.before);
-    if (here.start.from)
-      if (const EndingMark* start = EndingStarting(marks(here.start))) token += "[" + *start->number;
+    if (here.start.from) {
+      if (const EndingMark* start = EndingStarting(marks(here.start))) {
+        token += "[" + *start->number;
+        runsTo = EndingEnd(repeatParts, *here.start.from, m, *start->number).last;
+        runsNumber = *start->number;
+      }
+    }
     say(here.start.after);
     say(here.repeat.before);
     say(here.repeat.after);
     say(here.end.before);
-    if (here.end.from)
-      if (const EndingMark* end = EndsHere(marks(here.end))) token += (end->type == "stop" ? "]" : ")") + *end->number;
+    const EndingMark* end = here.end.from && !here.closesEnding ? EndsHere(marks(here.end)) : nullptr;
+    if (end) token += (end->type == "stop" ? "]" : ")") + *end->number;
+    if (runsTo == m && !end) token += (here.closesEnding ? "{]" : "{)") + runsNumber + "}";
     say(here.end.after);
     if (here.repeat.from) token += ":|" + RightRepeat(marks(here.repeat))->times.value_or("");
     if (here.target != 0) token += "<" + std::to_string(here.target);
@@ -230,10 +244,12 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {"|: . . .", ". . :| ."},
        "|: . :|<1 .",
        {taken("2/3", "repeat back", "repeat back")}},
+      // Each part's ending is named where it stands.
       {"the later part's first ending starts a measure early",
        {"|: . [1]1:| [2]2", "|: [1 ]1:| [2]2"},
        "|: . [1]1:|<1 [2]2<1",
-       {overlap("2/2 ending", "ending 1", "measures 1 to 4", "part 1's over measures 1 to 4")}},
+       {overlap("2/2 ending", "ending 1 over measures 2 to 3", "measures 1 to 4",
+                "part 1's over measures 1 to 4, whose ending 1 stands over measure 3")}},
       {"the later part's first ending stops a measure late",
        {"|: [1]1:| [2 ]2", "|: [1 ]1:| [2]2"},
        "|: [1]1:|<1 [2 ]2<1",
@@ -353,6 +369,56 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {". :| .! :|"},
        ". :|<1 . :|<4",
        {}},
+      // An ending that writes no end runs to what closes it: a repeat back
+      // (where the host stops it), the measure before a forward repeat or
+      // another ending, a final barline, the part's last measure. A repeat
+      // back in a later one goes to the repeat's start.
+      {"a first ending with no end of its own, closed by its repeat back",
+       {"|: [1 . :| [2]2 ."},
+       "|: [1 . {]1}:|<1 [2]2<1 .",
+       {}},
+      {"a later ending with no end of its own, closed by its repeat back",
+       {"|: . [1 . :| [2 . . :| ."},
+       "|: . [1 . {]1}:|<1 [2 . . {]2}:|<1 .",
+       {}},
+      {"a last ending open to the part's end",
+       {"|: [1]1:| [2 . ."},
+       "|: [1]1:|<1 [2 . {)2}",
+       {}},
+      {"endings with no end of their own before a forward repeat and another ending",
+       {"[1 . |: :| [2 [3 ."},
+       "[1 {)1} |: :|<3 [2{)2} [3 {)3}",
+       {}},
+      {"an ending with no end of its own at a final barline, and the movement after it",
+       {"|: [1]1:| [2 .! . . :|"},
+       "|: [1]1:|<1 [2 {)2} . . :|<5",
+       {}},
+      // An ending ended open at a repeat back keeps the repeat back.
+      {"an ending of two passes ended open at a repeat back of times 3",
+       {"|: [1,2)1,2:|3 [3]3"},
+       "|: [1,2)1,2:|3<1 [3]3<1",
+       {}},
+      {"an ending of two measures ended open at a repeat back",
+       {"|: [1,2 )1,2:|3 [3]3"},
+       "|: [1,2 )1,2:|3<1 [3]3<1",
+       {}},
+      // A final barline the music returns across starts no movement.
+      {"the words Fine at a final barline inside an open repeat",
+       {"|: . F! . :| ."},
+       "|: . . . :|<1 .",
+       {}},
+      {"a Fine's sound at a final barline inside an open repeat",
+       {"|: . !@fine . :| ."},
+       "|: . @fine . :|<1 .",
+       {}},
+      {"a Fine's final barline before a repeat's endings",
+       {"|: . F! [1]1:| [2]2 [3]3"},
+       "|: . . [1]1:|<1 [2]2<1 [3]3<1",
+       {}},
+      {"a refrain's last-time ending at a final barline, and the couplets after it",
+       {"|: . [3]3! [1 ]1:| [2 ]2:| ."},
+       "|: . [3]3<1 [1 ]1:|<1 [2 ]2:|<1 .",
+       {}},
       // Jumps: each is taken from one part, the copy that shows where several
       // parts write it at one measure.
       {"a jump another part writes a measure later",
@@ -391,16 +457,23 @@ TEST(RepeatMerge, WhereAnEndingEnds) {
     std::int32_t measure;
     std::int32_t next, last;
     bool ended;
+    bool stops;  // the host stops it: at a stop, or with no end of its own at a repeat back
   };
   const std::vector<Case> cases = {
-      {"a stop in its own measure", {"[1]1 ."}, 0, 1, 2, 1, true},
-      {"an open end in its own measure", {"[1)1 ."}, 0, 1, 0, 1, true},
-      {"an open end later keeps its length", {"[2 . )2 ."}, 0, 1, 4, 3, true},
-      {"the next ending's start", {"[1 . [2)2"}, 0, 1, 3, 2, true},
-      {"another number's stop does not end it", {"[1 ]2 ]1"}, 0, 1, 4, 3, true},
-      {"no end before the part's last", {"[1 . ."}, 0, 1, 0, 1, false},
-      {"on in the longer part's measures", {". [1", ". [1 ]1"}, 0, 2, 4, 3, true},
-      {"a later part searches its own measures", {". . .", ". [1", ". . ]1"}, 1, 2, 0, 2, false},
+      {"a stop in its own measure", {"[1]1 ."}, 0, 1, 2, 1, true, true},
+      {"an open end in its own measure ends it as a stop does", {"[1)1 ."}, 0, 1, 2, 1, true, false},
+      {"an open end later keeps its length", {"[2 . )2 ."}, 0, 1, 4, 3, true, false},
+      {"the next ending's start", {"[1 . [2)2"}, 0, 1, 3, 2, true, false},
+      {"another number's stop does not end it", {"[1 ]2 ]1"}, 0, 1, 4, 3, true, true},
+      {"a stop past a repeat back", {"[1 :| ]1 ."}, 0, 1, 4, 3, true, true},
+      {"no end: to the part's last", {"[1 . ."}, 0, 1, 4, 3, false, false},
+      {"no end: to a repeat back in its own measure", {"[1:| . ."}, 0, 1, 2, 1, false, true},
+      {"no end: to a repeat back", {"[1 . :| ."}, 0, 1, 4, 3, false, true},
+      {"no end: to the measure before a forward repeat", {"[1 . |: :|"}, 0, 1, 3, 2, false, false},
+      {"no end: to a final barline", {"[1 .! . ."}, 0, 1, 3, 2, false, false},
+      {"no end: a repeat back before the next ending's start", {"[1 :| . [2"}, 0, 1, 3, 2, false, true},
+      {"on in the longer part's measures", {". [1", ". [1 ]1"}, 0, 2, 4, 3, true, true},
+      {"a later part searches its own measures", {". . .", ". [1", ". . ]1"}, 1, 2, 3, 2, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +486,7 @@ TEST(RepeatMerge, WhereAnEndingEnds) {
     EXPECT_EQ(reach.next, c.next);
     EXPECT_EQ(reach.last, c.last);
     EXPECT_EQ(reach.ended, c.ended);
+    EXPECT_EQ(reach.stops, c.stops);
   }
 }
 

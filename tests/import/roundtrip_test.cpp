@@ -442,6 +442,17 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the flute gives the measures and decides where the score repeats: the cello's repeat back a measure "
           "later is left out with a log line",
           "^missing: measure 3: repeat backward$"}}}},
+      {"import/repeats/endings_without_a_written_end.xml",
+       {{"repeats",
+         {"the endings write no end of their own: each comes back ending where it runs to, with a stop at the "
+          "repeat back that closes it, open at the final barline",
+          "^(missing: ending [123]: measures [247]-open|extra: ending (1: measures 2-3 stop|2: measures 4-6 "
+          "stop|3: measures 7-8 discontinue))$"}}}},
+      {"import/repeats/ending_ended_open_at_a_repeat_back.xml",
+       {{"repeats",
+         {"the host stops an ending of one measure at its repeat back: the first ending 1, 2 comes back with a "
+          "stop, which the log says",
+          "^(missing: ending 1, 2: measures 2-2 discontinue|extra: ending 1, 2: measures 2-2 stop)$"}}}},
       {"import/structure_24.xml",
        {{"notes", kEmptyMeasures},
         {"directions",

@@ -178,6 +178,22 @@ class RepeatScores : public test::ImportTest {
     }
     return testing_support::CompareRepeats(source.documentElement(), written->documentElement());
   }
+  // The score exported again after the import of `text`, where its first
+  // part plays `played` as the score reads, and as the host's repeat backs
+  // go in the export; none when the export failed.
+  std::optional<dom::Document> PlayedAsWritten(const std::string& text, const std::vector<int>& played) {
+    dom::Document source = dom::Document::create();
+    EXPECT_TRUE(source.loadXML(text));
+    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), played);
+    std::optional<dom::Document> written = exportAgain();
+    if (!written) {
+      ADD_FAILURE() << "no score written";
+      return std::nullopt;
+    }
+    const std::map<int, int> targets = HostTargets();
+    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), played);
+    return written;
+  }
   // Where each repeat back the host holds goes: its measure to its target.
   std::map<int, int> HostTargets() const {
     std::map<int, int> targets;
@@ -489,8 +505,9 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   const std::vector<Case> cases = {
       {"ending_starts_earlier_in_a_later_part.xml",
        {1, 2, 3, 1, 2, 4},
-       {"Skipped ending in part 2, measure 2: the ending 1 belongs to this part's repeats and endings over measures "
-        "1 to 4, which overlap part 1's over measures 1 to 4" +
+       {"Skipped ending in part 2, measure 2: the ending 1 over measures 2 to 3 belongs to this part's repeats and "
+        "endings over measures 1 to 4, which overlap part 1's over measures 1 to 4, whose ending 1 stands over "
+        "measure 3" +
         held}},
       {"ending_stops_later_in_a_later_part.xml",
        {1, 2, 1, 3, 4},
@@ -604,14 +621,77 @@ TEST_F(RepeatScores, WhereARepeatBackGoes) {
     if (!text) continue;
     EXPECT_EQ(records("BackwardRepeat"), c.backs);
     EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(*text));
-    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), c.played);
-    const std::optional<dom::Document> written = exportAgain();
-    ASSERT_TRUE(written);
-    const std::map<int, int> targets = HostTargets();
-    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), c.played);
     EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+  }
+}
+
+// Endings that write no end of their own run to what ends them (the repeat
+// back that follows, where the host stops them; a final barline), and an
+// ending ended open at a repeat back keeps its passes, the repeat back and
+// its count, and its open end where it is longer than the measure it starts
+// in. A final barline the music returns across starts no movement: one that
+// carries a Fine, or at which an ending ends. Each plays as it is written:
+// read from the score, and as the host's repeat backs go in the export,
+// whose endings span what the host holds.
+TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
+  struct Case {
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> backs;    // BackwardRepeat lines
+    std::vector<std::string> endings;  // the export's, as the comparison reads them
+    std::vector<int> played;
+    std::vector<std::string> log = {};
+  };
+  const std::string fineSound = "<sound fine=\"yes\"/>";
+  const std::vector<Case> cases = {
+      {"endings_without_a_written_end.xml",
+       {},
+       {"BackwardRepeat 3 0 Target=1", "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 2-3 stop", "ending 2: measures 4-6 stop",
+        "ending 3: measures 7-8 discontinue"},
+       {1, 2, 3, 1, 4, 5, 6, 1, 7, 8}},
+      {"ending_ended_open_at_a_repeat_back.xml",
+       {},
+       {"BackwardRepeat 2 0 Actuate=3 Target=1 Flag=2048", "BackwardRepeat 3 0 Target=1",
+        "BackwardRepeat 6 0 Actuate=3 Target=4 Flag=2048", "BackwardRepeat 7 0 Target=4"},
+       {"ending 1, 2: measures 2-2 stop", "ending 1, 2: measures 5-6 discontinue", "ending 3: measures 3-3 stop",
+        "ending 3: measures 7-7 stop"},
+       {1, 2, 1, 2, 1, 3, 4, 5, 6, 4, 5, 6, 4, 7},
+       {"Part 1, measure 2: the open end of the ending 1, 2 shows as a stop: the host stops an ending of one "
+        "measure at its repeat back"}},
+      {"fine_inside_an_open_repeat.xml",
+       {},
+       {"BackwardRepeat 5 0 Actuate=2 Target=2 Flag=2048"},
+       {},
+       {1, 2, 3, 4, 5, 2, 3, 4, 5, 6}},
+      // The words alone say where the music ends.
+      {"fine_inside_an_open_repeat.xml",
+       {{fineSound, ""}},
+       {"BackwardRepeat 5 0 Actuate=2 Target=2 Flag=2048"},
+       {},
+       {1, 2, 3, 4, 5, 2, 3, 4, 5, 6}},
+      {"refrain_last_time_ending_and_couplets.xml",
+       {},
+       {"BackwardRepeat 3 0 Target=1", "BackwardRepeat 5 0 Target=1", "BackwardRepeat 7 0 Target=1"},
+       {"ending 1: measures 4-5 stop", "ending 2: measures 6-7 stop", "ending 3 \"Last time\": measures 3-3 stop"},
+       {1, 2, 4, 5, 1, 2, 6, 7, 1, 2, 3, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.edits.empty() ? "" : " (edited)"));
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) continue;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_EQ(log, c.log) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
+    std::vector<std::string> endings;
+    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
+      if (line.starts_with("ending ")) endings.push_back(line);
+    EXPECT_EQ(endings, c.endings);
   }
 }
 
@@ -727,6 +807,16 @@ TEST(RepeatComparer, PlayedMeasures) {
        measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")) +
            measure(forward) + measure(back("")),
        {1, 2, 3, 4, 3, 4}},
+      // Endings that write no end run to the repeat back, or the part's end.
+      {"endings with no end of their own",
+       measure(forward) + measure(start("1")) + measure(back("")) + measure(start("2")) + measure(""),
+       {1, 2, 3, 1, 4, 5}},
+      {"back across a Fine's final barline",
+       measure(forward) +
+           measure("<direction><direction-type><words>Fine</words></direction-type></direction><barline "
+                   "location=\"right\"><bar-style>light-heavy</bar-style></barline>") +
+           measure(back("")),
+       {1, 2, 3, 1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,6 +27,7 @@
 // `limit`): "missing: ..." for what the second score lacks, "extra: ..."
 // for what it adds.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <map>
@@ -200,8 +201,10 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // none), each repeat back counting its own, and each time it goes back the
 // next pass starts; an ending plays on the passes it
 // names and is passed over on the others, to the measure after its end (its
-// stop or open end, else the measure before the next ending's start, else
-// its own measure). Past a repeat back that is done, or an ending's end, the
+// stop or open end, else the measure before the next ending's start; one
+// with neither runs to the first of a repeat back from its own measure on,
+// the measure before a forward repeat, a final barline and the part's last
+// measure). Past a repeat back that is done, or an ending's end, the
 // passes count again from 1 unless an ending follows. Jumps are not
 // followed.
 //
@@ -211,8 +214,9 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // an ending starts counts); in a later ending of a repeat, to that repeat's
 // start; else to the measure after the repeat before (its repeat back, or
 // the endings right after it); never back past a light-heavy barline without
-// a repeat; to itself only from its own forward repeat, else where the
-// repeat before went.
+// a repeat, unless a Fine stands in its measure (a sound's or words "Fine")
+// or an ending ends at it; to itself only from its own forward repeat, else
+// where the repeat before went.
 inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int, int>* targets = nullptr) {
   using repeat_detail::IsElement;
   std::vector<dom::Node> measures;
@@ -227,16 +231,24 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     int after = 0;                // the place after that ending
     bool endsEnding = false;      // an ending ends here
     bool finalBarline = false;    // light-heavy, no repeat back
+    bool fine = false;            // a Fine stands in it
     int target = -1;              // the place a repeat back here goes to
   };
   std::vector<Place> places(static_cast<std::size_t>(count));
   int open = -1;  // the place of the ending not yet ended
+  int runsTo = -1;  // where it ends should it write no end, -1 while not known
   std::string openNumber;
   auto close = [&](int last) {
     if (open < 0) return;
     places[static_cast<std::size_t>(open)].after = last + 1;
     places[static_cast<std::size_t>(last)].endsEnding = true;
     open = -1;
+  };
+  auto fineWords = [](std::string words) {
+    words = repeat_detail::Trimmed(words);
+    if (!words.empty() && words.back() == '.') words.pop_back();
+    for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words == "fine";
   };
   for (int i = 0; i < count; ++i) {
     Place& place = places[static_cast<std::size_t>(i)];
@@ -256,13 +268,17 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
           repeat_detail::Trimmed(style.text()) == "light-heavy")
         place.finalBarline = true;
     if (place.back != 0) place.finalBarline = false;
+    place.fine = bool(measures[static_cast<std::size_t>(i)].selectSingleNode(".//sound[@fine]"));
+    for (const dom::Node& words : measures[static_cast<std::size_t>(i)].selectNodes("direction/direction-type/words"))
+      place.fine = place.fine || fineWords(words.text());
     for (const dom::Node& ending : measures[static_cast<std::size_t>(i)].selectNodes("barline/ending")) {
       const std::string type = ending.getAttribute("type").value_or("");
       const std::string number = ending.getAttribute("number").value_or("");
       if (type == "start") {
-        if (open >= 0 && open < i) close(i - 1);
+        if (open >= 0 && open < i) close(runsTo >= 0 ? runsTo : i - 1);
         if (open >= 0) continue;
         open = i;
+        runsTo = -1;
         openNumber = number;
         place.passes.emplace();
         std::istringstream passes(repeat_detail::Passes(number));
@@ -271,8 +287,12 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
         close(i);
       }
     }
+    if (open >= 0 && runsTo < 0) {
+      if (place.forward && i > open) runsTo = i - 1;
+      else if (place.back != 0 || place.rightForward || place.finalBarline) runsTo = i;
+    }
   }
-  if (open >= 0) close(open);
+  if (open >= 0) close(runsTo >= 0 ? runsTo : count - 1);
 
   if (targets) {
     for (int i = 0; i < count; ++i) {
@@ -298,7 +318,7 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
         after = repeatLast + 1;
       }
       if (place.rightForward) forward = i + 1;
-      if (place.finalBarline) {
+      if (place.finalBarline && !place.fine && !place.endsEnding) {
         forward = before = repeat = -1;
         after = i + 1;
       }
