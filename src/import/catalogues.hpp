@@ -143,6 +143,9 @@ std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t d
 std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part);
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
                          const XmlPart& part);
+// Whether a note's dynamic placed so (its `placement`, "" for none) is drawn
+// above its staff: one with no placement stands below, as placed below.
+bool StaffExpressionAbove(const std::string& placement);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);
 

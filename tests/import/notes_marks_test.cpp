@@ -1385,7 +1385,8 @@ std::string NotesWithDynamics(const dom::Document& written) {
 
 // The host marks a chord, not its notes: a dynamic in the notations of any
 // note of a chord is the chord's, at its time and placed as written, once
-// where several of its notes carry the same one, each where they carry
+// where several of its notes carry the same one on one side (one with no
+// placement stands below, as one placed below), each where they carry
 // different ones. It comes back on the chord's first note, from a score and
 // from a MuseData part (whose editions write a double stop's dynamic on its
 // lower or upper tone), and a MuseData part written from the document
@@ -1399,8 +1400,9 @@ TEST_F(Marks, DynamicsOnAnyNoteOfAChordAreTheChords) {
   };
   const Case cases[] = {
       {test::kImportData + "/other_programs/dynamics_on_chord_notes.xml", false,
-       " C5 (sfz below) +E5 D5 (p above) +F5 E5 (p below) (f above) +G5 F5 / G4 (fp above) (sfz below) +D5 +B5 C5",
-       "|Z+|p+|p f+||fp Z++|"},
+       " C5 (sfz below) +E5 D5 (p above) +F5 E5 (p below) (f above) +G5 F5 / G4 (fp above) (sfz below) +D5 +B5 C5"
+       " / C5 (p below) +E5 D5 (mf below) +F5 E5 (f below) (f above) +G5 F5",
+       "|Z+|p+|p f+||fp Z++||p+|mf+|f f+|"},
       {test::kMuseData + "/dynamics_on_chord_tones.md", true,
        " C5 (sfz below) +E5 D5 (p below) +F5 E5 (p below) (f below) +G5 F5 / G4 (mf below) +D5 C5", "|Z+|p+|p f+||.mf+|"},
   };
