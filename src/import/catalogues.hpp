@@ -176,7 +176,9 @@ void NameFiguredBass(Run& run, const XmlPart& part);
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,
                        const std::string& placement);
-void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart& part, const dom::Node& notehead,
+// `note` is null for a rest without a place; a small rest is sized as its
+// entry.
+void LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part, const dom::Node& notehead,
                          const std::string& instrumentId);
 // The accidental-font character of a quarter-tone accidental; 0 for none.
 std::int16_t GetAccidentalChar(Run& run, const std::string& accidental);

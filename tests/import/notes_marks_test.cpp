@@ -1605,6 +1605,29 @@ TEST_F(Marks, TieDirections) {
 
 // A cue note is drawn at 65 percent; a note head of its own kind on an
 // older host is written without size.
+// A rest drawn at cue size by its type alone (no cue element, so it plays)
+// is a small entry, as such a note is a small note: both come back at cue
+// size, a rest floating or placed, through two round trips; a plain rest
+// stays full size.
+TEST_F(Marks, RestsOfCueSizeStaySmall) {
+  loadOk(fileText(test::kImportData + "/other_programs/rests_of_cue_size.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string sizes;
+    for (const dom::Node& note : written->selectNodes("//note")) {
+      const dom::Node type = note.selectSingleNode("type");
+      sizes += std::string(note.selectSingleNode("rest") ? " rest:" : " note:") + type.text() +
+               (note.selectSingleNode("cue") ? "(cue)" : "") + ":" + type.getAttribute("size").value_or("-");
+    }
+    EXPECT_EQ(sizes, " rest:eighth:cue note:eighth:cue rest:quarter:cue rest:quarter:cue rest:quarter:-");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
 TEST_F(Marks, NoteheadOverrides) {
   loadOk(Score({{"<note><cue/><pitch><step>C</step><octave>5</octave></pitch><voice>1</voice><type>quarter</type>"
                  "</note>" + Quarter("<notehead>x</notehead>")}}));
