@@ -299,6 +299,29 @@ TEST_F(Marks, SyllableOnALaterChordNote) {
   EXPECT_EQ(syllables, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+// Two syllables of one verse on a note (Sibelius ends a sentence and begins
+// the next under one note): the host holds both in the verse's block in the
+// order written, and the export writes them in that order, round trip after
+// round trip.
+TEST_F(Marks, TwoSyllablesOfOneVerseOnANoteKeepTheirOrder) {
+  loadOk(fileText(test::kImportData + "/other_programs/two_syllables_of_one_verse_on_a_note.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(lines("VerseLyric 2 "),
+            (std::vector<std::string>{"VerseLyric 2 0 RawTextNum=1 Syll=2", "VerseLyric 2 1 RawTextNum=1 Syll=3"}));
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string syllables;
+    for (const dom::Node& lyric : written->selectNodes("//lyric"))
+      syllables += " " + lyric.getAttribute("number").value_or("?") + ":" +
+                   lyric.selectSingleNode("syllabic").text() + ":" + lyric.selectSingleNode("text").text();
+    EXPECT_EQ(syllables, " 1:single:et 1:single:cum. 1:begin:Ut 1:end:que");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
 // Each part's notes and rests in order (chord notes left out), "|" before
 // each part, each as "note" or "rest" with its syllables (a text past 20
 // characters as its length).
