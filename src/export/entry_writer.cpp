@@ -356,6 +356,16 @@ class EntryWriter {
       pitch.insertBefore(NewElement(run_.Score(), "alter", value), model::childElement(pitch, "octave"));
   }
 
+  // A rest drawn small: its entry's size, or its note's where it has a
+  // place.
+  bool SmallRest(const Note* note) {
+    if (!(flags_ & ef::NoteDetails)) return false;
+    std::int16_t size = 100;
+    LoadNoteheadDetails(run_, entry_.Entnum(), note ? note->NoteID() : std::int16_t{0}, part_.NoteheadFont(staff_),
+                        entry_.Dura(), false, size);
+    return size >= 1 && size <= 99;
+  }
+
   dom::Node Rest() {
     dom::Node element = NewElement(run_.Score(), "note");
     dom::Node rest = NewElement(run_.Score(), "rest");
@@ -401,7 +411,10 @@ class EntryWriter {
     AppendElement(element, "voice", std::to_string(voice_));
     std::string typeName;
     std::int16_t dots = 0;
-    if (ParseDuration(entry_.Dura(), typeName, dots)) AppendElement(element, "type", typeName);
+    if (ParseDuration(entry_.Dura(), typeName, dots)) {
+      dom::Node type = AppendElement(element, "type", typeName);
+      if (!grace_ && SmallRest(first.get())) type.setAttribute("size", "cue");
+    }
     for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
     if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");
     LoadTimeModification(run_, element, entry_, (flags_ & ef::TupletStart) != 0, (xef_ & xef::InTuplet) != 0, index_,

@@ -266,12 +266,27 @@ class MeasureWriter {
     }
   }
 
-  // Writes the pending clef change when it differs from the clef in force.
+  // Where the pending clef change is written: the host reads the clef held
+  // at its place for every entry of the staff that starts there or later,
+  // of any layer, so it stands at the first such start (the place the clef
+  // had in the score it came from); with none, at its place.
+  std::int32_t ClefTime() const {
+    const auto at = std::lower_bound(s_.entryStarts.begin(), s_.entryStarts.end(), s_.nextClefPosition);
+    return at != s_.entryStarts.end() ? *at : s_.nextClefPosition;
+  }
+
+  // Writes the pending clef change when it differs from the clef in force,
+  // at its time: where that lies before the stream's position (inside the
+  // entry before, while another layer has notes there), back to it and
+  // forward again.
   void WriteClefChange() {
     if (part_.Clefs(s_.staff) == s_.nextClef) return;
+    const std::int32_t back = s_.position - ClefTime();
+    if (back > 0) AppendDuration(run_, s_.measure, "backup", back);
     dom::Node clef = NewClef(s_.nextClef);
     part_.Clefs(s_.staff, s_.nextClef);
     AppendElement(s_.measure, "attributes").appendChild(clef);
+    if (back > 0) AppendDuration(run_, s_.measure, "forward", back);
   }
 
   void NewFrame() { s_.frame = std::make_unique<Tgf>(); }
@@ -281,6 +296,7 @@ class MeasureWriter {
   void CountLayers() {
     s_.layersWithFrames = 0;
     s_.layersWithVisibleEntries = 0;
+    s_.entryStarts.clear();
     for (std::int16_t layer = 0; layer <= 3; ++layer) {
       s_.onsets[static_cast<std::size_t>(layer)].clear();
       if (s_.holder.Frame(layer) <= 0) continue;
@@ -299,13 +315,16 @@ class MeasureWriter {
       NoteOnsets(*s_.frame, s_.onsets[static_cast<std::size_t>(layer)]);
       s_.frame->Free();
     }
+    std::sort(s_.entryStarts.begin(), s_.entryStarts.end());
+    s_.entryStarts.erase(std::unique(s_.entryStarts.begin(), s_.entryStarts.end()), s_.entryStarts.end());
     if (run_.FinaleVersion < 2002) s_.layersWithVisibleEntries = s_.layersWithFrames;
     NewFrame();
   }
 
   // Where the notes of the frame start, as `WriteEntry` will write them
-  // (a voice-2 run from the start of the entry that launches it).
-  void NoteOnsets(Tgf& frame, std::vector<std::int32_t>& onsets) const {
+  // (a voice-2 run from the start of the entry that launches it); every
+  // entry's start goes into the staff's `entryStarts`.
+  void NoteOnsets(Tgf& frame, std::vector<std::int32_t>& onsets) {
     std::int32_t voice1 = 0, voice2 = 0, launchSpan = 0;
     bool inVoice2 = false;
     for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
@@ -318,6 +337,7 @@ class MeasureWriter {
       const std::int32_t duration = WrittenDuration(*entry, frame, part_);
       const std::int32_t onset = second ? voice1 - launchSpan + voice2 : voice1;
       if (duration > 0 && (flags & ef::Note)) onsets.push_back(onset);
+      s_.entryStarts.push_back(onset);
       if (second) {
         voice2 += duration;
       } else {
@@ -398,7 +418,8 @@ class MeasureWriter {
     }
     StyleCheck(s_.position);
 
-    if (s_.moreClefs && (second ? s_.voice2Time : s_.voice1Time) >= s_.nextClefPosition) {
+    // The clef changes due by this entry's start, each at its own time.
+    while (s_.moreClefs && s_.position >= s_.nextClefPosition) {
       WriteClefChange();
       AdvanceClef();
     }
@@ -462,11 +483,10 @@ class MeasureWriter {
   void LeftClefs() {
     while (s_.moreClefs) {
       if (part_.Clefs(s_.staff) != s_.nextClef) {
-        if (s_.position > s_.nextClefPosition)
-          AppendDuration(run_, s_.measure, "backup", s_.position - s_.nextClefPosition);
-        if (s_.position < s_.nextClefPosition)
-          AppendDuration(run_, s_.measure, "forward", s_.nextClefPosition - s_.position);
-        s_.position = s_.nextClefPosition;
+        const std::int32_t time = ClefTime();
+        if (s_.position > time) AppendDuration(run_, s_.measure, "backup", s_.position - time);
+        if (s_.position < time) AppendDuration(run_, s_.measure, "forward", time - s_.position);
+        s_.position = time;
         WriteClefChange();
         StyleCheck(s_.position);
       }

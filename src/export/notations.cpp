@@ -125,15 +125,21 @@ void LyricsOfKind(NoteContext& c, std::string_view kind, std::int32_t noSyllable
                              [](const auto& s, const std::pair<std::int32_t, std::int16_t>& key) {
                                return std::tie(s.entnum, s.inci) < std::tie(key.first, key.second);
                              });
+  dom::Node lineOne;  // the kind's last lyric numbered 1 on the note
   for (std::int16_t i = 0; at != syllables.end() && at->entnum == entnum && at->inci == i; ++i, ++at) {
     Record record;
     if (record.TryLoadSyllable(entnum, i, at->fields) == noSyllable) continue;
     dom::Node lyric = CreateLyric(c.run, record, c.part);
     if (!lyric || !HasElementChild(lyric)) continue;
-    if (lyric.getAttribute("number").value_or("") == "1")
-      c.element.insertBefore(lyric, anchor);
-    else
+    // Line 1 of a kind goes before the note's first lyric, a second
+    // syllable of it (two of one verse on a note) right after the first, so
+    // they stay in the order the entry holds them.
+    if (lyric.getAttribute("number").value_or("") == "1") {
+      c.element.insertBefore(lyric, lineOne ? lineOne.nextSibling() : anchor);
+      lineOne = lyric;
+    } else {
       c.element.appendChild(lyric);
+    }
     if (!anchor) anchor = lyric;
   }
 }

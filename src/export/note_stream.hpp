@@ -117,6 +117,9 @@ struct MeasureState {
   // Where the notes of each layer of the staff start in the measure (EDU,
   // sorted): the places of the marks that stand on them.
   std::array<std::vector<std::int32_t>, 4> onsets;
+  // Where the entries of every layer of the staff start (EDU, sorted): a
+  // clef change is written at the first at or after its place.
+  std::vector<std::int32_t> entryStarts;
   ItemOutputs items;
   Gfhold holder;
   std::unique_ptr<Tgf> frame;

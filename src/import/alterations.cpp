@@ -27,6 +27,8 @@ namespace trelmont::importing {
 namespace {
 
 constexpr std::int16_t kTieUnder = TieAlteration::kDirectionSet | TieAlteration::kUnder;
+// The size of a cue-size note or rest, in percent.
+constexpr std::int16_t kSmallPercent = 65;
 
 using answers::Code;
 
@@ -49,9 +51,22 @@ void LoadTieAlteration(Run&, Entry& entry, Note& note, const std::string& orient
   });
 }
 
-void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart& part, const dom::Node& notehead,
+void LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part, const dom::Node& notehead,
                          const std::string& instrumentId) {
   Guard("FromXml LoadNoteAlterations error ", Code(0x800404EA), [&] {
+    // A rest is drawn small as an entry: the entry's size, which a rest
+    // without a place (and so without a note) has too.
+    if (!(entry.Ef() & ef::Note)) {
+      if (small) {
+        NoteMods size;
+        size.Create(entry.Entnum(), -1);
+        size.Percent(kSmallPercent);
+        size.Save();
+        entry.Ef(entry.Ef() | ef::NoteDetails);
+      }
+      small = false;
+    }
+    if (!note) return;
     const bool closed = entry.Dura() < 2048;
     const bool percussion = part.PercussionStaff();
     DefaultFontPrefs& music = Prefs(run.MusicFontPrefs);
@@ -75,15 +90,15 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart
     if (run.FinaleVersion < 2001) {
       NoteheadMods mods;
       mods.Create(entry.Entnum(), -1);
-      mods.NoteID(note.NoteID());
-      mods.Percent(small ? 65 : 0);
+      mods.NoteID(note->NoteID());
+      mods.Percent(small ? kSmallPercent : 0);
       if (first > 0) mods.Altnhead(Character(first));
       mods.Save();
     } else {
       NoteAlterations mods;
       mods.Create(entry.Entnum(), -1);
-      mods.NoteID(note.NoteID());
-      mods.Percent(small ? 65 : 100);
+      mods.NoteID(note->NoteID());
+      mods.Percent(small ? kSmallPercent : 100);
       if (first > 0) {
         mods.Altnhead(Character(first));
       } else if (needed && run.FinaleVersion >= 2002) {

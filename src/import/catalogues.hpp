@@ -143,6 +143,9 @@ std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t d
 std::int16_t YPosition(const dom::Node& element, const std::string& placement, const XmlPart& part);
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
                          const XmlPart& part);
+// Whether a note's dynamic placed so (its `placement`, "" for none) is drawn
+// above its staff: one with no placement stands below, as placed below.
+bool StaffExpressionAbove(const std::string& placement);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);
 
@@ -180,7 +183,9 @@ void NameBarlineInsideMeasure(Run& run, const dom::Node& barline, const XmlPart&
 // ---- Note alterations (alterations.cpp) ----
 void LoadTieAlteration(Run& run, Entry& entry, Note& note, const std::string& orientation,
                        const std::string& placement);
-void LoadNoteAlterations(Run& run, Entry& entry, Note& note, bool small, XmlPart& part, const dom::Node& notehead,
+// `note` is null for a rest without a place; a small rest is sized as its
+// entry.
+void LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part, const dom::Node& notehead,
                          const std::string& instrumentId);
 // The accidental-font character of a quarter-tone accidental; 0 for none.
 std::int16_t GetAccidentalChar(Run& run, const std::string& accidental);

@@ -161,6 +161,8 @@ std::int16_t YPosition(const dom::Node& element, const std::string& placement, c
   });
 }
 
+bool StaffExpressionAbove(const std::string& placement) { return placement == "above"; }
+
 void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const dom::Node& sound,
                          const XmlPart& part) {
   Guard("FromXml LoadStaffExpression error ", Code(0x80040452), [&] {
@@ -184,7 +186,7 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
     std::int16_t flag = StaffExpression::kText;
     if (placement == "below" && y) flag |= StaffExpression::kPlacedBelow;
     expression.Flag(flag);
-    expression.Lineadd(y ? *y : placement == "above" ? std::int16_t{72} : std::int16_t{-100});
+    expression.Lineadd(y ? *y : StaffExpressionAbove(placement) ? std::int16_t{72} : std::int16_t{-100});
     expression.Posadd(x);
     expression.Save();
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::Expressions));

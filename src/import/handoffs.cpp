@@ -57,7 +57,7 @@ void Handoffs::LoadTieAlteration(Run& run, Entry& entry, Note* note, const std::
 }
 void Handoffs::LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart& part,
                                    const dom::Node& notehead, const std::string& instrumentId) {
-  if (note) importing::LoadNoteAlterations(run, entry, *note, small, part, notehead, instrumentId);
+  importing::LoadNoteAlterations(run, entry, note, small, part, notehead, instrumentId);
 }
 void Handoffs::LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,
                              const std::string& stem, std::int16_t noteNumber) {

@@ -93,12 +93,13 @@ std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark
 }
 
 // What tells two marks of one element apart beyond their text and type: a
-// dynamic's marks in order with their texts, and its side (a "p" above and
-// a "p" below are two); the glyph another program's symbol names.
+// dynamic's marks in order with their texts, and the side it is drawn on (a
+// "p" above and a "p" below are two; one with no placement stands below,
+// so it is the "p" placed below); the glyph another program's symbol names.
 std::string MarkDetail(const dom::Node& mark) {
   if (mark.isElement("other-notation")) return loading::Attribute(mark, "smufl");
   if (!mark.isElement("dynamics")) return {};
-  std::string detail = Placement(mark);
+  std::string detail = StaffExpressionAbove(Placement(mark)) ? "above" : "below";
   for (const dom::Node& d : model::elementChildren(mark))
     detail += "|" + d.tagName() + " " + rt::trim(d.text(), rt::kWhiteSpace);
   return detail;

@@ -217,6 +217,50 @@ TEST_F(NoteStreamTest, ClefChangesInsideTheMeasure) {
   }
 }
 
+// A clef change the host holds inside an entry of the layer written first
+// (one EDU before the place it was read from, as the import holds it) is
+// written at the first entry of any layer of the staff that starts at or
+// after its place: back to it and forward again, so the notes of the
+// layer written later are read in it. With no entry there, at its place.
+TEST_F(NoteStreamTest, AClefInsideAnEntryIsWrittenAtItsTime) {
+  struct Case {
+    const char* name;
+    std::string clefs;   // ClefElement lines of list 1
+    std::string layer0;  // frame 1's entries (frame 2 holds four quarters)
+    const char* expected;
+  };
+  auto entry = [](int n, int dura, bool note) {
+    return "  entry " + std::to_string(n) + " Dura=" + std::to_string(dura) + " Ef=" + Flags(note ? kNote : 0) +
+           (note ? " NumNotes=1\n    note Tcd=0 NoteID=1\n" : "\n");
+  };
+  const std::string quarters = " Nv2d1 Nv2d1 Nv2d1 Nv2d1";
+  const Case cases[] = {
+      {"inside a half rest", "ClefElement 1 0 Clef=3\nClefElement 1 1 Clef=0 ClefEdu=1023\n",
+       entry(1, 2048, false) + entry(2, 2048, true), "Rv1d2 B1 CG F1 Nv1d2 B4"},
+      // Two inside the layer's only entry: each at its time.
+      {"two inside a whole note",
+       "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=3 ClefEdu=1023\nClefElement 1 2 Clef=0 ClefEdu=2047\n",
+       entry(1, 4096, true), "Nv1d4 B3 CF F1 CG B2"},
+      // Two due by the layer's second entry: the first back inside the
+      // one before, the second at the entry's start.
+      {"two before one entry",
+       "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=3 ClefEdu=1023\nClefElement 1 2 Clef=0 ClefEdu=1535\n",
+       entry(1, 2048, true) + entry(2, 2048, true), "Nv1d2 B1 CF F1 CG Nv1d2 B4"},
+      // At an entry's own start nothing moves.
+      {"at an entry of its layer", "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=3 ClefEdu=2048\n",
+       entry(1, 2048, true) + entry(2, 2048, true), "Nv1d2 CF Nv1d2 B4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDocument(1, 1);
+    Add(std::string(kPlainLayers) + c.clefs + "Gfhold 1 1 Clef=1 Flag=1024 Frame=[1,2]\nframe 1\n" + c.layer0 +
+        "frame 2\n" + entry(10, 1024, true) + entry(11, 1024, true) + entry(12, 1024, true) + entry(13, 1024, true));
+    boxes->queueAnswer(rt::mb::Yes);
+    const dom::Document score = Export();
+    EXPECT_EQ(Stream(score, 1, 1), std::string(c.expected) + quarters);
+  }
+}
+
 // A staff without a cell, or a cell without frames, gets one rest over the
 // host's measure length in the staff's current voice.
 TEST_F(NoteStreamTest, EmptyStavesGetAMeasureRest) {

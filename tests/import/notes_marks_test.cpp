@@ -301,6 +301,29 @@ TEST_F(Marks, SyllableOnALaterChordNote) {
   EXPECT_EQ(syllables, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+// Two syllables of one verse on a note (Sibelius ends a sentence and begins
+// the next under one note): the host holds both in the verse's block in the
+// order written, and the export writes them in that order, round trip after
+// round trip.
+TEST_F(Marks, TwoSyllablesOfOneVerseOnANoteKeepTheirOrder) {
+  loadOk(fileText(test::kImportData + "/other_programs/two_syllables_of_one_verse_on_a_note.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(lines("VerseLyric 2 "),
+            (std::vector<std::string>{"VerseLyric 2 0 RawTextNum=1 Syll=2", "VerseLyric 2 1 RawTextNum=1 Syll=3"}));
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string syllables;
+    for (const dom::Node& lyric : written->selectNodes("//lyric"))
+      syllables += " " + lyric.getAttribute("number").value_or("?") + ":" +
+                   lyric.selectSingleNode("syllabic").text() + ":" + lyric.selectSingleNode("text").text();
+    EXPECT_EQ(syllables, " 1:single:et 1:single:cum. 1:begin:Ut 1:end:que");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
 // Each part's notes and rests in order (chord notes left out), "|" before
 // each part, each as "note" or "rest" with its syllables (a text past 20
 // characters as its length).
@@ -1391,7 +1414,8 @@ std::string NotesWithDynamics(const dom::Document& written) {
 
 // The host marks a chord, not its notes: a dynamic in the notations of any
 // note of a chord is the chord's, at its time and placed as written, once
-// where several of its notes carry the same one, each where they carry
+// where several of its notes carry the same one on one side (one with no
+// placement stands below, as one placed below), each where they carry
 // different ones. It comes back on the chord's first note, from a score and
 // from a MuseData part (whose editions write a double stop's dynamic on its
 // lower or upper tone), and a MuseData part written from the document
@@ -1405,8 +1429,9 @@ TEST_F(Marks, DynamicsOnAnyNoteOfAChordAreTheChords) {
   };
   const Case cases[] = {
       {test::kImportData + "/other_programs/dynamics_on_chord_notes.xml", false,
-       " C5 (sfz below) +E5 D5 (p above) +F5 E5 (p below) (f above) +G5 F5 / G4 (fp above) (sfz below) +D5 +B5 C5",
-       "|Z+|p+|p f+||fp Z++|"},
+       " C5 (sfz below) +E5 D5 (p above) +F5 E5 (p below) (f above) +G5 F5 / G4 (fp above) (sfz below) +D5 +B5 C5"
+       " / C5 (p below) +E5 D5 (mf below) +F5 E5 (f below) (f above) +G5 F5",
+       "|Z+|p+|p f+||fp Z++||p+|mf+|f f+|"},
       {test::kMuseData + "/dynamics_on_chord_tones.md", true,
        " C5 (sfz below) +E5 D5 (p below) +F5 E5 (p below) (f below) +G5 F5 / G4 (mf below) +D5 C5", "|Z+|p+|p f+||.mf+|"},
   };
@@ -1706,6 +1731,29 @@ TEST_F(Marks, TieDirections) {
 
 // A cue note is drawn at 65 percent; a note head of its own kind on an
 // older host is written without size.
+// A rest drawn at cue size by its type alone (no cue element, so it plays)
+// is a small entry, as such a note is a small note: both come back at cue
+// size, a rest floating or placed, through two round trips; a plain rest
+// stays full size.
+TEST_F(Marks, RestsOfCueSizeStaySmall) {
+  loadOk(fileText(test::kImportData + "/other_programs/rests_of_cue_size.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string sizes;
+    for (const dom::Node& note : written->selectNodes("//note")) {
+      const dom::Node type = note.selectSingleNode("type");
+      sizes += std::string(note.selectSingleNode("rest") ? " rest:" : " note:") + type.text() +
+               (note.selectSingleNode("cue") ? "(cue)" : "") + ":" + type.getAttribute("size").value_or("-");
+    }
+    EXPECT_EQ(sizes, " rest:eighth:cue note:eighth:cue rest:quarter:cue rest:quarter:cue rest:quarter:-");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
 TEST_F(Marks, NoteheadOverrides) {
   loadOk(Score({{"<note><cue/><pitch><step>C</step><octave>5</octave></pitch><voice>1</voice><type>quarter</type>"
                  "</note>" + Quarter("<notehead>x</notehead>")}}));

@@ -517,6 +517,77 @@ TEST_F(PartLoading, AClefChangeAfterTheBarlineKeepsTheClefBeforeIt) {
   EXPECT_EQ(ClefsOfStaff(*written, 1, "1"), (std::vector<std::string>{"1@0 G2", "2@0 F4", "2@0 C3"}));
 }
 
+// The notes of staff `staff` of the written part `part`, measure by measure
+// ("|" before each), each as its pitch (or "rest") and the clef it is read
+// in: the staff's last clef at or before its time, written before it or
+// after it in the measure's stream.
+std::string NotesInTheirClefs(const dom::Document& written, int part, const std::string& staff) {
+  std::string out, clef = "?";
+  const dom::Node p = written.documentElement().selectNodes("part").item(part - 1);
+  for (const dom::Node& measure : p.selectNodes("measure")) {
+    std::vector<std::tuple<long, int, std::string>> events;  // time, 0 clef / 1 note, text
+    long time = 0;
+    for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
+      const std::string name = n.nodeName();
+      const dom::Node duration = n.selectSingleNode("duration");
+      if (name == "note" && !n.selectSingleNode("chord")) {
+        if (n.selectSingleNode("staff").text() == staff) {
+          const dom::Node pitch = n.selectSingleNode("pitch");
+          events.emplace_back(time, 1,
+                              pitch ? pitch.selectSingleNode("step").text() + pitch.selectSingleNode("octave").text()
+                                    : std::string("rest"));
+        }
+        if (duration) time += std::stol(duration.text());
+      }
+      if (name == "forward") time += std::stol(duration.text());
+      if (name == "backup") time -= std::stol(duration.text());
+      if (name == "attributes")
+        for (const dom::Node& c : n.selectNodes("clef"))
+          if (c.getAttribute("number").value_or("1") == staff)
+            events.emplace_back(time, 0, c.selectSingleNode("sign").text() + c.selectSingleNode("line").text());
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+      return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    out += "|";
+    for (const auto& [at, kind, text] : events) {
+      if (kind == 0)
+        clef = text;
+      else
+        out += " " + text + ":" + clef;
+    }
+  }
+  return out;
+}
+
+// A clef change inside an entry of the voice written first (a half rest, a
+// whole note) is written at its own time, where the other voice's note
+// stands, so that note and the ones after it are read in the new clef; it
+// reads back at that time, through two round trips.
+TEST_F(PartLoading, AClefChangeInsideAnEntryIsWrittenAtItsTime) {
+  const std::string source =
+      fileText(test::kImportData + "/other_programs/clef_changes_inside_an_entry_of_another_voice.xml");
+  loadOk(source);
+  EXPECT_EQ(log, std::vector<std::string>{});
+  auto [written, differences] = exportAndCompareNotes(source);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  const std::vector<std::string> clefs{"1@0 F4", "1@1 G2", "2@1 F4", "2@2 G2"};
+  const std::string notes =
+      "| rest:F4 rest:F4 C4:G2 G4:G2 D4:G2 A4:G2 rest:G2| G4:G2 C4:G2 B3:F4 E4:G2 F4:G2";
+  EXPECT_EQ(ClefsOfStaff(*written, 1, "2"), clefs);
+  EXPECT_EQ(NotesInTheirClefs(*written, 1, "2"), notes);
+  EXPECT_EQ(testing_support::timeStreamError(*written), "");
+
+  doc = host::newDocument();
+  loadOk(written->xml());
+  EXPECT_EQ(log, std::vector<std::string>{});
+  written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ClefsOfStaff(*written, 1, "2"), clefs);
+  EXPECT_EQ(NotesInTheirClefs(*written, 1, "2"), notes);
+}
+
 // The host holds one duration a chord: a chord note of another length takes
 // the chord's, which the log names with part and measure; a chord whose
 // notes agree logs nothing.

@@ -191,6 +191,8 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "and measure",
           "^part 1 measure [23][ :]"}},
         {"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
+      {"import/other_programs/rests_of_cue_size.xml",
+       {{"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
       {"import/lead_sheet.xml",
        {{"directions",
          {"a new document has no chord suffix for the kinds augmented-seventh, power, pedal, Neapolitan, "
