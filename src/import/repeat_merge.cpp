@@ -72,12 +72,20 @@ class RepeatTargets {
       after_ = repeatLast_ + 1;
     }
     if (marks.rightForward && m < kLastHostMeasure) open_ = m + 1;
-    // The next measure starts a movement, and nothing goes back past it,
-    // unless the music returns across the barline: after a Fine, or from
-    // the ending that ends at it.
-    if (marks.finalBarline && !marks.fine && endingLast_ != m) {
-      open_ = repeat_ = before_ = 0;
-      after_ = m + 1;
+    if (marks.finalBarline) {
+      if (marks.fine || endingLast_ == m) {
+        // The music returns across the barline, after a Fine or from the
+        // ending that ends at it: a forward repeat open stays open and the
+        // repeat's endings run on. But the next measure starts a section: a
+        // repeat back with neither goes back to it, never into the music
+        // before (nor past endings that run on across the barline).
+        after_ = std::max(after_, m + 1);
+        before_ = 0;
+      } else {
+        // The next measure starts a movement, and nothing goes back past it.
+        open_ = repeat_ = before_ = 0;
+        after_ = m + 1;
+      }
     }
     return std::min(target, kLastHostMeasure);
   }

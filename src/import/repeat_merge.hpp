@@ -34,7 +34,9 @@
 // A final barline where the music returns across it starts no movement: one
 // that carries a Fine (its words or its sound, in that measure), or at which
 // an ending ends; forward repeats stay open across it and a repeat's endings
-// run on.
+// run on. Its next measure still starts a section: a repeat back that has
+// neither goes back to that measure (or after the endings), never across
+// the barline.
 //
 // A jump or
 // target of a kind and name is taken from one part: the one giving the

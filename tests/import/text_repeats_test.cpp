@@ -695,6 +695,85 @@ TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
   }
 }
 
+// After a final barline the music returns across (a Fine's, or one at
+// which an ending ends) the next measure starts a section: a repeat back
+// with no forward repeat of its own goes back to it, never across the
+// barline into the music before, while a forward repeat open across the
+// barline still takes the repeat back that closes it. Each plays as it is
+// written: read from the score, and as the host's repeat backs go in the
+// export, whose endings span what the host holds.
+TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> backs;    // BackwardRepeat lines
+    std::vector<std::string> endings;  // the export's, as the comparison reads them
+    std::vector<int> played;
+    std::string differences = "";  // the repeats written back against the source's
+  };
+  const std::vector<std::string> trioBacks = {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048",
+                                              "BackwardRepeat 6 0 Actuate=2 Target=5 Flag=2048",
+                                              "BackwardRepeat 8 0 Actuate=2 Target=7 Flag=2048"};
+  const std::vector<int> trioPlayed = {1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7, 8, 7, 8};
+  const std::vector<int> endingPlayed = {1, 2, 1, 3, 4, 4, 5};
+  const std::vector<Case> cases = {
+      {"a Trio after the Minuet's Fine", "trio_after_a_fine.xml", {}, trioBacks, {}, trioPlayed},
+      {"the words Fine alone",
+       "trio_after_a_fine.xml",
+       {{"<sound fine=\"yes\"/>", ""}},
+       trioBacks,
+       {},
+       trioPlayed},
+      {"the Trio with its own forward repeat",
+       "trio_after_a_fine.xml",
+       {{"<measure number=\"5\">",
+         "<measure number=\"5\"><barline location=\"left\"><repeat direction=\"forward\"/></barline>"}},
+       trioBacks,
+       {},
+       trioPlayed},
+      {"a last ending stopped at a final barline",
+       "repeat_back_after_a_last_ending_at_a_final_barline.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Target=1",
+        "BackwardRepeat 4 0 Actuate=2 Target=4 Flag=2048"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-3 stop"},
+       endingPlayed},
+      {"a last ending unended up to a final barline",
+       "repeat_back_after_a_last_ending_at_a_final_barline.xml",
+       {{"<ending number=\"2\" type=\"stop\"/>", ""}},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 4 0 Actuate=2 Target=4 Flag=2048"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-3 discontinue"},
+       endingPlayed,
+       // The ending the score leaves unended is written back ended where it
+       // ran to.
+       "missing: ending 2: measures 3-open\nextra: ending 2: measures 3-3 discontinue\n"},
+      // A forward repeat open across the Fine's barline keeps its repeat back.
+      {"a hymn's Fine inside its repeat",
+       "hymn_fine_before_the_verses_endings.xml",
+       {},
+       {"BackwardRepeat 4 0 Actuate=3 Target=2 Flag=2048", "BackwardRepeat 5 0 Target=2"},
+       {"ending 1, 2: measures 4-4 stop", "ending 3: measures 5-5 stop"},
+       {1, 2, 3, 4, 2, 3, 4, 2, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) continue;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
+    std::vector<std::string> endings;
+    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
+      if (line.starts_with("ending ")) endings.push_back(line);
+    EXPECT_EQ(endings, c.endings);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
+  }
+}
+
 // A D.S. or To Coda with nowhere to go (no segno or coda of its name)
 // leaves out its sound and keeps its words where they stand: at the
 // measure's start, or, written after its first note, at its end (where the
@@ -817,6 +896,24 @@ TEST(RepeatComparer, PlayedMeasures) {
                    "location=\"right\"><bar-style>light-heavy</bar-style></barline>") +
            measure(back("")),
        {1, 2, 3, 1, 2, 3}},
+      // With no forward repeat open, the measure after it starts a section.
+      {"a Trio's reprise after a Fine's final barline",
+       measure(forward) + measure(back("")) +
+           measure("<direction><direction-type><words>Fine</words></direction-type></direction><barline "
+                   "location=\"right\"><bar-style>light-heavy</bar-style></barline>") +
+           measure("") + measure(back("")),
+       {1, 2, 1, 2, 3, 4, 5, 4, 5}},
+      {"a one-measure repeat after a last ending's final barline",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") +
+                   "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"2\" "
+                   "type=\"stop\"/></barline>") +
+           measure(back("")) + measure(""),
+       {1, 2, 1, 3, 4, 4, 5}},
+      {"a repeat back inside the last ending, whose stop is later",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + back("")) +
+           measure(end("2", "stop")) + measure(""),
+       {1, 2, 1, 3, 1, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -318,7 +318,12 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
         after = repeatLast + 1;
       }
       if (place.rightForward) forward = i + 1;
-      if (place.finalBarline && !place.fine && !place.endsEnding) {
+      // Past a final barline a Fine's or an ending's music returns across,
+      // a section starts; past any other, a movement.
+      if (place.finalBarline && (place.fine || place.endsEnding)) {
+        after = std::max(after, i + 1);
+        before = -1;
+      } else if (place.finalBarline) {
         forward = before = repeat = -1;
         after = i + 1;
       }
