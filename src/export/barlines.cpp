@@ -49,6 +49,24 @@ bool closedBackIn(std::int16_t m) {
   return !model::Answered({answers::EndingRepeatAbsent}, [&] { starting.Load(m, 0); });
 }
 
+// Whether the ending that starts in measure `m` with a repeat back there
+// runs on past that repeat back: its record names a measure after the next
+// as the one after it (`next`), and no other ending starts before the host
+// ends it, by a later measure's stop or its open end in the measure before
+// `next`. The look ahead stops at the first measure with ending records, so
+// the look aheads of a score's endings read no measure twice.
+bool runsPastItsRepeatBack(std::int16_t m, std::int16_t next) {
+  for (std::int32_t k = m + 1; k < next; ++k) {
+    MeasureSpec spec;
+    const auto measure = static_cast<std::int16_t>(k);
+    if (!model::Answered({answers::MeasureSpecAbsent}, [&] { spec.Load(measure, 0); })) return false;
+    if ((spec.Meflag() & MeasureSpec::kRepeatRecords) == 0) continue;
+    EndingRepeat starting;
+    return !model::Answered({answers::EndingRepeatAbsent}, [&] { starting.Load(measure, 0); });
+  }
+  return next > m + 1;
+}
+
 dom::Node& made(Run& run, dom::Node& barline) {
   if (!barline) barline = NewElement(run.Score(), "barline");
   return barline;
@@ -99,10 +117,15 @@ void Barlines::ReadMeasure(MeasureSpec& measure) {
       openEnd_ = ending.Nextend();
     }
     // A stop closes the ending that is open, under its own number; with
-    // none open there is nothing to stop.
+    // none open there is nothing to stop. A repeat back in the measure where
+    // an ending starts that the host holds over later measures is no stop
+    // of it: the ending ends where the host ends it, the repeat back stands
+    // where it is.
     if (repeatExists) {
-      stop_ = open_;
-      stopNumber_ = openNumber_;
+      if (!start_ || !runsPastItsRepeatBack(m, ending.Nextend())) {
+        stop_ = open_;
+        stopNumber_ = openNumber_;
+      }
     } else if (endingExists && (ending.Nextend() == 0 || ending.Nextend() == ending.Cmper())) {
       discontinue_ = true;
       stopNumber_ = number_;

@@ -235,6 +235,58 @@ TEST_F(SkeletonTest, AnEndingOfSeveralMeasuresKeepsItsLength) {
   EXPECT_EQ(barlinesByMeasure(d), expected);
 }
 
+// A repeat back in the measure where an ending starts is no stop of it
+// where the ending's record names a later measure than the next as the one
+// after it: the ending ends where the host ends it, by a later measure's
+// stop or open in the measure before that one. Where another ending starts
+// first, where the record names the next measure, or a measure past the
+// document's last, the repeat back stops it, as it always did.
+TEST_F(SkeletonTest, ARepeatBackInsideAnEndingIsNoStopOfIt) {
+  struct Case {
+    const char* name;
+    std::string nextend;
+    std::string fourth;  // the fourth measure's records
+    std::vector<std::string> barlines;
+  };
+  const std::string start = "<barline location=\"left\"><ending type=\"start\" number=\"2\"/></barline>";
+  const std::string back = "<bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
+  const std::string stopped =
+      "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending type=\"stop\" number=\"2\"/>"
+      "<repeat direction=\"backward\"/></barline>";
+  const std::string plain = "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=16\n";
+  const std::string last = "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>";
+  const std::vector<Case> cases = {
+      {"a later stop",
+       "5",
+       "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=18\nBackwardRepeat 4 0 Target=1\n",
+       {"", "", start + "<barline location=\"right\">" + back,
+        "<barline location=\"right\"><ending type=\"stop\" number=\"2\"/></barline>", last}},
+      {"open a measure later",
+       "5",
+       plain,
+       {"", "", start + "<barline location=\"right\">" + back,
+        "<barline location=\"right\"><ending type=\"discontinue\" number=\"2\"/></barline>", last}},
+      {"another ending starts first",
+       "5",
+       "MeasureSpec 4 0 Beats=4 DivBeat=1024 Meflag=18\nEndingRepeat 4 0 Nextend=5 NumTotalPasses=1 "
+       "MultiTotalPasses=[3]\n",
+       {"", "", start + stopped,
+        "<barline location=\"left\"><ending type=\"start\" number=\"3\"/></barline>"
+        "<barline location=\"right\"><ending type=\"discontinue\" number=\"3\"/></barline>",
+        last}},
+      {"its record names the next measure", "4", plain, {"", "", start + stopped, "", last}},
+      {"its record names a measure past the last", "9", plain, {"", "", start + stopped, "", last}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({5, 1});
+    Add("MeasureSpec 3 0 Beats=4 DivBeat=1024 Meflag=22\nEndingRepeat 3 0 Nextend=" + c.nextend +
+        " NumTotalPasses=1 MultiTotalPasses=[2]\nBackwardRepeat 3 0 Target=1 Flag=2048 Actuate=2\n" + c.fourth);
+    ASSERT_FALSE(exportScore());
+    EXPECT_EQ(barlinesByMeasure(written()), c.barlines);
+  }
+}
+
 // A part that follows its staff's own key and time signatures, one that
 // follows the measures', and one that shows no time signature.
 TEST_F(SkeletonTest, OwnKeysAndTimesOfAStaff) {

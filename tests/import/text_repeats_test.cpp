@@ -774,6 +774,63 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
   }
 }
 
+// A repeat back inside the last ending, which ends a measure later: the
+// host holds the ending over both measures, and the export writes it over
+// them, its end where the score wrote it and the repeat back where it
+// stands, so the last pass passes over the whole ending. The score the
+// export wrote, imported and exported again, comes back the same.
+TEST_F(RepeatScores, ARepeatBackInsideTheLastEndingKeepsTheEndingWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> backs;    // BackwardRepeat lines
+    std::vector<std::string> endings;  // the export's, as the comparison reads them
+  };
+  const std::vector<Case> cases = {
+      {"stopped a measure later",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Actuate=2 Target=1 Flag=2048",
+        "BackwardRepeat 4 0 Target=1"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-4 stop"}},
+      {"ended open a measure later",
+       {{"<ending number=\"2\" type=\"stop\"/>", "<ending number=\"2\" type=\"discontinue\"/>"}},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Actuate=2 Target=1 Flag=2048"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-4 discontinue"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> text = ImportAfresh("repeat_back_inside_the_last_ending.xml", c.edits);
+    if (!text) continue;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::vector<std::string> held = records("EndingRepeat");
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, {1, 2, 1, 3, 1, 5});
+    ASSERT_TRUE(written);
+    std::vector<std::string> endings;
+    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
+      if (line.starts_with("ending ")) endings.push_back(line);
+    EXPECT_EQ(endings, c.endings);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+
+    // The second round: the host holds the same, and the export writes the
+    // same repeats and endings again.
+    const std::string first = written->xml();
+    TearDown();
+    SetUp();
+    log.clear();
+    doc = host::newDocument();
+    const Outcome o = load(first);
+    ASSERT_FALSE(o.error) << o.error->description();
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_EQ(records("EndingRepeat"), held);
+    const std::optional<dom::Document> again = PlayedAsWritten(first, {1, 2, 1, 3, 1, 5});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(testing_support::CompareRepeats(written->documentElement(), again->documentElement()), "");
+  }
+}
+
 // A D.S. or To Coda with nowhere to go (no segno or coda of its name)
 // leaves out its sound and keeps its words where they stand: at the
 // measure's start, or, written after its first note, at its end (where the
