@@ -21,6 +21,7 @@
 #include "records/answers.hpp"
 #include "records/fonts.hpp"
 #include "records/shapes.hpp"
+#include "records/tuplets.hpp"
 #include "model/element_access.hpp"
 
 namespace trelmont::exporting {
@@ -267,12 +268,17 @@ class MeasureWriter {
   }
 
   // Where the pending clef change is written: the host reads the clef held
-  // at its place for every entry of the staff that starts there or later,
-  // of any layer, so it stands at the first such start (the place the clef
-  // had in the score it came from); with none, at its place.
+  // at its place for every entry drawn on the staff that starts there or
+  // later, of any layer and of another staff's layer crossing in, so it
+  // stands at the first such start (the place the clef had in the score it
+  // came from). With none, at the place the score gave it: the import holds
+  // a clef one EDU before the time it read it at (so that an entry starting
+  // there reads it), which is undone here; written at the held place, it
+  // would move one EDU earlier at every round trip.
   std::int32_t ClefTime() const {
     const auto at = std::lower_bound(s_.entryStarts.begin(), s_.entryStarts.end(), s_.nextClefPosition);
-    return at != s_.entryStarts.end() ? *at : s_.nextClefPosition;
+    if (at != s_.entryStarts.end()) return *at;
+    return s_.nextClefPosition > 0 ? s_.nextClefPosition + 1 : 0;
   }
 
   // Writes the pending clef change when it differs from the clef in force,
@@ -315,16 +321,50 @@ class MeasureWriter {
       NoteOnsets(*s_.frame, s_.onsets[static_cast<std::size_t>(layer)]);
       s_.frame->Free();
     }
+    if (s_.moreClefs) CrossingStarts();
     std::sort(s_.entryStarts.begin(), s_.entryStarts.end());
     s_.entryStarts.erase(std::unique(s_.entryStarts.begin(), s_.entryStarts.end()), s_.entryStarts.end());
     if (run_.FinaleVersion < 2002) s_.layersWithVisibleEntries = s_.layersWithFrames;
     NewFrame();
   }
 
-  // Where the notes of the frame start, as `WriteEntry` will write them
-  // (a voice-2 run from the start of the entry that launches it); every
-  // entry's start goes into the staff's `entryStarts`.
-  void NoteOnsets(Tgf& frame, std::vector<std::int32_t>& onsets) {
+  // The starts of the other staves' entries with a note drawn on this staff
+  // (a hand crossing over): a clef change of this staff is read by them as
+  // by the staff's own. Looked up only for a staff with a change inside the
+  // measure.
+  void CrossingStarts() {
+    for (std::int16_t other = 1; other <= part_.Staves(); ++other) {
+      if (other == s_.staff) continue;
+      const auto slot = static_cast<std::int16_t>(part_.StartSlot() + other - 1);
+      Gfhold holder;
+      if (!model::Answered({answers::GfholdAbsent}, [&] { holder.Load(FxSlotToInst(slot, 0), s_.m); })) continue;
+      for (std::int16_t layer = 0; layer <= 3; ++layer) {
+        if (holder.Frame(layer) <= 0) continue;
+        NewFrame();
+        s_.frame->Load(0, slot, s_.m, layer, true);
+        EntryStarts(*s_.frame, [&](const Entry& entry, std::int32_t onset, std::int32_t) {
+          if (DrawnOn(entry, s_.instrument)) s_.entryStarts.push_back(onset);
+        });
+        s_.frame->Free();
+      }
+    }
+  }
+
+  // Whether a note of the entry is crossed to the staff of `instrument`.
+  static bool DrawnOn(const Entry& entry, std::int16_t instrument) {
+    if (!(entry.Ef() & ef::CrossStaff)) return false;
+    for (std::int16_t i = 0;; ++i) {
+      CrossStaff record;
+      if (!model::Answered({answers::CrossStaffAbsent}, [&] { record.Load(entry.Entnum(), i); })) return false;
+      if (record.Instrument() == instrument) return true;
+    }
+  }
+
+  // Calls `f(entry, onset, duration)` for each entry of the frame that is
+  // written, with the place it starts at as `WriteEntry` writes it (a
+  // voice-2 run from the start of the entry that launches it).
+  template <class F>
+  void EntryStarts(Tgf& frame, F&& f) const {
     std::int32_t voice1 = 0, voice2 = 0, launchSpan = 0;
     bool inVoice2 = false;
     for (std::int16_t e = 1; e <= frame.NumEntries(); ++e) {
@@ -335,9 +375,7 @@ class MeasureWriter {
       const bool second = (flags & ef::Voice2) != 0;
       if (second && !inVoice2) voice2 = 0;
       const std::int32_t duration = WrittenDuration(*entry, frame, part_);
-      const std::int32_t onset = second ? voice1 - launchSpan + voice2 : voice1;
-      if (duration > 0 && (flags & ef::Note)) onsets.push_back(onset);
-      s_.entryStarts.push_back(onset);
+      f(*entry, second ? voice1 - launchSpan + voice2 : voice1, duration);
       if (second) {
         voice2 += duration;
       } else {
@@ -346,6 +384,15 @@ class MeasureWriter {
       }
       inVoice2 = second;
     }
+  }
+
+  // Where the notes of the frame start; every entry's start goes into the
+  // staff's `entryStarts`.
+  void NoteOnsets(Tgf& frame, std::vector<std::int32_t>& onsets) {
+    EntryStarts(frame, [&](const Entry& entry, std::int32_t onset, std::int32_t duration) {
+      if (duration > 0 && (entry.Ef() & ef::Note)) onsets.push_back(onset);
+      s_.entryStarts.push_back(onset);
+    });
     std::sort(onsets.begin(), onsets.end());
     onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
   }

@@ -117,8 +117,10 @@ struct MeasureState {
   // Where the notes of each layer of the staff start in the measure (EDU,
   // sorted): the places of the marks that stand on them.
   std::array<std::vector<std::int32_t>, 4> onsets;
-  // Where the entries of every layer of the staff start (EDU, sorted): a
-  // clef change is written at the first at or after its place.
+  // Where the entries drawn on the staff start (EDU, sorted): those of
+  // every layer of the staff and, where it changes clef inside the measure,
+  // those of another staff's layers with a note crossed onto it. A clef
+  // change is written at the first at or after its place.
   std::vector<std::int32_t> entryStarts;
   ItemOutputs items;
   Gfhold holder;

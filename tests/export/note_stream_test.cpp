@@ -194,8 +194,9 @@ TEST_F(NoteStreamTest, ClefChangesInsideTheMeasure) {
        "Nv1d1 Nv1d1 CG Nv1d2"},
       // One clef, inside the measure: written there.
       {"only one, at a quarter", "ClefElement 1 0 Clef=3 ClefEdu=1024\n", "Nv1d1 CF Nv1d1 Nv1d2"},
-      // After the entries end (they fill a half): forward to the place.
-      {"after the last entry", "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=3 ClefEdu=3072\n",
+      // After the entries end (they fill a half): forward to the place the
+      // score gave it, one EDU after the place the import holds it at.
+      {"after the last entry", "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=3 ClefEdu=3071\n",
        "Nv1d1 Nv1d1 F1 CF"},
       {"to the clef in force", "ClefElement 1 0 Clef=0\nClefElement 1 1 Clef=0 ClefEdu=1024\n",
        "Nv1d1 Nv1d1 Nv1d2"},
@@ -221,7 +222,7 @@ TEST_F(NoteStreamTest, ClefChangesInsideTheMeasure) {
 // (one EDU before the place it was read from, as the import holds it) is
 // written at the first entry of any layer of the staff that starts at or
 // after its place: back to it and forward again, so the notes of the
-// layer written later are read in it. With no entry there, at its place.
+// layer written later are read in it.
 TEST_F(NoteStreamTest, AClefInsideAnEntryIsWrittenAtItsTime) {
   struct Case {
     const char* name;

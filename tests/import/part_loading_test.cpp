@@ -467,11 +467,12 @@ TEST_F(PartLoading, ClefOfAMissingStaffIsSkipped) {
 }
 
 // The clefs of staff `staff` of the written part `part`, in order, each as
-// "<measure>@<time> <sign><line>", its time in divisions from the measure's
-// start.
+// "<measure>@<time> <sign><line>", its time in quarters from the measure's
+// start ("7/2" for three and a half), whatever divisions the part counts.
 std::vector<std::string> ClefsOfStaff(const dom::Document& written, int part, const std::string& staff) {
   std::vector<std::string> clefs;
   const dom::Node p = written.documentElement().selectNodes("part").item(part - 1);
+  long divisions = 1;
   for (const dom::Node& measure : p.selectNodes("measure")) {
     long time = 0;
     for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
@@ -481,9 +482,13 @@ std::vector<std::string> ClefsOfStaff(const dom::Document& written, int part, co
       if (name == "forward") time += std::stol(duration.text());
       if (name == "backup") time -= std::stol(duration.text());
       if (name != "attributes") continue;
+      if (const dom::Node d = n.selectSingleNode("divisions")) divisions = std::stol(d.text());
+      const long common = std::gcd(time, divisions);
+      const std::string quarters = std::to_string(time / common) +
+                                   (divisions / common == 1 ? "" : "/" + std::to_string(divisions / common));
       for (const dom::Node& clef : n.selectNodes("clef"))
         if (clef.getAttribute("number").value_or("1") == staff)
-          clefs.push_back(measure.getAttribute("number").value_or("") + "@" + std::to_string(time) + " " +
+          clefs.push_back(measure.getAttribute("number").value_or("") + "@" + quarters + " " +
                           clef.selectSingleNode("sign").text() + clef.selectSingleNode("line").text());
     }
   }
@@ -586,6 +591,50 @@ TEST_F(PartLoading, AClefChangeInsideAnEntryIsWrittenAtItsTime) {
   ASSERT_TRUE(written);
   EXPECT_EQ(ClefsOfStaff(*written, 1, "2"), clefs);
   EXPECT_EQ(NotesInTheirClefs(*written, 1, "2"), notes);
+}
+
+// A clef change stands where the score puts it on every staff: at the
+// notes of the other hand's voice crossing onto the staff (before the
+// staff's own next note, or with none of its own after them), and where no
+// note starts after it in its measure, at its own time. Every note of both
+// staves is read in the clef the source shows it in, and the clefs keep
+// their places through three round trips.
+TEST_F(PartLoading, AClefChangeStandsWhereTheScorePutsItOnEveryStaff) {
+  const std::string source =
+      fileText(test::kImportData + "/other_programs/clef_changes_where_a_voice_crosses_in.xml");
+  dom::Document score = dom::Document::create();
+  ASSERT_TRUE(score.loadXML(source));
+  const std::map<std::string, std::vector<std::string>> clefs{
+      {"1", {"1@0 G2", "4@2 F4", "5@0 G2"}},
+      {"2", {"1@0 F4", "1@2 G2", "2@2 F4", "3@7/2 G2", "5@0 F4"}}};
+  const std::map<std::string, std::string> notes{
+      {"1", "| C5:G2 D5:G2| E5:G2| G5:G2| A5:G2 D3:F4 E3:F4| C5:G2"},
+      {"2", "| C3:F4 G4:G2 A4:G2 E4:G2| B3:F4 A3:F4| C3:F4 B2:F4| C4:G2| C3:F4"}};
+  for (const auto& [staff, expected] : clefs) {
+    EXPECT_EQ(ClefsOfStaff(score, 1, staff), expected) << staff;
+    EXPECT_EQ(NotesInTheirClefs(score, 1, staff), notes.at(staff)) << staff;
+  }
+
+  std::string text = source;
+  for (int trip = 1; trip <= 3; ++trip) {
+    SCOPED_TRACE("round trip " + std::to_string(trip));
+    if (trip > 1) {
+      doc = host::newDocument({4, 6});
+      doc.setVersion(2004);
+    }
+    log.clear();
+    loadOk(text);
+    EXPECT_EQ(log, std::vector<std::string>{});
+    auto [written, differences] = exportAndCompareNotes(source);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(differences, "");
+    EXPECT_EQ(testing_support::timeStreamError(*written), "");
+    for (const auto& [staff, expected] : clefs) {
+      EXPECT_EQ(ClefsOfStaff(*written, 1, staff), expected) << staff;
+      EXPECT_EQ(NotesInTheirClefs(*written, 1, staff), notes.at(staff)) << staff;
+    }
+    text = written->xml();
+  }
 }
 
 // The host holds one duration a chord: a chord note of another length takes
