@@ -285,8 +285,8 @@ class EntryWriter {
         if (dom::Node details = LoadNoteheadDetails(run_, entry_.Entnum(), note.NoteID(), part_.NoteheadFont(staff_),
                                                     entry_.Dura(), false, size))
           notehead = details;
-        // A grace note at its own size (a notehead of its own at 100
-        // percent) writes none: that is already a cue note's.
+        // A grace note at 100 percent (a notehead of its own) is at a grace
+        // note's own size, which its type does not name.
         const bool small = size >= 1 && size <= 99;
         if (small && !cue) type.setAttribute("size", SmallSize());
         if (!small && cue) type.setAttribute("size", "full");
