@@ -117,16 +117,30 @@ bool HasSyllable(const dom::Node& lyric) {
   return false;
 }
 
+namespace {
+
+// Whether a rest has a display position.
+bool Placed(const dom::Node& rest) {
+  for (const dom::Node& c : rest.children())
+    if (c.isElement("display-step")) return true;
+  return false;
+}
+
+}  // namespace
+
 bool HoldsNotesAlone(const dom::Node& noteOrForward) {
   if (!noteOrForward.isElement("note")) return noteOrForward.isElement("forward");
   // A rest not printed is time passing, as a forward is: alone on its staff
   // it keeps the staff from showing a whole-measure rest. A syllable on a
   // rest is one of its verse's block: without an entry under it every later
-  // syllable of the verse would stand a note late.
+  // syllable of the verse would stand a note late. A rest with a display
+  // position keeps it only in an entry (the staff's own measure rest stands
+  // on its default line).
   const bool hidden = noteOrForward.getAttribute("print-object").value_or("") == "no";
   for (const dom::Node& g : noteOrForward.children())
     if (g.isElement("pitch") || g.isElement("unpitched") || g.isElement("type") ||
-        (hidden && g.isElement("duration")) || (g.isElement("lyric") && HasSyllable(g)))
+        (hidden && g.isElement("duration")) || (g.isElement("lyric") && HasSyllable(g)) ||
+        (g.isElement("rest") && Placed(g)))
       return true;
   return false;
 }

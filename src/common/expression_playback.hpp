@@ -46,10 +46,10 @@ bool HasSyllable(const dom::Node& lyric);
 
 // Whether a note or forward makes the staff it stands on hold notes by
 // itself: a forward, a note with a pitch, an unpitched display or a type, a
-// rest not printed that lasts, or a rest carrying a syllable (a verse's
-// label on a bar rest), which needs an entry to stand on (a lone printed
-// rest without a type and without a syllable is no more than an empty
-// staff).
+// rest not printed that lasts, a rest carrying a syllable (a verse's label
+// on a bar rest) or a display position (a voice's rest drawn above the
+// staff), which needs an entry to stand on (a lone printed rest without a
+// type, a place or a syllable is no more than an empty staff).
 bool HoldsNotesAlone(const dom::Node& noteOrForward);
 
 // present[s - 1] tells whether staff s of the measure holds notes; `present`

@@ -285,9 +285,11 @@ class EntryWriter {
         if (dom::Node details = LoadNoteheadDetails(run_, entry_.Entnum(), note.NoteID(), part_.NoteheadFont(staff_),
                                                     entry_.Dura(), false, size))
           notehead = details;
+        // A grace note at 100 percent (a notehead of its own) is at a grace
+        // note's own size, which its type does not name.
         const bool small = size >= 1 && size <= 99;
-        if (small && !grace_ && !cue) type.setAttribute("size", "cue");
-        if (!small && (grace_ || cue)) type.setAttribute("size", "full");
+        if (small && !cue) type.setAttribute("size", SmallSize());
+        if (!small && cue) type.setAttribute("size", "full");
       } else if (cue) {
         type.setAttribute("size", "full");
       }
@@ -356,6 +358,11 @@ class EntryWriter {
       pitch.insertBefore(NewElement(run_.Score(), "alter", value), model::childElement(pitch, "octave"));
   }
 
+  // The size of a note or rest drawn small: a grace note's own size is
+  // already a cue note's, so one drawn smaller is a grace note's in a cue
+  // passage.
+  const char* SmallSize() const { return grace_ ? "grace-cue" : "cue"; }
+
   // A rest drawn small: its entry's size, or its note's where it has a
   // place.
   bool SmallRest(const Note* note) {
@@ -413,7 +420,7 @@ class EntryWriter {
     std::int16_t dots = 0;
     if (ParseDuration(entry_.Dura(), typeName, dots)) {
       dom::Node type = AppendElement(element, "type", typeName);
-      if (!grace_ && SmallRest(first.get())) type.setAttribute("size", "cue");
+      if (SmallRest(first.get())) type.setAttribute("size", SmallSize());
     }
     for (std::int16_t d = 0; d < dots; ++d) AppendElement(element, "dot");
     if (dots > 0 && !Shows(&Run::StaffDisplay::DotsShown)) element.setAttribute("print-dot", "no");

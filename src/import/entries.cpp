@@ -823,7 +823,10 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       auto sized = [size](const dom::Node& type) { return attributeIs(type, "size", size); };
       return bool(findPath(element, {"type"}, sized));
     };
-    const bool small = hasChild(element, "cue") ? !typeOfSize("full") : typeOfSize("cue");
+    // A grace note's own size is what a cue note's is ("cue"): it is drawn
+    // smaller only at the size of a grace note in a cue passage.
+    const std::string_view smaller = hasChild(element, "grace") ? "grace-cue" : "cue";
+    const bool small = hasChild(element, "cue") ? !typeOfSize("full") : typeOfSize(smaller);
     const std::string instrumentId = Attribute(childElement(element, "instrument"), "id");
     const dom::Node notehead = childElement(element, "notehead");
     if (notehead || small) run.Later->LoadNoteAlterations(run, *entry, note.get(), small, part, notehead, instrumentId);

@@ -35,6 +35,10 @@ constexpr std::int16_t kHighestOctave = 9;
 // octaves, with its log line.
 constexpr std::int16_t kMiddleOctave = 4;
 
+// The middle line of a five-line staff, in diatonic steps above its clef's
+// reference position (the first ledger line below the staff).
+constexpr std::int16_t kMiddleLineSteps = 6;
+
 std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   const MarkPlace place = MarkAt(part, {});
   if (!rt::isNumeric(text)) {
@@ -166,11 +170,13 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
         step = StepLetter(displayStep.text());
         octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + WrittenOctave(part, displayOctave.text()));
       } else {
-        // Without a display position the note sits on the reference line of
-        // the staff's clef.
-        OctaveShiftOf(run, staff, part, start);
-        step = part.StaffLinePitch(staff);
-        octave = part.StaffLineOctave(staff);
+        // Without a display position the note stands on the middle line of
+        // its staff, in the clef it is read in (B4 in the treble clef, D3 in
+        // the bass clef), as if that line were its display position.
+        std::int16_t middleOctave = 0;
+        PitchAndOctave(part.StaffStepPitch(staff), part.StaffStepOctave(staff), kMiddleLineSteps, step,
+                       middleOctave);
+        octave = rt::checked16(OctaveShiftOf(run, staff, part, start) + middleOctave);
       }
     } else if (tag == "root" || tag == "bass") {
       step = StepLetter(childText(element, tag + "-step"));

@@ -135,6 +135,11 @@ TEST_F(NotePresence, TwoStaffMeasures) {
        {false, true}},
       {"a typed rest on staff 1", "<note><rest/><duration>16</duration><type>whole</type><staff> 1 </staff></note>",
        {true, false}},
+      // A rest drawn at a place of its own keeps it only in an entry.
+      {"a single untyped rest placed on staff 1",
+       "<note><rest><display-step>D</display-step><display-octave>5</display-octave></rest><duration>16</duration>"
+       "<staff>1</staff></note>",
+       {true, false}},
       {"a forward on staff 2", "<forward><duration>16</duration><staff>2</staff></forward>", {true, true}},
       {"only a pitched note on staff 2: the fallback marks staff 1 too",
        "<note>" + c4 + "<staff>2</staff></note>", {true, true}},
@@ -174,15 +179,17 @@ TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
     std::vector<bool> present(static_cast<std::size_t>(staves), false);
     auto count = [&](const std::string& xpath) { return measure.selectNodes(xpath).length(); };
     if (staves == 1) {
-      present[0] = count("note | forward") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+      present[0] = count("note | forward") >= 2 ||
+                   count("note[(pitch | unpitched | type | rest/display-step)] | forward") != 0;
       return present;
     }
     for (std::int32_t s = 1; s <= staves; ++s) {
       const std::string f = "[number(staff)=" + std::to_string(s) + "]";
       bool p = count("note" + f + " | forward" + f) >= 2 ||
-               count("note[(pitch | unpitched | type)]" + f + " | forward" + f) != 0;
+               count("note[(pitch | unpitched | type | rest/display-step)]" + f + " | forward" + f) != 0;
       if (s == 1 && !p)
-        p = count("note[not(staff)] | forward[not(staff)]") >= 2 || count("note[(pitch | unpitched | type)] | forward") != 0;
+        p = count("note[not(staff)] | forward[not(staff)]") >= 2 ||
+            count("note[(pitch | unpitched | type | rest/display-step)] | forward") != 0;
       present[static_cast<std::size_t>(s - 1)] = p;
     }
     return present;
@@ -198,7 +205,8 @@ TEST_F(NotePresence, TheWalkSelectsWhatTheQueriesSelect) {
                           "<staff>2</staff><staff>1</staff>",
                           "<staff>x</staff>"};
   const char* bodies[] = {"<rest/>", "<pitch><step>C</step><octave>4</octave></pitch>", "<type>half</type>",
-                          "<unpitched/>", "<chord/><rest/>"};
+                          "<unpitched/>", "<chord/><rest/>",
+                          "<rest><display-step>B</display-step><display-octave>4</display-octave></rest>"};
   std::uint32_t seed = 5;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;

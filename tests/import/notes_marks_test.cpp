@@ -17,6 +17,7 @@
 #include "dom/dom.hpp"
 #include "import/catalogues.hpp"
 #include "import/import_fixture.hpp"
+#include "model/element_access.hpp"
 #include "records/expressions.hpp"
 #include "support/direction_comparer.hpp"
 #include "support/note_comparer.hpp"
@@ -1752,6 +1753,116 @@ TEST_F(Marks, RestsOfCueSizeStaySmall) {
     doc = host::newDocument();
     loadOk(written->xml());
   }
+}
+
+// A grace note's own size is a cue note's: it is drawn smaller only at the
+// size of a grace note in a cue passage (typed grace-cue, or a cue note's
+// grace note), a small entry that comes back so through two round trips; a
+// grace note typed at its own size or at none, or with a notehead of its
+// own, stays as it is.
+TEST_F(Marks, GraceNotesOfCueSizeStaySmall) {
+  loadOk(fileText(test::kImportData + "/other_programs/grace_notes_of_cue_size.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::vector<std::string> percents;
+  for (const std::string& line : lines("NoteheadMods2002")) {
+    const std::size_t percent = line.find(" Percent=");
+    percents.push_back(line.substr(0, line.find(" NoteID")) +
+                       line.substr(percent, line.find(' ', percent + 1) - percent));
+  }
+  EXPECT_EQ(percents, (std::vector<std::string>{"NoteheadMods2002 1 0 Percent=65", "NoteheadMods2002 7 0 Percent=65",
+                                                "NoteheadMods2002 8 0 Percent=100"}));
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string sizes;
+    for (const dom::Node& note : written->selectNodes("//note[grace]")) {
+      const dom::Node type = note.selectSingleNode("type");
+      sizes += " " + model::childText(note.selectSingleNode("pitch"), "step") + ":" +
+               type.getAttribute("size").value_or("-");
+    }
+    EXPECT_EQ(sizes, " D:grace-cue E:- F:- G:grace-cue A:-");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
+// A voice's rest for the whole measure drawn above or below the staff
+// keeps its place, marked as the measure's rest, typed or not, beside
+// another voice or alone on its staff, through two round trips; one
+// without a place stays on its default line.
+TEST_F(Marks, MeasureRestsKeepTheirPlace) {
+  const std::string source = fileText(test::kImportData + "/other_programs/measure_rests_placed_above_the_staff.xml");
+  loadOk(source);
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(exportAndCompareNotes(source).second, "");
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    const std::optional<dom::Document> written = exportAgain();
+    ASSERT_TRUE(written);
+    std::string rests;
+    for (const dom::Node& rest : written->selectNodes("//note/rest")) {
+      const std::string step = model::childText(rest, "display-step");
+      rests += " " + rest.getAttribute("measure").value_or("-") + ":" +
+               (step.empty() ? "-" : step + model::childText(rest, "display-octave"));
+    }
+    EXPECT_EQ(rests, " yes:E4 yes:D5 yes:D5 yes:-");
+    doc = host::newDocument();
+    loadOk(written->xml());
+  }
+}
+
+// An unpitched note without a display position stands on the middle line
+// of its staff in the clef it is read in, as one written at that place: on
+// a percussion staff it comes back at that place, on a staff without
+// percussion as that pitch (B4 in the treble clef, C4 in the alto clef after
+// a change, D3 in the bass clef), as one written there does.
+TEST_F(Marks, UnpitchedNotesWithoutAPlaceStandOnTheMiddleLine) {
+  // Each part's notes as written back: a pitch as step and octave, an
+  // unpitched note as "u" and its display position.
+  const auto places = [](const dom::Document& written) {
+    std::vector<std::string> parts;
+    for (const dom::Node& part : written.selectNodes("//part")) {
+      std::string notes;
+      for (const dom::Node& note : part.selectNodes("measure/note")) {
+        if (const dom::Node pitch = note.selectSingleNode("pitch"))
+          notes += " " + model::childText(pitch, "step") + model::childText(pitch, "octave");
+        else if (const dom::Node unpitched = note.selectSingleNode("unpitched"))
+          notes += " u" + model::childText(unpitched, "display-step") + model::childText(unpitched, "display-octave");
+      }
+      parts.push_back(notes);
+    }
+    return parts;
+  };
+  loadOk(fileText(test::kImportData + "/other_programs/unpitched_notes_without_display_step.xml"));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  std::optional<dom::Document> written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(places(*written), (std::vector<std::string>{" uB4 uB4 uE5 uB4"}));
+
+  const auto part = [](const char* id, const char* clef, const std::string& notes) {
+    return "<part id=\"" + std::string(id) + "\"><measure number=\"1\"><attributes><divisions>1</divisions><key>"
+           "<fifths>0</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time><clef>" + clef +
+           "</clef></attributes>" + notes + "</measure></part>";
+  };
+  const auto note = [](const std::string& unpitched, const char* type, int duration) {
+    return "<note>" + unpitched + "<duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" +
+           type + "</type></note>";
+  };
+  const std::string bare = "<unpitched/>";
+  doc = host::newDocument();
+  loadOk(test::Partwise(
+      "", test::ScorePart("P1") + test::ScorePart("P2"),
+      part("P1", "<sign>G</sign><line>2</line>",
+           note(bare, "quarter", 1) +
+               note("<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>",
+                    "quarter", 1) +
+               "<attributes><clef><sign>C</sign><line>3</line></clef></attributes>" + note(bare, "half", 2)) +
+          part("P2", "<sign>F</sign><line>4</line>", note(bare, "whole", 4))));
+  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  written = exportAgain();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(places(*written), (std::vector<std::string>{" B4 E5 C4", " D3"}));
 }
 
 TEST_F(Marks, NoteheadOverrides) {

@@ -425,9 +425,9 @@ TEST_F(PartLoading, GraceNotesEachStealTheirShare) {
                      "Skipped steal-time-following in part 1, measure 1: no plain note follows it to take the time from"});
 }
 
-// An unpitched note without its display position sits on the reference line
-// of its clef; nothing of the note before it carries over.
-TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheReferenceLine) {
+// An unpitched note without its display position stands on the middle line
+// of its staff; nothing of the note before it carries over.
+TEST_F(PartLoading, UnpitchedWithoutDisplayPositionTakesTheMiddleLine) {
   const std::string unpitched =
       "<unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched>";
   const std::string bare = "<unpitched/>";

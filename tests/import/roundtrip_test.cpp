@@ -193,6 +193,16 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
       {"import/other_programs/rests_of_cue_size.xml",
        {{"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
+      {"import/other_programs/measure_rests_placed_above_the_staff.xml",
+       {{"md-notes", {"a rest's display position is not kept in MuseData", "expected rest [A-G]\\d \\S+ voice"}}}},
+      {"import/other_programs/unpitched_notes_without_display_step.xml",
+       {{"notes",
+         {"an unpitched note without a display position stands on the middle line of its staff, which the export "
+          "writes as its display position (B4 in the percussion clef)",
+          "^part 1 measure [12] note [12]: expected unpitched  (\\S+ voice 1 staff 1), got unpitched B4 \\1$"}},
+        {"md-notes",
+         {"MuseData has no unpitched note: it comes back at its display place",
+          "^part 1 measure \\d note \\d+: expected unpitched ([A-G]\\d .*), got \\1$"}}}},
       {"import/lead_sheet.xml",
        {{"directions",
          {"a new document has no chord suffix for the kinds augmented-seventh, power, pedal, Neapolitan, "
