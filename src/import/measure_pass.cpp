@@ -326,7 +326,8 @@ class ExtraMeasures {
 // a part and style, at its first measure, with how many of the measures
 // that part gives end so, after the pass has seen them all. Only the style
 // the measure holds counts: a repeat back's own barline, a second style and
-// another part's style have lines of their own.
+// another part's style have lines of their own, and a heavy-light one
+// before a forward repeat shows as the repeat's.
 class UnheldBarStyles {
  public:
   void Add(const MeasurePass& pass) {
@@ -336,8 +337,13 @@ class UnheldBarStyles {
     // Else `LastBarStyle` is not this measure's own style.
     if (pass.BackwardRepeatHere || marks.right.styles.empty()) return;
     const std::string& style = pass.LastBarStyle;
-    static constexpr std::string_view kHeld[] = {"regular", "none", "light-light", "dotted", "heavy", "light-heavy"};
+    // The ordinary barline, an empty style, and the styles the host holds.
+    static constexpr std::string_view kHeld[] = {"regular", "", "none", "light-light", "dotted", "heavy", "light-heavy"};
     if (std::find(std::begin(kHeld), std::end(kHeld), style) != std::end(kHeld)) return;
+    // Before a forward repeat the host draws the repeat's own heavy-light
+    // barline there.
+    if (style == "heavy-light" && index + 1 < pass.Plan.measures.size() && pass.Plan.measures[index + 1].forward.from)
+      return;
     const std::string part = std::to_string(pass.Marks[giving].part);
     const auto [at, added] = index_.try_emplace({part, style}, named_.size());
     if (added) named_.push_back({{part, marks.number, "bar-style"}, style, 0});
@@ -374,10 +380,9 @@ class MeasureRecords {
 
   // Writes the record of the pass's current measure from `pass.Measure` (of
   // part `pass.Part`, `from`), made first where the document has none
-  // (`preexisting`): the
-  // key and time (those in force where it gives none and `inForce`), the
-  // hidden time, breaks, barlines, repeats, endings, jumps, the numbering
-  // and the multimeasure rest.
+  // (`preexisting`): the key and time (those in force where it gives none
+  // and `inForce`), the hidden time, breaks, barlines, repeats, endings,
+  // jumps, the numbering and the multimeasure rest.
   void Write(MeasurePass& pass, const MeasurePass::JumpPart& from, bool preexisting, bool inForce) {
     const std::int16_t m = pass.MeasureNumber;
     const dom::Node& measure = pass.Measure;

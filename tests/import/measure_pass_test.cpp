@@ -738,8 +738,9 @@ TEST_F(MeasurePass, LeftBarlineStyles) {
 // the ordinary one: each such style is named once for the part that gives
 // the measures, at its first measure, with how many of its measures end
 // so; the summary counts each. The ordinary style and those the host holds
-// say nothing, nor does a later right barline of no style, and a second
-// part that restates the style adds nothing.
+// say nothing, nor does a later right barline of no style or a heavy-light
+// one where a forward repeat draws its own, and a second part that
+// restates the style adds nothing.
 TEST_F(MeasurePass, RightBarlineStylesTheHostHasNoneOfAreNamedOnceAPart) {
   struct Case {
     const char* name;
@@ -764,6 +765,11 @@ TEST_F(MeasurePass, RightBarlineStylesTheHostHasNoneOfAreNamedOnceAPart) {
        {},
        0},
       {"double and final", {{{2, Right(Style("light-light"))}, {4, Right(Style("light-heavy"))}}}, {}, 0},
+      {"a style of no text", {{{2, Right(Style(""))}}}, {}, 0},
+      {"heavy-light before a forward repeat, which draws its own",
+       {{{2, Right(Style("heavy-light"))}, {3, Left(kForward)}, {4, Right(kBackward)}}},
+       {},
+       0},
       {"three dashed, one of them in a second barline, and no style after one",
        {{{1, Right(Style("dashed"))},
          {2, Right("<fermata/>")},
