@@ -169,7 +169,7 @@ bool HasKey(const dom::Node& measure) {
 
 }  // namespace
 
-MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves) {
   // Every key of the measure with the time it stands at.
   struct Placed {
     dom::Node key;
@@ -192,7 +192,21 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
         if (k.isElement("key")) placed.push_back({k, KeyStaff(k), position <= 0});
     }
   }
-  const auto whole = [](const Placed& p) { return p.staff == 0 || p.staff == 1; };
+  // A key for the first staff is the measure's, as the staves' keys are
+  // often written one a staff; but a hidden one is that staff's own change
+  // (the upper staff of a piano in another key, the page showing none)
+  // unless the measure gives every staff of the part its signature.
+  const auto everyStaff = [&](const Placed& p) {
+    for (std::int16_t s = 2; s <= staves; ++s)
+      if (std::none_of(placed.begin(), placed.end(),
+                       [&](const Placed& q) { return (q.staff == s || q.staff == 0) && SameSignature(q.key, p.key); }))
+        return false;
+    return true;
+  };
+  const auto whole = [&](const Placed& p) {
+    return p.staff == 0 ||
+           (p.staff == 1 && (!model::attributeIs(p.key, "print-object", "no") || everyStaff(p)));
+  };
   const auto first = std::find_if(placed.begin(), placed.end(), whole);
   if (first != placed.end() && first->atStart) keys.Start = first->key;
   const dom::Node measureKey = keys.Start ? keys.Start : inForce;
@@ -210,8 +224,8 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce) {
   return keys;
 }
 
-bool KeepsKey(const dom::Node& measure, const dom::Node& key) {
-  const dom::Node start = KeysOfMeasure(measure, key).Start;
+bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves) {
+  const dom::Node start = KeysOfMeasure(measure, key, staves).Start;
   return !start || SameSignature(start, key);
 }
 

@@ -95,6 +95,14 @@ inline std::string Counted(long count, std::string_view one, std::string_view ma
   return (count == 1 ? std::string("one") : std::to_string(count)) + " " + std::string(count == 1 ? one : many);
 }
 
+// One line for `count` marks left out together (a part's every tremolo,
+// every part's pan): the summary counts each mark, as it would count each
+// mark named on its own.
+inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) {
+  SkipMark(place, why);
+  if (count > 1) Errors().SkippedMarks += count - 1;
+}
+
 // Left out, of a kind a part may carry by the hundred (figured bass, a
 // note's own loudness): the part's first names it with how many the part
 // carries, what `selection` finds in the part's file, counted then and only

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,18 +75,18 @@ class Signatures {
  public:
   explicit Signatures(Run& run) : run_(run), from2003_(run.FinaleVersion >= 2003) {}
 
-  // Writes the key and time that `measure` (of a part whose transposition
-  // takes `keyOffset` from its fifths; null for none) gives the pass's
-  // record, and where it gives none and `inForce`, those in force. Log
-  // lines name `place`.
-  void Write(MeasurePass& pass, const dom::Node& measure, std::int16_t keyOffset, bool inForce,
+  // Writes the key and time that `measure` (of a part of `staves` staves
+  // whose transposition takes `keyOffset` from its fifths; null for none)
+  // gives the pass's record, and where it gives none and `inForce`, those
+  // in force. Log lines name `place`.
+  void Write(MeasurePass& pass, const dom::Node& measure, std::int16_t keyOffset, std::int16_t staves, bool inForce,
              const MarkPlace& place) {
     MeasureSpec& spec = pass.Spec;
     const std::int16_t m = pass.MeasureNumber;
     // The measure's key is the one at its start for the first staff or for
     // every staff, else a change during the measure before, as the part
     // loading holds it; another staff's own key is not the measure's.
-    const MeasureKeys keys = measure ? KeysOfMeasure(measure, keyInForce_) : MeasureKeys{};
+    const MeasureKeys keys = measure ? KeysOfMeasure(measure, keyInForce_, staves) : MeasureKeys{};
     const dom::Node key = keys.Start ? keys.Start : carriedKey_;
     const std::int16_t offset = keys.Start ? keyOffset : carriedOffset_;
     keyInForce_ = keys.Change ? keys.Change : key ? key : keyInForce_;
@@ -319,6 +321,54 @@ class ExtraMeasures {
   std::string part_, first_, last_;
 };
 
+// A right barline of a style the host has no barline for (dashed, tick,
+// short, heavy-light, heavy-heavy) is drawn as the ordinary one: named once
+// a part and style, at its first measure, with how many of the measures
+// that part gives end so, after the pass has seen them all. Only the style
+// the measure holds counts: a repeat back's own barline, a second style and
+// another part's style have lines of their own, and a heavy-light one
+// before a forward repeat shows as the repeat's.
+class UnheldBarStyles {
+ public:
+  void Add(const MeasurePass& pass) {
+    const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
+    const std::size_t giving = pass.Plan.measures[index].giving;
+    const MeasureMarks& marks = pass.Marks[giving].measures[index];
+    // Else `LastBarStyle` is not this measure's own style.
+    if (pass.BackwardRepeatHere || marks.right.styles.empty()) return;
+    const std::string& style = pass.LastBarStyle;
+    // The ordinary barline, an empty style, and the styles the host holds.
+    static constexpr std::string_view kHeld[] = {"regular", "", "none", "light-light", "dotted", "heavy", "light-heavy"};
+    if (std::find(std::begin(kHeld), std::end(kHeld), style) != std::end(kHeld)) return;
+    // Before a forward repeat the host draws the repeat's own heavy-light
+    // barline there.
+    if (style == "heavy-light" && index + 1 < pass.Plan.measures.size() && pass.Plan.measures[index + 1].forward.from)
+      return;
+    const std::string part = std::to_string(pass.Marks[giving].part);
+    const auto [at, added] = index_.try_emplace({part, style}, named_.size());
+    if (added) named_.push_back({{part, marks.number, "bar-style"}, style, 0});
+    ++named_[at->second].count;
+  }
+
+  void Name() const {
+    for (const Named& n : named_)
+      loading::SkipMarks(n.place,
+                         "the host has no barline of style " + n.style + "; the part's " +
+                             loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
+                                              "right barlines of that style come back as ordinary ones"),
+                         n.count);
+  }
+
+ private:
+  struct Named {
+    MarkPlace place;  // the first
+    std::string style;
+    long count;
+  };
+  std::vector<Named> named_;  // in the order each first comes
+  std::map<std::pair<std::string, std::string>, std::size_t> index_;  // part and style
+};
+
 // The record of one host measure from the measure that gives it (the
 // structure part's, or past its last a longer part's): one step per
 // concern, the same for every measure.
@@ -329,12 +379,11 @@ class MeasureRecords {
   }
 
   // Writes the record of the pass's current measure from `pass.Measure` (of
-  // part `pass.Part`, whose transposition takes `keyOffset` from its keys'
-  // fifths), made first where the document has none (`preexisting`): the
-  // key and time (those in force where it gives none and `inForce`), the
-  // hidden time, breaks, barlines, repeats, endings, jumps, the numbering
-  // and the multimeasure rest.
-  void Write(MeasurePass& pass, std::int16_t keyOffset, bool preexisting, bool inForce) {
+  // part `pass.Part`, `from`), made first where the document has none
+  // (`preexisting`): the key and time (those in force where it gives none
+  // and `inForce`), the hidden time, breaks, barlines, repeats, endings,
+  // jumps, the numbering and the multimeasure rest.
+  void Write(MeasurePass& pass, const MeasurePass::JumpPart& from, bool preexisting, bool inForce) {
     const std::int16_t m = pass.MeasureNumber;
     const dom::Node& measure = pass.Measure;
     pass.Spec = MeasureSpec();
@@ -344,7 +393,7 @@ class MeasureRecords {
     pass.BackwardRepeatHere = false;
     MeasureSpec& spec = pass.Spec;
 
-    signatures_.Write(pass, measure, keyOffset, inForce, PlaceInPass(pass));
+    signatures_.Write(pass, measure, from.KeyOffset, from.Staves, inForce, PlaceInPass(pass));
     const bool timeHidden = hiddenTimes_.Next(pass);
     if (HideTime(spec, timeHidden)) pass.Modified = true;
     if (timeHidden && hiddenTimes_.Unmetered()) SetFlag(pass.run.Unmetered, m);
@@ -365,6 +414,7 @@ class MeasureRecords {
     if (newPage || printed("new-system")) SystemBreak(pass);
 
     BarlinesAndJumps(pass);
+    barStyles_.Add(pass);
 
     if (pass.Modified) spec.Save();
     if (spec.Newflag() & MeasureSpec::kShowsDisplayTime) SetFlag(pass.run.ShowsDisplayTime, m);
@@ -374,10 +424,13 @@ class MeasureRecords {
   }
 
   const Signatures& signatures() const { return signatures_; }
+  // Names what the measures' right barlines showed that the host does not.
+  void NameUnheldBarStyles() const { barStyles_.Name(); }
 
  private:
   Signatures signatures_;
   HiddenTimes hiddenTimes_;
+  UnheldBarStyles barStyles_;
   Settings25 restDefaults_;
 };
 
@@ -445,6 +498,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       MeasurePass::JumpPart& jumps = pass.JumpParts.emplace_back();
       jumps.Number = part->Number();
       jumps.KeyOffset = part->TransposeKeyOptKeySig();
+      jumps.Staves = part->Staves();
       if (part->Part() == structureElement) {
         structureListed = true;
         continue;
@@ -461,6 +515,8 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     }
     PlanRepeats(pass);
     MeasureRecords records(run, pass.JumpParts.size());
+    const MeasurePass::JumpPart& structure =
+        *std::find_if(pass.JumpParts.begin(), pass.JumpParts.end(), [](const auto& p) { return !p.Measures; });
 
     // The host measure after the last one written: past the host's last
     // measure once the score fills the document.
@@ -471,7 +527,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       const std::int16_t m = pass.MeasureNumber;
       const bool preexisting = m <= hostMeasureCount;
       pass.Measure = measure;
-      records.Write(pass, structurePart.TransposeKeyOptKeySig(), preexisting, preexisting);
+      records.Write(pass, structure, preexisting, preexisting);
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
       end = std::int32_t{m} + 1;
@@ -492,10 +548,11 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       if (!first) rt::raiseRuntime(rt::err::InvalidCall, "no part reaches measure " + std::to_string(end));
       pass.Part = first->Number;
       pass.Measure = (*first->Measures)[index];
-      records.Write(pass, first->KeyOffset, end <= hostMeasureCount, true);
+      records.Write(pass, *first, end <= hostMeasureCount, true);
       extra.Add(std::to_string(first->Number), pass.Measure.getAttribute("number").value_or(std::to_string(end)));
     }
     extra.Name();
+    records.NameUnheldBarStyles();
 
     LockLastSystem(pass, end);
     WriteTextRepeats(pass);

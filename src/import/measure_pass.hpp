@@ -54,16 +54,17 @@ struct MeasureKeys {
   // place, the last of them: the host shows it from the next measure.
   dom::Node Change;
   // The keys the host cannot place in this measure: every such change, and
-  // another staff's own key that differs from the measure's.
+  // a staff's own key that differs from the measure's (another staff's, or
+  // the first staff's hidden one that the measure gives no other staff).
   std::vector<dom::Node> Changes;
   std::vector<dom::Node> StaffKeys;
 };
-// The keys of `measure`, `inForce` being the part's key before it (null: no
-// key yet, which reads as C major).
-MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce);
+// The keys of `measure` of a part of `staves` staves, `inForce` being the
+// part's key before it (null: no key yet, which reads as C major).
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves);
 // Whether `measure` shows `key` from its start (a change during the measure
 // before it): it opens with no key of another signature.
-bool KeepsKey(const dom::Node& measure, const dom::Node& key);
+bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves);
 
 struct TimeValues {
   std::int16_t XmlBeats = 0;

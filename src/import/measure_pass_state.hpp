@@ -70,6 +70,9 @@ struct MeasurePass {
     std::optional<std::vector<dom::Node>> Measures;
     // What its transposition takes from its keys' fifths (`KeyValue`).
     std::int16_t KeyOffset = 0;
+    // Its staves, for a key given for one of them (`KeysOfMeasure`); one
+    // for a structure part the run does not list.
+    std::int16_t Staves = 1;
   };
   std::vector<JumpPart> JumpParts;
   // The part's measure at the place of the current one (from 0), null past

@@ -82,14 +82,35 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
   WriteArticulation(run, entry, number, placement, stem, [](Articulation&) {});
 }
 
+bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false);
+void NameTremolos(Run& run, const XmlPart& part);
+
 // The articulation definition for a mark, found or made by name; a mark
 // that no definition stands for is left out with a log line, never quietly.
 std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark, const std::string& name,
                             const std::string& alternative) {
   std::string number = GetArticulation(run, name, alternative);
-  if (number.empty())
+  if (number.empty() && mark.isElement("tremolo"))
+    NameTremolos(run, part);
+  else if (number.empty())
     SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation can be made for \"" + name + "\"");
   return number;
+}
+
+// No articulation stands for a tremolo, which a string part may give on
+// every note: the part's first names them all with their count, each mark
+// a chord keeps once (`OnEarlierChordNote`) counted once, and the summary
+// counts each.
+void NameTremolos(Run& run, const XmlPart& part) {
+  const MarkPlace place = loading::MarkAt(part, "tremolo");
+  if (!loading::FirstInPart(run, "tremolo", place)) return;
+  long count = 0;
+  for (const dom::Node& tremolo : part.Part().selectNodes("measure/note/notations/ornaments/tremolo"))
+    if (!OnEarlierChordNote(tremolo)) ++count;
+  loading::SkipMarks(place,
+                     "no articulation can be made for \"tremolo\"; the part's " +
+                         loading::Counted(count, "tremolo is", "tremolos are") + " left out",
+                     count);
 }
 
 // What tells two marks of one element apart beyond their text and type: a
@@ -109,7 +130,7 @@ std::string MarkDetail(const dom::Node& mark) {
 // mark (same element, same text, same type unless `anyType`, same dynamic or
 // symbol): the host keeps one of each on the entry, whichever note of the
 // chord the file put it on.
-bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false) {
+bool OnEarlierChordNote(const dom::Node& mark, bool anyType) {
   const dom::Node group = mark.parentNode();
   const bool direct = group.isElement("notations");
   const dom::Node notations = direct ? group : group.parentNode();
@@ -414,7 +435,13 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
         if (tag == "fermata") {
           HoldFermata(run, child, part, staff, position);
         } else if (tag == "articulations" || tag == "ornaments" || tag == "technical") {
-          for (const dom::Node& mark : model::elementChildren(child)) SkipMark(loading::MarkAt(part, mark.tagName()), why);
+          for (const dom::Node& mark : model::elementChildren(child)) {
+            // The part's tremolos are named together, this one with them.
+            if (mark.isElement("tremolo"))
+              NameTremolos(run, part);
+            else
+              SkipMark(loading::MarkAt(part, mark.tagName()), why);
+          }
         } else if (tag == "slur") {
           // Its other half, which has an entry, is left out too, naming it.
           LoadSlurWithoutEntry(run, child, part, staff, position, why);

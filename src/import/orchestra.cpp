@@ -3,6 +3,7 @@
 // played by that entry, and the banks and programs of the slots in use in
 // the document's MIDI patch records.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,28 +80,45 @@ std::int16_t ChannelSlot(FinaleChannels& channels, const dom::Node& midi, std::i
 
 // The part's orchestra entry holds a channel, a bank and a program: a pan
 // other than the centre (0) and a volume other than full (100) of the MIDI
-// instruments the part keeps are named, each once for the part (a drum
-// kit's instruments may give several).
-void NameUnheldMix(const XmlPart& part, const std::vector<dom::Node>& midis) {
-  static constexpr std::pair<std::string_view, double> kHeldAs[] = {{"pan", 0}, {"volume", 100}};
-  for (const auto& [what, plain] : kHeldAs) {
-    std::vector<std::string> values;
-    for (const dom::Node& midi : midis) {
-      const dom::Node value = model::childElement(midi, what);
-      if (!value) continue;
-      const std::string text = rt::trim(value.text(), rt::kWhiteSpace);
-      if (!rt::isNumeric(text) || rt::toDouble(text) != plain) values.push_back(text);
+// instruments the parts keep are named once a score, one line a kind with
+// each part's values (a drum kit's instruments may give several), since a
+// score's writer often gives every part the same set-up.
+class UnheldMix {
+ public:
+  void Add(const XmlPart& part, const std::vector<dom::Node>& midis) {
+    for (std::size_t k = 0; k < std::size(kHeldAs); ++k) {
+      const auto& [what, plain] = kHeldAs[k];
+      std::string values;
+      for (const dom::Node& midi : midis) {
+        const dom::Node value = model::childElement(midi, what);
+        if (!value) continue;
+        const std::string text = rt::trim(value.text(), rt::kWhiteSpace);
+        if (!rt::isNumeric(text) || rt::toDouble(text) != plain) values += (values.empty() ? "" : ", ") + text;
+      }
+      if (values.empty()) continue;
+      parts_[k] += (parts_[k].empty() ? "part " : "; part ") + std::to_string(part.Number()) + " " + values;
+      ++counts_[k];
     }
-    if (values.empty()) continue;
-    const std::string name(what);
-    SkipMark({std::to_string(part.Number()), {}, name},
-             "the host's playback set-up of a part holds a channel, a bank and a program, no " + name + "; " +
-                 (values.size() == 1 ? "the part's " + name + " " + values.front() + " is"
-                                     : "the " + name + "s of " + std::to_string(values.size()) +
-                                           " of the part's instruments are") +
-                 " left out");
   }
-}
+
+  void Name() const {
+    for (std::size_t k = 0; k < std::size(kHeldAs); ++k) {
+      if (counts_[k] == 0) continue;
+      const std::string name(kHeldAs[k].first);
+      loading::SkipMarks({{}, {}, name},
+                         "the host's playback set-up of a part holds a channel, a bank and a program, no " + name +
+                             "; the " + name +
+                             (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
+                             " left out: " + parts_[k],
+                         counts_[k]);
+    }
+  }
+
+ private:
+  static constexpr std::pair<std::string_view, double> kHeldAs[] = {{"pan", 0}, {"volume", 100}};
+  std::string parts_[std::size(kHeldAs)];
+  long counts_[std::size(kHeldAs)] = {};
+};
 
 void PointStaves(XmlPart& part, std::int16_t entry) {
   const std::int16_t index = rt::checked16(entry - 1);
@@ -156,6 +174,7 @@ void InitializeOrchestra(Run& run) {
     channels.Initialize();
     const std::int16_t defaultEntry = NewEntry(std::string(kDefaultName), 1);
     std::int16_t lastPlayed = 1;
+    UnheldMix mix;
 
     for (std::int16_t p = 1; p <= run.Parts; ++p) {
       XmlPart& part = run.Part(p);
@@ -201,9 +220,10 @@ void InitializeOrchestra(Run& run) {
                                         name.text());
         entry = NewEntry(name.text(), slot);
       }
-      NameUnheldMix(part, keptMidi);
+      mix.Add(part, keptMidi);
       PointStaves(part, entry);
     }
+    mix.Name();
     WritePatches(channels, lastPlayed);
   });
 }

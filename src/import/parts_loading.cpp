@@ -920,7 +920,7 @@ void MeasureLoad::SystemPlacement(const dom::Node& direction, std::int16_t staff
 // too). Pitches in the score are absolute, so no note changes.
 void MeasureLoad::HeldKey(const dom::Node& measure) {
   measure_ = measure;
-  keys_ = KeysOfMeasure(measure, part_.Key());
+  keys_ = KeysOfMeasure(measure, part_.Key(), part_.Staves());
   if (!keys_.Start) return;
   part_.Key(keys_.Start);
   keyElementSeen_ = true;
@@ -934,7 +934,7 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
   const std::string spelled = "notes spelled in the measure's key";
   if (key == keys_.Change) {
     const dom::Node next = model::nextElement(measure_, "measure");
-    if (next && KeepsKey(next, key))
+    if (next && KeepsKey(next, key, part_.Staves()))
       HoldMark(MarkAt(part_, {}), "the key change within the measure shows from the next measure; " + spelled);
     else
       SkipMark(MarkAt(part_, "key"), std::string(next ? "the next measure opens with another key"

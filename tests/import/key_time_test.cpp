@@ -155,11 +155,16 @@ TEST_F(KeyTime, KeysOfAMeasure) {
     return "<attributes><key" + (number.empty() ? "" : " number=\"" + number + "\"") + "><fifths>" + fifths +
            "</fifths></key></attributes>";
   };
+  auto hidden = [](const std::string& fifths, const std::string& number) {
+    return "<attributes><key number=\"" + number + "\" print-object=\"no\"><fifths>" + fifths +
+           "</fifths></key></attributes>";
+  };
   struct Case {
     const char* name;
     std::string body;
     std::string inForce;  // fifths, "" for no key yet
     std::string start, change, changes, staffKeys;
+    std::int16_t staves = 2;
   };
   const std::vector<Case> cases = {
       {"at the start", key("2") + note, "0", "2", "", "", ""},
@@ -172,13 +177,24 @@ TEST_F(KeyTime, KeysOfAMeasure) {
       {"two changes", key("0") + note + key("1") + note + key("2"), "0", "0", "2", "1 2", ""},
       {"no key yet reads as C major", note + key("0") + note, "", "", "", "", ""},
       {"another staff's keys", key("1", "1") + key("1", "2") + key("3", "2") + key("4", "x"), "0", "1", "4", "4", "3"},
+      // A hidden key of the first staff alone is that staff's own.
+      {"a hidden key of the first staff alone", hidden("1", "1") + note, "-2", "", "", "", "1"},
+      {"a hidden key of the first staff, another of the second", hidden("1", "1") + key("3", "2") + note, "-2", "", "",
+       "", "1 3"},
+      {"hidden keys that give every staff one signature", hidden("2", "1") + hidden("2", "2") + note, "-2", "2", "",
+       "", ""},
+      {"a hidden key of the first staff and one for every staff", hidden("2", "1") + key("2") + note, "-2", "2", "",
+       "", ""},
+      {"a hidden key of a part's only staff", hidden("1", "1") + note, "-2", "1", "", "", "", 1},
+      {"a hidden key of the first staff of three, the second's alike", hidden("1", "1") + hidden("1", "2") + note,
+       "-2", "", "", "", "1 1", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const dom::Node measure = Element("<measure>" + c.body + "</measure>");
     const dom::Node inForce =
         c.inForce.empty() ? dom::Node() : Element("<key><fifths>" + c.inForce + "</fifths></key>");
-    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, inForce);
+    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, inForce, c.staves);
     auto fifths = [](const dom::Node& k) { return k ? k.selectSingleNode("fifths").text() : std::string(); };
     auto list = [&](const std::vector<dom::Node>& ks) {
       std::string t;

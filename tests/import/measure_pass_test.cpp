@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "host/document_file.hpp"
 #include "import/measure_fixture.hpp"
 #include "records/measure.hpp"
@@ -730,6 +731,66 @@ TEST_F(MeasurePass, LeftBarlineStyles) {
     spec.Load(11, 0);
     EXPECT_EQ(spec.Meflag(), c.meflag);
     ExpectOneLine(c.logged, c.kind);
+  }
+}
+
+// A right barline of a style the host has no barline for comes back as
+// the ordinary one: each such style is named once for the part that gives
+// the measures, at its first measure, with how many of its measures end
+// so; the summary counts each. The ordinary style and those the host holds
+// say nothing, nor does a later right barline of no style or a heavy-light
+// one where a forward repeat draws its own, and a second part that
+// restates the style adds nothing.
+TEST_F(MeasurePass, RightBarlineStylesTheHostHasNoneOfAreNamedOnceAPart) {
+  struct Case {
+    const char* name;
+    std::vector<std::map<int, std::string>> parts;  // of four measures each
+    std::vector<std::string> logged;
+    long skipped;
+  };
+  auto named = [](const std::string& style, int measure, const std::string& count) {
+    return "Skipped bar-style in part 1, measure " + std::to_string(measure) + ": the host has no barline of style " +
+           style + "; the part's " + count;
+  };
+  const std::string one = "one right barline of that style comes back as an ordinary one";
+  const std::vector<Case> cases = {
+      {"dashed", {{{2, Right(Style("dashed"))}}}, {named("dashed", 2, one)}, 1},
+      {"tick", {{{2, Right(Style("tick"))}}}, {named("tick", 2, one)}, 1},
+      {"short", {{{2, Right(Style("short"))}}}, {named("short", 2, one)}, 1},
+      {"heavy-light", {{{2, Right(Style("heavy-light"))}}}, {named("heavy-light", 2, one)}, 1},
+      {"heavy-heavy", {{{2, Right(Style("heavy-heavy"))}}}, {named("heavy-heavy", 2, one)}, 1},
+      {"the ordinary and the held ones",
+       {{{1, Right(Style("regular"))}, {2, Right(Style("dotted")) }, {3, Right(Style("heavy"))},
+         {4, "<barline>" + Style("none") + "</barline>"}}},
+       {},
+       0},
+      {"double and final", {{{2, Right(Style("light-light"))}, {4, Right(Style("light-heavy"))}}}, {}, 0},
+      {"a style of no text", {{{2, Right(Style(""))}}}, {}, 0},
+      {"heavy-light before a forward repeat, which draws its own",
+       {{{2, Right(Style("heavy-light"))}, {3, Left(kForward)}, {4, Right(kBackward)}}},
+       {},
+       0},
+      {"three dashed, one of them in a second barline, and no style after one",
+       {{{1, Right(Style("dashed"))},
+         {2, Right("<fermata/>")},
+         {3, Right(Style("dashed"))},
+         {4, Right("<fermata/>") + Right(Style("dashed"))}}},
+       {named("dashed", 1, "3 right barlines of that style come back as ordinary ones")},
+       3},
+      {"two styles, each at its first",
+       {{{2, Right(Style("tick"))}, {3, Right(Style("dashed"))}, {4, Right(Style("tick"))}}},
+       {named("tick", 2, "2 right barlines of that style come back as ordinary ones"), named("dashed", 3, one)},
+       3},
+      {"a second part that restates it", {{{2, Right(Style("dashed"))}}, {{2, Right(Style("dashed"))}}},
+       {named("dashed", 2, one)}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Errors().SkippedMarks = 0;
+    PassOverParts(c.parts);
+    EXPECT_EQ(log, c.logged) << test::LogText(log);
+    for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Warning) << line;
+    EXPECT_EQ(Errors().SkippedMarks, c.skipped);
   }
 }
 

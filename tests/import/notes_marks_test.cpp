@@ -1266,10 +1266,10 @@ TEST_F(Marks, ADelayedTurnStaysDelayedOnAnyNote) {
 // stays inverted.
 TEST_F(Marks, FermatasOfRestsAndBarlinesKeepTheirPlaceAndType) {
   loadOk(fileText(test::kImportData + "/other_programs/fermatas_on_rests_and_barlines.xml"));
-  // No mark is left out: only the parts' MIDI volume is named.
-  const std::string volume = ": the host's playback set-up of a part holds a channel, a bank and a program, no "
-                             "volume; the part's volume 78.7402 is left out";
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped volume in part 1" + volume, "Skipped volume in part 2" + volume}))
+  // No mark is left out: only the parts' MIDI volume is named, once.
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped volume: the host's playback set-up of a part holds a channel, a "
+                                           "bank and a program, no volume; the volumes of 2 parts are left out: "
+                                           "part 1 78.7402; part 2 78.7402"}))
       << test::LogText(log);
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
@@ -1575,8 +1575,8 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
       {"Skipped group-barline: the staff groups are written without a barline setting of their own; that of 2 "
        "part groups is left out",
        LogKind::Warning},
-      {"Skipped pan in part 2" + setUp + "pan; the part's pan -45 is left out", LogKind::Warning},
-      {"Skipped volume in part 2" + setUp + "volume; the part's volume 80 is left out", LogKind::Warning},
+      {"Skipped pan" + setUp + "pan; the pan of one part is left out: part 2 -45", LogKind::Warning},
+      {"Skipped volume" + setUp + "volume; the volume of one part is left out: part 2 80", LogKind::Warning},
       {"Skipped note dynamics in part 1, measure 1: a note's own loudness is not imported; the part's 3 notes "
        "that give one play without it",
        LogKind::Warning},
@@ -1622,7 +1622,7 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
                               "name as the score displays it is left out";
   const Case cases[] = {
       {"centred and full, as decimals", midi("<volume>100.0</volume><pan>0.00</pan>"), {}},
-      {"panned right, no volume", midi("<pan>90</pan>"), {"Skipped pan in part 1" + setUp + "pan; the part's pan 90 is left out"}},
+      {"panned right, no volume", midi("<pan>90</pan>"), {"Skipped pan" + setUp + "pan; the pan of one part is left out: part 1 90"}},
       {"a display that reads as the name", "<part-name-display><display-text>P1</display-text></part-name-display>", {}},
       {"a display of another text", "<part-name-display><display-text>Flute 1</display-text></part-name-display>",
        {display}},
@@ -1635,6 +1635,62 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
     log.clear();
     loadOk(Score({{Whole()}}, test::ScorePart("P1", c.scorePart)));
     EXPECT_EQ(log, c.lines) << test::LogText(log);
+  }
+}
+
+// A quartet's MIDI set-up, each part panned its own way at one volume, is
+// named once a score, one line a kind with each part's value; its tremolos
+// once a part, at the first measure, with the part's count (a chord's
+// tremolo given on two of its notes is one mark, as the host keeps one a
+// chord). The summary counts each part's pan and volume and each tremolo,
+// as when each had a line of its own; the notes come back whole.
+TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
+  const std::string quartet = fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_quartets_midi_set_up_and_tremolos.xml");
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  loadOk(quartet);
+  const std::string setUp = ": the host's playback set-up of a part holds a channel, a bank and a program, no ";
+  const std::string tremolo = ": no articulation can be made for \"tremolo\"; the part's ";
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped pan" + setUp + "pan; the pans of 4 parts are left out: part 1 -45; part 2 -15; part 3 "
+                                             "15; part 4 45",
+                     "Skipped volume" + setUp + "volume; the volumes of 4 parts are left out: part 1 78.7402; part 2 "
+                                                "78.7402; part 3 78.7402; part 4 78.7402",
+                     "Skipped tremolo in part 1, measure 2" + tremolo + "4 tremolos are left out",
+                     "Skipped tremolo in part 4, measure 1" + tremolo + "one tremolo is left out"}))
+      << test::LogText(log);
+  EXPECT_EQ(Errors().SkippedMarks, 4 + 4 + 4 + 1);
+  EXPECT_EQ(Errors().HeldValues, 0);
+  const auto [written, differences] = exportAndCompareNotes(quartet);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+  EXPECT_FALSE(written->selectSingleNode("//tremolo"));
+
+  // A tremolo on a whole-measure rest alone on its staff, which makes no
+  // entry, is one of the part's, named with them on their one line.
+  struct Case {
+    const char* name;
+    std::vector<std::string> measures;
+    std::string line;
+  };
+  const std::string marked = "<notations><ornaments><tremolo type=\"single\">3</tremolo></ornaments></notations>";
+  const Case cases[] = {
+      {"on a whole-measure rest, then a note",
+       {"<note><rest measure=\"yes\"/><duration>4</duration><voice>1</voice>" + marked + "</note>", Whole(marked)},
+       "Skipped tremolo in part 1, measure 1" + tremolo + "2 tremolos are left out"},
+      {"on two notes of a chord and a third alone",
+       {Quarter(marked) +
+            "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+            "<type>quarter</type>" + marked + "</note>" + Quarter() + Quarter() + Quarter(marked)},
+       "Skipped tremolo in part 1, measure 1" + tremolo + "2 tremolos are left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument();
+    log.clear();
+    Errors().SkippedMarks = 0;
+    loadOk(Score({c.measures}));
+    EXPECT_EQ(log, std::vector<std::string>{c.line}) << test::LogText(log);
+    EXPECT_EQ(Errors().SkippedMarks, 2);
   }
 }
 

@@ -1978,6 +1978,23 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
                                            "per measure; notes spelled in the measure's key"}));
 
+  // A hidden key of the upper staff alone is that staff's own: the part
+  // keeps its key on both staves and shows no change, as for the lower
+  // staff's own key. Hidden keys that give every staff one signature are the
+  // part's key, and so is a shown key of the upper staff, as before.
+  log.clear();
+  EXPECT_EQ(trip("staff_hidden_key.xml"), "");
+  EXPECT_EQ(attributes(1, 2), "");
+  EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 1 in part 1, measure 2: a part holds one key per "
+                                           "measure; notes spelled in the measure's key"}));
+  log.clear();
+  EXPECT_EQ(trip("staff_hidden_key.xml", {{"<key number=\"1\" print-object=\"no\"><fifths>1</fifths>",
+                                           "<key number=\"1\"><fifths>1</fifths>"}}),
+            "");
+  EXPECT_NE(attributes(1, 2).find("<fifths>1</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_EQ(log, std::vector<std::string>{});
+
   // Measure 2's only key comes after its first note: it shows from measure 3
   // as a change after the measure's key does. A change shown from the next
   // measure is held: the log notes it.

@@ -158,10 +158,10 @@ TEST_F(ScoreParts, APianoInAnotherKeyAndMeterStaysOnePart) {
   const std::optional<dom::Document> written = trip("piano_in_another_key_and_meter.xml");
   ASSERT_TRUE(written);
   // Only the parts' MIDI volume, which the host's playback set-up does not
-  // hold, is named.
-  const std::string volume = ": the host's playback set-up of a part holds a channel, a bank and a program, no "
-                             "volume; the part's volume 78.7402 is left out";
-  EXPECT_THAT(log, ElementsAre("Skipped volume in part 1" + volume, "Skipped volume in part 2" + volume));
+  // hold, is named, once.
+  EXPECT_THAT(log, ElementsAre("Skipped volume: the host's playback set-up of a part holds a channel, a bank and a "
+                               "program, no volume; the volumes of 2 parts are left out: part 1 78.7402; part 2 "
+                               "78.7402"));
   const dom::Node root = written->documentElement();
   std::vector<std::string> names;
   for (const dom::Node& name : root.selectNodes("part-list/score-part/part-name")) names.push_back(name.text());
