@@ -478,6 +478,14 @@ void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part) {
       return "a note's own loudness is not imported; the part's " +
              loading::Counted(n, "note that gives one plays", "notes that give one play") + " without it";
     });
+  // The host draws every grace note at its grace size; one the score asks
+  // for at full size keeps its time and pitch, drawn smaller.
+  if (model::childElement(note, "grace") && !model::childElement(note, "cue") &&
+      model::attributeIs(model::childElement(note, "type"), "size", "full"))
+    loading::HoldCountedInPart(run, "grace full", part, "measure/note[grace][not(cue)][type/@size='full']", [](long n) {
+      return "the host draws a grace note at its grace size; the part's " +
+             loading::Counted(n, "grace note of full size is", "grace notes of full size are") + " drawn at it";
+    });
   const dom::Node head = model::childElement(note, "notehead");
   if (!head || IsHostNotehead(head.text())) return;
   const MarkPlace place = loading::MarkAt(part, "notehead");

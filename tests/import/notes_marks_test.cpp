@@ -1841,6 +1841,23 @@ TEST_F(Marks, GraceNotesOfCueSizeStaySmall) {
     doc = host::newDocument();
     loadOk(written->xml());
   }
+
+  // A grace note asked for at full size is drawn at the grace size: the log
+  // says so once a part, with the part's count.
+  std::string full = fileText(test::kImportData + "/other_programs/grace_notes_of_cue_size.xml");
+  for (const std::string step : {"<step>E</step>", "<step>F</step>"}) {
+    const std::size_t type = full.find("<type>", full.find(step));
+    const std::size_t sized = full.find("<type size=\"cue\">", full.find(step));
+    if (sized < type)
+      full.replace(sized, std::string("<type size=\"cue\">").size(), "<type size=\"full\">");
+    else
+      full.replace(type, std::string("<type>").size(), "<type size=\"full\">");
+  }
+  doc = host::newDocument();
+  log.clear();
+  loadOk(full);
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the host draws a grace note at its "
+                                           "grace size; the part's 2 grace notes of full size are drawn at it"}));
 }
 
 // A voice's rest for the whole measure drawn above or below the staff
