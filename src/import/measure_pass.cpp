@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -334,8 +335,19 @@ class UnheldBarStyles {
     const auto index = static_cast<std::size_t>(pass.MeasureNumber - 1);
     const std::size_t giving = pass.Plan.measures[index].giving;
     const MeasureMarks& marks = pass.Marks[giving].measures[index];
-    // Else `LastBarStyle` is not this measure's own style.
-    if (pass.BackwardRepeatHere || marks.right.styles.empty()) return;
+    if (marks.right.styles.empty()) return;
+    if (pass.BackwardRepeatHere) {
+      // The repeat back draws its own light-heavy barline, whatever style
+      // the score gives it; the first other than that is named.
+      for (const std::string& style : marks.right.styles)
+        if (style != "regular" && style != "light-heavy" && !style.empty()) {
+          Count(pass, index, style, true);
+          return;
+        }
+      return;
+    }
+    // `LastBarStyle` is this measure's own style where no repeat back
+    // draws its barline.
     const std::string& style = pass.LastBarStyle;
     // The ordinary barline, an empty style, and the styles the host holds.
     static constexpr std::string_view kHeld[] = {"regular", "", "none", "light-light", "dotted", "heavy", "light-heavy"};
@@ -344,29 +356,48 @@ class UnheldBarStyles {
     // barline there.
     if (style == "heavy-light" && index + 1 < pass.Plan.measures.size() && pass.Plan.measures[index + 1].forward.from)
       return;
-    const std::string part = std::to_string(pass.Marks[giving].part);
-    const auto [at, added] = index_.try_emplace({part, style}, named_.size());
-    if (added) named_.push_back({{part, marks.number, "bar-style"}, style, 0});
-    ++named_[at->second].count;
+    Count(pass, index, style, false);
   }
 
   void Name() const {
-    for (const Named& n : named_)
+    for (const Named& n : named_) {
+      if (n.atRepeat) {
+        // As a left barline's style at a forward repeat is: held in the
+        // repeat's own barline.
+        HoldMark(n.place, "the right barline's style " + n.style +
+                              " shows as the repeat back's own light-heavy barline" +
+                              (n.count == 1 ? std::string()
+                                            : ", at the part's " + std::to_string(n.count) +
+                                                  " repeat backs of that style"));
+        continue;
+      }
       loading::SkipMarks(n.place,
                          "the host has no barline of style " + n.style + "; the part's " +
                              loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
                                               "right barlines of that style come back as ordinary ones"),
                          n.count);
+    }
   }
 
  private:
   struct Named {
     MarkPlace place;  // the first
     std::string style;
+    bool atRepeat;
     long count;
   };
+
+  void Count(const MeasurePass& pass, std::size_t index, const std::string& style, bool atRepeat) {
+    const std::size_t giving = pass.Plan.measures[index].giving;
+    const std::string part = std::to_string(pass.Marks[giving].part);
+    const auto [at, added] = index_.try_emplace({part, style, atRepeat}, named_.size());
+    if (added)
+      named_.push_back({{part, pass.Marks[giving].measures[index].number, "bar-style"}, style, atRepeat, 0});
+    ++named_[at->second].count;
+  }
+
   std::vector<Named> named_;  // in the order each first comes
-  std::map<std::pair<std::string, std::string>, std::size_t> index_;  // part and style
+  std::map<std::tuple<std::string, std::string, bool>, std::size_t> index_;  // part, style, at a repeat back
 };
 
 // The record of one host measure from the measure that gives it (the

@@ -740,7 +740,9 @@ TEST_F(MeasurePass, LeftBarlineStyles) {
 // so; the summary counts each. The ordinary style and those the host holds
 // say nothing, nor does a later right barline of no style or a heavy-light
 // one where a forward repeat draws its own, and a second part that
-// restates the style adds nothing.
+// restates the style adds nothing. A repeat back draws its own light-heavy
+// barline: another style written with it is named once a part as held
+// there, as a left barline's style at a forward repeat is.
 TEST_F(MeasurePass, RightBarlineStylesTheHostHasNoneOfAreNamedOnceAPart) {
   struct Case {
     const char* name;
@@ -783,13 +785,33 @@ TEST_F(MeasurePass, RightBarlineStylesTheHostHasNoneOfAreNamedOnceAPart) {
        3},
       {"a second part that restates it", {{{2, Right(Style("dashed"))}}, {{2, Right(Style("dashed"))}}},
        {named("dashed", 2, one)}, 1},
+      // A repeat back draws its own light-heavy barline: another style
+      // given with it is held there, named apart from the style elsewhere.
+      {"heavy-heavy at two repeat backs and alone",
+       {{{1, Right(Style("heavy-heavy") + kBackward)},
+         {2, Right(Style("heavy-heavy"))},
+         {4, Right(Style("heavy-heavy") + kBackward)}}},
+       {"Part 1, measure 1: the right barline's style heavy-heavy shows as the repeat back's own light-heavy "
+        "barline, at the part's 2 repeat backs of that style",
+        named("heavy-heavy", 2, one)},
+       1},
+      {"dashed at a repeat back in a barline of its own",
+       {{{2, Right(kBackward) + Right(Style("dashed"))}}},
+       {"Part 1, measure 2: the right barline's style dashed shows as the repeat back's own light-heavy "
+        "barline"},
+       0},
+      {"a repeat back of its own style, of the ordinary one or of none",
+       {{{1, Right(Style("light-heavy") + kBackward)}, {2, Right(Style("regular") + kBackward)}, {3, Right(kBackward)}}},
+       {},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Errors().SkippedMarks = 0;
     PassOverParts(c.parts);
     EXPECT_EQ(log, c.logged) << test::LogText(log);
-    for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Warning) << line;
+    for (const std::string& line : log)
+      EXPECT_EQ(logKinds[line], line.starts_with("Part ") ? LogKind::Notice : LogKind::Warning) << line;
     EXPECT_EQ(Errors().SkippedMarks, c.skipped);
   }
 }
@@ -1092,7 +1114,8 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
 // A later part's barline style is named only where the first part writes
 // another there: parts that all write the same style at a repeat (as every
 // part of an edition writes its heavy double bars with repeat dots) are
-// silent, whatever the host draws for the first part's style there.
+// silent; the first part's style, where the host draws the repeat's own
+// barline instead, is named once for the part.
 TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
   struct Case {
     const char* name;
@@ -1103,12 +1126,16 @@ TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
   const int plain = 0x0010;
   const std::string doubleBack = Right(Style("heavy-heavy") + kBackward);
   const std::string bothWays = Left(Style("heavy-heavy") + kForward);
+  // The first part's own style at its repeat back, held in the repeat's
+  // barline, is named once for the part.
+  const std::string heldBack =
+      "Part 1, measure 2: the right barline's style heavy-heavy shows as the repeat back's own light-heavy barline";
   const std::vector<Case> cases = {
       {"both parts repeat back at a heavy double bar",
        {{1, Left(kForward)}, {2, doubleBack}},
        {{1, Left(kForward)}, {2, doubleBack}},
        {{2, plain | 0x0004}},
-       {}},
+       {heldBack}},
       // The repeat back of one section and the forward repeat of the next
       // at heavy double bars: the first part's left one is held as the
       // repeat's own barline (a notice), the second part's is not named.
@@ -1117,7 +1144,8 @@ TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
        {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
        {{2, plain | 0x0004}, {3, plain | 0x0008}, {4, plain | 0x0004}},
        {"Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
-        "barline"}},
+        "barline",
+        heldBack + ", at the part's 2 repeat backs of that style"}},
       {"the later part's style differs",
        {{2, Right(Style("light-heavy") + kBackward)}},
        {{2, doubleBack}},
@@ -1130,7 +1158,7 @@ TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
        {{2, doubleBack}},
        {{2, Right(Style("light-heavy") + kBackward)}},
        {{2, plain | 0x0004}},
-       {}},
+       {heldBack}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

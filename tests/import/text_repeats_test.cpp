@@ -882,13 +882,17 @@ TEST_F(RepeatScores, JumpWordsKeptWithoutTheirSound) {
 
 // Parts that all write their repeats at heavy double bars, as an edition
 // writes them: the host draws its own barline at a repeat, which the first
-// part's left double bar names once; the second part, which writes the
-// same, is silent, and both play as they are written.
+// part's left double bar and its right ones at the repeat backs name once
+// each; the second part, which writes the same, is silent, and both play
+// as they are written.
 TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
   const std::optional<std::string> text = ImportAfresh("heavy_double_bars_in_every_part.xml", {});
   ASSERT_TRUE(text);
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 3: the left barline's style heavy-heavy shows as the "
-                                           "forward repeat's own heavy-light barline"}));
+                                           "forward repeat's own heavy-light barline",
+                                           "Part 1, measure 2: the right barline's style heavy-heavy shows as the "
+                                           "repeat back's own light-heavy barline, at the part's 2 repeat backs "
+                                           "of that style"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   for (const dom::Node& part : written->selectNodes("score-partwise/part"))
