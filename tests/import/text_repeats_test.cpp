@@ -204,6 +204,13 @@ class RepeatScores : public test::ImportTest {
     }
     return targets;
   }
+  // The written score's endings, as the repeat comparison reads them.
+  static std::vector<std::string> EndingsOf(const dom::Document& written) {
+    std::vector<std::string> endings;
+    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written.documentElement()))
+      if (line.starts_with("ending ")) endings.push_back(line);
+    return endings;
+  }
 };
 
 TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
@@ -688,10 +695,7 @@ TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
     EXPECT_EQ(log, c.log) << test::LogText(log);
     const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
     ASSERT_TRUE(written);
-    std::vector<std::string> endings;
-    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
-      if (line.starts_with("ending ")) endings.push_back(line);
-    EXPECT_EQ(endings, c.endings);
+    EXPECT_EQ(EndingsOf(*written), c.endings);
   }
 }
 
@@ -764,10 +768,7 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
     EXPECT_TRUE(log.empty()) << test::LogText(log);
     const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
     ASSERT_TRUE(written);
-    std::vector<std::string> endings;
-    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
-      if (line.starts_with("ending ")) endings.push_back(line);
-    EXPECT_EQ(endings, c.endings);
+    EXPECT_EQ(EndingsOf(*written), c.endings);
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(*text));
     EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
@@ -806,10 +807,7 @@ TEST_F(RepeatScores, ARepeatBackInsideTheLastEndingKeepsTheEndingWhole) {
     const std::vector<std::string> held = records("EndingRepeat");
     const std::optional<dom::Document> written = PlayedAsWritten(*text, {1, 2, 1, 3, 1, 5});
     ASSERT_TRUE(written);
-    std::vector<std::string> endings;
-    for (const std::string& line : testing_support::repeat_detail::RepeatsOf(written->documentElement()))
-      if (line.starts_with("ending ")) endings.push_back(line);
-    EXPECT_EQ(endings, c.endings);
+    EXPECT_EQ(EndingsOf(*written), c.endings);
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(*text));
     EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
