@@ -819,14 +819,14 @@ void LoadEntryDetails(Run& run, Tgf& frame, std::int16_t entryNumber, Gfhold& fr
       if (afterCutShort && !(entry->Ef() & ef::TupletStart)) LoadPlainTuplet(*entry, entryNumber);
     }
 
-    auto typeOfSize = [&](std::string_view size) {
-      auto sized = [size](const dom::Node& type) { return attributeIs(type, "size", size); };
-      return bool(findPath(element, {"type"}, sized));
-    };
+    const std::string typeSize = Attribute(childElement(element, "type"), "size");
     // A grace note's own size is what a cue note's is ("cue"): it is drawn
-    // smaller only at the size of a grace note in a cue passage.
-    const std::string_view smaller = hasChild(element, "grace") ? "grace-cue" : "cue";
-    const bool small = hasChild(element, "cue") ? !typeOfSize("full") : typeOfSize(smaller);
+    // smaller only at the size of a grace note in a cue passage. Only a note
+    // typed smaller is asked whether it is a grace note: each ask walks the
+    // note's children, and most notes are neither.
+    const bool small = hasChild(element, "cue") ? typeSize != "full"
+                       : typeSize == "cue"      ? !hasChild(element, "grace")
+                                                : typeSize == "grace-cue" && hasChild(element, "grace");
     const std::string instrumentId = Attribute(childElement(element, "instrument"), "id");
     const dom::Node notehead = childElement(element, "notehead");
     if (notehead || small) run.Later->LoadNoteAlterations(run, *entry, note.get(), small, part, notehead, instrumentId);

@@ -480,9 +480,8 @@ void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part) {
     });
   // The host draws every grace note at its grace size; one the score asks
   // for at full size keeps its time and pitch, drawn smaller.
-  const dom::Node type = model::childElement(note, "type");
-  if (type && model::childElement(note, "grace") && !model::childElement(note, "cue") &&
-      model::attributeIs(type, "size", "full"))
+  if (loading::Attribute(model::childElement(note, "type"), "size") == "full" && model::childElement(note, "grace") &&
+      !model::childElement(note, "cue"))
     loading::HoldCountedInPart(run, "grace full", part, "measure/note[grace][not(cue)][type/@size='full']", [](long n) {
       return "the host draws a grace note at its grace size; the part's " +
              loading::Counted(n, "grace note of full size is", "grace notes of full size are") + " drawn at it";
