@@ -48,6 +48,15 @@ class RepeatTargets {
   // The target of a repeat back or ending's stop at `m`, 0 for neither.
   std::int32_t At(std::int32_t m, const TargetMarks& marks) {
     if (marks.endingLast != 0) {
+      // An ending follows the music it repeats: where it starts right after
+      // a barline that started a section, that barline starts none for the
+      // ending's repeat, which goes back as it would have before it.
+      if (section_ != 0 && section_ == m - 1) {
+        after_ = sectionAfter_;
+        before_ = sectionBefore_;
+      }
+      endingFirst_ = m;
+      endingAfter_ = after_;
       endingLast_ = marks.endingLast;
       // An ending right after the endings of a repeat, or right after its
       // repeat back, is a later ending of that repeat.
@@ -61,6 +70,10 @@ class RepeatTargets {
     std::int32_t target = 0;
     if (marks.back || marks.stop) {
       target = open_ != 0 ? open_ : repeat_ != 0 ? repeat_ : after_;
+      // Inside an ending it goes back into the ending only to a forward
+      // repeat there: a section a barline inside the ending started is not
+      // the ending's repeat's.
+      if (open_ == 0 && m <= endingLast_ && target > endingAfter_ && target >= endingFirst_) target = endingAfter_;
       // A repeat back goes to itself only from its own forward repeat.
       if (target == m && open_ != m && before_ != 0) target = before_;
     }
@@ -78,13 +91,18 @@ class RepeatTargets {
         // ending that ends at it: a forward repeat open stays open and the
         // repeat's endings run on. But the next measure starts a section: a
         // repeat back with neither goes back to it, never into the music
-        // before (nor past endings that run on across the barline).
+        // before (nor past endings that run on across the barline); unless
+        // an ending starts there (above).
+        section_ = m;
+        sectionAfter_ = after_;
+        sectionBefore_ = before_;
         after_ = std::max(after_, m + 1);
         before_ = 0;
       } else {
-        // The next measure starts a movement, and nothing goes back past it.
+        // The next measure starts a movement, and nothing goes back past it,
+        // from inside an ending that runs on across it too.
         open_ = repeat_ = before_ = 0;
-        after_ = m + 1;
+        after_ = endingAfter_ = m + 1;
       }
     }
     return std::min(target, kLastHostMeasure);
@@ -96,7 +114,14 @@ class RepeatTargets {
   std::int32_t before_ = 0;      // where the repeat back before went, in this movement
   std::int32_t repeat_ = 0;      // where the repeat whose endings run goes back to, 0 for none
   std::int32_t repeatLast_ = 0;  // the last measure of its repeat back or endings
-  std::int32_t endingLast_ = 0;  // the last measure of the ending started last
+  std::int32_t endingFirst_ = 0;  // the first measure of the ending started last
+  std::int32_t endingLast_ = 0;   // its last measure
+  std::int32_t endingAfter_ = 1;  // where a repeat back with none open went back to where it started
+  // The last barline that started a section (a Fine's, or one an ending
+  // ends at), and where repeat backs went back to before it.
+  std::int32_t section_ = 0;
+  std::int32_t sectionAfter_ = 1;
+  std::int32_t sectionBefore_ = 0;
 };
 
 // The first style of the right barlines past the ordinary one is light-heavy.

@@ -703,7 +703,10 @@ TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
 // which an ending ends) the next measure starts a section: a repeat back
 // with no forward repeat of its own goes back to it, never across the
 // barline into the music before, while a forward repeat open across the
-// barline still takes the repeat back that closes it. Each plays as it is
+// barline still takes the repeat back that closes it. But endings that
+// start right after it follow the music before it: their repeat goes back
+// there, as if the barline were not, and into the first ending only to a
+// forward repeat that stands there. Each plays as it is
 // written: read from the score, and as the host's repeat backs go in the
 // export, whose endings span what the host holds.
 TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
@@ -721,6 +724,9 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
                                               "BackwardRepeat 8 0 Actuate=2 Target=7 Flag=2048"};
   const std::vector<int> trioPlayed = {1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7, 8, 7, 8};
   const std::vector<int> endingPlayed = {1, 2, 1, 3, 4, 4, 5};
+  const std::vector<std::string> afterFineBacks = {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048",
+                                                   "BackwardRepeat 6 0 Target=3", "BackwardRepeat 8 0 Target=3"};
+  const std::vector<std::string> afterFineEndings = {"ending 1: measures 5-6 stop", "ending 2: measures 7-8 stop"};
   const std::vector<Case> cases = {
       {"a Trio after the Minuet's Fine", "trio_after_a_fine.xml", {}, trioBacks, {}, trioPlayed},
       {"the words Fine alone",
@@ -759,6 +765,37 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
        {"BackwardRepeat 4 0 Actuate=3 Target=2 Flag=2048", "BackwardRepeat 5 0 Target=2"},
        {"ending 1, 2: measures 4-4 stop", "ending 3: measures 5-5 stop"},
        {1, 2, 3, 4, 2, 3, 4, 2, 3, 5}},
+      // Endings right after the Fine's barline follow the music before it:
+      // their repeat goes back there, never into the first ending.
+      {"endings right after a Fine's final barline",
+       "endings_after_a_fines_final_barline.xml",
+       {},
+       afterFineBacks,
+       afterFineEndings,
+       {1, 2, 1, 2, 3, 4, 5, 6, 3, 4, 7, 8}},
+      {"the words Fine alone before the endings",
+       "endings_after_a_fines_final_barline.xml",
+       {{"<sound fine=\"yes\"/>", ""}},
+       afterFineBacks,
+       afterFineEndings,
+       {1, 2, 1, 2, 3, 4, 5, 6, 3, 4, 7, 8}},
+      {"endings after a Fine's final barline with no repeat before",
+       "endings_after_a_fines_final_barline.xml",
+       {{"<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>",
+         ""},
+        {"<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>",
+         ""}},
+       {"BackwardRepeat 6 0 Target=1", "BackwardRepeat 8 0 Target=1"},
+       afterFineEndings,
+       {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 7, 8}},
+      {"a forward repeat where the endings start",
+       "endings_after_a_fines_final_barline.xml",
+       {{"<barline location=\"left\"><ending number=\"1\" type=\"start\"/></barline>",
+         "<barline location=\"left\"><ending number=\"1\" type=\"start\"/><repeat direction=\"forward\"/></barline>"}},
+       {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048", "BackwardRepeat 6 0 Target=5",
+        "BackwardRepeat 8 0 Target=5"},
+       afterFineEndings,
+       {1, 2, 1, 2, 3, 4, 5, 6, 7, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -920,6 +957,9 @@ TEST(RepeatComparer, PlayedMeasures) {
            "</barline>";
   };
   const std::string repeatBack = "<repeat direction=\"backward\"/>";
+  const std::string fineBarline =
+      "<direction><direction-type><words>Fine</words></direction-type></direction><barline "
+      "location=\"right\"><bar-style>light-heavy</bar-style></barline>";
   struct Case {
     const char* name;
     std::string measures;
@@ -950,17 +990,11 @@ TEST(RepeatComparer, PlayedMeasures) {
        measure(forward) + measure(start("1")) + measure(back("")) + measure(start("2")) + measure(""),
        {1, 2, 3, 1, 4, 5}},
       {"back across a Fine's final barline",
-       measure(forward) +
-           measure("<direction><direction-type><words>Fine</words></direction-type></direction><barline "
-                   "location=\"right\"><bar-style>light-heavy</bar-style></barline>") +
-           measure(back("")),
+       measure(forward) + measure(fineBarline) + measure(back("")),
        {1, 2, 3, 1, 2, 3}},
       // With no forward repeat open, the measure after it starts a section.
       {"a Trio's reprise after a Fine's final barline",
-       measure(forward) + measure(back("")) +
-           measure("<direction><direction-type><words>Fine</words></direction-type></direction><barline "
-                   "location=\"right\"><bar-style>light-heavy</bar-style></barline>") +
-           measure("") + measure(back("")),
+       measure(forward) + measure(back("")) + measure(fineBarline) + measure("") + measure(back("")),
        {1, 2, 1, 2, 3, 4, 5, 4, 5}},
       {"a one-measure repeat after a last ending's final barline",
        measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
@@ -973,6 +1007,19 @@ TEST(RepeatComparer, PlayedMeasures) {
        measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + back("")) +
            measure(end("2", "stop")) + measure(""),
        {1, 2, 1, 3, 1, 5}},
+      // Endings right after it go back to the music before it.
+      {"endings right after a Fine's final barline",
+       measure("") + measure(fineBarline) + measure(start("1")) + measure(end("1", "stop", repeatBack)) +
+           measure(start("2")) + measure(end("2", "stop")),
+       {1, 2, 3, 4, 1, 2, 5, 6}},
+      {"endings of one measure right after a Fine's final barline",
+       measure(forward) + measure(back("")) + measure(fineBarline) +
+           measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")),
+       {1, 2, 1, 2, 3, 4, 3, 5}},
+      {"a Fine's final barline inside a first ending",
+       measure("") + measure(start("1")) + measure(fineBarline) + measure(end("1", "stop", repeatBack)) +
+           measure(start("2") + end("2", "stop")),
+       {1, 2, 3, 4, 1, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

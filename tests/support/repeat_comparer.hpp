@@ -215,8 +215,11 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // start; else to the measure after the repeat before (its repeat back, or
 // the endings right after it); never back past a light-heavy barline without
 // a repeat, unless a Fine stands in its measure (a sound's or words "Fine")
-// or an ending ends at it; to itself only from its own forward repeat, else
-// where the repeat before went.
+// or an ending ends at it, where the next measure starts a section (but for
+// an ending that starts there, which goes back as the music before the
+// barline did); into its own ending only to a forward repeat there; to
+// itself only from its own forward repeat, else where the repeat before
+// went.
 inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int, int>* targets = nullptr) {
   using repeat_detail::IsElement;
   std::vector<dom::Node> measures;
@@ -301,9 +304,19 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     }
   } else {
     int forward = -1, after = 0, before = -1, repeat = -1, repeatLast = -1, endingLast = -1;
+    int endingFirst = -1, endingAfter = 0;                   // the ending started last, and `after` there
+    int section = -1, sectionAfter = 0, sectionBefore = -1;  // the last barline that started a section
     for (int i = 0; i < count; ++i) {
       Place& place = places[static_cast<std::size_t>(i)];
       if (place.passes) {
+        // An ending right after a barline that started a section goes back
+        // as the music before that barline did.
+        if (section >= 0 && section == i - 1) {
+          after = sectionAfter;
+          before = sectionBefore;
+        }
+        endingFirst = i;
+        endingAfter = after;
         endingLast = place.after - 1;
         if (repeat >= 0 && i == repeatLast + 1) after = (repeatLast = endingLast) + 1;
       }
@@ -311,6 +324,8 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
       if (place.forward) forward = i;
       if (place.back != 0) {
         int target = forward >= 0 ? forward : repeat >= 0 ? repeat : after;
+        // Into its own ending only to a forward repeat there.
+        if (forward < 0 && i <= endingLast && target > endingAfter && target >= endingFirst) target = endingAfter;
         if (target == i && forward != i && before >= 0) target = before;
         place.target = before = repeat = target;
         forward = -1;
@@ -321,11 +336,14 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
       // Past a final barline a Fine's or an ending's music returns across,
       // a section starts; past any other, a movement.
       if (place.finalBarline && (place.fine || place.endsEnding)) {
+        section = i;
+        sectionAfter = after;
+        sectionBefore = before;
         after = std::max(after, i + 1);
         before = -1;
       } else if (place.finalBarline) {
         forward = before = repeat = -1;
-        after = i + 1;
+        after = endingAfter = i + 1;
       }
     }
   }
