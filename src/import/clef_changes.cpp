@@ -1,7 +1,8 @@
 // Clefs of an `attributes` element: a clef at a measure's start (or after
-// its last note) sets the staff's cell; a clef inside the measure, or a
-// second one at its start, goes into the cell's clef list, which stays in
-// position order.
+// its staff's last note, at or past the measure's length) sets the staff's
+// cell; a clef inside the measure, or a second one at its start, goes into
+// the cell's clef list, which stays in position order.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,8 @@ std::int16_t& OpeningClefMeasure(Run& run, std::int16_t staff) {
   return measures[static_cast<std::size_t>(staff - 1)];
 }
 
-void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part) {
+void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part, const LastNotes& last,
+              std::size_t order) {
   std::optional<std::int16_t> numbered = std::int16_t{1};
   if (element.hasAttribute("number"))
     numbered = MarkNumber(Attribute(element, "number"), MarkAt(part, "clef"), "staff number");
@@ -53,7 +55,11 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
   const std::int16_t instrument = FxSlotToInst(rt::checked16(part.StartSlot() + staff - 1), 0);
   const std::int32_t measureLength = FxGetMeasureDuration(instrument, part.Measure());
   const std::int32_t start = event.Start();
-  const bool next = start >= measureLength && part.Measure() < run.Measures;
+  // A clef at or past the measure's length that no note of its staff
+  // follows stands before the next measure's first note. One that a note
+  // follows (a staff in a meter of its own running past the measure's
+  // length, grace notes at its end) is that note's, in this measure.
+  const bool next = start >= measureLength && part.Measure() < run.Measures && !last.Follow(staff, start, order);
   const std::int16_t clef = rt::checked16(ClefValue(element, run.FinaleVersion));
   const std::int16_t measure = next ? rt::checked16(part.Measure() + 1) : part.Measure();
   // A second clef at a measure's start follows the first there: the staff's
@@ -134,9 +140,38 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
 
 }  // namespace
 
-void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part) {
+void LastNotes::Reset(std::int16_t staves) {
+  staves_.assign(static_cast<std::size_t>(std::max<std::int16_t>(staves, 0)), {});
+}
+
+void LastNotes::Add(const XmlEvent& event, std::size_t order) {
+  const dom::Node& element = event.Element();
+  if (!element || !element.isElement("note") || event.Layer() < 0 || event.Layer() > 3) return;
+  // A rest not printed is read in no clef (and may come back as a gap).
+  if (hasChild(element, "rest") && attributeIs(element, "print-object", "no")) return;
+  const auto staves = static_cast<std::int16_t>(staves_.size());
+  std::int16_t staff = event.DisplayStaff();
+  if (staff < 1 || staff > staves) staff = event.Staff();
+  if (staff < 1 || staff > staves) return;
+  Last& last = staves_[static_cast<std::size_t>(staff - 1)];
+  if (!hasChild(element, "grace") && event.XmlDuration() > 0) {
+    last.note = std::max(last.note, event.Start());
+  } else if (event.Start() >= last.grace) {
+    last.grace = event.Start();
+    last.graceOrder = order;
+  }
+}
+
+bool LastNotes::Follow(std::int16_t staff, std::int32_t start, std::size_t order) const {
+  if (staff < 1 || staff > static_cast<std::int16_t>(staves_.size())) return false;
+  const Last& last = staves_[static_cast<std::size_t>(staff - 1)];
+  return last.note >= start || last.grace > start || (last.grace == start && last.graceOrder > order);
+}
+
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, const LastNotes& last,
+               std::size_t order) {
   Guard("FromXml LoadClefs error ", answers::Code(0x800404FF), [&] {
-    for (const dom::Node& clef : clefs) LoadClef(run, clef, event, part);
+    for (const dom::Node& clef : clefs) LoadClef(run, clef, event, part, last, order);
   });
 }
 

@@ -7,8 +7,10 @@
 // (clef_changes.cpp). Each procedure runs under the plug-in's error
 // convention with the label "FromXml " + name + " error " and its own code;
 // what other concerns write is handed over through `Run::Later`.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dom/dom.hpp"
 
@@ -104,7 +106,34 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
 bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
 bool LoadRestNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
 
-// The clef children of one `attributes` element.
-void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part);
+// Where the notes each staff of a measure shows (notes, grace notes and
+// shown rests drawn on it) end, noted in one walk over the measure's events
+// before they are loaded, so that a clef at or past the measure's length can
+// tell in constant time whether a note of its staff follows it
+// (clef_changes.cpp).
+class LastNotes {
+ public:
+  void Reset(std::int16_t staves);
+  // The event at `order` among the measure's events, if it is such a note.
+  void Add(const XmlEvent& event, std::size_t order);
+  // Whether a note of `staff` follows a clef at `start` that is the
+  // measure's event at `order`: a note starts later, or at that time (a
+  // clef stands before the notes of its time, of any voice), or a grace
+  // note of that time comes after it.
+  bool Follow(std::int16_t staff, std::int32_t start, std::size_t order) const;
+
+ private:
+  struct Last {
+    std::int32_t note = -1;  // the latest start of a note that takes time
+    std::int32_t grace = -1;  // of a note without time (a grace note), and the last one's order
+    std::size_t graceOrder = 0;
+  };
+  std::vector<Last> staves_;
+};
+
+// The clef children of one `attributes` element, the measure's event at
+// `order`.
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, const LastNotes& last,
+               std::size_t order);
 
 }  // namespace trelmont::importing

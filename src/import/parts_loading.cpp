@@ -272,6 +272,10 @@ class MeasureLoad {
   // The measure's keys as the host holds them.
   dom::Node measure_;
   MeasureKeys keys_;
+  // Each staff's last note, for a clef at the measure's end; the place of
+  // the event in hand among the measure's events.
+  LastNotes lastNotes_;
+  std::size_t eventOrder_ = 0;
 };
 
 void MeasureLoad::Load(const dom::Node& measure) {
@@ -302,6 +306,9 @@ void MeasureLoad::Load(const dom::Node& measure) {
     if (item->NewEntry() && item->Layer() <= 3 && !(item->Element() && hasChild(item->Element(), "grace")))
       run_.EntryStarts.push_back(item->Start());
   std::sort(run_.EntryStarts.begin(), run_.EntryStarts.end());
+  lastNotes_.Reset(staves_);
+  std::size_t order = 0;
+  for (const auto& item : events) lastNotes_.Add(*item, order++);
 
   run_.StaffLayers.assign(static_cast<std::size_t>(staves_), 0);
   run_.StaffVisibleLayers.assign(static_cast<std::size_t>(staves_), 0);
@@ -319,6 +326,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
 
   OctaveShifts(events);
   run_.Later->PairLineHalves(run_);
+  eventOrder_ = 0;
   for (const auto& item : events) {
     XmlEvent& event = *item;
     tag = event.Element() ? event.Element().tagName() : std::string("forward");
@@ -332,6 +340,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
     }
     if (!event.NoOutput()) EntryStep(event);
     ChildStep(event);
+    ++eventOrder_;
   }
   run_.Later->PairLineHalves(run_);
 
@@ -668,7 +677,7 @@ void MeasureLoad::Attributes(XmlEvent& event) {
     HiddenStaff(details);
   }
   const dom::NodeList clefs = element.selectNodes("clef");
-  if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_);
+  if (clefs.length() > 0) LoadClefs(run_, clefs, event, part_, lastNotes_, eventOrder_);
   for (const dom::Node& directive : element.selectNodes("directive"))
     run_.Later->LoadScoreExpression(run_, directive, dom::Node(), DirectiveStaff(directive, event), event.Start(),
                                     "above", 0, part_);

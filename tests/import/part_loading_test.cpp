@@ -525,12 +525,15 @@ TEST_F(PartLoading, AClefChangeAfterTheBarlineKeepsTheClefBeforeIt) {
 // The notes of staff `staff` of the written part `part`, measure by measure
 // ("|" before each), each as its pitch (or "rest") and the clef it is read
 // in: the staff's last clef at or before its time, written before it or
-// after it in the measure's stream.
+// after it in the measure's stream; but a grace note, which takes no time,
+// reads a clef of its time only where the clef is written before it.
 std::string NotesInTheirClefs(const dom::Document& written, int part, const std::string& staff) {
   std::string out, clef = "?";
   const dom::Node p = written.documentElement().selectNodes("part").item(part - 1);
   for (const dom::Node& measure : p.selectNodes("measure")) {
-    std::vector<std::tuple<long, int, std::string>> events;  // time, 0 clef / 1 note, text
+    // time, 0 clef or grace note (in the stream's order) / 1 note, whether a
+    // clef, text
+    std::vector<std::tuple<long, int, bool, std::string>> events;
     long time = 0;
     for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
       const std::string name = n.nodeName();
@@ -538,7 +541,7 @@ std::string NotesInTheirClefs(const dom::Document& written, int part, const std:
       if (name == "note" && !n.selectSingleNode("chord")) {
         if (n.selectSingleNode("staff").text() == staff) {
           const dom::Node pitch = n.selectSingleNode("pitch");
-          events.emplace_back(time, 1,
+          events.emplace_back(time, n.selectSingleNode("grace") ? 0 : 1, false,
                               pitch ? pitch.selectSingleNode("step").text() + pitch.selectSingleNode("octave").text()
                                     : std::string("rest"));
         }
@@ -549,14 +552,14 @@ std::string NotesInTheirClefs(const dom::Document& written, int part, const std:
       if (name == "attributes")
         for (const dom::Node& c : n.selectNodes("clef"))
           if (c.getAttribute("number").value_or("1") == staff)
-            events.emplace_back(time, 0, c.selectSingleNode("sign").text() + c.selectSingleNode("line").text());
+            events.emplace_back(time, 0, true, c.selectSingleNode("sign").text() + c.selectSingleNode("line").text());
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
       return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });
     out += "|";
-    for (const auto& [at, kind, text] : events) {
-      if (kind == 0)
+    for (const auto& [at, kind, isClef, text] : events) {
+      if (isClef)
         clef = text;
       else
         out += " " + text + ":" + clef;
@@ -634,6 +637,95 @@ TEST_F(PartLoading, AClefChangeStandsWhereTheScorePutsItOnEveryStaff) {
       EXPECT_EQ(NotesInTheirClefs(*written, 1, staff), notes.at(staff)) << staff;
     }
     text = written->xml();
+  }
+}
+
+// A clef at or past the measure's length stays in its measure, before the
+// note of its staff that follows it: a piano written in a meter of its own
+// whose measures run past the voice's, and a flourish of grace notes at a
+// measure's end in the clef written before them. Where no note of its staff
+// follows it (after the last note, after the grace notes) it is the next
+// measure's. Every note of every staff is read in the clef the source shows
+// it in, through three round trips.
+TEST_F(PartLoading, AClefAtTheMeasureEndStaysBeforeTheNoteOfItsStaffAfterIt) {
+  struct Case {
+    std::string file;
+    int part;
+    std::map<std::string, std::vector<std::string>> clefs;  // as written, by staff
+    std::map<std::string, std::string> notes;  // as the source shows them, by staff
+  };
+  const std::vector<Case> cases{
+      {"clef_changes_in_a_staff_of_its_own_meter.xml",
+       2,
+       {{"1", {"1@0 G2", "2@7/2 F4"}}, {"2", {"1@0 F4", "1@3 G2", "2@3 F4", "3@0 G2"}}},
+       {{"1", "| E5:G2 D5:G2 C5:G2| C5:G2 G4:G2 B3:F4 A3:F4| D3:F4 C3:F4 B2:F4"},
+        {"2", "| C3:F4 D3:F4 E4:G2 F4:G2 G4:G2| C4:G2 rest:G2 B2:F4| C4:G2 E4:G2 G4:G2"}}},
+      {"clef_change_before_grace_notes_at_a_measure_end.xml",
+       1,
+       {{"1", {"1@0 G2"}}, {"2", {"1@0 F4", "1@3 G2", "3@0 F4"}}},
+       {{"1", "| C5:G2| D5:G2| E5:G2"}, {"2", "| C3:F4 D3:F4 E4:G2 F4:G2| G4:G2 A4:G2 B4:G2| C3:F4"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string source = fileText(test::kImportData + "/other_programs/" + c.file);
+    dom::Document score = dom::Document::create();
+    ASSERT_TRUE(score.loadXML(source));
+    for (const auto& [staff, expected] : c.notes) EXPECT_EQ(NotesInTheirClefs(score, c.part, staff), expected) << staff;
+
+    std::string text = source;
+    for (int trip = 1; trip <= 3; ++trip) {
+      SCOPED_TRACE("round trip " + std::to_string(trip));
+      doc = host::newDocument({4, 6});
+      doc.setVersion(2004);
+      log.clear();
+      loadOk(text);
+      EXPECT_EQ(log, std::vector<std::string>{});
+      auto [written, differences] = exportAndCompareNotes(source);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(differences, "");
+      EXPECT_EQ(testing_support::timeStreamError(*written), "");
+      for (const auto& [staff, expected] : c.clefs) {
+        EXPECT_EQ(ClefsOfStaff(*written, c.part, staff), expected) << staff;
+        EXPECT_EQ(NotesInTheirClefs(*written, c.part, staff), c.notes.at(staff)) << staff;
+      }
+      text = written->xml();
+    }
+  }
+}
+
+// Where the host holds a clef written at a 4/4 measure's length: in the
+// next measure's cell where no note of its staff follows it, in its own
+// measure's list (one EDU before its time) where a grace note does, and in
+// its own list too in the document's last measure.
+TEST_F(PartLoading, AClefAtTheMeasureLengthGoesToTheNextMeasureOnlyWhereNoNoteFollowsIt) {
+  const std::string whole = Note(Pitch("C", 5), 8, "whole");
+  const std::string bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+  const std::string grace = "<note><grace/>" + Pitch("D", 4) + "<voice>1</voice><type>eighth</type></note>";
+  const std::string measure2 = "<measure number=\"2\">" + Note(Pitch("E", 3), 8, "whole") + "</measure>";
+  struct Case {
+    std::string name, notes, more;
+    std::vector<std::string> cells, lists;
+  };
+  const std::vector<Case> cases{
+      {"after the last note", whole + bass, measure2, {"Gfhold 1 1 Frame=[1]", "Gfhold 1 2 Clef=3 Frame=[2]"}, {}},
+      {"before grace notes at the measure's end", whole + bass + grace + grace, measure2,
+       {"Gfhold 1 1 Clef=1 Flag=1024 Frame=[1]", "Gfhold 1 2 Clef=3 Frame=[2]"},
+       {"ClefElement 1 0 Percent=75", "ClefElement 1 1 Clef=3 ClefEdu=4095 Percent=75"}},
+      {"after grace notes at the measure's end", whole + grace + bass, measure2,
+       {"Gfhold 1 1 Frame=[1]", "Gfhold 1 2 Clef=3 Frame=[2]"}, {}},
+      {"after the last note of the last measure", whole + bass, "", {"Gfhold 1 1 Clef=1 Flag=1024 Frame=[1]"},
+       {"ClefElement 1 0 Percent=75", "ClefElement 1 1 Clef=3 ClefEdu=4095 Percent=75"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    log.clear();
+    loadOk(OnePart("<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>",
+                   c.notes, c.more));
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(records("Gfhold"), c.cells);
+    EXPECT_EQ(records("ClefElement"), c.lists);
   }
 }
 
