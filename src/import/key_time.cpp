@@ -169,14 +169,17 @@ bool HasKey(const dom::Node& measure) {
 
 }  // namespace
 
-MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves) {
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves,
+                          const dom::Node& written, bool partStart) {
   // Every key of the measure with the time it stands at.
   struct Placed {
     dom::Node key;
     std::int16_t staff;
     bool atStart;
+    bool hidden;
   };
   MeasureKeys keys;
+  keys.Written = written;
   if (!HasKey(measure)) return keys;
   std::vector<Placed> placed;
   double position = 0;
@@ -189,7 +192,8 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
       position += Duration(c);
     } else if (c.isElement("attributes")) {
       for (dom::Node k = c.firstChild(); k; k = k.nextSibling())
-        if (k.isElement("key")) placed.push_back({k, KeyStaff(k), position <= 0});
+        if (k.isElement("key"))
+          placed.push_back({k, KeyStaff(k), position <= 0, model::attributeIs(k, "print-object", "no")});
     }
   }
   // A key for the first staff is the measure's, as the staves' keys are
@@ -203,18 +207,40 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
         return false;
     return true;
   };
-  const auto whole = [&](const Placed& p) {
-    return p.staff == 0 ||
-           (p.staff == 1 && (!model::attributeIs(p.key, "print-object", "no") || everyStaff(p)));
+  const auto whole = [&](const Placed& p) { return p.staff == 0 || (p.staff == 1 && (!p.hidden || everyStaff(p))); };
+  // A change of the whole part the page does not show: a hidden key for
+  // every staff, or hidden keys that give each staff its signature and none
+  // shown beside them. The host would draw it, so it is left out and the
+  // part keeps the key in force; but the part's first key at its start is
+  // its key, hidden or not.
+  const auto shownAlike = [&](const Placed& p) {
+    return std::any_of(placed.begin(), placed.end(),
+                       [&](const Placed& q) { return !q.hidden && q.staff != 1 && SameSignature(q.key, p.key); });
   };
-  const auto first = std::find_if(placed.begin(), placed.end(), whole);
+  const auto hiddenChange = [&](const Placed& p) {
+    return p.hidden && whole(p) && !(partStart && p.atStart) && (p.staff == 0 || !shownAlike(p));
+  };
+  const auto held = [&](const Placed& p) { return whole(p) && !hiddenChange(p); };
+  const auto first = std::find_if(placed.begin(), placed.end(), held);
   if (first != placed.end() && first->atStart) keys.Start = first->key;
   const dom::Node measureKey = keys.Start ? keys.Start : inForce;
   dom::Node current = measureKey;
+  // The other staves' hidden keys of a hidden change are that change's.
+  const auto ofHiddenChange = [&](const Placed& p) {
+    return p.hidden && std::any_of(placed.begin(), placed.end(), [&](const Placed& q) {
+             return hiddenChange(q) && SameSignature(q.key, p.key);
+           });
+  };
   for (const Placed& p : placed) {
+    if (hiddenChange(p)) {
+      if (!SameSignature(p.key, keys.Written)) keys.Hidden.push_back(p.key);
+      keys.Written = p.key;
+      continue;
+    }
+    if (whole(p)) keys.Written = p.key;
     if (p.key == keys.Start) continue;
     if (!whole(p)) {
-      if (!SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
+      if (!ofHiddenChange(p) && !SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
     } else if (!SameSignature(p.key, current)) {
       keys.Changes.push_back(p.key);
       keys.Change = p.key;
@@ -225,7 +251,7 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
 }
 
 bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves) {
-  const dom::Node start = KeysOfMeasure(measure, key, staves).Start;
+  const dom::Node start = KeysOfMeasure(measure, key, staves, key, false).Start;
   return !start || SameSignature(start, key);
 }
 
@@ -318,6 +344,20 @@ std::string MeterText(const dom::Node& time) {
       text += rt::trim(child.text(), rt::kWhiteSpace) + " ";
   }
   return text;
+}
+
+void NameCompositeTime(Run& run, const dom::Node& time, const TimeValues& values, const MarkPlace& place,
+                       std::int16_t measure) {
+  std::string written;
+  const std::vector<dom::Node> types = model::childElements(time, "beat-type");
+  const std::vector<dom::Node> allBeats = model::childElements(time, "beats");
+  for (std::size_t i = 0; i < allBeats.size(); ++i)
+    written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
+               (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
+  if (written.find('+') == std::string::npos) return;
+  if (!run.NamedOnce.emplace("composite time " + written + " in measure " + std::to_string(measure)).second) return;
+  HoldMark(place, "the time " + written + " is held as " + std::to_string(values.XmlBeats) + "/" +
+                      std::to_string(values.XmlBeatType));
 }
 
 bool TimeFitsHost(const Run& run, const dom::Node& time, const MarkPlace& place) {

@@ -87,7 +87,7 @@ class Signatures {
     // The measure's key is the one at its start for the first staff or for
     // every staff, else a change during the measure before, as the part
     // loading holds it; another staff's own key is not the measure's.
-    const MeasureKeys keys = measure ? KeysOfMeasure(measure, keyInForce_, staves) : MeasureKeys{};
+    const MeasureKeys keys = measure ? KeysOfMeasure(measure, keyInForce_, staves, keyInForce_, m == 1) : MeasureKeys{};
     const dom::Node key = keys.Start ? keys.Start : carriedKey_;
     const std::int16_t offset = keys.Start ? keyOffset : carriedOffset_;
     keyInForce_ = keys.Change ? keys.Change : key ? key : keyInForce_;
@@ -116,17 +116,7 @@ class Signatures {
     const dom::Node time = model::findPath(measure, {"attributes", "time"});
     if (time && !WithoutMeter(time)) {
       if (TimeValue(run_, time, latest_)) {
-        // The measure keeps the length of a composite time; the host's
-        // time here is its sum, and the beat groups are not kept.
-        std::string written;
-        const std::vector<dom::Node> types = model::childElements(time, "beat-type");
-        const std::vector<dom::Node> allBeats = model::childElements(time, "beats");
-        for (std::size_t i = 0; i < allBeats.size(); ++i)
-          written += (i > 0 ? "+" : "") + rt::trim(allBeats[i].text(), rt::kWhiteSpace) +
-                     (i < types.size() ? "/" + rt::trim(types[i].text(), rt::kWhiteSpace) : std::string());
-        if (written.find('+') != std::string::npos)
-          HoldMark(place, "the time " + written + " is held as " + std::to_string(latest_.XmlBeats) + "/" +
-                              std::to_string(latest_.XmlBeatType));
+        NameCompositeTime(run_, time, latest_, place, m);
         WriteTime(spec, latest_.FinaleBeats, latest_.FinaleDivbeat, latest_.UseDisplayTimeSig, latest_.AbbreviateTime);
         SetFlag(run_.TimeChanged, m);
         pass.Modified = true;

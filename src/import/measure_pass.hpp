@@ -58,10 +58,21 @@ struct MeasureKeys {
   // the first staff's hidden one that the measure gives no other staff).
   std::vector<dom::Node> Changes;
   std::vector<dom::Node> StaffKeys;
+  // The changes of the whole part the page hides (`print-object="no"` for
+  // every staff), left out: the key in force goes on. One key a change
+  // from the score's key before it; a hidden key that restates it is none.
+  std::vector<dom::Node> Hidden;
+  // The score's key of the whole part after the measure, a hidden one
+  // included: what a hidden key is a change from.
+  dom::Node Written;
 };
 // The keys of `measure` of a part of `staves` staves, `inForce` being the
-// part's key before it (null: no key yet, which reads as C major).
-MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves);
+// key the part holds before it (null: no key yet, which reads as C major)
+// and `written` the score's key before it (`MeasureKeys::Written` of the
+// measure before). In the part's first measure (`partStart`) a hidden key
+// at the start is the part's key, as a shown one is.
+MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves,
+                          const dom::Node& written, bool partStart);
 // Whether `measure` shows `key` from its start (a change during the measure
 // before it): it opens with no key of another signature.
 bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves);
@@ -84,6 +95,12 @@ bool TimeValue(Run& run, const dom::Node& time, TimeValues& values);
 // order ("3/4 ", "3/8 2/8 "): two times of one text show the same meter.
 // Empty for a time without metre.
 std::string MeterText(const dom::Node& time);
+// A composite time (3+2/8, 3/4+2/8) is held as its sum (`TimeValue`), the
+// beat groups lost: named at `place`, in host measure `measure`, once for
+// the measure and the time as written, so that parts writing the measure's
+// composite say it once and a part's own composite is named too.
+void NameCompositeTime(Run& run, const dom::Node& time, const TimeValues& values, const MarkPlace& place,
+                       std::int16_t measure);
 // Whether the numbers of a `time` fit the host's 16-bit fields, each part of
 // a composite and their sums; where one does not, the time is a mark skipped
 // at `place` (logged here) and the answer is false.

@@ -155,6 +155,14 @@ struct Run {
   // The part loading took a key change of the measure before, which the
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;
+  // The part's hidden key changes left out so far (`MeasureKeys::Hidden`):
+  // the score's key before the current measure, a hidden one included, how
+  // many, and the measure of the first; named once at the part's end.
+  struct HiddenKeyChanges {
+    dom::Node Written;
+    long Count = 0;
+    std::string First;
+  } HiddenKeys;
   std::vector<std::int16_t> StaffLayers;
   // Per staff: the measure at whose start its last clef stands (the
   // measure's own, or one after the last note of the measure before); a

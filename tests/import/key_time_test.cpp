@@ -143,8 +143,9 @@ TEST_F(KeyTime, KeysOfStepsThatCannotBeWritten) {
 // The one rule both the measure pass and the part loading take for a
 // measure's keys: the key at its start for the first staff or every staff is
 // the measure's; a later key of the whole part that differs shows from the
-// next measure; another staff's own key that differs is set aside. Each key
-// is named by its fifths (and staff) in the cases.
+// next measure; another staff's own key that differs is set aside; a change
+// of the whole part the page hides is left out, but for the part's first key
+// at its start. Each key is named by its fifths (and staff) in the cases.
 TEST_F(KeyTime, KeysOfAMeasure) {
   const std::string note = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration></note>";
   const std::string chordNote =
@@ -155,9 +156,9 @@ TEST_F(KeyTime, KeysOfAMeasure) {
     return "<attributes><key" + (number.empty() ? "" : " number=\"" + number + "\"") + "><fifths>" + fifths +
            "</fifths></key></attributes>";
   };
-  auto hidden = [](const std::string& fifths, const std::string& number) {
-    return "<attributes><key number=\"" + number + "\" print-object=\"no\"><fifths>" + fifths +
-           "</fifths></key></attributes>";
+  auto hidden = [](const std::string& fifths, const std::string& number = "") {
+    return "<attributes><key" + (number.empty() ? "" : " number=\"" + number + "\"") +
+           " print-object=\"no\"><fifths>" + fifths + "</fifths></key></attributes>";
   };
   struct Case {
     const char* name;
@@ -165,6 +166,10 @@ TEST_F(KeyTime, KeysOfAMeasure) {
     std::string inForce;  // fifths, "" for no key yet
     std::string start, change, changes, staffKeys;
     std::int16_t staves = 2;
+    std::string hiddenChanges = "";
+    const char* written = nullptr;  // the score's key before, where not `inForce`
+    bool partStart = false;
+    std::string writtenAfter = "";  // the score's key after the measure, where checked
   };
   const std::vector<Case> cases = {
       {"at the start", key("2") + note, "0", "2", "", "", ""},
@@ -181,20 +186,46 @@ TEST_F(KeyTime, KeysOfAMeasure) {
       {"a hidden key of the first staff alone", hidden("1", "1") + note, "-2", "", "", "", "1"},
       {"a hidden key of the first staff, another of the second", hidden("1", "1") + key("3", "2") + note, "-2", "", "",
        "", "1 3"},
-      {"hidden keys that give every staff one signature", hidden("2", "1") + hidden("2", "2") + note, "-2", "2", "",
-       "", ""},
       {"a hidden key of the first staff and one for every staff", hidden("2", "1") + key("2") + note, "-2", "2", "",
        "", ""},
-      {"a hidden key of a part's only staff", hidden("1", "1") + note, "-2", "1", "", "", "", 1},
       {"a hidden key of the first staff of three, the second's alike", hidden("1", "1") + hidden("1", "2") + note,
        "-2", "", "", "", "1 1", 3},
+      // A change of the whole part the page hides is left out; the score's
+      // key is the hidden one after it.
+      {"a hidden key for every staff", hidden("0") + note, "4", "", "", "", "", 2, "0", nullptr, false, "0"},
+      {"hidden keys that give every staff one signature", hidden("2", "1") + hidden("2", "2") + note, "-2", "", "",
+       "", "", 2, "2", nullptr, false, "2"},
+      {"a hidden key of a part's only staff", hidden("1", "1") + note, "-2", "", "", "", "", 1, "1", nullptr, false,
+       "1"},
+      {"a hidden key back to the key in force", hidden("4") + note, "4", "", "", "", "", 2, "4", "0", false, "4"},
+      {"a hidden key that restates the score's", hidden("0") + note, "4", "", "", "", "", 2, "", "0", false, "0"},
+      {"a hidden change within the measure", key("1") + note + hidden("3") + note, "0", "1", "", "", "", 2, "3",
+       nullptr, false, "3"},
+      {"a hidden change, then a shown key like the one in force", hidden("0") + note + key("4") + note, "4", "", "",
+       "", "", 2, "0", nullptr, false, "4"},
+      {"a hidden change, then a shown change", hidden("0") + note + key("2") + note, "4", "", "2", "2", "", 2, "0",
+       nullptr, false, "2"},
+      {"hidden keys of every staff and a shown one of the second alike", hidden("2", "1") + key("2", "2") + note, "-2",
+       "2", "", "", ""},
+      {"another staff's hidden key beside a hidden change", hidden("2", "1") + hidden("2", "2") + hidden("5", "2") + note,
+       "-2", "", "", "", "5", 2, "2", nullptr, false, "2"},
+      // The part's first key at its start is its key, hidden or not; later
+      // in its first measure a hidden change is one.
+      {"a hidden key at the part's start", hidden("3") + note, "0", "3", "", "", "", 2, "", nullptr, true, "3"},
+      {"hidden keys of every staff at the part's start", hidden("2", "1") + hidden("2", "2") + note, "0", "2", "", "",
+       "", 2, "", nullptr, true, "2"},
+      {"a hidden key after the part's first note", note + hidden("3") + note, "0", "", "", "", "", 2, "3", nullptr,
+       true, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const dom::Node measure = Element("<measure>" + c.body + "</measure>");
-    const dom::Node inForce =
-        c.inForce.empty() ? dom::Node() : Element("<key><fifths>" + c.inForce + "</fifths></key>");
-    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, inForce, c.staves);
+    auto keyOf = [&](const std::string& fifths) {
+      return fifths.empty() ? dom::Node() : Element("<key><fifths>" + fifths + "</fifths></key>");
+    };
+    const dom::Node inForce = keyOf(c.inForce);
+    const dom::Node written = c.written ? keyOf(c.written) : inForce;
+    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, inForce, c.staves, written, c.partStart);
     auto fifths = [](const dom::Node& k) { return k ? k.selectSingleNode("fifths").text() : std::string(); };
     auto list = [&](const std::vector<dom::Node>& ks) {
       std::string t;
@@ -205,6 +236,11 @@ TEST_F(KeyTime, KeysOfAMeasure) {
     EXPECT_EQ(fifths(keys.Change), c.change);
     EXPECT_EQ(list(keys.Changes), c.changes);
     EXPECT_EQ(list(keys.StaffKeys), c.staffKeys);
+    EXPECT_EQ(list(keys.Hidden), c.hiddenChanges);
+    // The score's key after the measure, a hidden one included.
+    if (!c.writtenAfter.empty()) {
+      EXPECT_EQ(fifths(keys.Written), c.writtenAfter);
+    }
   }
 }
 

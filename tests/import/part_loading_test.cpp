@@ -2072,19 +2072,27 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
 
   // A hidden key of the upper staff alone is that staff's own: the part
   // keeps its key on both staves and shows no change, as for the lower
-  // staff's own key. Hidden keys that give every staff one signature are the
-  // part's key, and so is a shown key of the upper staff, as before.
+  // staff's own key. Hidden keys that give every staff one signature are a
+  // change of the part the page hides, left out too; a shown key of the
+  // upper staff is the part's key, as before, and so is the change of
+  // measure 3 where one staff shows it.
   log.clear();
   EXPECT_EQ(trip("staff_hidden_key.xml"), "");
   EXPECT_EQ(attributes(1, 2), "");
-  EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 1 in part 1, measure 2: a part holds one key per "
-                                           "measure; notes spelled in the measure's key"}));
+  EXPECT_EQ(attributes(1, 3), "");
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure; notes spelled "
+                     "in the measure's key",
+                     "Skipped key in part 1, measure 3: the part's one hidden key change is left out: the part keeps "
+                     "the key in force; notes spelled in that key"}));
   log.clear();
   EXPECT_EQ(trip("staff_hidden_key.xml", {{"<key number=\"1\" print-object=\"no\"><fifths>1</fifths>",
-                                           "<key number=\"1\"><fifths>1</fifths>"}}),
+                                           "<key number=\"1\"><fifths>1</fifths>"},
+                                          {"<key number=\"2\" print-object=\"no\"><fifths>2</fifths>",
+                                           "<key number=\"2\"><fifths>2</fifths>"}}),
             "");
   EXPECT_NE(attributes(1, 2).find("<fifths>1</fifths>"), std::string::npos) << attributes(1, 2);
+  EXPECT_NE(attributes(1, 3).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 3);
   EXPECT_EQ(log, std::vector<std::string>{});
 
   // Measure 2's only key comes after its first note: it shows from measure 3
@@ -2157,6 +2165,118 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
 
 // A time given again for the second staff after the backup is the part's
 // time, as the first staff's was: the first staff's notes keep their pitch.
+// A change of key the page hides (`print-object="no"`) is left out: the
+// host would draw it. The part keeps the key in force until a shown change,
+// every note keeps its pitch and the accidental the score shows, and the log
+// names the part's hidden changes once, at the first, with their count.
+// The host holds a key per part where the parts differ (independent keys of
+// the part's staves), so a part that shows the changes keeps them.
+TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
+  // Each part's written keys, measure by measure ("4 - - - -"), and the
+  // accidentals its notes show ("n" natural, "#" sharp, "-" none).
+  auto keys = [&](int part) {
+    std::string out;
+    for (int m = 1; m <= 5; ++m) {
+      const dom::Node fifths = tripped.documentElement().selectSingleNode(
+          "part[" + std::to_string(part) + "]/measure[" + std::to_string(m) + "]/attributes/key/fifths");
+      out += (m > 1 ? " " : "") + (fifths ? fifths.text() : std::string("-"));
+    }
+    return out;
+  };
+  auto accidentals = [&](int part) {
+    std::string out;
+    for (const dom::Node& note :
+         tripped.documentElement().selectNodes("part[" + std::to_string(part) + "]/measure/note")) {
+      const dom::Node shown = note.selectSingleNode("accidental");
+      const std::string accidental = shown ? shown.text() : std::string();
+      out += accidental == "natural" ? "n" : accidental == "sharp" ? "#" : accidental.empty() ? "-" : "?";
+    }
+    return out;
+  };
+  const std::string hiddenTwo =
+      ": the part's 2 hidden key changes are left out, the first here: the part keeps the key in force; notes "
+      "spelled in that key";
+
+  // Both parts hide the change to C and back to E: the measures keep E.
+  log.clear();
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  EXPECT_EQ(trip("hidden_key_changes.xml"), "");
+  for (int part : {1, 2}) {
+    SCOPED_TRACE(part);
+    EXPECT_EQ(keys(part), "4 - - - -");
+    EXPECT_EQ(accidentals(part), "----" "nnn-" "n--n" "###-" "---");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2" + hiddenTwo,
+                                           "Skipped key in part 2, measure 2" + hiddenTwo}));
+  EXPECT_EQ(logKinds.at(log.front()), LogKind::Warning);
+  EXPECT_EQ(Errors().SkippedMarks, 4);
+  EXPECT_EQ(Errors().HeldValues, 0);
+  // The first part as MuseData: each note's pitch and accidental shown.
+  ASSERT_EQ(exportFirstPartAsMuseData(), "");
+  std::string muse;
+  std::istringstream part(fileText(scratch.file("part.md")));
+  for (std::string line; std::getline(part, line);)
+    if (line.size() > 18 && std::regex_search(line, std::regex("^[A-G][#f]*[0-9] ")))
+      muse += (muse.empty() ? "" : " ") + line.substr(0, line.find(' ')) + (line[18] == ' ' ? "" : line.substr(18, 1));
+  EXPECT_EQ(muse, "E4 F#4 G#4 C#5 C5n G4n F4n E4 D4n A4 B4 C5n F#4# G#4# D#4# E4 B4 C#5 E4") << muse;
+
+  // One part hides them and the other shows them, either way round: the
+  // part that hides keeps E, the one that shows changes to C and back.
+  for (int hiding : {1, 2}) {
+    SCOPED_TRACE(hiding);
+    log.clear();
+    dom::Document source = dom::Document::create();
+    source.validateOnParse = false;
+    ASSERT_TRUE(source.load(test::kImportData + "/signatures/hidden_key_changes.xml"));
+    for (dom::Node key :
+         source.documentElement().selectNodes("part[" + std::to_string(3 - hiding) + "]/measure/attributes/key"))
+      key.removeAttribute("print-object");
+    EXPECT_EQ(tripScore(source), "");
+    EXPECT_EQ(keys(hiding), "4 - - - -");
+    EXPECT_EQ(keys(3 - hiding), "4 0 - 4 -");
+    EXPECT_EQ(accidentals(hiding), "----" "nnn-" "n--n" "###-" "---");
+    EXPECT_EQ(log, std::vector<std::string>{"Skipped key in part " + std::to_string(hiding) + ", measure 2" +
+                                            hiddenTwo});
+  }
+
+  // A part's first key at its start is its key, hidden or not; the shown
+  // change of measure 3 is a change from it.
+  log.clear();
+  EXPECT_EQ(trip("hidden_key_at_start.xml"), "");
+  EXPECT_NE(attributes(1, 1).find("<fifths>-2</fifths>"), std::string::npos) << attributes(1, 1);
+  EXPECT_EQ(attributes(1, 2), "");
+  EXPECT_NE(attributes(1, 3).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 3);
+  EXPECT_EQ(log, std::vector<std::string>{});
+}
+
+// A composite time that one part alone writes is held as its sum for that
+// part, and the log names it there as it names the measure's own composite
+// time, once a measure and time.
+TEST_F(SignatureTrips, ACompositeTimeOfOnePartIsNamed) {
+  log.clear();
+  EXPECT_EQ(trip("one_part_composite_time.xml"), "");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 4, measure 1: the time 3+4/8 is held as 7/8"});
+  EXPECT_NE(attributes(4, 1).find("<beats>7</beats>"), std::string::npos) << attributes(4, 1);
+  // Every part writes it: the measure's, named once.
+  log.clear();
+  EXPECT_EQ(trip("one_part_composite_time.xml", {{"<beats>7</beats>", "<beats>3+4</beats>"}}), "");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the time 3+4/8 is held as 7/8"});
+  // The others in 6/8 (their last quarter an eighth), the cello in 3+4/8
+  // beside them: the cello's time is its own, named as before.
+  log.clear();
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(test::kImportData + "/signatures/one_part_composite_time.xml"));
+  for (dom::Node beats : source.documentElement().selectNodes("part[position() < 4]/measure/attributes/time/beats"))
+    beats.setText("6");
+  for (const dom::Node& note : source.documentElement().selectNodes("part[position() < 4]/measure/note[3]")) {
+    note.selectSingleNode("duration").setText("1");
+    note.selectSingleNode("type").setText("eighth");
+  }
+  EXPECT_EQ(tripScore(source), "");
+  EXPECT_EQ(log, std::vector<std::string>{"Part 4, measure 1: the time 3+4/8 is held as 7/8"});
+}
+
 TEST_F(SignatureTrips, ATimeForTheSecondStaffAfterTheBackup) {
   EXPECT_EQ(trip("staff_time_after_backup.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<beats>3</beats>"), std::string::npos) << attributes(1, 2);
