@@ -1194,6 +1194,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
   try {
     XmlPart& part = run.Part(partIndex);
     if (!part.Part()) {
+      SayTallies(run, std::to_string(part.Number()));
       if (!run.ProgressJob.Progress(run.Measures, part.StartStaff(), run.Measures, -1))
         RaiseOwn(kUserCancel, "User cancelled");
       return;
@@ -1204,6 +1205,8 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     const auto n = static_cast<std::size_t>(staves);
     run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
+    run.TremoloStartsOpen = 0;
+    run.FeatheredGroup = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
     run.ClefOpenings.assign(n, 0);
@@ -1227,9 +1230,14 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     }
     run.Later->EndPart(run, part);
     std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), StaffOctaveShift{});
+    // The part's counted lines, now that its counts are whole.
+    SayTallies(run, std::to_string(part.Number()));
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);
+    // A part cut short by an error or a cancel keeps what was loaded of it:
+    // what it left out so far is said, with the count so far.
+    SayTallies(run, {});
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
       if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());
