@@ -394,15 +394,23 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
 // begins it, or at the group's first fanned note where its beginning shows
 // no fan.
 void NameFeatheredBeams(Run& run, const std::vector<dom::Node>& beams, const XmlPart& part) {
-  bool fanned = false, begins = false;
+  bool fanned = false;
   for (const dom::Node& beam : beams) {
+    if (!beam.hasAttribute("fan")) continue;
     const std::string fan = Attribute(beam, "fan");
     fanned = fanned || fan == "accel" || fan == "rit";
-    const std::string number = rt::trim(Attribute(beam, "number"), rt::kWhiteSpace);
-    if ((number.empty() || number == "1") && rt::lower(rt::trim(beam.text(), rt::kWhiteSpace)) == "begin")
-      begins = true;
   }
-  if (begins) run.FeatheredGroup = false;
+  // A group named already ends where the next one begins; the question is
+  // asked only then, a score's ordinary beams costing one look a beam.
+  auto begins = [&] {
+    for (const dom::Node& beam : beams) {
+      const std::string number = rt::trim(Attribute(beam, "number"), rt::kWhiteSpace);
+      if ((number.empty() || number == "1") && rt::lower(rt::trim(beam.text(), rt::kWhiteSpace)) == "begin")
+        return true;
+    }
+    return false;
+  };
+  if (run.FeatheredGroup && begins()) run.FeatheredGroup = false;
   if (!fanned || run.FeatheredGroup) return;
   run.FeatheredGroup = true;
   Tally(run, "feathered beam", part, {}, 1, false, [](long n) {
