@@ -193,7 +193,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
     const bool oneText = element && element.tagName() == "direction";
     for (const dom::Node& text : oneText ? MarksOfOneText(element) : std::vector<dom::Node>{element}) {
       if (text && (text.tagName() == "words" || text.tagName() == "directive" || text.tagName() == "other-direction"))
-        loading::NoteReplacedCharacters(part, text.tagName(), text.text());
+        loading::NoteReplacedCharacters(run, part, text.tagName(), text.text());
       if (text && (text.tagName() == "words" || text.tagName() == "rehearsal" || text.tagName() == "directive" ||
                    text.tagName() == "other-direction"))
         loading::NoteCutText(part, text.tagName(), text.text());
@@ -204,7 +204,7 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
         // back as words.
         HoldMark(loading::MarkAt(part, {}),
                  "the dynamics \"" + held + "\" have no sign in the music font and are kept as text");
-        loading::NoteReplacedCharacters(part, "dynamics", held);
+        loading::NoteReplacedCharacters(run, part, "dynamics", held);
         loading::NoteCutText(part, "dynamics", held);
       }
     }

@@ -388,9 +388,44 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
   }
 }
 
+// A feathered beam (`fan` "accel" or "rit" on any of a note's beams) is
+// held as an ordinary beam: the host draws no fan. The part's are named on
+// one line with their count, each group once: at the note whose first beam
+// begins it, or at the group's first fanned note where its beginning shows
+// no fan.
+void NameFeatheredBeams(Run& run, const std::vector<dom::Node>& beams, const XmlPart& part) {
+  bool fanned = false;
+  for (const dom::Node& beam : beams) {
+    if (!beam.hasAttribute("fan")) continue;
+    const std::string fan = Attribute(beam, "fan");
+    fanned = fanned || fan == "accel" || fan == "rit";
+  }
+  // A group named already ends where the next one begins; the question is
+  // asked only then, a score's ordinary beams costing one look a beam.
+  auto begins = [&] {
+    for (const dom::Node& beam : beams) {
+      const std::string number = rt::trim(Attribute(beam, "number"), rt::kWhiteSpace);
+      if ((number.empty() || number == "1") && rt::lower(rt::trim(beam.text(), rt::kWhiteSpace)) == "begin")
+        return true;
+    }
+    return false;
+  };
+  if (run.FeatheredGroup && begins()) run.FeatheredGroup = false;
+  if (!fanned || run.FeatheredGroup) return;
+  run.FeatheredGroup = true;
+  Tally(run, "feathered beam", part, {}, 1, false, [](long n) {
+    return "the part's " +
+           Counted(n, "feathered beam is held as an ordinary beam", "feathered beams are held as ordinary beams") +
+           ": the host draws no feathered beam";
+  });
+}
+
 // Where beam groups start; answers whether this entry starts one.
 bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t entryNumber, bool isRest,
-               bool isGrace) {
+               bool isGrace, const XmlPart& part) {
+  const dom::Node element = event.Element();
+  const std::vector<dom::Node> beams = childElements(element, "beam");
+  if (!beams.empty()) NameFeatheredBeams(run, beams, part);
   if (!run.UseBeams) {
     run.BeamStart = 0;
     run.BeamDirectionSet = false;
@@ -398,8 +433,6 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
     return false;
   }
   bool startsGroup = !isGrace;
-  const dom::Node element = event.Element();
-  const std::vector<dom::Node> beams = childElements(element, "beam");
   const std::int16_t count = rt::checked16(static_cast<std::int64_t>(beams.size()));
   if (count == 0) {
     if (entry.Dura() < 1024 && isRest) {
@@ -656,7 +689,7 @@ void LoadEntry(Run& run, Entry* entry, XmlPart* part, XmlEvent* event, Tgf& fram
 
         ContinueTuplet(run, *entry, entryNumber, *event, *part, childElement(element, "time-modification"), isGrace,
                        !(ef & ef::Hidden), xef);
-        const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace);
+        const bool startsGroup = BeamState(run, *entry, *event, entryNumber, isRest, isGrace, *part);
         if (startsGroup) ef |= ef::BeamStart;
         Stems(run, frame, *event, *part, entryNumber, startsGroup, layers, visibleLayers, ef);
 

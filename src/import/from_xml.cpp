@@ -16,6 +16,7 @@
 #include "common/format.hpp"
 #include "common/text_commands.hpp"
 #include "common/win_api.hpp"
+#include "import/loading_support.hpp"
 #include "import/procedures.hpp"
 #include "import/steps.hpp"
 #include "model/document_defaults.hpp"
@@ -126,6 +127,8 @@ bool FromXml::Invoke(std::int32_t, std::int32_t) {
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);
+    // What was left out before the run ended is in the document's parts.
+    importing::loading::SayTallies(run, {});
     if (IsCode(e, importing::kUserCancel)) {
       endJob(run, true);
       endEditBlock(run);

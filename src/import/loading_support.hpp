@@ -1,11 +1,14 @@
 #pragma once
 // Small helpers the part loading shares: flag words as the host holds them,
-// step letters, the octave shift of a staff, and the log line for a text
-// the code page cannot hold whole.
+// step letters, the octave shift of a staff, the log lines said once a part
+// or once an import, and the log line for a text the code page cannot hold
+// whole.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dom/dom.hpp"
 #include "common/errors.hpp"
@@ -44,9 +47,73 @@ inline MarkPlace MarkAt(const XmlPart& part, std::string element) {
   return {std::to_string(part.Number()), part.MeasureNumber(), std::move(element)};
 }
 
+// "one figure", "3 figures": a count as a log line gives it.
+inline std::string Counted(long count, std::string_view one, std::string_view many) {
+  return (count == 1 ? std::string("one") : std::to_string(count)) + " " + std::string(count == 1 ? one : many);
+}
+
+// One line for `count` marks left out together (a part's every tremolo,
+// every part's pan): the summary counts each mark, as it would count each
+// mark named on its own.
+inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) {
+  SkipMark(place, why);
+  if (count > 1) Errors().SkippedMarks += count - 1;
+}
+
+// Counts `count` more of a kind a part may carry by the hundred, counted as
+// the part is read: the part's one line of the kind stands at its earliest
+// place (`place`, in host measure `measure`; a text repeat is read before
+// the part's measures, not in their order) and is said when the part's
+// loading ends, its text made then of the part's count by `text`. A line of
+// marks left out (`leftOut`) is a warning and the summary counts each mark;
+// else it is a notice. `kind` tells the part's lines apart.
+template <class Text>
+void Tally(Run& run, std::string_view kind, const MarkPlace& place, std::int32_t measure, long count, bool leftOut,
+           Text&& text) {
+  std::string key = std::string(kind) + '\n' + place.part;
+  const auto [at, added] = run.TallyOf.try_emplace(key, run.Tallies.size());
+  if (added) {
+    run.Tallies.push_back({std::move(key), place, measure, count, leftOut, std::forward<Text>(text)});
+    return;
+  }
+  Run::PartTally& tally = run.Tallies[at->second];
+  tally.Count += count;
+  if (measure < tally.Measure) {
+    tally.Place = place;
+    tally.Measure = measure;
+  }
+}
+// The same at the current measure of `part`.
+template <class Text>
+void Tally(Run& run, std::string_view kind, const XmlPart& part, std::string element, long count, bool leftOut,
+           Text&& text) {
+  Tally(run, kind, MarkAt(part, std::move(element)), part.Measure(), count, leftOut, std::forward<Text>(text));
+}
+
+// Says the counted lines of part `part` (every part's where it is empty),
+// by their places in the part, two at one measure in the order first met,
+// and forgets them.
+inline void SayTallies(Run& run, const std::string& part) {
+  std::vector<Run::PartTally> said, kept;
+  for (Run::PartTally& tally : run.Tallies)
+    (part.empty() || tally.Place.part == part ? said : kept).push_back(std::move(tally));
+  run.Tallies = std::move(kept);
+  run.TallyOf.clear();
+  for (std::size_t i = 0; i < run.Tallies.size(); ++i) run.TallyOf.emplace(run.Tallies[i].Key, i);
+  std::stable_sort(said.begin(), said.end(),
+                   [](const Run::PartTally& a, const Run::PartTally& b) { return a.Measure < b.Measure; });
+  for (const Run::PartTally& tally : said) {
+    if (tally.LeftOut)
+      SkipMarks(tally.Place, tally.Text(tally.Count), tally.Count);
+    else
+      HoldMark(tally.Place, tally.Text(tally.Count));
+  }
+}
+
 // A text the host holds in its code page, where a character the code page
-// lacks becomes "?": the text is kept so, and the log says it once for the
-// text, naming the part, the measure (where there are) and the element.
+// lacks becomes "?": the text is kept so. Outside the measures (the header,
+// the part list) the log says it once for the text, naming the part where
+// there is one and the element.
 inline void NoteReplacedCharacters(const MarkPlace& place, std::string_view element, std::string_view text) {
   if (rt::throughAnsi(text) == text) return;
   const bool placed = !place.part.empty() || !place.measure.empty();
@@ -54,8 +121,21 @@ inline void NoteReplacedCharacters(const MarkPlace& place, std::string_view elem
                                                 std::string(element) + " outside code page " +
                                                 std::to_string(rt::systemCodePage()) + " are held as \"?\"");
 }
-inline void NoteReplacedCharacters(const XmlPart& part, std::string_view element, std::string_view text) {
-  NoteReplacedCharacters(MarkAt(part, {}), element, text);
+// In a part's measures, where a part may carry many such texts (a song's
+// lyrics, a quartet's words in every part): once a part for each element,
+// at its first measure, with the count of the part's texts that lost
+// characters (`Tally`). `measure` is the host measure of `place`.
+inline void NoteReplacedCharacters(Run& run, const MarkPlace& place, std::int32_t measure, std::string_view element,
+                                   std::string_view text) {
+  if (rt::throughAnsi(text) == text) return;
+  const std::string name(element);
+  Tally(run, "characters of the " + name, {place.part, place.measure, {}}, measure, 1, false, [name](long count) {
+    return "characters outside code page " + std::to_string(rt::systemCodePage()) + " are held as \"?\" in the part's " +
+           Counted(count, name + " text", name + " texts");
+  });
+}
+inline void NoteReplacedCharacters(Run& run, const XmlPart& part, std::string_view element, std::string_view text) {
+  NoteReplacedCharacters(run, MarkAt(part, {}), part.Measure(), element, text);
 }
 
 // A text longer than the host holds is kept cut to what it holds
@@ -88,19 +168,6 @@ inline void HoldOnceInPart(Run& run, std::string_view kind, const MarkPlace& pla
 }
 inline void SkipOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view why) {
   if (FirstInPart(run, kind, place)) SkipMark(place, why);
-}
-
-// "one figure", "3 figures": a count as a log line gives it.
-inline std::string Counted(long count, std::string_view one, std::string_view many) {
-  return (count == 1 ? std::string("one") : std::to_string(count)) + " " + std::string(count == 1 ? one : many);
-}
-
-// One line for `count` marks left out together (a part's every tremolo,
-// every part's pan): the summary counts each mark, as it would count each
-// mark named on its own.
-inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) {
-  SkipMark(place, why);
-  if (count > 1) Errors().SkippedMarks += count - 1;
 }
 
 // Left out, of a kind a part may carry by the hundred (figured bass, a

@@ -455,7 +455,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     }
     slot.Syll = static_cast<std::int16_t>(slot.Syll + 1);
     slot.ExtendAloneLogged = false;
-    loading::NoteReplacedCharacters(part, "lyric", text);
+    loading::NoteReplacedCharacters(run, part, "lyric", text);
     const bool extend = model::hasChild(lyric, "extend");
 
     std::unique_ptr<LyricSyllable> record;

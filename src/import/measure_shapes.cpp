@@ -298,7 +298,7 @@ void MeasureShapeLoad::Load(const dom::Node& detail) {
          "No staff data provided for loading " + tag + " shape in measure " + std::to_string(part_.Measure()));
   std::string words;
   if (withWords) {
-    loading::NoteReplacedCharacters(part_, "words", wordsText);
+    loading::NoteReplacedCharacters(run_, part_, "words", wordsText);
     words = lines::WordsToken(wordsText, Attribute(detail, "font-weight") == "bold",
                               Attribute(detail, "font-style") == "italic");
   }

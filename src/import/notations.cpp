@@ -83,7 +83,7 @@ void WriteArticulation(Run& run, Entry& entry, const std::string& number, const 
 }
 
 bool OnEarlierChordNote(const dom::Node& mark, bool anyType = false);
-void NameTremolos(Run& run, const XmlPart& part);
+void NameTremolo(Run& run, const XmlPart& part, const dom::Node& tremolo);
 
 // The articulation definition for a mark, found or made by name; a mark
 // that no definition stands for is left out with a log line, never quietly.
@@ -91,26 +91,32 @@ std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark
                             const std::string& alternative) {
   std::string number = GetArticulation(run, name, alternative);
   if (number.empty() && mark.isElement("tremolo"))
-    NameTremolos(run, part);
+    NameTremolo(run, part, mark);
   else if (number.empty())
     SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation can be made for \"" + name + "\"");
   return number;
 }
 
 // No articulation stands for a tremolo, which a string part may give on
-// every note: the part's first names them all with their count, each mark
-// a chord keeps once (`OnEarlierChordNote`) counted once, and the summary
-// counts each.
-void NameTremolos(Run& run, const XmlPart& part) {
-  const MarkPlace place = loading::MarkAt(part, "tremolo");
-  if (!loading::FirstInPart(run, "tremolo", place)) return;
-  long count = 0;
-  for (const dom::Node& tremolo : part.Part().selectNodes("measure/note/notations/ornaments/tremolo"))
-    if (!OnEarlierChordNote(tremolo)) ++count;
-  loading::SkipMarks(place,
-                     "no articulation can be made for \"tremolo\"; the part's " +
-                         loading::Counted(count, "tremolo is", "tremolos are") + " left out",
-                     count);
+// every note: the part's tremolos are named on one line at the first, with
+// their count, as the part is read (`loading::Tally`), and the summary counts
+// each. A tremolo between two notes (its start on one, its stop on the
+// next) is one mark, counted at its start; a stop with no start open counts
+// on its own. A chord's copies of one mark never reach here
+// (`OnEarlierChordNote`).
+void NameTremolo(Run& run, const XmlPart& part, const dom::Node& tremolo) {
+  long count = 1;
+  const std::string type = tremolo.getAttribute("type").value_or("");
+  if (type == "start") {
+    ++run.TremoloStartsOpen;
+  } else if (type == "stop" && run.TremoloStartsOpen > 0) {
+    --run.TremoloStartsOpen;
+    count = 0;
+  }
+  loading::Tally(run, "tremolo", part, "tremolo", count, true, [](long n) {
+    return "no articulation can be made for \"tremolo\"; the part's " +
+           loading::Counted(n, "tremolo is", "tremolos are") + " left out";
+  });
 }
 
 // What tells two marks of one element apart beyond their text and type: a
@@ -438,7 +444,7 @@ void LoadNotationsWithoutEntry(Run& run, const dom::Node& note, XmlPart& part, s
           for (const dom::Node& mark : model::elementChildren(child)) {
             // The part's tremolos are named together, this one with them.
             if (mark.isElement("tremolo"))
-              NameTremolos(run, part);
+              NameTremolo(run, part, mark);
             else
               SkipMark(loading::MarkAt(part, mark.tagName()), why);
           }

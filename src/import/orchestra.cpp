@@ -3,6 +3,7 @@
 // played by that entry, and the banks and programs of the slots in use in
 // the document's MIDI patch records.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -79,10 +80,11 @@ std::int16_t ChannelSlot(FinaleChannels& channels, const dom::Node& midi, std::i
 }
 
 // The part's orchestra entry holds a channel, a bank and a program: a pan
-// other than the centre (0) and a volume other than full (100) of the MIDI
-// instruments the parts keep are named once a score, one line a kind with
-// each part's values (a drum kit's instruments may give several), since a
-// score's writer often gives every part the same set-up.
+// other than the centre (0) and a volume other than full (100) or the one
+// a channel plays without one (`Plain`) of the MIDI instruments the parts
+// keep are named once a score, one line a kind with each part's values (a
+// drum kit's instruments may give several), since a score's writer often
+// gives every part the same set-up.
 class UnheldMix {
  public:
   void Add(const XmlPart& part, const std::vector<dom::Node>& midis) {
@@ -93,7 +95,7 @@ class UnheldMix {
         const dom::Node value = model::childElement(midi, what);
         if (!value) continue;
         const std::string text = rt::trim(value.text(), rt::kWhiteSpace);
-        if (!rt::isNumeric(text) || rt::toDouble(text) != plain) values += (values.empty() ? "" : ", ") + text;
+        if (!rt::isNumeric(text) || !Plain(k, rt::toDouble(text))) values += (values.empty() ? "" : ", ") + text;
       }
       if (values.empty()) continue;
       parts_[k] += (parts_[k].empty() ? "part " : "; part ") + std::to_string(part.Number()) + " " + values;
@@ -116,6 +118,14 @@ class UnheldMix {
 
  private:
   static constexpr std::pair<std::string_view, double> kHeldAs[] = {{"pan", 0}, {"volume", 100}};
+  // A channel's volume starts at 100 of MIDI's 127 steps, which a score
+  // writes as 78.7402 (percent, to the places it writes): a volume of that
+  // step is what the channel plays without one, and is not named, as full
+  // volume (100) is not.
+  static bool Plain(std::size_t k, double value) {
+    if (value == kHeldAs[k].second) return true;
+    return kHeldAs[k].first == "volume" && std::abs(value * 127 / 100 - 100) < 0.5;
+  }
   std::string parts_[std::size(kHeldAs)];
   long counts_[std::size(kHeldAs)] = {};
 };

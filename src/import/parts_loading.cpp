@@ -1225,6 +1225,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
   try {
     XmlPart& part = run.Part(partIndex);
     if (!part.Part()) {
+      SayTallies(run, std::to_string(part.Number()));
       if (!run.ProgressJob.Progress(run.Measures, part.StartStaff(), run.Measures, -1))
         RaiseOwn(kUserCancel, "User cancelled");
       return;
@@ -1236,6 +1237,8 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
     run.HiddenKeys = {};
+    run.TremoloStartsOpen = 0;
+    run.FeatheredGroup = false;
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
     run.ClefOpenings.assign(n, 0);
@@ -1260,9 +1263,14 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     NameHiddenKeyChanges(run, part);
     run.Later->EndPart(run, part);
     std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), StaffOctaveShift{});
+    // The part's counted lines, now that its counts are whole.
+    SayTallies(run, std::to_string(part.Number()));
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);
+    // A part cut short by an error or a cancel keeps what was loaded of it:
+    // what it left out so far is said, with the count so far.
+    SayTallies(run, {});
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
       if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());

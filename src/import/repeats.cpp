@@ -229,7 +229,7 @@ void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) 
   record.Save();
   if (const std::string text = EndingText(PlaceOf(pass, part), ending, number, list.trailingPeriod, count);
       !text.empty()) {
-    loading::NoteReplacedCharacters(PlaceOf(pass, part), "ending", text);
+    loading::NoteReplacedCharacters(pass.run, PlaceOf(pass, part), pass.MeasureNumber, "ending", text);
     EndingRepeatText shown;
     shown.Create(pass.MeasureNumber, 0);
     shown.Text(text);

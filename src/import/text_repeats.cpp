@@ -153,7 +153,8 @@ void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhe
       SkipMark(place, "the " + entry.Kind + " shows no text or sign for the host's text repeat to hold");
       return;
     }
-    if (!r.music) loading::NoteReplacedCharacters(place, r.rehearsal ? "rehearsal" : "words", r.text);
+    if (!r.music)
+      loading::NoteReplacedCharacters(run, place, entry.Measure, r.rehearsal ? "rehearsal" : "words", r.text);
     for (const dom::Node& sign : SignsLeftOut(direction, r))
       SkipMark({entry.PartNumber, entry.MeasureText, sign.tagName()},
                "the host's text repeat of the " + entry.Kind + " shows its words" +

@@ -158,9 +158,10 @@ TEST_F(Marks, LyricTextsInTheHostSyntax) {
 // on counting where part 1 stopped. The parts come in the part list's
 // order even when the score's part elements do not.
 // A text the code page cannot hold whole keeps its "?" for each character
-// it lacks, and the log says so once for each such text, by part, measure
-// and element (a measure's directive too); a text the code page holds (an
-// undertie is the host's elision) is not logged.
+// it lacks, and the log says so once a part for each element (a measure's
+// directive too), at its first measure, with the count of such texts; a
+// text the code page holds (an undertie is the host's elision) is not
+// logged.
 TEST_F(Marks, TextsOutsideTheCodePageAreLogged) {
   const std::string dashes = "<direction><direction-type><words>cresc\u2192</words></direction-type>"
                              "<direction-type><dashes type=\"start\" number=\"1\"/></direction-type></direction>";
@@ -170,11 +171,10 @@ TEST_F(Marks, TextsOutsideTheCodePageAreLogged) {
                      Whole() + "<direction><direction-type><dashes type=\"stop\" number=\"1\"/></direction-type>"
                      "</direction>",
                  "<attributes><directive>\u2669 = 60</directive></attributes>" + Whole()}}));
-  const std::string held = " outside code page 1252 are held as \"?\"";
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: characters of the lyric" + held,
-                                           "Part 1, measure 2: characters of the words" + held,
-                                           "Part 1, measure 2: characters of the words" + held,
-                                           "Part 1, measure 3: characters of the directive" + held}));
+  const std::string held = ": characters outside code page 1252 are held as \"?\" in the part's ";
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1" + held + "one lyric text",
+                                           "Part 1, measure 2" + held + "2 words texts",
+                                           "Part 1, measure 3" + held + "one directive text"}));
   const std::vector<std::string> block = lines("lyric verse 1");
   ASSERT_EQ(block.size(), 1u);
   EXPECT_NE(block[0].find("?i?"), std::string::npos) << block[0];
@@ -1266,11 +1266,9 @@ TEST_F(Marks, ADelayedTurnStaysDelayedOnAnyNote) {
 // stays inverted.
 TEST_F(Marks, FermatasOfRestsAndBarlinesKeepTheirPlaceAndType) {
   loadOk(fileText(test::kImportData + "/other_programs/fermatas_on_rests_and_barlines.xml"));
-  // No mark is left out: only the parts' MIDI volume is named, once.
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped volume: the host's playback set-up of a part holds a channel, a "
-                                           "bank and a program, no volume; the volumes of 2 parts are left out: "
-                                           "part 1 78.7402; part 2 78.7402"}))
-      << test::LogText(log);
+  // No mark is left out, and the parts' MIDI volume is the one a channel
+  // plays without one: the log says nothing.
+  EXPECT_EQ(log, std::vector<std::string>{}) << test::LogText(log);
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   std::string parts;
@@ -1622,6 +1620,10 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
                               "name as the score displays it is left out";
   const Case cases[] = {
       {"centred and full, as decimals", midi("<volume>100.0</volume><pan>0.00</pan>"), {}},
+      {"MIDI's default volume to four places", midi("<volume>78.7402</volume>"), {}},
+      {"MIDI's default volume to two places", midi("<volume>78.74</volume>"), {}},
+      {"a volume one MIDI step below the default", midi("<volume>77.9528</volume>"),
+       {"Skipped volume" + setUp + "volume; the volume of one part is left out: part 1 77.9528"}},
       {"panned right, no volume", midi("<pan>90</pan>"), {"Skipped pan" + setUp + "pan; the pan of one part is left out: part 1 90"}},
       {"a display that reads as the name", "<part-name-display><display-text>P1</display-text></part-name-display>", {}},
       {"a display of another text", "<part-name-display><display-text>Flute 1</display-text></part-name-display>",
@@ -1638,12 +1640,13 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
   }
 }
 
-// A quartet's MIDI set-up, each part panned its own way at one volume, is
-// named once a score, one line a kind with each part's value; its tremolos
-// once a part, at the first measure, with the part's count (a chord's
-// tremolo given on two of its notes is one mark, as the host keeps one a
-// chord). The summary counts each part's pan and volume and each tremolo,
-// as when each had a line of its own; the notes come back whole.
+// A quartet's MIDI set-up, each part panned its own way at the volume a
+// channel plays without one, is named once a score, one line with each
+// part's pan (the volume loses nothing); its tremolos once a part, at the
+// first measure, with the part's count (a chord's tremolo given on two of
+// its notes is one mark, as the host keeps one a chord, and a tremolo
+// between two notes is one). The summary counts each part's pan and each
+// tremolo, as when each had a line of its own; the notes come back whole.
 TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
   const std::string quartet = fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_quartets_midi_set_up_and_tremolos.xml");
   Errors().SkippedMarks = Errors().HeldValues = 0;
@@ -1653,12 +1656,10 @@ TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Skipped pan" + setUp + "pan; the pans of 4 parts are left out: part 1 -45; part 2 -15; part 3 "
                                              "15; part 4 45",
-                     "Skipped volume" + setUp + "volume; the volumes of 4 parts are left out: part 1 78.7402; part 2 "
-                                                "78.7402; part 3 78.7402; part 4 78.7402",
-                     "Skipped tremolo in part 1, measure 2" + tremolo + "4 tremolos are left out",
+                     "Skipped tremolo in part 1, measure 2" + tremolo + "3 tremolos are left out",
                      "Skipped tremolo in part 4, measure 1" + tremolo + "one tremolo is left out"}))
       << test::LogText(log);
-  EXPECT_EQ(Errors().SkippedMarks, 4 + 4 + 4 + 1);
+  EXPECT_EQ(Errors().SkippedMarks, 4 + 3 + 1);
   EXPECT_EQ(Errors().HeldValues, 0);
   const auto [written, differences] = exportAndCompareNotes(quartet);
   ASSERT_TRUE(written);
@@ -1691,6 +1692,113 @@ TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
     loadOk(Score({c.measures}));
     EXPECT_EQ(log, std::vector<std::string>{c.line}) << test::LogText(log);
     EXPECT_EQ(Errors().SkippedMarks, 2);
+  }
+}
+
+// What a part carries by the dozen is said once a part, when the part is
+// read, at its first measure with the part's count: tremolos (one between
+// two notes is one), texts that lost characters to the code page (one
+// line for each element), feathered beams (each group once). A volume of
+// MIDI's default step loses nothing and is not named, nor is full volume;
+// another is. The summary counts each tremolo and the volume left out, and
+// each line held.
+TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
+  const std::string trio =
+      fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_trios_tremolos_foreign_words_volumes_and_feathered_beams.xml");
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  loadOk(trio);
+  const std::string held = "characters outside code page 1252 are held as \"?\" in the part's ";
+  const std::vector<std::pair<std::string, LogKind>> expected = {
+      {"Skipped volume: the host's playback set-up of a part holds a channel, a bank and a program, no volume; the "
+       "volume of one part is left out: part 3 50",
+       LogKind::Warning},
+      {"Part 1, measure 1: " + held + "3 words texts", LogKind::Notice},
+      {"Skipped tremolo in part 1, measure 1: no articulation can be made for \"tremolo\"; the part's 3 tremolos "
+       "are left out",
+       LogKind::Warning},
+      {"Part 1, measure 3: the part's 2 feathered beams are held as ordinary beams: the host draws no feathered beam",
+       LogKind::Notice},
+      {"Part 2, measure 2: " + held + "2 words texts", LogKind::Notice},
+      {"Part 2, measure 3: " + held + "one lyric text", LogKind::Notice},
+  };
+  std::vector<std::string> lines;
+  for (const auto& [line, kind] : expected) lines.push_back(line);
+  EXPECT_EQ(log, lines) << test::LogText(log);
+  for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
+  EXPECT_EQ(Errors().SkippedMarks, 1 + 3);
+  EXPECT_EQ(Errors().HeldValues, 4);
+  const auto [written, differences] = exportAndCompareNotes(trio);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(differences, "");
+
+  // How each kind counts, on files unlike the trio's.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> parts;
+    std::vector<std::string> lines;
+  };
+  auto tremolo = [](const std::string& type, const std::string& strokes = "3") {
+    return "<notations><ornaments><tremolo" + (type.empty() ? "" : " type=\"" + type + "\"") + ">" + strokes +
+           "</tremolo></ornaments></notations>";
+  };
+  // Beamed notes in a part that counts four divisions a quarter.
+  const std::string fourths = "<attributes><divisions>4</divisions></attributes>";
+  auto beam = [](const std::string& text, const std::string& fan = "", const std::string& number = "1") {
+    return "<beam number=\"" + number + "\"" + (fan.empty() ? "" : " fan=\"" + fan + "\"") + ">" + text + "</beam>";
+  };
+  auto note = [](const char* type, int duration, const std::string& beamed) {
+    return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration><voice>1</voice><type>" + type + "</type>" + beamed + "</note>";
+  };
+  auto group = [&](const std::string& begin, const std::string& middle, const std::string& end) {
+    return note("eighth", 2, begin) + note("eighth", 2, middle) + note("eighth", 2, middle) + note("eighth", 2, end);
+  };
+  const std::string half = note("half", 8, "");
+  auto words = [](const std::string& text) {
+    return "<direction><direction-type><words>" + text + "</words></direction-type></direction>";
+  };
+  const std::string trem = "Skipped tremolo in part 1, measure ";
+  const std::string why = ": no articulation can be made for \"tremolo\"; the part's ";
+  const std::string feathered = "the host draws no feathered beam";
+  const Case cases[] = {
+      {"a stop with no start open counts on its own",
+       {{Quarter(tremolo("stop")) + Quarter(tremolo("start")) + Quarter(tremolo("stop")) + Quarter()}},
+       {trem + "1" + why + "2 tremolos are left out"}},
+      {"an unmeasured tremolo and one of no type count one each, in their own part's line",
+       {{Whole(), Whole()}, {Whole(), Quarter(tremolo("unmeasured", "0")) + Quarter(tremolo("")) + Quarter() + Quarter()}},
+       {"Skipped tremolo in part 2, measure 2" + why + "2 tremolos are left out"}},
+      {"a two-note tremolo across a barline is one",
+       {{Quarter() + Quarter() + Quarter() + Quarter(tremolo("start")), Quarter(tremolo("stop")) + Quarter() +
+                                                                            Quarter() + Quarter()}},
+       {trem + "1" + why + "one tremolo is left out"}},
+      {"a group's fan given only after its beginning counts once",
+       {{fourths + group(beam("begin"), beam("continue", "accel"), beam("end", "accel")) + half}},
+       {"Part 1, measure 1: the part's one feathered beam is held as an ordinary beam: " + feathered}},
+      {"a fan on the second beam, and two fanned groups in a row",
+       {{fourths + note("16th", 1, beam("begin") + beam("begin", "rit", "2")) +
+             note("16th", 1, beam("end") + beam("end", "", "2")) + note("eighth", 2, beam("begin")) +
+             note("eighth", 2, beam("end")) + note("eighth", 2, "") + half,
+         group(beam("begin", "rit"), beam("continue", "rit"), beam("end", "rit")) +
+             group(beam("begin", "accel"), beam("continue", "accel"), beam("end", "accel"))}},
+       {"Part 1, measure 1: the part's 3 feathered beams are held as ordinary beams: " + feathered}},
+      {"a fan of none is an ordinary beam",
+       {{fourths + group(beam("begin", "none"), beam("continue"), beam("end")) + half}},
+       {}},
+      {"words in two parts, each said in its part; a lyric and a directive on lines of their own",
+       {{words("\u03a9") + Whole(), words("\u03a9") + Quarter(Lyric("", "single", "\u015di")) + Quarter() + Quarter() +
+                                         Quarter()},
+        {Whole(), "<attributes><directive>\u2669 = 60</directive></attributes>" + words("\u2192") + Whole()}},
+       {"Part 1, measure 1: characters outside code page 1252 are held as \"?\" in the part's 2 words texts",
+        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's one lyric text",
+        "Part 2, measure 2: characters outside code page 1252 are held as \"?\" in the part's one directive text",
+        "Part 2, measure 2: characters outside code page 1252 are held as \"?\" in the part's one words text"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument();
+    log.clear();
+    loadOk(Score(c.parts));
+    EXPECT_EQ(log, c.lines) << test::LogText(log);
   }
 }
 

@@ -12,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 std::string Start(int number, const std::string& inside = {}) {
   return "<part-group type=\"start\" number=\"" + std::to_string(number) + "\">" + inside + "</part-group>";
@@ -157,11 +158,9 @@ class ScoreParts : public ImportTest {
 TEST_F(ScoreParts, APianoInAnotherKeyAndMeterStaysOnePart) {
   const std::optional<dom::Document> written = trip("piano_in_another_key_and_meter.xml");
   ASSERT_TRUE(written);
-  // Only the parts' MIDI volume, which the host's playback set-up does not
-  // hold, is named, once.
-  EXPECT_THAT(log, ElementsAre("Skipped volume: the host's playback set-up of a part holds a channel, a bank and a "
-                               "program, no volume; the volumes of 2 parts are left out: part 1 78.7402; part 2 "
-                               "78.7402"));
+  // The parts' MIDI volume is the one a channel plays without one: the
+  // log says nothing.
+  EXPECT_THAT(log, IsEmpty());
   const dom::Node root = written->documentElement();
   std::vector<std::string> names;
   for (const dom::Node& name : root.selectNodes("part-list/score-part/part-name")) names.push_back(name.text());
