@@ -930,13 +930,17 @@ void MeasureLoad::SystemPlacement(const dom::Node& direction, std::int16_t staff
 // too). Pitches in the score are absolute, so no note changes.
 void MeasureLoad::HeldKey(const dom::Node& measure) {
   measure_ = measure;
-  Run::HiddenKeyChanges& hidden = run_.HiddenKeys;
-  keys_ = KeysOfMeasure(measure, part_.Key(), part_.Staves(), hidden.Written, part_.Measure() == 1);
-  hidden.Written = keys_.Written;
-  if (!keys_.Hidden.empty()) {
-    if (hidden.Count == 0) hidden.First = part_.MeasureNumber();
-    hidden.Count += static_cast<long>(keys_.Hidden.size());
-  }
+  keys_ = KeysOfMeasure(measure, part_.Key(), part_.Staves(), run_.WrittenKey, part_.Measure() == 1);
+  run_.WrittenKey = keys_.Written;
+  // A change of key the page hides, for the whole part, is left out where
+  // the host would draw it: the part keeps the key in force and every note
+  // keeps its pitch, spelled in that key with its accidental.
+  if (!keys_.Hidden.empty())
+    Tally(run_, "hidden key", part_, "key", static_cast<long>(keys_.Hidden.size()), true, [](long count) {
+      return "the part's " +
+             Counted(count, "hidden key change is left out", "hidden key changes are left out, the first here") +
+             ": the part keeps the key in force; notes spelled in that key";
+    });
   if (!keys_.Start) return;
   part_.Key(keys_.Start);
   keyElementSeen_ = true;
@@ -962,21 +966,6 @@ void MeasureLoad::OtherKey(const dom::Node& key) {
     SkipMark(MarkAt(part_, "key of staff " + rt::trim(Attribute(key, "number"), rt::kWhiteSpace)),
              "a part holds one key per measure; " + spelled);
   }
-}
-
-// A change of key the page hides, for the whole part, is left out where the
-// host would draw it: the part keeps the key in force and every note keeps
-// its pitch, spelled in that key with its accidental. Named once at the
-// part's end, at the first, with the part's count.
-void NameHiddenKeyChanges(Run& run, const XmlPart& part) {
-  const Run::HiddenKeyChanges& hidden = run.HiddenKeys;
-  if (hidden.Count == 0) return;
-  loading::SkipMarks({std::to_string(part.Number()), hidden.First, "key"},
-                     "the part's " +
-                         Counted(hidden.Count, "hidden key change is left out",
-                                 "hidden key changes are left out, the first here") +
-                         ": the part keeps the key in force; notes spelled in that key",
-                     hidden.Count);
 }
 
 MeasureSpec& MeasureLoad::Record() {
@@ -1236,7 +1225,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     const auto n = static_cast<std::size_t>(staves);
     run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
-    run.HiddenKeys = {};
+    run.WrittenKey = {};
     run.TremoloStartsOpen = 0;
     run.FeatheredGroup = false;
     run.StaffLayers.assign(n, 0);
@@ -1260,7 +1249,6 @@ void LoadPart(Run& run, std::int16_t partIndex) {
       if (!run.ProgressJob.Progress(staves, part.StartStaff(), part.Measure(), -1))
         RaiseOwn(kUserCancel, LoadResString(211));
     }
-    NameHiddenKeyChanges(run, part);
     run.Later->EndPart(run, part);
     std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), StaffOctaveShift{});
     // The part's counted lines, now that its counts are whole.

@@ -175,14 +175,9 @@ struct Run {
   // The part loading took a key change of the measure before, which the
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;
-  // The part's hidden key changes left out so far (`MeasureKeys::Hidden`):
-  // the score's key before the current measure, a hidden one included, how
-  // many, and the measure of the first; named once at the part's end.
-  struct HiddenKeyChanges {
-    dom::Node Written;
-    long Count = 0;
-    std::string First;
-  } HiddenKeys;
+  // The score's key before the current measure of the part being loaded, a
+  // hidden one included (`MeasureKeys::Written`).
+  dom::Node WrittenKey;
   std::vector<std::int16_t> StaffLayers;
   // Per staff: the measure at whose start its last clef stands (the
   // measure's own, or one after the last note of the measure before); a
