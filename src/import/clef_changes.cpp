@@ -38,7 +38,7 @@ std::int16_t& OpeningClefMeasure(Run& run, std::int16_t staff) {
   return measures[static_cast<std::size_t>(staff - 1)];
 }
 
-void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part, const LastNotes& last,
+void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part, LastNotes& last,
               std::size_t order) {
   std::optional<std::int16_t> numbered = std::int16_t{1};
   if (element.hasAttribute("number"))
@@ -140,8 +140,10 @@ void LoadClef(Run& run, const dom::Node& element, XmlEvent& event, XmlPart& part
 
 }  // namespace
 
-void LastNotes::Reset(std::int16_t staves) {
-  staves_.assign(static_cast<std::size_t>(std::max<std::int16_t>(staves, 0)), {});
+void LastNotes::Reset(std::int16_t staves, const XmlEvents& events) {
+  staves_ = std::max<std::int16_t>(staves, 0);
+  events_ = &events;
+  last_.clear();
 }
 
 void LastNotes::Add(const XmlEvent& event, std::size_t order) {
@@ -149,11 +151,10 @@ void LastNotes::Add(const XmlEvent& event, std::size_t order) {
   if (!element || !element.isElement("note") || event.Layer() < 0 || event.Layer() > 3) return;
   // A rest not printed is read in no clef (and may come back as a gap).
   if (hasChild(element, "rest") && attributeIs(element, "print-object", "no")) return;
-  const auto staves = static_cast<std::int16_t>(staves_.size());
   std::int16_t staff = event.DisplayStaff();
-  if (staff < 1 || staff > staves) staff = event.Staff();
-  if (staff < 1 || staff > staves) return;
-  Last& last = staves_[static_cast<std::size_t>(staff - 1)];
+  if (staff < 1 || staff > staves_) staff = event.Staff();
+  if (staff < 1 || staff > staves_) return;
+  Last& last = last_[static_cast<std::size_t>(staff - 1)];
   if (!hasChild(element, "grace") && event.XmlDuration() > 0) {
     last.note = std::max(last.note, event.Start());
   } else if (event.Start() >= last.grace) {
@@ -162,13 +163,19 @@ void LastNotes::Add(const XmlEvent& event, std::size_t order) {
   }
 }
 
-bool LastNotes::Follow(std::int16_t staff, std::int32_t start, std::size_t order) const {
-  if (staff < 1 || staff > static_cast<std::int16_t>(staves_.size())) return false;
-  const Last& last = staves_[static_cast<std::size_t>(staff - 1)];
+bool LastNotes::Follow(std::int16_t staff, std::int32_t start, std::size_t order) {
+  if (events_) {
+    last_.assign(static_cast<std::size_t>(staves_), {});
+    std::size_t at = 0;
+    for (const auto& item : *events_) Add(*item, at++);
+    events_ = nullptr;
+  }
+  if (staff < 1 || staff > staves_) return false;
+  const Last& last = last_[static_cast<std::size_t>(staff - 1)];
   return last.note >= start || last.grace > start || (last.grace == start && last.graceOrder > order);
 }
 
-void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, const LastNotes& last,
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, LastNotes& last,
                std::size_t order) {
   Guard("FromXml LoadClefs error ", answers::Code(0x800404FF), [&] {
     for (const dom::Node& clef : clefs) LoadClef(run, clef, event, part, last, order);

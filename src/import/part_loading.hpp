@@ -20,6 +20,7 @@ class Gfhold;
 class Note;
 class Tgf;
 class XmlEvent;
+class XmlEvents;
 class XmlPart;
 }  // namespace trelmont
 
@@ -107,33 +108,38 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
 bool LoadRestNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event);
 
 // Where the notes each staff of a measure shows (notes, grace notes and
-// shown rests drawn on it) end, noted in one walk over the measure's events
-// before they are loaded, so that a clef at or past the measure's length can
-// tell in constant time whether a note of its staff follows it
-// (clef_changes.cpp).
+// shown rests drawn on it) end, so that a clef at or past the measure's
+// length can tell whether a note of its staff follows it
+// (clef_changes.cpp). They are noted in one walk over the measure's events,
+// made at the first such clef of the measure: most measures have none, and
+// the walk asks every note for its children.
 class LastNotes {
  public:
-  void Reset(std::int16_t staves);
-  // The event at `order` among the measure's events, if it is such a note.
-  void Add(const XmlEvent& event, std::size_t order);
+  // A new measure, whose events are `events`.
+  void Reset(std::int16_t staves, const XmlEvents& events);
   // Whether a note of `staff` follows a clef at `start` that is the
   // measure's event at `order`: a note starts later, or at that time (a
   // clef stands before the notes of its time, of any voice), or a grace
   // note of that time comes after it.
-  bool Follow(std::int16_t staff, std::int32_t start, std::size_t order) const;
+  bool Follow(std::int16_t staff, std::int32_t start, std::size_t order);
 
  private:
+  // The event at `order` among the measure's events, if it is such a note.
+  void Add(const XmlEvent& event, std::size_t order);
+
   struct Last {
     std::int32_t note = -1;  // the latest start of a note that takes time
     std::int32_t grace = -1;  // of a note without time (a grace note), and the last one's order
     std::size_t graceOrder = 0;
   };
-  std::vector<Last> staves_;
+  std::int16_t staves_ = 0;
+  const XmlEvents* events_ = nullptr;  // not yet walked, where not null
+  std::vector<Last> last_;
 };
 
 // The clef children of one `attributes` element, the measure's event at
 // `order`.
-void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, const LastNotes& last,
+void LoadClefs(Run& run, const dom::NodeList& clefs, XmlEvent& event, XmlPart& part, LastNotes& last,
                std::size_t order);
 
 }  // namespace trelmont::importing

@@ -306,9 +306,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
     if (item->NewEntry() && item->Layer() <= 3 && !(item->Element() && hasChild(item->Element(), "grace")))
       run_.EntryStarts.push_back(item->Start());
   std::sort(run_.EntryStarts.begin(), run_.EntryStarts.end());
-  lastNotes_.Reset(staves_);
-  std::size_t order = 0;
-  for (const auto& item : events) lastNotes_.Add(*item, order++);
+  lastNotes_.Reset(staves_, events);
 
   run_.StaffLayers.assign(static_cast<std::size_t>(staves_), 0);
   run_.StaffVisibleLayers.assign(static_cast<std::size_t>(staves_), 0);
