@@ -70,6 +70,27 @@ class PartLoading : public test::ImportTest {
     const Outcome o = load(text);
     ASSERT_FALSE(o.error) << o.error->description();
   }
+  // Three round trips of `source`, each into a new document: the import
+  // logs nothing, every written score keeps the source's notes and a sound
+  // time stream, and `check` looks at each written score.
+  template <class Check>
+  void ThreeCleanRoundTrips(const std::string& source, Check&& check) {
+    std::string text = source;
+    for (int trip = 1; trip <= 3; ++trip) {
+      SCOPED_TRACE("round trip " + std::to_string(trip));
+      doc = host::newDocument({4, 6});
+      doc.setVersion(2004);
+      log.clear();
+      loadOk(text);
+      EXPECT_EQ(log, std::vector<std::string>{});
+      auto [written, differences] = exportAndCompareNotes(source);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(differences, "");
+      EXPECT_EQ(testing_support::timeStreamError(*written), "");
+      check(*written);
+      text = written->xml();
+    }
+  }
   // A 2/4 measure of notes at 36 divisions a quarter and the tuplet records
   // it imports into (TupletTimes).
   struct TupletCase {
@@ -618,26 +639,12 @@ TEST_F(PartLoading, AClefChangeStandsWhereTheScorePutsItOnEveryStaff) {
     EXPECT_EQ(NotesInTheirClefs(score, 1, staff), notes.at(staff)) << staff;
   }
 
-  std::string text = source;
-  for (int trip = 1; trip <= 3; ++trip) {
-    SCOPED_TRACE("round trip " + std::to_string(trip));
-    if (trip > 1) {
-      doc = host::newDocument({4, 6});
-      doc.setVersion(2004);
-    }
-    log.clear();
-    loadOk(text);
-    EXPECT_EQ(log, std::vector<std::string>{});
-    auto [written, differences] = exportAndCompareNotes(source);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(differences, "");
-    EXPECT_EQ(testing_support::timeStreamError(*written), "");
+  ThreeCleanRoundTrips(source, [&](const dom::Document& written) {
     for (const auto& [staff, expected] : clefs) {
-      EXPECT_EQ(ClefsOfStaff(*written, 1, staff), expected) << staff;
-      EXPECT_EQ(NotesInTheirClefs(*written, 1, staff), notes.at(staff)) << staff;
+      EXPECT_EQ(ClefsOfStaff(written, 1, staff), expected) << staff;
+      EXPECT_EQ(NotesInTheirClefs(written, 1, staff), notes.at(staff)) << staff;
     }
-    text = written->xml();
-  }
+  });
 }
 
 // A clef at or past the measure's length stays in its measure, before the
@@ -672,24 +679,12 @@ TEST_F(PartLoading, AClefAtTheMeasureEndStaysBeforeTheNoteOfItsStaffAfterIt) {
     ASSERT_TRUE(score.loadXML(source));
     for (const auto& [staff, expected] : c.notes) EXPECT_EQ(NotesInTheirClefs(score, c.part, staff), expected) << staff;
 
-    std::string text = source;
-    for (int trip = 1; trip <= 3; ++trip) {
-      SCOPED_TRACE("round trip " + std::to_string(trip));
-      doc = host::newDocument({4, 6});
-      doc.setVersion(2004);
-      log.clear();
-      loadOk(text);
-      EXPECT_EQ(log, std::vector<std::string>{});
-      auto [written, differences] = exportAndCompareNotes(source);
-      ASSERT_TRUE(written);
-      EXPECT_EQ(differences, "");
-      EXPECT_EQ(testing_support::timeStreamError(*written), "");
+    ThreeCleanRoundTrips(source, [&](const dom::Document& written) {
       for (const auto& [staff, expected] : c.clefs) {
-        EXPECT_EQ(ClefsOfStaff(*written, c.part, staff), expected) << staff;
-        EXPECT_EQ(NotesInTheirClefs(*written, c.part, staff), c.notes.at(staff)) << staff;
+        EXPECT_EQ(ClefsOfStaff(written, c.part, staff), expected) << staff;
+        EXPECT_EQ(NotesInTheirClefs(written, c.part, staff), c.notes.at(staff)) << staff;
       }
-      text = written->xml();
-    }
+    });
   }
 }
 
