@@ -69,18 +69,8 @@ class RepeatTargets {
     if (marks.forward) w.open = m;
     // Where the ending's repeat goes back to: where a repeat back in its
     // first measure would go, a forward repeat there counting.
-    if (marks.endingLast != 0) w.endingTarget = Back(m);
-    std::int32_t target = 0;
-    if (marks.back || marks.stop) {
-      target = w.open != 0 ? w.open : w.repeat != 0 ? w.repeat : w.after;
-      // Inside an ending a repeat back goes into the ending (its first
-      // measure or later) only to a forward repeat there; else it belongs
-      // to the ending's repeat, also after a repeat inside the ending has
-      // closed (whose target is its own, not the ending's).
-      if (w.open == 0 && m <= w.endingLast && target >= w.endingFirst) target = w.endingTarget;
-      // A repeat back goes to itself only from its own forward repeat.
-      if (target == m && w.open != m && w.before != 0) target = w.before;
-    }
+    if (marks.endingLast != 0) w.endingTarget = Back(m, false);
+    const std::int32_t target = marks.back || marks.stop ? Back(m, m <= w.endingLast) : 0;
     if (marks.back) {
       w.open = 0;
       w.before = target;
@@ -122,10 +112,16 @@ class RepeatTargets {
     std::int32_t endingTarget = 1;  // where its repeat goes back to
   };
 
-  // Where a repeat back at `m` would go, were it in no ending.
-  std::int32_t Back(std::int32_t m) const {
+  // Where a repeat back at `m` goes, inside the ending started last or not.
+  std::int32_t Back(std::int32_t m, bool inEnding) const {
     const Walk& w = walk_;
     std::int32_t target = w.open != 0 ? w.open : w.repeat != 0 ? w.repeat : w.after;
+    // Inside an ending it goes into the ending (its first measure or later)
+    // only to a forward repeat there; else it belongs to the ending's
+    // repeat, also after a repeat inside the ending has closed (whose target
+    // is its own, not the ending's).
+    if (inEnding && w.open == 0 && target >= w.endingFirst) target = w.endingTarget;
+    // A repeat back goes to itself only from its own forward repeat.
     if (target == m && w.open != m && w.before != 0) target = w.before;
     return target;
   }
