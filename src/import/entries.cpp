@@ -392,8 +392,9 @@ void ContinueTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlE
 // held as an ordinary beam: the host draws no fan. The part's are named on
 // one line with their count, each group once: at the note whose first beam
 // begins it, or at the group's first fanned note where its beginning shows
-// no fan.
-void NameFeatheredBeams(Run& run, const std::vector<dom::Node>& beams, const XmlPart& part) {
+// no fan. Grace notes beamed inside a group are part of it: their own beam's
+// beginning neither ends the group nor starts another count.
+void NameFeatheredBeams(Run& run, const std::vector<dom::Node>& beams, const XmlPart& part, bool isGrace) {
   bool fanned = false;
   for (const dom::Node& beam : beams) {
     if (!beam.hasAttribute("fan")) continue;
@@ -410,7 +411,7 @@ void NameFeatheredBeams(Run& run, const std::vector<dom::Node>& beams, const Xml
     }
     return false;
   };
-  if (run.FeatheredGroup && begins()) run.FeatheredGroup = false;
+  if (run.FeatheredGroup && !isGrace && begins()) run.FeatheredGroup = false;
   if (!fanned || run.FeatheredGroup) return;
   run.FeatheredGroup = true;
   Tally(run, "feathered beam", part, {}, 1, false, [](long n) {
@@ -425,7 +426,7 @@ bool BeamState(Run& run, const Entry& entry, const XmlEvent& event, std::int16_t
                bool isGrace, const XmlPart& part) {
   const dom::Node element = event.Element();
   const std::vector<dom::Node> beams = childElements(element, "beam");
-  if (!beams.empty()) NameFeatheredBeams(run, beams, part);
+  if (!beams.empty()) NameFeatheredBeams(run, beams, part, isGrace);
   if (!run.UseBeams) {
     run.BeamStart = 0;
     run.BeamDirectionSet = false;

@@ -43,85 +43,94 @@ struct TargetMarks {
 
 // Where repeat backs go (the rule in repeat_merge.hpp), asked measure by
 // measure in order: one walk for the held marks and for each part's own.
+// Each measure costs a constant: the walk keeps what it needs of the music
+// before in a few numbers, and of the last final barline one copy of them.
 class RepeatTargets {
  public:
   // The target of a repeat back or ending's stop at `m`, 0 for neither.
   std::int32_t At(std::int32_t m, const TargetMarks& marks) {
+    Walk& w = walk_;
     if (marks.endingLast != 0) {
-      // An ending follows the music it repeats: where it starts right after
-      // a barline that started a section, that barline starts none for the
-      // ending's repeat, which goes back as it would have before it.
-      if (section_ != 0 && section_ == m - 1) {
-        after_ = sectionAfter_;
-        before_ = sectionBefore_;
-      }
-      endingFirst_ = m;
-      endingAfter_ = after_;
-      endingLast_ = marks.endingLast;
+      // An ending follows the music it repeats: no movement or section
+      // begins with one. Where it starts right after a final barline, that
+      // barline starts nothing for the ending's repeat, which goes back as
+      // it would have without it.
+      if (barline_ != 0 && barline_ == m - 1) w = beforeBarline_;
+      w.endingFirst = m;
+      w.endingLast = marks.endingLast;
       // An ending right after the endings of a repeat, or right after its
       // repeat back, is a later ending of that repeat.
-      if (repeat_ != 0 && m == repeatLast_ + 1) {
-        repeatLast_ = marks.endingLast;
-        after_ = repeatLast_ + 1;
+      if (w.repeat != 0 && m == w.repeatLast + 1) {
+        w.repeatLast = marks.endingLast;
+        w.after = w.repeatLast + 1;
       }
     }
-    if (repeat_ != 0 && m > repeatLast_) repeat_ = 0;  // past its endings the next repeat starts
-    if (marks.forward) open_ = m;
-    std::int32_t target = 0;
-    if (marks.back || marks.stop) {
-      target = open_ != 0 ? open_ : repeat_ != 0 ? repeat_ : after_;
-      // Inside an ending it goes back into the ending only to a forward
-      // repeat there: a section a barline inside the ending started is not
-      // the ending's repeat's.
-      if (open_ == 0 && m <= endingLast_ && target > endingAfter_ && target >= endingFirst_) target = endingAfter_;
-      // A repeat back goes to itself only from its own forward repeat.
-      if (target == m && open_ != m && before_ != 0) target = before_;
-    }
+    if (w.repeat != 0 && m > w.repeatLast) w.repeat = 0;  // past its endings the next repeat starts
+    if (marks.forward) w.open = m;
+    // Where the ending's repeat goes back to: where a repeat back in its
+    // first measure would go, a forward repeat there counting.
+    if (marks.endingLast != 0) w.endingTarget = Back(m, false);
+    const std::int32_t target = marks.back || marks.stop ? Back(m, m <= w.endingLast) : 0;
     if (marks.back) {
-      open_ = 0;
-      before_ = target;
-      repeat_ = target;
-      repeatLast_ = std::max(m, endingLast_);
-      after_ = repeatLast_ + 1;
+      w.open = 0;
+      w.before = target;
+      w.repeat = target;
+      w.repeatLast = std::max(m, w.endingLast);
+      w.after = w.repeatLast + 1;
     }
-    if (marks.rightForward && m < kLastHostMeasure) open_ = m + 1;
+    if (marks.rightForward && m < kLastHostMeasure) w.open = m + 1;
     if (marks.finalBarline) {
-      if (marks.fine || endingLast_ == m) {
+      barline_ = m;
+      beforeBarline_ = w;
+      if (marks.fine || w.endingLast == m) {
         // The music returns across the barline, after a Fine or from the
         // ending that ends at it: a forward repeat open stays open and the
         // repeat's endings run on. But the next measure starts a section: a
         // repeat back with neither goes back to it, never into the music
-        // before (nor past endings that run on across the barline); unless
-        // an ending starts there (above).
-        section_ = m;
-        sectionAfter_ = after_;
-        sectionBefore_ = before_;
-        after_ = std::max(after_, m + 1);
-        before_ = 0;
+        // before (nor past endings that run on across the barline).
+        w.after = std::max(w.after, m + 1);
+        w.before = 0;
       } else {
         // The next measure starts a movement, and nothing goes back past it,
         // from inside an ending that runs on across it too.
-        open_ = repeat_ = before_ = 0;
-        after_ = endingAfter_ = m + 1;
+        w.open = w.repeat = w.before = 0;
+        w.after = w.endingTarget = m + 1;
       }
     }
     return std::min(target, kLastHostMeasure);
   }
 
  private:
-  std::int32_t open_ = 0;        // the last forward repeat no repeat back has closed
-  std::int32_t after_ = 1;       // the measure after the repeat before (its endings), or the movement's first
-  std::int32_t before_ = 0;      // where the repeat back before went, in this movement
-  std::int32_t repeat_ = 0;      // where the repeat whose endings run goes back to, 0 for none
-  std::int32_t repeatLast_ = 0;  // the last measure of its repeat back or endings
-  std::int32_t endingFirst_ = 0;  // the first measure of the ending started last
-  std::int32_t endingLast_ = 0;   // its last measure
-  std::int32_t endingAfter_ = 1;  // where a repeat back with none open went back to where it started
-  // The last barline that started a section (a Fine's, or one an ending
-  // ends at), and where repeat backs went back to before it.
-  std::int32_t section_ = 0;
-  std::int32_t sectionAfter_ = 1;
-  std::int32_t sectionBefore_ = 0;
+  struct Walk {
+    std::int32_t open = 0;        // the last forward repeat no repeat back has closed
+    std::int32_t after = 1;       // the measure after the repeat before (its endings), or the movement's first
+    std::int32_t before = 0;      // where the repeat back before went, in this movement
+    std::int32_t repeat = 0;      // where the repeat whose endings run goes back to, 0 for none
+    std::int32_t repeatLast = 0;  // the last measure of its repeat back or endings
+    std::int32_t endingFirst = 0;   // the first measure of the ending started last
+    std::int32_t endingLast = 0;    // its last measure
+    std::int32_t endingTarget = 1;  // where its repeat goes back to
+  };
+
+  // Where a repeat back at `m` goes, inside the ending started last or not.
+  std::int32_t Back(std::int32_t m, bool inEnding) const {
+    const Walk& w = walk_;
+    std::int32_t target = w.open != 0 ? w.open : w.repeat != 0 ? w.repeat : w.after;
+    // Inside an ending it goes into the ending (its first measure or later)
+    // only to a forward repeat there; else it belongs to the ending's
+    // repeat, also after a repeat inside the ending has closed (whose target
+    // is its own, not the ending's).
+    if (inEnding && w.open == 0 && target >= w.endingFirst) target = w.endingTarget;
+    // A repeat back goes to itself only from its own forward repeat.
+    if (target == m && w.open != m && w.before != 0) target = w.before;
+    return target;
+  }
+
+  Walk walk_;
+  // The last final barline (light-heavy, no repeat back), and the walk as
+  // it stood before it.
+  std::int32_t barline_ = 0;
+  Walk beforeBarline_;
 };
 
 // The first style of the right barlines past the ordinary one is light-heavy.

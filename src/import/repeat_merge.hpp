@@ -36,11 +36,14 @@
 // an ending ends; forward repeats stay open across it and a repeat's endings
 // run on. Its next measure still starts a section: a repeat back that has
 // neither goes back to that measure (or after the endings), never across
-// the barline. But an ending follows the music it repeats: where one starts
-// right after such a barline, the barline starts no section for the
-// ending's repeat, which goes back as it would without the barline; and a
-// repeat back inside an ending goes back into that ending (its first
-// measure or later) only to a forward repeat there.
+// the barline. But an ending follows the music it repeats, without
+// exception: no movement or section begins with one, so where one starts
+// right after a final barline of either kind, the barline starts nothing
+// for the ending's repeat, which goes back as it would without it; and a
+// repeat back or stop inside an ending goes back into that ending (its
+// first measure or later) only to a forward repeat there, else it is the
+// ending's repeat's and goes where one at the ending's first measure would
+// (a repeat inside the ending, once closed, takes none of it).
 //
 // A jump or
 // target of a kind and name is taken from one part: the one giving the

@@ -1753,6 +1753,10 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
   auto group = [&](const std::string& begin, const std::string& middle, const std::string& end) {
     return note("eighth", 2, begin) + note("eighth", 2, middle) + note("eighth", 2, middle) + note("eighth", 2, end);
   };
+  auto grace = [](const std::string& beamed) {
+    return "<note><grace/><pitch><step>D</step><octave>5</octave></pitch><voice>1</voice><type>16th</type>" +
+           beamed + "</note>";
+  };
   const std::string half = note("half", 8, "");
   auto words = [](const std::string& text) {
     return "<direction><direction-type><words>" + text + "</words></direction-type></direction>";
@@ -1781,6 +1785,11 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
          group(beam("begin", "rit"), beam("continue", "rit"), beam("end", "rit")) +
              group(beam("begin", "accel"), beam("continue", "accel"), beam("end", "accel"))}},
        {"Part 1, measure 1: the part's 3 feathered beams are held as ordinary beams: " + feathered}},
+      {"beamed grace notes inside a fanned group neither end it nor count again",
+       {{fourths + note("eighth", 2, beam("begin", "rit")) + note("eighth", 2, beam("continue", "rit")) +
+         grace(beam("begin")) + grace(beam("end")) + note("eighth", 2, beam("continue", "rit")) +
+         note("eighth", 2, beam("end", "rit")) + half}},
+       {"Part 1, measure 1: the part's one feathered beam is held as an ordinary beam: " + feathered}},
       {"a fan of none is an ordinary beam",
        {{fourths + group(beam("begin", "none"), beam("continue"), beam("end")) + half}},
        {}},

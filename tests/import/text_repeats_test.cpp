@@ -157,15 +157,31 @@ class RepeatScores : public test::ImportTest {
   // import failed.
   std::optional<std::string> ImportAfresh(const std::string& file,
                                           const std::vector<std::pair<std::string, std::string>>& edits) {
+    return ImportTextAfresh(Edited(file, edits));
+  }
+  std::optional<std::string> ImportTextAfresh(const std::string& text) {
     TearDown();
     SetUp();
     log.clear();
     doc = host::newDocument();
-    std::string text = Edited(file, edits);
     const Outcome o = load(text);
     if (!o.error) return text;
     ADD_FAILURE() << o.error->description();
     return std::nullopt;
+  }
+  // The score `text` with its part at `place` (from 0) alone: the other
+  // parts and their entries of the part list left out.
+  static std::string PartAlone(const std::string& text, int place) {
+    dom::Document score = dom::Document::create();
+    EXPECT_TRUE(score.loadXML(text));
+    const dom::NodeList parts = score.selectNodes("score-partwise/part");
+    const dom::NodeList entries = score.selectNodes("score-partwise/part-list/score-part");
+    for (long i = 0; i < parts.length(); ++i) {
+      if (i == place) continue;
+      parts.item(i).parentNode().removeChild(parts.item(i));
+      entries.item(i).parentNode().removeChild(entries.item(i));
+    }
+    return score.xml();
   }
   // How the repeats the export writes back differ from those of `text`
   // (`CompareRepeats`); none when the export failed.
@@ -179,19 +195,19 @@ class RepeatScores : public test::ImportTest {
     return testing_support::CompareRepeats(source.documentElement(), written->documentElement());
   }
   // The score exported again after the import of `text`, where its first
-  // part plays `played` as the score reads, and as the host's repeat backs
-  // go in the export; none when the export failed.
+  // part plays `played` as the host's repeat backs go, over the score's own
+  // endings and over the export's; none when the export failed.
   std::optional<dom::Document> PlayedAsWritten(const std::string& text, const std::vector<int>& played) {
+    const std::map<int, int> targets = HostTargets();
     dom::Document source = dom::Document::create();
     EXPECT_TRUE(source.loadXML(text));
-    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part")), played);
+    EXPECT_EQ(testing_support::PlayedMeasures(source.selectSingleNode("score-partwise/part"), targets), played);
     std::optional<dom::Document> written = exportAgain();
     if (!written) {
       ADD_FAILURE() << "no score written";
       return std::nullopt;
     }
-    const std::map<int, int> targets = HostTargets();
-    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), &targets), played);
+    EXPECT_EQ(testing_support::PlayedMeasures(written->selectSingleNode("score-partwise/part"), targets), played);
     return written;
   }
   // Where each repeat back the host holds goes: its measure to its target.
@@ -567,25 +583,33 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    // The other part's own would play otherwise, as the host plays it
+    // alone: that is what is at stake.
+    const std::optional<std::string> other = ImportTextAfresh(PartAlone(Edited(c.file, {}), 1 - c.deciding));
+    ASSERT_TRUE(other);
+    const std::map<int, int> otherTargets = HostTargets();
+    dom::Document otherScore = dom::Document::create();
+    ASSERT_TRUE(otherScore.loadXML(*other));
+    ASSERT_NE(testing_support::PlayedMeasures(otherScore.selectSingleNode("score-partwise/part"), otherTargets),
+              c.played);
+
     const std::optional<std::string> text = ImportAfresh(c.file, {});
     if (!text) continue;
     EXPECT_EQ(log, c.log) << test::LogText(log);
+    const std::map<int, int> targets = HostTargets();
     dom::Document source = dom::Document::create();
     ASSERT_TRUE(source.loadXML(*text));
     const dom::NodeList sourceParts = source.selectNodes("score-partwise/part");
     ASSERT_EQ(sourceParts.length(), 2);
-    ASSERT_EQ(testing_support::PlayedMeasures(sourceParts.item(c.deciding)), c.played);
-    // The other part's own would play otherwise: that is what is at stake.
-    ASSERT_NE(testing_support::PlayedMeasures(sourceParts.item(1 - c.deciding)), c.played);
+    ASSERT_EQ(testing_support::PlayedMeasures(sourceParts.item(c.deciding), targets), c.played);
     const dom::Document deciding = alone(sourceParts.item(c.deciding));
     const std::optional<dom::Document> written = exportAgain();
     ASSERT_TRUE(written);
     const dom::NodeList parts = written->selectNodes("score-partwise/part");
     ASSERT_EQ(parts.length(), 2);
-    const std::map<int, int> targets = HostTargets();
     for (const dom::Node& part : parts) {
       SCOPED_TRACE(part.getAttribute("id").value_or(""));
-      EXPECT_EQ(testing_support::PlayedMeasures(part, &targets), c.played);
+      EXPECT_EQ(testing_support::PlayedMeasures(part, targets), c.played);
       EXPECT_EQ(testing_support::CompareRepeats(deciding.documentElement(), alone(part).documentElement()), "");
     }
   }
@@ -809,6 +833,100 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
   }
 }
 
+// An ending follows the music it repeats, without exception: no repeat
+// back or stop inside an ending goes back to the ending's first measure or
+// later but to a forward repeat there. A repeat inside a later ending goes
+// back to its own forward repeat, and the repeat back after it in the
+// ending, or the last ending's stop, to the verses' repeat; endings right
+// after a final barline with no Fine go back to the music before it, as a
+// movement does not begin with an ending. Each plays as it is written: over
+// the score's endings and over the export's, as the host's repeat backs go.
+TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> backs;    // BackwardRepeat lines
+    std::vector<std::string> endings;  // the export's, as the comparison reads them
+    std::vector<int> played;
+  };
+  const std::string forward =
+      "\n      <barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
+  const std::string repeatBack =
+      "\n      <barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>";
+  const std::string firstNote = "<step>C</step><octave>4</octave></pitch><duration>2</duration><voice>1</voice>"
+                                "<type>half</type></note>";
+  const std::string secondNote = "<step>D</step><octave>4</octave></pitch><duration>2</duration><voice>1</voice>"
+                                 "<type>half</type></note>";
+  const std::vector<std::string> laterEndings = {"ending 1: measures 2-2 stop", "ending 2: measures 3-6 stop",
+                                                 "ending 3: measures 7-7 stop"};
+  const std::vector<std::string> lastEndingBacks = {"BackwardRepeat 2 0 Target=1",
+                                                    "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048",
+                                                    "BackwardRepeat 6 0 Target=1"};
+  const std::vector<std::string> lastEndings = {"ending 1: measures 2-2 stop", "ending 2: measures 3-6 stop"};
+  const std::vector<std::string> afterBarlineEndings = {"ending 1: measures 4-5 stop",
+                                                        "ending 2: measures 6-7 stop"};
+  const std::vector<Case> cases = {
+      {"a repeat of two measures inside a later ending",
+       "repeat_inside_a_later_ending.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048",
+        "BackwardRepeat 6 0 Target=1", "BackwardRepeat 7 0 Target=1"},
+       laterEndings,
+       {1, 2, 1, 3, 4, 5, 4, 5, 6, 1, 7}},
+      {"a repeat of one measure inside a later ending",
+       "repeat_inside_a_later_ending.xml",
+       {{"<measure number=\"4\">" + forward, "<measure number=\"4\">"},
+        {"<measure number=\"5\">", "<measure number=\"5\">" + forward}},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 5 0 Actuate=2 Target=5 Flag=2048",
+        "BackwardRepeat 6 0 Target=1", "BackwardRepeat 7 0 Target=1"},
+       laterEndings,
+       {1, 2, 1, 3, 4, 5, 5, 6, 1, 7}},
+      {"the last ending's stop after a repeat inside it",
+       "last_ending_stop_after_a_repeat_inside_it.xml",
+       {},
+       lastEndingBacks,
+       lastEndings,
+       {1, 2, 1, 3, 4, 5, 4, 5, 6}},
+      {"the last ending's stop after a repeat inside it, the endings right after a Fine",
+       "last_ending_stop_after_a_repeat_inside_it.xml",
+       {{"<measure number=\"1\">" + forward, "<measure number=\"1\">"},
+        {firstNote, firstNote +
+                        "\n      <direction placement=\"above\"><direction-type><words>Fine</words></direction-type>"
+                        "<sound fine=\"yes\"/></direction>\n      <barline location=\"right\"><bar-style>light-heavy"
+                        "</bar-style></barline>"}},
+       lastEndingBacks,
+       lastEndings,
+       {1, 2, 1, 3, 4, 5, 4, 5, 6}},
+      {"endings right after a final barline",
+       "endings_after_a_final_barline.xml",
+       {},
+       {"BackwardRepeat 5 0 Target=1", "BackwardRepeat 7 0 Target=1"},
+       afterBarlineEndings,
+       {1, 2, 3, 4, 5, 1, 2, 3, 6, 7}},
+      {"endings right after a final barline, after a closed repeat",
+       "endings_after_a_final_barline.xml",
+       {{"<measure number=\"1\">", "<measure number=\"1\">" + forward}, {secondNote, secondNote + repeatBack}},
+       {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048", "BackwardRepeat 5 0 Target=3",
+        "BackwardRepeat 7 0 Target=3"},
+       afterBarlineEndings,
+       {1, 2, 1, 2, 3, 4, 5, 3, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) continue;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(EndingsOf(*written), c.endings);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+  }
+}
+
 // A repeat back inside the last ending, which ends a measure later: the
 // host holds the ending over both measures, and the export writes it over
 // them, its end where the score wrote it and the repeat back where it
@@ -927,18 +1045,21 @@ TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
                                            "of that style"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
+  const std::map<int, int> targets = HostTargets();
   for (const dom::Node& part : written->selectNodes("score-partwise/part"))
-    EXPECT_EQ(testing_support::PlayedMeasures(part), (std::vector<int>{1, 2, 1, 2, 3, 4, 3, 4}));
+    EXPECT_EQ(testing_support::PlayedMeasures(part, targets), (std::vector<int>{1, 2, 1, 2, 3, 4, 3, 4}));
 }
 
-// The order in which a part's measures play, as the tests above count it:
-// repeats back to the forward repeat or the start, passes over the endings
-// of other passes, counts of passes.
+// The order in which a part's measures play, as the tests above count it,
+// each repeat back going where the host holds it: repeats back to their
+// targets (the count of passes each names), passes over the endings of
+// other passes, a repeat inside an ending that counts no pass of the
+// ending's repeat.
 TEST(RepeatComparer, PlayedMeasures) {
-  auto played = [](const std::string& measures) {
+  auto played = [](const std::string& measures, const std::map<int, int>& targets) {
     dom::Document score = dom::Document::create();
     EXPECT_TRUE(score.loadXML("<part>" + measures + "</part>"));
-    return testing_support::PlayedMeasures(score.documentElement());
+    return testing_support::PlayedMeasures(score.documentElement(), targets);
   };
   auto measure = [](const std::string& barlines) { return "<measure>" + barlines + "</measure>"; };
   const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
@@ -960,38 +1081,45 @@ TEST(RepeatComparer, PlayedMeasures) {
   struct Case {
     const char* name;
     std::string measures;
+    std::map<int, int> targets;
     std::vector<int> order;
   };
   const std::vector<Case> cases = {
-      {"no repeat", measure("") + measure(""), {1, 2}},
-      {"back to the start", measure("") + measure(back("")) + measure(""), {1, 2, 1, 2, 3}},
-      {"back to a forward repeat, three times", measure("") + measure(forward) + measure(back("3")),
+      {"no repeat", measure("") + measure(""), {}, {1, 2}},
+      {"back to the start", measure("") + measure(back("")) + measure(""), {{2, 1}}, {1, 2, 1, 2, 3}},
+      {"a repeat back with no target does not go back", measure("") + measure(back("")) + measure(""), {}, {1, 2, 3}},
+      {"back to a forward repeat, three times", measure("") + measure(forward) + measure(back("3")), {{3, 2}},
        {1, 2, 3, 2, 3, 2, 3}},
-      {"two endings", measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
-                          measure(start("2") + end("2", "discontinue")) + measure(""),
+      {"two endings",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") + end("2", "discontinue")) + measure(""),
+       {{2, 1}},
        {1, 2, 1, 3, 4}},
       // The next ending's start ends one that names no end.
       {"an ending of two measures and one of two passes",
        measure(start("1, 2")) + measure(end("1, 2", "stop", "<repeat direction=\"backward\" times=\"3\"/>")) +
            measure(start("3")) + measure(end("3", "stop")),
+       {{2, 1}},
        {1, 2, 1, 2, 3, 4}},
       {"a second repeat back with no forward repeat of its own",
        measure(forward) + measure(back("")) + measure("") + measure(back("")),
+       {{2, 1}, {4, 3}},
        {1, 2, 1, 2, 3, 4, 3, 4}},
       {"a second repeat after the endings",
        measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")) +
            measure(forward) + measure(back("")),
+       {{1, 1}, {2, 1}, {4, 3}},
        {1, 2, 3, 4, 3, 4}},
       // Endings that write no end run to the repeat back, or the part's end.
       {"endings with no end of their own",
        measure(forward) + measure(start("1")) + measure(back("")) + measure(start("2")) + measure(""),
+       {{3, 1}},
        {1, 2, 3, 1, 4, 5}},
-      {"back across a Fine's final barline",
-       measure(forward) + measure(fineBarline) + measure(back("")),
+      {"back across a Fine's final barline", measure(forward) + measure(fineBarline) + measure(back("")), {{3, 1}},
        {1, 2, 3, 1, 2, 3}},
-      // With no forward repeat open, the measure after it starts a section.
       {"a Trio's reprise after a Fine's final barline",
        measure(forward) + measure(back("")) + measure(fineBarline) + measure("") + measure(back("")),
+       {{2, 1}, {5, 4}},
        {1, 2, 1, 2, 3, 4, 5, 4, 5}},
       {"a one-measure repeat after a last ending's final barline",
        measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
@@ -999,28 +1127,50 @@ TEST(RepeatComparer, PlayedMeasures) {
                    "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"2\" "
                    "type=\"stop\"/></barline>") +
            measure(back("")) + measure(""),
+       {{2, 1}, {3, 1}, {4, 4}},
        {1, 2, 1, 3, 4, 4, 5}},
       {"a repeat back inside the last ending, whose stop is later",
        measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + back("")) +
            measure(end("2", "stop")) + measure(""),
+       {{2, 1}, {3, 1}, {4, 1}},
        {1, 2, 1, 3, 1, 5}},
-      // Endings right after it go back to the music before it.
       {"endings right after a Fine's final barline",
        measure("") + measure(fineBarline) + measure(start("1")) + measure(end("1", "stop", repeatBack)) +
            measure(start("2")) + measure(end("2", "stop")),
+       {{4, 1}, {6, 1}},
        {1, 2, 3, 4, 1, 2, 5, 6}},
       {"endings of one measure right after a Fine's final barline",
        measure(forward) + measure(back("")) + measure(fineBarline) +
            measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")),
+       {{2, 1}, {4, 3}, {5, 3}},
        {1, 2, 1, 2, 3, 4, 3, 5}},
       {"a Fine's final barline inside a first ending",
        measure("") + measure(start("1")) + measure(fineBarline) + measure(end("1", "stop", repeatBack)) +
            measure(start("2") + end("2", "stop")),
+       {{4, 1}, {5, 1}},
        {1, 2, 3, 4, 1, 5}},
+      // A repeat inside an ending repeats within it; the repeat back after
+      // it goes on to the ending's next pass.
+      {"a repeat inside a later ending",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2")) +
+           measure(forward + back("")) + measure(end("2", "stop", repeatBack)) + measure(start("3") + end("3", "stop")),
+       {{2, 1}, {4, 4}, {5, 1}, {6, 1}},
+       {1, 2, 1, 3, 4, 4, 5, 1, 6}},
+      {"a repeat inside a first ending",
+       measure(forward) + measure(start("1")) + measure(forward) + measure(back("")) +
+           measure(end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")),
+       {{4, 3}, {5, 1}, {6, 1}},
+       {1, 2, 3, 4, 3, 4, 5, 1, 6}},
+      // A forward repeat where an ending starts is the ending's repeat's.
+      {"a forward repeat where the first ending starts",
+       measure("") + measure(start("1") + forward) + measure(end("1", "stop", repeatBack)) +
+           measure(start("2") + end("2", "stop")),
+       {{3, 2}, {4, 2}},
+       {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(played(c.measures), c.order);
+    EXPECT_EQ(played(c.measures, c.targets), c.order);
   }
 }
 

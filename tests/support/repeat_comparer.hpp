@@ -204,23 +204,16 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // stop or open end, else the measure before the next ending's start; one
 // with neither runs to the first of a repeat back from its own measure on,
 // the measure before a forward repeat, a final barline and the part's last
-// measure). Past a repeat back that is done, or an ending's end, the
-// passes count again from 1 unless an ending follows. Jumps are not
-// followed.
+// measure). A repeat inside the ending being played (its forward repeat
+// past the ending's first measure) counts no pass of the ending's repeat.
+// Past a repeat back that is done, or an ending's end, the passes count
+// again from 1 unless an ending follows. Jumps are not followed.
 //
-// Where a repeat back goes: `targets` (measure to measure, from 1) where
-// given, as the host holds them, else the rule read from the score: back to
-// the last forward repeat no repeat back has closed (one in the measure where
-// an ending starts counts); in a later ending of a repeat, to that repeat's
-// start; else to the measure after the repeat before (its repeat back, or
-// the endings right after it); never back past a light-heavy barline without
-// a repeat, unless a Fine stands in its measure (a sound's or words "Fine")
-// or an ending ends at it, where the next measure starts a section (but for
-// an ending that starts there, which goes back as the music before the
-// barline did); into its own ending only to a forward repeat there; to
-// itself only from its own forward repeat, else where the repeat before
-// went.
-inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int, int>* targets = nullptr) {
+// Where each repeat back goes is `targets` (measure to measure, from 1), as
+// the host holds them: the order is the one the host plays, never a second
+// reading of where a score's repeats go. A repeat back with no target does
+// not go back.
+inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int, int>& targets) {
   using repeat_detail::IsElement;
   std::vector<dom::Node> measures;
   for (dom::Node m = part.firstChild(); m; m = m.nextSibling())
@@ -234,7 +227,6 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     int after = 0;                // the place after that ending
     bool endsEnding = false;      // an ending ends here
     bool finalBarline = false;    // light-heavy, no repeat back
-    bool fine = false;            // a Fine stands in it
     int target = -1;              // the place a repeat back here goes to
   };
   std::vector<Place> places(static_cast<std::size_t>(count));
@@ -246,12 +238,6 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     places[static_cast<std::size_t>(open)].after = last + 1;
     places[static_cast<std::size_t>(last)].endsEnding = true;
     open = -1;
-  };
-  auto fineWords = [](std::string words) {
-    words = repeat_detail::Trimmed(words);
-    if (!words.empty() && words.back() == '.') words.pop_back();
-    for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return words == "fine";
   };
   for (int i = 0; i < count; ++i) {
     Place& place = places[static_cast<std::size_t>(i)];
@@ -271,9 +257,6 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
           repeat_detail::Trimmed(style.text()) == "light-heavy")
         place.finalBarline = true;
     if (place.back != 0) place.finalBarline = false;
-    place.fine = bool(measures[static_cast<std::size_t>(i)].selectSingleNode(".//sound[@fine]"));
-    for (const dom::Node& words : measures[static_cast<std::size_t>(i)].selectNodes("direction/direction-type/words"))
-      place.fine = place.fine || fineWords(words.text());
     for (const dom::Node& ending : measures[static_cast<std::size_t>(i)].selectNodes("barline/ending")) {
       const std::string type = ending.getAttribute("type").value_or("");
       const std::string number = ending.getAttribute("number").value_or("");
@@ -297,77 +280,40 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
   }
   if (open >= 0) close(runsTo >= 0 ? runsTo : count - 1);
 
-  if (targets) {
-    for (int i = 0; i < count; ++i) {
-      const auto target = targets->find(i + 1);
-      if (target != targets->end()) places[static_cast<std::size_t>(i)].target = target->second - 1;
-    }
-  } else {
-    int forward = -1, after = 0, before = -1, repeat = -1, repeatLast = -1, endingLast = -1;
-    int endingFirst = -1, endingAfter = 0;                   // the ending started last, and `after` there
-    int section = -1, sectionAfter = 0, sectionBefore = -1;  // the last barline that started a section
-    for (int i = 0; i < count; ++i) {
-      Place& place = places[static_cast<std::size_t>(i)];
-      if (place.passes) {
-        // An ending right after a barline that started a section goes back
-        // as the music before that barline did.
-        if (section >= 0 && section == i - 1) {
-          after = sectionAfter;
-          before = sectionBefore;
-        }
-        endingFirst = i;
-        endingAfter = after;
-        endingLast = place.after - 1;
-        if (repeat >= 0 && i == repeatLast + 1) after = (repeatLast = endingLast) + 1;
-      }
-      if (repeat >= 0 && i > repeatLast) repeat = -1;
-      if (place.forward) forward = i;
-      if (place.back != 0) {
-        int target = forward >= 0 ? forward : repeat >= 0 ? repeat : after;
-        // Into its own ending only to a forward repeat there.
-        if (forward < 0 && i <= endingLast && target > endingAfter && target >= endingFirst) target = endingAfter;
-        if (target == i && forward != i && before >= 0) target = before;
-        place.target = before = repeat = target;
-        forward = -1;
-        repeatLast = std::max(i, endingLast);
-        after = repeatLast + 1;
-      }
-      if (place.rightForward) forward = i + 1;
-      // Past a final barline a Fine's or an ending's music returns across,
-      // a section starts; past any other, a movement.
-      if (place.finalBarline && (place.fine || place.endsEnding)) {
-        section = i;
-        sectionAfter = after;
-        sectionBefore = before;
-        after = std::max(after, i + 1);
-        before = -1;
-      } else if (place.finalBarline) {
-        forward = before = repeat = -1;
-        after = endingAfter = i + 1;
-      }
-    }
-  }
+  for (const auto& [measure, target] : targets)
+    if (measure >= 1 && measure <= count) places[static_cast<std::size_t>(measure - 1)].target = target - 1;
 
   std::vector<int> order;
   std::vector<int> jumped(static_cast<std::size_t>(count), 0);
   int pass = 1;
+  int ending = -1;  // the place of the ending being played, -1 outside one
   for (int i = 0, steps = 0; i < count && steps < 100 * count; ++steps) {
     const Place& place = places[static_cast<std::size_t>(i)];
-    if (place.passes && !place.passes->count(pass)) {
-      i = place.after;
-      continue;
+    if (ending >= 0 && i >= places[static_cast<std::size_t>(ending)].after) ending = -1;
+    if (place.passes) {
+      if (!place.passes->count(pass)) {
+        i = place.after;
+        continue;
+      }
+      ending = i;
     }
     order.push_back(i + 1);
     int& times = jumped[static_cast<std::size_t>(i)];
+    // A repeat inside the ending being played (past its first measure)
+    // repeats within it: the passes of the ending's own repeat go on.
+    const bool inner = ending >= 0 && place.target > ending;
     if (place.back != 0 && place.target >= 0 && times + 1 < place.back) {
       ++times;
-      ++pass;
+      if (!inner) {
+        ++pass;
+        ending = -1;
+      }
       i = place.target;
       continue;
     }
     times = 0;
     const bool endingNext = i + 1 < count && places[static_cast<std::size_t>(i + 1)].passes;
-    if ((place.back != 0 || place.endsEnding) && !endingNext) pass = 1;
+    if (((place.back != 0 && !inner) || place.endsEnding) && !endingNext) pass = 1;
     ++i;
   }
   return order;
