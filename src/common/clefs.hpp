@@ -2,6 +2,7 @@
 // Clefs, key signatures and transpositions between Quavrel elements and
 // Finale's numbers.
 #include <cstdint>
+#include <string_view>
 
 #include "dom/dom.hpp"
 
@@ -14,6 +15,10 @@ std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion);
 // Whether two `key` elements hold the same children, in the same order, with
 // the same texts. False when either is null or no `key`.
 bool KeyMatch(const dom::Node& first, const dom::Node& second);
+
+// The alteration in semitones that a key of `fifths` (sharps positive)
+// gives a step letter ("A" to "G"; 0 for any other text).
+std::int16_t KeyStepAlter(std::int32_t fifths, std::string_view step);
 
 // Semitones of a diatonic interval (steps of the major scale, octaves
 // included) plus a chromatic alteration.
