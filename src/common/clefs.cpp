@@ -59,22 +59,6 @@ std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion) {
   });
 }
 
-std::int16_t KeyStepAlter(std::int32_t fifths, std::string_view step) {
-  static constexpr std::string_view kSharps = "FCGDAEB";
-  static constexpr std::string_view kFlats = "BEADGCF";
-  if (step.size() != 1 || step[0] < 'A' || step[0] > 'G') return 0;
-  // A step gains one sharp (or flat) for every seven fifths from its place
-  // in the order on: two past 7 + p, three past 14 + p.
-  if (fifths > 0) {
-    const auto p = static_cast<std::int32_t>(kSharps.find(step[0])) + 1;
-    if (fifths >= p) return static_cast<std::int16_t>((fifths - p) / 7 + 1);
-  } else if (fifths < 0) {
-    const auto p = static_cast<std::int32_t>(kFlats.find(step[0])) + 1;
-    if (-fifths >= p) return static_cast<std::int16_t>(-((-fifths - p) / 7 + 1));
-  }
-  return 0;
-}
-
 bool KeyMatch(const dom::Node& first, const dom::Node& second) {
   return Guard("KeyMatch error ", static_cast<std::int32_t>(0x8004057C), [&]() -> bool {
     if (!first || !second) return false;

@@ -264,6 +264,19 @@ namespace {
 
 constexpr std::string_view kSteps = "CDEFGAB";
 
+// A step letter's place from C (0 to 6), none for another text.
+std::optional<int> StepIndex(const std::string& text) {
+  const std::string step = rt::trim(text, rt::kWhiteSpace);
+  const std::size_t at = step.size() == 1 ? kSteps.find(step[0]) : std::string_view::npos;
+  if (at == std::string_view::npos) return std::nullopt;
+  return static_cast<int>(at);
+}
+
+// A note's staff: its `staff`, else 1.
+int NoteStaff(const dom::Node& note) {
+  return rt::int32Of(rt::trim(model::childText(note, "staff"), rt::kWhiteSpace)).value_or(1);
+}
+
 // The alteration a score's `key` gives step `step` (0 = C): by its fifths,
 // else by its key-step and key-alter pairs; none for no key (C major).
 double ScoreKeyAlter(const dom::Node& key, int step) {
@@ -271,7 +284,10 @@ double ScoreKeyAlter(const dom::Node& key, int step) {
   const std::string letter(1, kSteps[static_cast<std::size_t>(step)]);
   if (const dom::Node fifths = model::childElement(key, "fifths")) {
     const std::string text = rt::trim(fifths.text(), rt::kWhiteSpace);
-    return rt::isNumeric(text) ? KeyStepAlter(static_cast<std::int32_t>(rt::toDouble(text)), letter) : 0;
+    // Fifths past any key's are as many as a step can gain from them.
+    return rt::isNumeric(text) ? KeyStepAlter(static_cast<std::int32_t>(std::clamp(rt::toDouble(text), -70.0, 70.0)),
+                                              letter)
+                               : 0;
   }
   for (dom::Node k = key.firstChild(); k; k = k.nextSibling()) {
     if (!k.isElement("key-step") || rt::upper(rt::trim(k.text(), rt::kWhiteSpace)) != letter) continue;
@@ -303,13 +319,12 @@ void HiddenKeyOrnaments::Read() {
       if (!model::hasChild(c, "chord") && !model::hasChild(c, "grace")) position += Duration(c);
       const dom::Node pitch = model::childElement(c, "pitch");
       if (!pitch) continue;
-      const std::size_t step = kSteps.find(rt::trim(model::childText(pitch, "step"), rt::kWhiteSpace));
-      const std::string octave = rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace);
-      const std::string staff = rt::trim(model::childText(c, "staff"), rt::kWhiteSpace);
-      if (step == std::string_view::npos || step >= kSteps.size() || !rt::isNumeric(octave)) continue;
+      const std::optional<int> step = StepIndex(model::childText(pitch, "step"));
+      const std::optional<std::int32_t> octave =
+          rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
+      if (!step || !octave) continue;
       // The first note of each staff, step and octave by time.
-      const auto [first, made] = firstOfPitch_.try_emplace(
-          {rt::isNumeric(staff) ? rt::toInt32(staff) : 1, static_cast<int>(step), rt::toInt32(octave)}, at);
+      const auto [first, made] = firstOfPitch_.try_emplace({NoteStaff(c), *step, *octave}, at);
       if (!made && at < first->second) first->second = at;
     } else if (c.isElement("backup")) {
       position -= Duration(c);
@@ -342,11 +357,12 @@ std::optional<double> HiddenKeyOrnaments::Differing(const dom::Node& note, int d
     hidden = last->hidden;
   }
   if (!hidden) return std::nullopt;
-  const std::size_t step = kSteps.find(rt::trim(model::childText(pitch, "step"), rt::kWhiteSpace));
-  const std::string octaveText = rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace);
-  if (step == std::string_view::npos || step >= kSteps.size() || !rt::isNumeric(octaveText)) return std::nullopt;
-  int auxiliary = static_cast<int>(step) + direction;
-  int octave = rt::toInt32(octaveText);
+  const std::optional<int> step = StepIndex(model::childText(pitch, "step"));
+  const std::optional<std::int32_t> octaveOf =
+      rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
+  if (!step || !octaveOf || *octaveOf == INT32_MIN || *octaveOf == INT32_MAX) return std::nullopt;
+  int auxiliary = *step + direction;
+  int octave = *octaveOf;
   if (auxiliary > 6) {
     auxiliary -= 7;
     ++octave;
@@ -357,8 +373,7 @@ std::optional<double> HiddenKeyOrnaments::Differing(const dom::Node& note, int d
   // The measure's accidentals are the same on both sides: the export
   // writes every note at its pitch, so an earlier note of the step and
   // octave on the staff sets the auxiliary alike for either reader.
-  const std::string staff = rt::trim(model::childText(note, "staff"), rt::kWhiteSpace);
-  const auto earlier = firstOfPitch_.find({rt::isNumeric(staff) ? rt::toInt32(staff) : 1, auxiliary, octave});
+  const auto earlier = firstOfPitch_.find({NoteStaff(note), auxiliary, octave});
   if (earlier != firstOfPitch_.end() && earlier->second < at) return std::nullopt;
   const double scores = ScoreKeyAlter(written, auxiliary);
   if (scores == ScoreKeyAlter(held_, auxiliary)) return std::nullopt;
