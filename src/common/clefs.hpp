@@ -2,6 +2,7 @@
 // Clefs, key signatures and transpositions between Quavrel elements and
 // Finale's numbers.
 #include <cstdint>
+#include <string_view>
 
 #include "dom/dom.hpp"
 
@@ -14,6 +15,24 @@ std::int32_t ClefValue(const dom::Node& clef, std::int32_t finaleVersion);
 // Whether two `key` elements hold the same children, in the same order, with
 // the same texts. False when either is null or no `key`.
 bool KeyMatch(const dom::Node& first, const dom::Node& second);
+
+// The alteration in semitones that a key of `fifths` (sharps positive)
+// gives a step letter ("A" to "G"; 0 for any other text). A step gains one
+// sharp (or flat) for every seven fifths from its place in the order on:
+// two past 7 + p, three past 14 + p.
+inline std::int16_t KeyStepAlter(std::int32_t fifths, std::string_view step) {
+  constexpr std::string_view kSharps = "FCGDAEB";
+  constexpr std::string_view kFlats = "BEADGCF";
+  if (step.size() != 1 || step[0] < 'A' || step[0] > 'G') return 0;
+  if (fifths > 0) {
+    const auto p = static_cast<std::int32_t>(kSharps.find(step[0])) + 1;
+    if (fifths >= p) return static_cast<std::int16_t>((fifths - p) / 7 + 1);
+  } else if (fifths < 0) {
+    const auto p = static_cast<std::int32_t>(kFlats.find(step[0])) + 1;
+    if (-fifths >= p) return static_cast<std::int16_t>(-((-fifths - p) / 7 + 1));
+  }
+  return 0;
+}
 
 // Semitones of a diatonic interval (steps of the major scale, octaves
 // included) plus a chromatic alteration.

@@ -142,9 +142,8 @@ bool Minor(const dom::Node& key) {
   return rt::lower(rt::trim(model::childText(key, "mode"), rt::kWhiteSpace)) == "minor";
 }
 
-// Whether two keys show the same signature: the same fifths and minor or
-// not (the other modes are major to the host), else the same steps and
-// alterations. No key at all is C major.
+}  // namespace
+
 bool SameSignature(const dom::Node& a, const dom::Node& b) {
   const dom::Node fa = model::childElement(a, "fifths");
   if (!b) return fa && rt::isNumeric(fa.text()) && rt::toInt16(fa.text()) == 0 && !Minor(a);
@@ -153,6 +152,8 @@ bool SameSignature(const dom::Node& a, const dom::Node& b) {
   return rt::isNumeric(fa.text()) && rt::isNumeric(fb.text()) && rt::toInt16(fa.text()) == rt::toInt16(fb.text()) &&
          Minor(a) == Minor(b);
 }
+
+namespace {
 
 // A note's, backup's or forward's duration in divisions; 0 where it is no
 // number.
@@ -235,9 +236,13 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
     if (hiddenChange(p)) {
       if (!SameSignature(p.key, keys.Written)) keys.Hidden.push_back(p.key);
       keys.Written = p.key;
+      keys.ScoreKeys.push_back({p.key, true});
       continue;
     }
-    if (whole(p)) keys.Written = p.key;
+    if (whole(p)) {
+      keys.Written = p.key;
+      keys.ScoreKeys.push_back({p.key, false});
+    }
     if (p.key == keys.Start) continue;
     if (!whole(p)) {
       if (!ofHiddenChange(p) && !SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
@@ -253,6 +258,126 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
 bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves) {
   const dom::Node start = KeysOfMeasure(measure, key, staves, key, false).Start;
   return !start || SameSignature(start, key);
+}
+
+namespace {
+
+constexpr std::string_view kSteps = "CDEFGAB";
+
+// A step letter's place from C (0 to 6), none for another text.
+std::optional<int> StepIndex(const std::string& text) {
+  const std::string step = rt::trim(text, rt::kWhiteSpace);
+  const std::size_t at = step.size() == 1 ? kSteps.find(step[0]) : std::string_view::npos;
+  if (at == std::string_view::npos) return std::nullopt;
+  return static_cast<int>(at);
+}
+
+// A note's staff: its `staff`, else 1.
+int NoteStaff(const dom::Node& note) {
+  return rt::int32Of(rt::trim(model::childText(note, "staff"), rt::kWhiteSpace)).value_or(1);
+}
+
+// The alteration a score's `key` gives step `step` (0 = C): by its fifths,
+// else by its key-step and key-alter pairs; none for no key (C major).
+double ScoreKeyAlter(const dom::Node& key, int step) {
+  if (!key) return 0;
+  const std::string letter(1, kSteps[static_cast<std::size_t>(step)]);
+  if (const dom::Node fifths = model::childElement(key, "fifths")) {
+    const std::string text = rt::trim(fifths.text(), rt::kWhiteSpace);
+    // Fifths past any key's are as many as a step can gain from them.
+    return rt::isNumeric(text) ? KeyStepAlter(static_cast<std::int32_t>(std::clamp(rt::toDouble(text), -70.0, 70.0)),
+                                              letter)
+                               : 0;
+  }
+  for (dom::Node k = key.firstChild(); k; k = k.nextSibling()) {
+    if (!k.isElement("key-step") || rt::upper(rt::trim(k.text(), rt::kWhiteSpace)) != letter) continue;
+    const dom::Node alter = model::nextElement(k, "key-alter");
+    const std::string text = alter ? rt::trim(alter.text(), rt::kWhiteSpace) : std::string();
+    return rt::isNumeric(text) ? rt::toDouble(text) : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+HiddenKeyOrnaments::HiddenKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before,
+                                       bool hiddenBefore, std::vector<MeasureKeys::ScoreKey> keys)
+    : measure_(measure), held_(held), before_(before), hiddenBefore_(hiddenBefore), keys_(std::move(keys)) {}
+
+// Every note's start (a chord note's is its chord's, a grace note takes no
+// time) and the measure's keys of the whole part at theirs.
+void HiddenKeyOrnaments::Read() {
+  read_ = true;
+  double position = 0;
+  double chordStart = 0;
+  std::size_t order = 0;
+  for (dom::Node c = measure_.firstChild(); c; c = c.nextSibling(), ++order) {
+    if (c.isElement("note")) {
+      if (!model::hasChild(c, "chord")) chordStart = position;
+      const Placed at{chordStart, order};
+      notes_.emplace(c.raw(), at);
+      if (!model::hasChild(c, "chord") && !model::hasChild(c, "grace")) position += Duration(c);
+      const dom::Node pitch = model::childElement(c, "pitch");
+      if (!pitch) continue;
+      const std::optional<int> step = StepIndex(model::childText(pitch, "step"));
+      const std::optional<std::int32_t> octave =
+          rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
+      if (!step || !octave) continue;
+      // The first note of each staff, step and octave by time.
+      const auto [first, made] = firstOfPitch_.try_emplace({NoteStaff(c), *step, *octave}, at);
+      if (!made && at < first->second) first->second = at;
+    } else if (c.isElement("backup")) {
+      position -= Duration(c);
+    } else if (c.isElement("forward")) {
+      position += Duration(c);
+    } else if (c.isElement("attributes")) {
+      for (dom::Node k = c.firstChild(); k; k = k.nextSibling())
+        for (const MeasureKeys::ScoreKey& key : keys_)
+          if (key.key == k) placedKeys_.push_back({{std::max(position, 0.0), order}, k, key.hidden});
+    }
+  }
+}
+
+std::optional<double> HiddenKeyOrnaments::Differing(const dom::Node& note, int direction) {
+  if (!read_) Read();
+  const auto found = notes_.find(note.raw());
+  const dom::Node pitch = model::childElement(note, "pitch");
+  if (found == notes_.end() || !pitch) return std::nullopt;
+  const Placed at = found->second;
+  // The score's key at the note: the last of the measure's keys before it
+  // in time (one at the measure's start stands before every note), else
+  // the key before the measure.
+  dom::Node written = before_;
+  bool hidden = hiddenBefore_;
+  const KeyAt* last = nullptr;
+  for (const KeyAt& key : placedKeys_)
+    if ((key.at.start <= 0 || key.at < at) && (!last || last->at < key.at)) last = &key;
+  if (last) {
+    written = last->key;
+    hidden = last->hidden;
+  }
+  if (!hidden) return std::nullopt;
+  const std::optional<int> step = StepIndex(model::childText(pitch, "step"));
+  const std::optional<std::int32_t> octaveOf =
+      rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
+  if (!step || !octaveOf || *octaveOf == INT32_MIN || *octaveOf == INT32_MAX) return std::nullopt;
+  int auxiliary = *step + direction;
+  int octave = *octaveOf;
+  if (auxiliary > 6) {
+    auxiliary -= 7;
+    ++octave;
+  } else if (auxiliary < 0) {
+    auxiliary += 7;
+    --octave;
+  }
+  // The measure's accidentals are the same on both sides: the export
+  // writes every note at its pitch, so an earlier note of the step and
+  // octave on the staff sets the auxiliary alike for either reader.
+  const auto earlier = firstOfPitch_.find({NoteStaff(note), auxiliary, octave});
+  if (earlier != firstOfPitch_.end() && earlier->second < at) return std::nullopt;
+  const double scores = ScoreKeyAlter(written, auxiliary);
+  if (scores == ScoreKeyAlter(held_, auxiliary)) return std::nullopt;
+  return scores;
 }
 
 namespace {

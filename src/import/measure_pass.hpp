@@ -5,8 +5,13 @@
 // repeats, measure-number regions and multimeasure rests. Each procedure
 // runs under the plug-in's error convention with the label
 // "FromXml " + name + " error " and its own code.
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/skipped_marks.hpp"
@@ -65,6 +70,13 @@ struct MeasureKeys {
   // The score's key of the whole part after the measure, a hidden one
   // included: what a hidden key is a change from.
   dom::Node Written;
+  // The measure's keys of the whole part in the score, in order, each with
+  // whether it is a change the page hides: the keys `Written` takes.
+  struct ScoreKey {
+    dom::Node key;
+    bool hidden = false;
+  };
+  std::vector<ScoreKey> ScoreKeys;
 };
 // The keys of `measure` of a part of `staves` staves, `inForce` being the
 // key the part holds before it (null: no key yet, which reads as C major)
@@ -73,9 +85,58 @@ struct MeasureKeys {
 // at the start is the part's key, as a shown one is.
 MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, std::int16_t staves,
                           const dom::Node& written, bool partStart);
+// Whether two keys show the same signature: the same fifths and minor or
+// not (the other modes are major to the host), else the same steps and
+// alterations. No key at all is C major.
+bool SameSignature(const dom::Node& a, const dom::Node& b);
 // Whether `measure` shows `key` from its start (a change during the measure
 // before it): it opens with no key of another signature.
 bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves);
+
+// The ornaments of one measure inside a change of key the page hides: the
+// part holds the key in force, and a reader takes an ornament's upper or
+// lower note from the key and the measure's accidentals, so it can read
+// otherwise than in the score's (hidden) key. Made for such a measure only;
+// the measure is read at the first question.
+class HiddenKeyOrnaments {
+ public:
+  // `held`: the part's key in the measure; `before`: the score's key before
+  // it (`MeasureKeys::Written` of the measure before), `hiddenBefore`
+  // whether a hidden change set it; `keys`: the measure's `ScoreKeys`.
+  HiddenKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before, bool hiddenBefore,
+                     std::vector<MeasureKeys::ScoreKey> keys);
+  // The alteration (semitones) a reader of the score gives the note a step
+  // above (`direction` 1) or below (-1) `note` of the measure, where a
+  // reader of the held key gives it another. None where they agree: the
+  // score's key at the note is no hidden change, both keys alter the step
+  // alike, or an earlier note of the staff on that step and octave in the
+  // measure sets it for both; none for a note without a pitch.
+  std::optional<double> Differing(const dom::Node& note, int direction);
+
+ private:
+  struct Placed {
+    double start = 0;
+    std::size_t order = 0;  // place among the measure's children
+    bool operator<(const Placed& o) const { return start < o.start || (start == o.start && order < o.order); }
+  };
+  struct KeyAt {
+    Placed at;
+    dom::Node key;
+    bool hidden = false;
+  };
+  void Read();
+
+  dom::Node measure_;
+  dom::Node held_;
+  dom::Node before_;
+  bool hiddenBefore_ = false;
+  std::vector<MeasureKeys::ScoreKey> keys_;
+  bool read_ = false;
+  std::vector<KeyAt> placedKeys_;
+  std::unordered_map<const void*, Placed> notes_;
+  // The first note of each staff, step (0 = C) and octave by time.
+  std::map<std::tuple<int, int, int>, Placed> firstOfPitch_;
+};
 
 struct TimeValues {
   std::int16_t XmlBeats = 0;

@@ -18,6 +18,7 @@
 #include "common/music_font.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
+#include "import/measure_pass.hpp"
 #include "import/run.hpp"
 #include "import/spanners.hpp"
 #include "model/articulations.hpp"
@@ -229,6 +230,65 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
   });
 }
 
+// The notes an ornament plays beside its own: a step above (1), below
+// (-1) or both; none for a mark of another kind.
+std::vector<int> AuxiliarySteps(const std::string& tag) {
+  if (tag == "trill-mark" || tag == "shake" || tag == "inverted-mordent") return {1};
+  if (tag == "mordent") return {-1};
+  if (tag == "turn" || tag == "delayed-turn" || tag == "inverted-turn" || tag == "delayed-inverted-turn")
+    return {1, -1};
+  return {};
+}
+
+// Inside a change of key the page hides the part keeps the key in force,
+// and a reader takes an ornament's upper or lower note from that key and
+// the measure's accidentals: where that reads otherwise than the score's
+// hidden key gave it, the ornament holds the note's accidental as its
+// accidental mark (above for the upper note, below for the lower), so the
+// note keeps its pitch. A side the ornament marks itself (the accidental
+// marks right after it, `own`) keeps its own mark. The marks are made as
+// the score would write them, to be loaded as its own.
+std::vector<dom::Node> AuxiliaryMarks(Run& run, const XmlPart& part, const dom::Node& ornament,
+                                      const std::vector<dom::Node>& own) {
+  std::vector<dom::Node> marks;
+  if (!run.HiddenKeyNotes) return marks;
+  const std::string tag = ornament.tagName();
+  const std::vector<int> steps = AuxiliarySteps(tag);
+  for (const int step : steps) {
+    const bool marked = std::any_of(own.begin(), own.end(), [&](const dom::Node& mark) {
+      const std::string side = Placement(mark);
+      return side == "below" ? step < 0 : side == "above" ? step > 0 : step == steps.front();
+    });
+    if (marked) continue;
+    // The note the ornament stands on (its `ornaments` are in its `notations`).
+    const dom::Node note = ornament.parentNode().parentNode().parentNode();
+    const std::optional<double> alter = run.HiddenKeyNotes->Differing(note, step);
+    if (!alter) continue;
+    const std::string auxiliary = step > 0 ? "upper" : "lower";
+    const char* name = *alter == -1 ? "flat" : *alter == 0 ? "natural" : *alter == 1 ? "sharp" : nullptr;
+    if (!name) {
+      SkipMark(loading::MarkAt(part, "accidental-mark"),
+               "the " + tag + "'s " + auxiliary + " note, altered by " + rt::formatNumber(*alter) +
+                   " in the score's hidden key, reads otherwise in the key the part keeps; the host's accidental "
+                   "marks are a flat, a natural and a sharp");
+      continue;
+    }
+    dom::Node mark = run.Document->createElement("accidental-mark");
+    mark.setText(name);
+    mark.setAttribute("placement", step > 0 ? "above" : "below");
+    marks.push_back(mark);
+  }
+  return marks;
+}
+
+// The accidental marks right after the ornament at `i`.
+std::vector<dom::Node> OwnMarks(const std::vector<dom::Node>& children, std::size_t i) {
+  std::vector<dom::Node> own;
+  for (std::size_t j = i + 1; j < children.size() && children[j].isElement("accidental-mark"); ++j)
+    own.push_back(children[j]);
+  return own;
+}
+
 void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& part, std::int16_t staff,
                    const std::string& stem, bool chordNote) {
   Guard("FromXml LoadOrnaments error ", Code(0x80040401), [&] {
@@ -263,8 +323,14 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
                                           " comes back with the line " + side +
                                           " too, as do the part's later ones: the host draws a trill and its line "
                                           "as one shape, on one side");
-            run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), side, 0);
+            // The line and its accidental mark are read with the trill mark.
             i += accidental ? 2 : 1;
+            // A trill line's note above is its trill mark's.
+            if (!accidental) {
+              const std::vector<dom::Node> held = AuxiliaryMarks(run, part, child, {});
+              if (!held.empty()) accidental = held.front();
+            }
+            run.Later->LoadShapeDataMeasure(run, child, accidental, part, staff, entry.Elldur(), side, 0);
             return;
           }
         } else if (tag == "shake") {
@@ -291,6 +357,9 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
               std::int32_t{kDelayedTurnOffset} - (item && item->Definition() ? item->Definition()->Xoffset() : 0);
           record.Posadd(rt::checked16(std::max<std::int32_t>(rt::toInt16(entry.Actdur() / 20.0), nearest)));
         });
+        if (number.empty()) return;
+        for (const dom::Node& mark : AuxiliaryMarks(run, part, child, OwnMarks(children, i)))
+          WriteArticulation(run, entry, ArticulationFor(run, part, mark, mark.text(), ""), Placement(mark), stem);
       });
     }
   });

@@ -226,6 +226,7 @@ class MeasureLoad {
   std::int32_t Offset(const dom::Node& direction, bool log);
   std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
   void HeldKey(const dom::Node& measure);
+  void HiddenKeyState(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
   bool ShowOwnLength(std::int32_t length);
@@ -929,19 +930,42 @@ void MeasureLoad::SystemPlacement(const dom::Node& direction, std::int16_t staff
 void MeasureLoad::HeldKey(const dom::Node& measure) {
   measure_ = measure;
   keys_ = KeysOfMeasure(measure, part_.Key(), part_.Staves(), run_.WrittenKey, part_.Measure() == 1);
-  run_.WrittenKey = keys_.Written;
   // A change of key the page hides, for the whole part, is left out where
   // the host would draw it: the part keeps the key in force and every note
-  // keeps its pitch, spelled in that key with its accidental.
+  // keeps its pitch, spelled in that key with its accidental; an ornament
+  // keeps its upper and lower notes by accidental marks (`LoadOrnaments`).
   if (!keys_.Hidden.empty())
     Tally(run_, "hidden key", part_, "key", static_cast<long>(keys_.Hidden.size()), true, [](long count) {
       return "the part's " +
              Counted(count, "hidden key change is left out", "hidden key changes are left out, the first here") +
-             ": the part keeps the key in force; notes spelled in that key";
+             ": the part keeps the key in force; notes spelled in that key, an ornament's upper or lower note "
+             "that would read otherwise in it held by an accidental mark";
     });
-  if (!keys_.Start) return;
-  part_.Key(keys_.Start);
-  keyElementSeen_ = true;
+  if (keys_.Start) {
+    part_.Key(keys_.Start);
+    keyElementSeen_ = true;
+  }
+  // Only a measure with keys, or inside a hidden change or after one, asks.
+  if (run_.WrittenKeyHidden || run_.HiddenKeyNotes || !keys_.ScoreKeys.empty())
+    HiddenKeyState(measure);
+  else
+    run_.WrittenKey = keys_.Written;
+}
+
+// Inside a hidden change an ornament's upper or lower note may read
+// otherwise in the key the part keeps (`LoadOrnaments` asks
+// `Run::HiddenKeyNotes`). The next measure is inside one while the score's
+// key a hidden change set differs from the key the part then keeps.
+void MeasureLoad::HiddenKeyState(const dom::Node& measure) {
+  run_.HiddenKeyNotes.reset();
+  if (run_.WrittenKeyHidden || std::any_of(keys_.ScoreKeys.begin(), keys_.ScoreKeys.end(),
+                                           [](const MeasureKeys::ScoreKey& k) { return k.hidden; }))
+    run_.HiddenKeyNotes = std::make_shared<HiddenKeyOrnaments>(measure, part_.Key(), run_.WrittenKey,
+                                                               run_.WrittenKeyHidden, keys_.ScoreKeys);
+  run_.WrittenKey = keys_.Written;
+  if (!keys_.ScoreKeys.empty()) run_.WrittenKeyHidden = keys_.ScoreKeys.back().hidden;
+  if (run_.WrittenKeyHidden)
+    run_.WrittenKeyHidden = !SameSignature(keys_.Written, keys_.Change ? keys_.Change : part_.Key());
 }
 
 // A key the host cannot place here. The measure's last change of the whole
@@ -1224,6 +1248,8 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
     run.WrittenKey = {};
+    run.WrittenKeyHidden = false;
+    run.HiddenKeyNotes.reset();
     run.TremoloStartsOpen = 0;
     run.FeatheredGroup = false;
     run.StaffLayers.assign(n, 0);

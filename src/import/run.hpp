@@ -33,6 +33,8 @@
 
 namespace trelmont::importing {
 
+class HiddenKeyOrnaments;
+
 struct Settings {
   std::string FileName;
   std::int32_t FileType = 0;
@@ -176,8 +178,13 @@ struct Run {
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;
   // The score's key before the current measure of the part being loaded, a
-  // hidden one included (`MeasureKeys::Written`).
+  // hidden one included (`MeasureKeys::Written`), and whether a change the
+  // page hides set it.
   dom::Node WrittenKey;
+  bool WrittenKeyHidden = false;
+  // The current measure's ornaments where it lies inside a hidden change of
+  // key (measure_pass.hpp); null elsewhere.
+  std::shared_ptr<HiddenKeyOrnaments> HiddenKeyNotes;
   std::vector<std::int16_t> StaffLayers;
   // Per staff: the measure at whose start its last clef stands (the
   // measure's own, or one after the last note of the measure before); a

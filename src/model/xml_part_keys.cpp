@@ -169,20 +169,7 @@ std::int16_t XmlPart::KeySignatureAlter(std::string_view step) {
       }
       return 0;
     }
-    static constexpr std::string_view kSharps = "FCGDAEB";
-    static constexpr std::string_view kFlats = "BEADGCF";
-    if (step.size() != 1 || step[0] < 'A' || step[0] > 'G') return 0;
-    // A step gains one sharp (or flat) for every seven fifths from its place
-    // in the order on: two past 7 + p, three past 14 + p.
-    const std::int32_t f = fifths_;
-    if (f > 0) {
-      const auto p = static_cast<std::int32_t>(kSharps.find(step[0])) + 1;
-      if (f >= p) return static_cast<std::int16_t>((f - p) / 7 + 1);
-    } else if (f < 0) {
-      const auto p = static_cast<std::int32_t>(kFlats.find(step[0])) + 1;
-      if (-f >= p) return static_cast<std::int16_t>(-((-f - p) / 7 + 1));
-    }
-    return 0;
+    return KeyStepAlter(fifths_, step);
   });
 }
 

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/measure_fixture.hpp"
+#include "import/measure_pass.hpp"
+#include "runtime/numbers.hpp"
 
 namespace trelmont {
 namespace {
@@ -241,6 +244,73 @@ TEST_F(KeyTime, KeysOfAMeasure) {
     if (!c.writtenAfter.empty()) {
       EXPECT_EQ(fifths(keys.Written), c.writtenAfter);
     }
+  }
+}
+
+// An ornament's upper or lower note inside a hidden change of key: the
+// alteration the score's key gives it where the key the part holds gives
+// another ("" none). The score's key at a note is the last of the
+// measure's keys of the whole part before it in time (one at the start
+// before every note); the measure's earlier notes of the staff, step and
+// octave set the note alike for both readers.
+TEST_F(KeyTime, OrnamentNotesInsideAHiddenKeyChange) {
+  auto note = [](const std::string& step, int octave, const std::string& extra = "") {
+    return "<note>" + extra + "<pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>2</duration></note>";
+  };
+  const std::string b4 = note("B", 4);
+  const std::string backup = "<backup><duration>2</duration></backup>";
+  auto hidden = [](const std::string& fifths) {
+    return "<attributes><key print-object=\"no\"><fifths>" + fifths + "</fifths></key></attributes>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    int note;  // the note asked about, from 0
+    int direction;
+    std::string expected;
+    bool hiddenBefore = true;  // the score's key before, C major, a hidden change
+    std::string held = "4";    // the part's key, in fifths
+  };
+  const std::vector<Case> cases = {
+      {"a trill on B: C, not C-sharp", b4, 0, 1, "0"},
+      {"a mordent on G: F, not F-sharp", note("G", 4), 0, -1, "0"},
+      {"a note above alike in both keys", note("A", 4), 0, 1, ""},
+      {"outside a hidden change", b4, 0, 1, "", false},
+      {"an earlier note of the step and octave", note("C", 5) + b4, 1, 1, ""},
+      {"an earlier note in another octave", note("C", 4) + b4, 1, 1, "0"},
+      {"an earlier note of another staff", note("C", 5, "<staff>2</staff>") + b4, 1, 1, "0"},
+      {"a later note", b4 + note("C", 5), 0, 1, "0"},
+      {"a grace note before it", note("C", 5, "<grace/>") + b4, 1, 1, ""},
+      {"a chord note after it", b4 + note("C", 5, "<chord/>"), 0, 1, "0"},
+      {"a chord note before it", note("C", 5) + note("B", 4, "<chord/>"), 1, 1, ""},
+      {"an earlier voice's note later in time", b4 + backup + note("E", 4) + note("C", 5), 0, 1, "0"},
+      {"a later voice's note earlier in time", b4 + b4 + "<backup><duration>4</duration></backup>" + note("C", 5), 1, 1,
+       ""},
+      {"down across the octave", note("C", 4), 0, -1, "0", true, "-1"},
+      {"down across the octave, an earlier note there", note("B", 3) + note("C", 4), 1, -1, "", true, "-1"},
+      {"down across the octave, an earlier note an octave off", note("B", 4) + note("C", 4), 1, -1, "0", true, "-1"},
+      {"a hidden change at the start", hidden("0") + b4, 0, 1, "0", false},
+      {"before a hidden change within the measure", b4 + hidden("0") + b4, 0, 1, "", false},
+      {"after a hidden change within the measure", b4 + hidden("0") + b4, 1, 1, "0", false},
+      {"after a hidden change back within the measure", b4 + hidden("4") + b4, 1, 1, ""},
+      {"before a hidden change back within the measure", b4 + hidden("4") + b4, 0, 1, "0"},
+      {"a hidden key of steps",
+       "<attributes><key print-object=\"no\"><key-step>C</key-step><key-alter>-1</key-alter></key></attributes>" + b4,
+       0, 1, "-1", false},
+      {"a hidden key of a double sharp", hidden("9") + note("D", 4), 0, -1, "2", false},
+      {"a rest", "<note><rest/><duration>2</duration></note>", 0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const dom::Node measure = Element("<measure>" + c.body + "</measure>");
+    const dom::Node partKey = Element("<key><fifths>" + c.held + "</fifths></key>");
+    const dom::Node before = c.hiddenBefore ? Element("<key><fifths>0</fifths></key>") : partKey;
+    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, partKey, 2, before, false);
+    importing::HiddenKeyOrnaments ornaments(measure, partKey, before, c.hiddenBefore, keys.ScoreKeys);
+    const std::optional<double> alter =
+        ornaments.Differing(measure.selectNodes("note").item(c.note), c.direction);
+    EXPECT_EQ(alter ? rt::formatNumber(*alter) : std::string(), c.expected);
   }
 }
 

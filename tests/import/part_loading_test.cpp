@@ -2079,7 +2079,8 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
                      "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure; notes spelled "
                      "in the measure's key",
                      "Skipped key in part 1, measure 3: the part's one hidden key change is left out: the part keeps "
-                     "the key in force; notes spelled in that key"}));
+                     "the key in force; notes spelled in that key, an ornament's upper or lower note that would read "
+                     "otherwise in it held by an accidental mark"}));
   log.clear();
   EXPECT_EQ(trip("staff_hidden_key.xml", {{"<key number=\"1\" print-object=\"no\"><fifths>1</fifths>",
                                            "<key number=\"1\"><fifths>1</fifths>"},
@@ -2190,7 +2191,8 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
   };
   const std::string hiddenTwo =
       ": the part's 2 hidden key changes are left out, the first here: the part keeps the key in force; notes "
-      "spelled in that key";
+      "spelled in that key, an ornament's upper or lower note that would read otherwise in it held by an accidental "
+      "mark";
 
   // Both parts hide the change to C and back to E: the measures keep E.
   log.clear();
@@ -2242,6 +2244,168 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
   EXPECT_EQ(attributes(1, 2), "");
   EXPECT_NE(attributes(1, 3).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 3);
   EXPECT_EQ(log, std::vector<std::string>{});
+}
+
+namespace {
+
+// Each ornament of a score as a reader plays it, one line a note ("P1 m2 B4
+// turn: F4 D4"): its upper and lower notes from the score's key where the
+// note stands (a hidden one as well), the measure's earlier notes of the
+// staff, step and octave, and the ornament's own accidental marks (the
+// marks right after it: above for the upper note, below for the lower,
+// unplaced for its first).
+std::vector<std::string> OrnamentNotes(const dom::Document& score) {
+  static const std::string kSteps = "CDEFGAB";
+  auto keyAlter = [](int fifths, char step) {
+    const std::string order = fifths >= 0 ? "FCGDAEB" : "BEADGCF";
+    const int count = fifths >= 0 ? fifths : -fifths;
+    const int place = static_cast<int>(order.find(step));
+    return count > place ? (fifths >= 0 ? 1 : -1) : 0;
+  };
+  auto spelled = [](char step, int octave, double alter) {
+    return std::string(1, step) + (alter == 1 ? "#" : alter == -1 ? "b" : alter == 0 ? "" : "?") +
+           std::to_string(octave);
+  };
+  auto text = [](const dom::Node& n, const std::string& path) {
+    const dom::Node c = n.selectSingleNode(path);
+    return c ? c.text() : std::string();
+  };
+  std::vector<std::string> out;
+  int p = 0;
+  for (const dom::Node& part : score.documentElement().selectNodes("part")) {
+    ++p;
+    int fifths = 0, m = 0;
+    for (const dom::Node& measure : part.selectNodes("measure")) {
+      ++m;
+      std::map<std::tuple<std::string, char, int>, double> accidentals;
+      for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
+        if (c.isElement("attributes") && c.selectSingleNode("key/fifths")) fifths = std::stoi(text(c, "key/fifths"));
+        if (!c.isElement("note") || !c.selectSingleNode("pitch")) continue;
+        const char step = text(c, "pitch/step")[0];
+        const int octave = std::stoi(text(c, "pitch/octave"));
+        const std::string staff = text(c, "staff");
+        std::string line;
+        for (const dom::Node& ornament : c.selectNodes("notations/ornaments/*")) {
+          const std::string tag = ornament.nodeName();
+          std::vector<int> sides;
+          if (tag == "trill-mark" || tag == "shake" || tag == "inverted-mordent") sides = {1};
+          if (tag == "mordent") sides = {-1};
+          if (tag == "turn" || tag == "delayed-turn") sides = {1, -1};
+          if (sides.empty()) continue;
+          line += " " + tag + ":";
+          for (const int side : sides) {
+            const auto index = static_cast<int>(kSteps.find(step)) + side;
+            const char auxiliary = kSteps[static_cast<std::size_t>((index + 7) % 7)];
+            const int auxiliaryOctave = octave + (index > 6) - (index < 0);
+            double alter = keyAlter(fifths, auxiliary);
+            const auto earlier = accidentals.find({staff, auxiliary, auxiliaryOctave});
+            if (earlier != accidentals.end()) alter = earlier->second;
+            for (dom::Node mark = ornament.nextSibling(); mark && mark.isElement("accidental-mark");
+                 mark = mark.nextSibling()) {
+              const std::string placed = mark.getAttribute("placement").value_or("");
+              if (placed == "above" ? side > 0 : placed == "below" ? side < 0 : side == sides.front())
+                alter = mark.text() == "sharp" ? 1 : mark.text() == "flat" ? -1 : 0;
+            }
+            line += " " + spelled(auxiliary, auxiliaryOctave, alter);
+          }
+        }
+        const std::string alter = text(c, "pitch/alter");
+        if (!line.empty())
+          out.push_back("P" + std::to_string(p) + " m" + std::to_string(m) + " " +
+                        spelled(step, octave, alter.empty() ? 0 : std::stod(alter)) + line);
+        accidentals[{staff, step, octave}] = alter.empty() ? 0 : std::stod(alter);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Leaving a hidden change of key out keeps an ornament's upper and lower
+// notes too: where a reader of the key the part keeps would take one at
+// another pitch than the score's hidden key gave it, the ornament holds
+// that note's accidental as its accidental mark. An ornament whose note is
+// alike in both keys, or that the measure's earlier notes settle, or that
+// marks it itself, or outside a hidden change, gains nothing. Three round
+// trips play every ornament as the score does.
+TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(test::kImportData + "/signatures/hidden_key_ornaments.xml"));
+  const std::vector<std::string> played = OrnamentNotes(source);
+  const std::vector<std::string> flute = {
+      "m1 B4 trill-mark: C#5",      "m2 Bb4 trill-mark: C5", "m2 G4 mordent: F4",
+      "m2 E4 turn: F4 D4",          "m2 D5 inverted-mordent: E5", "m3 B4 trill-mark: C#5",
+      "m3 F4 trill-mark: G4",       "m4 B4 trill-mark: C5",  "m4 B4 trill-mark: C#5",
+      "m4 B4 trill-mark: C#5",      "m5 E4 mordent: D#4"};
+  std::vector<std::string> expected;
+  for (const std::string& line : flute) expected.push_back("P1 " + line);
+  for (const std::string& line : flute) expected.push_back("P2 " + line);
+  expected[expected.size() - 2] = "P2 m4 B4 trill-mark: C5";  // the oboe's change back shows at measure 5
+  ASSERT_EQ(played, expected);
+
+  // The flute's held marks: each after its ornament, on its note's side;
+  // the oboe shows its change and gains none.
+  auto marks = [&](int part) {
+    std::string out;
+    for (const dom::Node& mark : tripped.documentElement().selectNodes(
+             "part[" + std::to_string(part) + "]/measure/note/notations/ornaments/accidental-mark"))
+      out += (out.empty() ? "" : " ") + mark.previousSibling().nodeName() + "/" +
+             mark.getAttribute("placement").value_or("") + "/" + mark.text();
+    return out;
+  };
+  dom::Document score = source;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    EXPECT_EQ(tripScore(score), "");
+    EXPECT_EQ(OrnamentNotes(tripped), played);
+    EXPECT_EQ(marks(1),
+              "trill-mark/above/natural mordent/below/natural turn/above/natural accidental-mark/below/natural "
+              "trill-mark/above/natural trill-mark/above/natural trill-mark/above/sharp");
+    EXPECT_EQ(marks(2), "trill-mark/above/sharp");
+    // The hidden changes are left out once, in the first import.
+    EXPECT_EQ(log, round == 1 ? std::vector<std::string>{"Skipped key in part 1, measure 2: the part's 2 hidden key "
+                                                         "changes are left out, the first here: the part keeps the "
+                                                         "key in force; notes spelled in that key, an ornament's "
+                                                         "upper or lower note that would read otherwise in it held "
+                                                         "by an accidental mark"}
+                              : std::vector<std::string>{});
+    score = dom::Document::create();
+    score.validateOnParse = false;
+    ASSERT_TRUE(score.loadXML(tripped.xml()));
+  }
+
+  // The flute as MuseData: each ornament's mark behind it, above ("U") or
+  // below ("u"); the notation field holds one a turn, so the turn's second
+  // is named.
+  log.clear();
+  ASSERT_EQ(exportFirstPartAsMuseData(), "");
+  std::string notations;
+  std::istringstream part(fileText(scratch.file("part.md")));
+  for (std::string line; std::getline(part, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 31 && std::regex_search(line, std::regex("^[A-G][#f]*[0-9] ")))
+      notations += (notations.empty() ? "" : " ") + line.substr(31);
+  }
+  EXPECT_EQ(notations, "t tUh Muh rUh w t tUh~ tUh tUs t M");
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Skipped second accidental mark of an ornament in part 1, measure 2: the accidental mark "
+                     "\"natural\" is not written, nor are the part's later ones: MuseData's notation field holds "
+                     "one accidental mark behind each ornament"});
+
+  // A hidden key whose note above a trill is a double sharp: no accidental
+  // mark of the host holds it, and the log says so.
+  log.clear();
+  EXPECT_EQ(trip("hidden_key_ornaments.xml", {{"<key print-object=\"no\"><fifths>0</fifths>",
+                                               "<key print-object=\"no\"><fifths>9</fifths>"}}),
+            "");
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Skipped accidental-mark in part 1, measure 2: the trill-mark's upper note, altered by 2 in the "
+                       "score's hidden key, reads otherwise in the key the part keeps; the host's accidental marks "
+                       "are a flat, a natural and a sharp"),
+            1);
 }
 
 // A composite time that one part alone writes is held as its sum for that

@@ -482,6 +482,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "^part 1: expected 1 measures, got 2$"}}}},
       {"import/other_programs/second_part_a_measure_longer.xml", kShorterParts},
       {"import/signatures/parts_of_different_lengths.xml", kShorterParts},
+      {"import/signatures/hidden_key_ornaments.xml",
+       {{"marks",
+         {"an ornament inside a hidden key change whose upper or lower note the key the part keeps would read "
+          "otherwise gains that note's accidental mark, so that it plays as in the source",
+          "^part 1 measure [234] note \\d: expected ([A-G]b?4) 1 voice 1 staff 1 \\| "
+          "((trill-mark|mordent|turn)( wavy-line-start)?), got \\1 1 voice 1 staff 1 \\| accidental-mark \\2$"}}}},
       {"musedata/first_part_a_measure_short1.md to first_part_a_measure_short2.md", kShorterParts},
       {"import/other_programs/hidden_meter_printed_again.xml",
        {{"parts",
