@@ -2101,8 +2101,8 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   const std::string change =
       ": the key change within the measure shows from the next measure; notes spelled in the measure's key";
   const std::vector<std::string> changes = {"Part 1, measure 1" + change};
-  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Part 1, measure 2" + change}));
-  EXPECT_EQ(logKinds.at(changes[0]), LogKind::Notice);
+  EXPECT_EQ(log, (std::vector<std::string>{changes[0] + " (2 times in the part); measures 1 and 2"}));
+  EXPECT_EQ(logKinds.at(log.front()), LogKind::Notice);
   EXPECT_EQ(Errors().HeldValues, 2);
   EXPECT_EQ(Errors().SkippedMarks, 0);
 
@@ -2201,8 +2201,10 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
     EXPECT_EQ(keys(part), "4 - - - -");
     EXPECT_EQ(accidentals(part), "----" "nnn-" "n--n" "###-" "---");
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2" + hiddenTwo,
-                                           "Skipped key in part 2, measure 2" + hiddenTwo}));
+  // The line names the measures of the part's hidden changes.
+  const std::string where = "; measures 2 and 4";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2" + hiddenTwo + where,
+                                           "Skipped key in part 2, measure 2" + hiddenTwo + where}));
   EXPECT_EQ(logKinds.at(log.front()), LogKind::Warning);
   EXPECT_EQ(Errors().SkippedMarks, 4);
   EXPECT_EQ(Errors().HeldValues, 0);
@@ -2231,7 +2233,7 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
     EXPECT_EQ(keys(3 - hiding), "4 0 - 4 -");
     EXPECT_EQ(accidentals(hiding), "----" "nnn-" "n--n" "###-" "---");
     EXPECT_EQ(log, std::vector<std::string>{"Skipped key in part " + std::to_string(hiding) + ", measure 2" +
-                                            hiddenTwo});
+                                            hiddenTwo + where});
   }
 
   // A part's first key at its start is its key, hidden or not; the shown
