@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/skipped_marks.hpp"
 #include "runtime/eventlog.hpp"
 
 namespace trelmont {
@@ -90,6 +91,7 @@ void SetErrorLogKindObserver(std::function<void(LogKind, const std::string&)> o)
 
 void ResetErrorsForTesting() {
   Errors() = ErrorsState{};
+  ForgetPartLines();
   eventLog() = rt::EventLog{};
   observer() = nullptr;
 }

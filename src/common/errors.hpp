@@ -33,6 +33,9 @@ struct ErrorsState {
   // values held at their nearest faithful form.
   std::int64_t SkippedMarks = 0;
   std::int64_t HeldValues = 0;
+  // The lines said of held values: a part's line of a kind holds them all
+  // (`PartLines`), so the other notices are `NoticeLines` less these.
+  std::int64_t HeldLines = 0;
   // Lines written to the log file, of every kind, and of them the errors and
   // the notices (held values and other remarks).
   std::int64_t LinesLogged = 0;

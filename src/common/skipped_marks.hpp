@@ -5,10 +5,18 @@
 // one log line naming the part, the measure and the element, and then
 // leaves the mark out and goes on. Whole files are refused only where the
 // file itself is not a score the converters take.
+//
+// A part may carry the same mark by the hundred: while a part is converted
+// (`PartLines`), its lines placed in a measure are gathered, and each kind
+// of line is said once for the part, at its first measure, with its count,
+// its values and its measures.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/errors.hpp"
 
 namespace trelmont {
 
@@ -22,15 +30,65 @@ struct MarkPlace {
   std::string element;
 };
 
+// How a line reads when the part has many marks of its kind. `Words` gives
+// the line's words (after its place) for `count` marks ("the part's 20 text
+// dynamics have no sign in the music font and are kept as text"); without
+// it, the words for one stand with "(N times in the part)". `Value` is the
+// mark's own value as the words for one write it ("\"sf\""): the kind is the
+// words without it, and a line of many lists the part's values with their
+// counts. `Kind` names the kind where the words hold more than the one
+// value that sets marks apart (it replaces the words as the key).
+struct ManyMarks {
+  std::function<std::string(long)> Words;
+  std::string Value;
+  std::string Kind;
+};
+inline ManyMarks Many(std::function<std::string(long)> words, std::string value = {}, std::string kind = {}) {
+  return {std::move(words), std::move(value), std::move(kind)};
+}
+
 // Logs "Skipped <element> in part <part>, measure <measure>: <why>" (the
 // empty parts of the place left out). Never raises; the caller leaves the
-// mark out.
-void SkipMark(const MarkPlace& place, std::string_view why) noexcept;
+// mark out. A line placed in a measure of the part being converted is said
+// with the part's others of its kind (`PartLines`).
+void SkipMark(const MarkPlace& place, std::string_view why, const ManyMarks& many = {}) noexcept;
 
 // A value the host cannot hold, written in its nearest faithful form: logs
 // "Part <part>, measure <measure>: <text>" (the empty parts of the place left
-// out) as a notice. Never raises.
-void HoldMark(const MarkPlace& place, std::string_view text) noexcept;
+// out) as a notice. Never raises. Folded as `SkipMark`.
+void HoldMark(const MarkPlace& place, std::string_view text, const ManyMarks& many = {}) noexcept;
+
+// `marks` marks of a kind a part's conversion counts as it meets them (a
+// part's tremolos), said once for the part with the others of the kind
+// (`kind`), at the earliest place: `order` is the host measure of `place`
+// (a text repeat is read before its part's measures, not in their order).
+// `words` makes the line's words of the part's count. A warning (`Warning`:
+// the marks are left out, and the summary counts each) or a notice. Gathered
+// whether or not the part is open: said when the part's `PartLines` ends, or
+// by `SayPartLines`.
+void FoldMarks(LogKind kind, std::string_view name, const MarkPlace& place, std::int32_t order, long marks,
+               std::function<std::string(long)> words) noexcept;
+
+// The conversion of one part: from here until it ends (normally, or by an
+// error or a cancel), the part's warnings and notices placed in a measure
+// are gathered, and its end says them: one line for each kind, at its first
+// measure, in the order of those measures and, at one measure, in the order
+// first met. A line outside the part's measures is said at once.
+class PartLines {
+ public:
+  explicit PartLines(std::string part) noexcept;
+  ~PartLines();
+  PartLines(const PartLines&) = delete;
+  PartLines& operator=(const PartLines&) = delete;
+  // The host measure the part's conversion has reached: the order of the
+  // lines met from now.
+  void At(std::int32_t measure) noexcept;
+};
+
+// Says what is gathered and not yet said (a conversion that ends early).
+void SayPartLines() noexcept;
+// Forgets what is gathered, unsaid (`ResetErrorsForTesting`).
+void ForgetPartLines() noexcept;
 
 // The text of a number-valued element or attribute as a 16-bit number; for
 // a text that is no number or does not fit, the mark is skipped (with `what`

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/format.hpp"
+#include "common/skipped_marks.hpp"
 #include "export/note_stream.hpp"
 #include "export/procedures.hpp"
 #include "export/run.hpp"
@@ -66,6 +67,8 @@ void LoadPart(Run& run, std::int16_t p, Steps& steps) {
   XmlPart& part = run.Part(p);
   std::int32_t counter = 1;
   bool cancelled = false;
+  // The part's lines, said when its writing ends, each kind once.
+  PartLines lines(std::to_string(part.Number()));
   GuardSaving(
       "ToXml LoadPart error ", kForeignFailure,
       [&] {
@@ -78,6 +81,7 @@ void LoadPart(Run& run, std::int16_t p, Steps& steps) {
           counter = m;
           part.Measure(static_cast<std::int16_t>(m));
           part.MeasureNumber(std::to_string(m));
+          lines.At(m);
           measure = NextMeasure(part.Part(), measure);
           LoadMeasure(run, part, measure);
           if (!run.MassEdit.Progress(staves, part.StartStaff(), part.Measure(), -1)) {

@@ -203,7 +203,13 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
         // Kept, in the nearest form the host shows: the export writes it
         // back as words.
         HoldMark(loading::MarkAt(part, {}),
-                 "the dynamics \"" + held + "\" have no sign in the music font and are kept as text");
+                 "the dynamics \"" + held + "\" have no sign in the music font and are kept as text",
+                 Many(
+                     [](long n) {
+                       return "the part's " + std::to_string(n) +
+                              " text dynamics have no sign in the music font and are kept as text";
+                     },
+                     "\"" + held + "\""));
         loading::NoteReplacedCharacters(run, part, "dynamics", held);
         loading::NoteCutText(part, "dynamics", held);
       }

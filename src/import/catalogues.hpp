@@ -169,9 +169,9 @@ void LoadBarlineMarks(Run& run, const dom::Node& barline, XmlPart& part, std::in
 // kind the direction step does not read (harp pedals, a string mute, an
 // image): the host holds none such, and the mark is left out.
 void NameUnreadDirections(const dom::Node& direction, const XmlPart& part);
-// Figured bass, which the host does not hold: the part's first names it
-// with the number of figures the part leaves out; later ones say nothing.
-void NameFiguredBass(Run& run, const XmlPart& part);
+// Figured bass, which the host does not hold: its figures are left out, on
+// the part's one line of them with their count.
+void NameFiguredBass(const dom::Node& figuredBass, const XmlPart& part);
 // What a note gives that the host does not hold, named once a part with the
 // part's count: its own loudness (`dynamics`), a notehead of a kind the host
 // has none of (arrow, cluster, a shape note).

@@ -123,12 +123,13 @@ bool FromXml::Invoke(std::int32_t, std::int32_t) {
   bool result = false;
   try {
     RunSteps(run, result);
+    SayPartLines();
     return result;
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);
     // What was left out before the run ended is in the document's parts.
-    importing::loading::SayTallies(run, {});
+    SayPartLines();
     if (IsCode(e, importing::kUserCancel)) {
       endJob(run, true);
       endEditBlock(run);

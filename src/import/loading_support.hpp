@@ -61,53 +61,22 @@ inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) 
 }
 
 // Counts `count` more of a kind a part may carry by the hundred, counted as
-// the part is read: the part's one line of the kind stands at its earliest
-// place (`place`, in host measure `measure`; a text repeat is read before
-// the part's measures, not in their order) and is said when the part's
-// loading ends, its text made then of the part's count by `text`. A line of
-// marks left out (`leftOut`) is a warning and the summary counts each mark;
-// else it is a notice. `kind` tells the part's lines apart.
+// the part is read: the part's one line of the kind (`kind`) stands at its
+// earliest place (`place`, in host measure `measure`; a text repeat is read
+// before the part's measures, not in their order) and is said with the
+// part's other lines (`FoldMarks`), its text made then of the part's count
+// by `text`. A line of marks left out (`leftOut`) is a warning and the
+// summary counts each mark; else it is a notice.
 template <class Text>
-void Tally(Run& run, std::string_view kind, const MarkPlace& place, std::int32_t measure, long count, bool leftOut,
+void Tally(Run&, std::string_view kind, const MarkPlace& place, std::int32_t measure, long count, bool leftOut,
            Text&& text) {
-  std::string key = std::string(kind) + '\n' + place.part;
-  const auto [at, added] = run.TallyOf.try_emplace(key, run.Tallies.size());
-  if (added) {
-    run.Tallies.push_back({std::move(key), place, measure, count, leftOut, std::forward<Text>(text)});
-    return;
-  }
-  Run::PartTally& tally = run.Tallies[at->second];
-  tally.Count += count;
-  if (measure < tally.Measure) {
-    tally.Place = place;
-    tally.Measure = measure;
-  }
+  FoldMarks(leftOut ? LogKind::Warning : LogKind::Notice, kind, place, measure, count, std::forward<Text>(text));
 }
 // The same at the current measure of `part`.
 template <class Text>
 void Tally(Run& run, std::string_view kind, const XmlPart& part, std::string element, long count, bool leftOut,
            Text&& text) {
   Tally(run, kind, MarkAt(part, std::move(element)), part.Measure(), count, leftOut, std::forward<Text>(text));
-}
-
-// Says the counted lines of part `part` (every part's where it is empty),
-// by their places in the part, two at one measure in the order first met,
-// and forgets them.
-inline void SayTallies(Run& run, const std::string& part) {
-  std::vector<Run::PartTally> said, kept;
-  for (Run::PartTally& tally : run.Tallies)
-    (part.empty() || tally.Place.part == part ? said : kept).push_back(std::move(tally));
-  run.Tallies = std::move(kept);
-  run.TallyOf.clear();
-  for (std::size_t i = 0; i < run.Tallies.size(); ++i) run.TallyOf.emplace(run.Tallies[i].Key, i);
-  std::stable_sort(said.begin(), said.end(),
-                   [](const Run::PartTally& a, const Run::PartTally& b) { return a.Measure < b.Measure; });
-  for (const Run::PartTally& tally : said) {
-    if (tally.LeftOut)
-      SkipMarks(tally.Place, tally.Text(tally.Count), tally.Count);
-    else
-      HoldMark(tally.Place, tally.Text(tally.Count));
-  }
 }
 
 // A text the host holds in its code page, where a character the code page
@@ -157,36 +126,20 @@ inline void HoldOnce(Run& run, std::string_view kind, const MarkPlace& place, st
   if (run.NamedOnce.emplace(kind).second) HoldMark(place, text);
 }
 
-// A mark held in another form, or left out, of a kind a part may carry in
-// many measures (a staff's size, a text of another kind): the log names the
-// kind once a part, at its first place.
-inline bool FirstInPart(Run& run, std::string_view kind, const MarkPlace& place) {
-  return run.NamedOnce.emplace(std::string(kind) + " in part " + place.part).second;
-}
-inline void HoldOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view text) {
-  if (FirstInPart(run, kind, place)) HoldMark(place, text);
-}
-inline void SkipOnceInPart(Run& run, std::string_view kind, const MarkPlace& place, std::string_view why) {
-  if (FirstInPart(run, kind, place)) SkipMark(place, why);
-}
-
 // Left out, of a kind a part may carry by the hundred (figured bass, a
-// note's own loudness): the part's first names it with how many the part
-// carries, what `selection` finds in the part's file, counted then and only
-// then; later ones say nothing. `why` makes the line's text of the count.
+// note's own loudness): `why` makes the line's text of the part's count,
+// which the part's lines count as they meet each (`marks` of them here).
 template <class Why>
-void SkipCountedInPart(Run& run, std::string_view kind, const XmlPart& part, std::string element,
-                       const std::string& selection, Why&& why) {
+void SkipCountedInPart(const XmlPart& part, std::string element, Why&& why, long marks = 1) {
   const MarkPlace place = MarkAt(part, std::move(element));
-  if (FirstInPart(run, kind, place)) SkipMark(place, why(part.Part().selectNodes(selection).length()));
+  FoldMarks(LogKind::Warning, "counted " + place.element, place, part.Measure(), marks, std::forward<Why>(why));
 }
 // The same, held in another form (a direction the score shows only on the
-// top staff, held on its own): a notice.
+// top staff, held on its own): a notice. `kind` tells the part's lines apart.
 template <class Text>
-void HoldCountedInPart(Run& run, std::string_view kind, const XmlPart& part, const std::string& selection,
-                       Text&& text) {
-  const MarkPlace place = MarkAt(part, {});
-  if (FirstInPart(run, kind, place)) HoldMark(place, text(part.Part().selectNodes(selection).length()));
+void HoldCountedInPart(std::string_view kind, const XmlPart& part, Text&& text) {
+  FoldMarks(LogKind::Notice, "counted " + std::string(kind), MarkAt(part, {}), part.Measure(), 1,
+            std::forward<Text>(text));
 }
 
 // The attribute's value, "" when absent.

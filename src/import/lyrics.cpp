@@ -405,19 +405,15 @@ void NoteExtendAlone(Run& run, const dom::Node& lyric, const XmlPart& part) {
 // own `print-object`: the import holds every syllable shown; the
 // log names each way of hiding once a part, with the part's count of the
 // syllables it hides.
-void NameHiddenSyllable(Run& run, const dom::Node& lyric, const XmlPart& part) {
-  const char* const written = "[text[normalize-space() != '']]";
+void NameHiddenSyllable(const dom::Node& lyric, const XmlPart& part) {
   if (model::attributeIs(lyric.parentNode(), "print-lyric", "no")) {
-    loading::SkipCountedInPart(run, "print-lyric", part, "print-lyric",
-                               std::string("measure/note[@print-lyric='no']/lyric") + written, [](long n) {
+    loading::SkipCountedInPart(part, "print-lyric", [](long n) {
                                  return "syllables are held shown: the part's " +
                                         loading::Counted(n, "syllable its note hides (print-lyric \"no\") shows",
                                                          "syllables their notes hide (print-lyric \"no\") show");
                                });
   } else if (model::attributeIs(lyric, "print-object", "no")) {
-    loading::SkipCountedInPart(
-        run, "lyric print-object", part, "lyric print-object",
-        std::string("measure/note[not(@print-lyric='no')]/lyric[@print-object='no']") + written, [](long n) {
+    loading::SkipCountedInPart(part, "lyric print-object", [](long n) {
           return "syllables are held shown: the part's " +
                  loading::Counted(n, "syllable the score hides (print-object \"no\") shows",
                                   "syllables the score hides (print-object \"no\") show");
@@ -471,7 +467,7 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     if (extend) record->Wext(40);
     record->Save();
     entry.Ef(entry.Ef() | ef::Lyric);
-    NameHiddenSyllable(run, lyric, part);
+    NameHiddenSyllable(lyric, part);
   });
 }
 

@@ -421,23 +421,33 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
   const std::string part = std::to_string(part_.Number());
   const std::string named = kind == "octave-shift" ? "octave shift" : kind == "dashes" ? "dashes line" : kind;
   const std::string begun = "the " + named + " begun in measure " + r.StartNumber + " has no stop: ";
+  // The part's lines of such shapes, one a kind and ending, name how many.
+  const auto many = [&named](std::string ending, std::string value = {}) {
+    return Many(
+        [named, ending](long n) {
+          return "the part's " + std::to_string(n) + " " + named + "s without a stop " + ending;
+        },
+        std::move(value), "unstopped " + named + " " + ending);
+  };
   if (kind == "octave-shift") {
     HoldMark({part, part_.MeasureNumber(), {}},
-             begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"));
+             begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"),
+             many(element_ ? "end where the next one of their number starts" : "end with the part"));
     instrument_ = Instrument();
     r.StopEndPtY = r.StartEndPtY;
     StopShift(r);
     return;
   }
   if (r.ContinueMeas >= 1) {
-    HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue");
+    HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue", many("end at their last continue"));
     r.StopMeas = r.ContinueMeas;
     r.StopInst = r.ContinueInst;
     r.StopEntryEdu = r.ContinueEntryEdu;
   } else if (!r.Words.empty()) {
     // The words are not lost with the line: they stand where they are
     // written, on a line of no length.
-    HoldMark({part, r.StartNumber, {}}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length");
+    HoldMark({part, r.StartNumber, {}}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length",
+             many("have their words stand alone, on lines of no length", "\"" + r.Words + "\""));
     r.StopMeas = r.StartMeas;
     r.StopInst = r.StartInst;
     r.StopEntryEdu = r.StartEntryEdu;

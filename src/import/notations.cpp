@@ -220,9 +220,15 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
         if (key == "caesura") {
           const std::string shape = rt::trim(child.text(), rt::kWhiteSpace);
           if (!shape.empty() && shape != "normal")
-            loading::HoldOnceInPart(run, "caesura " + shape, loading::MarkAt(part, {}),
-                                    "a " + shape + " caesura is held as a plain one, as are the part's later " +
-                                        shape + " ones: the host's caesura has one shape");
+            HoldMark(loading::MarkAt(part, {}),
+                     "a " + shape + " caesura is held as a plain one, as are the part's later " + shape +
+                         " ones: the host's caesura has one shape",
+                     Many(
+                         [shape](long n) {
+                           return "the part's " + std::to_string(n) + " " + shape +
+                                  " caesuras are held as plain ones: the host's caesura has one shape";
+                         },
+                         {}, "caesura " + shape));
         }
         WriteArticulation(run, entry, ArticulationFor(run, part, child, key, name), placement, stem);
       });
@@ -318,11 +324,16 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
             const std::string lineSide = Placement(look);
             const std::string side = !placement.empty() ? placement : lineSide;
             if ((lineSide == "above" || lineSide == "below") && lineSide != side)
-              loading::HoldOnceInPart(run, "trill line " + lineSide, loading::MarkAt(part, {}),
-                                      "a trill mark placed " + side + " with its wavy line placed " + lineSide +
-                                          " comes back with the line " + side +
-                                          " too, as do the part's later ones: the host draws a trill and its line "
-                                          "as one shape, on one side");
+              HoldMark(loading::MarkAt(part, {}),
+                       "a trill mark placed " + side + " with its wavy line placed " + lineSide +
+                           " comes back with the line " + side +
+                           " too, as do the part's later ones: the host draws a trill and its line as one shape, on "
+                           "one side",
+                       Many([side, lineSide](long n) {
+                         return "the part's " + std::to_string(n) + " trill marks placed " + side +
+                                " with their wavy lines placed " + lineSide + " come back with the lines " + side +
+                                " too: the host draws a trill and its line as one shape, on one side";
+                       }));
             // The line and its accidental mark are read with the trill mark.
             i += accidental ? 2 : 1;
             // A trill line's note above is its trill mark's.
@@ -375,8 +386,12 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         if (tag == "string") {
           const std::string text = child.text();
           if (run.FinaleVersion < 2003) {
-            loading::SkipOnceInPart(run, "string", loading::MarkAt(part, "string"),
-                                    "a host before 2003 holds no string number, nor the part's later ones");
+            SkipMark(loading::MarkAt(part, "string"),
+                     "a host before 2003 holds no string number, nor the part's later ones",
+                     Many([](long n) {
+                       return "a host before 2003 holds no string number: the part's " + std::to_string(n) +
+                              " are left out";
+                     }));
             return;
           }
           const std::optional<std::int16_t> string = MarkNumber(text, loading::MarkAt(part, "string"), "string");
@@ -385,11 +400,15 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           // number is drawn on (on a tablature staff it stands on its line).
           const std::string side = Placement(child);
           if (side == "above" || side == "below")
-            loading::HoldOnceInPart(run, "string placement", loading::MarkAt(part, {}),
-                                    "a string number placed " + side +
-                                        " comes back without its placement, as do the part's later ones: the "
-                                        "host holds the string a note is played on, not the side its number is "
-                                        "drawn on");
+            HoldMark(loading::MarkAt(part, {}),
+                     "a string number placed " + side +
+                         " comes back without its placement, as do the part's later ones: the host holds the string "
+                         "a note is played on, not the side its number is drawn on",
+                     Many([side](long n) {
+                       return "the part's " + std::to_string(n) + " string numbers placed " + side +
+                              " come back without their placement: the host holds the string a note is played on, "
+                              "not the side its number is drawn on";
+                     }));
           TablatureMods mods;
           mods.Create(entry.Entnum(), -1);
           mods.NoteID(NoteIdAt(entry, noteNumber));
@@ -416,7 +435,11 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
         if (tag == "harmonic" && !number.empty())
           for (const char* kind : {"natural", "artificial"})
             if (model::hasChild(child, kind))
-              SkipMark(loading::MarkAt(part, kind), "the host's harmonic does not tell natural from artificial");
+              SkipMark(loading::MarkAt(part, kind), "the host's harmonic does not tell natural from artificial",
+                       Many([kind](long n) {
+                         return "the host's harmonic does not tell natural from artificial; the part's " +
+                                std::to_string(n) + " harmonics marked " + kind + " are held as plain harmonics";
+                       }));
       });
     }
   });
@@ -456,7 +479,11 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           // host's articulations hold arpeggios but no such bracket, which
           // is named once a chord.
           if (noteNumber == 1 || !OnEarlierChordNote(child, true))
-            SkipMark(loading::MarkAt(part, tag), "the host holds no bracket against arpeggiating a chord");
+            SkipMark(loading::MarkAt(part, tag), "the host holds no bracket against arpeggiating a chord",
+                     Many([](long n) {
+                       return "the host holds no bracket against arpeggiating a chord; the part's " +
+                              std::to_string(n) + " are left out";
+                     }));
         } else if (tag == "accidental-mark") {
           // An accidental mark of the note itself (no ornament's) is the
           // same sign as an ornament's, held as its articulation.
@@ -475,9 +502,14 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
                      "the host holds no symbol of another program's on a note");
         } else if (tag == "tied" && child.getAttribute("type") == std::optional<std::string>("let-ring")) {
           // A part that lets notes ring does so throughout: named once.
-          loading::SkipOnceInPart(run, "tied let-ring", loading::MarkAt(part, "tied let-ring"),
-                                  "the host's ties join a note to the next of its pitch and hold no tie left to "
-                                  "ring; it is left out, as are the part's later ones");
+          SkipMark(loading::MarkAt(part, "tied let-ring"),
+                   "the host's ties join a note to the next of its pitch and hold no tie left to ring; it is left "
+                   "out, as are the part's later ones",
+                   Many([](long n) {
+                     return "the host's ties join a note to the next of its pitch and hold no tie left to ring; the "
+                            "part's " +
+                            std::to_string(n) + " are left out";
+                   }));
         } else if (tag == "slur") {
           run.Later->LoadSlur(run, entry, child, part, staff, stem);
         } else if (tag == "glissando" || tag == "slide") {
@@ -540,16 +572,21 @@ void NameUnreadDirections(const dom::Node& direction, const XmlPart& part) {
         SkipMark(loading::MarkAt(part, mark.tagName()), "the host's expressions and shapes hold no such direction");
 }
 
-void NameFiguredBass(Run& run, const XmlPart& part) {
-  loading::SkipCountedInPart(run, "figured-bass", part, "figured-bass", "measure/figured-bass/figure", [](long n) {
-    return "the host holds no figured bass: the part's " + loading::Counted(n, "figure is", "figures are") +
-           " left out";
-  });
+void NameFiguredBass(const dom::Node& figuredBass, const XmlPart& part) {
+  const long figures = static_cast<long>(model::childElements(figuredBass, "figure").size());
+  if (figures == 0) return;
+  loading::SkipCountedInPart(
+      part, "figured-bass",
+      [](long n) {
+        return "the host holds no figured bass: the part's " + loading::Counted(n, "figure is", "figures are") +
+               " left out";
+      },
+      figures);
 }
 
-void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part) {
+void NameUnheldOfNote(Run&, const dom::Node& note, const XmlPart& part) {
   if (note.hasAttribute("dynamics"))
-    loading::SkipCountedInPart(run, "note dynamics", part, "note dynamics", "measure/note[@dynamics]", [](long n) {
+    loading::SkipCountedInPart(part, "note dynamics", [](long n) {
       return "a note's own loudness is not imported; the part's " +
              loading::Counted(n, "note that gives one plays", "notes that give one play") + " without it";
     });
@@ -557,37 +594,29 @@ void NameUnheldOfNote(Run& run, const dom::Node& note, const XmlPart& part) {
   // for at full size keeps its time and pitch, drawn smaller.
   if (loading::Attribute(model::childElement(note, "type"), "size") == "full" && model::childElement(note, "grace") &&
       !model::childElement(note, "cue"))
-    loading::HoldCountedInPart(run, "grace full", part, "measure/note[grace][not(cue)][type/@size='full']", [](long n) {
+    loading::HoldCountedInPart("grace full", part, [](long n) {
       return "the host draws a grace note at its grace size; the part's " +
              loading::Counted(n, "grace note of full size is", "grace notes of full size are") + " drawn at it";
     });
   const dom::Node head = model::childElement(note, "notehead");
   if (!head || IsHostNotehead(head.text())) return;
-  const MarkPlace place = loading::MarkAt(part, "notehead");
-  if (!loading::FirstInPart(run, "notehead", place)) return;
-  // The part's kinds in the order they first come, and its notes of them.
-  std::vector<std::string> kinds;
-  long notes = 0;
-  for (const dom::Node& other : part.Part().selectNodes("measure/note/notehead")) {
-    const std::string kind = other.text();
-    if (IsHostNotehead(kind)) continue;
-    ++notes;
-    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-  }
-  std::string named;
-  for (std::size_t i = 0; i < kinds.size(); ++i)
-    named += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + ("\"" + kinds[i] + "\"");
-  SkipMark(place, "no notehead of the host stands for " + named + "; it is left out on the part's " +
-                      loading::Counted(notes, "note that has one", "notes that have one"));
+  const std::string kind = "\"" + head.text() + "\"";
+  SkipMark(loading::MarkAt(part, "notehead"),
+           "no notehead of the host stands for " + kind + "; it is left out on the part's one note that has one",
+           Many(
+               [](long n) {
+                 return "no notehead of the host stands for these kinds; it is left out on the part's " +
+                        std::to_string(n) + " notes that have one";
+               },
+               kind));
 }
 
-void NameBarlineInsideMeasure(Run& run, const dom::Node& barline, const XmlPart& part) {
+void NameBarlineInsideMeasure(Run&, const dom::Node& barline, const XmlPart& part) {
   if (!model::attributeIs(barline, "location", "middle") ||
       rt::trim(model::childText(barline, "bar-style"), rt::kWhiteSpace) == "none")
     return;
   loading::SkipCountedInPart(
-      run, "barline middle", part, "barline",
-      "measure/barline[@location='middle'][not(normalize-space(bar-style)='none')]", [](long n) {
+      part, "barline", [](long n) {
         return "the host draws no barline inside a measure; the part's " +
                loading::Counted(n, "barline there (location \"middle\") is", "barlines there (location \"middle\") are") +
                " left out";

@@ -72,8 +72,14 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   if (!tempo || !rt::isNumeric(*tempo)) return;
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
-  HoldMark(MarkAt(part, {}),
-           "the tempo " + rt::trim(*tempo, rt::kWhiteSpace) + " is held as " + std::to_string(rt::toInt16(value)));
+  const std::string written = rt::trim(*tempo, rt::kWhiteSpace);
+  HoldMark(MarkAt(part, {}), "the tempo " + written + " is held as " + std::to_string(rt::toInt16(value)),
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " tempos with a fraction are held as the nearest whole numbers";
+               },
+               "\"" + written + "\"", "tempo with a fraction"));
 }
 
 // A metronome mark beside no playback of its sound plays the tempo it shows
@@ -610,7 +616,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
   } else if (tag == "harmony") {
     pendingHarmonies_.push_back(element);
   } else if (tag == "figured-bass") {
-    NameFiguredBass(run_, part_);
+    NameFiguredBass(element, part_);
   } else if (tag == "sound") {
     if (!event.NoOutput()) {
       NoteTempoFraction(element, part_);
@@ -707,9 +713,15 @@ void MeasureLoad::StaffSize(const dom::Node& details) {
   if (!size) return;
   const std::string text = rt::trim(size.text(), rt::kWhiteSpace);
   if (rt::isNumeric(text) && rt::toDouble(text) == 100) return;
-  SkipOnceInPart(run_, "staff-size", MarkAt(part_, "staff-size"),
-                 "the host draws every staff at full size; the staff's " + text +
-                     " percent is left out, as are the part's later sizes");
+  SkipMark(MarkAt(part_, "staff-size"),
+           "the host draws every staff at full size; the staff's " + text +
+               " percent is left out, as are the part's later sizes",
+           Many(
+               [](long n) {
+                 return "the host draws every staff at full size; the part's " + std::to_string(n) +
+                        " staff sizes are left out";
+               },
+               text + " percent"));
 }
 
 // A staff the score hides (a singer's staff while they rest): the staves
@@ -717,8 +729,7 @@ void MeasureLoad::StaffSize(const dom::Node& details) {
 // count.
 void MeasureLoad::HiddenStaff(const dom::Node& details) {
   if (!model::attributeIs(details, "print-object", "no")) return;
-  SkipCountedInPart(run_, "staff-details print-object", part_, "staff-details print-object",
-                    "measure/attributes/staff-details[@print-object='no']", [](long n) {
+  SkipCountedInPart(part_, "staff-details print-object", [](long n) {
                       return "the staves are held shown throughout; the part's " +
                              Counted(n, "staff-details that hides a staff is", "staff-details that hide a staff are") +
                              " left out";
@@ -880,8 +891,12 @@ void MeasureLoad::Direction(XmlEvent& event) {
       continue;
     }
     if (!HiddenText(n))
-      HoldOnceInPart(run_, "other-direction", MarkAt(part_, {}),
-                     "a text of another kind (other-direction) is held as words, as are the part's later ones");
+      HoldMark(MarkAt(part_, {}),
+               "a text of another kind (other-direction) is held as words, as are the part's later ones",
+               Many([](long count) {
+                 return "the part's " + std::to_string(count) +
+                        " texts of another kind (other-direction) are held as words";
+               }));
     later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
     signSound = {};
   }
@@ -903,16 +918,14 @@ void MeasureLoad::Direction(XmlEvent& event) {
 void MeasureLoad::SystemPlacement(const dom::Node& direction, std::int16_t staff) {
   const std::string system = Attribute(direction, "system");
   if ((system != "also-top" && system != "only-top") || (part_.Number() == 1 && staff == 1)) return;
-  const std::string selection = "measure/direction[@system='" + system + "']" +
-                                (part_.Number() == 1 ? "[staff and number(staff) != 1]" : "");
   if (system == "also-top")
-    SkipCountedInPart(run_, "system also-top", part_, "system also-top", selection, [](long n) {
+    SkipCountedInPart(part_, "system also-top", [](long n) {
       return "a direction is held on its own staff alone: of the part's " +
              Counted(n, "direction", "directions") +
              " the score shows on the top staff as well (system \"also-top\"), the copy on top is left out";
     });
   else
-    HoldCountedInPart(run_, "system only-top", part_, selection, [](long n) {
+    HoldCountedInPart("system only-top", part_, [](long n) {
       return "the part's " +
              Counted(n, "direction the score shows only on the top staff (system \"only-top\") is held on its own staff",
                      "directions the score shows only on the top staff (system \"only-top\") are held on their own "
@@ -1235,8 +1248,9 @@ void LoadPart(Run& run, std::int16_t partIndex) {
   std::string measureNumber = "1";
   try {
     XmlPart& part = run.Part(partIndex);
+    // The part's lines, said when its loading ends, each kind once.
+    PartLines lines(std::to_string(part.Number()));
     if (!part.Part()) {
-      SayTallies(run, std::to_string(part.Number()));
       if (!run.ProgressJob.Progress(run.Measures, part.StartStaff(), run.Measures, -1))
         RaiseOwn(kUserCancel, "User cancelled");
       return;
@@ -1269,20 +1283,18 @@ void LoadPart(Run& run, std::int16_t partIndex) {
       part.Measure(rt::checked16(part.Measure() + 1));
       measureNumber = measure.getAttribute("number").value_or("");
       part.MeasureNumber(measureNumber);
+      lines.At(part.Measure());
       LoadMeasure(run, measure, &part);
       if (!run.ProgressJob.Progress(staves, part.StartStaff(), part.Measure(), -1))
         RaiseOwn(kUserCancel, LoadResString(211));
     }
     run.Later->EndPart(run, part);
     std::fill(run.OctaveShift.begin(), run.OctaveShift.end(), StaffOctaveShift{});
-    // The part's counted lines, now that its counts are whole.
-    SayTallies(run, std::to_string(part.Number()));
   } catch (...) {
     const rt::Error e = rt::currentError();
     SaveError(e);
     // A part cut short by an error or a cancel keeps what was loaded of it:
-    // what it left out so far is said, with the count so far.
-    SayTallies(run, {});
+    // what it left out so far is said (its lines' end), with the count so far.
     const std::string message = FormatResString(158, {std::to_string(partIndex), measureNumber});
     if (e.source() == kSource) {
       if (e.description() == kInternalError) RaiseOwn(e.number(), message, e.cause());

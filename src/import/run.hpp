@@ -93,20 +93,6 @@ struct Run {
   // Kinds of marks held in another form that a score may carry by the
   // hundred, each named in the log once (`loading::HoldOnce`).
   std::set<std::string, std::less<>> NamedOnce;
-  // Lines said once a part with a count known only at the part's end (a
-  // part's tremolos, its texts that lost characters to the code page): each
-  // kind's first place and count so far, in the order first met, said when
-  // the part's loading ends (`loading::Tally`, `loading::SayTallies`).
-  struct PartTally {
-    std::string Key;           // its kind and part
-    MarkPlace Place;           // the earliest place met
-    std::int32_t Measure = 0;  // the host measure of that place
-    long Count = 0;
-    bool LeftOut = false;      // a skip (the summary counts each), else a notice
-    std::function<std::string(long)> Text;  // the line's text of the count
-  };
-  std::vector<PartTally> Tallies;
-  std::unordered_map<std::string, std::size_t> TallyOf;  // by kind and part
   // Tremolo starts of the part being loaded still waiting for their stop: a
   // two-note tremolo is one mark.
   std::int32_t TremoloStartsOpen = 0;

@@ -258,7 +258,13 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string&,
 void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
                         std::int16_t number, std::int16_t instrument, const std::string& named) {
   SkipMark(loading::MarkAt(part, named.empty() ? element.tagName() : named),
-           "number " + std::to_string(number) + " is beyond the spanner numbers the import holds");
+           "number " + std::to_string(number) + " is beyond the spanner numbers the import holds",
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " with a number beyond the spanner numbers the import holds are left out";
+               },
+               "\"" + std::to_string(number) + "\"", "number beyond the spanner numbers"));
   if (run.ShapeWarningShown) return;
   const std::int16_t measure = part.Measure();
   const std::int32_t first = slur ? (stop ? 193 : 190) : (stop ? 199 : 196);

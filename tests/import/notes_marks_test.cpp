@@ -262,7 +262,7 @@ TEST_F(Marks, AnExtendAloneIsHeldAsTheSyllablesExtension) {
   const std::string held =
       ": the extend of verse 1 alone on a note is held as the extension of the syllable before it, which ends at "
       "that syllable's note";
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1" + held, "Part 1, measure 2" + held}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1" + held + " (2 times in the part); measures 1 and 2"}));
   EXPECT_EQ(lines("VerseLyric"), (std::vector<std::string>{"VerseLyric 1 0 RawTextNum=1 Syll=1 Wext=40",
                                                            "VerseLyric 4 0 RawTextNum=1 Syll=2 Wext=40"}));
 }
@@ -437,15 +437,15 @@ TEST_F(Marks, APassedSyllableFailsUnderItsOwnName) {
   EXPECT_EQ(log[0].rfind("FromXml PassLyric error 9: ", 0), 0u) << log[0];
 }
 
-// A string number that is no number costs itself, with a line each.
+// A string number that is no number costs itself: the part's line of the
+// kind counts each.
 TEST_F(Marks, StringNumbersTheHostCannotHoldAreNamed) {
   const auto onString = [](const std::string& string) {
     return Quarter("<notations><technical><string>" + string + "</string></technical></notations>");
   };
   const auto named = [](const std::string& why) {
-    return std::vector<std::string>{"Skipped string in part 1, measure 1: string " + why,
-                                    "Skipped string in part 1, measure 1: string " + why,
-                                    "Skipped string in part 1, measure 2: string " + why};
+    return std::vector<std::string>{"Skipped string in part 1, measure 1: string " + why +
+                                    " (3 times in the part); measures 1 and 2"};
   };
   const struct {
     std::string string;
@@ -665,7 +665,8 @@ TEST_F(Marks, ScoreExpressionsOfDirections) {
 }
 
 // What Sibelius writes that the host does not show as written: a staff at
-// 75 percent is drawn at full size, named once for its part; a text the
+// 75 percent is drawn at full size, named once for its part with its
+// count; a text the
 // score does not print (other-direction, print-object "no") is held as a
 // hidden expression, its sound playing, on every host version (2002 and
 // 2003 hide a text's part in angle brackets). An export writes no hidden
@@ -683,7 +684,7 @@ TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
       expected.push_back("A document of Finale 2000 holds no header; not held: the title \"Duettino\", the composer "
                          "\"Anonymous\"");
     expected.push_back("Skipped staff-size in part 1, measure 1: the host draws every staff at full size; the "
-                       "staff's 75 percent is left out, as are the part's later sizes");
+                       "part's 2 staff sizes are left out: 75 percent 2; measures 1 and 2");
     EXPECT_EQ(log, expected);
     EXPECT_EQ(logKinds[log.back()], LogKind::Warning);
     const importing::Run& run = *last->LastRun();
@@ -716,8 +717,8 @@ TEST_F(Marks, APrintedTextOfAnotherKindIsHeldAsWords) {
   const std::string other = "<direction><direction-type><other-direction>Swing</other-direction></direction-type>"
                             "</direction>";
   loadOk(Score({{other + Whole(), other + Whole()}}));
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: a text of another kind (other-direction) is held as "
-                                           "words, as are the part's later ones"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the part's 2 texts of another kind (other-direction) "
+                                           "are held as words; measures 1 and 2"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   EXPECT_EQ(written->documentElement().selectNodes("//direction-type/words[. = 'Swing']").length(), 2);
@@ -893,14 +894,15 @@ TEST_F(Marks, NudgedMarksKeepTheirNotesThroughTwoTrips) {
 // Directions whose pair names no expression write nothing.
 // The host's playback tempo is a whole number: a tempo with a fraction, of
 // a direction or a sound of its own, plays at the nearest one and the log
-// says so once, by part and measure; a whole tempo is not logged.
+// says so once a part, at the first, with the tempos held; a whole tempo is
+// not logged.
 TEST_F(Marks, TempoFractionsAreHeldAsTheNearestWholeTempo) {
   loadOk(Score({{"<direction><direction-type><words>Adagio</words></direction-type><direction-type>"
                  "<metronome><beat-unit>quarter</beat-unit><per-minute>66</per-minute></metronome>"
                  "</direction-type><sound tempo=\"66.5\"/></direction>" + Whole(),
                  "<sound tempo=\"72\"/>" + Whole(), "<sound tempo=\"67.75\"/>" + Whole()}}));
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tempo 66.5 is held as 66",
-                                           "Part 1, measure 3: the tempo 67.75 is held as 68"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the part's 2 tempos with a fraction are held as the "
+                                           "nearest whole numbers: \"66.5\" 1, \"67.75\" 1; measures 1 and 3"}));
   // The words and the metronome each carry the direction's tempo.
   std::vector<std::string> values;
   for (const std::string& line : lines("TextExpression ")) {
@@ -1146,12 +1148,12 @@ TEST_F(Marks, MarksPlacedBelowComeBackBelow) {
                      "Part 1, measure 4: a string number placed below comes back without its placement, as do the "
                      "part's later ones: the host holds the string a note is played on, not the side its number is "
                      "drawn on",
-                     "Part 1, measure 5: a curved caesura is held as a plain one, as are the part's later curved" +
-                         caesura,
+                     "Part 1, measure 5: the part's 2 curved caesuras are held as plain ones: the host's caesura has "
+                     "one shape; measures 5 and 6",
                      "Part 1, measure 5: a short caesura is held as a plain one, as are the part's later short" +
                          caesura,
-                     "Part 1, measure 5: a thick caesura is held as a plain one, as are the part's later thick" +
-                         caesura,
+                     "Part 1, measure 5: the part's 2 thick caesuras are held as plain ones: the host's caesura has "
+                     "one shape; measures 5 and 6",
                      "Part 1, measure 5: a single caesura is held as a plain one, as are the part's later single" +
                          caesura}));
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
@@ -1200,7 +1202,8 @@ TEST_F(Marks, ATrillLineKeepsItsSideWhateverItsHeight) {
 
 // A trill and its line are one shape, drawn on one side: a mark of no side
 // of its own takes its line's; a wavy line placed apart from its mark comes
-// back on the mark's side, named once a part for each side it is placed on.
+// back on the mark's side, named once a part for each side it is placed on,
+// with the part's count.
 TEST_F(Marks, ATrillLinePlacedApartFromItsMarkIsNamed) {
   auto line = [](const std::string& mark, const std::string& side) {
     return Quarter("<notations><ornaments><trill-mark" + mark + "/><wavy-line type=\"start\" placement=\"" + side +
@@ -1213,8 +1216,9 @@ TEST_F(Marks, ATrillLinePlacedApartFromItsMarkIsNamed) {
   const std::string why = " too, as do the part's later ones: the host draws a trill and its line as one shape, on "
                           "one side";
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1: a trill mark placed above with its wavy line placed below comes back with "
-                     "the line above" + why,
+                     "Part 1, measure 1: the part's 2 trill marks placed above with their wavy lines placed below "
+                     "come back with the lines above too: the host draws a trill and its line as one shape, on one "
+                     "side",
                      "Part 1, measure 2: a trill mark placed below with its wavy line placed above comes back with "
                      "the line below" + why,
                      "Part 2, measure 1: a trill mark placed above with its wavy line placed below comes back with "
@@ -1495,7 +1499,7 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
       "Skipped other-notation \"keyboardPedalPed\" in part 1, measure 1: the host holds no symbol of another "
       "program's on a note",
       "Skipped tied let-ring in part 1, measure 1: the host's ties join a note to the next of its pitch and hold no "
-      "tie left to ring; it is left out, as are the part's later ones",
+      "tie left to ring; the part's 2 are left out",
       "Skipped other-notation \"segno\" in part 1, measure 1: the host holds no symbol of another program's on a "
       "note"};
   for (const char* kind : {"harp-pedals", "accordion-registration", "damp", "scordatura", "string-mute", "percussion",
@@ -1505,9 +1509,9 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
   expected.push_back("Skipped octave-shift in part 1, measure 3: the host shifts by one octave (size 8) or two "
                      "(size 15), not by size 22; its notes keep their pitch and are shown unshifted");
   expected.push_back("Skipped figured-bass in part 1, measure 3: the host holds no figured bass: the part's 3 "
-                     "figures are left out");
+                     "figures are left out; measures 3 and 4");
   expected.push_back("Skipped tied let-ring in part 2, measure 1: the host's ties join a note to the next of its "
-                     "pitch and hold no tie left to ring; it is left out, as are the part's later ones");
+                     "pitch and hold no tie left to ring; the part's 2 are left out; measures 1 and 3");
   expected.push_back("Skipped figured-bass in part 2, measure 2: the host holds no figured bass: the part's one "
                      "figure is left out");
   EXPECT_EQ(log, expected) << test::LogText(log);
@@ -1578,11 +1582,11 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
       {"Skipped note dynamics in part 1, measure 1: a note's own loudness is not imported; the part's 3 notes "
        "that give one play without it",
        LogKind::Warning},
-      {"Skipped notehead in part 1, measure 1: no notehead of the host stands for \"arrow down\", \"do\" or "
-       "\"cluster\"; it is left out on the part's 4 notes that have one",
+      {"Skipped notehead in part 1, measure 1: no notehead of the host stands for these kinds; it is left out on the "
+       "part's 4 notes that have one: \"arrow down\" 1, \"do\" 2, \"cluster\" 1; measures 1 and 2",
        LogKind::Warning},
       {"Skipped barline in part 1, measure 1: the host draws no barline inside a measure; the part's 2 barlines "
-       "there (location \"middle\") are left out",
+       "there (location \"middle\") are left out; measures 1 and 2",
        LogKind::Warning},
       {"Skipped print-lyric in part 2, measure 1: syllables are held shown: the part's 2 syllables their notes "
        "hide (print-lyric \"no\") show",
@@ -1591,10 +1595,10 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
        "score hides (print-object \"no\") shows",
        LogKind::Warning},
       {"Skipped staff-details print-object in part 3, measure 1: the staves are held shown throughout; the part's "
-       "2 staff-details that hide a staff are left out",
+       "2 staff-details that hide a staff are left out; measures 1 and 2",
        LogKind::Warning},
       {"Skipped system also-top in part 3, measure 1: a direction is held on its own staff alone: of the part's 2 "
-       "directions the score shows on the top staff as well (system \"also-top\"), the copy on top is left out",
+       "directions the score shows on the top staff as well (system \"also-top\"), the copy on top is left out; measures 1 and 2",
        LogKind::Warning},
       {"Part 3, measure 2: the part's one direction the score shows only on the top staff (system \"only-top\") "
        "is held on its own staff, as the host shows a direction",
@@ -1640,6 +1644,39 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
   }
 }
 
+// A part's notices and warnings of one kind, however many, are one line for
+// the part, at the first measure, with the count, the values in the order
+// met and the measures (past five, the first four and how many more); a
+// kind the part has once says its line for one mark, and a line of one
+// kind says nothing of another part's. The summary counts every mark; the
+// log counts the lines written, and no held value reads as a remark.
+TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_parts_repeated_notices_of_several_kinds.xml"));
+  const std::vector<std::pair<std::string, LogKind>> expected = {
+      {"Part 1, measure 1: the part's 7 text dynamics have no sign in the music font and are kept as text: \"poco "
+       "f\" 4, \"dim.\" 2, \"cresc. molto\" 1; measures 1, 2, 3, 4 and 3 more",
+       LogKind::Notice},
+      {"Part 1, measure 1: the part's 2 tempos with a fraction are held as the nearest whole numbers: \"66.5\" 1, "
+       "\"72.25\" 1; measures 1 and 4",
+       LogKind::Notice},
+      {"Skipped natural in part 1, measure 2: the host's harmonic does not tell natural from artificial; the part's 2 "
+       "harmonics marked natural are held as plain harmonics; measures 2 and 5",
+       LogKind::Warning},
+      {"Skipped slur in part 1, measure 3: its stop has no start (2 times in the part); measures 3 and 6",
+       LogKind::Warning},
+      {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
+       LogKind::Notice},
+  };
+  std::vector<std::string> lines;
+  for (const auto& [line, kind] : expected) lines.push_back(line);
+  EXPECT_EQ(log, lines) << test::LogText(log);
+  for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
+  EXPECT_EQ(Errors().SkippedMarks, 2 + 2);
+  EXPECT_EQ(Errors().HeldValues, 7 + 2 + 1);
+  EXPECT_EQ(Errors().HeldLines, 3);
+}
+
 // A quartet's MIDI set-up, each part panned its own way at the volume a
 // channel plays without one, is named once a score, one line with each
 // part's pan (the volume loses nothing); its tremolos once a part, at the
@@ -1656,7 +1693,7 @@ TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Skipped pan" + setUp + "pan; the pans of 4 parts are left out: part 1 -45; part 2 -15; part 3 "
                                              "15; part 4 45",
-                     "Skipped tremolo in part 1, measure 2" + tremolo + "3 tremolos are left out",
+                     "Skipped tremolo in part 1, measure 2" + tremolo + "3 tremolos are left out; measures 2 and 3",
                      "Skipped tremolo in part 4, measure 1" + tremolo + "one tremolo is left out"}))
       << test::LogText(log);
   EXPECT_EQ(Errors().SkippedMarks, 4 + 3 + 1);
@@ -1677,7 +1714,7 @@ TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
   const Case cases[] = {
       {"on a whole-measure rest, then a note",
        {"<note><rest measure=\"yes\"/><duration>4</duration><voice>1</voice>" + marked + "</note>", Whole(marked)},
-       "Skipped tremolo in part 1, measure 1" + tremolo + "2 tremolos are left out"},
+       "Skipped tremolo in part 1, measure 1" + tremolo + "2 tremolos are left out; measures 1 and 2"},
       {"on two notes of a chord and a third alone",
        {Quarter(marked) +
             "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
@@ -1712,13 +1749,14 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
       {"Skipped volume: the host's playback set-up of a part holds a channel, a bank and a program, no volume; the "
        "volume of one part is left out: part 3 50",
        LogKind::Warning},
-      {"Part 1, measure 1: " + held + "3 words texts", LogKind::Notice},
+      {"Part 1, measure 1: " + held + "3 words texts; measures 1, 3 and 4", LogKind::Notice},
       {"Skipped tremolo in part 1, measure 1: no articulation can be made for \"tremolo\"; the part's 3 tremolos "
-       "are left out",
+       "are left out; measures 1, 2 and 3",
        LogKind::Warning},
-      {"Part 1, measure 3: the part's 2 feathered beams are held as ordinary beams: the host draws no feathered beam",
+      {"Part 1, measure 3: the part's 2 feathered beams are held as ordinary beams: the host draws no feathered beam; "
+       "measures 3 and 4",
        LogKind::Notice},
-      {"Part 2, measure 2: " + held + "2 words texts", LogKind::Notice},
+      {"Part 2, measure 2: " + held + "2 words texts; measures 2 and 3", LogKind::Notice},
       {"Part 2, measure 3: " + held + "one lyric text", LogKind::Notice},
   };
   std::vector<std::string> lines;
@@ -1784,7 +1822,8 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
              note("eighth", 2, beam("end")) + note("eighth", 2, "") + half,
          group(beam("begin", "rit"), beam("continue", "rit"), beam("end", "rit")) +
              group(beam("begin", "accel"), beam("continue", "accel"), beam("end", "accel"))}},
-       {"Part 1, measure 1: the part's 3 feathered beams are held as ordinary beams: " + feathered}},
+       {"Part 1, measure 1: the part's 3 feathered beams are held as ordinary beams: " + feathered +
+         "; measures 1 and 2"}},
       {"beamed grace notes inside a fanned group neither end it nor count again",
        {{fourths + note("eighth", 2, beam("begin", "rit")) + note("eighth", 2, beam("continue", "rit")) +
          grace(beam("begin")) + grace(beam("end")) + note("eighth", 2, beam("continue", "rit")) +
@@ -1797,7 +1836,8 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
        {{words("\u03a9") + Whole(), words("\u03a9") + Quarter(Lyric("", "single", "\u015di")) + Quarter() + Quarter() +
                                          Quarter()},
         {Whole(), "<attributes><directive>\u2669 = 60</directive></attributes>" + words("\u2192") + Whole()}},
-       {"Part 1, measure 1: characters outside code page 1252 are held as \"?\" in the part's 2 words texts",
+       {"Part 1, measure 1: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; measures "
+        "1 and 2",
         "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's one lyric text",
         "Part 2, measure 2: characters outside code page 1252 are held as \"?\" in the part's one directive text",
         "Part 2, measure 2: characters outside code page 1252 are held as \"?\" in the part's one words text"}},
@@ -1848,17 +1888,19 @@ TEST_F(Marks, MarksTheHostLacksAreHeldAtTheNearestAndNamedOnce) {
 
 // The host's articulations hold arpeggios but no bracket against one: a
 // chord's bracket, written on its bottom and top notes or on a later note
-// alone, is named once a chord; the arpeggio beside it is kept.
+// alone, is one mark a chord, named on the part's line of them; the arpeggio
+// beside it is kept.
 TEST_F(Marks, BracketsAgainstArpeggiatingAreNamedOnceAChord) {
   loadOk(fileText(test::kImportData + "/other_programs/non_arpeggiate_chords.xml"));
   const std::string why = ": the host holds no bracket against arpeggiating a chord";
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped non-arpeggiate in part 1, measure 1" + why,
-                                           "Skipped non-arpeggiate in part 1, measure 2" + why}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped non-arpeggiate in part 1, measure 1" + why +
+                                           "; the part's 2 are left out; measures 1 and 2"}));
   EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 2 0 Imrkdef=" + definition("arpeggiate")}));
 }
 
 // The host's harmonic is one sign: the mark is kept, and whether it was
-// natural or artificial is logged as lost, once per note that said it.
+// natural or artificial is logged as lost, for each note that said it, on
+// the part's line of its kind.
 TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
   auto harmonic = [](const std::string& kind) {
     return "<notations><technical><harmonic>" + kind + "</harmonic></technical></notations>";
@@ -1872,8 +1914,9 @@ TEST_F(Marks, HarmonicKindIsLoggedAsLost) {
                                                        "Articulation 4 0 Imrkdef=" + number}));
   const std::string why = ": the host's harmonic does not tell natural from artificial";
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped natural in part 1, measure 1" + why,
-                                           "Skipped artificial in part 1, measure 1" + why,
-                                           "Skipped artificial in part 1, measure 2" + why}));
+                                           "Skipped artificial in part 1, measure 1" + why +
+                                               "; the part's 2 harmonics marked artificial are held as plain "
+                                               "harmonics; measures 1 and 2"}));
 }
 
 TEST_F(Marks, StringNumberNeedsTheNewerHost) {
@@ -1881,9 +1924,9 @@ TEST_F(Marks, StringNumberNeedsTheNewerHost) {
   const std::string string = Quarter("<notations><technical><string>3</string></technical></notations>");
   loadOk(Score({{string + string, string}}));
   EXPECT_TRUE(lines("TablatureMods").empty());
-  // Named once a part.
+  // Named once a part, with the part's count.
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped string in part 1, measure 1: a host before 2003 holds no string "
-                                           "number, nor the part's later ones"}));
+                                           "number: the part's 3 are left out; measures 1 and 2"}));
 }
 
 // ---- Note alterations ----
@@ -1974,7 +2017,8 @@ TEST_F(Marks, GraceNotesOfCueSizeStaySmall) {
   log.clear();
   loadOk(full);
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the host draws a grace note at its "
-                                           "grace size; the part's 2 grace notes of full size are drawn at it"}));
+                                           "grace size; the part's 2 grace notes of full size are drawn at it; "
+                                           "measures 1 and 2"}));
 }
 
 // A voice's rest for the whole measure drawn above or below the staff

@@ -1347,7 +1347,7 @@ TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
       ": a note of type eighth has the duration 4 at 6 divisions a quarter, which is another time under its "
       "tuplet's ratio 3:2; it keeps the time of its duration (1024 EDU under the ratio) and is drawn as quarter";
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1" + inTriplet, "Part 1, measure 2" + inTriplet,
+                     "Part 1, measure 1" + inTriplet + " (2 times in the part); measures 1 and 2",
                      "Part 1, measure 3: a note of type 16th has the duration 1 at 2 divisions a quarter, which is "
                      "another time; it keeps the time of its duration (512 EDU) and is drawn as eighth"}));
   // Both triplets keep their ratio and end on their second note.
@@ -1420,7 +1420,8 @@ TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
     std::string text = "Part 1, measure 1: a rest of type " + type + held;
     return text.replace(text.find("{}"), 2, duration);
   };
-  EXPECT_EQ(log, (std::vector<std::string>{line("eighth", "2"), line("16th", "1"), line("16th", "1")}));
+  // The two sixteenths are one kind of line, said once with its count.
+  EXPECT_EQ(log, (std::vector<std::string>{line("eighth", "2"), line("16th", "1") + " (2 times in the part)"}));
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
                                       "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
@@ -1694,8 +1695,8 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
   };
   const std::string plain = " (512 EDU) and is drawn as eighth";
   const std::string triplet = ", as a tuplet 3:2 of its own, its number and bracket hidden";
-  EXPECT_EQ(log, (std::vector<std::string>{line(1, 60, plain), line(2, 60, plain), line(3, 40, triplet),
-                                           line(3, 40, triplet), line(3, 40, triplet)}));
+  EXPECT_EQ(log, (std::vector<std::string>{line(1, 60, plain) + " (2 times in the part); measures 1 and 2",
+                                           line(3, 40, triplet) + " (3 times in the part)"}));
   // Measure 1: the duplet ends before the plain eighth and goes on after
   // it; measure 2: it begins at its second note, with the file's start
   // (number and bracket); measure 3: three triplet eighths of their own
@@ -1969,13 +1970,12 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
   int entries = 0;
   for (const std::string& line : Lines(frames())) entries += line.rfind("  entry", 0) == 0;
   EXPECT_EQ(entries, 8);
-  // The box is shown once; each note left out is named.
+  // The box is shown once; the notes left out are named, with their count.
   std::vector<std::string> named;
   for (const std::string& line : log)
     if (line.find("four layers") != std::string::npos) named.push_back(line.substr(line.find("Skipped")));
-  EXPECT_EQ(named, (std::vector<std::string>{
-                       "Skipped note in part 1, measure 1: a staff holds four layers; this one would need a fifth",
-                       "Skipped note in part 1, measure 2: a staff holds four layers; this one would need a fifth"}));
+  EXPECT_EQ(named, (std::vector<std::string>{"Skipped note in part 1, measure 1: a staff holds four layers; this one "
+                                             "would need a fifth (2 times in the part); measures 1 and 2"}));
 }
 
 // Scores with keys and times where the host holds them differently, each
@@ -2102,8 +2102,8 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   const std::string change =
       ": the key change within the measure shows from the next measure; notes spelled in the measure's key";
   const std::vector<std::string> changes = {"Part 1, measure 1" + change};
-  EXPECT_EQ(log, (std::vector<std::string>{changes[0], "Part 1, measure 2" + change}));
-  EXPECT_EQ(logKinds.at(changes[0]), LogKind::Notice);
+  EXPECT_EQ(log, (std::vector<std::string>{changes[0] + " (2 times in the part); measures 1 and 2"}));
+  EXPECT_EQ(logKinds.at(log.front()), LogKind::Notice);
   EXPECT_EQ(Errors().HeldValues, 2);
   EXPECT_EQ(Errors().SkippedMarks, 0);
 
@@ -2203,8 +2203,10 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
     EXPECT_EQ(keys(part), "4 - - - -");
     EXPECT_EQ(accidentals(part), "----" "nnn-" "n--n" "###-" "---");
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2" + hiddenTwo,
-                                           "Skipped key in part 2, measure 2" + hiddenTwo}));
+  // The line names the measures of the part's hidden changes.
+  const std::string where = "; measures 2 and 4";
+  EXPECT_EQ(log, (std::vector<std::string>{"Skipped key in part 1, measure 2" + hiddenTwo + where,
+                                           "Skipped key in part 2, measure 2" + hiddenTwo + where}));
   EXPECT_EQ(logKinds.at(log.front()), LogKind::Warning);
   EXPECT_EQ(Errors().SkippedMarks, 4);
   EXPECT_EQ(Errors().HeldValues, 0);
@@ -2233,7 +2235,7 @@ TEST_F(SignatureTrips, HiddenKeyChangesStayHidden) {
     EXPECT_EQ(keys(3 - hiding), "4 0 - 4 -");
     EXPECT_EQ(accidentals(hiding), "----" "nnn-" "n--n" "###-" "---");
     EXPECT_EQ(log, std::vector<std::string>{"Skipped key in part " + std::to_string(hiding) + ", measure 2" +
-                                            hiddenTwo});
+                                            hiddenTwo + where});
   }
 
   // A part's first key at its start is its key, hidden or not; the shown

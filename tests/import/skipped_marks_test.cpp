@@ -89,7 +89,7 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
              Direction("<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>") +
                  Direction("<dynamics><other-dynamics>rfzz</other-dynamics></dynamics>"),
              ""),
-       {"Part 1, measure 1", "dynamics \"rfzz\"", "kept as text"},
+       {"Part 1, measure 1", "the part's 2 text dynamics", "kept as text: \"sfzp\" 1, \"rfzz\" 1"},
        LogKind::Notice},
       {"lyric numbered 0",
        Score(plain, "", "<lyric number=\"0\"><syllabic>single</syllabic><text>la</text></lyric>"),
@@ -111,7 +111,7 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
       {"spanner number past the tables",
        Score(plain, Direction("<wedge type=\"crescendo\" number=\"9\"/>"), "",
              Direction("<wedge type=\"stop\" number=\"9\"/>")),
-       {"part 1", "measure 1", "wedge", "number 9"}},
+       {"part 1", "measure 1", "wedge", "the part's 2 with a number beyond", "\"9\" 2"}},
       {"spanner number that is not a number",
        Score(plain, Direction("<wedge type=\"crescendo\" number=\"two\"/>"), "",
              Direction("<wedge type=\"stop\" number=\"two\"/>")),

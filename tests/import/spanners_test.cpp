@@ -381,13 +381,13 @@ TEST_F(Spanners, LinesWithoutAStopEndAtTheirLastContinue) {
 // A slur that starts and never stops (continued over a system break, or
 // started on a voice's last note) is left out, as a reader of the format
 // leaves it out: it does not run on to the end of the part. The log names
-// the measure where each starts.
+// the measures where they start, in one line with their count.
 TEST_F(Spanners, ASlurWithoutAStopIsLeftOut) {
   const Outcome o = load(test::kImportData + "/other_programs/slur_without_stop.xml");
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_TRUE(records("SmartShape").empty());
-  EXPECT_EQ(log, (std::vector<std::string>{"Skipped slur in part 1, measure 1: its start has no stop",
-                                           "Skipped slur in part 1, measure 3: its start has no stop"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped slur in part 1, measure 1: its start has no stop (2 times in the part); measures 1 and 3"}));
   EXPECT_EQ(logKinds.at(log.front()), LogKind::Warning);
 }
 

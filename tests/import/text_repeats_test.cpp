@@ -273,7 +273,8 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {},
        {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
         "TextRepeat 3 0 Actuate=1 Target=1 Repnum=4 Flag=1536", "TextRepeat 4 0 Repnum=2 Flag=16384"},
-       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts"},
+       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4"},
        heldAsQuestionMarks},
       {"a jump that shows nothing",
        "music_font_jump.xml",
@@ -281,7 +282,8 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
         "TextRepeat 4 0 Repnum=2 Flag=16384"},
        {"Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts"},
+        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4"},
        "missing: measure 2: \"\uE048\" | tocoda to measure 4\n"
        "missing: measure 3: (nothing shown) | dalsegno to measure 1\n"
        "missing: measure 4: \"\uE048\" | coda\n"
@@ -293,7 +295,8 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
         "TextRepeat 4 0 Repnum=1 Flag=16384"},
        {"Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
         "go: its sound is left out, its words kept at the measure's end",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts"},
+        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4"},
        std::nullopt},
   };
   for (const Case& c : cases) {

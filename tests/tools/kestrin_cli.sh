@@ -423,41 +423,42 @@ lacks err "Quavrel" "first run: export without a title"
 has untitled.xml "<part-name>Oboe</part-name>" "first run: export without a title"
 absent "$work/first/state/kestrin/KestrinError.log" "first run"
 
-# Marks skipped and values held: one line at the end, with the counts and
-# where the log is; --verbose prints the log's lines before it. The exit
+# Marks skipped and values held: one line at the end, with the counts (each
+# mark, though the part's two lyrics of a kind share one line) and where the
+# log is; --verbose prints the log's lines before it. The exit
 # code stays 0.
 log="$XDG_STATE_HOME/kestrin/KestrinError.log"
 lossy="$data/../odd/lyrics_numbered_zero_and_a_tempo_with_a_fraction.xml"
 expect 0 "summary" "$kestrin" import "$lossy" -o lossy.doc
-has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log $log" summary
+has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log $log" summary
 lacks err "Skipped lyric" summary
 has "$log" "	Warning	Skipped lyric in part 1, measure 1: number 0 names no verse" summary
 has "$log" "	Notice	Part 1, measure 1: the tempo 66.5 is held as 66" summary
 expect 0 "summary, verbose" "$kestrin" --verbose import "$lossy" -o lossy.doc --force
 has err "kestrin: warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "summary, verbose"
 has err "kestrin: notice: Part 1, measure 1: the tempo 66.5 is held as 66" "summary, verbose"
-has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log $log" "summary, verbose"
+has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log $log" "summary, verbose"
 # Marks skipped, a value held and a remark in one run: each counted, so the
 # counts account for every line.
 sed "s/$doctype/$other_public/" "$lossy" > lossy-foreign.xml
 expect 0 "summary with a remark" "$kestrin" --verbose import lossy-foreign.xml -o lossy-foreign.doc
 has err "kestrin: notice: $work/lossy-foreign.xml: its DOCTYPE names definitions that are never read here" \
   "summary with a remark"
-has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 4 lines in the log $log" "summary with a remark"
+has err "kestrin: 2 marks skipped, 1 value held, 1 notice; 3 lines in the log $log" "summary with a remark"
 expect 0 "no summary" "$kestrin" import "$data/untitled.xml" -o clean.doc
 lacks err "in the log" "no summary"
 # Every run's lines follow a line naming its command, of the kind Run (no
 # count names it): two imports into one log, and each line tells its input.
 held="$data/../odd/direction_offset_past_what_a_position_holds.xml"
 XDG_STATE_HOME="$work/two" expect 0 "two runs: the first" "$kestrin" import "$lossy" -o "two runs.doc"
-has err "kestrin: 2 marks skipped, 1 value held; 3 lines in the log" "two runs: the first"
+has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log" "two runs: the first"
 XDG_STATE_HOME="$work/two" expect 0 "two runs: the second" "$kestrin" --quiet import "$held" -o two.doc
 awk -F '\t' '{ sub(/\r$/, "") } $2 == "Run" { run = $3; next } { print run " <- " $2 ": " $3 }' "$work/two/kestrin/KestrinError.log" > runs
 first="kestrin import $lossy -o 'two runs.doc' <- "
 has runs "${first}Warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "two runs"
 has runs "${first}Notice: Part 1, measure 1: the tempo 66.5 is held as 66" "two runs"
 has runs "kestrin --quiet import $held -o two.doc <- Notice: Part 1, measure 1: the offset" "two runs"
-if [ "$(wc -l < runs)" -ne 4 ] || [ "$(grep -c "	Run	" "$work/two/kestrin/KestrinError.log")" -ne 2 ]; then
+if [ "$(wc -l < runs)" -ne 3 ] || [ "$(grep -c "	Run	" "$work/two/kestrin/KestrinError.log")" -ne 2 ]; then
   echo "FAIL two runs: each run's lines after one line naming it"; sed 's/^/  /' "$work/two/kestrin/KestrinError.log"
   failures=$((failures + 1))
 fi

@@ -16,8 +16,8 @@ fail() {
   echo "FAIL $1"; sed 's/^/  /' "$log"; failures=$((failures + 1))
 }
 
-# Two imports at once, again and again: one writes two warnings and a
-# notice, the other one notice, each at its own pace. Each line stands
+# Two imports at once, again and again: one writes a notice and one line
+# for its two warnings of a kind, the other one notice, each at its own pace. Each line stands
 # after its own run's Run line, and none is lost.
 lossy="$data/odd/lyrics_numbered_zero_and_a_tempo_with_a_fraction.xml"
 held="$data/odd/direction_offset_past_what_a_position_holds.xml"
@@ -38,7 +38,7 @@ awk -F '\t' '
     mine = (run ~ / import .*lyrics_numbered_zero/) ? ($3 ~ /lyric|tempo/) : (run ~ / import .*direction_offset/) ? ($3 ~ /offset/) : 0
     if (!mine) { print "after \"" run "\": " $0; bad++ }
   }
-  END { if (lines != '"$((rounds * 4))"') { print lines " lines, not '"$((rounds * 4))"'"; bad++ } exit bad > 0 }
+  END { if (lines != '"$((rounds * 3))"') { print lines " lines, not '"$((rounds * 3))"'"; bad++ } exit bad > 0 }
 ' "$log" > misplaced || { cat misplaced; fail "runs at once: a line after another run's Run line"; }
 
 # A file name holding a line break: the Run line and the notice that names

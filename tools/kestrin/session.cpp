@@ -674,13 +674,13 @@ void LogReport::print(std::ostream& out, bool refused) const {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   // The counts say what happened. The two first always stand, as scripts
-  // read them; the others are named when there are any. A held value is a
-  // notice too: the others are remarks (definitions read offline, settings
+  // read them; the others are named when there are any. A line of held
+  // values is a notice too: the others are remarks (definitions read offline, settings
   // not remembered). A held value whose line never reached the log is no
   // remark. An error is the run refused, whatever the log says of it: a
   // score refused by the definitions logs nothing, and a failure that a
   // conversion goes on past (its mark held or skipped) refuses nothing.
-  const std::int64_t remarks = std::max<std::int64_t>(0, errors.NoticeLines - errors.HeldValues);
+  const std::int64_t remarks = std::max<std::int64_t>(0, errors.NoticeLines - errors.HeldLines);
   out << "kestrin: " << count(errors.SkippedMarks, "mark", "marks") << " skipped, "
       << count(errors.HeldValues, "value", "values") << " held";
   if (remarks) out << ", " << count(remarks, "notice", "notices");
