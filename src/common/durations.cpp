@@ -135,18 +135,34 @@ std::optional<TimeRatio> ShareOfItsValue(std::int32_t value, std::int32_t durati
   return TimeRatio{static_cast<std::int32_t>(actual), static_cast<std::int32_t>(normal)};
 }
 
-std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions) {
+namespace {
+struct Written {
   bool rest = false;
   bool dots = false;
   std::string type;
+};
+Written WrittenOf(const dom::Node& note) {
+  Written w;
   for (dom::Node c = note.firstChild(); c; c = c.nextSibling()) {
-    if (c.isElement("rest")) rest = true;
-    if (c.isElement("dot")) dots = true;
-    if (c.isElement("type")) type = c.text();
+    if (c.isElement("rest")) w.rest = true;
+    if (c.isElement("dot")) w.dots = true;
+    if (c.isElement("type")) w.type = c.text();
   }
-  return std::string(rest ? "a rest" : "a note") + " of type " + type + (dots ? " with dots" : "") +
+  return w;
+}
+}  // namespace
+
+std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions) {
+  const Written w = WrittenOf(note);
+  return std::string(w.rest ? "a rest" : "a note") + " of type " + w.type + (w.dots ? " with dots" : "") +
          " has the duration " + std::to_string(duration) + " at " + std::to_string(divisions) +
          " divisions a quarter, which is another time";
+}
+
+std::string TypeAndDuration(const dom::Node& note, std::int32_t duration, std::int32_t divisions) {
+  const Written w = WrittenOf(note);
+  return std::string(w.rest ? "rest " : "note ") + w.type + (w.dots ? " with dots" : "") + ", duration " +
+         std::to_string(duration) + " at " + std::to_string(divisions);
 }
 
 std::string DrawnAs(std::int32_t edu) {

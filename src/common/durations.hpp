@@ -64,6 +64,8 @@ std::optional<TimeRatio> ShareOfItsValue(std::int32_t value, std::int32_t durati
 // than its type: "a note of type quarter has the duration 2 at 4 divisions
 // a quarter, which is another time".
 std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions);
+// The same, short, as one of a part's values: "rest quarter, duration 5 at 4".
+std::string TypeAndDuration(const dom::Node& note, std::int32_t duration, std::int32_t divisions);
 
 // How a note that keeps a time of `edu` is drawn: "is drawn as eighth", or
 // the words for a time that no plain or dotted value is.

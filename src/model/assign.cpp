@@ -179,10 +179,11 @@ struct XmlEvents::Walk {
     events.AddEntryCount(ev.Staff(), ev.Layer(), visible);
     // The host shows a rest on the staff of its layer, never across.
     if (ev.DisplayStaff() != ev.Staff() && model::hasChild(e, "rest"))
-      events.held_.push_back("a rest written on staff " + std::to_string(ev.DisplayStaff()) +
-                             " is shown on staff " + std::to_string(ev.Staff()) +
-                             ", where its voice or run is placed in this measure; the host shows no rest across "
-                             "staves");
+      events.held_.emplace_back("a rest written on staff " + std::to_string(ev.DisplayStaff()) +
+                                    " is shown on staff " + std::to_string(ev.Staff()) +
+                                    ", where its voice or run is placed in this measure; the host shows no rest "
+                                    "across staves",
+                                ManyMarks{});
     const dom::Node type = model::childElement(e, "type");
     const std::int16_t typed =
         type ? GetSymbolicDuration(type.text(), rt::checked16(model::countChildren(e, "dot"))) : std::int16_t{0};
@@ -202,8 +203,9 @@ struct XmlEvents::Walk {
       const bool held = time <= INT16_MAX;
       value = held ? rt::checked16(time) : kLong;
       if (!held)
-        events.held_.push_back("a note of " + std::to_string(time) +
-                               " EDU is longer than an entry holds; it is held as a long");
+        events.held_.emplace_back(
+            "a note of " + std::to_string(time) + " EDU is longer than an entry holds; it is held as a long",
+            ManyMarks{});
       else if (contradicted && !wholeRest(e))
         noteContradiction(e, ev.XmlDuration(), value);
     }
@@ -235,9 +237,19 @@ struct XmlEvents::Walk {
   // dotted value it is drawn as that value, else the entry holds the time
   // as it holds a note without a type.
   void noteContradiction(const dom::Node& e, std::int32_t duration, std::int16_t value) const {
-    events.held_.push_back(DurationAgainstType(e, duration, part.Divisions()) +
-                           "; it keeps the time of its duration (" + std::to_string(value) + " EDU) and " +
-                           DrawnAs(value));
+    // A part may hold such notes by the hundred, of a few types and
+    // durations: its line of many lists them.
+    events.held_.emplace_back(
+        DurationAgainstType(e, duration, part.Divisions()) + "; it keeps the time of its duration (" +
+            std::to_string(value) + " EDU) and " + DrawnAs(value),
+        Many(
+            [](long n) {
+              return "the part's " + std::to_string(n) +
+                     " notes and rests whose duration says another time than their type keep the time of their "
+                     "duration, each drawn as the plain or dotted value of that time or, where none is that long, "
+                     "held as a note without a type";
+            },
+            "\"" + TypeAndDuration(e, duration, part.Divisions()) + "\"", "duration against type"));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is

@@ -30,7 +30,8 @@ void XmlEvents::Assign(const dom::Node& measure, XmlPart& part) {
         overflow = AssignByNote(measure, part);
       }
     }
-    for (const std::string& text : held_) HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}}, text);
+    for (const auto& [text, many] : held_)
+      HoldMark({std::to_string(part.Number()), part.MeasureNumber(), {}}, text, many);
     held_.clear();
     // A divisions change inside the measure only served this placement; the
     // loader sets it again as it walks the events. Also before the overflow

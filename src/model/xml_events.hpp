@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "model/keyed_collection.hpp"
 
@@ -124,7 +126,7 @@ class XmlEvents : public model::KeyedCollection<XmlEvent, XmlEventsTraits> {
   bool divisionsMessageShown_ = false;
   // The notices of values held, logged once the placement is settled (a
   // placement by voice given up places every note again).
-  std::vector<std::string> held_;
+  std::vector<std::pair<std::string, ManyMarks>> held_;
 };
 
 }  // namespace trelmont

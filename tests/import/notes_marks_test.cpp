@@ -1667,14 +1667,19 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
        LogKind::Warning},
       {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
        LogKind::Notice},
+      {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
+       "time of their duration, each drawn as the plain or dotted value of that time or, where none is that long, "
+       "held as a note without a type: \"rest quarter, duration 2 at 1\" 2, \"rest eighth, duration 2 at 1\" 1; "
+       "measures 2, 3 and 4",
+       LogKind::Notice},
   };
   std::vector<std::string> lines;
   for (const auto& [line, kind] : expected) lines.push_back(line);
   EXPECT_EQ(log, lines) << test::LogText(log);
   for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
   EXPECT_EQ(Errors().SkippedMarks, 2 + 2);
-  EXPECT_EQ(Errors().HeldValues, 7 + 2 + 1);
-  EXPECT_EQ(Errors().HeldLines, 3);
+  EXPECT_EQ(Errors().HeldValues, 7 + 2 + 1 + 3);
+  EXPECT_EQ(Errors().HeldLines, 4);
 }
 
 // A quartet's MIDI set-up, each part panned its own way at the volume a
