@@ -2372,7 +2372,7 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
                                                          "changes are left out, the first here: the part keeps the "
                                                          "key in force; notes spelled in that key, an ornament's "
                                                          "upper or lower note that would read otherwise in it held "
-                                                         "by an accidental mark"}
+                                                         "by an accidental mark; measures 2 and 4"}
                               : std::vector<std::string>{});
     score = dom::Document::create();
     score.validateOnParse = false;
@@ -2406,7 +2406,7 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "Skipped accidental-mark in part 1, measure 2: the trill-mark's upper note, altered by 2 in the "
                        "score's hidden key, reads otherwise in the key the part keeps; the host's accidental marks "
-                       "are a flat, a natural and a sharp"),
+                       "are a flat, a natural and a sharp (2 times in the part); measures 2 and 4"),
             1);
 }
 
