@@ -246,10 +246,13 @@ struct XmlEvents::Walk {
             [](long n) {
               return "the part's " + std::to_string(n) +
                      " notes and rests whose duration says another time than their type keep the time of their "
-                     "duration, each drawn as the plain or dotted value of that time or, where none is that long, "
-                     "held as a note without a type";
+                     "duration";
             },
-            "\"" + TypeAndDuration(e, duration, part.Divisions()) + "\"", "duration against type"));
+            "\"" + TypeAndDuration(e, duration, part.Divisions()) + ", " +
+                (NoteValueName(value).empty() ? std::string("held as a note without a type")
+                                              : "drawn as " + NoteValueName(value)) +
+                "\"",
+            "duration against type"));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is

@@ -1668,9 +1668,8 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
       {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
-       "time of their duration, each drawn as the plain or dotted value of that time or, where none is that long, "
-       "held as a note without a type: \"rest quarter, duration 2 at 1\" 2, \"rest eighth, duration 2 at 1\" 1; "
-       "measures 2, 3 and 4",
+       "time of their duration: \"rest quarter, duration 2 at 1, drawn as half\" 2, \"rest eighth, duration 2 at "
+       "1, drawn as half\" 1; measures 2, 3 and 4",
        LogKind::Notice},
   };
   std::vector<std::string> lines;
