@@ -90,13 +90,13 @@ std::string LineOf(const Group& g) {
   } else {
     words = g.words ? g.words(g.marks) : g.one + " (" + std::to_string(g.marks) + " times in the part)";
     if (!g.values.empty() && g.words) {
-      const std::size_t shown = g.values.size() > kValuesListed ? kValuesListed : g.values.size();
+      // Never "and one other": a sixth value is as short as saying so.
+      const std::size_t shown = g.values.size() > kValuesListed + 1 ? kValuesListed : g.values.size();
       words += ": ";
       for (std::size_t i = 0; i < shown; ++i)
         words += (i > 0 ? ", " : "") + g.values[i].first + " " + std::to_string(g.values[i].second);
       const std::size_t others = g.values.size() - shown;
-      if (others == 1) words += " and one other";
-      if (others > 1) words += " and " + std::to_string(others) + " others";
+      if (others > 0) words += " and " + std::to_string(others) + " others";
     }
     if (g.measures.size() > 1) words += "; measures " + MeasureList(g);
   }

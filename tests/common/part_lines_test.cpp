@@ -89,6 +89,12 @@ TEST_F(PartLinesTest, EachKindIsSaidOnceAPartWithItsCountValuesAndMeasures) {
          for (const char* text : {"a", "b", "c", "d", "e", "f", "g"}) TextDynamics("1", text);
        },
        {"Part 1, measure 1: " + counted(7) + ": \"a\" 1, \"b\" 1, \"c\" 1, \"d\" 1, \"e\" 1 and 2 others"}},
+      {"six values: all six, never \"and one other\"",
+       [](PartLines& part) {
+         part.At(1);
+         for (const char* text : {"a", "b", "c", "d", "e", "f"}) TextDynamics("1", text);
+       },
+       {"Part 1, measure 1: " + counted(6) + ": \"a\" 1, \"b\" 1, \"c\" 1, \"d\" 1, \"e\" 1, \"f\" 1"}},
       {"two kinds at one measure in the order first met, by first measure; another part's line at once",
        [](PartLines& part) {
          part.At(4);

@@ -220,6 +220,30 @@ class RepeatScores : public test::ImportTest {
     }
     return targets;
   }
+  // A score's repeats as the host holds and plays them: the file (edited),
+  // its repeat backs, the export's endings and the order the first part's
+  // measures play from the source and from the export.
+  struct PlayedCase {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> backs;    // BackwardRepeat lines
+    std::vector<std::string> endings;  // the export's, as the comparison reads them
+    std::vector<int> played;
+    std::string differences = "";  // the repeats written back against the source's
+  };
+  void ExpectPlayed(const PlayedCase& c) {
+    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
+    if (!text) return;
+    EXPECT_EQ(records("BackwardRepeat"), c.backs);
+    EXPECT_TRUE(log.empty()) << test::LogText(log);
+    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(EndingsOf(*written), c.endings);
+    dom::Document source = dom::Document::create();
+    ASSERT_TRUE(source.loadXML(*text));
+    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
+  }
   // The written score's endings, as the repeat comparison reads them.
   static std::vector<std::string> EndingsOf(const dom::Document& written) {
     std::vector<std::string> endings;
@@ -734,15 +758,6 @@ TEST_F(RepeatScores, EndingsRunToWhatEndsThemAndTheMusicReturnsAcrossAFine) {
 // written: read from the score, and as the host's repeat backs go in the
 // export, whose endings span what the host holds.
 TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<std::pair<std::string, std::string>> edits;
-    std::vector<std::string> backs;    // BackwardRepeat lines
-    std::vector<std::string> endings;  // the export's, as the comparison reads them
-    std::vector<int> played;
-    std::string differences = "";  // the repeats written back against the source's
-  };
   const std::vector<std::string> trioBacks = {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048",
                                               "BackwardRepeat 6 0 Actuate=2 Target=5 Flag=2048",
                                               "BackwardRepeat 8 0 Actuate=2 Target=7 Flag=2048"};
@@ -751,7 +766,7 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
   const std::vector<std::string> afterFineBacks = {"BackwardRepeat 2 0 Actuate=2 Target=1 Flag=2048",
                                                    "BackwardRepeat 6 0 Target=3", "BackwardRepeat 8 0 Target=3"};
   const std::vector<std::string> afterFineEndings = {"ending 1: measures 5-6 stop", "ending 2: measures 7-8 stop"};
-  const std::vector<Case> cases = {
+  const std::vector<PlayedCase> cases = {
       {"a Trio after the Minuet's Fine", "trio_after_a_fine.xml", {}, trioBacks, {}, trioPlayed},
       {"the words Fine alone",
        "trio_after_a_fine.xml",
@@ -821,18 +836,9 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
        afterFineEndings,
        {1, 2, 1, 2, 3, 4, 5, 6, 7, 8}},
   };
-  for (const Case& c : cases) {
+  for (const PlayedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
-    if (!text) continue;
-    EXPECT_EQ(records("BackwardRepeat"), c.backs);
-    EXPECT_TRUE(log.empty()) << test::LogText(log);
-    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(EndingsOf(*written), c.endings);
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(*text));
-    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), c.differences);
+    ExpectPlayed(c);
   }
 }
 
@@ -845,14 +851,6 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
 // movement does not begin with an ending. Each plays as it is written: over
 // the score's endings and over the export's, as the host's repeat backs go.
 TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<std::pair<std::string, std::string>> edits;
-    std::vector<std::string> backs;    // BackwardRepeat lines
-    std::vector<std::string> endings;  // the export's, as the comparison reads them
-    std::vector<int> played;
-  };
   const std::string forward =
       "\n      <barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
   const std::string repeatBack =
@@ -869,7 +867,7 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
   const std::vector<std::string> lastEndings = {"ending 1: measures 2-2 stop", "ending 2: measures 3-6 stop"};
   const std::vector<std::string> afterBarlineEndings = {"ending 1: measures 4-5 stop",
                                                         "ending 2: measures 6-7 stop"};
-  const std::vector<Case> cases = {
+  const std::vector<PlayedCase> cases = {
       {"a repeat of two measures inside a later ending",
        "repeat_inside_a_later_ending.xml",
        {},
@@ -915,18 +913,9 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
        afterBarlineEndings,
        {1, 2, 1, 2, 3, 4, 5, 3, 6, 7}},
   };
-  for (const Case& c : cases) {
+  for (const PlayedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> text = ImportAfresh(c.file, c.edits);
-    if (!text) continue;
-    EXPECT_EQ(records("BackwardRepeat"), c.backs);
-    EXPECT_TRUE(log.empty()) << test::LogText(log);
-    const std::optional<dom::Document> written = PlayedAsWritten(*text, c.played);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(EndingsOf(*written), c.endings);
-    dom::Document source = dom::Document::create();
-    ASSERT_TRUE(source.loadXML(*text));
-    EXPECT_EQ(testing_support::CompareRepeats(source.documentElement(), written->documentElement()), "");
+    ExpectPlayed(c);
   }
 }
 
