@@ -1,6 +1,7 @@
 #include "common/skipped_marks.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -10,10 +11,6 @@
 
 namespace trelmont {
 namespace {
-
-// The lists of a line of many stop after so many items.
-constexpr std::size_t kValuesListed = 5;
-constexpr std::size_t kMeasuresListed = 5;
 
 // One kind of line of a part: every mark of it met so far.
 struct Group {
@@ -28,13 +25,22 @@ struct Group {
   bool counted = false;     // gathered by `FoldMarks`: its words for one are `words(1)`
   std::vector<std::pair<std::string, long>> values;
   std::unordered_map<std::string, std::size_t> valueAt;
-  // The distinct measures of its marks: the host measure of each and the
-  // order met (a text repeat's marks are met before the part's measures).
-  std::unordered_map<std::string, std::pair<std::int32_t, std::size_t>> measures;
+  // The distinct places of its marks: the host measure of each, the order
+  // met (a text repeat's marks are met before the part's measures) and the
+  // measure as the file numbers it. A number that comes again in a later
+  // measure (a second movement) is a place of its own.
+  struct Place {
+    std::int32_t order;
+    std::size_t met;
+    std::string measure;
+  };
+  std::vector<Place> measures;
+  std::unordered_map<std::string, std::size_t> measureAt;  // by host measure and number
 };
 
 struct Fold {
   std::string open;  // the part being converted, "" none
+  bool everyPart = false;  // the score's measure pass: every part's lines gathered
   std::int32_t order = 0;
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> at;  // by part and kind
@@ -63,22 +69,59 @@ std::string HoldLine(const MarkPlace& place, std::string_view text) {
   return line;
 }
 
-// "a and b", "a, b, c, d and e", "a, b, c, d and 7 more", in the part's
-// order.
-std::string MeasureList(const Group& g) {
-  std::vector<std::pair<std::pair<std::int32_t, std::size_t>, const std::string*>> sorted;
-  sorted.reserve(g.measures.size());
-  for (const auto& [measure, at] : g.measures) sorted.emplace_back(at, &measure);
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t total = sorted.size();
-  const std::size_t shown = total > kMeasuresListed ? kMeasuresListed - 1 : total;
-  std::string list;
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += i + 1 == total ? " and " : ", ";
-    list += *sorted[i].second;
+// The measure number as a whole number, for ranges; none for a number
+// with letters ("12a") or signs.
+std::optional<long> WholeNumber(const std::string& measure) {
+  if (measure.empty() || measure.size() > 9) return std::nullopt;
+  long n = 0;
+  for (const char c : measure) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
   }
-  if (shown < total) list += " and " + std::to_string(total - shown) + " more";
+  return n;
+}
+
+// "a and b", "a, b, c-f and g": every place in the order of the music; a
+// run of three or more measures that follow one another, in the host and by
+// their numbers, as a range.
+std::string MeasureList(const Group& g) {
+  std::vector<const Group::Place*> sorted;
+  sorted.reserve(g.measures.size());
+  for (const Group::Place& p : g.measures) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(), [](const Group::Place* a, const Group::Place* b) {
+    return a->order != b->order ? a->order < b->order : a->met < b->met;
+  });
+  // Each item: a measure or a range.
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t last = i;
+    if (const std::optional<long> first = WholeNumber(sorted[i]->measure)) {
+      while (last + 1 < sorted.size() && sorted[last + 1]->order == sorted[last]->order + 1 &&
+             WholeNumber(sorted[last + 1]->measure) == *first + static_cast<long>(last + 1 - i))
+        ++last;
+    }
+    if (last - i >= 2) {
+      items.push_back(sorted[i]->measure + "-" + sorted[last]->measure);
+    } else {
+      last = i;
+      items.push_back(sorted[i]->measure);
+    }
+    i = last + 1;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += i + 1 == items.size() ? " and " : ", ";
+    list += items[i];
+  }
   return list;
+}
+
+// A value with its count: a quoted text as `"sf" 3`, any other value with
+// the count in brackets, `75 percent (7)`, so that the count never reads as
+// part of the value.
+std::string ValueCount(const std::string& value, long count) {
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  return quoted ? value + " " + std::to_string(count) : value + " (" + std::to_string(count) + ")";
 }
 
 // The line of a group: the words for one where it stands for one mark, else
@@ -90,13 +133,9 @@ std::string LineOf(const Group& g) {
   } else {
     words = g.words ? g.words(g.marks) : g.one + " (" + std::to_string(g.marks) + " times in the part)";
     if (!g.values.empty() && g.words) {
-      // Never "and one other": a sixth value is as short as saying so.
-      const std::size_t shown = g.values.size() > kValuesListed + 1 ? kValuesListed : g.values.size();
       words += ": ";
-      for (std::size_t i = 0; i < shown; ++i)
-        words += (i > 0 ? ", " : "") + g.values[i].first + " " + std::to_string(g.values[i].second);
-      const std::size_t others = g.values.size() - shown;
-      if (others > 0) words += " and " + std::to_string(others) + " others";
+      for (std::size_t i = 0; i < g.values.size(); ++i)
+        words += (i > 0 ? ", " : "") + ValueCount(g.values[i].first, g.values[i].second);
     }
     if (g.measures.size() > 1) words += "; measures " + MeasureList(g);
   }
@@ -124,14 +163,18 @@ Group& Gather(const std::string& key, LogKind kind, const MarkPlace& place, std:
   ++g.lines;
   // A call of no marks only moves the line's place (a two-note tremolo's
   // stop): its measure holds none of them.
-  if (marks > 0) g.measures.try_emplace(place.measure, order, g.measures.size());
+  if (marks > 0) {
+    const auto [m, fresh] = g.measureAt.try_emplace(std::to_string(order) + '\n' + place.measure, g.measures.size());
+    if (fresh) g.measures.push_back({order, m->second, place.measure});
+  }
   return g;
 }
 
 // Whether a line of `place` is gathered rather than said at once.
 bool Gathered(const MarkPlace& place) {
   const Fold& f = fold();
-  return !f.open.empty() && place.part == f.open && !place.measure.empty();
+  if (place.measure.empty() || place.part.empty()) return false;
+  return f.everyPart || place.part == f.open;
 }
 
 // Gathers a line of a mark (`SkipMark`, `HoldMark`).
@@ -150,7 +193,7 @@ void GatherLine(LogKind kind, const MarkPlace& place, std::string_view words, co
       key += words.substr(value + many.Value.size());
     }
   }
-  Group& g = Gather(key, kind, place, fold().order, 1);
+  Group& g = Gather(key, kind, place, place.order > 0 ? place.order : fold().order, 1);
   if (g.lines == 1) {
     g.one = std::string(words);
     g.words = many.Words;
@@ -172,12 +215,16 @@ void SayPart(const std::string& part) noexcept {
     f.groups = std::move(kept);
     f.at.clear();
     for (std::size_t i = 0; i < f.groups.size(); ++i) f.at.emplace(f.groups[i].key, i);
-    std::stable_sort(said.begin(), said.end(), [](const Group& a, const Group& b) { return a.order < b.order; });
+    // Part by part (what a run ends with may hold several), each in the
+    // order of its measures.
+    std::stable_sort(said.begin(), said.end(), [](const Group& a, const Group& b) {
+      const std::string& p = a.place.part;
+      const std::string& q = b.place.part;
+      if (p != q) return p.size() != q.size() ? p.size() < q.size() : p < q;
+      return a.order < b.order;
+    });
     for (const Group& g : said) {
-      if (g.kind == LogKind::Notice) {
-        if (g.counted) ++Errors().HeldValues;
-        ++Errors().HeldLines;
-      }
+      if (g.kind == LogKind::Notice) ++Errors().HeldLines;
       LogLine(g.kind, LineOf(g));
     }
   } catch (...) {
@@ -216,7 +263,7 @@ void HoldMark(const MarkPlace& place, std::string_view text, const ManyMarks& ma
 void FoldMarks(LogKind kind, std::string_view name, const MarkPlace& place, std::int32_t order, long marks,
                std::function<std::string(long)> words) noexcept {
   try {
-    if (kind == LogKind::Warning) Errors().SkippedMarks += marks;
+    (kind == LogKind::Warning ? Errors().SkippedMarks : Errors().HeldValues) += marks;
     Group& g = Gather("C" + place.part + '\n' + std::string(name), kind, place, order, marks);
     if (g.lines == 1) {
       g.counted = true;
@@ -233,12 +280,22 @@ PartLines::PartLines(std::string part) noexcept {
   f.order = 0;
 }
 
+PartLines::PartLines(EveryPart) noexcept {
+  Fold& f = fold();
+  f.open.clear();
+  f.everyPart = true;
+  f.order = 0;
+}
+
 PartLines::~PartLines() {
   Fold& f = fold();
   const std::string part = std::move(f.open);
+  const bool everyPart = f.everyPart;
   f.open.clear();
+  f.everyPart = false;
   f.order = 0;
-  SayPart(part.empty() ? std::string("\n") : part);
+  // The measure pass's lines wait for their parts' own.
+  if (!everyPart) SayPart(part.empty() ? std::string("\n") : part);
 }
 
 void PartLines::At(std::int32_t measure) noexcept { fold().order = measure; }

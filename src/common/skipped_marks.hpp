@@ -23,11 +23,14 @@ namespace trelmont {
 // Where a skipped mark stood: the part (its place in the score, from 1;
 // empty for a definition of the whole score), the measure (as the file or
 // the host numbers it; empty outside the measures) and the element or
-// definition.
+// definition. `order` is the host measure of `measure` where the caller
+// names a measure other than the one the conversion has reached (a line said
+// when a shape ends, of the measure it began in); 0 for that one.
 struct MarkPlace {
   std::string part;
   std::string measure;
   std::string element;
+  std::int32_t order = 0;
 };
 
 // How a line reads when the part has many marks of its kind. `Words` gives
@@ -36,8 +39,10 @@ struct MarkPlace {
 // it, the words for one stand with "(N times in the part)". `Value` is the
 // mark's own value as the words for one write it ("\"sf\""): the kind is the
 // words without it, and a line of many lists the part's values with their
-// counts. `Kind` names the kind where the words hold more than the one
-// value that sets marks apart (it replaces the words as the key).
+// counts (a quoted text with its count, `"sf" 3`; any other value with its
+// count in brackets, `75 percent (7)`). `Kind` names the kind where the
+// words hold more than the one value that sets marks apart (it replaces the
+// words as the key).
 struct ManyMarks {
   std::function<std::string(long)> Words;
   std::string Value;
@@ -73,10 +78,18 @@ void FoldMarks(LogKind kind, std::string_view name, const MarkPlace& place, std:
 // error or a cancel), the part's warnings and notices placed in a measure
 // are gathered, and its end says them: one line for each kind, at its first
 // measure, in the order of those measures and, at one measure, in the order
-// first met. A line outside the part's measures is said at once.
+// first met; a line of many names every measure its kind stands in, in the
+// order of the music (a number that comes again is named again), three or
+// more consecutive ones as a range ("measures 3, 5, 9-12 and 14"), and every
+// value with its count. A line outside the part's measures is said at once.
 class PartLines {
  public:
   explicit PartLines(std::string part) noexcept;
+  // The score's pass over its measures, before any part is converted: the
+  // lines placed in any part's measures are gathered, and said with that
+  // part's own when its conversion ends (or by `SayPartLines`).
+  struct EveryPart {};
+  explicit PartLines(EveryPart) noexcept;
   ~PartLines();
   PartLines(const PartLines&) = delete;
   PartLines& operator=(const PartLines&) = delete;

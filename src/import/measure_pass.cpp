@@ -496,6 +496,8 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
                         const XmlPart& structurePart) {
   Guard("FromXml InitializeMeasures error ", Code(0x800402E7), [&] {
     MeasurePass pass(run, measures, structurePart.Number());
+    // A part's marks the pass names fold with the part's own lines.
+    PartLines lines{PartLines::EveryPart{}};
     // Sized like the run's other measure tables, by the part with the most
     // measures, so that the structure part's measures all fit.
     run.KeyChanged.assign(static_cast<std::size_t>(std::max<std::int16_t>({run.Measures, run.MaxMeasures, 0})), false);
@@ -546,6 +548,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     while (const dom::Node measure = measures.nextNode()) {
       pass.MeasureNumber = rt::checked16(end);
       const std::int16_t m = pass.MeasureNumber;
+      lines.At(m);
       const bool preexisting = m <= hostMeasureCount;
       pass.Measure = measure;
       records.Write(pass, structure, preexisting, preexisting);
@@ -564,6 +567,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
     ExtraMeasures extra;
     for (; end <= run.MaxMeasures; ++end) {
       pass.MeasureNumber = rt::checked16(end);
+      lines.At(end);
       const auto index = static_cast<std::size_t>(end - 1);
       const MeasurePass::JumpPart* first = pass.FirstReaching(index);
       if (!first) rt::raiseRuntime(rt::err::InvalidCall, "no part reaches measure " + std::to_string(end));

@@ -171,7 +171,7 @@ class MeasureShapeLoad {
   // line at its start.
   void NoLine(MeasureShapeData& r, const std::string& kind) {
     r.ShapeType = -1;
-    SkipMark({std::to_string(part_.Number()), r.StartNumber, LineElement(kind, r.Words)},
+    SkipMark({std::to_string(part_.Number()), r.StartNumber, LineElement(kind, r.Words), r.StartMeas},
              "the document has no line it can be drawn with");
   }
 
@@ -439,20 +439,20 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
     return;
   }
   if (r.ContinueMeas >= 1) {
-    HoldMark({part, r.ContinueNumber, {}}, begun + "it ends at its last continue", many("end at their last continue"));
+    HoldMark({part, r.ContinueNumber, {}, r.ContinueMeas}, begun + "it ends at its last continue", many("end at their last continue"));
     r.StopMeas = r.ContinueMeas;
     r.StopInst = r.ContinueInst;
     r.StopEntryEdu = r.ContinueEntryEdu;
   } else if (!r.Words.empty()) {
     // The words are not lost with the line: they stand where they are
     // written, on a line of no length.
-    HoldMark({part, r.StartNumber, {}}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length",
+    HoldMark({part, r.StartNumber, {}, r.StartMeas}, begun + "its words \"" + r.Words + "\" stand alone, on a line of no length",
              many("have their words stand alone, on lines of no length", "\"" + r.Words + "\""));
     r.StopMeas = r.StartMeas;
     r.StopInst = r.StartInst;
     r.StopEntryEdu = r.StartEntryEdu;
   } else {
-    SkipMark({part, r.StartNumber, kind}, "its start has no stop");
+    SkipMark({part, r.StartNumber, kind, r.StartMeas}, "its start has no stop");
     ClearMeasureShapeData(r);
     return;
   }
@@ -664,7 +664,7 @@ void MeasureShapeLoad::FinishBracket(MeasureShapeData& r, const std::string& end
   if (!known && !UseCustomLine(r)) NoLine(r, "bracket");
   // The host draws a trill's extension with the same line.
   if (r.LineName == "bracket-wavy-start-none-stop-none")
-    HoldMark({std::to_string(part_.Number()), r.StartNumber, {}},
+    HoldMark({std::to_string(part_.Number()), r.StartNumber, {}, r.StartMeas},
              "the wavy bracket without hooks or words is the host's plain wavy line: it comes back as a wavy line "
              "over the notes");
   Write(r);

@@ -81,7 +81,7 @@ void ClearStart(NoteheadShapeData& r) {
 // out with a log line naming its measure.
 void SkipStart(NoteheadShapeData& r, const XmlPart& part, const std::string& kind) {
   if (r.StartEntnum < 1) return;
-  SkipMark({std::to_string(part.Number()), r.StartNumber, kind}, "its start has no stop");
+  SkipMark({std::to_string(part.Number()), r.StartNumber, kind, r.StartMeas}, "its start has no stop");
   ClearStart(r);
 }
 
@@ -89,7 +89,7 @@ void SkipStart(NoteheadShapeData& r, const XmlPart& part, const std::string& kin
 // for which no line could be made is left out, with a log line.
 void WritePair(Run& run, NoteheadShapeData& pair, const XmlPart& part, const std::string& kind) {
   if (pair.ShapeType < 0) {
-    SkipMark({std::to_string(part.Number()), pair.StartNumber, kind}, "the document has no line it can be drawn with");
+    SkipMark({std::to_string(part.Number()), pair.StartNumber, kind, pair.StartMeas}, "the document has no line it can be drawn with");
     return;
   }
   LoadSmartShapeNotehead(run, pair, kind);

@@ -624,13 +624,13 @@ void WriteTextRepeats(MeasurePass& pass) {
                                 : StandsAtMeasureStart(entry) ? ": its sound is left out, its words kept"
                                                               : ": its sound is left out, its words kept at the "
                                                                 "measure's end";
-      SkipMark({entry.PartNumber, entry.MeasureText, "sound"}, why + ", so it has nowhere to go" + words);
+      SkipMark({entry.PartNumber, entry.MeasureText, "sound", entry.Measure}, why + ", so it has nowhere to go" + words);
       if (wordsKept[i]) LoadJumpWords(pass.run, entry);
       continue;
     }
     // The jump is kept, going to the nearest target of its name the host holds.
     if (named->held != named->first)
-      HoldMark({entry.PartNumber, entry.MeasureText, {}},
+      HoldMark({entry.PartNumber, entry.MeasureText, {}, entry.Measure},
                "the " + entry.Kind + "'s " + name + " of measure " + named->first->MeasureText +
                    " is left out; the jump goes to the " + name + " of measure " + named->held->MeasureText);
     LoadTextRepeat(pass.run, entry, named->held->Repnum);

@@ -148,7 +148,7 @@ void ClearStart(EntryShapeData& r) {
 // The start of `r`, which found no stop, left out with a log line naming
 // its measure.
 void SkipStart(EntryShapeData& r, const XmlPart& part, const std::string& why = "its start has no stop") {
-  if (r.StartEntnum >= 1) SkipMark({std::to_string(part.Number()), r.StartNumber, "slur"}, why);
+  if (r.StartEntnum >= 1) SkipMark({std::to_string(part.Number()), r.StartNumber, "slur", r.StartMeas}, why);
   ClearStart(r);
 }
 

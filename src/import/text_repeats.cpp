@@ -146,7 +146,7 @@ bool AtMeasureStart(const dom::Node& direction) {
 // target's text.
 void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhere) {
   Guard("FromXml LoadTextRepeat error ", Code(0x800404CA), [&] {
-    const MarkPlace place{entry.PartNumber, entry.MeasureText, "sound"};
+    const MarkPlace place{entry.PartNumber, entry.MeasureText, "sound", entry.Measure};
     const dom::Node direction = DirectionOf(entry);
     const RepeatText r = direction ? BuildText(direction, entry.IsTarget || nowhere) : RepeatText{};
     if (r.text.empty()) {
@@ -156,7 +156,7 @@ void WriteTextRepeat(Run& run, JumpEntry& entry, std::int16_t target, bool nowhe
     if (!r.music)
       loading::NoteReplacedCharacters(run, place, entry.Measure, r.rehearsal ? "rehearsal" : "words", r.text);
     for (const dom::Node& sign : SignsLeftOut(direction, r))
-      SkipMark({entry.PartNumber, entry.MeasureText, sign.tagName()},
+      SkipMark({entry.PartNumber, entry.MeasureText, sign.tagName(), entry.Measure},
                "the host's text repeat of the " + entry.Kind + " shows its words" +
                    (r.placeholder ? " and one sign" : ", not the sign beside them"));
 

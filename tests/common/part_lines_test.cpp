@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -39,10 +40,11 @@ void StopWithoutStart(const std::string& part, const std::string& measure) {
 }
 
 // A part's lines fold by kind: one mark says today's line; many say, at the
-// first measure, the count, the values in the order met and the measures
-// (up to five; past five the first four and how many more); two kinds at
-// one measure keep the order first met, and the lines stand in the order
-// of their first measures.
+// first measure, the count, every value in the order met and every measure
+// in the order of the music (three or more that follow one another as a
+// range; a number that comes again named again); two kinds at one measure
+// keep the order first met, and the lines stand in the order of their first
+// measures, also a line said late about an earlier measure.
 TEST_F(PartLinesTest, EachKindIsSaidOnceAPartWithItsCountValuesAndMeasures) {
   const std::string dynamics = "the part's {} text dynamics have no sign in the music font and are kept as text";
   auto counted = [&](int n) {
@@ -69,7 +71,7 @@ TEST_F(PartLinesTest, EachKindIsSaidOnceAPartWithItsCountValuesAndMeasures) {
          TextDynamics("2", "poco f");
        },
        {"Part 1, measure 2: " + counted(3) + ": \"poco f\" 2, \"sf\" 1"}},
-      {"five measures listed whole, more than five as four and the rest",
+      {"every measure named, three or more that follow one another as a range, two as two",
        [](PartLines& part) {
          for (int m : {3, 5, 9, 12, 14}) {
            part.At(m);
@@ -79,22 +81,57 @@ TEST_F(PartLinesTest, EachKindIsSaidOnceAPartWithItsCountValuesAndMeasures) {
            part.At(m);
            TextDynamics(std::to_string(m), m % 2 ? "dim." : "sf");
          }
+         for (int m : {30, 31, 33, 34, 35, 36, 40}) {
+           part.At(m);
+           SkipMark({"1", std::to_string(m), "notehead"}, "no notehead");
+         }
        },
        {"Skipped slur in part 1, measure 3: its stop has no start (5 times in the part); measures 3, 5, 9, 12 and "
         "14",
-        "Part 1, measure 20: " + counted(6) + ": \"sf\" 3, \"dim.\" 3; measures 20, 21, 22, 23 and 2 more"}},
-      {"more than five values: the first five and how many others",
+        "Part 1, measure 20: " + counted(6) + ": \"sf\" 3, \"dim.\" 3; measures 20-25",
+        "Skipped notehead in part 1, measure 30: no notehead (7 times in the part); measures 30, 31, 33-36 and 40"}},
+      {"a number that comes again in a later measure is named again; a number with letters is no range",
+       [](PartLines& part) {
+         const char* numbers[] = {"1", "2", "3", "1", "2", "3", "4", "12", "12a", "13"};
+         std::int32_t host = 0;
+         for (const char* m : numbers) {
+           part.At(++host);
+           StopWithoutStart("1", m);
+         }
+       },
+       {"Skipped slur in part 1, measure 1: its stop has no start (10 times in the part); measures 1-3, 1-4, 12, "
+        "12a and 13"}},
+      {"the numbers that follow one another in the file but not in the host are no range",
+       [](PartLines& part) {
+         for (std::int32_t host : {1, 2, 4}) {
+           part.At(host);
+           StopWithoutStart("1", std::to_string(host == 4 ? 3 : host));
+         }
+       },
+       {"Skipped slur in part 1, measure 1: its stop has no start (3 times in the part); measures 1, 2 and 3"}},
+      {"every value with its count; a value that is no quoted text has its count in brackets",
        [](PartLines& part) {
          part.At(1);
-         for (const char* text : {"a", "b", "c", "d", "e", "f", "g"}) TextDynamics("1", text);
+         for (const char* text : {"a", "b", "c", "d", "e", "f", "g", "a"}) TextDynamics("1", text);
+         for (const char* size : {"75", "75", "60"})
+           SkipMark({"1", "1", "staff-size"}, std::string("the staff's ") + size + " percent is left out",
+                    Many([](long n) { return "the part's " + std::to_string(n) + " staff sizes are left out"; },
+                         std::string(size) + " percent"));
        },
-       {"Part 1, measure 1: " + counted(7) + ": \"a\" 1, \"b\" 1, \"c\" 1, \"d\" 1, \"e\" 1 and 2 others"}},
-      {"six values: all six, never \"and one other\"",
+       {"Part 1, measure 1: " + counted(8) +
+            ": \"a\" 2, \"b\" 1, \"c\" 1, \"d\" 1, \"e\" 1, \"f\" 1, \"g\" 1",
+        "Skipped staff-size in part 1, measure 1: the part's 3 staff sizes are left out: 75 percent (2), 60 percent "
+        "(1)"}},
+      {"a line said when a shape ends, of the measure it began in, stands at that measure",
        [](PartLines& part) {
-         part.At(1);
-         for (const char* text : {"a", "b", "c", "d", "e", "f"}) TextDynamics("1", text);
+         part.At(7);
+         StopWithoutStart("1", "7");
+         part.At(28);
+         StopWithoutStart("1", "28");
+         SkipMark({"1", "3", "wedge", 3}, "its start has no stop");
        },
-       {"Part 1, measure 1: " + counted(6) + ": \"a\" 1, \"b\" 1, \"c\" 1, \"d\" 1, \"e\" 1, \"f\" 1"}},
+       {"Skipped wedge in part 1, measure 3: its start has no stop",
+        "Skipped slur in part 1, measure 7: its stop has no start (2 times in the part); measures 7 and 28"}},
       {"two kinds at one measure in the order first met, by first measure; another part's line at once",
        [](PartLines& part) {
          part.At(4);
@@ -135,7 +172,7 @@ TEST_F(PartLinesTest, TheSummaryCountsEveryMarkAndAnErrorEndingThePartSaysItsLin
     TextDynamics("1", "sf");
     part.At(2);
     StopWithoutStart("1", "2");
-    TextDynamics("1", "sf");
+    TextDynamics("2", "sf");
     EXPECT_TRUE(lines.empty());
     throw std::runtime_error("the part's loading fails");
   } catch (const std::runtime_error&) {
@@ -144,7 +181,7 @@ TEST_F(PartLinesTest, TheSummaryCountsEveryMarkAndAnErrorEndingThePartSaysItsLin
                        "Skipped slur in part 1, measure 1: its stop has no start (2 times in the part); measures 1 and "
                        "2",
                        "Part 1, measure 1: the part's 2 text dynamics have no sign in the music font and are kept as "
-                       "text: \"sf\" 2"}));
+                       "text: \"sf\" 2; measures 1 and 2"}));
   EXPECT_EQ(Errors().SkippedMarks, 2);
   EXPECT_EQ(Errors().HeldValues, 2);
   // What is gathered for a part not open (a text repeat read before the
@@ -154,6 +191,40 @@ TEST_F(PartLinesTest, TheSummaryCountsEveryMarkAndAnErrorEndingThePartSaysItsLin
   EXPECT_TRUE(lines.empty());
   SayPartLines();
   EXPECT_EQ(lines, (std::vector<std::string>{"Part 2, measure 7: held"}));
+}
+
+// The score's measure pass names marks of every part before any part is
+// converted: they wait for their part's own lines and fold with them; a
+// line outside the measures is said at once. The summary counts each text a
+// counted notice names.
+TEST_F(PartLinesTest, TheMeasurePassesLinesFoldWithTheirPartsOwn) {
+  {
+    PartLines pass{PartLines::EveryPart{}};
+    pass.At(2);
+    StopWithoutStart("1", "2");
+    StopWithoutStart("2", "2");
+    SkipMark({"1", {}, "score-instrument"}, "the part plays only its first instrument");
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Skipped score-instrument in part 1: the part plays only its first "
+                                             "instrument"}));
+  lines.clear();
+  {
+    PartLines part("1");
+    part.At(1);
+    StopWithoutStart("1", "1");
+    part.At(3);
+    StopWithoutStart("1", "3");
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Skipped slur in part 1, measure 1: its stop has no start (3 times in "
+                                             "the part); measures 1-3"}));
+  lines.clear();
+  const std::int64_t held = Errors().HeldValues;
+  FoldMarks(LogKind::Notice, "characters", {"2", "4", {}}, 4, 3,
+            [](long n) { return "the part's " + std::to_string(n) + " texts are held with \"?\""; });
+  EXPECT_EQ(Errors().HeldValues, held + 3);
+  SayPartLines();
+  EXPECT_EQ(lines, (std::vector<std::string>{"Skipped slur in part 2, measure 2: its stop has no start",
+                                             "Part 2, measure 4: the part's 3 texts are held with \"?\""}));
 }
 
 }  // namespace
