@@ -844,8 +844,9 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
 // An ending follows the music it repeats, without exception: no repeat
 // back or stop inside an ending goes back to the ending's first measure or
 // later but to a forward repeat there. A repeat inside a later ending goes
-// back to its own forward repeat, and the repeat back after it in the
-// ending, or the last ending's stop, to the verses' repeat; endings right
+// back to its own forward repeat, also one in the ending's first measure,
+// and the repeat back after it in the ending, or the last ending's stop, to
+// the verses' repeat; endings right
 // after a final barline with no Fine go back to the music before it, as a
 // movement does not begin with an ending. Each plays as it is written: over
 // the score's endings and over the export's, as the host's repeat backs go.
@@ -898,6 +899,27 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
        lastEndingBacks,
        lastEndings,
        {1, 2, 1, 3, 4, 5, 4, 5, 6}},
+      {"a repeat of one measure from a later ending's first measure",
+       "repeat_from_a_later_endings_first_measure.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Actuate=2 Target=3 Flag=2048",
+        "BackwardRepeat 4 0 Target=1", "BackwardRepeat 5 0 Target=1"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-4 stop", "ending 3: measures 5-5 stop"},
+       {1, 2, 1, 3, 3, 4, 1, 5}},
+      {"a repeat of two measures from a later ending's first measure",
+       "two_measure_repeat_from_a_later_endings_first_measure.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 4 0 Actuate=2 Target=3 Flag=2048",
+        "BackwardRepeat 5 0 Target=1", "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-5 stop", "ending 3: measures 6-6 stop"},
+       {1, 2, 1, 3, 4, 3, 4, 5, 1, 6}},
+      {"the last ending's stop after a repeat from its first measure",
+       "last_ending_stop_after_a_repeat_from_its_first_measure.xml",
+       {},
+       {"BackwardRepeat 3 0 Target=1", "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048",
+        "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 3-3 stop", "ending 2: measures 4-6 stop"},
+       {1, 2, 3, 1, 2, 4, 5, 4, 5, 6}},
       {"endings right after a final barline",
        "endings_after_a_final_barline.xml",
        {},
@@ -1152,6 +1174,17 @@ TEST(RepeatComparer, PlayedMeasures) {
            measure(end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")),
        {{4, 3}, {5, 1}, {6, 1}},
        {1, 2, 3, 4, 3, 4, 5, 1, 6}},
+      {"a repeat from a later ending's first measure",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") + forward + back("")) + measure(end("2", "stop", repeatBack)) +
+           measure(start("3") + end("3", "stop")),
+       {{2, 1}, {3, 3}, {4, 1}, {5, 1}},
+       {1, 2, 1, 3, 3, 4, 1, 5}},
+      {"a repeat of two measures from a later ending's first measure",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + forward) +
+           measure(back("")) + measure(end("2", "stop", repeatBack)) + measure(start("3") + end("3", "stop")),
+       {{2, 1}, {4, 3}, {5, 1}, {6, 1}},
+       {1, 2, 1, 3, 4, 3, 4, 5, 1, 6}},
       // A forward repeat where an ending starts is the ending's repeat's.
       {"a forward repeat where the first ending starts",
        measure("") + measure(start("1") + forward) + measure(end("1", "stop", repeatBack)) +
