@@ -523,9 +523,13 @@
 <!ELEMENT coda EMPTY>
 <!ATTLIST coda %position;>
 <!ELEMENT pedal EMPTY>
-<!-- The importer names a pedal mark without type "pedal-". -->
+<!-- The importer names a pedal mark without type "pedal-". A pedal drawn
+     as a line says line="yes"; number tells apart pedals open at once (a
+     damper pedal over a sostenuto pedal), "1" when absent. -->
 <!ATTLIST pedal
 	type CDATA #IMPLIED
+	number CDATA #IMPLIED
+	line %yes-no; #IMPLIED
 	%position;>
 <!ELEMENT eyeglasses EMPTY>
 <!ATTLIST eyeglasses %position;>

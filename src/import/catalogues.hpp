@@ -129,6 +129,11 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
 // position holds is held: the item stands where it is written (logged,
 // naming the part's current measure and the element), and the answer is 0.
 std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int32_t position, XmlPart& part);
+// The time `XPosition` places a mark at (`position` plus its answer), for
+// an offset of `duration` divisions in `divisions` a quarter, without its
+// log lines: for reading a measure's marks in time order before they are
+// loaded, which says what holds them otherwise.
+std::int32_t OffsetTime(std::int32_t position, std::int32_t duration, std::int32_t divisions);
 // The time of `element` placed by its offset (`position` plus XPosition).
 // The host holds it in whole EDU, so a time between two (a triplet eighth
 // into a plain quarter) is held at the one before it. The export writes a

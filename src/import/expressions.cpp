@@ -117,8 +117,17 @@ std::int32_t XPosition(const dom::Node& element, std::int32_t duration, std::int
                "the " + element.tagName() + " whose offset places it before the measure's start stands at the start");
       return -position;
     }
-    return GetActualDuration(static_cast<std::int32_t>(at), divisions, dom::Node()) - position;
+    return OffsetTime(position, duration, divisions) - position;
   });
+}
+
+std::int32_t OffsetTime(std::int32_t position, std::int32_t duration, std::int32_t divisions) {
+  if (duration == 0 || divisions <= 0) return position;
+  const std::int64_t at = PlaceInDivisions(position, divisions) + duration;
+  if (at * 1024 < std::numeric_limits<std::int32_t>::min() || at * 1024 > std::numeric_limits<std::int32_t>::max())
+    return position;
+  if (at < 0) return 0;
+  return GetActualDuration(static_cast<std::int32_t>(at), divisions, dom::Node());
 }
 
 std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t duration, std::int32_t position,

@@ -225,7 +225,7 @@ class MeasureLoad {
   void StaffSize(const dom::Node& details);
   void HiddenStaff(const dom::Node& details);
   std::int16_t DirectiveStaff(const dom::Node& directive, const XmlEvent& event) const;
-  void OctaveShifts(const XmlEvents& events);
+  void BeforeNotes(const XmlEvents& events);
   void SettleShiftEnds();
   void Direction(XmlEvent& event);
   void SystemPlacement(const dom::Node& direction, std::int16_t staff);
@@ -329,7 +329,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
     }
   }
 
-  OctaveShifts(events);
+  BeforeNotes(events);
   run_.Later->PairLineHalves(run_);
   eventOrder_ = 0;
   for (const auto& item : events) {
@@ -741,8 +741,10 @@ void MeasureLoad::HiddenStaff(const dom::Node& details) {
 // shift may stand in a later voice than notes it reaches (a hidden rest of
 // voice 2 carrying the start, the stop written after voice 1's last note).
 // They are read with the divisions in force where each stands, and paired
-// in time order before the notes are read.
-void MeasureLoad::OctaveShifts(const XmlEvents& events) {
+// in time order before the notes are read. So are the measure's pedal
+// marks, which are loaded with their directions as the pairing tells
+// (`HoldPedalHalf`): their expressions are made in the file's order.
+void MeasureLoad::BeforeNotes(const XmlEvents& events) {
   const std::int32_t divisions = part_.Divisions();
   for (const auto& item : events) {
     const XmlEvent& event = *item;
@@ -754,9 +756,17 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
       continue;
     }
     if (!element.isElement("direction") || event.NoOutput()) continue;
-    const std::vector<dom::Node> shifts = model::descendantsNamed(element, {"octave-shift"});
-    if (shifts.empty()) continue;
-    shiftsRead_ = true;
+    // One walk of the direction finds both (a pedal as the direction step
+    // reads it, in one of the direction's own types).
+    std::vector<dom::Node> shifts, pedals;
+    for (const dom::Node& n : model::descendantsNamed(element, {"octave-shift", "pedal"})) {
+      if (n.isElement("octave-shift"))
+        shifts.push_back(n);
+      else if (const dom::Node type = n.parentNode(); type.isElement("direction-type") && type.parentNode() == element)
+        pedals.push_back(n);
+    }
+    if (shifts.empty() && pedals.empty()) continue;
+    shiftsRead_ = shiftsRead_ || !shifts.empty();
     tag = "direction";
     instrument = FxSlotToInst(event.Slot(), 0);
     const std::int32_t offset = Offset(element, false);
@@ -765,6 +775,8 @@ void MeasureLoad::OctaveShifts(const XmlEvents& events) {
     for (const dom::Node& n : shifts)
       run_.Later->LoadShapeDataMeasure(run_, n, dom::Node(), part_, event.Staff(), event.Start(),
                                        Attribute(element, "placement"), offset);
+    for (const dom::Node& n : pedals)
+      HoldPedalHalf(run_, n, instrument, OffsetTime(event.Start(), offset, part_.Divisions()));
   }
   part_.Divisions(divisions);
 }
@@ -877,10 +889,36 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
     signSound = {};
   }
-  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "pedal"}))
+  // A pedal's marks as the measure's pairing settled them. The host draws
+  // pedals as signs, "Ped." and the release sign; the stop of a pedal whose
+  // start has no expression (a sostenuto pedal, left out where it starts)
+  // would be a release sign ending no pedal shown, and goes with it.
+  bool soundCarried = false, stopLeftOut = false;
+  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "pedal"})) {
+    const PedalMark mark = PedalMarkOf(run_, n);
+    if (mark == PedalMark::StopLeftOut) {
+      SkipMark(MarkAt(part_, "pedal"), "the stop of a sostenuto pedal is left out with its start",
+               Many([](long count) {
+                 return "the part's " + std::to_string(count) +
+                        " stops of sostenuto pedals are left out with their starts";
+               }));
+      stopLeftOut = true;
+      continue;
+    }
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
-  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"}))
+    soundCarried = true;
+    if (mark == PedalMark::LineAsSign)
+      HoldMark(MarkAt(part_, "pedal"),
+               "a pedal line (line=\"yes\") is drawn as the host's \"Ped.\" and release signs",
+               Many([](long count) {
+                 return "the part's " + std::to_string(count) +
+                        " pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and release signs";
+               }));
+  }
+  for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"})) {
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+    soundCarried = true;
+  }
   // A text of another kind: one the score does not print stays hidden (with
   // the sound no text or sign carried: a playback tempo); a printed one is
   // held as words.
@@ -900,8 +938,9 @@ void MeasureLoad::Direction(XmlEvent& event) {
     later.LoadScoreExpression(run_, n, signSound, staff, start, placement, offset, part_);
     signSound = {};
   }
-  // The sound of a metronome mark left out plays on its own.
-  if (signSound && metronomeLeftOut)
+  // The sound of a metronome mark left out plays on its own, and so does
+  // that of a pedal stop left out that no other mark carries.
+  if (signSound && (metronomeLeftOut || (stopLeftOut && !soundCarried)))
     later.LoadScoreExpression(run_, dom::Node(), signSound, staff, start, placement, offset, part_);
   // The octave shifts were read before the measure's notes.
   for (const dom::Node& n : model::descendantsNamed(element, {"wedge", "dashes", "bracket"}))

@@ -281,6 +281,11 @@ struct Run {
   PendingTable<NoteheadShapeData> PendingGlissandos, PendingSlides, PendingHammerOns, PendingPullOffs;
   PendingTable<MeasureShapeData> PendingWedges, PendingDashes, PendingBrackets, PendingOctaveShifts;
   std::vector<MeasureShapeData> PendingTrills;
+  // Pedals: the open pedal of each number (its text, "1" without one) of
+  // the part being loaded, and what the pairing settled for each pedal
+  // mark of the measure (by its element), until its direction is loaded.
+  std::map<std::string, PedalData> PendingPedals;
+  std::unordered_map<const void*, PedalMark> PedalMarks;
   // The octave shifts written while the measure is loaded: their ends in it
   // stand at the file's times until the measure's end settles them to the
   // host's (`SettleShiftEnds`).

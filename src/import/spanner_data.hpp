@@ -68,6 +68,22 @@ struct NoteheadShapeData {
   std::string StopNumber;
 };
 
+// An open pedal of one number. The host holds a pedal's marks as
+// expressions ("Ped." and the release sign), not as a line: the record only
+// pairs a stop with its start, so that the stop of a pedal the host has no
+// mark for (a sostenuto pedal) goes with it, and a pedal drawn as a line is
+// named once, its start and stop together.
+struct PedalData {
+  bool Open = false;
+  bool LeftOut = false;  // its start has no expression (a sostenuto pedal)
+  bool Line = false;     // a held start drawn as a line (`line="yes"`), named there
+};
+
+// What the direction step does with a pedal mark, as the measure's pairing
+// settled it: keeps it; leaves it out, the stop of a pedal left out; or
+// keeps it and names the pedal line it draws as a sign.
+enum class PedalMark { Kept, StopLeftOut, LineAsSign };
+
 // An open wedge, dashes line, bracket, octave shift or trill line, in the
 // terms of the smart shape it becomes; ShapeType -1 = free.
 struct MeasureShapeData {

@@ -49,6 +49,8 @@ void BeginPartSpanners(Run& run, std::int16_t staves) {
   run.LineHalves.clear();
   run.LineOpenedOn.clear();
   run.ShiftShapes.clear();
+  run.PendingPedals.clear();
+  run.PedalMarks.clear();
 }
 
 void EndPartSpanners(Run& run) {
@@ -61,6 +63,8 @@ void EndPartSpanners(Run& run) {
   run.LineHalves.clear();
   run.LineOpenedOn.clear();
   run.ShiftShapes.clear();
+  run.PendingPedals.clear();
+  run.PedalMarks.clear();
 }
 
 void HoldLineHalf(Run& run, LineHalf half) { run.LineHalves.push_back(std::move(half)); }
@@ -200,6 +204,46 @@ void PairLineHalves(Run& run) {
       TakeByStaff(run, halves, open);
     }
   }
+}
+
+void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, std::int32_t time) {
+  const std::string type = pedal.getAttribute("type").value_or("");
+  const bool line = pedal.getAttribute("line") == std::optional<std::string>("yes");
+  PedalData& r = run.PendingPedals[pedal.getAttribute("number").value_or("1")];
+  LineHalf half;
+  half.Line = &r;
+  half.Is = type == "stop"                            ? LineHalf::Stop
+            : type == "start" || type == "sostenuto" ? LineHalf::Start
+                                                      : LineHalf::Continue;
+  half.Time = time;
+  half.Staff = instrument;
+  half.Voice = SpannerVoice(pedal);
+  half.Open = [&r] { return r.Open; };
+  half.SetAside = [&r] { return SetRecordAside(r); };
+  half.Take = [&run, &r, mark = static_cast<const void*>(pedal.raw()), type, line](bool lone) {
+    if (type == "start" || type == "sostenuto") {
+      const bool held = type == "start";
+      r = PedalData{true, !held, held && line};
+      if (held && line) run.PedalMarks[mark] = PedalMark::LineAsSign;
+    } else if (type == "stop") {
+      // A stop that closes no open pedal is kept as it stands.
+      const bool closes = !lone && r.Open;
+      if (closes && r.LeftOut)
+        run.PedalMarks[mark] = PedalMark::StopLeftOut;
+      else if (line && !(closes && r.Line))
+        run.PedalMarks[mark] = PedalMark::LineAsSign;
+      if (closes) r = PedalData{};
+    }
+  };
+  HoldLineHalf(run, std::move(half));
+}
+
+PedalMark PedalMarkOf(Run& run, const dom::Node& pedal) {
+  const auto it = run.PedalMarks.find(pedal.raw());
+  if (it == run.PedalMarks.end()) return PedalMark::Kept;
+  const PedalMark mark = it->second;
+  run.PedalMarks.erase(it);
+  return mark;
 }
 
 bool TrillLineOpen(Run& run, std::int16_t staff) { return TrillRecord(run, staff).ShapeType != 0; }

@@ -84,6 +84,18 @@ void HoldLineHalf(Run& run, LineHalf half);
 // two staves (a slur from the lower staff to the upper one beside one on
 // the upper staff), which only the file's order tells apart.
 void PairLineHalves(Run& run);
+// A pedal mark of the measure being loaded (`pedal`, its direction at
+// `time`, EDU, on instrument `instrument`), held before the measure's notes
+// are read and paired by `PairLineHalves` as a line of its number is (its
+// `number`, "1" without one): a start or a sostenuto opens, a stop closes,
+// any other type goes on. The marks themselves are loaded with their
+// directions, each as `PedalMarkOf` tells: the stop of a pedal whose start
+// has no expression (a sostenuto pedal) is left out with it, and a pedal
+// drawn as a line (`line="yes"`) is named at its held start, or at a stop
+// that closes none drawn so (a start and its stop are one pedal line).
+void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, std::int32_t time);
+// What the pairing settled for `pedal`; `Kept` for a mark it never took.
+PedalMark PedalMarkOf(Run& run, const dom::Node& pedal);
 // A half of a line on an entry (a slur's, a note-attached shape's) as read.
 struct EntryHalf {
   bool start = false;

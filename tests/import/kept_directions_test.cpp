@@ -525,5 +525,138 @@ TEST_F(KeptDirections, MarksOfOneTimeKeepTheirOrder) {
   EXPECT_TRUE(log.empty()) << test::LogText(log);
 }
 
+// A written score's pedal marks, part by part ("|" before each part), each
+// as its measure and type ("2:start").
+std::string WrittenPedals(const dom::Document& score) {
+  std::string pedals;
+  for (const dom::Node& part : score.selectNodes("//part")) {
+    pedals += "|";
+    for (const dom::Node& pedal : part.selectNodes("measure/direction/direction-type/pedal"))
+      pedals += " " + pedal.selectSingleNode("ancestor::measure/@number").text() + ":" +
+                pedal.getAttribute("type").value_or("");
+  }
+  return pedals;
+}
+
+// The host shows a pedal as its "Ped." and release signs. A pedal whose
+// start has none (a sostenuto pedal, left out where it starts) takes its
+// stop with it, the stop paired with its start as a line of its number is,
+// whatever else starts or stops beside it; a stop that closes no such
+// pedal stays as it did. A pedal drawn as a line comes back as its signs,
+// named once a part, a start and its stop one pedal line.
+TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
+  const std::string sostenuto = Direction("<pedal type=\"sostenuto\"/>");
+  const std::string start = Direction("<pedal type=\"start\"/>");
+  const std::string stop = Direction("<pedal type=\"stop\"/>");
+  const std::string lineStart = Direction("<pedal type=\"start\" line=\"yes\"/>");
+  const std::string lineStop = Direction("<pedal type=\"stop\" line=\"yes\"/>");
+  auto numbered = [](const std::string& type, const std::string& number) {
+    return Direction("<pedal type=\"" + type + "\" number=\"" + number + "\"/>");
+  };
+  const std::string sostenutoSkipped =
+      "Skipped pedal in part 1, measure 1: no expression can be made for \"pedal-sostenuto\"";
+  const std::string stopSkipped = "Skipped pedal in part 1, measure 2: the stop of a sostenuto pedal is left out "
+                                  "with its start";
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> parts;
+    const char* pedals;  // written back (`WrittenPedals`)
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      // What the import did before and does still.
+      {"a damper pedal keeps its start and its stop", {{start, stop}}, "| 1:start 2:stop", {}},
+      {"a stop that closes no pedal stays", {{stop, start + stop}}, "| 1:stop 2:start 2:stop", {}},
+      {"a pedal drawn as signs says nothing",
+       {{Direction("<pedal type=\"start\" line=\"no\" sign=\"yes\"/>"),
+         Direction("<pedal type=\"stop\" line=\"no\" sign=\"yes\"/>")}},
+       "| 1:start 2:stop",
+       {}},
+      // A sostenuto pedal's stop.
+      {"a sostenuto pedal's stop goes with it", {{sostenuto, stop}}, "|", {sostenutoSkipped, stopSkipped}},
+      {"a damper pedal starting where a sostenuto pedal stops, written first",
+       {{sostenuto, start + stop, stop}},
+       "| 2:start 3:stop",
+       {sostenutoSkipped, stopSkipped}},
+      {"a sostenuto pedal and a damper pedal apart by their numbers",
+       {{numbered("sostenuto", "2") + numbered("start", "1"), numbered("stop", "2") + numbered("stop", "1")}},
+       "| 1:start 2:stop",
+       {sostenutoSkipped, stopSkipped}},
+      {"a sostenuto pedal without a stop leaves the next part's stop alone",
+       {{sostenuto, ""}, {"", stop}},
+       "|| 2:stop",
+       {sostenutoSkipped}},
+      {"a stop left out whose sound plays a tempo keeps it",
+       {{sostenuto, Direction("<pedal type=\"stop\"/>", "<sound tempo=\"90\"/>")}},
+       "|",
+       {sostenutoSkipped, stopSkipped}},
+      // Pedal lines.
+      {"a pedal line", {{lineStart, lineStop}}, "| 1:start 2:stop",
+       {"Part 1, measure 1: a pedal line (line=\"yes\") is drawn as the host's \"Ped.\" and release signs"}},
+      {"a stop of a line whose start is not drawn so, and a line without a stop",
+       {{lineStop, start, lineStop, lineStart}},
+       "| 1:stop 2:start 3:stop 4:start",
+       {"Part 1, measure 1: the part's 3 pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and release "
+        "signs; measures 1, 3 and 4"}},
+      {"a sostenuto pedal drawn as a line, and its stop",
+       {{Direction("<pedal type=\"sostenuto\" line=\"yes\"/>"), lineStop}},
+       "|",
+       {sostenutoSkipped, stopSkipped}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    log.clear();
+    const std::optional<dom::Document> back = roundTrip(Parts(c.parts));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(WrittenPedals(*back), c.pedals);
+    EXPECT_EQ(log, c.log);
+    if (std::string(c.name).find("tempo") != std::string::npos) {
+      EXPECT_EQ(Tempos(*back), std::vector<std::string>{"P1/2:90"});
+    }
+  }
+}
+
+// A piano part whose pedals a notation program writes as signs and as
+// lines, with a sostenuto pedal: the host's expressions hold every damper
+// pedal's "Ped." and release sign where the score puts them and nothing of
+// the sostenuto pedals; the log names the sostenuto pedals and their stops,
+// and the pedal lines once; the score written back holds the same.
+TEST_F(KeptDirections, APianoPartsPedalsComeBackAsTheHostShowsThem) {
+  const std::optional<dom::Document> back =
+      roundTrip(fileText(test::kImportData + "/other_programs/pedal_lines_and_a_sostenuto_pedal.xml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped pedal in part 1, measure 2: no expression can be made for \"pedal-sostenuto\" (2 times "
+                     "in the part); measures 2 and 6",
+                     "Part 1, measure 3: the part's 2 pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and "
+                     "release signs; measures 3 and 5",
+                     "Skipped pedal in part 1, measure 3: the part's 2 stops of sostenuto pedals are left out with "
+                     "their starts; measures 3 and 6"}));
+  const importing::Run& run = *last->LastRun();
+  const auto pedalStart = run.Definitions.ExpressionNames.Find("pedal-start");
+  const auto pedalStop = run.Definitions.ExpressionNames.Find("pedal-stop");
+  ASSERT_TRUE(pedalStart && pedalStop);
+  // Each score expression as "measure:EDU:sign".
+  std::vector<std::string> signs;
+  for (const std::string& line : Records("ScoreExpression")) {
+    std::istringstream fields(line);
+    std::string record, measure, incidence, field, number, place = "0";
+    fields >> record >> measure >> incidence;
+    while (fields >> field) {
+      if (field.rfind("Dynumber=", 0) == 0) number = field.substr(9);
+      if (field.rfind("Posadd=", 0) == 0) place = field.substr(7);
+    }
+    const std::string sign = number == std::to_string(*pedalStart) ? "Ped."
+                             : number == std::to_string(*pedalStop) ? "*"
+                                                                     : "expression " + number;
+    signs.push_back(measure + ":" + place + ":" + sign);
+  }
+  EXPECT_EQ(signs, (std::vector<std::string>{"1:0:Ped.", "1:3072:*", "3:2048:Ped.", "4:4096:*", "5:0:Ped.",
+                                             "5:2048:*", "6:1024:Ped.", "6:3072:*"}));
+  EXPECT_EQ(WrittenPedals(*back), "| 1:start 1:stop 3:start 4:stop 5:start 5:stop 6:start 6:stop");
+}
+
 }  // namespace
 }  // namespace trelmont

@@ -176,7 +176,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
       {"dom/other-programs/newer-values.xml",
        {{"directions",
          {"the document has no expression for a sostenuto pedal: it is left out with a log line",
-          "^part 1 measure 1 staff 1: pedal sostenuto at 0 missing$"}}}},
+          "^part 1 measure 1 staff 1: pedal sostenuto at 0 missing$"}},
+        {"lines",
+         {"the sostenuto pedal, which has no stop, is left out with a log line",
+          "^part 1: pedal sostenuto from measure 1 at 0 staff 1 without a stop missing$"}}}},
+      {"import/other_programs/pedal_lines_and_a_sostenuto_pedal.xml",
+       {{"directions",
+         {"the document has no expression for a sostenuto pedal: each is left out with its stop, with log lines "
+          "(in measure 6 the damper pedal's stop at beat 4 answers the sostenuto pedal's at beat 3)",
+          "^part 1 measure [236] staff 2: pedal (sostenuto at 0 missing|stop at 2 missing|stop at 2, got at 3|stop "
+          "at 3 missing)$"}},
+        {"lines",
+         {"the document has no expression for a sostenuto pedal: each is left out with its stop, with log lines",
+          "^part 1: pedal sostenuto from measure [26] at 0 staff 2 to measure [36] at 2 staff 2 missing$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}},

@@ -396,14 +396,16 @@ TEST_F(Spanners, ASlurWithoutAStopIsLeftOut) {
 // voice, earlier in time; a slur from the lower staff to the upper one, so
 // its stop comes first. Each stop pairs with the start its time closes:
 // nothing is left out, the octave shift reaches exactly the two quarters
-// under it (read before its start) and the slur comes back starting on the
-// lower staff.
+// under it (read before its start), the slur comes back starting on the
+// lower staff, and the two pedals drawn as lines are two pedal lines, named
+// as the host's signs.
 TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   playingLayers = true;
   const std::string path = test::kImportData + "/other_programs/lines_stopped_before_their_start.xml";
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_TRUE(log.empty()) << test::LogText(log);
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the part's 2 pedal lines (line=\"yes\") are drawn as "
+                                          "the host's \"Ped.\" and release signs"});
   EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
                                                "3 1/1/0-1/1/2048",       // the crescendo
                                                "2 1/1/2048-1/1/4096",    // the diminuendo

@@ -47,7 +47,7 @@ struct SpannerHalf {
   bool start = false;
   bool numbered = false;      // the element carries a `number`
   std::string what;           // for a start, what it opens: "wedge crescendo", "octave-shift down 8",
-                              // "bracket dotted" (a solid one "bracket"), "slur"
+                              // "bracket dotted" (a solid one "bracket"), "pedal sostenuto", "slur"
   std::string end;            // a bracket's `line-end`
   int measure = 0;            // position of the measure in the part, from 1
   std::string measureNumber;  // its number attribute
@@ -96,12 +96,15 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.what = name;
   h.end = e.getAttribute("line-end").value_or("");
   if (type == "stop") return h;
+  // A sostenuto pedal opens a pedal its stop closes, as a damper pedal's
+  // start does.
   const bool opens = name == "wedge"          ? type == "crescendo" || type == "diminuendo"
                      : name == "octave-shift" ? type == "up" || type == "down"
+                     : name == "pedal"        ? type == "start" || type == "sostenuto"
                                               : type == "start";
   if (!opens) return std::nullopt;
   h.start = true;
-  if (name == "wedge") h.what += " " + type;
+  if (name == "wedge" || (name == "pedal" && type == "sostenuto")) h.what += " " + type;
   if (name == "octave-shift") h.what += " " + type + " " + e.getAttribute("size").value_or("8");
   if (const std::string line = e.getAttribute("line-type").value_or("solid"); name == "bracket" && line != "solid")
     h.what += " " + line;
