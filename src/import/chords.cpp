@@ -74,7 +74,7 @@ dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& p
     if (i == kept) continue;
     const std::string which = ChordText(harmonies[i]) +
                               (ChordOffset(harmonies[i]) != 0 ? " at offset " + OffsetText(harmonies[i]) : std::string()) +
-                              " on the note of " + ChordText(harmonies[kept]);
+                              " on " + ChordText(harmonies[kept]) + "'s note";
     SkipMark(loading::MarkAt(part, "harmony"),
              "the chord symbol " + ChordText(harmonies[i]) +
                  (ChordOffset(harmonies[i]) != 0 ? " at offset " + OffsetText(harmonies[i]) : std::string()) +

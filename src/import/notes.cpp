@@ -62,10 +62,10 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
     HoldMark(place, "the octave " + written + " is outside " + range + " and is held as " + std::to_string(held),
              Many(
                  [range](long n) {
-                   return "the part's " + std::to_string(n) + " notes of an octave outside " + range +
-                          " are held in the nearest octave";
+                   return "the part's " + std::to_string(n) + " octaves outside " + range +
+                          " are held at the nearest of them";
                  },
-                 "octave " + written + " held as " + std::to_string(held), "octave outside the range"));
+                 written + " held as " + std::to_string(held), "octave outside the range"));
   }
   return held;
 }
@@ -92,7 +92,7 @@ void HoldWrittenAlter(const Run& run, const XmlPart& part, const std::string& te
                  [nearest](long n) {
                    return "the part's " + std::to_string(n) + " alters are held as " + nearest;
                  },
-                 "alter " + written + " held as " + given, "alter held as the nearest"));
+                 written + " held as " + given, "alter held as the nearest"));
   }
   alter = held.halfSteps;
   if (!held.respelt) return;
@@ -101,18 +101,15 @@ void HoldWrittenAlter(const Run& run, const XmlPart& part, const std::string& te
   const std::int32_t octaves = octave + held.octaves;
   const std::string spelled =
       step + (held.quarters == 0 ? "" : " alter " + QuarterToneText(held.quarters)) + " in octave " + std::to_string(octaves);
-  HoldMark(MarkAt(part, {}),
-           before +
-               (held.given % 2 != 0 ? " is past the three quarters of a tone the host's quarter tones reach"
-                                    : " is past a double sharp or flat") +
-               "; the note is spelled " + spelled,
+  const std::string past = held.given % 2 != 0 ? "past the three quarters of a tone the host's quarter tones reach"
+                                               : "past a double sharp or flat";
+  HoldMark(MarkAt(part, {}), before + " is " + past + "; the note is spelled " + spelled,
            Many(
-               [](long n) {
-                 return "the part's " + std::to_string(n) +
-                        " notes whose alter is past a double sharp or flat, or past the three quarters of a tone the "
-                        "host's quarter tones reach, are spelled from the nearest step";
+               [past](long n) {
+                 return "the part's " + std::to_string(n) + " notes whose alter is " + past +
+                        " are spelled from the nearest step";
                },
-               before.substr(4) + " spelled " + spelled, "alter spelled from the nearest step"));
+               before.substr(4) + " spelled " + spelled, "alter spelled from the nearest step, " + past));
   octave = WrittenOctave(part, std::to_string(octaves));
 }
 
