@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/clefs.hpp"
@@ -233,16 +236,13 @@ MeasureKeys KeysOfMeasure(const dom::Node& measure, const dom::Node& inForce, st
            });
   };
   for (const Placed& p : placed) {
+    keys.ScoreKeys.push_back({p.key, whole(p) ? std::int16_t{0} : p.staff, !p.hidden});
     if (hiddenChange(p)) {
       if (!SameSignature(p.key, keys.Written)) keys.Hidden.push_back(p.key);
       keys.Written = p.key;
-      keys.ScoreKeys.push_back({p.key, true});
       continue;
     }
-    if (whole(p)) {
-      keys.Written = p.key;
-      keys.ScoreKeys.push_back({p.key, false});
-    }
+    if (whole(p)) keys.Written = p.key;
     if (p.key == keys.Start) continue;
     if (!whole(p)) {
       if (!ofHiddenChange(p) && !SameSignature(p.key, measureKey)) keys.StaffKeys.push_back(p.key);
@@ -300,13 +300,18 @@ double ScoreKeyAlter(const dom::Node& key, int step) {
 
 }  // namespace
 
-HiddenKeyOrnaments::HiddenKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before,
-                                       bool hiddenBefore, std::vector<MeasureKeys::ScoreKey> keys)
-    : measure_(measure), held_(held), before_(before), hiddenBefore_(hiddenBefore), keys_(std::move(keys)) {}
+ReadKeyOrnaments::ReadKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before,
+                                   std::vector<dom::Node> staffBefore, std::vector<MeasureKeys::ScoreKey> keys)
+    : measure_(measure),
+      held_(held),
+      before_(before),
+      staffBefore_(std::move(staffBefore)),
+      keys_(std::move(keys)) {}
 
 // Every note's start (a chord note's is its chord's, a grace note takes no
-// time) and the measure's keys of the whole part at theirs.
-void HiddenKeyOrnaments::Read() {
+// time) and the measure's keys at theirs; a key at the measure's start
+// stands before every note.
+void ReadKeyOrnaments::Read() {
   read_ = true;
   double position = 0;
   double chordStart = 0;
@@ -323,40 +328,45 @@ void HiddenKeyOrnaments::Read() {
       const std::optional<std::int32_t> octave =
           rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
       if (!step || !octave) continue;
-      // The first note of each staff, step and octave by time.
-      const auto [first, made] = firstOfPitch_.try_emplace({NoteStaff(c), *step, *octave}, at);
-      if (!made && at < first->second) first->second = at;
+      const std::string alter = rt::trim(model::childText(pitch, "alter"), rt::kWhiteSpace);
+      pitches_[{NoteStaff(c), *step, *octave}].push_back({at, rt::isNumeric(alter) ? rt::toDouble(alter) : 0});
     } else if (c.isElement("backup")) {
       position -= Duration(c);
     } else if (c.isElement("forward")) {
       position += Duration(c);
     } else if (c.isElement("attributes")) {
+      const Placed at{position > 0 ? position : std::numeric_limits<double>::lowest(), order};
       for (dom::Node k = c.firstChild(); k; k = k.nextSibling())
         for (const MeasureKeys::ScoreKey& key : keys_)
-          if (key.key == k) placedKeys_.push_back({{std::max(position, 0.0), order}, k, key.hidden});
+          if (key.key == k) placedKeys_.push_back({at, k, key.staff, key.shown});
     }
   }
+  for (auto& [pitch, notes] : pitches_)
+    std::sort(notes.begin(), notes.end(), [](const Pitched& a, const Pitched& b) { return a.at < b.at; });
 }
 
-std::optional<double> HiddenKeyOrnaments::Differing(const dom::Node& note, int direction) {
+std::optional<double> ReadKeyOrnaments::Differing(const dom::Node& note, int direction) {
   if (!read_) Read();
   const auto found = notes_.find(note.raw());
   const dom::Node pitch = model::childElement(note, "pitch");
   if (found == notes_.end() || !pitch) return std::nullopt;
   const Placed at = found->second;
-  // The score's key at the note: the last of the measure's keys before it
-  // in time (one at the measure's start stands before every note), else
-  // the key before the measure.
-  dom::Node written = before_;
-  bool hidden = hiddenBefore_;
+  const int staff = NoteStaff(note);
+  // The score's key at the note: the last of the measure's keys for its
+  // staff (or every staff) before it in time, else the staff's key before
+  // the measure. A key the page shows ends the accidentals before it.
+  dom::Node written = staff >= 1 && static_cast<std::size_t>(staff) <= staffBefore_.size() &&
+                              staffBefore_[static_cast<std::size_t>(staff - 1)]
+                          ? staffBefore_[static_cast<std::size_t>(staff - 1)]
+                          : before_;
   const KeyAt* last = nullptr;
-  for (const KeyAt& key : placedKeys_)
-    if ((key.at.start <= 0 || key.at < at) && (!last || last->at < key.at)) last = &key;
-  if (last) {
-    written = last->key;
-    hidden = last->hidden;
+  const KeyAt* lastShown = nullptr;
+  for (const KeyAt& key : placedKeys_) {
+    if ((key.staff != 0 && key.staff != staff) || !(key.at < at)) continue;
+    if (!last || last->at < key.at) last = &key;
+    if (key.shown && (!lastShown || lastShown->at < key.at)) lastShown = &key;
   }
-  if (!hidden) return std::nullopt;
+  if (last) written = last->key;
   const std::optional<int> step = StepIndex(model::childText(pitch, "step"));
   const std::optional<std::int32_t> octaveOf =
       rt::int32Of(rt::trim(model::childText(pitch, "octave"), rt::kWhiteSpace));
@@ -370,13 +380,24 @@ std::optional<double> HiddenKeyOrnaments::Differing(const dom::Node& note, int d
     auxiliary += 7;
     --octave;
   }
-  // The measure's accidentals are the same on both sides: the export
-  // writes every note at its pitch, so an earlier note of the step and
-  // octave on the staff sets the auxiliary alike for either reader.
-  const auto earlier = firstOfPitch_.find({NoteStaff(note), auxiliary, octave});
-  if (earlier != firstOfPitch_.end() && earlier->second < at) return std::nullopt;
-  const double scores = ScoreKeyAlter(written, auxiliary);
-  if (scores == ScoreKeyAlter(held_, auxiliary)) return std::nullopt;
+  double scores = ScoreKeyAlter(written, auxiliary);
+  double held = ScoreKeyAlter(held_, auxiliary);
+  // The export writes the measure in the part's key and every note at its
+  // pitch, so the last earlier note of the staff on the step and octave
+  // sets the auxiliary for its reader; a reader of the score takes it too
+  // unless a key the page shows stands after it.
+  const auto same = pitches_.find({staff, auxiliary, octave});
+  if (same != pitches_.end()) {
+    const std::vector<Pitched>& notes = same->second;
+    const auto after = std::lower_bound(notes.begin(), notes.end(), at,
+                                        [](const Pitched& n, const Placed& place) { return n.at < place; });
+    if (after != notes.begin()) {
+      const Pitched& earlier = *std::prev(after);
+      held = earlier.alter;
+      if (!lastShown || lastShown->at < earlier.at) scores = earlier.alter;
+    }
+  }
+  if (scores == held) return std::nullopt;
   return scores;
 }
 

@@ -70,11 +70,13 @@ struct MeasureKeys {
   // The score's key of the whole part after the measure, a hidden one
   // included: what a hidden key is a change from.
   dom::Node Written;
-  // The measure's keys of the whole part in the score, in order, each with
-  // whether it is a change the page hides: the keys `Written` takes.
+  // Every key of the measure in the score, in order, with the staff a reader
+  // reads it on (0: every staff, as the part's keys above are; else a
+  // staff's own) and whether the page shows it.
   struct ScoreKey {
     dom::Node key;
-    bool hidden = false;
+    std::int16_t staff = 0;
+    bool shown = true;
   };
   std::vector<ScoreKey> ScoreKeys;
 };
@@ -93,22 +95,24 @@ bool SameSignature(const dom::Node& a, const dom::Node& b);
 // before it): it opens with no key of another signature.
 bool KeepsKey(const dom::Node& measure, const dom::Node& key, std::int16_t staves);
 
-// The ornaments of one measure inside a change of key the page hides: the
-// part holds the key in force, and a reader takes an ornament's upper or
-// lower note from the key and the measure's accidentals, so it can read
-// otherwise than in the score's (hidden) key. Made for such a measure only;
-// the measure is read at the first question.
-class HiddenKeyOrnaments {
+// The ornaments of one measure where a reader of the score reads notes in
+// another key than the part holds: a staff's own key, a change the page
+// hides, a change after the measure's start (shown from the next measure or
+// not at all). A reader takes an ornament's upper or lower note from the key
+// and the measure's accidentals, so it can read otherwise in the part's key.
+// Made for such a measure only; the measure is read at the first question.
+class ReadKeyOrnaments {
  public:
-  // `held`: the part's key in the measure; `before`: the score's key before
-  // it (`MeasureKeys::Written` of the measure before), `hiddenBefore`
-  // whether a hidden change set it; `keys`: the measure's `ScoreKeys`.
-  HiddenKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before, bool hiddenBefore,
-                     std::vector<MeasureKeys::ScoreKey> keys);
+  // `held`: the part's key in the measure; `before`: the score's key of the
+  // whole part before it (`MeasureKeys::Written` of the measure before) and
+  // `staffBefore` each staff's own key then (null: the staff reads
+  // `before`); `keys`: the measure's `ScoreKeys`.
+  ReadKeyOrnaments(const dom::Node& measure, const dom::Node& held, const dom::Node& before,
+                   std::vector<dom::Node> staffBefore, std::vector<MeasureKeys::ScoreKey> keys);
   // The alteration (semitones) a reader of the score gives the note a step
   // above (`direction` 1) or below (-1) `note` of the measure, where a
-  // reader of the held key gives it another. None where they agree: the
-  // score's key at the note is no hidden change, both keys alter the step
+  // reader of the part's key gives it another. None where they agree: the
+  // score's key at the note (the staff's) and the part's alter the step
   // alike, or an earlier note of the staff on that step and octave in the
   // measure sets it for both; none for a note without a pitch.
   std::optional<double> Differing(const dom::Node& note, int direction);
@@ -122,20 +126,26 @@ class HiddenKeyOrnaments {
   struct KeyAt {
     Placed at;
     dom::Node key;
-    bool hidden = false;
+    std::int16_t staff = 0;
+    bool shown = true;
+  };
+  struct Pitched {
+    Placed at;
+    double alter = 0;
   };
   void Read();
 
   dom::Node measure_;
   dom::Node held_;
   dom::Node before_;
-  bool hiddenBefore_ = false;
+  std::vector<dom::Node> staffBefore_;
   std::vector<MeasureKeys::ScoreKey> keys_;
   bool read_ = false;
   std::vector<KeyAt> placedKeys_;
   std::unordered_map<const void*, Placed> notes_;
-  // The first note of each staff, step (0 = C) and octave by time.
-  std::map<std::tuple<int, int, int>, Placed> firstOfPitch_;
+  // The notes of each staff, step (0 = C) and octave, by time, with their
+  // alterations.
+  std::map<std::tuple<int, int, int>, std::vector<Pitched>> pitches_;
 };
 
 struct TimeValues {

@@ -251,10 +251,11 @@ std::vector<int> AuxiliarySteps(const std::string& tag) {
   return {};
 }
 
-// Inside a change of key the page hides the part keeps the key in force,
-// and a reader takes an ornament's upper or lower note from that key and
-// the measure's accidentals: where that reads otherwise than the score's
-// hidden key gave it, the ornament holds the note's accidental as its
+// Where the part holds another key than the score reads a note in (a
+// staff's own key, a change the page hides, a change after the measure's
+// start), a reader takes an ornament's upper or lower note from the part's
+// key and the measure's accidentals: where that reads otherwise than the
+// score's key gave it, the ornament holds the note's accidental as its
 // accidental mark (above for the upper note, below for the lower), so the
 // note keeps its pitch. A side the ornament marks itself (the accidental
 // marks right after it, `own`) keeps its own mark. The marks are made as
@@ -262,7 +263,7 @@ std::vector<int> AuxiliarySteps(const std::string& tag) {
 std::vector<dom::Node> AuxiliaryMarks(Run& run, const XmlPart& part, const dom::Node& ornament,
                                       const std::vector<dom::Node>& own) {
   std::vector<dom::Node> marks;
-  if (!run.HiddenKeyNotes) return marks;
+  if (!run.ReadKeyNotes) return marks;
   const std::string tag = ornament.tagName();
   const std::vector<int> steps = AuxiliarySteps(tag);
   for (const int step : steps) {
@@ -273,14 +274,14 @@ std::vector<dom::Node> AuxiliaryMarks(Run& run, const XmlPart& part, const dom::
     if (marked) continue;
     // The note the ornament stands on (its `ornaments` are in its `notations`).
     const dom::Node note = ornament.parentNode().parentNode().parentNode();
-    const std::optional<double> alter = run.HiddenKeyNotes->Differing(note, step);
+    const std::optional<double> alter = run.ReadKeyNotes->Differing(note, step);
     if (!alter) continue;
     const std::string auxiliary = step > 0 ? "upper" : "lower";
     const char* name = *alter == -1 ? "flat" : *alter == 0 ? "natural" : *alter == 1 ? "sharp" : nullptr;
     if (!name) {
       SkipMark(loading::MarkAt(part, "accidental-mark"),
                "the " + tag + "'s " + auxiliary + " note, altered by " + rt::formatNumber(*alter) +
-                   " in the score's hidden key, reads otherwise in the key the part keeps; the host's accidental "
+                   " in the score's key, reads otherwise in the key the part keeps; the host's accidental "
                    "marks are a flat, a natural and a sharp");
       continue;
     }

@@ -251,7 +251,7 @@ class MeasureLoad {
   std::int32_t Offset(const dom::Node& direction, bool log);
   std::int32_t OffsetDivisions(const dom::Node& direction, std::int32_t offset, bool log);
   void HeldKey(const dom::Node& measure);
-  void HiddenKeyState(const dom::Node& measure);
+  void ReadKeyState(const dom::Node& measure);
   void OtherKey(const dom::Node& key);
   void KeyTimeAndLength(const XmlEvents& events);
   bool ShowOwnLength(std::int32_t length);
@@ -1003,27 +1003,39 @@ void MeasureLoad::HeldKey(const dom::Node& measure) {
     part_.Key(keys_.Start);
     keyElementSeen_ = true;
   }
-  // Only a measure with keys, or inside a hidden change or after one, asks.
-  if (run_.WrittenKeyHidden || run_.HiddenKeyNotes || !keys_.ScoreKeys.empty())
-    HiddenKeyState(measure);
+  // Only a measure with keys, or one the score reads in another key, asks.
+  if (run_.ReadKeysDiffer || run_.ReadKeyNotes || !keys_.ScoreKeys.empty())
+    ReadKeyState(measure);
   else
     run_.WrittenKey = keys_.Written;
 }
 
-// Inside a hidden change an ornament's upper or lower note may read
-// otherwise in the key the part keeps (`LoadOrnaments` asks
-// `Run::HiddenKeyNotes`). The next measure is inside one while the score's
-// key a hidden change set differs from the key the part then keeps.
-void MeasureLoad::HiddenKeyState(const dom::Node& measure) {
-  run_.HiddenKeyNotes.reset();
-  if (run_.WrittenKeyHidden || std::any_of(keys_.ScoreKeys.begin(), keys_.ScoreKeys.end(),
-                                           [](const MeasureKeys::ScoreKey& k) { return k.hidden; }))
-    run_.HiddenKeyNotes = std::make_shared<HiddenKeyOrnaments>(measure, part_.Key(), run_.WrittenKey,
-                                                               run_.WrittenKeyHidden, keys_.ScoreKeys);
+// Where the score reads a note in another key than the part holds in the
+// measure (a staff's own key, a change the page hides, a change after the
+// measure's start), an ornament's upper or lower note may read otherwise in
+// the part's key (`LoadOrnaments` asks `Run::ReadKeyNotes`). The next
+// measure is read so while a staff's key in the score differs from the key
+// the part then holds.
+void MeasureLoad::ReadKeyState(const dom::Node& measure) {
+  run_.ReadKeyNotes.reset();
+  const dom::Node held = part_.Key();
+  if (run_.ReadKeysDiffer || std::any_of(keys_.ScoreKeys.begin(), keys_.ScoreKeys.end(),
+                                         [&](const MeasureKeys::ScoreKey& k) { return !SameSignature(held, k.key); }))
+    run_.ReadKeyNotes =
+        std::make_shared<ReadKeyOrnaments>(measure, held, run_.WrittenKey, run_.StaffWrittenKeys, keys_.ScoreKeys);
   run_.WrittenKey = keys_.Written;
-  if (!keys_.ScoreKeys.empty()) run_.WrittenKeyHidden = keys_.ScoreKeys.back().hidden;
-  if (run_.WrittenKeyHidden)
-    run_.WrittenKeyHidden = !SameSignature(keys_.Written, keys_.Change ? keys_.Change : part_.Key());
+  std::vector<dom::Node>& staffKeys = run_.StaffWrittenKeys;
+  for (const MeasureKeys::ScoreKey& k : keys_.ScoreKeys) {
+    if (k.staff == 0)
+      std::fill(staffKeys.begin(), staffKeys.end(), dom::Node());
+    else if (k.staff > 0 && static_cast<std::size_t>(k.staff) <= staffKeys.size())
+      staffKeys[static_cast<std::size_t>(k.staff - 1)] = k.key;
+  }
+  const dom::Node next = keys_.Change ? keys_.Change : held;
+  run_.ReadKeysDiffer =
+      !SameSignature(next, run_.WrittenKey) || std::any_of(staffKeys.begin(), staffKeys.end(), [&](const dom::Node& k) {
+        return k && !SameSignature(next, k);
+      });
 }
 
 // A key the host cannot place here. The measure's last change of the whole
@@ -1031,7 +1043,9 @@ void MeasureLoad::HiddenKeyState(const dom::Node& measure) {
 // part ends there or the next measure opens with another key. An earlier
 // change, and another staff's own key, are skipped.
 void MeasureLoad::OtherKey(const dom::Node& key) {
-  const std::string spelled = "notes spelled in the measure's key";
+  const std::string spelled =
+      "notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held by "
+      "an accidental mark";
   if (key == keys_.Change) {
     const dom::Node next = model::nextElement(measure_, "measure");
     if (next && KeepsKey(next, key, part_.Staves()))
@@ -1307,8 +1321,9 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.OctaveShift.assign(n, {});
     run.KeyCarried = false;
     run.WrittenKey = {};
-    run.WrittenKeyHidden = false;
-    run.HiddenKeyNotes.reset();
+    run.StaffWrittenKeys.assign(n, {});
+    run.ReadKeysDiffer = false;
+    run.ReadKeyNotes.reset();
     run.TremoloStartsOpen = 0;
     run.FeatheredGroup = false;
     run.BeyondNumberStarts.clear();

@@ -66,12 +66,25 @@ class RepeatTargets {
       }
     }
     if (w.repeat != 0 && m > w.repeatLast) w.repeat = 0;  // past its endings the next repeat starts
+    if (marks.endingLast != 0) {
+      // Where the ending's repeat goes back to should a repeat back inside
+      // the ending close the forward repeat in its first measure: as though
+      // that one were not written.
+      Walk without = w;
+      if (without.open == m) without.open = 0;
+      w.endingTargetPast = Back(without, m, false);
+    }
     if (marks.forward) w.open = m;
     // Where the ending's repeat goes back to: where a repeat back in its
     // first measure would go, a forward repeat there counting.
-    if (marks.endingLast != 0) w.endingTarget = Back(m, false);
-    const std::int32_t target = marks.back || marks.stop ? Back(m, m <= w.endingLast) : 0;
+    if (marks.endingLast != 0) w.endingTarget = Back(w, m, false);
+    const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
     if (marks.back) {
+      // A repeat back before the ending's last measure that closes the
+      // forward repeat in its first measure is a repeat inside the ending:
+      // that forward repeat is its own, and the ending's repeat goes back
+      // past it.
+      if (w.open != 0 && w.open == w.endingFirst && m < w.endingLast) w.endingTarget = w.endingTargetPast;
       w.open = 0;
       w.before = target;
       w.repeat = target;
@@ -94,7 +107,7 @@ class RepeatTargets {
         // The next measure starts a movement, and nothing goes back past it,
         // from inside an ending that runs on across it too.
         w.open = w.repeat = w.before = 0;
-        w.after = w.endingTarget = m + 1;
+        w.after = w.endingTarget = w.endingTargetPast = m + 1;
       }
     }
     return std::min(target, kLastHostMeasure);
@@ -110,11 +123,14 @@ class RepeatTargets {
     std::int32_t endingFirst = 0;   // the first measure of the ending started last
     std::int32_t endingLast = 0;    // its last measure
     std::int32_t endingTarget = 1;  // where its repeat goes back to
+    // Where its repeat goes back to once a repeat inside the ending has
+    // closed the forward repeat in its first measure.
+    std::int32_t endingTargetPast = 1;
   };
 
-  // Where a repeat back at `m` goes, inside the ending started last or not.
-  std::int32_t Back(std::int32_t m, bool inEnding) const {
-    const Walk& w = walk_;
+  // Where a repeat back at `m` goes from the walk `w`, inside the ending
+  // started last or not.
+  static std::int32_t Back(const Walk& w, std::int32_t m, bool inEnding) {
     std::int32_t target = w.open != 0 ? w.open : w.repeat != 0 ? w.repeat : w.after;
     // Inside an ending it goes into the ending (its first measure or later)
     // only to a forward repeat there; else it belongs to the ending's
@@ -479,8 +495,8 @@ class Merge {
                  std::string(kOneSet);
         },
         mark == kind ? std::string() : mark, "taken for every part " + kind + (gives ? " over " : " from ") + giving);
-    held.before.push_back({false,
-                           {PartNumber(p), parts_.At(p, m)->number, {}},
+    MarkPlace place{PartNumber(p), parts_.At(p, m)->number, {}};
+    held.before.push_back({false, std::move(place),
                            "the " + mark + " is taken for every part: " +
                                (gives ? giving + "'s " + kind + " here is left out with its repeats and endings"
                                       : giving + " writes no " + kind + " here") +

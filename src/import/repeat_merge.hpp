@@ -43,7 +43,9 @@
 // repeat back or stop inside an ending goes back into that ending (its
 // first measure or later) only to a forward repeat there, else it is the
 // ending's repeat's and goes where one at the ending's first measure would
-// (a repeat inside the ending, once closed, takes none of it).
+// (a repeat inside the ending, once closed, takes none of it: a forward
+// repeat in the ending's first measure that a repeat back before the
+// ending's last measure closes is that repeat's, not the ending's).
 //
 // A jump or
 // target of a kind and name is taken from one part: the one giving the

@@ -33,7 +33,7 @@
 
 namespace trelmont::importing {
 
-class HiddenKeyOrnaments;
+class ReadKeyOrnaments;
 
 struct Settings {
   std::string FileName;
@@ -167,14 +167,17 @@ struct Run {
   // The part loading took a key change of the measure before, which the
   // host could not place there, as the part's key from this measure on.
   bool KeyCarried = false;
-  // The score's key before the current measure of the part being loaded, a
-  // hidden one included (`MeasureKeys::Written`), and whether a change the
-  // page hides set it.
+  // The score's key of the whole part before the current measure of the
+  // part being loaded, a hidden one included (`MeasureKeys::Written`); per
+  // staff, the staff's own key after it (null: the staff reads the part's);
+  // and whether the score reads a staff in another key than the part then
+  // holds.
   dom::Node WrittenKey;
-  bool WrittenKeyHidden = false;
-  // The current measure's ornaments where it lies inside a hidden change of
-  // key (measure_pass.hpp); null elsewhere.
-  std::shared_ptr<HiddenKeyOrnaments> HiddenKeyNotes;
+  std::vector<dom::Node> StaffWrittenKeys;
+  bool ReadKeysDiffer = false;
+  // The current measure's ornaments where the score reads notes of it in
+  // another key than the part holds (measure_pass.hpp); null elsewhere.
+  std::shared_ptr<ReadKeyOrnaments> ReadKeyNotes;
   std::vector<std::int16_t> StaffLayers;
   // Per staff: the measure at whose start its last clef stands (the
   // measure's own, or one after the last note of the measure before); a

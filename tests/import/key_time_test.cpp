@@ -247,21 +247,31 @@ TEST_F(KeyTime, KeysOfAMeasure) {
   }
 }
 
-// An ornament's upper or lower note inside a hidden change of key: the
-// alteration the score's key gives it where the key the part holds gives
-// another ("" none). The score's key at a note is the last of the
-// measure's keys of the whole part before it in time (one at the start
-// before every note); the measure's earlier notes of the staff, step and
-// octave set the note alike for both readers.
-TEST_F(KeyTime, OrnamentNotesInsideAHiddenKeyChange) {
-  auto note = [](const std::string& step, int octave, const std::string& extra = "") {
-    return "<note>" + extra + "<pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+// An ornament's upper or lower note where the part holds another key than
+// the score reads it in: the alteration the score's key gives it where the
+// key the part holds gives another ("" none). The score's key at a note is
+// the last of the measure's keys for its staff (or every staff) before it
+// in time (one at the start before every note), else the staff's key before
+// the measure: a change the page hides, a change within the measure and a
+// staff's own key alike. The measure's earlier notes of the staff, step and
+// octave set the note alike for both readers, but a key the page shows ends
+// them for a reader of the score.
+TEST_F(KeyTime, OrnamentNotesWhereThePartHoldsAnotherKey) {
+  auto note = [](const std::string& step, int octave, const std::string& extra = "", const std::string& alter = "") {
+    return "<note>" + extra + "<pitch><step>" + step + "</step>" +
+           (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" + std::to_string(octave) +
            "</octave></pitch><duration>2</duration></note>";
   };
   const std::string b4 = note("B", 4);
+  const std::string lowB4 = note("B", 4, "<staff>2</staff>");
+  const std::string cSharp5 = note("C", 5, "", "1");
   const std::string backup = "<backup><duration>2</duration></backup>";
   auto hidden = [](const std::string& fifths) {
     return "<attributes><key print-object=\"no\"><fifths>" + fifths + "</fifths></key></attributes>";
+  };
+  auto key = [](const std::string& fifths, const std::string& staff = "", bool shown = true) {
+    return "<attributes><key" + (staff.empty() ? "" : " number=\"" + staff + "\"") +
+           (shown ? "" : " print-object=\"no\"") + "><fifths>" + fifths + "</fifths></key></attributes>";
   };
   struct Case {
     const char* name;
@@ -269,8 +279,9 @@ TEST_F(KeyTime, OrnamentNotesInsideAHiddenKeyChange) {
     int note;  // the note asked about, from 0
     int direction;
     std::string expected;
-    bool hiddenBefore = true;  // the score's key before, C major, a hidden change
-    std::string held = "4";    // the part's key, in fifths
+    bool otherBefore = true;       // the score's key before: C major (else the part's)
+    std::string held = "4";        // the part's key, in fifths
+    std::string staffBefore = "";  // the second staff's own key before, in fifths ("" none)
   };
   const std::vector<Case> cases = {
       {"a trill on B: C, not C-sharp", b4, 0, 1, "0"},
@@ -300,14 +311,42 @@ TEST_F(KeyTime, OrnamentNotesInsideAHiddenKeyChange) {
        0, 1, "-1", false},
       {"a hidden key of a double sharp", hidden("9") + note("D", 4), 0, -1, "2", false},
       {"a rest", "<note><rest/><duration>2</duration></note>", 0, 1, ""},
+      // A change the page shows after the measure's start: the part holds
+      // the measure's key to its end.
+      {"after a shown change within the measure", b4 + key("0") + b4, 1, 1, "0", false},
+      {"before a shown change within the measure", b4 + key("0") + b4, 0, 1, "", false},
+      {"after a shown change, a mordent", b4 + key("0") + note("G", 4), 1, -1, "0", false},
+      // Before a shown key the measure's accidentals end for a reader of
+      // the score; the part, showing none, reads them on.
+      {"after a shown change, an earlier note before it", cSharp5 + key("0") + b4, 1, 1, "0", false},
+      {"after a shown change, an earlier natural before it", note("C", 5) + key("0") + b4, 1, 1, "", false},
+      {"after a shown change, an earlier note after it", b4 + key("0") + cSharp5 + b4, 2, 1, "", false},
+      {"after a hidden change, an earlier note before it", cSharp5 + hidden("0") + b4, 1, 1, "", false},
+      {"after a shown change back, an earlier natural before it", note("C", 5) + key("4") + b4, 1, 1, "1"},
+      // A staff's own key: its staff reads it, the other staves the part's.
+      {"a hidden key of the second staff, a trill there", key("0", "2", false) + lowB4, 0, 1, "0", false},
+      {"a hidden key of the second staff, a trill on the first", key("0", "2", false) + b4, 0, 1, "", false},
+      {"a shown key of the second staff", key("0", "2") + lowB4, 0, 1, "0", false},
+      {"a hidden key of the first staff alone", key("0", "1", false) + b4, 0, 1, "0", false},
+      {"a hidden key of the first staff alone, a trill on the second", key("0", "1", false) + lowB4, 0, 1, "", false},
+      {"the second staff's key before the measure", lowB4, 0, 1, "0", false, "4", "0"},
+      {"the second staff's key before the measure, a trill on the first", b4, 0, 1, "", false, "4", "0"},
+      {"the second staff's key before, then a key for every staff", key("4") + lowB4, 0, 1, "", false, "4", "0"},
+      {"the second staff's key before, then its own again", lowB4 + key("4", "2") + lowB4, 1, 1, "", false, "4", "0"},
+      {"the second staff's own key after a change for every staff", b4 + key("0") + key("4", "2") + lowB4, 1, 1, "",
+       false},
+      {"the second staff's own key after a change for every staff, a trill on the first",
+       b4 + key("0") + key("4", "2") + b4, 1, 1, "0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const dom::Node measure = Element("<measure>" + c.body + "</measure>");
     const dom::Node partKey = Element("<key><fifths>" + c.held + "</fifths></key>");
-    const dom::Node before = c.hiddenBefore ? Element("<key><fifths>0</fifths></key>") : partKey;
+    const dom::Node before = c.otherBefore ? Element("<key><fifths>0</fifths></key>") : partKey;
+    std::vector<dom::Node> staffBefore(2);
+    if (!c.staffBefore.empty()) staffBefore[1] = Element("<key><fifths>" + c.staffBefore + "</fifths></key>");
     const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, partKey, 2, before, false);
-    importing::HiddenKeyOrnaments ornaments(measure, partKey, before, c.hiddenBefore, keys.ScoreKeys);
+    importing::ReadKeyOrnaments ornaments(measure, partKey, before, staffBefore, keys.ScoreKeys);
     const std::optional<double> alter =
         ornaments.Differing(measure.selectNodes("note").item(c.note), c.direction);
     EXPECT_EQ(alter ? rt::formatNumber(*alter) : std::string(), c.expected);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -2041,16 +2042,18 @@ class SignatureTrips : public test::ImportTest {
 // next one, and the log names each key left out by part and measure. A key
 // without a number is every staff's, wherever the measure gives it.
 TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
+  const std::string spelled =
+      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
+      "by an accidental mark";
   EXPECT_EQ(trip("staff_key_after_backup.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 2);
   const std::vector<std::string> staves = {
-      "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure; notes spelled in the "
-      "measure's key"};
+      "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + spelled};
   EXPECT_EQ(log, staves);
   log.clear();
   EXPECT_EQ(trip("staff_key_after_backup.xml", {{"<key number=\"2\">", "<key number=\"70000\">"}}), "");
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
-                                           "per measure; notes spelled in the measure's key"}));
+                                           "per measure" + spelled}));
 
   // A hidden key of the upper staff alone is that staff's own: the part
   // keeps its key on both staves and shows no change, as for the lower
@@ -2063,8 +2066,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(attributes(1, 2), "");
   EXPECT_EQ(attributes(1, 3), "");
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure; notes spelled "
-                     "in the measure's key",
+                     "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure" + spelled,
                      "Skipped key in part 1, measure 3: the part's one hidden key change is left out: the part keeps "
                      "the key in force; notes spelled in that key, an ornament's upper or lower note that would read "
                      "otherwise in it held by an accidental mark"}));
@@ -2086,8 +2088,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_NE(attributes(1, 3).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 3);
-  const std::string change =
-      ": the key change within the measure shows from the next measure; notes spelled in the measure's key";
+  const std::string change = ": the key change within the measure shows from the next measure" + spelled;
   const std::vector<std::string> changes = {"Part 1, measure 1" + change};
   EXPECT_EQ(log, (std::vector<std::string>{changes[0] + " (2 times in the part); measures 1 and 2"}));
   EXPECT_EQ(logKinds.at(log.front()), LogKind::Notice);
@@ -2102,7 +2103,6 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(trip("key_changes_not_shown.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>-3</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_NE(attributes(1, 3).find("<fifths>-4</fifths>"), std::string::npos) << attributes(1, 3);
-  const std::string spelled = "; notes spelled in the measure's key";
   const std::vector<std::string> notShown = {
       "Skipped key in part 1, measure 1: a later change within the measure takes its place" + spelled,
       "Part 1, measure 1" + change,
@@ -2239,10 +2239,12 @@ namespace {
 
 // Each ornament of a score as a reader plays it, one line a note ("P1 m2 B4
 // turn: F4 D4"): its upper and lower notes from the score's key where the
-// note stands (a hidden one as well), the measure's earlier notes of the
-// staff, step and octave, and the ornament's own accidental marks (the
-// marks right after it: above for the upper note, below for the lower,
-// unplaced for its first).
+// note stands (a hidden one as well; a staff's own key for its staff), the
+// measure's earlier notes of the staff, step and octave since the last key
+// the page shows for the staff, and the ornament's own accidental marks
+// (the marks right after it: above for the upper note, below for the lower,
+// unplaced for its first). The measures are read in the order of their
+// elements, which the fixtures keep in time.
 std::vector<std::string> OrnamentNotes(const dom::Document& score) {
   static const std::string kSteps = "CDEFGAB";
   auto keyAlter = [](int fifths, char step) {
@@ -2263,16 +2265,32 @@ std::vector<std::string> OrnamentNotes(const dom::Document& score) {
   int p = 0;
   for (const dom::Node& part : score.documentElement().selectNodes("part")) {
     ++p;
-    int fifths = 0, m = 0;
+    // The part's key and each staff's own, in fifths.
+    int partFifths = 0, m = 0;
+    std::map<std::string, int> staffFifths;
     for (const dom::Node& measure : part.selectNodes("measure")) {
       ++m;
       std::map<std::tuple<std::string, char, int>, double> accidentals;
       for (dom::Node c = measure.firstChild(); c; c = c.nextSibling()) {
-        if (c.isElement("attributes") && c.selectSingleNode("key/fifths")) fifths = std::stoi(text(c, "key/fifths"));
+        for (const dom::Node& key : c.selectNodes("self::attributes/key[fifths]")) {
+          const std::string number = key.getAttribute("number").value_or("");
+          const int value = std::stoi(text(key, "fifths"));
+          const bool shown = key.getAttribute("print-object").value_or("") != "no";
+          if (number.empty()) {
+            partFifths = value;
+            staffFifths.clear();
+          } else {
+            staffFifths[number] = value;
+          }
+          for (auto a = accidentals.begin(); shown && a != accidentals.end();)
+            a = number.empty() || std::get<0>(a->first) == number ? accidentals.erase(a) : std::next(a);
+        }
         if (!c.isElement("note") || !c.selectSingleNode("pitch")) continue;
         const char step = text(c, "pitch/step")[0];
         const int octave = std::stoi(text(c, "pitch/octave"));
-        const std::string staff = text(c, "staff");
+        const std::string staff = text(c, "staff").empty() ? "1" : text(c, "staff");
+        const auto own = staffFifths.find(staff);
+        const int fifths = own != staffFifths.end() ? own->second : partFifths;
         std::string line;
         for (const dom::Node& ornament : c.selectNodes("notations/ornaments/*")) {
           const std::string tag = ornament.nodeName();
@@ -2309,6 +2327,30 @@ std::vector<std::string> OrnamentNotes(const dom::Document& score) {
   return out;
 }
 
+// The accidental marks of a part's ornaments in document order, each with
+// the ornament before it and its placement ("trill-mark/above/natural").
+std::string OrnamentMarks(const dom::Document& score, int part) {
+  std::string out;
+  for (const dom::Node& mark : score.documentElement().selectNodes(
+           "part[" + std::to_string(part) + "]/measure/note/notations/ornaments/accidental-mark"))
+    out += (out.empty() ? "" : " ") + mark.previousSibling().nodeName() + "/" +
+           mark.getAttribute("placement").value_or("") + "/" + mark.text();
+  return out;
+}
+
+// The notation columns of a MuseData part's notes, one word a note ("tUh":
+// a trill, its accidental mark above, a natural).
+std::string MuseDataNotations(const std::string& text) {
+  std::string notations;
+  std::istringstream part(text);
+  for (std::string line; std::getline(part, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 31 && std::regex_search(line, std::regex("^[A-G][#f]*[0-9] ")))
+      notations += (notations.empty() ? "" : " ") + line.substr(31);
+  }
+  return notations;
+}
+
 }  // namespace
 
 // Leaving a hidden change of key out keeps an ornament's upper and lower
@@ -2336,14 +2378,7 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
 
   // The flute's held marks: each after its ornament, on its note's side;
   // the oboe shows its change and gains none.
-  auto marks = [&](int part) {
-    std::string out;
-    for (const dom::Node& mark : tripped.documentElement().selectNodes(
-             "part[" + std::to_string(part) + "]/measure/note/notations/ornaments/accidental-mark"))
-      out += (out.empty() ? "" : " ") + mark.previousSibling().nodeName() + "/" +
-             mark.getAttribute("placement").value_or("") + "/" + mark.text();
-    return out;
-  };
+  auto marks = [&](int part) { return OrnamentMarks(tripped, part); };
   dom::Document score = source;
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
@@ -2371,14 +2406,7 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
   // is named.
   log.clear();
   ASSERT_EQ(exportFirstPartAsMuseData(), "");
-  std::string notations;
-  std::istringstream part(fileText(scratch.file("part.md")));
-  for (std::string line; std::getline(part, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 31 && std::regex_search(line, std::regex("^[A-G][#f]*[0-9] ")))
-      notations += (notations.empty() ? "" : " ") + line.substr(31);
-  }
-  EXPECT_EQ(notations, "t tUh Muh rUh w t tUh~ tUh tUs t M");
+  EXPECT_EQ(MuseDataNotations(fileText(scratch.file("part.md"))), "t tUh Muh rUh w t tUh~ tUh tUs t M");
   EXPECT_EQ(log, std::vector<std::string>{
                      "Skipped second accidental mark of an ornament in part 1, measure 2: the accidental mark "
                      "\"natural\" is not written, nor are the part's later ones: MuseData's notation field holds "
@@ -2392,9 +2420,72 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
             "");
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "Skipped accidental-mark in part 1, measure 2: the trill-mark's upper note, altered by 2 in the "
-                       "score's hidden key, reads otherwise in the key the part keeps; the host's accidental marks "
+                       "score's key, reads otherwise in the key the part keeps; the host's accidental marks "
                        "are a flat, a natural and a sharp (2 times in the part); measures 2 and 4"),
             1);
+}
+
+// The same wherever else the part writes a note in another key than the
+// score reads it in: a staff's own key (the left hand's hidden change), and
+// a change within a measure, which the part shows from the next. Before a
+// key the page shows, the measure's earlier notes no longer set an
+// ornament's note for a reader of the score; the part, showing none, still
+// reads them. Three round trips play every ornament as the score does.
+TEST_F(SignatureTrips, OrnamentsWhereThePartHoldsAnotherKeyKeepTheirNotes) {
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(test::kImportData + "/signatures/respelled_key_ornaments.xml"));
+  std::vector<std::string> played = OrnamentNotes(source);
+  ASSERT_EQ(played, (std::vector<std::string>{
+                        "P1 m1 B4 trill-mark: C#5", "P1 m2 B4 trill-mark: C#5", "P1 m2 B2 trill-mark: C3",
+                        "P1 m2 G2 mordent: F2", "P1 m2 E3 turn: F3 D3", "P1 m2 D3 inverted-mordent: E3",
+                        "P1 m3 B2 trill-mark: C3", "P1 m4 B2 trill-mark: C3", "P1 m4 A4 inverted-mordent: B4",
+                        "P1 m4 B4 trill-mark: C5", "P1 m4 G4 mordent: F4", "P1 m4 E5 turn: F5 D5",
+                        "P1 m5 B4 trill-mark: C5", "P1 m5 B2 trill-mark: C3"}));
+  // The export writes each measure's staves one after the other.
+  auto sorted = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  played = sorted(played);
+  const std::string spelled =
+      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
+      "by an accidental mark";
+  dom::Document score = source;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    EXPECT_EQ(tripScore(score), "");
+    EXPECT_EQ(sorted(OrnamentNotes(tripped)), played);
+    // The part keeps E to measure 5; the held marks stand after their
+    // ornaments: the left hand's in measures 2 to 4, the right hand's after
+    // the change of measure 4.
+    EXPECT_NE(attributes(1, 1).find("<fifths>4</fifths>"), std::string::npos) << attributes(1, 1);
+    EXPECT_EQ(attributes(1, 2), "");
+    EXPECT_NE(attributes(1, 5).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 5);
+    EXPECT_EQ(OrnamentMarks(tripped, 1),
+              "trill-mark/above/natural mordent/below/natural turn/above/natural accidental-mark/below/natural "
+              "trill-mark/above/natural "
+              "trill-mark/above/natural mordent/below/natural turn/above/natural accidental-mark/below/natural "
+              "trill-mark/above/natural");
+    const std::vector<std::string> lines = {
+        "Skipped key of staff 2 in part 1, measure 2: a part holds one key per measure" + spelled,
+        "Part 1, measure 4: the key change within the measure shows from the next measure" + spelled};
+    EXPECT_EQ(log, round == 1 ? lines : std::vector<std::string>{});
+    score = dom::Document::create();
+    score.validateOnParse = false;
+    ASSERT_TRUE(score.loadXML(tripped.xml()));
+  }
+
+  // As MuseData: each ornament's mark behind it; the turns' second marks
+  // are named.
+  log.clear();
+  ASSERT_EQ(exportFirstPartAsMuseData(), "");
+  EXPECT_EQ(MuseDataNotations(fileText(scratch.file("part.md"))), "t t tUh Muh rUh w tUh w tUh Muh rUh tUh t t");
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Skipped second accidental mark of an ornament in part 1, measure 2: the accidental mark "
+                     "\"natural\" is not written, nor are the part's later ones: MuseData's notation field holds "
+                     "one accidental mark behind each ornament"});
 }
 
 // A composite time that one part alone writes is held as its sum for that

@@ -488,6 +488,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "otherwise gains that note's accidental mark, so that it plays as in the source",
           "^part 1 measure [234] note \\d: expected ([A-G]b?4) 1 voice 1 staff 1 \\| "
           "((trill-mark|mordent|turn)( wavy-line-start)?), got \\1 1 voice 1 staff 1 \\| accidental-mark \\2$"}}}},
+      {"import/signatures/respelled_key_ornaments.xml",
+       {{"marks",
+         {"an ornament whose note the part writes in another key than the score reads it in (a staff's own key, a "
+          "change within a measure) gains its upper or lower note's accidental mark where the part's key would read "
+          "that note otherwise, so that it plays as in the source",
+          "^part 1 measure [234] note \\d: expected ([A-G][2-5]) (1|1/2) voice ([12]) staff \\3 \\| "
+          "(trill-mark|mordent|turn), got \\1 \\2 voice \\3 staff \\3 \\| accidental-mark \\4$"}}}},
       {"musedata/first_part_a_measure_short1.md to first_part_a_measure_short2.md", kShorterParts},
       {"import/other_programs/hidden_meter_printed_again.xml",
        {{"parts",

@@ -305,9 +305,9 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {{dsDirection, "<sound dalsegno=\"segno\"/>"}},
        {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
         "TextRepeat 4 0 Repnum=2 Flag=16384"},
-       {"Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
-        "measures 2 and 4"},
+       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4",
+        "Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold"},
        "missing: measure 2: \"\uE048\" | tocoda to measure 4\n"
        "missing: measure 3: (nothing shown) | dalsegno to measure 1\n"
        "missing: measure 4: \"\uE048\" | coda\n"
@@ -317,10 +317,10 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {{"<sound segno=\"segno\"/>", ""}},
        {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536", "TextRepeat 3 0 Repnum=3 Flag=1024",
         "TextRepeat 4 0 Repnum=1 Flag=16384"},
-       {"Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
-        "go: its sound is left out, its words kept at the measure's end",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
-        "measures 2 and 4"},
+       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4",
+        "Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
+        "go: its sound is left out, its words kept at the measure's end"},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -387,9 +387,8 @@ TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
        {{"<direction-type><segno/></direction-type>", "<direction-type><words></words></direction-type>"}},
        {"TextRepeat 6 0 Repnum=1 Flag=1024"},
        {{LogKind::Warning,
-         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold"},
-        {LogKind::Warning,
-         "Skipped sound in part 1, measure 4: the segno shows no text or sign for the host's text repeat to hold"},
+         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold (2 "
+         "times in the part); measures 2 and 4"},
         {LogKind::Warning,
          "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go: "
          "its sound is left out, its words kept at the measure's end"}},
@@ -597,9 +596,9 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        1},
       {"endings_past_the_first_parts_last.xml",
        {1, 2, 3, 4, 5, 1, 2, 3, 6},
-       {"Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken,
-        "Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
-        "key and time in force, and the part's own changes"},
+       {"Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
+        "key and time in force, and the part's own changes",
+        "Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken},
        1},
   };
   // A score of one part, to compare a part's repeats and endings alone.
@@ -845,8 +844,9 @@ TEST_F(RepeatScores, AFinesOrAnEndingsFinalBarlineStartsASection) {
 // An ending follows the music it repeats, without exception: no repeat
 // back or stop inside an ending goes back to the ending's first measure or
 // later but to a forward repeat there. A repeat inside a later ending goes
-// back to its own forward repeat, and the repeat back after it in the
-// ending, or the last ending's stop, to the verses' repeat; endings right
+// back to its own forward repeat, also one in the ending's first measure,
+// and the repeat back after it in the ending, or the last ending's stop, to
+// the verses' repeat; endings right
 // after a final barline with no Fine go back to the music before it, as a
 // movement does not begin with an ending. Each plays as it is written: over
 // the score's endings and over the export's, as the host's repeat backs go.
@@ -899,6 +899,27 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
        lastEndingBacks,
        lastEndings,
        {1, 2, 1, 3, 4, 5, 4, 5, 6}},
+      {"a repeat of one measure from a later ending's first measure",
+       "repeat_from_a_later_endings_first_measure.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Actuate=2 Target=3 Flag=2048",
+        "BackwardRepeat 4 0 Target=1", "BackwardRepeat 5 0 Target=1"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-4 stop", "ending 3: measures 5-5 stop"},
+       {1, 2, 1, 3, 3, 4, 1, 5}},
+      {"a repeat of two measures from a later ending's first measure",
+       "two_measure_repeat_from_a_later_endings_first_measure.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 4 0 Actuate=2 Target=3 Flag=2048",
+        "BackwardRepeat 5 0 Target=1", "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 2-2 stop", "ending 2: measures 3-5 stop", "ending 3: measures 6-6 stop"},
+       {1, 2, 1, 3, 4, 3, 4, 5, 1, 6}},
+      {"the last ending's stop after a repeat from its first measure",
+       "last_ending_stop_after_a_repeat_from_its_first_measure.xml",
+       {},
+       {"BackwardRepeat 3 0 Target=1", "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048",
+        "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 3-3 stop", "ending 2: measures 4-6 stop"},
+       {1, 2, 3, 1, 2, 4, 5, 4, 5, 6}},
       {"endings right after a final barline",
        "endings_after_a_final_barline.xml",
        {},
@@ -1153,6 +1174,17 @@ TEST(RepeatComparer, PlayedMeasures) {
            measure(end("1", "stop", repeatBack)) + measure(start("2") + end("2", "stop")),
        {{4, 3}, {5, 1}, {6, 1}},
        {1, 2, 3, 4, 3, 4, 5, 1, 6}},
+      {"a repeat from a later ending's first measure",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") + forward + back("")) + measure(end("2", "stop", repeatBack)) +
+           measure(start("3") + end("3", "stop")),
+       {{2, 1}, {3, 3}, {4, 1}, {5, 1}},
+       {1, 2, 1, 3, 3, 4, 1, 5}},
+      {"a repeat of two measures from a later ending's first measure",
+       measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) + measure(start("2") + forward) +
+           measure(back("")) + measure(end("2", "stop", repeatBack)) + measure(start("3") + end("3", "stop")),
+       {{2, 1}, {4, 3}, {5, 1}, {6, 1}},
+       {1, 2, 1, 3, 4, 3, 4, 5, 1, 6}},
       // A forward repeat where an ending starts is the ending's repeat's.
       {"a forward repeat where the first ending starts",
        measure("") + measure(start("1") + forward) + measure(end("1", "stop", repeatBack)) +

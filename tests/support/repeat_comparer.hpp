@@ -204,8 +204,9 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // stop or open end, else the measure before the next ending's start; one
 // with neither runs to the first of a repeat back from its own measure on,
 // the measure before a forward repeat, a final barline and the part's last
-// measure). A repeat inside the ending being played (its forward repeat
-// past the ending's first measure) counts no pass of the ending's repeat.
+// measure). A repeat inside the ending being played (its target past the
+// ending's first measure, or at it from a repeat back before the ending's
+// last measure) counts no pass of the ending's repeat.
 // Past a repeat back that is done, or an ending's end, the passes count
 // again from 1 unless an ending follows. Jumps are not followed.
 //
@@ -299,9 +300,12 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     }
     order.push_back(i + 1);
     int& times = jumped[static_cast<std::size_t>(i)];
-    // A repeat inside the ending being played (past its first measure)
-    // repeats within it: the passes of the ending's own repeat go on.
-    const bool inner = ending >= 0 && place.target > ending;
+    // A repeat inside the ending being played (past its first measure, or
+    // from it and closed before the ending's last measure) repeats within
+    // it: the passes of the ending's own repeat go on.
+    const bool inner =
+        ending >= 0 && (place.target > ending ||
+                        (place.target == ending && i + 1 < places[static_cast<std::size_t>(ending)].after));
     if (place.back != 0 && place.target >= 0 && times + 1 < place.back) {
       ++times;
       if (!inner) {
