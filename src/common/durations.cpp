@@ -165,6 +165,16 @@ std::string TypeAndDuration(const dom::Node& note, std::int32_t duration, std::i
          std::to_string(duration) + " at " + std::to_string(divisions);
 }
 
+ManyMarks OfAnotherTime(const dom::Node& note, std::int32_t duration, std::int32_t divisions,
+                        const std::string& held) {
+  return Many(
+      [](long n) {
+        return "the part's " + std::to_string(n) +
+               " notes and rests whose duration says another time than their type keep the time of their duration";
+      },
+      "\"" + TypeAndDuration(note, duration, divisions) + ", " + held + "\"", "duration against type");
+}
+
 std::string DrawnAs(std::int32_t edu) {
   const std::string drawn = NoteValueName(edu);
   return drawn.empty() ? std::string("is held as a note without a type, no plain or dotted value being that long")

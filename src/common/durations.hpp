@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "runtime/error.hpp"
 
@@ -66,6 +67,11 @@ std::optional<TimeRatio> ShareOfItsValue(std::int32_t value, std::int32_t durati
 std::string DurationAgainstType(const dom::Node& note, std::int32_t duration, std::int32_t divisions);
 // The same, short, as one of a part's values: "rest quarter, duration 5 at 4".
 std::string TypeAndDuration(const dom::Node& note, std::int32_t duration, std::int32_t divisions);
+// How a part's line of many names such notes, kept in whatever form (`held`:
+// "drawn as half", "held as a tuplet 3:2 of its own"): one kind, each note
+// with its type, duration and form as its value.
+ManyMarks OfAnotherTime(const dom::Node& note, std::int32_t duration, std::int32_t divisions,
+                        const std::string& held);
 
 // How a note that keeps a time of `edu` is drawn: "is drawn as eighth", or
 // the words for a time that no plain or dotted value is.

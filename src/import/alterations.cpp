@@ -120,8 +120,14 @@ void LoadNoteAlterations(Run& run, Entry& entry, Note* note, bool small, XmlPart
     // Only a font's parenthesised normal head holds the parentheses; any
     // other head shows without them.
     if (needed && loading::Attribute(notehead, "parentheses") == "yes" && !(notehead.text() == "normal" && shown > 0))
-      SkipMark(loading::MarkAt(part, "notehead"), "the parentheses round a \"" + notehead.text() +
-                                             "\" notehead have no character in the note's font");
+      SkipMark(loading::MarkAt(part, "notehead"),
+               "the parentheses round a \"" + notehead.text() + "\" notehead have no character in the note's font",
+               Many(
+                   [](long n) {
+                     return "the parentheses round the part's " + std::to_string(n) +
+                            " noteheads of these kinds have no character in the note's font";
+                   },
+                   "\"" + notehead.text() + "\""));
     entry.Ef(entry.Ef() | ef::NoteDetails);
   });
 }

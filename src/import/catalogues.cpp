@@ -229,7 +229,12 @@ std::int16_t LoadTextExpression(Run& run, const dom::Node& element, const dom::N
       // Nothing the host can show (a pedal change, an unknown dynamic): the
       // mark is left out; catalogued, a second such mark would collide.
       SkipMark(loading::MarkAt(part, element ? element.tagName() : std::string("sound")),
-               "no expression can be made for \"" + key + "\"");
+               "no expression can be made for \"" + key + "\"",
+               Many(
+                   [](long n) {
+                     return "the part's " + std::to_string(n) + " marks no expression can be made for are left out";
+                   },
+                   "\"" + key + "\""));
       return 0;
     }
     c.Expressions->Add(entry);

@@ -221,8 +221,9 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
 // one is skipped with a log line naming it; none for an empty list.
 dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& part);
 // Chord symbols that no entry takes are skipped, each with a log line
-// naming it and `why`.
-void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, const std::string& why);
+// naming it: no note follows it in the measure, or in its voice
+// (`inVoice`).
+void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, bool inVoice);
 
 // ---- Measure styles and transposition changes (measure_styles.cpp) ----
 void BeginStyleRuns(Run& run, XmlPart& part);

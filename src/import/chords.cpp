@@ -72,17 +72,34 @@ dom::Node ChordOfEntry(const std::vector<dom::Node>& harmonies, const XmlPart& p
   }
   for (std::size_t i = 0; i < harmonies.size(); ++i) {
     if (i == kept) continue;
+    const std::string which = ChordText(harmonies[i]) +
+                              (ChordOffset(harmonies[i]) != 0 ? " at offset " + OffsetText(harmonies[i]) : std::string()) +
+                              " on " + ChordText(harmonies[kept]) + "'s note";
     SkipMark(loading::MarkAt(part, "harmony"),
              "the chord symbol " + ChordText(harmonies[i]) +
                  (ChordOffset(harmonies[i]) != 0 ? " at offset " + OffsetText(harmonies[i]) : std::string()) +
-                 " stands on the note of " + ChordText(harmonies[kept]) + "; the host holds one chord symbol a note");
+                 " stands on the note of " + ChordText(harmonies[kept]) + "; the host holds one chord symbol a note",
+             Many(
+                 [](long n) {
+                   return "the host holds one chord symbol a note; the part's " + std::to_string(n) +
+                          " chord symbols on a note that holds another are left out";
+                 },
+                 which, "chord symbol on a note that holds another"));
   }
   return harmonies[kept];
 }
 
-void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, const std::string& why) {
+void SkipChords(const std::vector<dom::Node>& harmonies, const XmlPart& part, bool inVoice) {
   for (const dom::Node& harmony : harmonies)
-    SkipMark(loading::MarkAt(part, "harmony"), "the chord symbol " + ChordText(harmony) + ": " + why);
+    SkipMark(loading::MarkAt(part, "harmony"),
+             "the chord symbol " + ChordText(harmony) + ": no note follows it in " +
+                 (inVoice ? "its voice" : "the measure"),
+             Many(
+                 [inVoice](long n) {
+                   return "the part's " + std::to_string(n) + " chord symbols that no note follows in " +
+                          (inVoice ? "their voices" : "their measures") + " are left out";
+                 },
+                 ChordText(harmony)));
 }
 
 void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, std::int16_t staff) {
@@ -98,7 +115,13 @@ void LoadChord(Run& run, Entry& entry, const dom::Node& harmony, XmlPart& part, 
         if (key.empty() || !names) return;
         const std::optional<std::int16_t> suffix = names->Find(key);
         if (!suffix) {
-          SkipMark(loading::MarkAt(part, "harmony"), "the document has no chord suffix for \"" + key + "\"");
+          SkipMark(loading::MarkAt(part, "harmony"), "the document has no chord suffix for \"" + key + "\"",
+                   Many(
+                       [](long n) {
+                         return "the part's " + std::to_string(n) +
+                                " chord symbols of a kind the document has no chord suffix for are left out";
+                       },
+                       "\"" + key + "\""));
           return;
         }
 

@@ -230,19 +230,47 @@ void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& 
     return OffItsDuration(value * normal * divisions - duration * 1024 * actual, actual * divisions) +
            " than its duration, and the notes after it in its voice move by as much";
   };
+  const std::string ratio = std::to_string(actual) + ":" + std::to_string(normal);
+  // A part's notes that move so are a line of their own for each form, each
+  // note with its type, duration, ratio and how far it is off.
+  const auto off = [&](std::int64_t value, const char* words, const char* kind) {
+    return Many(
+        [words](long n) { return "the part's " + std::to_string(n) + " " + words; },
+        "\"" + TypeAndDuration(event.Element(), event.XmlDuration(), part.Divisions()) + " under " + ratio + ", " +
+            OffItsDuration(value * normal * divisions - duration * 1024 * actual, actual * divisions) + "\"",
+        kind);
+  };
   if (held < 1 || held > INT16_MAX) {
-    HoldMark(place, against + "; no value an entry holds lasts it there: it keeps its type, which lasts " +
-                        moved(entry.Dura()));
+    HoldMark(place,
+             against + "; no value an entry holds lasts it there: it keeps its type, which lasts " +
+                 moved(entry.Dura()),
+             off(entry.Dura(),
+                 "notes whose duration says another time than their type under their tuplet's ratio, which no value "
+                 "an entry holds lasts there, keep their types, and the notes after each in its voice move by as "
+                 "much as it is off",
+                 "duration under a ratio kept as its type"));
     return;
   }
   entry.Dura(static_cast<std::int16_t>(held));
   if (!WholeValueUnderRatio(duration, divisions, actual, normal)) {
-    HoldMark(place, against + "; no form the host holds lasts that time: it is held at the nearest value under the "
-                              "ratio (" + std::to_string(held) + " EDU), which lasts " + moved(held));
+    HoldMark(place,
+             against + "; no form the host holds lasts that time: it is held at the nearest value under the ratio (" +
+                 std::to_string(held) + " EDU), which lasts " + moved(held),
+             off(held,
+                 "notes whose duration says another time than their type under their tuplet's ratio, which no form "
+                 "the host holds lasts, are held at the nearest value under the ratio, and the notes after each in "
+                 "its voice move by as much as it is off",
+                 "duration under a ratio held at the nearest"));
     return;
   }
-  HoldMark(place, against + "; it keeps the time of its duration (" + std::to_string(held) +
-                      " EDU under the ratio) and " + DrawnAs(static_cast<std::int32_t>(held)));
+  HoldMark(place,
+           against + "; it keeps the time of its duration (" + std::to_string(held) + " EDU under the ratio) and " +
+               DrawnAs(static_cast<std::int32_t>(held)),
+           OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
+                         (NoteValueName(static_cast<std::int32_t>(held)).empty()
+                              ? std::string("held as a note without a type")
+                              : "drawn as " + NoteValueName(static_cast<std::int32_t>(held))) +
+                             " under its tuplet's ratio " + ratio));
 }
 
 // The entry, the `entryNumber`th of its frame, whose duration no value
@@ -320,13 +348,23 @@ void FurtherTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEv
     entry.Ef(entry.Ef() | ef::TupletStart);
     entry.Xef(static_cast<std::int16_t>(entry.Xef() | xef::InTuplet));
 
-    if (written && !t.Split)
+    if (written && !t.Split) {
+      const std::string which = std::to_string(t.Actual) + ":" + std::to_string(t.Normal) +
+                                (t.Voice.empty() ? std::string() : " of voice " + t.Voice);
       HoldMark(MarkAt(part, {}),
-               "the tuplet " + std::to_string(t.Actual) + ":" + std::to_string(t.Normal) +
-                   (t.Voice.empty() ? std::string() : " of voice " + t.Voice) +
+               "the tuplet " + which +
                    " reaches its value before its stop (counting the time other voices take between its "
                    "notes); its later notes are held as a further tuplet of that ratio without its number, so "
-                   "its bracket is split where the value is reached");
+                   "its bracket is split where the value is reached",
+               Many(
+                   [](long n) {
+                     return "the part's " + std::to_string(n) +
+                            " tuplets that reach their value before their stop (counting the time other voices take "
+                            "between their notes) have their later notes held as a further tuplet of their ratio "
+                            "without its number, so their brackets are split where the value is reached";
+                   },
+                   which, "tuplet split where its value is reached"));
+    }
     t.Total = std::int32_t{tuplet.Tupsymdur()} * tuplet.Tupnum();
     t.Entry = entry.Entnum();
     t.Last = position;
@@ -600,15 +638,29 @@ void TimedByDurations(std::int16_t& heldActual, std::int16_t& heldNormal, const 
   const std::string read = std::to_string(actual) + ":" + std::to_string(normal);
   const MarkPlace place = MarkAt(part, {});
   if (newActual < 1 || newActual > INT16_MAX || newNormal < 1 || newNormal > INT16_MAX) {
-    HoldMark(place, "the tuplet " + read +
-                        " disagrees with its notes' durations; no ratio the host holds times "
-                        "them, and the ratio stands");
+    HoldMark(place,
+             "the tuplet " + read +
+                 " disagrees with its notes' durations; no ratio the host holds times them, and the ratio stands",
+             Many(
+                 [](long n) {
+                   return "the part's " + std::to_string(n) +
+                          " tuplets disagree with their notes' durations; no ratio the host holds times them, and "
+                          "their ratios stand";
+                 },
+                 read, "tuplet against its durations kept"));
     return;
   }
   heldActual = static_cast<std::int16_t>(newActual);
   heldNormal = static_cast<std::int16_t>(newNormal);
-  HoldMark(place, "the tuplet " + read + " disagrees with its notes' durations; it is held as " +
-                      std::to_string(newActual) + ":" + std::to_string(newNormal) + ", the time they give");
+  const std::string given = std::to_string(newActual) + ":" + std::to_string(newNormal);
+  HoldMark(place, "the tuplet " + read + " disagrees with its notes' durations; it is held as " + given +
+                      ", the time they give",
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " tuplets that disagree with their notes' durations are held at the ratio their durations give";
+               },
+               read + " held as " + given, "tuplet held at its durations' ratio"));
 }
 
 }  // namespace
@@ -1100,8 +1152,14 @@ void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEven
   if (own->ratio.actual == own->ratio.normal) {
     entry.Dura(own->value);
     LoadPlainTuplet(entry, entryNumber);
-    HoldMark(MarkAt(part, {}), against + "; it keeps the time of its duration outside the tuplet (" +
-                                   std::to_string(own->value) + " EDU) and " + DrawnAs(own->value));
+    HoldMark(MarkAt(part, {}),
+             against + "; it keeps the time of its duration outside the tuplet (" + std::to_string(own->value) +
+                 " EDU) and " + DrawnAs(own->value),
+             OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
+                           (NoteValueName(own->value).empty() ? std::string("held as a note without a type")
+                                                              : "drawn as " + NoteValueName(own->value)) +
+                               " outside its tuplet " + std::to_string(left.actual) + ":" +
+                               std::to_string(left.normal)));
     return;
   }
   // A tuplet of its own that one entry does not fill: the next entry, unless
@@ -1113,9 +1171,13 @@ void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEven
              static_cast<std::int16_t>(own->ratio.normal), own->value, event, dom::Node(), stem, beamed, part, true);
   t = kept;
   t.CutShort = true;
-  HoldMark(MarkAt(part, {}), against + "; it keeps the time of its duration outside the tuplet, as a tuplet " +
-                                 std::to_string(own->ratio.actual) + ":" + std::to_string(own->ratio.normal) +
-                                 " of its own, its number and bracket hidden");
+  const std::string tuplet = "tuplet " + std::to_string(own->ratio.actual) + ":" + std::to_string(own->ratio.normal);
+  HoldMark(MarkAt(part, {}),
+           against + "; it keeps the time of its duration outside the tuplet, as a " + tuplet +
+               " of its own, its number and bracket hidden",
+           OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
+                         "held outside its tuplet " + std::to_string(left.actual) + ":" + std::to_string(left.normal) +
+                             " as a " + tuplet + " of its own"));
 }
 
 // The log line for a hidden rest of `duration` divisions held at the
@@ -1188,10 +1250,12 @@ void LoadShareTuplet(Run& run, Entry& entry, std::int16_t entryNumber, const Xml
     if (!ratio) return;
     OpenTuplet(run, entry, entryNumber, static_cast<std::int16_t>(ratio->actual),
                static_cast<std::int16_t>(ratio->normal), entry.Dura(), event, dom::Node(), stem, beamed, part, true);
+    const std::string tuplet = "tuplet " + std::to_string(ratio->actual) + ":" + std::to_string(ratio->normal);
     HoldMark(MarkAt(part, {}),
              DurationAgainstType(event.Element(), event.XmlDuration(), part.Divisions()) +
-                 "; it keeps the time of its duration as a tuplet " + std::to_string(ratio->actual) + ":" +
-                 std::to_string(ratio->normal) + " of its own, its number and bracket hidden");
+                 "; it keeps the time of its duration as a " + tuplet + " of its own, its number and bracket hidden",
+             OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
+                           "held as a " + tuplet + " of its own"));
   });
 }
 

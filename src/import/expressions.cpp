@@ -143,10 +143,22 @@ std::int32_t PlacedTime(const Run& run, const dom::Node& element, std::int32_t d
   if (at <= 0 || at * 1024 > std::numeric_limits<std::int32_t>::max() || at * 1024 % divisions == 0) return time;
   if (std::binary_search(run.EntryStarts.begin(), run.EntryStarts.end(), time)) return time;
   const std::int64_t common = std::gcd(at, std::int64_t{divisions});
+  const std::string offset = std::to_string(at / common) + "/" + std::to_string(divisions / common);
+  const std::string held = std::to_string(time) + "/1024";
+  // A part's marks of any element held so are one line, each with its
+  // offset and the time it is held at.
   HoldMark(loading::MarkAt(part, {}),
-           "the " + element.tagName() + " placed by its offset " + std::to_string(at / common) + "/" +
-               std::to_string(divisions / common) + " of a quarter into the measure, where no note starts, is held at " +
-               std::to_string(time) + "/1024 of a quarter, the host's step before it");
+           "the " + element.tagName() + " placed by its offset " + offset +
+               " of a quarter into the measure, where no note starts, is held at " + held +
+               " of a quarter, the host's step before it",
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " marks placed by their offsets where no note starts are each held at the host's step "
+                        "before its offset (the element, its offset and the time it is held at, in quarters into "
+                        "the measure)";
+               },
+               element.tagName() + " " + offset + " held at " + held, "offset held at the host's step"));
   return time;
 }
 

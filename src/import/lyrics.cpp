@@ -433,8 +433,13 @@ void LoadLyric(Run& run, Entry& entry, const dom::Node& lyric, XmlPart& part) {
     std::string word;
     std::int16_t number = 1;
     if (!GetLyricAttributes(lyric, word, number)) {
-      SkipMark(loading::MarkAt(part, "lyric"),
-               "number " + lyric.getAttribute("number").value_or(std::to_string(number)) + " names no verse");
+      const std::string named = lyric.getAttribute("number").value_or(std::to_string(number));
+      SkipMark(loading::MarkAt(part, "lyric"), "number " + named + " names no verse",
+               Many(
+                   [](long n) {
+                     return "the part's " + std::to_string(n) + " syllables whose number names no verse are left out";
+                   },
+                   "number " + named, "lyric number that names no verse"));
       return;
     }
     const Kind kind = KindOf(word);

@@ -155,7 +155,11 @@ void MultimeasureRestHere(MeasurePass& pass, const Settings25& defaults) {
   if (!rest) return;
   const MarkPlace place = PlaceInPass(pass, "multiple-rest");
   if (pass.run.Parts != 1) {
-    SkipMark(place, "a score of several parts shows every measure; the rests keep their time");
+    SkipMark(place, "a score of several parts shows every measure; the rests keep their time",
+             Many([](long n) {
+               return "a score of several parts shows every measure: the part's " + std::to_string(n) +
+                      " multimeasure rests are left out, their measures keeping their rests";
+             }));
     return;
   }
   const std::optional<std::int16_t> count = MarkNumber(rest.text(), place, "count");

@@ -387,7 +387,14 @@ void MeasureShapeLoad::OctaveShift(MeasureShapeData& r, const std::string& type)
       // Held open, so its stop closes it quietly; nothing shifts its notes.
       SkipMark(loading::MarkAt(part_, "octave-shift"),
                "the host shifts by one octave (size 8) or two (size 15), not by size " + std::to_string(*size) +
-                   "; its notes keep their pitch and are shown unshifted");
+                   "; its notes keep their pitch and are shown unshifted",
+               Many(
+                   [](long n) {
+                     return "the host shifts by one octave (size 8) or two (size 15): the part's " + std::to_string(n) +
+                            " octave shifts of another size are left out, their notes keeping their pitch, shown "
+                            "unshifted";
+                   },
+                   "size " + std::to_string(*size), "octave shift of another size"));
       r.ShapeType = -1;
       set(0);
     }
@@ -421,6 +428,9 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
   const std::string part = std::to_string(part_.Number());
   const std::string named = kind == "octave-shift" ? "octave shift" : kind == "dashes" ? "dashes line" : kind;
   const std::string begun = "the " + named + " begun in measure " + r.StartNumber + " has no stop: ";
+  // Where a line stands at the shape's end, the measure it began in is its
+  // value on the part's line of many.
+  const std::string from = "begun in measure " + r.StartNumber;
   // The part's lines of such shapes, one a kind and ending, name how many.
   const auto many = [&named](std::string ending, std::string value = {}) {
     return Many(
@@ -432,14 +442,15 @@ void MeasureShapeLoad::EndUnstopped(MeasureShapeData& r, const std::string& kind
   if (kind == "octave-shift") {
     HoldMark({part, part_.MeasureNumber(), {}},
              begun + (element_ ? "it ends where the next one of its number starts" : "it ends with the part"),
-             many(element_ ? "end where the next one of their number starts" : "end with the part"));
+             many(element_ ? "end where the next one of their number starts" : "end with the part", from));
     instrument_ = Instrument();
     r.StopEndPtY = r.StartEndPtY;
     StopShift(r);
     return;
   }
   if (r.ContinueMeas >= 1) {
-    HoldMark({part, r.ContinueNumber, {}, r.ContinueMeas}, begun + "it ends at its last continue", many("end at their last continue"));
+    HoldMark({part, r.ContinueNumber, {}, r.ContinueMeas}, begun + "it ends at its last continue",
+             many("end at their last continue", from));
     r.StopMeas = r.ContinueMeas;
     r.StopInst = r.ContinueInst;
     r.StopEntryEdu = r.ContinueEntryEdu;

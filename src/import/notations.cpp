@@ -53,12 +53,12 @@ void Skipping(const XmlPart& part, const dom::Node& element, F&& step) {
 
 std::string Placement(const dom::Node& element) { return loading::Attribute(element, "placement"); }
 
-// An `other-notation` as the log names it: with the glyph's name, else its
-// text, where it gives one.
+// An `other-notation` as the log names it: the glyph's name, else its text,
+// quoted; empty where it gives neither.
 std::string OtherNotationName(const dom::Node& mark) {
   std::string name = loading::Attribute(mark, "smufl");
   if (name.empty()) name = rt::trim(mark.text(), rt::kWhiteSpace);
-  return name.empty() ? std::string("other-notation") : "other-notation \"" + name + "\"";
+  return name.empty() ? std::string() : "\"" + name + "\"";
 }
 
 // Writes one articulation of definition `number` on the entry; `adjust`
@@ -94,7 +94,12 @@ std::string ArticulationFor(Run& run, const XmlPart& part, const dom::Node& mark
   if (number.empty() && mark.isElement("tremolo"))
     NameTremolo(run, part, mark);
   else if (number.empty())
-    SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation can be made for \"" + name + "\"");
+    SkipMark(loading::MarkAt(part, mark.tagName()), "no articulation can be made for \"" + name + "\"",
+             Many(
+                 [](long n) {
+                   return "the part's " + std::to_string(n) + " marks no articulation can be made for are left out";
+                 },
+                 "\"" + name + "\""));
   return number;
 }
 
@@ -391,7 +396,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
                      "a host before 2003 holds no string number, nor the part's later ones",
                      Many([](long n) {
                        return "a host before 2003 holds no string number: the part's " + std::to_string(n) +
-                              " are left out";
+                              " string numbers are left out";
                      }));
             return;
           }
@@ -483,7 +488,7 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
             SkipMark(loading::MarkAt(part, tag), "the host holds no bracket against arpeggiating a chord",
                      Many([](long n) {
                        return "the host holds no bracket against arpeggiating a chord; the part's " +
-                              std::to_string(n) + " are left out";
+                              std::to_string(n) + " brackets against arpeggiating are left out";
                      }));
         } else if (tag == "accidental-mark") {
           // An accidental mark of the note itself (no ornament's) is the
@@ -498,9 +503,19 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           // A symbol another program attaches to a note by its glyph's name
           // (a pedal sign, a segno): the host's marks of an entry hold none
           // such; named once a chord.
-          if (noteNumber == 1 || !OnEarlierChordNote(child))
-            SkipMark(loading::MarkAt(part, OtherNotationName(child)),
-                     "the host holds no symbol of another program's on a note");
+          if (noteNumber == 1 || !OnEarlierChordNote(child)) {
+            // A part's symbols, named or not, are one line with their names.
+            const std::string name = OtherNotationName(child);
+            SkipMark(loading::MarkAt(part, "other-notation"),
+                     "the host holds no symbol of another program's on a note" +
+                         (name.empty() ? std::string() : "; " + name + " is left out"),
+                     Many(
+                         [](long n) {
+                           return "the host holds no symbol of another program's on a note; the part's " +
+                                  std::to_string(n) + " symbols of other programs are left out";
+                         },
+                         name.empty() ? std::string("without a name") : name, "other-notation"));
+          }
         } else if (tag == "tied" && child.getAttribute("type") == std::optional<std::string>("let-ring")) {
           // A part that lets notes ring does so throughout: named once.
           SkipMark(loading::MarkAt(part, "tied let-ring"),
@@ -509,7 +524,7 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
                    Many([](long n) {
                      return "the host's ties join a note to the next of its pitch and hold no tie left to ring; the "
                             "part's " +
-                            std::to_string(n) + " are left out";
+                            std::to_string(n) + " ties left to ring are left out";
                    }));
         } else if (tag == "slur") {
           run.Later->LoadSlur(run, entry, child, part, staff, stem);

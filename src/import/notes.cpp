@@ -42,18 +42,31 @@ constexpr std::int16_t kMiddleLineSteps = 6;
 std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
   const MarkPlace place = MarkAt(part, {});
   if (!rt::isNumeric(text)) {
-    HoldMark(place, "the octave \"" + text + "\" is not a number; the note is held in octave " +
-                        std::to_string(kMiddleOctave));
+    HoldMark(place,
+             "the octave \"" + text + "\" is not a number; the note is held in octave " + std::to_string(kMiddleOctave),
+             Many(
+                 [](long n) {
+                   return "the part's " + std::to_string(n) + " notes whose octave is not a number are held in octave " +
+                          std::to_string(kMiddleOctave);
+                 },
+                 "\"" + text + "\""));
     return kMiddleOctave;
   }
   const double octave = std::nearbyint(rt::toDouble(text));  // halves to even, as toInt16 rounds
   const std::int16_t held = octave < kLowestOctave    ? kLowestOctave
                             : octave > kHighestOctave ? kHighestOctave
                                                       : rt::toInt16(octave);
-  if (held != octave)
-    HoldMark(place, "the octave " + rt::trim(text, rt::kBlanksAndTabs) + " is outside " +
-                        std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave) + " and is held as " +
-                        std::to_string(held));
+  if (held != octave) {
+    const std::string written = rt::trim(text, rt::kBlanksAndTabs);
+    const std::string range = std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave);
+    HoldMark(place, "the octave " + written + " is outside " + range + " and is held as " + std::to_string(held),
+             Many(
+                 [range](long n) {
+                   return "the part's " + std::to_string(n) + " octaves outside " + range +
+                          " are held at the nearest of them";
+                 },
+                 written + " held as " + std::to_string(held), "octave outside the range"));
+  }
   return held;
 }
 
@@ -70,21 +83,33 @@ void HoldWrittenAlter(const Run& run, const XmlPart& part, const std::string& te
   const bool quarterTones = run.FinaleVersion >= 2001;
   const HeldAlter held = HoldAlter(found, rt::toDouble(text), quarterTones);
   const std::string given = QuarterToneText(held.given);
-  if (held.nearest)
-    HoldMark(MarkAt(part, {}), "the alter " + rt::trim(text, rt::kBlanksAndTabs) + " is held as " + given +
-                                   (quarterTones ? ", the nearest the host holds (half steps and quarter tones)"
-                                                 : ", the nearest half step: this host version holds no quarter tone"));
+  if (held.nearest) {
+    const std::string written = rt::trim(text, rt::kBlanksAndTabs);
+    const std::string nearest = quarterTones ? "the nearest the host holds (half steps and quarter tones)"
+                                             : "the nearest half step: this host version holds no quarter tone";
+    HoldMark(MarkAt(part, {}), "the alter " + written + " is held as " + given + ", " + nearest,
+             Many(
+                 [nearest](long n) {
+                   return "the part's " + std::to_string(n) + " alters are held as " + nearest;
+                 },
+                 written + " held as " + given, "alter held as the nearest"));
+  }
   alter = held.halfSteps;
   if (!held.respelt) return;
   const std::string before = "the alter " + given + " of " + step + " in octave " + std::to_string(octave);
   step = StepFinaleToXml(held.step);
   const std::int32_t octaves = octave + held.octaves;
-  HoldMark(MarkAt(part, {}), before +
-                                 (held.given % 2 != 0 ? " is past the three quarters of a tone the host's quarter tones reach"
-                                                      : " is past a double sharp or flat") +
-                                 "; the note is spelled " + step +
-                                 (held.quarters == 0 ? "" : " alter " + QuarterToneText(held.quarters)) +
-                                 " in octave " + std::to_string(octaves));
+  const std::string spelled =
+      step + (held.quarters == 0 ? "" : " alter " + QuarterToneText(held.quarters)) + " in octave " + std::to_string(octaves);
+  const std::string past = held.given % 2 != 0 ? "past the three quarters of a tone the host's quarter tones reach"
+                                               : "past a double sharp or flat";
+  HoldMark(MarkAt(part, {}), before + " is " + past + "; the note is spelled " + spelled,
+           Many(
+               [past](long n) {
+                 return "the part's " + std::to_string(n) + " notes whose alter is " + past +
+                        " are spelled from the nearest step";
+               },
+               before.substr(4) + " spelled " + spelled, "alter spelled from the nearest step, " + past));
   octave = WrittenOctave(part, std::to_string(octaves));
 }
 
@@ -94,8 +119,15 @@ void HoldWrittenAlter(const Run& run, const XmlPart& part, const std::string& te
 // unchanged, and the log names it.
 bool DisplayStepKnown(const XmlPart& part, const dom::Node& displayStep, const char* what) {
   if (StepXmlToFinale(StepLetter(displayStep.text())) >= 0) return true;
-  SkipMark(MarkAt(part, "display-step"), "\"" + displayStep.text() + "\" is no note letter (A to G); the " + what +
-                                             " stands at its default place");
+  const std::string rest = what;
+  SkipMark(MarkAt(part, "display-step"),
+           "\"" + displayStep.text() + "\" is no note letter (A to G); the " + rest + " stands at its default place",
+           Many(
+               [rest](long n) {
+                 return "the part's " + std::to_string(n) + " " + rest +
+                        "s whose display-step is no note letter (A to G) stand at their default places";
+               },
+               "\"" + displayStep.text() + "\""));
   return false;
 }
 
@@ -151,7 +183,13 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       if (dom::Node a = childElement(element, "alter")) {
         const std::string text = a.text();
         if (!rt::isNumeric(text))
-          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it");
+          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it",
+                   Many(
+                       [](long n) {
+                         return "the part's " + std::to_string(n) +
+                                " alters that are not numbers are left out, their notes written without them";
+                       },
+                       "\"" + text + "\""));
         else
           HoldWrittenAlter(run, part, text, step, wide, written);
       }

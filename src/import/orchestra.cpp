@@ -130,6 +130,24 @@ class UnheldMix {
   long counts_[std::size(kHeldAs)] = {};
 };
 
+// A part's instruments past the one its staves play, named once for the
+// part (a drum part may have a dozen), each counted as a mark.
+void NameInstrumentsLeftOut(const XmlPart& part, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  const MarkPlace place{std::to_string(part.Number()), "", "score-instrument"};
+  if (names.size() == 1) {
+    SkipMark(place, "the part plays only its first instrument; " + names.front() + " is left out");
+    return;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  loading::SkipMarks(place,
+                     "the part plays only its first instrument; its " + std::to_string(names.size()) +
+                         " others are left out: " + list,
+                     static_cast<long>(names.size()));
+}
+
 void PointStaves(XmlPart& part, std::int16_t entry) {
   const std::int16_t index = rt::checked16(entry - 1);
   for (std::int16_t staff = 1; staff <= part.Staves(); ++staff) {
@@ -202,6 +220,7 @@ void InitializeOrchestra(Run& run) {
       // left out, unless it is a percussion instrument the part's map keeps.
       std::vector<dom::Node> keptMidi;
       if (midi) keptMidi.push_back(midi);
+      std::vector<std::string> leftOut;
       for (dom::Node other : scorePart.selectNodes("score-instrument")) {
         const std::string id = other.getAttribute("id").value_or("");
         if (other == instrument) continue;
@@ -210,10 +229,9 @@ void InitializeOrchestra(Run& run) {
           continue;
         }
         const dom::Node otherName = other.selectSingleNode("instrument-name");
-        SkipMark({std::to_string(part.Number()), "", "score-instrument"},
-                 "the part plays only its first instrument; \"" + (otherName ? otherName.text() : id) +
-                     "\" is left out");
+        leftOut.push_back("\"" + (otherName ? otherName.text() : id) + "\"");
       }
+      NameInstrumentsLeftOut(part, leftOut);
 
       std::int16_t entry = defaultEntry;
       if (instrument) {

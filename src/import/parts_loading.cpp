@@ -73,13 +73,14 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
   const double value = rt::toDouble(*tempo);
   if (std::abs(value) > 32767 || value == std::nearbyint(value)) return;
   const std::string written = rt::trim(*tempo, rt::kWhiteSpace);
-  HoldMark(MarkAt(part, {}), "the tempo " + written + " is held as " + std::to_string(rt::toInt16(value)),
+  const std::string held = std::to_string(rt::toInt16(value));
+  HoldMark(MarkAt(part, {}), "the tempo " + written + " is held as " + held,
            Many(
                [](long n) {
                  return "the part's " + std::to_string(n) +
                         " tempos with a fraction are held as the nearest whole numbers";
                },
-               "\"" + written + "\"", "tempo with a fraction"));
+               "\"" + written + "\" held as " + held, "tempo with a fraction"));
 }
 
 // A metronome mark beside no playback of its sound plays the tempo it shows
@@ -88,9 +89,20 @@ void NoteTempoFraction(const dom::Node& sound, const XmlPart& part) {
 // either at the mark's place.
 void NoteMetronomeTempo(const dom::Node& metronome, const dom::Node& sound, const XmlPart& part) {
   if (SoundPlays(sound)) return;
-  std::string held, why;
-  TempoOfMetronome(metronome, &held, &why);
-  if (!held.empty()) HoldMark(MarkAt(part, {}), held);
+  std::string held, why, value;
+  TempoOfMetronome(metronome, &held, &why, &value);
+  // A part's ranges, and its fractions, are a line each, with every mark's
+  // number and the one it plays at.
+  const bool range = held.find(" range ") != std::string::npos;
+  if (!held.empty())
+    HoldMark(MarkAt(part, {}), held,
+             Many(
+                 [range](long n) {
+                   return "the part's " + std::to_string(n) +
+                          (range ? " metronome marks of a range play at their first numbers"
+                                 : " metronome marks of a fraction play at the nearest whole numbers");
+                 },
+                 value, range ? "metronome range" : "metronome fraction"));
   if (!why.empty()) SkipMark(MarkAt(part, "tempo of metronome"), why + ": the tempo before it plays on");
 }
 
@@ -145,8 +157,15 @@ void DropForeignStaffNumbers(const dom::Node& measure, std::int16_t staves, cons
     if (!rt::isNumeric(text)) continue;
     const std::int16_t value = StaffNumber(text);
     if (value >= 1 && value <= staves) continue;
-    SkipMark(MarkAt(part, "staff of " + e.tagName()), "cannot use staff " + rt::trim(text, rt::kWhiteSpace) + " on " +
-                                            std::to_string(staves) + " staff part: staff ignored");
+    const std::string named = rt::trim(text, rt::kWhiteSpace);
+    SkipMark(MarkAt(part, "staff of " + e.tagName()),
+             "cannot use staff " + named + " on " + std::to_string(staves) + " staff part: staff ignored",
+             Many(
+                 [staves](long n) {
+                   return "the part's " + std::to_string(n) + " staff numbers past its " + std::to_string(staves) +
+                          " staves are ignored";
+                 },
+                 "staff " + named, "staff number past the part's staves"));
     e.removeChild(staff);
   }
 }
@@ -349,7 +368,7 @@ void MeasureLoad::Load(const dom::Node& measure) {
   }
   run_.Later->PairLineHalves(run_);
 
-  SkipChords(pendingHarmonies_, part_, "no note follows it in the measure");
+  SkipChords(pendingHarmonies_, part_, false);
   pendingHarmonies_.clear();
   KeyTimeAndLength(events);
   MeasureRests();
@@ -504,11 +523,23 @@ void MeasureLoad::ChordNote(XmlEvent& event, Tgf& loaded) {
   if (event.XmlDuration() != chordDuration_)
     HoldMark(MarkAt(part_, {}),
              "a chord note of duration " + std::to_string(event.XmlDuration()) + " takes the chord's " +
-                 std::to_string(chordDuration_));
+                 std::to_string(chordDuration_),
+             Many(
+                 [](long n) {
+                   return "the part's " + std::to_string(n) + " chord notes of another duration take their chord's";
+                 },
+                 std::to_string(event.XmlDuration()) + " in a chord of " + std::to_string(chordDuration_),
+                 "chord note of another duration"));
   if (chordNotes_ >= 24) {
     ++chordNotesLeftOut_;
-    SkipMark(MarkAt(part_, "note"), "a chord holds at most 24 notes; note " + std::to_string(24 + chordNotesLeftOut_) +
-                                        " of the chord is left out");
+    SkipMark(MarkAt(part_, "note"),
+             "a chord holds at most 24 notes; note " + std::to_string(24 + chordNotesLeftOut_) +
+                 " of the chord is left out",
+             Many([](long n) {
+               return "a chord holds at most 24 notes; the part's " + std::to_string(n) +
+                      " notes past the 24th of their chords are left out";
+             },
+                  {}, "chord note past the 24th"));
     if (!run_.ChordWarningShown) {
       rt::msgBox(FormatResString(214, {"24", std::to_string(instrument), part_.MeasureNumber()}) + "\r\n" +
                      LoadResString(188),
@@ -597,7 +628,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
     crossStaffEvent_ = false;
     run_.BeamDirectionSet = false;
     run_.BeamCount = 0;
-    SkipChords(pendingHarmonies_, part_, "no note follows it in its voice");
+    SkipChords(pendingHarmonies_, part_, true);
     pendingHarmonies_.clear();
   } else if (tag == "forward") {
     if (!pendingHarmonies_.empty() && element && event.Layer() >= 0 && event.Layer() <= 3 && staff >= 1 &&
@@ -608,7 +639,7 @@ void MeasureLoad::ChildStep(XmlEvent& event) {
       if (currentEntry_)
         run_.Later->LoadChord(run_, *currentEntry_, harmony, part_, staff);
       else
-        SkipChords({harmony}, part_, "no note follows it in its voice");
+        SkipChords({harmony}, part_, true);
       pendingHarmonies_.clear();
     }
   } else if (tag == "direction") {
@@ -644,8 +675,15 @@ void MeasureLoad::Attributes(XmlEvent& event) {
       // after notes of the measure shows there, its notes keeping their time.
       if (event.Start() > 0 && (values.FinaleBeats != part_.FinaleBeats() ||
                                 values.FinaleDivbeat != part_.FinaleDivbeat()))
-        HoldMark(MarkAt(part_, {}), "the change of time to " + rt::trim(MeterText(time), " ") +
-                                        " written after the measure's start shows from its start");
+        HoldMark(MarkAt(part_, {}),
+                 "the change of time to " + rt::trim(MeterText(time), " ") +
+                     " written after the measure's start shows from its start",
+                 Many(
+                     [](long n) {
+                       return "the part's " + std::to_string(n) +
+                              " changes of time written after their measure's start show from its start";
+                     },
+                     rt::trim(MeterText(time), " "), "time change after the measure's start"));
       part_.XmlBeats(values.XmlBeats);
       part_.XmlBeatType(values.XmlBeatType);
       part_.FinaleBeats(values.FinaleBeats);
@@ -700,8 +738,15 @@ std::int16_t MeasureLoad::DirectiveStaff(const dom::Node& directive, const XmlEv
   const std::string text = rt::trim(*number, rt::kWhiteSpace);
   const std::int16_t staff = StaffNumber(text);
   if (staff >= 1 && staff <= staves_) return staff;
-  HoldMark(MarkAt(part_, {}), "the part has no staff " + text + ": the directive numbered for it stands over staff " +
-                                  std::to_string(event.Staff()));
+  HoldMark(MarkAt(part_, {}),
+           "the part has no staff " + text + ": the directive numbered for it stands over staff " +
+               std::to_string(event.Staff()),
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " directives numbered for a staff the part does not have stand over another of its staves";
+               },
+               "staff " + text + " over staff " + std::to_string(event.Staff()), "directive of a staff not held"));
   return event.Staff();
 }
 
@@ -1320,6 +1365,7 @@ void LoadPart(Run& run, std::int16_t partIndex) {
     run.ReadKeyNotes.reset();
     run.TremoloStartsOpen = 0;
     run.FeatheredGroup = false;
+    run.BeyondNumberStarts.clear();
     run.StaffLayers.assign(n, 0);
     run.StaffVisibleLayers.assign(n, 0);
     run.ClefOpenings.assign(n, 0);

@@ -485,12 +485,23 @@ class Merge {
     const std::size_t p = *held.from;
     if (p == Giving(m)) return;
     const std::string giving = "part " + PartNumber(Giving(m));
+    // A part's marks of a kind taken so are one line, each mark its value.
+    const std::string kinds = kind + "s";
+    ManyMarks many = Many(
+        [kinds, giving, gives](long n) {
+          return "the part's " + std::to_string(n) + " " + kinds + " are taken for every part: " +
+                 (gives ? giving + "'s " + kinds + " there are left out with their repeats and endings"
+                        : giving + " writes none there") +
+                 std::string(kOneSet);
+        },
+        mark == kind ? std::string() : mark, "taken for every part " + kind + (gives ? " over " : " from ") + giving);
     MarkPlace place{PartNumber(p), parts_.At(p, m)->number, {}};
     held.before.push_back({false, std::move(place),
                            "the " + mark + " is taken for every part: " +
                                (gives ? giving + "'s " + kind + " here is left out with its repeats and endings"
                                       : giving + " writes no " + kind + " here") +
-                               std::string(kOneSet)});
+                               std::string(kOneSet),
+                           std::move(many)});
   }
 
   // A later part whose mark of the kind differs from the held one (`heldName`,

@@ -175,6 +175,7 @@ struct Said {
   bool skipped = true;
   MarkPlace place;
   std::string words;
+  ManyMarks many = {};  // how a part's line of many says it
 };
 
 // What the host holds of one kind at one measure (a forward repeat, a right

@@ -129,9 +129,9 @@ MarkPlace PlaceOf(const MeasurePass& pass, std::size_t part, std::string element
 void Say(const std::vector<Said>& lines) {
   for (const Said& said : lines) {
     if (said.skipped)
-      SkipMark(said.place, said.words);
+      SkipMark(said.place, said.words, said.many);
     else
-      HoldMark(said.place, said.words);
+      HoldMark(said.place, said.words, said.many);
   }
 }
 

@@ -98,6 +98,10 @@ struct Run {
   std::int32_t TremoloStartsOpen = 0;
   // The beam group being read has been named as feathered.
   bool FeatheredGroup = false;
+  // Starts of the part being loaded whose spanner number is beyond the
+  // tables, by element and number, still waiting for their stops: a start
+  // with its stop is one mark left out (`SkipUnnumberedHalf`).
+  std::map<std::string, long, std::less<>> BeyondNumberStarts;
 
   // The part list.
   std::int16_t Parts = 0;

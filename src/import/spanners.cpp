@@ -299,16 +299,41 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string&,
   });
 }
 
+namespace {
+
+// What the part's line of many calls the marks of a spanner element.
+std::string SpannerNoun(const std::string& tag) {
+  if (tag == "dashes") return "dashes lines";
+  if (tag == "octave-shift") return "octave shifts";
+  if (tag == "wavy-line") return "wavy lines";
+  return tag + "s";
+}
+
+}  // namespace
+
 void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,
                         std::int16_t number, std::int16_t instrument, const std::string& named) {
-  SkipMark(loading::MarkAt(part, named.empty() ? element.tagName() : named),
+  // A start and its stop are one mark: the stop of a start skipped so is
+  // left out with it, on its line.
+  const std::string tag = element.tagName();
+  const std::string key = tag + '\n' + std::to_string(number);
+  if (stop) {
+    if (const auto open = run.BeyondNumberStarts.find(key); open != run.BeyondNumberStarts.end() && open->second > 0) {
+      --open->second;
+      return;
+    }
+  } else {
+    ++run.BeyondNumberStarts[key];
+  }
+  const std::string noun = SpannerNoun(tag);
+  SkipMark(loading::MarkAt(part, named.empty() ? tag : named),
            "number " + std::to_string(number) + " is beyond the spanner numbers the import holds",
            Many(
-               [](long n) {
-                 return "the part's " + std::to_string(n) +
+               [noun](long n) {
+                 return "the part's " + std::to_string(n) + " " + noun +
                         " with a number beyond the spanner numbers the import holds are left out";
                },
-               "\"" + std::to_string(number) + "\"", "number beyond the spanner numbers"));
+               "number " + std::to_string(number), "number beyond the spanner numbers"));
   if (run.ShapeWarningShown) return;
   const std::int16_t measure = part.Measure();
   const std::int32_t first = slur ? (stop ? 193 : 190) : (stop ? 199 : 196);

@@ -188,6 +188,7 @@ void CheckShapeMismatch(Run& run, NoteheadShapeData& record, const std::string& 
                         std::int16_t measure, bool isStop);
 // A half whose number has no pending record is skipped (`SkipMark`); the
 // user hears of it once per import, under the same flag as the warning above.
+// A stop of a start skipped so goes with it, one mark of the part's line.
 // `named`: what the log line names, when more than the element (a line with
 // its words).
 void SkipUnnumberedHalf(Run& run, const XmlPart& part, const dom::Node& element, bool slur, bool stop,

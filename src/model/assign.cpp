@@ -242,17 +242,9 @@ struct XmlEvents::Walk {
     events.held_.emplace_back(
         DurationAgainstType(e, duration, part.Divisions()) + "; it keeps the time of its duration (" +
             std::to_string(value) + " EDU) and " + DrawnAs(value),
-        Many(
-            [](long n) {
-              return "the part's " + std::to_string(n) +
-                     " notes and rests whose duration says another time than their type keep the time of their "
-                     "duration";
-            },
-            "\"" + TypeAndDuration(e, duration, part.Divisions()) + ", " +
-                (NoteValueName(value).empty() ? std::string("held as a note without a type")
-                                              : "drawn as " + NoteValueName(value)) +
-                "\"",
-            "duration against type"));
+        OfAnotherTime(e, duration, part.Divisions(),
+                      NoteValueName(value).empty() ? std::string("held as a note without a type")
+                                                   : "drawn as " + NoteValueName(value)));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is

@@ -862,12 +862,14 @@ std::vector<dom::Node> MarksOfOneText(const dom::Node& direction) {
   return marks;
 }
 
-std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held, std::string* why) {
+std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held, std::string* why,
+                                               std::string* heldValue) {
   auto answer = [&](std::string* out, std::string text) {
     if (out) *out = std::move(text);
   };
   answer(held, {});
   answer(why, {});
+  answer(heldValue, {});
   const MetronomeMark mark = ReadMetronome(metronome);
   // No number: a note alone, or a beat unit for a beat unit.
   if (mark.units.empty() || !mark.perMinute) return std::nullopt;
@@ -895,10 +897,13 @@ std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::
     answer(why, "a tempo of " + text + " is past what the host plays");
     return std::nullopt;
   }
-  if (range)
+  if (range) {
     answer(held, "the metronome mark's range " + text + " plays at its first number, " + std::to_string(perMinute));
-  else if (*beats != perMinute)
+    answer(heldValue, text + " at " + std::to_string(perMinute));
+  } else if (*beats != perMinute) {
     answer(held, "the metronome mark's " + text + " beats a minute play as " + std::to_string(perMinute));
+    answer(heldValue, text + " as " + std::to_string(perMinute));
+  }
   return MetronomeTempo{perMinute, beat, held16};
 }
 

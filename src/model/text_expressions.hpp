@@ -125,9 +125,11 @@ struct MetronomeTempo {
 // number or a metric modulation (a beat unit for a beat unit), which show
 // no tempo, nor for a number or beat the host cannot play: `why` then says
 // why (empty when the mark shows no tempo). `held` says in what form a
-// range or a fraction plays, empty when the mark plays as it shows.
+// range or a fraction plays, empty when the mark plays as it shows;
+// `heldValue` the same short, as one of a part's values ("80-92 at 80",
+// "52.5 as 52").
 std::optional<MetronomeTempo> TempoOfMetronome(const dom::Node& metronome, std::string* held = nullptr,
-                                               std::string* why = nullptr);
+                                               std::string* why = nullptr, std::string* heldValue = nullptr);
 
 // What the host does not show of a metronome mark written as notes
 // (`metronome-note`). It holds one plain or dotted note a side of "equals"

@@ -498,11 +498,10 @@ TEST_F(Marks, ChordSymbols) {
 TEST_F(Marks, ChordSymbolsSharingANote) {
   loadOk(fileText(test::kImportData + "/other_programs/two_chords_on_one_note.xml"));
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped harmony in part 1, measure 1: the chord symbol \"G major\" at offset 4 stands on the "
-                     "note of \"C major\"; the host holds one chord symbol a note",
-                     "Part 1, measure 2: the chord symbol \"D minor\" at offset 2 is held at the start of its note",
-                     "Skipped harmony in part 1, measure 2: the chord symbol \"E dominant\" at offset 2 stands on "
-                     "the note of \"A minor\"; the host holds one chord symbol a note"}));
+                     "Skipped harmony in part 1, measure 1: the host holds one chord symbol a note; the part's 2 "
+                     "chord symbols on a note that holds another are left out: \"G major\" at offset 4 on \"C "
+                     "major\"'s note (1), \"E dominant\" at offset 2 on \"A minor\"'s note (1); measures 1 and 2",
+                     "Part 1, measure 2: the chord symbol \"D minor\" at offset 2 is held at the start of its note"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   EXPECT_EQ(Stream(*written, [](const dom::Node& n) { return n.nodeName() == "note" ? "N" : ChordShown(n); }),
@@ -804,11 +803,12 @@ TEST_F(Marks, OffsetsBeforeTheFirstDivisionsCountInTheDivisionsThatFollow) {
 // names it.
 TEST_F(Marks, AnOffsetBetweenTheHostsStepsIsHeldThereWhereNoNoteStarts) {
   loadOk(fileText(test::kImportData + "/other_programs/marks_at_triplet_positions_by_offset.xml"));
+  // The part's marks held so are one line, whatever their element.
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1: the words placed by its offset 4/3 of a quarter into the measure, where no "
-                     "note starts, is held at 1365/1024 of a quarter, the host's step before it",
-                     "Part 1, measure 2: the wedge placed by its offset 1/3 of a quarter into the measure, where no "
-                     "note starts, is held at 341/1024 of a quarter, the host's step before it"}));
+                     "Part 1, measure 1: the part's 2 marks placed by their offsets where no note starts are each "
+                     "held at the host's step before its offset (the element, its offset and the time it is held at, "
+                     "in quarters into the measure): words 4/3 held at 1365/1024 (1), wedge 1/3 held at 341/1024 (1); "
+                     "measures 1 and 2"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   std::string times;
@@ -902,7 +902,8 @@ TEST_F(Marks, TempoFractionsAreHeldAsTheNearestWholeTempo) {
                  "</direction-type><sound tempo=\"66.5\"/></direction>" + Whole(),
                  "<sound tempo=\"72\"/>" + Whole(), "<sound tempo=\"67.75\"/>" + Whole()}}));
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the part's 2 tempos with a fraction are held as the "
-                                           "nearest whole numbers: \"66.5\" 1, \"67.75\" 1; measures 1 and 3"}));
+                                           "nearest whole numbers: \"66.5\" held as 66 (1), \"67.75\" held as 68 "
+                                           "(1); measures 1 and 3"}));
   // The words and the metronome each carry the direction's tempo.
   std::vector<std::string> values;
   for (const std::string& line : lines("TextExpression ")) {
@@ -1496,12 +1497,10 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
   loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/marks_and_directions_the_host_cannot_hold.xml"));
   const std::string direction = ": the host's expressions and shapes hold no such direction";
   std::vector<std::string> expected = {
-      "Skipped other-notation \"keyboardPedalPed\" in part 1, measure 1: the host holds no symbol of another "
-      "program's on a note",
+      "Skipped other-notation in part 1, measure 1: the host holds no symbol of another program's on a note; the "
+      "part's 2 symbols of other programs are left out: \"keyboardPedalPed\" 1, \"segno\" 1",
       "Skipped tied let-ring in part 1, measure 1: the host's ties join a note to the next of its pitch and hold no "
-      "tie left to ring; the part's 2 are left out",
-      "Skipped other-notation \"segno\" in part 1, measure 1: the host holds no symbol of another program's on a "
-      "note"};
+      "tie left to ring; the part's 2 ties left to ring are left out"};
   for (const char* kind : {"harp-pedals", "accordion-registration", "damp", "scordatura", "string-mute", "percussion",
                            "principal-voice", "staff-divide", "symbol", "image"})
     expected.push_back(std::string("Skipped ") + kind + " in part 1, measure 2" + direction);
@@ -1511,7 +1510,8 @@ TEST_F(Marks, WhatTheImportDoesNotReadIsNamed) {
   expected.push_back("Skipped figured-bass in part 1, measure 3: the host holds no figured bass: the part's 3 "
                      "figures are left out; measures 3 and 4");
   expected.push_back("Skipped tied let-ring in part 2, measure 1: the host's ties join a note to the next of its "
-                     "pitch and hold no tie left to ring; the part's 2 are left out; measures 1 and 3");
+                     "pitch and hold no tie left to ring; the part's 2 ties left to ring are left out; measures 1 "
+                     "and 3");
   expected.push_back("Skipped figured-bass in part 2, measure 2: the host holds no figured bass: the part's one "
                      "figure is left out");
   EXPECT_EQ(log, expected) << test::LogText(log);
@@ -1657,8 +1657,8 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
       {"Part 1, measure 1: the part's 7 text dynamics have no sign in the music font and are kept as text: \"poco "
        "f\" 4, \"dim.\" 2, \"cresc. molto\" 1; measures 1-7",
        LogKind::Notice},
-      {"Part 1, measure 1: the part's 2 tempos with a fraction are held as the nearest whole numbers: \"66.5\" 1, "
-       "\"72.25\" 1; measures 1 and 4",
+      {"Part 1, measure 1: the part's 2 tempos with a fraction are held as the nearest whole numbers: \"66.5\" held "
+       "as 66 (1), \"72.25\" held as 72 (1); measures 1 and 4",
        LogKind::Notice},
       {"Skipped natural in part 1, measure 2: the host's harmonic does not tell natural from artificial; the part's 2 "
        "harmonics marked natural are held as plain harmonics; measures 2 and 5",
@@ -1679,6 +1679,62 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
   EXPECT_EQ(Errors().SkippedMarks, 2 + 2);
   EXPECT_EQ(Errors().HeldValues, 7 + 2 + 1 + 3);
   EXPECT_EQ(Errors().HeldLines, 4);
+}
+
+// Each of a part's folded lines names every place and value: the measures
+// in the order of the music, as ranges, a second movement's numbers named
+// again; each value with its count and what it is held as. Lines whose words
+// differ only by a quoted name or a number are one kind (pedal marks of
+// three names; words and a metronome mark held at the host's step before
+// their offsets; rests kept as tuplets of their own with a rest drawn as
+// another value), and the measure pass's line of a part's marks folds with
+// the part's own. A wedge numbered beyond the spanner numbers is one mark,
+// its start with its stop; a wedge with no stop stands at its measure; a
+// part's instruments left out are one line. The summary counts each mark.
+TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
+  Errors().SkippedMarks = Errors().HeldValues = 0;
+  loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_parts_folded_lines_name_every_place_and_value.xml"));
+  const std::vector<std::pair<std::string, LogKind>> expected = {
+      {"Skipped score-instrument in part 2: the part plays only its first instrument; its 2 others are left out: "
+       "\"Snare\" and \"Tom\"",
+       LogKind::Warning},
+      {"Part 1, measure 1: the part's 10 text dynamics have no sign in the music font and are kept as text: \"poco "
+       "f\" 6, \"cresc. molto\" 2, \"dim.\" 2; measures 1-7 and 1-3",
+       LogKind::Notice},
+      {"Part 1, measure 1: the part's 3 tempos with a fraction are held as the nearest whole numbers: \"52.5\" held "
+       "as 52 (2), \"72.25\" held as 72 (1); measures 1, 4 and 2",
+       LogKind::Notice},
+      {"Part 1, measure 1: the part's 3 marks placed by their offsets where no note starts are each held at the "
+       "host's step before its offset (the element, its offset and the time it is held at, in quarters into the "
+       "measure): words 1/3 held at 341/1024 (1), metronome 1/3 held at 341/1024 (1), words 2/3 held at 682/1024 "
+       "(1); measures 1, 4 and 6",
+       LogKind::Notice},
+      {"Skipped multiple-rest in part 1, measure 2: a score of several parts shows every measure: the part's 2 "
+       "multimeasure rests are left out, their measures keeping their rests; measures 2 and 1",
+       LogKind::Warning},
+      {"Skipped wedge in part 1, measure 2: its start has no stop", LogKind::Warning},
+      {"Skipped wedge in part 1, measure 3: the part's 2 wedges with a number beyond the spanner numbers the import "
+       "holds are left out: number 30 (1), number 31 (1); measures 3 and 5",
+       LogKind::Warning},
+      {"Skipped pedal in part 1, measure 3: the part's 4 marks no expression can be made for are left out: "
+       "\"pedal-change\" 2, \"pedal-resume\" 1, \"pedal-discontinue\" 1; measures 3-6",
+       LogKind::Warning},
+      {"Part 1, measure 1: the host shows this measure, the score's 8th, as measure 8, and counts on by one from "
+       "there: the score's numbers go from 7 to 1 at its 8th measure, which the host's measure-number regions "
+       "cannot follow",
+       LogKind::Notice},
+      {"Part 2, measure 2: the part's 5 notes and rests whose duration says another time than their type keep the "
+       "time of their duration: \"rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own\" 2, \"rest eighth, "
+       "duration 2 at 3, held as a tuplet 3:4 of its own\" 2, \"rest quarter, duration 6 at 3, drawn as half\" 1; "
+       "measures 2, 5 and 2",
+       LogKind::Notice},
+  };
+  std::vector<std::string> lines;
+  for (const auto& [line, kind] : expected) lines.push_back(line);
+  EXPECT_EQ(log, lines) << test::LogText(log);
+  for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
+  EXPECT_EQ(Errors().SkippedMarks, 2 + 2 + 1 + 2 + 4);
+  EXPECT_EQ(Errors().HeldValues, 10 + 3 + 3 + 1 + 5);
 }
 
 // A quartet's MIDI set-up, each part panned its own way at the volume a
@@ -1898,7 +1954,8 @@ TEST_F(Marks, BracketsAgainstArpeggiatingAreNamedOnceAChord) {
   loadOk(fileText(test::kImportData + "/other_programs/non_arpeggiate_chords.xml"));
   const std::string why = ": the host holds no bracket against arpeggiating a chord";
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped non-arpeggiate in part 1, measure 1" + why +
-                                           "; the part's 2 are left out; measures 1 and 2"}));
+                                           "; the part's 2 brackets against arpeggiating are left out; measures 1 "
+                                           "and 2"}));
   EXPECT_EQ(articulations(), (std::vector<std::string>{"Articulation 2 0 Imrkdef=" + definition("arpeggiate")}));
 }
 
@@ -1930,7 +1987,7 @@ TEST_F(Marks, StringNumberNeedsTheNewerHost) {
   EXPECT_TRUE(lines("TablatureMods").empty());
   // Named once a part, with the part's count.
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped string in part 1, measure 1: a host before 2003 holds no string "
-                                           "number: the part's 3 are left out; measures 1 and 2"}));
+                                           "number: the part's 3 string numbers are left out; measures 1 and 2"}));
 }
 
 // ---- Note alterations ----
@@ -2249,14 +2306,14 @@ TEST_F(Marks, AltersBetweenTheHostsPitchesAreHeldAtTheNearest) {
 // quarter tone is written as a half step with a log line of its own.
 TEST_F(Marks, AltersBetweenQuarterTonesOfAnotherProgram) {
   loadOk(fileText(test::kImportData + "/other_programs/alters_between_quarter_tones.xml"));
-  const std::string reach = " is past the three quarters of a tone the host's quarter tones reach; the note is spelled ";
-  const std::string nearest = ", the nearest the host holds (half steps and quarter tones)";
+  const std::string reach = " past the three quarters of a tone the host's quarter tones reach ";
+  const std::string nearest = " the nearest the host holds (half steps and quarter tones)";
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1: the alter 2.5 of D in octave 5" + reach + "E alter 0.5 in octave 5",
-                     "Part 1, measure 1: the alter -2.5 of D in octave 5" + reach + "C alter -0.5 in octave 5",
-                     "Part 1, measure 1: the alter 0.25 is held as 0" + nearest,
-                     "Part 1, measure 2: the alter 1.75 is held as 2" + nearest,
-                     "Part 1, measure 2: the alter -0.75 is held as -1" + nearest}));
+                     "Part 1, measure 1: the part's 2 notes whose alter is" + reach +
+                         "are spelled from the nearest step: alter 2.5 of D in octave 5 spelled E alter 0.5 in octave "
+                         "5 (1), alter -2.5 of D in octave 5 spelled C alter -0.5 in octave 5 (1)",
+                     "Part 1, measure 1: the part's 3 alters are held as" + nearest +
+                         ": 0.25 held as 0 (1), 1.75 held as 2 (1), -0.75 held as -1 (1); measures 1 and 2"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   std::vector<std::string> pitches;
@@ -2336,11 +2393,9 @@ TEST_F(Marks, OctavesBeyondZeroToNineAreHeldAtTheNearest) {
   loadOk(Score({{whole("-128"), whole("-1"), whole("0"), whole("9"), whole("10"), whole("127"),
                  "<note><rest><display-step>C</display-step><display-octave>-40</display-octave></rest>"
                  "<duration>4</duration><voice>1</voice><type>whole</type></note>"}}));
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the octave -128 is outside 0 to 9 and is held as 0",
-                                           "Part 1, measure 2: the octave -1 is outside 0 to 9 and is held as 0",
-                                           "Part 1, measure 5: the octave 10 is outside 0 to 9 and is held as 9",
-                                           "Part 1, measure 6: the octave 127 is outside 0 to 9 and is held as 9",
-                                           "Part 1, measure 7: the octave -40 is outside 0 to 9 and is held as 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the part's 5 octaves outside 0 to 9 are held at the "
+                                           "nearest of them: -128 held as 0 (1), -1 held as 0 (1), 10 held as 9 (1), "
+                                           "127 held as 9 (1), -40 held as 0 (1); measures 1, 2 and 5-7"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   std::vector<std::string> octaves;
@@ -2392,18 +2447,12 @@ TEST_F(Marks, AltersPastADoubleSharpOrFlatAreSpelledFromTheNearestStep) {
   loadOk(Score({{whole("C", "12", "5"), whole("E", "3", "4"), whole("D", "-3", "4"), whole("C", "-3", "5"),
                  whole("B", "-14", "3"), whole("C", "2", "5"), whole("B", "13", "9")}}));
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1: the alter 12 of C in octave 5 is past a double sharp or flat; the note is "
-                     "spelled C in octave 6",
-                     "Part 1, measure 2: the alter 3 of E in octave 4 is past a double sharp or flat; the note is "
-                     "spelled F alter 2 in octave 4",
-                     "Part 1, measure 3: the alter -3 of D in octave 4 is past a double sharp or flat; the note is "
-                     "spelled C alter -1 in octave 4",
-                     "Part 1, measure 4: the alter -3 of C in octave 5 is past a double sharp or flat; the note is "
-                     "spelled B alter -2 in octave 4",
-                     "Part 1, measure 5: the alter -14 of B in octave 3 is past a double sharp or flat; the note is "
-                     "spelled B alter -2 in octave 2",
-                     "Part 1, measure 7: the alter 13 of B in octave 9 is past a double sharp or flat; the note is "
-                     "spelled B alter 1 in octave 10",
+                     "Part 1, measure 1: the part's 6 notes whose alter is past a double sharp or flat are spelled "
+                     "from the nearest step: alter 12 of C in octave 5 spelled C in octave 6 (1), alter 3 of E in "
+                     "octave 4 spelled F alter 2 in octave 4 (1), alter -3 of D in octave 4 spelled C alter -1 in "
+                     "octave 4 (1), alter -3 of C in octave 5 spelled B alter -2 in octave 4 (1), alter -14 of B in "
+                     "octave 3 spelled B alter -2 in octave 2 (1), alter 13 of B in octave 9 spelled B alter 1 in "
+                     "octave 10 (1); measures 1-5 and 7",
                      "Part 1, measure 7: the octave 10 is outside 0 to 9 and is held as 9"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);

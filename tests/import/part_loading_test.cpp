@@ -146,13 +146,10 @@ TEST_F(PartLoading, GoldenScoreWithPianoAndTransposingPart) {
   const Outcome outcome = run(*converter);
   ASSERT_FALSE(outcome.error) << outcome.error->description();
   EXPECT_TRUE(outcome.answer);
-  // The chord of 30 notes: the log names each note past the 24th, and one
-  // message is shown for the whole import.
-  std::vector<std::string> named;
-  for (int n = 25; n <= 30; ++n)
-    named.push_back("Skipped note in part 1, measure 2: a chord holds at most 24 notes; note " + std::to_string(n) +
-                    " of the chord is left out");
-  EXPECT_EQ(log, named);
+  // The chord of 30 notes: the log names the notes past the 24th in one
+  // line, with their count, and one message is shown for the whole import.
+  EXPECT_EQ(log, std::vector<std::string>{"Skipped note in part 1, measure 2: a chord holds at most 24 notes; the "
+                                          "part's 6 notes past the 24th of their chords are left out"});
   ASSERT_EQ(boxes->calls().size(), 1u);
   EXPECT_EQ(boxes->calls()[0].text,
             "Cannot include more than 24 notes in a chord in instrument 1, measure 2.\r\n"
@@ -1344,13 +1341,11 @@ TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
   const std::string score = fileText(test::kImportData + "/other_programs/tuplet_durations_against_their_types.xml");
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::string inTriplet =
-      ": a note of type eighth has the duration 4 at 6 divisions a quarter, which is another time under its "
-      "tuplet's ratio 3:2; it keeps the time of its duration (1024 EDU under the ratio) and is drawn as quarter";
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 1" + inTriplet + " (2 times in the part); measures 1 and 2",
-                     "Part 1, measure 3: a note of type 16th has the duration 1 at 2 divisions a quarter, which is "
-                     "another time; it keeps the time of its duration (512 EDU) and is drawn as eighth"}));
+  // Under a ratio or not, one kind: each note's type, duration and form.
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
+                     "keep the time of their duration: \"note eighth, duration 4 at 6, drawn as quarter under its "
+                     "tuplet's ratio 3:2\" 2, \"note 16th, duration 1 at 2, drawn as eighth\" 1; measures 1-3"});
   // Both triplets keep their ratio and end on their second note.
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
@@ -1415,14 +1410,12 @@ TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
   const std::string score = fileText(test::kImportData + "/other_programs/rests_of_a_tuplet_share.xml");
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::string held = " has the duration {} at 6 divisions a quarter, which is another time; it keeps the time "
-                           "of its duration as a tuplet 3:2 of its own, its number and bracket hidden";
-  auto line = [&](const std::string& type, const std::string& duration) {
-    std::string text = "Part 1, measure 1: a rest of type " + type + held;
-    return text.replace(text.find("{}"), 2, duration);
-  };
-  // The two sixteenths are one kind of line, said once with its count.
-  EXPECT_EQ(log, (std::vector<std::string>{line("eighth", "2"), line("16th", "1") + " (2 times in the part)"}));
+  // The rests are one kind of line, said once with each rest's type and
+  // duration and its count.
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
+                     "keep the time of their duration: \"rest eighth, duration 2 at 6, held as a tuplet 3:2 of its "
+                     "own\" 1, \"rest 16th, duration 1 at 6, held as a tuplet 3:2 of its own\" 2"});
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
                                       "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
@@ -1537,12 +1530,11 @@ TEST_F(PartLoading, InterleavedVoicesPastTheirValueKeepTheirTimes) {
       fileText(test::kImportData + "/other_programs/tuplets_of_interleaved_voices_past_their_value.xml");
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  const std::string split =
-      " reaches its value before its stop (counting the time other voices take between its notes); its later "
-      "notes are held as a further tuplet of that ratio without its number, so its bracket is split where the "
-      "value is reached";
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 1: the tuplet 3:2 of voice 1" + split,
-                                           "Part 1, measure 1: the tuplet 3:2 of voice 2" + split}));
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Part 1, measure 1: the part's 2 tuplets that reach their value before their stop (counting the "
+                     "time other voices take between their notes) have their later notes held as a further tuplet "
+                     "of their ratio without its number, so their brackets are split where the value is reached: "
+                     "3:2 of voice 1 (1), 3:2 of voice 2 (1)"});
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
                                       "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
@@ -1688,16 +1680,11 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
   const std::string score = fileText(test::kImportData + "/other_programs/duplet_notes_of_no_whole_value.xml");
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
-  auto line = [](int measure, int duration, const std::string& held) {
-    return "Part 1, measure " + std::to_string(measure) + ": a note of type eighth has the duration " +
-           std::to_string(duration) +
-           " at 120 divisions a quarter, which is another time under its tuplet's ratio 2:3, and no value lasts "
-           "that time under the ratio; it keeps the time of its duration outside the tuplet" + held;
-  };
-  const std::string plain = " (512 EDU) and is drawn as eighth";
-  const std::string triplet = ", as a tuplet 3:2 of its own, its number and bracket hidden";
-  EXPECT_EQ(log, (std::vector<std::string>{line(1, 60, plain) + " (2 times in the part); measures 1 and 2",
-                                           line(3, 40, triplet) + " (3 times in the part)"}));
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Part 1, measure 1: the part's 5 notes and rests whose duration says another time than their type "
+                     "keep the time of their duration: \"note eighth, duration 60 at 120, drawn as eighth outside its "
+                     "tuplet 2:3\" 2, \"note eighth, duration 40 at 120, held outside its tuplet 2:3 as a tuplet 3:2 of "
+                     "its own\" 3; measures 1-3"});
   // Measure 1: the duplet ends before the plain eighth and goes on after
   // it; measure 2: it begins at its second note, with the file's start
   // (number and bracket); measure 3: three triplet eighths of their own

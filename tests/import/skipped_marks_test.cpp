@@ -83,7 +83,8 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        Score(plain, Direction("<pedal type=\"start\"/>") + Direction("<pedal type=\"change\"/>") +
                         Direction("<pedal type=\"continue\"/>"),
              ""),
-       {"part 1", "measure 1", "pedal", "pedal-continue"}},
+       {"part 1", "measure 1", "pedal", "the part's 2 marks no expression can be made for are left out",
+        "\"pedal-change\" 1, \"pedal-continue\" 1"}},
       {"two other-dynamics the music font has no sign for",
        Score(plain,
              Direction("<dynamics><other-dynamics>sfzp</other-dynamics></dynamics>") +
@@ -108,10 +109,19 @@ TEST_F(SkippedMarks, EachOddInputCostsOnlyItsMark) {
        {"part 1", "measure 1", "clef", "staff 3"}},
       {"staff number the part lacks", Score(plain, "", "<staff>2</staff>"),
        {"part 1", "measure 1", "staff of note", "staff 2"}},
-      {"spanner number past the tables",
+      {"spanner number past the tables: a start with its stop is one wedge",
        Score(plain, Direction("<wedge type=\"crescendo\" number=\"9\"/>"), "",
              Direction("<wedge type=\"stop\" number=\"9\"/>")),
-       {"part 1", "measure 1", "wedge", "the part's 2 with a number beyond", "\"9\" 2"}},
+       {"Skipped wedge in part 1, measure 1: number 9 is beyond the spanner numbers the import holds"}},
+      {"two wedges and a stop alone numbered past the tables",
+       Score(plain,
+             Direction("<wedge type=\"crescendo\" number=\"9\"/>") +
+                 Direction("<wedge type=\"diminuendo\" number=\"10\"/>"),
+             "",
+             Direction("<wedge type=\"stop\" number=\"9\"/>") + Direction("<wedge type=\"stop\" number=\"10\"/>") +
+                 Direction("<wedge type=\"stop\" number=\"9\"/>")),
+       {"Skipped wedge in part 1, measure 1: the part's 3 wedges with a number beyond the spanner numbers the import "
+        "holds are left out: number 9 (2), number 10 (1)"}},
       {"spanner number that is not a number",
        Score(plain, Direction("<wedge type=\"crescendo\" number=\"two\"/>"), "",
              Direction("<wedge type=\"stop\" number=\"two\"/>")),

@@ -1099,7 +1099,7 @@ TEST_F(Spanners, OctaveShiftsStandAtTheHostsTimesOfTheirNotes) {
   const std::string rests = test::kImportData + "/other_programs/octave_shift_after_rests_of_a_tuplet_share.xml";
   const Outcome o = load(rests);
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_EQ(log.size(), 2u) << test::LogText(log);  // the two rests held as tuplets
+  EXPECT_EQ(log.size(), 1u) << test::LogText(log);  // the two rests held as tuplets, one line
   EXPECT_EQ(heldTimes(1, 0), (std::vector<std::int32_t>{0, 341, 511, 681, 1023, 2559, 4095, 5631}));
   EXPECT_EQ(spans(), std::vector<std::string>{"5 1/1/511-1/1/2559"});  // B6 to E5
   EXPECT_EQ(lineTrip(rests).second, "");

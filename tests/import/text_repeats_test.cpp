@@ -580,8 +580,8 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
         "here, and the host holds one set of endings for all the parts"}},
       {"endings_a_later_part_gives_the_repeat.xml",
        {1, 2, 3, 1, 2, 4, 5},
-       {"Part 2, measure 3: the ending 1 is taken for every part: part 1 writes no ending" + taken,
-        "Part 2, measure 4: the ending 2 is taken for every part: part 1 writes no ending" + taken},
+       {"Part 2, measure 3: the part's 2 endings are taken for every part: part 1 writes none there, and the host "
+        "holds one set of repeats and endings for all the parts: ending 1 (1), ending 2 (1); measures 3 and 4"},
        1},
       {"second_repeat_back_in_a_later_part.xml",
        {1, 2, 1, 2, 3, 4, 5, 6, 3, 4, 5, 6},
@@ -591,8 +591,8 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
       // first: nothing held is contradicted.
       {"endings_a_later_part_gives_the_second_repeat.xml",
        {1, 2, 1, 2, 3, 4, 3, 5},
-       {"Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken,
-        "Part 2, measure 5: the ending 2 is taken for every part: part 1 writes no ending" + taken},
+       {"Part 2, measure 4: the part's 2 endings are taken for every part: part 1 writes none there, and the host "
+        "holds one set of repeats and endings for all the parts: ending 1 (1), ending 2 (1); measures 4 and 5"},
        1},
       {"endings_past_the_first_parts_last.xml",
        {1, 2, 3, 4, 5, 1, 2, 3, 6},
