@@ -274,6 +274,44 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   }
 }
 
+// A part's marks that MuseData cannot hold are each counted, and said as
+// one line a kind at the kind's first measure, naming its count, its values
+// and every measure in the order of the music, a number that comes again
+// (a second movement's) named again: four turns whose second accidental
+// mark the notation field cannot hold, three staccatissimos and two quarter
+// tones. A slur of a number past 4 is one mark, its start and stop one
+// slur, said in the words for one. Before, each kind had one line at its
+// first place, "nor are the part's later ones", and counted one mark.
+TEST_F(Output, MuseDataMarksFoldByPart) {
+  const std::string md = scratch.file("turns.md");
+  auto x = converter(mftMuseData);
+  x->FileName(md);
+  steps->onPart = [](exporting::Run& run, std::int16_t) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/musedata/ornaments_a_musedata_part_cannot_hold.xml"));
+    run.ScoreDocument = d;
+    run.TempoWritten = true;
+  };
+  const std::int64_t skipped = Errors().SkippedMarks, held = Errors().HeldValues;
+  ASSERT_FALSE(run(*x));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{
+                "Skipped second accidental mark of an ornament in part 1, measure 1: the part's 4 second accidental "
+                "marks of an ornament are not written: MuseData's notation field holds one accidental mark behind "
+                "each ornament: \"flat\" 3, \"natural\" 1; measures 1-3 and 1",
+                "Part 1, measure 1: the part's 2 notes between two half steps are written to MuseData at the nearest "
+                "pitch: the pitch columns hold no pitch between two half steps: C alter 1.5 octave 5 as C#5 (2); "
+                "measures 1 and 3",
+                "Skipped staccatissimo mark in part 1, measure 2: the part's 3 staccatissimo marks are not written: "
+                "MuseData's notation field has no code for them; measures 2, 4 and 2",
+                "Skipped slur in part 1, measure 4: the slur numbered 5 is not written: MuseData's notation field "
+                "has codes for slurs 1 to 4",
+            }));
+  EXPECT_EQ(Errors().SkippedMarks - skipped, 8);
+  EXPECT_EQ(Errors().HeldValues - held, 2);
+  expectReadsBack(md);
+}
+
 TEST_F(Output, MuseDataFailures) {
   {
     auto x = converter(mftMuseData);
