@@ -469,8 +469,8 @@ class Merge {
     const std::size_t p = *held.from;
     if (p == Giving(m)) return;
     const std::string giving = "part " + PartNumber(Giving(m));
-    held.before.push_back({false,
-                           {PartNumber(p), parts_.At(p, m)->number, {}},
+    MarkPlace place{PartNumber(p), parts_.At(p, m)->number, {}};
+    held.before.push_back({false, std::move(place),
                            "the " + mark + " is taken for every part: " +
                                (gives ? giving + "'s " + kind + " here is left out with its repeats and endings"
                                       : giving + " writes no " + kind + " here") +

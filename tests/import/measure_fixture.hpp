@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/skipped_marks.hpp"
 #include "dom/dom.hpp"
 #include "host/document_file.hpp"
 #include "host/new_document.hpp"
@@ -72,6 +73,9 @@ class MeasureTest : public ModelTest {
     run.EnclosureLineWidth = DefaultEnclosureLineWidth();
     if (!run.ProgressJob.Started()) run.ProgressJob.StartEdit(0, run.Measures);
     importing::InitializeMeasures(run, measures, hostMeasures, *part);
+    // The pass's lines of a part's marks wait for the part's own; a pass
+    // alone says them when it ends, as a run that loads no part does.
+    SayPartLines();
   }
 
   // The document file lines of one record kind ("KeyMap") or of the records

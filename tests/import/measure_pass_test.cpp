@@ -990,12 +990,11 @@ TEST_F(MeasurePass, MeasuresPastTheFirstPartTakeTheLongerPartsMarks) {
   const std::string past = " go on past the end of the shorter parts, which have nothing there: they keep the key "
                            "and time in force, and the part's own changes";
   EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 2: measures 3 to 4" + past, "Part 3: measures 5 to 6" + past,
                      "Skipped bar-style in part 3, measure 3: part 2's barline here is not heavy, and the host draws "
                      "one barline across all the parts",
-                     "Part 2: measures 3 to 4" + past,
                      "Skipped multiple-rest in part 3, measure 6: a score of several parts shows every measure; the "
-                     "rests keep their time",
-                     "Part 3: measures 5 to 6" + past}));
+                     "rests keep their time"}));
 }
 
 // The host holds one set of repeats and endings for all the parts: where the
@@ -1290,9 +1289,9 @@ TEST_F(MeasurePass, LaterPartsRepeatsOverHeldOnesAreNotTaken) {
             "EndingRepeat 4 0 Nextend=5 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n");
   EXPECT_EQ(Lines("BackwardRepeat"), "BackwardRepeat 3 0 Target=1\nBackwardRepeat 4 0 Target=1\n");
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending here" + held,
                      "Part 2: measures 3 to 4 go on past the end of the shorter parts, which have nothing there: they "
-                     "keep the key and time in force, and the part's own changes"}));
+                     "keep the key and time in force, and the part's own changes",
+                     "Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending here" + held}));
 }
 
 // Where every part writes the repeats and endings, the first part's are the
@@ -1344,10 +1343,10 @@ TEST_F(MeasurePass, MeasureNumbersPastTheFirstPart) {
   EXPECT_EQ(Lines("MeasNumberRegion"), "MeasNumberRegion 1 0 StartMeas=2 EndMeas=9 Base=10 Flag=4096\n");
   const std::string on = ": past the end of the shorter parts the host counts the measures on from theirs";
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 2, measure X: the measure the score leaves uncounted is numbered 4" + on,
-                     "Part 2, measure 4: the measure is numbered 5" + on,
                      "Part 2: measures 3 to 6 go on past the end of the shorter parts, which have nothing there: they "
-                     "keep the key and time in force, and the part's own changes"}));
+                     "keep the key and time in force, and the part's own changes",
+                     "Part 2, measure X: the measure the score leaves uncounted is numbered 4" + on,
+                     "Part 2, measure 4: the measure is numbered 5" + on}));
 }
 
 TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
@@ -1415,10 +1414,10 @@ TEST_F(MeasurePass, JumpsOtherPartsPlaceElsewhereAreNotAdded) {
                                   "TextRepeat 4 0 Actuate=2 Repnum=2 Flag=3072\n"
                                   "TextRepeat 6 0 Actuate=1 Target=1 Repnum=3 Flag=1536\n");
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped sound in part 3, measure 5: part 2 writes the fine (first at its measure 4) and none "
-                     "here, and the host holds one set of jumps for all the parts",
                      "Skipped sound in part 2, measure 7: part 1 writes the dalsegno \"A\" (first at its measure 6) "
-                     "and none here, and the host holds one set of jumps for all the parts"}));
+                     "and none here, and the host holds one set of jumps for all the parts",
+                     "Skipped sound in part 3, measure 5: part 2 writes the fine (first at its measure 4) and none "
+                     "here, and the host holds one set of jumps for all the parts"}));
 }
 
 TEST_F(MeasurePass, RegionCheck) {

@@ -684,7 +684,7 @@ TEST_F(Marks, ASmallStaffAndHiddenTextsAsSibeliusWritesThem) {
       expected.push_back("A document of Finale 2000 holds no header; not held: the title \"Duettino\", the composer "
                          "\"Anonymous\"");
     expected.push_back("Skipped staff-size in part 1, measure 1: the host draws every staff at full size; the "
-                       "part's 2 staff sizes are left out: 75 percent 2; measures 1 and 2");
+                       "part's 2 staff sizes are left out: 75 percent (2); measures 1 and 2");
     EXPECT_EQ(log, expected);
     EXPECT_EQ(logKinds[log.back()], LogKind::Warning);
     const importing::Run& run = *last->LastRun();
@@ -1646,7 +1646,7 @@ TEST_F(Marks, WhatTheHostDoesNotHoldIsNamedOnceAPartWithItsCount) {
 
 // A part's notices and warnings of one kind, however many, are one line for
 // the part, at the first measure, with the count, the values in the order
-// met and the measures (past five, the first four and how many more); a
+// met and every measure (three or more that follow one another as a range); a
 // kind the part has once says its line for one mark, and a line of one
 // kind says nothing of another part's. The summary counts every mark; the
 // log counts the lines written, and no held value reads as a remark.
@@ -1655,7 +1655,7 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
   loadOk(fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_parts_repeated_notices_of_several_kinds.xml"));
   const std::vector<std::pair<std::string, LogKind>> expected = {
       {"Part 1, measure 1: the part's 7 text dynamics have no sign in the music font and are kept as text: \"poco "
-       "f\" 4, \"dim.\" 2, \"cresc. molto\" 1; measures 1, 2, 3, 4 and 3 more",
+       "f\" 4, \"dim.\" 2, \"cresc. molto\" 1; measures 1-7",
        LogKind::Notice},
       {"Part 1, measure 1: the part's 2 tempos with a fraction are held as the nearest whole numbers: \"66.5\" 1, "
        "\"72.25\" 1; measures 1 and 4",
@@ -1669,7 +1669,7 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
        LogKind::Notice},
       {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
        "time of their duration: \"rest quarter, duration 2 at 1, drawn as half\" 2, \"rest eighth, duration 2 at "
-       "1, drawn as half\" 1; measures 2, 3 and 4",
+       "1, drawn as half\" 1; measures 2-4",
        LogKind::Notice},
   };
   std::vector<std::string> lines;
@@ -1742,7 +1742,7 @@ TEST_F(Marks, MidiSetUpsAreNamedOnceAScoreAndTremolosOnceAPart) {
 // line for each element), feathered beams (each group once). A volume of
 // MIDI's default step loses nothing and is not named, nor is full volume;
 // another is. The summary counts each tremolo and the volume left out, and
-// each line held.
+// each text and feathered beam held.
 TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
   const std::string trio =
       fileText(std::string(KESTRIN_TEST_DATA) + "/odd/a_trios_tremolos_foreign_words_volumes_and_feathered_beams.xml");
@@ -1755,7 +1755,7 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
        LogKind::Warning},
       {"Part 1, measure 1: " + held + "3 words texts; measures 1, 3 and 4", LogKind::Notice},
       {"Skipped tremolo in part 1, measure 1: no articulation can be made for \"tremolo\"; the part's 3 tremolos "
-       "are left out; measures 1, 2 and 3",
+       "are left out; measures 1-3",
        LogKind::Warning},
       {"Part 1, measure 3: the part's 2 feathered beams are held as ordinary beams: the host draws no feathered beam; "
        "measures 3 and 4",
@@ -1768,7 +1768,7 @@ TEST_F(Marks, CountedLinesAreSaidOnceAPartAtTheFirstMeasure) {
   EXPECT_EQ(log, lines) << test::LogText(log);
   for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
   EXPECT_EQ(Errors().SkippedMarks, 1 + 3);
-  EXPECT_EQ(Errors().HeldValues, 4);
+  EXPECT_EQ(Errors().HeldValues, 3 + 2 + 2 + 1);
   const auto [written, differences] = exportAndCompareNotes(trio);
   ASSERT_TRUE(written);
   EXPECT_EQ(differences, "");

@@ -305,9 +305,9 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {{dsDirection, "<sound dalsegno=\"segno\"/>"}},
        {"TextRepeat 1 0 Repnum=1 Flag=16384", "TextRepeat 2 0 Actuate=2 Target=2 Repnum=3 Flag=1536",
         "TextRepeat 4 0 Repnum=2 Flag=16384"},
-       {"Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
-        "measures 2 and 4"},
+       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4",
+        "Skipped sound in part 1, measure 3: the dalsegno shows no text or sign for the host's text repeat to hold"},
        "missing: measure 2: \"\uE048\" | tocoda to measure 4\n"
        "missing: measure 3: (nothing shown) | dalsegno to measure 1\n"
        "missing: measure 4: \"\uE048\" | coda\n"
@@ -317,10 +317,10 @@ TEST_F(RepeatScores, JumpsOfAnyPartAndWhatTheHostCannotShow) {
        {{"<sound segno=\"segno\"/>", ""}},
        {"TextRepeat 2 0 Actuate=2 Target=1 Repnum=2 Flag=1536", "TextRepeat 3 0 Repnum=3 Flag=1024",
         "TextRepeat 4 0 Repnum=1 Flag=16384"},
-       {"Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
-        "go: its sound is left out, its words kept at the measure's end",
-        "Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
-        "measures 2 and 4"},
+       {"Part 1, measure 2: characters outside code page 1252 are held as \"?\" in the part's 2 words texts; "
+        "measures 2 and 4",
+        "Skipped sound in part 1, measure 3: the dalsegno names no segno \"segno\" of the score, so it has nowhere to "
+        "go: its sound is left out, its words kept at the measure's end"},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -387,9 +387,8 @@ TEST_F(RepeatScores, TheCopyThatShowsAndTheTargetTheHostHolds) {
        {{"<direction-type><segno/></direction-type>", "<direction-type><words></words></direction-type>"}},
        {"TextRepeat 6 0 Repnum=1 Flag=1024"},
        {{LogKind::Warning,
-         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold"},
-        {LogKind::Warning,
-         "Skipped sound in part 1, measure 4: the segno shows no text or sign for the host's text repeat to hold"},
+         "Skipped sound in part 1, measure 2: the segno shows no text or sign for the host's text repeat to hold (2 "
+         "times in the part); measures 2 and 4"},
         {LogKind::Warning,
          "Skipped sound in part 1, measure 6: the dalsegno's segno \"segno\" is left out, so it has nowhere to go: "
          "its sound is left out, its words kept at the measure's end"}},
@@ -597,9 +596,9 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        1},
       {"endings_past_the_first_parts_last.xml",
        {1, 2, 3, 4, 5, 1, 2, 3, 6},
-       {"Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken,
-        "Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
-        "key and time in force, and the part's own changes"},
+       {"Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
+        "key and time in force, and the part's own changes",
+        "Part 2, measure 4: the ending 1 is taken for every part: part 1 writes no ending" + taken},
        1},
   };
   // A score of one part, to compare a part's repeats and endings alone.
