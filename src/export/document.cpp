@@ -114,12 +114,24 @@ dom::Document TransformTo06c(Run& run) {
 namespace {
 
 // What the converter wrote in the nearest form MuseData holds, or left out,
-// goes to the log, as the export's own nearest forms and skips do (the texts
-// name part and measure already).
+// goes to the log, as the export's own nearest forms and skips do: a mark
+// with its place, so that the part's lines fold as the export's own do (a
+// header line names its part already).
 class MuseDataNotices : public vannoway::MuseDataEvents {
  public:
   void Notice(const std::string& text) override { HoldMark({}, text); }
   void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
+  void LeftOut(const vannoway::SavedMark& mark) override {
+    SkipMark(placeOf(mark, mark.element), mark.words, Many(mark.many, mark.value, mark.kind));
+  }
+  void Held(const vannoway::SavedMark& mark) override {
+    HoldMark(placeOf(mark, {}), mark.words, Many(mark.many, mark.value, mark.kind));
+  }
+
+ private:
+  static MarkPlace placeOf(const vannoway::SavedMark& mark, const std::string& element) {
+    return {std::to_string(mark.part), mark.measure, element, mark.order};
+  }
 };
 
 // Hands the score to the MuseData converter, which writes one part.
@@ -128,9 +140,16 @@ void WriteMuseData(Run& run) {
   std::unique_ptr<vannoway::QuavrelConverter> converter = vannoway::CreateObject(vannoway::kMuseDataClassId);
   auto& museData = dynamic_cast<vannoway::MuseDataInterface&>(*converter);
   dynamic_cast<vannoway::MuseData&>(*converter).setEvents(&notices);
-  museData.setPartNumber(run.settings.MuseDataPartNumber > 0 ? run.settings.MuseDataPartNumber : 1);
+  const std::int32_t part = run.settings.MuseDataPartNumber > 0 ? run.settings.MuseDataPartNumber : 1;
+  museData.setPartNumber(part);
   converter->setXML(run.ScoreDocument);
-  if (converter->Save(run.settings.FileName)) return;
+  bool saved = false;
+  {
+    // The part's lines are said, folded, when its save ends.
+    PartLines lines(std::to_string(part));
+    saved = converter->Save(run.settings.FileName);
+  }
+  if (saved) return;
   // A refusal without an error wrote nothing: it is a failure all the same.
   const std::string number = std::to_string(kMuseDataSaveNumber);
   LogError("Error " + number + " saving to MuseData: the converter wrote no file");

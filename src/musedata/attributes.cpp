@@ -295,10 +295,17 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         // of steps of its own are named where they are left out.
         const std::string mode = lower(trim(textOf(childElement(e, "mode"))));
         if (const dom::Node fifths = childElement(e, "fifths")) code = "K:" + fromDoc(fifths.text());
-        else leftOutKind("key of its own steps", "a MuseData key holds a number of sharps or flats");
-        if (!code.empty() && !mode.empty() && mode != "major" && mode != "none")
-          leftOutOnce("key mode", "the mode \"" + mode + "\" of the key is not written, nor are the modes of the "
-                                  "part's later keys: a MuseData key holds only its sharps and flats");
+        else leftOutKind("key of its own steps", "keys of their own steps", "a MuseData key holds a number of sharps or flats");
+        if (!code.empty() && !mode.empty() && mode != "major" && mode != "none") {
+          const std::string why = "a MuseData key holds only its sharps and flats";
+          leftOut(savedMark(
+              "key mode", "the mode \"" + mode + "\" of the key is not written: " + why,
+              [why](long n) {
+                return "the modes of the part's " + std::to_string(n) + " keys of a mode other than major are not "
+                       "written: " + why;
+              },
+              "\"" + mode + "\"", "key mode"));
+        }
       } else if (name == "divisions") {
         code = "Q:" + writtenDivisions(fromDoc(e.text()));
       } else if (name == "time") {
@@ -308,12 +315,14 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
         else code = "T:" + requiredText(e, "beats") + "/" + requiredText(e, "beat-type");
         // A MuseData time has no hidden form: a time the score hides
         // (early music hides its changes of meter) is written as shown.
-        if (listener_ && !hiddenTimeTold_ && e.getAttribute("print-object") == "no") {
-          hiddenTimeTold_ = true;
-          listener_->Notice(measurePlace() +
-                            "the time signature the score hides is written as shown, as are the part's later "
-                            "hidden ones: a MuseData time has no hidden form");
-        }
+        if (e.getAttribute("print-object") == "no")
+          held(savedMark(
+              {}, "the time signature the score hides is written as shown: a MuseData time has no hidden form",
+              [](long n) {
+                return "the part's " + std::to_string(n) +
+                       " time signatures the score hides are written as shown: a MuseData time has no hidden form";
+              },
+              {}, "hidden time"));
       } else if (name == "staves") {
         code = "S:" + fromDoc(e.text());
       } else if (name == "instruments") {
@@ -332,15 +341,26 @@ bool Quavrel::SaveAttributes(const dom::Node& attributes) {
           // pitches on one: each is written as a treble clef (whatever
           // line its sign stands on).
           value = 4;
-          if (listener_)
-            listener_->Notice(measurePlace() +
-                              (lower(shape) == "percussion"
-                                   ? std::string("the percussion clef is written as a treble clef (\"C:4\"), on "
-                                                 "which its notes stand where they are shown: MuseData has no "
-                                                 "percussion clef")
-                                   : "the clef \"" + shape +
-                                         "\" is written as a treble clef (\"C:4\"): MuseData has only G, C and F "
-                                         "clefs"));
+          if (lower(shape) == "percussion")
+            held(savedMark(
+                {},
+                "the percussion clef is written as a treble clef (\"C:4\"), on which its notes stand where they are "
+                "shown: MuseData has no percussion clef",
+                [](long n) {
+                  return "the part's " + std::to_string(n) +
+                         " percussion clefs are written as treble clefs (\"C:4\"), on which their notes stand where "
+                         "they are shown: MuseData has no percussion clef";
+                },
+                {}, "percussion clef"));
+          else
+            held(savedMark(
+                {}, "the clef \"" + shape + "\" is written as a treble clef (\"C:4\"): MuseData has only G, C and F clefs",
+                [](long n) {
+                  return "the part's " + std::to_string(n) +
+                         " clefs of other signs are written as treble clefs (\"C:4\"): MuseData has only G, C and F "
+                         "clefs";
+                },
+                "\"" + shape + "\"", "clef of another sign"));
         } else {
           const std::string octave = textOf(childElement(e, "clef-octave-change"));
           if (octave == "1") value += 60;
@@ -421,7 +441,7 @@ bool Quavrel::SaveBackupForward(const dom::Node& element) {
     // Written lasting 0, time passing unseen would read back as a forward
     // of no time: left out, as a rest rounded to nothing is.
     if (forward && span && span->vanished()) {
-      if (listener_) listener_->Skipped(leftOutPlace("rest not printed"), roundedAway(*span) + ": " + kNoDivisionsHold);
+      roundedRestLeftOut("rest not printed", *span);
       return true;
     }
     std::string line = forward ? "irest" : "back ";

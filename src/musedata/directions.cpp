@@ -20,6 +20,7 @@ constexpr std::uint32_t kWordDirectionType = 0x1782;
 constexpr std::uint32_t kSaveDirection = 0x17AA;
 
 constexpr const char* kNoLetter = "a MuseData direction record has no letter for it";
+constexpr const char* kNoLetters = "a MuseData direction record has no letter for them";
 
 constexpr std::array<std::string_view, 14> kPlainDynamics{"p",   "pp",   "ppp",   "pppp",   "ppppp", "pppppp", "f",
                                                           "ff",  "fff",  "ffff",  "fffff",  "ffffff", "mp", "mf"};
@@ -301,10 +302,13 @@ bool wedgeWritten(MarkHost& host, const dom::Node& wedge) {
   if (type != "crescendo" && type != "diminuendo") return true;
   if (wedges.open && wedges.open->number != number) {
     wedges.leftOut.push_back(number);
-    host.leftOutOnce("wedge", "the " + type + " that starts while the " + wedges.open->type +
-                                  " before it is open is not written, nor are the part's later ones that start "
-                                  "while another is open: a MuseData wedge record has no number, so a reader ends "
-                                  "the open wedge at the next stop");
+    const std::string why = "a MuseData wedge record has no number, so a reader ends the open wedge at the next stop";
+    host.leftOut(savedMark(
+        "wedge", "the " + type + " that starts while the " + wedges.open->type + " before it is open is not written: " + why,
+        [why](long n) {
+          return "the part's " + std::to_string(n) + " wedges that start while another is open are not written: " + why;
+        },
+        {}, "wedge while another is open"));
     return false;
   }
   wedges.open = MarkState::WedgesWritten::Open{number, type};
@@ -323,12 +327,22 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
 
     // A record holds no playback: what a direction's sound plays is named.
     if (const dom::Node sound = direction.childElement("sound")) {
+      const std::string why = "a MuseData direction record holds no playback";
       if (const std::optional<std::string> tempo = sound.getAttribute("tempo"))
-        host.leftOutFirst("tempo", "tempo " + *tempo + " that a direction plays",
-                          "a MuseData direction record holds no playback");
+        host.leftOut(savedMark(
+            "tempo", "the tempo " + *tempo + " that a direction plays is not written: " + why,
+            [why](long n) {
+              return "the tempos that the part's " + std::to_string(n) + " directions play are not written: " + why;
+            },
+            *tempo, "tempo"));
       const auto attributes = sound.attributes();
       if (sound.childElement("*") || attributes.size() > (sound.hasAttribute("tempo") ? 1u : 0u))
-        host.leftOutKind("direction playback", "a MuseData direction record holds no playback");
+        host.leftOut(savedMark(
+            "direction playback", "the direction playback is not written: " + why,
+            [why](long n) {
+              return "the playback of the part's " + std::to_string(n) + " directions is not written: " + why;
+            },
+            {}, "direction playback"));
     }
 
     // A direction-type without a letter (a metronome mark, a bracket, a
@@ -343,16 +357,23 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
       const dom::Node first = firstChildElement(type);
       const std::string letter = letterFor(first);
       if (letter == " ") {
-        if (first) host.leftOutKind(first.nodeName() + " mark", kNoLetter);
+        if (first) host.leftOutKind(first.nodeName() + " mark", first.nodeName() + " marks", kNoLetter, kNoLetters);
         continue;
       }
       if (first.nodeName() == "wedge" && !wedgeWritten(host, first)) continue;
       if (walked == 2) {
-        host.leftOutOnce("third direction-type with a letter",
-                         "the " + first.nodeName() + " of a direction's third direction-type with a letter is not "
-                         "written as a mark, nor are the part's later ones: a MuseData direction record has two "
-                         "letters (the text of words, dynamics or a rehearsal mark still goes into the record's "
-                         "text)");
+        const std::string why =
+            "a MuseData direction record has two letters (the text of words, dynamics or a rehearsal mark still goes "
+            "into the record's text)";
+        host.leftOut(savedMark(
+            "third direction-type with a letter",
+            "the " + first.nodeName() + " of a direction's third direction-type with a letter is not written as a "
+            "mark: " + why,
+            [why](long n) {
+              return "the part's " + std::to_string(n) +
+                     " direction-types past a direction's second with a letter are not written as marks: " + why;
+            },
+            first.nodeName(), "third direction-type with a letter"));
         continue;
       }
       ++walked;
@@ -388,8 +409,10 @@ bool SaveDirection(MarkHost& host, const dom::Node& direction) {
 
     std::string text;
     for (const dom::Node& e : direction.descendants()) {
-      // Also one beside the words of a tempo mark.
-      if (e.isElement("metronome")) host.leftOutKind("metronome mark", kNoLetter);
+      // Also one beside the words of a tempo mark (one that opens its
+      // direction-type is told above).
+      if (e.isElement("metronome") && firstChildElement(e.parentNode()) != e)
+        host.leftOutKind("metronome mark", "metronome marks", kNoLetter, kNoLetters);
       if (!e.isElement("rehearsal") && !e.isElement("words") && !e.isElement("dynamics")) continue;
       std::string piece;
       if (e.nodeName() == "dynamics") {

@@ -326,8 +326,10 @@ bool Quavrel::SaveHeader(const std::string& fileName, std::int32_t partNumber) {
     writeLine("");
     if (const dom::Node abbreviation = childElement(scorePart, "part-abbreviation"))
       if (!trim(abbreviation.text()).empty())
-        leftOutOnce("part abbreviation", "the abbreviation \"" + abbreviation.text() +
-                                             "\" is not written: a MuseData header holds the part's name alone");
+        leftOut(savedMark("part abbreviation",
+                          "the abbreviation \"" + abbreviation.text() +
+                              "\" is not written: a MuseData header holds the part's name alone",
+                          {}, {}, "part abbreviation"));
 
     const std::vector<dom::Node> groups = childElements(scorePart, "group");
     const std::string count = std::to_string(childElements(root_, "part").size());

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/dom.hpp"
+#include "musedata/musedata.hpp"
 #include "musedata/trill_lines.hpp"
 #include "runtime/collection.hpp"
 
@@ -76,6 +78,9 @@ struct MarkState {
     std::optional<Open> open;
     std::vector<std::string> leftOut;
   } wedgesWritten;
+  // The numbers of the part's slurs left out (a number the notation field
+  // has no code for) whose stop is still to come.
+  std::vector<std::string> slursLeftOut;
 
   // Per file: a suggestion in one file must never reach an element of another.
   void reset() {
@@ -86,6 +91,18 @@ struct MarkState {
     FollowsDirection = false;
   }
 };
+
+// A mark as the units tell it, without its place (the worker gives it).
+inline SavedMark savedMark(std::string element, std::string words, std::function<std::string(long)> many,
+                           std::string value, std::string kind) {
+  SavedMark mark;
+  mark.element = std::move(element);
+  mark.words = std::move(words);
+  mark.many = std::move(many);
+  mark.value = std::move(value);
+  mark.kind = std::move(kind);
+  return mark;
+}
 
 class MarkHost {
  public:
@@ -136,19 +153,22 @@ class MarkHost {
   // suggestions at a column inside a direction's text") is told once, at the
   // part's end, with how many the part gives.
   virtual void skipCode(const std::string& kind, const std::string& what, const std::string& why) = 0;
-  // Tells of a mark the record being written leaves out, once a part for
-  // each kind (`kind` names it, as "staccatissimo"; `why` says what is not
-  // written, and why).
-  virtual void leftOutOnce(const std::string& kind, const std::string& why) = 0;
-  // The same for a kind whose every mark is left out: "the part's first
-  // <kind> is not written, nor are its later ones: <why>".
-  void leftOutKind(const std::string& kind, const std::string& why) {
-    leftOutOnce(kind, "the part's first " + kind + " is not written, nor are its later ones: " + why);
-  }
-  // The same, naming the first mark itself (`what`, as "tempo 120"): "the
-  // <what> is not written, nor are the part's later ones: <why>".
-  void leftOutFirst(const std::string& kind, const std::string& what, const std::string& why) {
-    leftOutOnce(kind, "the " + what + " is not written, nor are the part's later ones: " + why);
+  // Tells of a mark the record being written leaves out (`mark`: what it
+  // is, its words for one and for many, its value and kind; the host gives
+  // its part and measure). Each mark is told: a part may carry a kind by
+  // the hundred, and the listener says them as one line.
+  virtual void leftOut(SavedMark mark) = 0;
+  // The same for a kind whose every mark is left out alike: "the <kind> is
+  // not written: <why>", and for many "the part's <n> <kinds> are not
+  // written: <whyMany>" (`why` where it is empty).
+  void leftOutKind(const std::string& kind, const std::string& kinds, const std::string& why,
+                   const std::string& whyMany = {}) {
+    leftOut(savedMark(
+        kind, "the " + kind + " is not written: " + why,
+        [kinds, why = whyMany.empty() ? why : whyMany](long n) {
+          return "the part's " + std::to_string(n) + " " + kinds + " are not written: " + why;
+        },
+        {}, kind));
   }
 };
 

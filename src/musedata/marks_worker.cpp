@@ -35,11 +35,27 @@ std::string Quavrel::SaveNotations(const std::vector<dom::Node>& notations, bool
   return vannoway::SaveNotations(*this, notations, cautionary, editorial, tiedStart, trill);
 }
 
+void Quavrel::placeMark(SavedMark& mark) const {
+  mark.part = partIndex_;
+  // The header's marks are the part's, of no measure.
+  if (!currentMeasure_) return;
+  mark.measure = currentMeasure_.getAttribute("number").value_or("");
+  mark.order = measureOrder_;
+}
+
 // A part may carry a mark its records cannot hold by the hundred (a string
-// number on every note): the listener hears of each kind once, at the
-// first.
-void Quavrel::leftOutOnce(const std::string& kind, const std::string& why) {
-  if (listener_ && marksLeftOut_.insert(kind).second) listener_->Skipped(leftOutPlace(kind), why);
+// number on every note): each is told with its place and its words for
+// many, and the listener says a part's marks of a kind as one line.
+void Quavrel::leftOut(SavedMark mark) {
+  if (!listener_) return;
+  placeMark(mark);
+  listener_->LeftOut(mark);
+}
+
+void Quavrel::held(SavedMark mark) const {
+  if (!listener_) return;
+  placeMark(mark);
+  listener_->Held(mark);
 }
 
 void Quavrel::addText(dom::Node& node, const std::string& text) { AddText(node, text); }

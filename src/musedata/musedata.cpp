@@ -12,6 +12,23 @@ void MuseDataEvents::Saving(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Notice(const std::string&) {}
 void MuseDataEvents::Skipped(const std::string&, const std::string&) {}
 
+namespace {
+
+std::string partAndMeasure(const SavedMark& mark, const char* part, const char* measure) {
+  std::string place = part + std::to_string(mark.part);
+  if (!mark.measure.empty()) place += measure + mark.measure;
+  return place;
+}
+
+}  // namespace
+
+void MuseDataEvents::LeftOut(const SavedMark& mark) {
+  Skipped(mark.element + partAndMeasure(mark, " in part ", ", measure "), mark.words);
+}
+void MuseDataEvents::Held(const SavedMark& mark) {
+  Notice(partAndMeasure(mark, "Part ", ", measure ") + ": " + mark.words);
+}
+
 // Passes the worker's events on to whoever listens to the object.
 class MuseData::Relay : public ProgressListener {
  public:
@@ -27,6 +44,12 @@ class MuseData::Relay : public ProgressListener {
   }
   void Skipped(const std::string& where, const std::string& why) override {
     if (owner_.events_) owner_.events_->Skipped(where, why);
+  }
+  void LeftOut(const SavedMark& mark) override {
+    if (owner_.events_) owner_.events_->LeftOut(mark);
+  }
+  void Held(const SavedMark& mark) override {
+    if (owner_.events_) owner_.events_->Held(mark);
   }
 
  private:

@@ -9,6 +9,7 @@
 // the part at `PartNumber` of the document set in `XML`. Failures are raised
 // as rt::Error with the source "MuseDataQuavrel".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,33 @@ class MuseDataInterface {
   virtual void setPartNumber(std::int32_t value) = 0;
 };
 
+// A mark a save leaves out, or writes in the nearest form the format holds:
+// its place, what it is and what is done with it. Each mark is told, and a
+// part may carry a kind by the hundred (a string number on every note), so
+// a mark also says how a line for many of its kind reads: a listener may
+// say a part's marks of a kind as one line.
+struct SavedMark {
+  std::int32_t part = 0;  // the part's place in the score, from 1
+  // The measure's number as written, and its place in the part (from 1);
+  // empty and 0 outside the measures (the header).
+  std::string measure;
+  std::int32_t order = 0;
+  // What is left out ("staccatissimo mark"); empty for a mark held in
+  // another form.
+  std::string element;
+  // What is done with this mark, and why ("the staccatissimo mark is not
+  // written: ...").
+  std::string words;
+  // The same of `count` marks of its kind in one part ("the part's 4
+  // staccatissimo marks are not written: ...").
+  std::function<std::string(long)> many;
+  // The mark's own value, where marks of its kind differ by one (a text in
+  // quotes, `"sharp"`, a pitch, a time): a line for many lists them.
+  std::string value;
+  // The kind, with `element`: marks of a part of one kind are told alike.
+  std::string kind;
+};
+
 // The outgoing events, raised synchronously during Load and Save. Setting
 // `cancel` stops the conversion (the call then answers false).
 class MuseDataEvents {
@@ -65,18 +93,24 @@ class MuseDataEvents {
   virtual ~MuseDataEvents() = default;
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel);
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel);
-  // A value written in the nearest form the format holds (a pitch past a
-  // double sharp or flat, respelt), or read in a form its record does not
-  // give outright (a duration from the note's written value); `text` names
-  // it with its part and measure ("Part <p>, measure <m>: ...") or with its
-  // file and line ("Line <n> of MuseData file <name>: ...").
+  // A value read in a form its record does not give outright (a duration
+  // from the note's written value), named with its file and line ("Line <n>
+  // of MuseData file <name>: ..."); or a line of a save's header written in
+  // the nearest form the format holds (the rights cut to one line), named
+  // with its part ("Part <p>: ...").
   virtual void Notice(const std::string& text);
   // Something a load read over: a record that cannot be used ("line 14 of
   // MuseData file a.md"), a code of a record ("clef "C:x" on line 16 of
   // MuseData file a.md"), or a file that adds nothing to the group
-  // ("MuseData file b.md"); or something a save left out ("rest in part 1,
-  // measure 3"); `why` says why.
+  // ("MuseData file b.md"); `why` says why. What a save leaves out or holds
+  // in another form comes as `LeftOut` and `Held`.
   virtual void Skipped(const std::string& where, const std::string& why);
+  // A mark a save leaves out; by default told as `Skipped` ("<element> in
+  // part <p>, measure <m>", its words).
+  virtual void LeftOut(const SavedMark& mark);
+  // A mark a save writes in the nearest form the format holds; by default
+  // told as `Notice` ("Part <p>, measure <m>: <words>").
+  virtual void Held(const SavedMark& mark);
 };
 
 class Quavrel;

@@ -1,5 +1,6 @@
 #include "musedata/notations.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -376,6 +377,7 @@ std::string articulationCode(const dom::Node& e) {
 }
 
 constexpr const char* kNoCode = "MuseData's notation field has no code for it";
+constexpr const char* kNoCodes = "MuseData's notation field has no code for them";
 constexpr const char* kBehindItsOrnament = "MuseData's notation field holds an accidental mark only behind its ornament";
 
 class FieldWriter {
@@ -389,21 +391,61 @@ class FieldWriter {
     if (trill_.continues) add("c");
     if (cautionary) field_ += "+";
     if (editorial) field_ += "^";
-    if (field_.size() > 12)
-      host_.leftOutOnce("notation codes", "the codes \"" + toDoc(field_.substr(12)) +
-                                              "\" past the notation field's twelve columns are not written, nor "
-                                              "are the part's later ones");
+    if (field_.size() > 12) {
+      const std::string codes = "\"" + toDoc(field_.substr(12)) + "\"";
+      host_.leftOut(savedMark(
+          "notation codes", "the codes " + codes + " past the notation field's twelve columns are not written",
+          [](long n) {
+            return "the codes past the notation field's twelve columns of the part's " + std::to_string(n) +
+                   " notes are not written";
+          },
+          codes, "past the twelve columns"));
+    }
     field_.resize(12, ' ');
     return field_;
   }
 
  private:
   // A mark the field has no code for, or no room for: its record leaves
-  // it out.
-  void leftOut(const std::string& kind, const std::string& why = kNoCode) { host_.leftOutKind(kind, why); }
+  // it out (`kinds` names many of its kind).
+  void leftOut(const std::string& kind, const std::string& kinds, const std::string& why = kNoCode,
+               const std::string& whyMany = kNoCodes) {
+    host_.leftOutKind(kind, kinds, why, whyMany);
+  }
   void leftOut(const dom::Node& mark) {
     const std::string name = mark.nodeName();
-    leftOut(name.ends_with("mark") ? name : name + " mark");
+    const std::string kind = name.ends_with("mark") ? name : name + " mark";
+    leftOut(kind, kind + "s");
+  }
+  // A slur of a number the field has no code for, its stop with it: one
+  // mark, told at its start. A stop or continue of no such start is told
+  // on its own.
+  void slurLeftOut(const dom::Node& slur, const std::string& number) {
+    std::vector<std::string>& open = host_.marks().slursLeftOut;
+    const std::string type = typeOf(slur);
+    const auto started = std::find(open.begin(), open.end(), number);
+    if (type != "start" && started != open.end()) {
+      if (type == "stop") open.erase(started);
+      return;
+    }
+    const std::string why = "MuseData's notation field has codes for slurs 1 to 4";
+    if (type == "start") {
+      open.push_back(number);
+      host_.leftOut(savedMark(
+          "slur", "the slur numbered " + number + " is not written: " + why,
+          [why](long n) { return "the part's " + std::to_string(n) + " slurs numbered past 4 are not written: " + why; },
+          number, "slur numbered past 4"));
+      return;
+    }
+    host_.leftOut(savedMark(
+        "slur " + type,
+        "the slur " + type + " numbered " + number + ", which no slur of its number starts before, is not written: " +
+            why,
+        [type, why](long n) {
+          return "the part's " + std::to_string(n) + " slur " + type +
+                 "s numbered past 4, which no slur of their number starts before, are not written: " + why;
+        },
+        number, "slur " + type + " numbered past 4"));
   }
 
   int column() const { return 31 + static_cast<int>(field_.size()); }
@@ -432,7 +474,7 @@ class FieldWriter {
         const std::string_view opens = "([{z";
         const std::string_view closes = ")]}x";
         if (number.size() != 1 || number[0] < '1' || number[0] > '4') {
-          leftOut("slur numbered " + number, "MuseData's notation field has codes for slurs 1 to 4");
+          slurLeftOut(e, number);
           continue;
         }
         const std::size_t i = static_cast<std::size_t>(number[0] - '1');
@@ -454,12 +496,20 @@ class FieldWriter {
           if (o.nodeType() != dom::NodeType::Element) continue;
           const bool mark = o.isElement("accidental-mark");
           if (mark && behind == Behind::Mark) {
-            host_.leftOutFirst("second accidental mark of an ornament", "accidental mark \"" + o.text() + "\"",
-                               "MuseData's notation field holds one accidental mark behind each ornament");
+            const std::string why = "MuseData's notation field holds one accidental mark behind each ornament";
+            const std::string text = "\"" + o.text() + "\"";
+            host_.leftOut(savedMark(
+                "second accidental mark of an ornament", "the accidental mark " + text + " is not written: " + why,
+                [why](long count) {
+                  return "the part's " + std::to_string(count) +
+                         " second accidental marks of an ornament are not written: " + why;
+                },
+                text, "second accidental mark"));
             continue;
           }
           if (mark && behind == Behind::Nothing) {
-            leftOut("accidental mark of no ornament", kBehindItsOrnament);
+            leftOut("accidental mark of no ornament", "accidental marks of no ornament", kBehindItsOrnament,
+                    kBehindItsOrnament);
             continue;
           }
           // The field has no code for a line's stop ("~" would read back as
@@ -477,11 +527,15 @@ class FieldWriter {
             if (line != Line::Code) {
               behind = Behind::Nothing;
               if (line == Line::ContinueOfStoppedLine)
-                leftOut("wavy-line continue of a stopped line",
-                        "MuseData's notation field would read its \"c\" as that line going on");
+                leftOut("wavy-line continue of a stopped line", "wavy-line continues of a stopped line",
+                        "MuseData's notation field would read its \"c\" as that line going on",
+                        "MuseData's notation field would read their \"c\" as those lines going on");
               else if (line == Line::StopOfNoLine)
-                leftOut("wavy-line stop", "it ends no trill line the notes mark, and MuseData's notation field "
-                                          "marks a line by the notes it covers alone");
+                leftOut("wavy-line stop", "wavy-line stops of no trill line",
+                        "it ends no trill line the notes mark, and MuseData's notation field marks a line by the "
+                        "notes it covers alone",
+                        "they end no trill line the notes mark, and MuseData's notation field marks a line by the "
+                        "notes it covers alone");
               else if (line == Line::StopEnds) {
                 ornamentGroups(o, add("c"));
                 behind = Behind::Ornament;
@@ -506,12 +560,19 @@ class FieldWriter {
           if (!code.empty()) SavePosition(host_, t, add(code), true, false);
           // A fingering without a finger has nothing to write.
           else if (!t.isElement("fingering")) leftOut(t);
-          else if (!trim(fromDoc(t.text())).empty())
-            host_.leftOutOnce("fingering", "the fingering \"" + t.text() +
-                                               "\" is not written, nor are the part's later ones the field cannot "
-                                               "hold: MuseData's notation field holds a finger as one digit from 1 "
-                                               "to 5 (\"0\" is an open string), or as one character after a "
-                                               "substitution's \":\"");
+          else if (!trim(fromDoc(t.text())).empty()) {
+            const std::string why =
+                "MuseData's notation field holds a finger as one digit from 1 to 5 (\"0\" is an open string), or as "
+                "one character after a substitution's \":\"";
+            const std::string text = "\"" + t.text() + "\"";
+            host_.leftOut(savedMark(
+                "fingering", "the fingering " + text + " is not written: " + why,
+                [why](long count) {
+                  return "the part's " + std::to_string(count) + " fingerings the field cannot hold are not written: " +
+                         why;
+                },
+                text, "fingering"));
+          }
         }
       } else if (n == "dynamics") {
         // The reader takes a run of dynamics letters as one dynamic: a blank
@@ -523,14 +584,15 @@ class FieldWriter {
           if (d.nodeType() != dom::NodeType::Element) continue;
           const std::string code =
               d.nodeName() == "other-dynamics" ? otherDynamicsCode(d) : dynamicsCode(d.nodeName());
-          if (code.empty()) leftOut(d.nodeName() + " dynamic");
+          if (code.empty()) leftOut(d.nodeName() + " dynamic", d.nodeName() + " dynamics");
           any = any || !code.empty();
           add(code);
         }
         if (any) SavePosition(host_, e, first, true, false);
         dynamicsLast_ = any;
       } else if (n == "accidental-mark") {
-        leftOut("accidental mark of no ornament", kBehindItsOrnament);
+        leftOut("accidental mark of no ornament", "accidental marks of no ornament", kBehindItsOrnament,
+                kBehindItsOrnament);
       } else if (n != "level") {
         // A glissando, a slide, a footnote.
         leftOut(e);

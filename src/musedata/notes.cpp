@@ -781,9 +781,16 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
     // The lyric columns end with the record's 80th: what goes past them
     // would not be read back.
     if (field.size() >= 38) {
-      if (listener_)
-        listener_->Notice(measurePlace() + "the syllables \"" + shownText(field) + "\" are cut to \"" +
-                          shownText(field.substr(0, 37)) + "\": a MuseData note record holds 37 characters of them");
+      const std::string syllables = "\"" + shownText(field) + "\"";
+      held(savedMark(
+          {},
+          "the syllables " + syllables + " are cut to \"" + shownText(field.substr(0, 37)) +
+              "\": a MuseData note record holds 37 characters of them",
+          [](long n) {
+            return "the syllables of the part's " + std::to_string(n) +
+                   " notes are cut to their first 37 characters: a MuseData note record holds 37 characters of them";
+          },
+          syllables, "syllables cut"));
       field.resize(37);
     }
     return field;
@@ -792,28 +799,24 @@ std::string Quavrel::SaveLyrics(const std::vector<dom::Node>& lyrics) {
 
 // A part may carry two syllables of one verse on a note by the dozen (a
 // program that writes a word's end and the next word's start on one note
-// does so wherever they meet): the first note's are kept to be told, with
-// how many notes so hold them, when the part is written
-// (`tellJoinedSyllables`).
+// does so wherever they meet).
 void Quavrel::joinedSyllables(const std::vector<std::string>& syllables, const std::string& joined,
                               std::size_t verse) {
-  if (joinedSyllables_.count++ > 0) return;
+  if (!listener_) return;
   std::string pieces;
   for (std::size_t i = 0; i < syllables.size(); ++i)
     pieces += std::string(i == 0 ? "" : i + 1 == syllables.size() ? " and " : ", ") + "\"" +
               shownText(syllables[i]) + "\"";
-  joinedSyllables_.first = measurePlace() + "the syllables " + pieces + " of verse " + std::to_string(verse) +
-                           " on one note are written as one, \"" + shownText(joined) + "\"";
-}
-
-void Quavrel::tellJoinedSyllables() {
-  if (joinedSyllables_.count == 0 || !listener_) return;
-  const std::int64_t others = joinedSyllables_.count - 1;
-  std::string text = joinedSyllables_.first;
-  if (others == 1) text += ", and so are those of the part's other note with two syllables of one verse";
-  if (others > 1)
-    text += ", and so are those of the part's " + std::to_string(others) + " other notes with two syllables of one verse";
-  listener_->Notice(text + ": a MuseData note record holds one syllable a verse");
+  const std::string why = "a MuseData note record holds one syllable a verse";
+  const std::string one = "\"" + shownText(joined) + "\"";
+  held(savedMark(
+      {}, "the syllables " + pieces + " of verse " + std::to_string(verse) + " on one note are written as one, " + one +
+              ": " + why,
+      [why](long n) {
+        return "the syllables of one verse on each of the part's " + std::to_string(n) +
+               " notes with two of a verse are written as one: " + why;
+      },
+      one, "syllables joined"));
 }
 
 void Quavrel::writeSuggestions() {
@@ -966,13 +969,25 @@ Quavrel::WrittenPitch Quavrel::writtenPitch(const std::string& step, const std::
     Fail(codes::SaveNote, "The note " + step + (alter.empty() ? "" : " alter " + alter) + " octave " + octave +
                               (currentMeasure_ ? " in measure " + measure : "") +
                               " does not fit MuseData's pitch columns (octave 0 to 9, alter -2 to 2)");
-  if (written.held && listener_)
-    listener_->Notice("Part " + std::to_string(partIndex_) + ", measure " + measure + ": the note " + step +
-                      " alter " + alter + " octave " + octave + " is written to MuseData as " + written.columns +
-                      (written.between ? ", the nearest pitch: the pitch columns hold no pitch between two half steps"
-                                       : ", the same pitch: the pitch columns hold") +
-                      (written.respelt ? std::string(written.between ? " and" : "") + " at most a double sharp or flat"
-                                       : ""));
+  if (written.held) {
+    const std::string why =
+        std::string(written.between ? "the pitch columns hold no pitch between two half steps"
+                                    : "the pitch columns hold") +
+        (written.respelt ? std::string(written.between ? " and" : "") + " at most a double sharp or flat" : "");
+    const std::string value = step + " alter " + alter + " octave " + octave + " as " + written.columns;
+    const bool between = written.between;
+    held(savedMark(
+        {},
+        "the note " + step + " alter " + alter + " octave " + octave + " is written to MuseData as " +
+            written.columns + (between ? ", the nearest pitch: " : ", the same pitch: ") + why,
+        [between, why](long n) {
+          return "the part's " + std::to_string(n) + " notes " +
+                 (between ? "between two half steps are written to MuseData at the nearest pitch: "
+                          : "past a double sharp or flat are written to MuseData as the same pitch: ") +
+                 why;
+        },
+        value, std::string(between ? "between" : "") + (written.respelt ? " respelt" : "") + " pitch"));
+  }
   return {written.columns, written.held};
 }
 
@@ -1033,13 +1048,9 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale, Tri
   } else if (n.rest) {
     columns = "rest";
   } else if (unpitched) {
-    const UnpitchedPlace place = UnpitchedPlaceOf(note);
-    columns = place.columns;
-    ++unpitched_.count;
-    if (!place.shown) ++unpitched_.placeless;
+    columns = UnpitchedPlaceOf(note).columns;
   }
   std::copy_n(columns.begin(), std::min(columns.size(), n.pitch.size() - 1), n.pitch.begin());
-  if (cue && duration && !n.rest) ++timedCues_.count;
   // As `trackCode` reads it (a digit is the same character in the document).
   const std::string v = trimLeft(textOf(voice));
   if (isTrackNumber(v)) n.voice = rt::toInt16(v);
@@ -1050,34 +1061,33 @@ TiePlan::Note Quavrel::scanNote(const dom::Node& note, DurationScale& scale, Tri
 
 // A MuseData note record holds a pitch: an unpitched note goes out as the
 // pitch of its display place and reads back as that pitch. A drum part
-// holds them by the hundred, so the listener hears of them once a part, at
-// the first, with how many there are.
+// holds them by the hundred.
 void Quavrel::tellUnpitched(const std::string& columns, bool shown) {
-  if (unpitched_.told || !listener_) return;
-  unpitched_.told = true;
-  std::string text = measurePlace() + "the unpitched note here is written as the pitch " + columns +
-                     (shown ? ", where it is shown" : ", the middle line, as it shows no place");
-  const std::int64_t others = unpitched_.count - 1;
-  if (others == 1) text += ", and so is the part's other unpitched note";
-  if (others > 1) text += ", and so are the part's " + std::to_string(others) + " other unpitched notes";
-  if (others > 0)
-    text += unpitched_.placeless > (shown ? 0 : 1) ? ", each at its display place (the middle line, B4, where it shows none)"
-                                                 : ", each at its display place";
-  listener_->Notice(text + ": a MuseData note record holds a pitch, not an unpitched instrument");
+  const std::string why = "a MuseData note record holds a pitch, not an unpitched instrument";
+  held(savedMark(
+      {},
+      "the unpitched note is written as the pitch " + columns +
+          (shown ? ", where it is shown: " : ", the middle line, as it shows no place: ") + why,
+      [shown, why](long n) {
+        return "the part's " + std::to_string(n) + " unpitched notes " +
+               (shown ? "are written as the pitches where they are shown: "
+                      : "that show no place are written as the middle line: ") +
+               why;
+      },
+      columns, shown ? "unpitched shown" : "unpitched placeless"));
 }
 
 // A cue note takes its time in the measure as written, and the format's
 // cue record has none: it goes out as a note record, which plays. A cue
-// passage holds many, so the listener hears of them once a part, at the
-// first, with how many there are.
+// passage holds many.
 void Quavrel::tellTimedCues(const std::string& pitch) {
-  if (timedCues_.told || !listener_) return;
-  timedCues_.told = true;
-  std::string text = measurePlace() + "the cue note " + pitch + " here is written as a note that plays";
-  const std::int64_t others = timedCues_.count - 1;
-  if (others == 1) text += ", and so is the part's other cue note with a duration";
-  if (others > 1) text += ", and so are the part's " + std::to_string(others) + " other cue notes with a duration";
-  listener_->Notice(text + ": a MuseData cue record has no duration and takes no time");
+  const std::string why = "a MuseData cue record has no duration and takes no time";
+  held(savedMark(
+      {}, "the cue note " + pitch + " is written as a note that plays: " + why,
+      [why](long n) {
+        return "the part's " + std::to_string(n) + " cue notes with a duration are written as notes that play: " + why;
+      },
+      pitch, "timed cue"));
 }
 
 bool Quavrel::SaveNote(const dom::Node& note) {
@@ -1110,7 +1120,7 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     if (record == NoteRecord::None) {
       // Written lasting 0, a rest read back as a rest without time, which
       // the export then left out.
-      if (listener_) listener_->Skipped(leftOutPlace("rest"), roundedAway(*span) + ": " + kNoDivisionsHold);
+      roundedRestLeftOut("rest", *span);
       return true;
     }
     // A timed note written as a grace note (a cue note as a cue record):
@@ -1151,12 +1161,24 @@ bool Quavrel::SaveNote(const dom::Node& note) {
     const std::string pitchName = trim(pitchPart);
     const dom::Node& type = kids.type;
     const std::string typeText = textOf(type);
-    if (asGrace && listener_) {
+    if (asGrace) {
       const std::string what = (kids.chord ? "the chord's note " : "the note ") + pitchName;
-      listener_->Notice(measurePlace() +
-                        (vanished ? roundedAway(*span, what) + " (" + kNoDivisionsHold + ")"
-                                  : what + " stands in a chord rounded to nothing") +
-                        ": it is written as a " + (cue ? "cue" : "grace") + " note, which takes no time");
+      const std::string as = cue ? "cue" : "grace";
+      const std::string quarters = std::to_string(times_.scale().held);
+      this->held(savedMark(
+          {},
+          (vanished ? roundedAway(*span, what) + " (" + kNoDivisionsHold + ")"
+                    : what + " stands in a chord rounded to nothing") +
+              ": it is written as a " + as + " note, which takes no time",
+          [vanished, as, quarters](long n) {
+            return "the part's " + std::to_string(n) + " notes " +
+                   (vanished ? "that its " + quarters + " divisions a quarter round to nothing (" +
+                                   kNoDivisionsHoldThem + ")"
+                             : std::string("standing in a chord rounded to nothing")) +
+                   " are written as " + as + " notes, which take no time";
+          },
+          what.substr(4) + (vanished ? " " + spanText(*span) : std::string()),
+          std::string(vanished ? "rounded to nothing" : "in a chord rounded to nothing") + " as " + as));
     }
     if (record == NoteRecord::Note) {
       if (cue && !rest) tellTimedCues(pitchName);
@@ -1169,9 +1191,17 @@ bool Quavrel::SaveNote(const dom::Node& note) {
           // The host holds one duration for a chord's notes: written as
           // long as its chord, the note keeps its place in it.
           columns = chordColumns_;
-          if (listener_)
-            listener_->Notice(measurePlace() + roundedAway(*span, "the chord's note " + pitchName) + " (" +
-                              kNoDivisionsHold + "): it is written lasting as its chord, " + trim(columns));
+          const std::string quarters = std::to_string(times_.scale().held);
+          this->held(savedMark(
+              {},
+              roundedAway(*span, "the chord's note " + pitchName) + " (" + kNoDivisionsHold +
+                  "): it is written lasting as its chord, " + trim(columns),
+              [quarters](long n) {
+                return "the part's " + std::to_string(n) + " chord notes that its " + quarters +
+                       " divisions a quarter round to nothing (" + kNoDivisionsHoldThem +
+                       ") are written lasting as their chords";
+              },
+              pitchName + " " + spanText(*span) + ", as " + trim(columns), "chord note lasting as its chord"));
         } else {
           columns = columnsOf(durationText, span, codes::SaveNote, (rest ? "the rest" : "the note " + pitchName));
         }
@@ -1270,18 +1300,32 @@ bool Quavrel::SaveNote(const dom::Node& note) {
 
 void Quavrel::lostTies(const TiePlan::Ties& ties, const std::string& pitch) {
   if (!listener_ || !(ties.startLost || ties.stopLost)) return;
-  const std::string where = leftOutPlace("tie");
-  const std::string rule =
-      ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
-  if (ties.startLost)
-    listener_->Skipped(where, ties.graceStart ? "the tie from the grace note " + pitch +
-                                                    " is not written: a MuseData grace or cue note has no tie "
-                                                    "column, and the note has no tied mark"
-                                              : "the tie from the note " + pitch + " is not written: the next " +
-                                                    pitch + " of its voice does not end it" + rule);
+  const std::string rule = ", and a MuseData tie joins a note to the next note of its pitch in its own voice";
+  if (ties.startLost && ties.graceStart) {
+    const std::string why = "a MuseData grace or cue note has no tie column, and the note has no tied mark";
+    leftOut(savedMark(
+        "tie", "the tie from the grace note " + pitch + " is not written: " + why,
+        [why](long n) {
+          return "the ties from the part's " + std::to_string(n) + " grace notes are not written: " + why;
+        },
+        pitch, "tie from a grace note"));
+  } else if (ties.startLost) {
+    leftOut(savedMark(
+        "tie", "the tie from the note " + pitch + " is not written: the next " + pitch + " of its voice does not end it" + rule,
+        [rule](long n) {
+          return "the ties from the part's " + std::to_string(n) +
+                 " notes are not written: the next note of each one's pitch in its voice does not end it" + rule;
+        },
+        pitch, "tie from a note"));
+  }
   if (ties.stopLost)
-    listener_->Skipped(where, "the tie into the note " + pitch +
-                                  " is not written: no tie of its pitch is open in its voice" + rule);
+    leftOut(savedMark(
+        "tie", "the tie into the note " + pitch + " is not written: no tie of its pitch is open in its voice" + rule,
+        [rule](long n) {
+          return "the ties into the part's " + std::to_string(n) +
+                 " notes are not written: no tie of each one's pitch is open in its voice" + rule;
+        },
+        pitch, "tie into a note"));
 }
 
 }  // namespace vannoway

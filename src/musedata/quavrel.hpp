@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,18 @@ class ProgressListener {
   virtual ~ProgressListener() = default;
   virtual void Loading(std::int32_t current, std::int32_t size, bool& cancel) = 0;
   virtual void Saving(std::int32_t current, std::int32_t size, bool& cancel) = 0;
-  // Something written in the nearest form the format holds, or read in a
-  // form its record does not give outright; `text` says what and where
-  // ("Part <p>, measure <m>: ...", "Line <n> of MuseData file <name>: ...").
+  // Something read in a form its record does not give outright, or a
+  // header line written in the nearest form the format holds; `text` says
+  // what and where ("Line <n> of MuseData file <name>: ...", "Part <p>:
+  // ...").
   virtual void Notice(const std::string& text) = 0;
   // Something read over: a record or a code that cannot be used, or a file
   // that adds nothing to the group. `where` names the file, and the line
   // where there is one ("line 14 of MuseData file a.md"); `why` says why.
-  // Or something a save left out: `where` names it, its part and measure
-  // ("rest in part 1, measure 3").
   virtual void Skipped(const std::string& where, const std::string& why) = 0;
+  // A mark a save leaves out, or writes in another form, with its place.
+  virtual void LeftOut(const SavedMark& mark) = 0;
+  virtual void Held(const SavedMark& mark) = 0;
 };
 
 class Quavrel : private MarkHost {
@@ -193,21 +194,18 @@ class Quavrel : private MarkHost {
   // Tells the listener of a tie that the note being written starts or ends
   // and that its record cannot hold (`pitch`: the note's pitch columns).
   void lostTies(const TiePlan::Ties& ties, const std::string& pitch);
-  // Tells the listener, once a part, that its unpitched notes are written
-  // as the pitches of their display places (`columns`: the first one's;
-  // `shown`: it has a display place).
+  // Tells the listener that an unpitched note is written as the pitch of
+  // its display place (`columns`; `shown`: it has a display place).
   void tellUnpitched(const std::string& columns, bool shown);
-  // Tells the listener, once a part, that its cue notes with a duration are
-  // written as notes that play (`pitch`: the first one's pitch columns).
+  // Tells the listener that a cue note with a duration is written as a
+  // note that plays (`pitch`: its pitch columns).
   void tellTimedCues(const std::string& pitch);
   std::string SaveNotations(const std::vector<dom::Node>& notations, bool cautionary, bool editorial,
                             bool tiedStart, const TrillPlan::Marks& trill);
   std::string SaveLyrics(const std::vector<dom::Node>& lyrics);
-  // Keeps the first note whose syllables of one verse (`syllables`, of
-  // verse `verse`) are written as one (`joined`), and counts them all;
-  // `tellJoinedSyllables` tells the listener once a part, at its end.
+  // Tells the listener that a note's syllables of one verse (`syllables`,
+  // of verse `verse`) are written as one (`joined`).
   void joinedSyllables(const std::vector<std::string>& syllables, const std::string& joined, std::size_t verse);
-  void tellJoinedSyllables();
   // One walk over the part before anything of it is written: numbers the
   // tracks from every `voice` below it (`addTrack`, then `numberTracks`) and
   // chooses how its times are written (`times_`).
@@ -220,6 +218,12 @@ class Quavrel : private MarkHost {
   // "Part <p>, measure <m>: " for the listener ("Part <p>: " outside a
   // measure).
   std::string measurePlace() const;
+  // Tells the listener of a mark written in another form (`held`) or left
+  // out, at the part and measure being written. Every mark is told: the
+  // listener may say a part's marks of a kind as one line.
+  void held(SavedMark mark) const;
+  void leftOut(SavedMark mark) override;
+  void placeMark(SavedMark& mark) const;
   // The three duration columns of a record that lasts `text` divisions of
   // the part, written as `times_` chose; `what` names a note or mark whose
   // time moved, for the listener (empty: none is told). A duration they
@@ -229,12 +233,17 @@ class Quavrel : private MarkHost {
   // Why a time is written in other divisions than the part's own.
   static constexpr const char* kNoDivisionsHold =
       "no divisions hold it and the part's longest notes within MuseData's three duration columns";
-  // "<what> in part <p>, measure <m>", for the listener's `Skipped`.
-  std::string leftOutPlace(const std::string& what) const;
+  static constexpr const char* kNoDivisionsHoldThem =
+      "no divisions hold them and the part's longest notes within MuseData's three duration columns";
   // "<what> at <from> lasting <length> of <d> divisions a quarter is
   // rounded to nothing in the part's <h> divisions a quarter" ("at ... it
   // is rounded ..." without `what`).
   std::string roundedAway(const WrittenTimes::Span& span, const std::string& what = "") const;
+  // "at <from> lasting <length> of <d> divisions a quarter".
+  std::string spanText(const WrittenTimes::Span& span) const;
+  // Tells the listener of a rest (`element`: "rest", "rest not printed")
+  // left out as its time `span` is rounded to nothing.
+  void roundedRestLeftOut(const std::string& element, const WrittenTimes::Span& span);
   // The columns of a duration as `span` writes it (none: as `text` stands).
   std::string columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,
                         std::uint32_t failure, const std::string& what);
@@ -296,7 +305,6 @@ class Quavrel : private MarkHost {
   std::string& printSuggestion() override { return printSuggestion_; }
   std::string& soundSuggestion() override { return soundSuggestion_; }
   void skipCode(const std::string& kind, const std::string& what, const std::string& why) override;
-  void leftOutOnce(const std::string& kind, const std::string& why) override;
 
   ProgressListener* listener_ = nullptr;
 
@@ -404,29 +412,8 @@ class Quavrel : private MarkHost {
   NoteRecords noteRecords_;
   // The duration columns of the last note record that starts a chord.
   std::string chordColumns_;
-  // The part's unpitched notes as the scan counts them, all of them and
-  // those without a display place; `told` once the listener heard of them.
-  struct UnpitchedNotes {
-    std::int64_t count = 0, placeless = 0;
-    bool told = false;
-  } unpitched_;
-  // The part's cue notes with a duration as the scan counts them; `told`
-  // once the listener heard of them.
-  struct TimedCues {
-    std::int64_t count = 0;
-    bool told = false;
-  } timedCues_;
-  // The part's notes whose syllables of one verse are written as one: how
-  // many, and the first's notice, told at the part's end.
-  struct JoinedSyllables {
-    std::int64_t count = 0;
-    std::string first;
-  } joinedSyllables_;
-  // Whether the listener heard of the part's first hidden time signature.
-  bool hiddenTimeTold_ = false;
-  // The kinds of mark the part's records leave out that the listener heard
-  // of (`leftOutOnce`).
-  std::set<std::string> marksLeftOut_;
+  // The place in the part of the measure being written, from 1.
+  std::int32_t measureOrder_ = 0;
   // The output's code page keeps ASCII as it is: a line of printable ASCII
   // is written as its bytes, without the round through the document's text.
   bool asciiLines_ = false;

@@ -420,14 +420,26 @@ bool SavePrint(MarkHost& host, const dom::Node& print) {
 
 bool SaveSound(MarkHost& host, const dom::Node& sound) {
   return Guard("MuseData SaveSound error ", kSaveSound, [&] {
-    // What a sound record has no code for is named, once a kind and part.
-    // Only a measure's own sound comes here: a direction's is named with
-    // its direction, whose record holds no playback.
+    // What a sound record has no code for is named, each element or
+    // attribute of a sound once. Only a measure's own sound comes here: a
+    // direction's is named with its direction, whose record holds no
+    // playback.
     auto leftOut = [&](const std::string& name, const std::string& value) {
-      host.leftOutFirst("sound's " + name, name + value + " of a sound", "a MuseData sound record has no code for it");
+      const std::string why = "a MuseData sound record has no code for it";
+      host.leftOut(savedMark(
+          "sound's " + name, "the " + name + value + " of a sound is not written: " + why,
+          [name, why](long n) {
+            return "the " + name + " of the part's " + std::to_string(n) + " sounds is not written: " + why;
+          },
+          value.empty() ? value : value.substr(1), "sound's " + name));
     };
+    std::vector<std::string> children;
     for (dom::Node c = sound.firstChild(); c; c = c.nextSibling())
-      if (c.nodeType() == dom::NodeType::Element) leftOut(c.nodeName(), "");
+      if (c.nodeType() == dom::NodeType::Element &&
+          std::find(children.begin(), children.end(), c.nodeName()) == children.end()) {
+        children.push_back(c.nodeName());
+        leftOut(c.nodeName(), "");
+      }
     const auto attributes = sound.attributes();
     if (attributes.empty()) return true;
     std::string line = "S";

@@ -86,8 +86,9 @@ bool Quavrel::Save(const std::string& fileName, std::int32_t partNumber) {
     // The header belongs to no measure (the last one read or written is
     // another part's or document's).
     currentMeasure_ = dom::Node();
-    marksLeftOut_.clear();
+    measureOrder_ = 0;
     marks_.wedgesWritten = {};
+    marks_.slursLeftOut.clear();
     if (!SaveHeader(fileName, partNumber)) return false;
     if (!SaveData(fileName, partNumber)) return false;
     out_->close();
@@ -109,12 +110,11 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
     if (cancel_) return false;
     bool firstMeasure = true;
     dom::Node pendingRight;
-    std::int32_t measure = 0;  // as the scan counts them
     for (const dom::Node& child : part.children()) {
       const dom::NodeType type = child.nodeType();
       if (type == dom::NodeType::Element) {
         currentMeasure_ = child;
-        const bool trillCrosses = trillPlan_.crosses(++measure);
+        const bool trillCrosses = trillPlan_.crosses(++measureOrder_);
         times_.startMeasure();
         bool firstChild = true;
         // Comments before the measure's first element wait for its measure
@@ -178,7 +178,6 @@ bool Quavrel::SaveData(const std::string& fileName, std::int32_t partNumber) {
       SaveMeasure(dom::Node(), pendingRight, dom::Node(), false);
     }
     writeLine("/END");
-    tellJoinedSyllables();
     ++current_;
     raiseSaving();
     return true;
@@ -205,10 +204,6 @@ std::optional<double> NumberOf(const std::string& text) {
 // tree is far larger than the caches, and each pass waits on memory.
 void Quavrel::ScanPart(const dom::Node& part) {
   trackCodes_.assign(17, std::string());
-  unpitched_ = {};
-  timedCues_ = {};
-  joinedSyllables_ = {};
-  hiddenTimeTold_ = false;
   tiePlan_.clear();
   trillPlan_.clear();
   noteRecords_ = NoteRecords();
@@ -252,9 +247,14 @@ std::string Quavrel::measurePlace() const {
 std::string Quavrel::recordText(const dom::Node& element, const std::string& what) {
   const std::string text = GetText(element);
   if (text.find_first_of("\r\n") == std::string::npos) return text;
-  if (listener_)
-    listener_->Notice(measurePlace() + what + " \"" + withBlanksForLineBreaks(element.text()) +
-                      "\" is written with a blank for each line break: a MuseData record holds one line");
+  const std::string shown = what + " \"" + withBlanksForLineBreaks(element.text()) + "\"";
+  held(savedMark(
+      {}, shown + " is written with a blank for each line break: a MuseData record holds one line",
+      [](long n) {
+        return "the part's " + std::to_string(n) +
+               " texts with line breaks are written with a blank for each: a MuseData record holds one line";
+      },
+      shown, "line breaks"));
   return withBlanksForLineBreaks(text);
 }
 
@@ -290,18 +290,26 @@ std::string Quavrel::durationColumns(const std::string& text, WrittenTimes::Kind
   return columnsOf(text, value ? std::optional(times_.span(kind, *value)) : std::nullopt, failure, what);
 }
 
-std::string Quavrel::leftOutPlace(const std::string& what) const {
-  const std::string part = what + " in part " + std::to_string(partIndex_);
-  // The header's losses are the part's, of no measure.
-  if (!currentMeasure_) return part;
-  return part + ", measure " + currentMeasure_.getAttribute("number").value_or("");
+std::string Quavrel::spanText(const WrittenTimes::Span& span) const {
+  return "at " + std::to_string(span.from) + " lasting " + std::to_string(span.to - span.from) + " of " +
+         std::to_string(times_.divisionsInForce()) + " divisions a quarter";
 }
 
 std::string Quavrel::roundedAway(const WrittenTimes::Span& span, const std::string& what) const {
-  const std::string time = "at " + std::to_string(span.from) + " lasting " + std::to_string(span.to - span.from) +
-                           " of " + std::to_string(times_.divisionsInForce()) + " divisions a quarter";
+  const std::string time = spanText(span);
   return (what.empty() ? time + " it is" : what + " " + time + " is") + " rounded to nothing in the part's " +
          std::to_string(times_.scale().held) + " divisions a quarter";
+}
+
+void Quavrel::roundedRestLeftOut(const std::string& element, const WrittenTimes::Span& span) {
+  const std::string quarters = std::to_string(times_.scale().held);
+  leftOut(savedMark(
+      element, roundedAway(span) + ": " + kNoDivisionsHold,
+      [element, quarters](long n) {
+        return "the part's " + std::to_string(n) + " " + element.substr(0, 4) + "s" + element.substr(4) +
+               " that its " + quarters + " divisions a quarter round to nothing are not written: " + kNoDivisionsHoldThem;
+      },
+      spanText(span), element + " rounded to nothing"));
 }
 
 std::string Quavrel::columnsOf(const std::string& text, const std::optional<WrittenTimes::Span>& span,
@@ -309,11 +317,22 @@ std::string Quavrel::columnsOf(const std::string& text, const std::optional<Writ
   std::string written = trim(text);
   if (span) {
     written = std::to_string(span->written());
-    if (span->moved() && !what.empty() && listener_)
-      listener_->Notice(measurePlace() + what + " at " + std::to_string(span->from) + " lasting " +
-                        std::to_string(span->to - span->from) + " of " + std::to_string(times_.divisionsInForce()) +
-                        " divisions a quarter is rounded to " + std::to_string(span->writtenFrom) + " lasting " +
-                        written + " of " + std::to_string(times_.scale().held) + ": " + kNoDivisionsHold);
+    if (span->moved() && !what.empty()) {
+      // "the note D5", "the rest", "the figured bass": many of them are
+      // notes, rests, figured basses, each named by its pitch and times.
+      const bool note = what.starts_with("the note ");
+      const std::string kinds = note ? "notes" : what.substr(4) + (what.ends_with("s") ? "es" : "s");
+      const std::string to = "rounded to " + std::to_string(span->writtenFrom) + " lasting " + written;
+      const std::string quarters = std::to_string(times_.scale().held);
+      held(savedMark(
+          {}, what + " " + spanText(*span) + " is " + to + " of " + quarters + ": " + kNoDivisionsHold,
+          [kinds, quarters](long n) {
+            return "the times of the part's " + std::to_string(n) + " " + kinds + " that its " + quarters +
+                   " divisions a quarter do not hold are rounded to the nearest places they hold: " +
+                   kNoDivisionsHoldThem;
+          },
+          (note ? what.substr(9) + " " : std::string()) + spanText(*span) + ", " + to, "rounded " + kinds));
+    }
   }
   if (written.size() <= 3) return alignRight(written, 3);
   const std::string& why = times_.scale().fixed;
@@ -334,11 +353,17 @@ std::string Quavrel::figureDuration(const std::string& text, std::uint32_t failu
 // characters, "1234" would read back as 123.
 std::string Quavrel::scaledOffset(const std::string& text) const {
   const std::string t = trim(text);
-  const std::string place = measurePlace() + "a direction's offset ";
+  const std::string place = "a direction's offset ";
   const std::optional<double> value = NumberOf(t);
   if (!value) {
     // Any three of its characters may read back as a number it is not.
-    if (listener_ && !t.empty()) listener_->Notice(place + "\"" + toDoc(t) + "\" is no number; it is written as none");
+    if (!t.empty())
+      held(savedMark(
+          {}, place + "\"" + toDoc(t) + "\" is no number; it is written as none",
+          [](long n) {
+            return "the part's " + std::to_string(n) + " direction offsets that are no numbers are written as none";
+          },
+          "\"" + toDoc(t) + "\"", "offset no number"));
     return {};
   }
   if (times_.held()) {
@@ -352,24 +377,43 @@ std::string Quavrel::scaledOffset(const std::string& text) const {
     const WrittenTimes::Span span = times_.offset(whole);
     const std::int64_t written = std::clamp<std::int64_t>(span.written(), -99, 999);
     const bool moved = static_cast<double>(whole) != *value || (whole != 0 && span.toMoved);
-    if (listener_ && (moved || written != span.written()))
-      listener_->Notice(place + "of " + t + " divisions (" + std::to_string(times_.divisionsInForce()) +
-                        " a quarter) is written as " + std::to_string(written) + " of the part's " +
-                        std::to_string(times_.scale().held) + " divisions a quarter, the nearest place " +
-                        (written != span.written() ? "its three columns hold" : "they hold"));
+    if (moved || written != span.written()) {
+      const bool columns = written != span.written();
+      const std::string quarter = std::to_string(times_.divisionsInForce());
+      const std::string quarters = std::to_string(times_.scale().held);
+      held(savedMark(
+          {},
+          place + "of " + t + " divisions (" + quarter + " a quarter) is written as " + std::to_string(written) +
+              " of the part's " + quarters + " divisions a quarter, the nearest place " +
+              (columns ? "its three columns hold" : "they hold"),
+          [columns, quarters](long n) {
+            return "the part's " + std::to_string(n) + " direction offsets " +
+                   (columns ? "past their three columns" : "that the part's divisions do not hold") +
+                   " are written at the nearest places " + (columns ? "their three columns hold" : "they hold") +
+                   ", in the part's " + quarters + " divisions a quarter";
+          },
+          t + " of " + quarter + " as " + std::to_string(written), columns ? "offset past the columns" : "offset held"));
+    }
     return std::to_string(written);
   }
   const std::int64_t divisor = times_.scale().divisor;
   if (divisor == 1 && t.size() <= 3) return t;
   const double scaled = *value / static_cast<double>(divisor);
-  const std::int32_t held = rt::toInt32(std::clamp(scaled, -99.0, 999.0));
-  const std::int64_t at = std::int64_t{held} * divisor;
-  if (listener_ && static_cast<double>(at) != *value) {
+  const std::int32_t kept = rt::toInt32(std::clamp(scaled, -99.0, 999.0));
+  const std::int64_t at = std::int64_t{kept} * divisor;
+  if (static_cast<double>(at) != *value) {
     const bool columns = scaled < -99 || scaled > 999 || divisor == 1;
-    listener_->Notice(place + "of " + t + " divisions is moved to " + std::to_string(at) + ", the nearest place " +
-                      (columns ? "its three columns hold" : "the part's three-column durations leave"));
+    const std::string nearest = columns ? "three columns hold" : "the part's three-column durations leave";
+    held(savedMark(
+        {}, place + "of " + t + " divisions is moved to " + std::to_string(at) + ", the nearest place " +
+                (columns ? "its " : "") + nearest,
+        [columns, nearest](long n) {
+          return "the part's " + std::to_string(n) + " direction offsets are moved to the nearest places " +
+                 (columns ? "their " : "") + nearest;
+        },
+        t + " to " + std::to_string(at), columns ? "offset moved within the columns" : "offset moved"));
   }
-  return std::to_string(held);
+  return std::to_string(kept);
 }
 
 bool Quavrel::SaveComment(const dom::Node& comment) {

@@ -158,8 +158,9 @@ TEST_F(Output, MuseDataPart) {
 // A part whose durations no divisions hold within MuseData's three columns
 // (a whole note beside 64ths and tuplets of 3, 5 and 7) is written with its
 // long notes whole: the notes those divisions do not hold are rounded, and
-// the log names each, by part and measure. None is written as 999, and no
-// message box stands in for the log.
+// the log names each, by part and measure (one line for the part's notes so
+// rounded, with each note's times). None is written as 999, and no message
+// box stands in for the log.
 TEST_F(Output, MuseDataTimesRoundedAreLogged) {
   const std::string md = scratch.file("tuplets.md");
   auto x = converter(mftMuseData);
@@ -178,10 +179,16 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
   expectReadsBack(md);
   std::vector<std::string> rounded;
   for (const std::string& line : log)
-    if (line.find(" is rounded to ") != std::string::npos) rounded.push_back(line.substr(0, line.find(" at ")));
-  EXPECT_EQ(rounded, (std::vector<std::string>{"Part 1, measure 1: the note D5", "Part 1, measure 1: the note E5",
-                                               "Part 1, measure 1: the note F5", "Part 1, measure 1: the note G5",
-                                               "Part 1, measure 1: the note A5"}));
+    if (line.find(" rounded to ") != std::string::npos) rounded.push_back(line);
+  EXPECT_EQ(rounded,
+            (std::vector<std::string>{
+                "Part 1, measure 1: the times of the part's 5 notes that its 210 divisions a quarter do not hold are "
+                "rounded to the nearest places they hold: no divisions hold them and the part's longest notes within "
+                "MuseData's three duration columns: D5 at 5040 lasting 105 of 1680 divisions a quarter, rounded to "
+                "630 lasting 13 (1), E5 at 5145 lasting 105 of 1680 divisions a quarter, rounded to 643 lasting 13 "
+                "(1), F5 at 5250 lasting 105 of 1680 divisions a quarter, rounded to 656 lasting 13 (1), G5 at 5355 "
+                "lasting 105 of 1680 divisions a quarter, rounded to 669 lasting 14 (1), A5 at 5460 lasting 1260 of "
+                "1680 divisions a quarter, rounded to 683 lasting 157 (1)"}));
 }
 
 // What the MuseData converter holds at its nearest form is a notice of the
@@ -194,8 +201,10 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
 // as pitches, the tie joined to a wrong note, the mark nowhere and the cue
 // notes as notes, without a line. Nor was a line written for a part's
 // abbreviation, a key's mode, a metronome mark or the tempo it plays,
-// none of which a part holds. Each part written reads back without a
-// message box.
+// none of which a part holds. A kind the part has more than once is one
+// line, at its first measure, with the part's count, values and measures; a
+// kind it has once keeps the words for one mark. Each part written reads
+// back without a message box.
 TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
   const struct {
     const char* fixture;
@@ -203,8 +212,9 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
     LogKind kind;
   } cases[] = {
       {"quarter_tones.xml",
-       "Part 1, measure 1: the note C alter 1.5 octave 5 is written to MuseData as C#5, the nearest pitch: the pitch "
-       "columns hold no pitch between two half steps",
+       "Part 1, measure 1: the part's 4 notes between two half steps are written to MuseData at the nearest pitch: "
+       "the pitch columns hold no pitch between two half steps: C alter -1.5 octave 5 as Cf5 (1), C alter -0.5 "
+       "octave 5 as C5 (1), C alter 0.5 octave 5 as C5 (1), C alter 1.5 octave 5 as C#5 (1)",
        LogKind::Notice},
       {"rest_rounded_to_nothing.xml",
        "Skipped rest in part 1, measure 1: at 1022 lasting 2 of 1024 divisions a quarter it is rounded to nothing in "
@@ -217,41 +227,53 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
        "duration columns): it is written as a grace note, which takes no time",
        LogKind::Notice},
       {"percussion_part.xml",
-       "Part 1, measure 1: the percussion clef is written as a treble clef (\"C:4\"), on which its notes stand "
-       "where they are shown: MuseData has no percussion clef",
+       "Part 1, measure 1: the part's 2 percussion clefs are written as treble clefs (\"C:4\"), on which their "
+       "notes stand where they are shown: MuseData has no percussion clef; measures 1 and 2",
        LogKind::Notice},
       {"percussion_part.xml",
-       "Part 1, measure 1: the unpitched note here is written as the pitch C5, where it is shown, and so are the "
-       "part's 4 other unpitched notes, each at its display place (the middle line, B4, where it shows none): a "
+       "Part 1, measure 1: the part's 4 unpitched notes are written as the pitches where they are shown: a MuseData "
+       "note record holds a pitch, not an unpitched instrument: C5 (2), F4 (1), G5 (1); measures 1 and 2",
+       LogKind::Notice},
+      {"percussion_part.xml",
+       "Part 1, measure 1: the unpitched note is written as the pitch B4, the middle line, as it shows no place: a "
        "MuseData note record holds a pitch, not an unpitched instrument",
        LogKind::Notice},
       {"../import/other_programs/ties_into_another_voice.xml",
-       "Skipped tie in part 1, measure 3: the tie into the note E5 is not written: no tie of its pitch is open in "
-       "its voice, and a MuseData tie joins a note to the next note of its pitch in its own voice",
+       "Skipped tie in part 1, measure 1: the ties into the part's 2 notes are not written: no tie of each one's "
+       "pitch is open in its voice, and a MuseData tie joins a note to the next note of its pitch in its own voice: "
+       "A4 (1), E5 (1); measures 1 and 3",
+       LogKind::Warning},
+      {"../import/other_programs/ties_into_another_voice.xml",
+       "Skipped tie in part 1, measure 1: the tie from the note A4 is not written: the next A4 of its voice does "
+       "not end it, and a MuseData tie joins a note to the next note of its pitch in its own voice",
        LogKind::Warning},
       {"../import/other_programs/marks_a_musedata_part_cannot_hold.xml",
-       "Skipped staccatissimo mark in part 1, measure 1: the part's first staccatissimo mark is not written, nor "
-       "are its later ones: MuseData's notation field has no code for it",
+       "Skipped staccatissimo mark in part 1, measure 1: the part's 3 staccatissimo marks are not written: "
+       "MuseData's notation field has no code for them; measures 1 and 4",
        LogKind::Warning},
       {"../import/other_programs/marks_a_musedata_part_cannot_hold.xml",
-       "Part 1, measure 3: the cue note B4 here is written as a note that plays, and so are the part's 2 other cue "
-       "notes with a duration: a MuseData cue record has no duration and takes no time",
+       "Skipped caesura mark in part 1, measure 1: the caesura mark is not written: MuseData's notation field has "
+       "no code for it",
+       LogKind::Warning},
+      {"../import/other_programs/marks_a_musedata_part_cannot_hold.xml",
+       "Part 1, measure 3: the part's 3 cue notes with a duration are written as notes that play: a MuseData cue "
+       "record has no duration and takes no time: B4 (1), C5 (1), D5 (1)",
        LogKind::Notice},
       {"minor_key_tempo_and_abbreviation.xml",
        "Skipped part abbreviation in part 1: the abbreviation \"Fl.\" is not written: a MuseData header holds the "
        "part's name alone",
        LogKind::Warning},
       {"minor_key_tempo_and_abbreviation.xml",
-       "Skipped key mode in part 1, measure 1: the mode \"minor\" of the key is not written, nor are the modes of "
-       "the part's later keys: a MuseData key holds only its sharps and flats",
+       "Skipped key mode in part 1, measure 1: the modes of the part's 2 keys of a mode other than major are not "
+       "written: a MuseData key holds only its sharps and flats: \"minor\" 2; measures 1 and 2",
        LogKind::Warning},
       {"minor_key_tempo_and_abbreviation.xml",
-       "Skipped tempo in part 1, measure 1: the tempo 60 that a direction plays is not written, nor are the part's "
-       "later ones: a MuseData direction record holds no playback",
+       "Skipped tempo in part 1, measure 1: the tempos that the part's 2 directions play are not written: a "
+       "MuseData direction record holds no playback: 60 (1), 80 (1); measures 1 and 2",
        LogKind::Warning},
       {"minor_key_tempo_and_abbreviation.xml",
-       "Skipped metronome mark in part 1, measure 1: the part's first metronome mark is not written, nor are its "
-       "later ones: a MuseData direction record has no letter for it",
+       "Skipped metronome mark in part 1, measure 1: the part's 2 metronome marks are not written: a MuseData "
+       "direction record has no letter for them; measures 1 and 2",
        LogKind::Warning},
   };
   std::map<std::string, LogKind> kinds;
@@ -272,6 +294,44 @@ TEST_F(Output, MuseDataHeldAndLeftOutAreLogged) {
     EXPECT_EQ(kinds.at(c.line), c.kind);
     expectReadsBack(scratch.file("held.md"));
   }
+}
+
+// A part's marks that MuseData cannot hold are each counted, and said as
+// one line a kind at the kind's first measure, naming its count, its values
+// and every measure in the order of the music, a number that comes again
+// (a second movement's) named again: four turns whose second accidental
+// mark the notation field cannot hold, three staccatissimos and two quarter
+// tones. A slur of a number past 4 is one mark, its start and stop one
+// slur, said in the words for one. Before, each kind had one line at its
+// first place, "nor are the part's later ones", and counted one mark.
+TEST_F(Output, MuseDataMarksFoldByPart) {
+  const std::string md = scratch.file("turns.md");
+  auto x = converter(mftMuseData);
+  x->FileName(md);
+  steps->onPart = [](exporting::Run& run, std::int16_t) {
+    dom::Document d = dom::Document::create();
+    ASSERT_TRUE(d.load(std::string(KESTRIN_TEST_DATA) + "/musedata/ornaments_a_musedata_part_cannot_hold.xml"));
+    run.ScoreDocument = d;
+    run.TempoWritten = true;
+  };
+  const std::int64_t skipped = Errors().SkippedMarks, held = Errors().HeldValues;
+  ASSERT_FALSE(run(*x));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{
+                "Skipped second accidental mark of an ornament in part 1, measure 1: the part's 4 second accidental "
+                "marks of an ornament are not written: MuseData's notation field holds one accidental mark behind "
+                "each ornament: \"flat\" 3, \"natural\" 1; measures 1-3 and 1",
+                "Part 1, measure 1: the part's 2 notes between two half steps are written to MuseData at the nearest "
+                "pitch: the pitch columns hold no pitch between two half steps: C alter 1.5 octave 5 as C#5 (2); "
+                "measures 1 and 3",
+                "Skipped staccatissimo mark in part 1, measure 2: the part's 3 staccatissimo marks are not written: "
+                "MuseData's notation field has no code for them; measures 2, 4 and 2",
+                "Skipped slur in part 1, measure 4: the slur numbered 5 is not written: MuseData's notation field "
+                "has codes for slurs 1 to 4",
+            }));
+  EXPECT_EQ(Errors().SkippedMarks - skipped, 8);
+  EXPECT_EQ(Errors().HeldValues - held, 2);
+  expectReadsBack(md);
 }
 
 TEST_F(Output, MuseDataFailures) {

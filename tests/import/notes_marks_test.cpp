@@ -2326,13 +2326,12 @@ TEST_F(Marks, AltersBetweenQuarterTonesOfAnotherProgram) {
   ASSERT_EQ(exportFirstPartAsMuseData(), "");
   std::vector<std::string> muse;
   for (const std::string& line : log)
-    if (const auto as = line.find("is written to MuseData as"); as != std::string::npos)
-      muse.push_back(line.substr(0, line.find(',', as)));
+    if (line.find("written to MuseData") != std::string::npos) muse.push_back(line);
   EXPECT_EQ(muse, (std::vector<std::string>{
-                      "Part 1, measure 1: the note E alter 0.5 octave 5 is written to MuseData as E5",
-                      "Part 1, measure 1: the note C alter -0.5 octave 5 is written to MuseData as C5",
-                      "Part 1, measure 1: the note D alter 0.5 octave 5 is written to MuseData as D5",
-                      "Part 1, measure 2: the note D alter -1.5 octave 5 is written to MuseData as Df5"}));
+                      "Part 1, measure 1: the part's 4 notes between two half steps are written to MuseData at the "
+                      "nearest pitch: the pitch columns hold no pitch between two half steps: E alter 0.5 octave 5 "
+                      "as E5 (1), C alter -0.5 octave 5 as C5 (1), D alter 0.5 octave 5 as D5 (1), D alter -1.5 "
+                      "octave 5 as Df5 (1); measures 1 and 2"}));
 }
 
 // ---- Keys and octaves at the edges ----

@@ -2409,8 +2409,8 @@ TEST_F(SignatureTrips, OrnamentsInsideAHiddenKeyChangeKeepTheirNotes) {
   EXPECT_EQ(MuseDataNotations(fileText(scratch.file("part.md"))), "t tUh Muh rUh w t tUh~ tUh tUs t M");
   EXPECT_EQ(log, std::vector<std::string>{
                      "Skipped second accidental mark of an ornament in part 1, measure 2: the accidental mark "
-                     "\"natural\" is not written, nor are the part's later ones: MuseData's notation field holds "
-                     "one accidental mark behind each ornament"});
+                     "\"natural\" is not written: MuseData's notation field holds one accidental mark behind each "
+                     "ornament"});
 
   // A hidden key whose note above a trill is a double sharp: no accidental
   // mark of the host holds it, and the log says so.

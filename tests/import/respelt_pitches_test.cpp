@@ -54,7 +54,8 @@ TEST_F(RespeltPitches, MuseDataKeepsThePitchOfATripleAccidental) {
       {"augmented_second_in_six_sharps.xml",
        {54, 61, 56, 63},
        {},
-       {"Part 1, measure 1", "alter 3", "is written to MuseData as"},
+       {"Part 1, measure 1", "past a double sharp or flat are written to MuseData as the same pitch",
+        "F alter 3 octave 4 as G#4 (1)"},
        {"Transposition=4087", "Transposition=3971"}},
   };
   for (const Case& c : cases) {

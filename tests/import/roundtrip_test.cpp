@@ -692,6 +692,11 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "the natural step, named in the log",
           "^part 1 measure 1 note [1-4]: expected C\\([-+][01]\\.5\\)5 1 voice 1 staff 1, got C[b#]?5 1 voice 1 "
           "staff 1$"}}}},
+      {"musedata/ornaments_a_musedata_part_cannot_hold.xml",
+       {{"md-notes",
+         {"MuseData's pitch columns hold whole half steps: the C a quarter tone below C sharp is written as C "
+          "sharp, named in the log",
+          "^part 1 measure [13] note 2: expected C\\(\\+1\\.5\\)5 1 voice 1 staff 1, got C#5 1 voice 1 staff 1$"}}}},
       {"musedata/rest_rounded_to_nothing.xml",
        {{"md-notes",
          {"MuseData's durations have three columns: written in 248 divisions a quarter, the sixteenth of 254 of "

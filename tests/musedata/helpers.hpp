@@ -132,6 +132,17 @@ struct RecordedEvents : MuseDataEvents {
   int cancelLoadingAt = -1, cancelSavingAt = -1;
   void Notice(const std::string& text) override { notices.push_back(text); }
   void Skipped(const std::string& where, const std::string& why) override { skipped.emplace_back(where, why); }
+  // A save's marks, each as it is told (and as `Skipped` and `Notice` hear
+  // them, each mark alone).
+  std::vector<SavedMark> marks;
+  void LeftOut(const SavedMark& mark) override {
+    marks.push_back(mark);
+    MuseDataEvents::LeftOut(mark);
+  }
+  void Held(const SavedMark& mark) override {
+    marks.push_back(mark);
+    MuseDataEvents::Held(mark);
+  }
   void Loading(std::int32_t current, std::int32_t size, bool& cancel) override {
     loading.emplace_back(current, size);
     if (static_cast<int>(loading.size()) == cancelLoadingAt) cancel = true;

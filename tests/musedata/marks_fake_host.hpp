@@ -86,9 +86,9 @@ class FakeHost : public MarkHost {
     skippedKinds.push_back(kind);
     skipped.emplace_back(what, why);
   }
-  // Each kind told, with what was said of it (the worker tells each once).
-  std::vector<std::pair<std::string, std::string>> leftOut;
-  void leftOutOnce(const std::string& kind, const std::string& why) override { leftOut.emplace_back(kind, why); }
+  // Each mark left out: what it is, and what was said of it.
+  std::vector<std::pair<std::string, std::string>> marksLeftOut;
+  void leftOut(SavedMark mark) override { marksLeftOut.emplace_back(mark.element, mark.words); }
 
   // A new note element, appended to the measure and made current.
   dom::Node newNote() {

@@ -198,8 +198,7 @@ std::string write(FakeHost& host, const std::vector<std::string>& xml, bool caut
 }
 
 // Each case: the notations, the field written, and the kinds of mark the
-// field leaves out, which the host tells (once a kind and part, the
-// worker's part).
+// field leaves out, which the host tells, each mark.
 TEST(NotationField, WriterCodes) {
   const struct {
     std::vector<std::string> xml;
@@ -231,7 +230,7 @@ TEST(NotationField, WriterCodes) {
         "<tied type=\"start\"/><tied type=\"stop\"/><tuplet type=\"stop\"/><fermata type=\"upright\"/>"
         "<arpeggiate/></notations>"},
        "(x-!FS",
-       {"slur numbered 5"}},
+       {"slur"}},
       {{"<notations><articulations><strong-accent/><staccatissimo/><breath-mark/></articulations>"
         "<dynamics><sfz/><mf/><sfp/><rfz/><other-dynamics>fz</other-dynamics></dynamics></notations>"},
        "V'ZmfZpR",
@@ -276,7 +275,7 @@ TEST(NotationField, WriterCodes) {
     padded.resize(12, ' ');
     EXPECT_EQ(write(host, c.xml), padded);
     std::vector<std::string> kinds;
-    for (const auto& [kind, why] : host.leftOut) kinds.push_back(kind);
+    for (const auto& [kind, why] : host.marksLeftOut) kinds.push_back(kind);
     EXPECT_EQ(kinds, c.leftOut);
   }
   FakeHost host;
@@ -287,14 +286,11 @@ TEST(NotationField, WriterCodes) {
                "<accent/><accent/><accent/><accent/><accent/><accent/><accent/></articulations><fermata/>"
                "<arpeggiate/></notations>"},
         true);
-  EXPECT_EQ(host.leftOut,
+  EXPECT_EQ(host.marksLeftOut,
             (std::vector<std::pair<std::string, std::string>>{
-                {"slur numbered 6",
-                 "the part's first slur numbered 6 is not written, nor are its later ones: MuseData's notation field "
-                 "has codes for slurs 1 to 4"},
+                {"slur", "the slur numbered 6 is not written: MuseData's notation field has codes for slurs 1 to 4"},
                 {"notation codes",
-                 "the codes \"S+\" past the notation field's twelve columns are not written, nor are the part's "
-                 "later ones"}}));
+                 "the codes \"S+\" past the notation field's twelve columns are not written"}}));
 }
 
 // What a note writes of its trill lines, as the part's plan says (each
@@ -331,7 +327,7 @@ TEST(NotationField, WriterTrillLineMarks) {
     EXPECT_EQ(write(host, {"<notations>" + c.xml + "</notations>"}, false, false, c.trill), padded);
     EXPECT_EQ(host.print, c.print);
     std::vector<std::string> kinds;
-    for (const auto& [kind, why] : host.leftOut) kinds.push_back(kind);
+    for (const auto& [kind, why] : host.marksLeftOut) kinds.push_back(kind);
     EXPECT_EQ(kinds, c.leftOut);
   }
 }

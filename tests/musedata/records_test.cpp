@@ -318,10 +318,11 @@ TEST_F(Records, NotesWritten) {
 // MuseData has no unpitched note and no percussion clef. A drum part's
 // notes go out as the pitches of their display places (the middle line
 // where a note shows none) and its clef as a treble clef, on any line, on
-// which they stand where they are shown; the listener hears of the clef
-// each time and of the notes once, with how many there are, by part and
-// measure. The clef without a line went out as "C:0", a G clef on a sixth
-// line, and nothing was said.
+// which they stand where they are shown; the listener hears of each clef
+// and each note, by part, measure and the measure's place in the part, the
+// pitch its value and the words for many of its kind (where shown and
+// without a place are two kinds). The clef without a line went out as
+// "C:0", a G clef on a sixth line, and nothing was said.
 TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
   RecordedEvents events;
   const std::vector<std::string> body = shown(bodyLines(saveFixture("percussion_part.xml", events)));
@@ -330,14 +331,30 @@ TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
                                             "measure 2", "$   C:4", "C5     8      1 w", "mheavy2"}));
   const std::string clef = "the percussion clef is written as a treble clef (\"C:4\"), on which its notes stand where "
                            "they are shown: MuseData has no percussion clef";
+  const auto shownAt = [](const std::string& measure, const std::string& pitch) {
+    return "Part 1, measure " + measure + ": the unpitched note is written as the pitch " + pitch +
+           ", where it is shown: a MuseData note record holds a pitch, not an unpitched instrument";
+  };
   EXPECT_EQ(events.notices,
             (std::vector<std::string>{
-                "Part 1, measure 1: " + clef,
-                "Part 1, measure 1: the unpitched note here is written as the pitch C5, where it is shown, and so are "
-                "the part's 4 other unpitched notes, each at its display place (the middle line, B4, where it shows "
-                "none): a MuseData note record holds a pitch, not an unpitched instrument",
-                "Part 1, measure 2: " + clef}));
+                "Part 1, measure 1: " + clef, shownAt("1", "C5"), shownAt("1", "F4"), shownAt("1", "G5"),
+                "Part 1, measure 1: the unpitched note is written as the pitch B4, the middle line, as it shows no "
+                "place: a MuseData note record holds a pitch, not an unpitched instrument",
+                "Part 1, measure 2: " + clef, shownAt("2", "C5")}));
   EXPECT_TRUE(events.skipped.empty());
+  std::vector<std::string> told;
+  for (const SavedMark& m : events.marks)
+    told.push_back(std::to_string(m.part) + " " + m.measure + "/" + std::to_string(m.order) + " " + m.kind + " " +
+                   m.value);
+  EXPECT_EQ(told, (std::vector<std::string>{"1 1/1 percussion clef ", "1 1/1 unpitched shown C5",
+                                            "1 1/1 unpitched shown F4", "1 1/1 unpitched shown G5",
+                                            "1 1/1 unpitched placeless B4", "1 2/2 percussion clef ",
+                                            "1 2/2 unpitched shown C5"}));
+  ASSERT_EQ(events.marks.size(), 7u);
+  EXPECT_EQ(events.marks[1].many(4), "the part's 4 unpitched notes are written as the pitches where they are shown: "
+                                     "a MuseData note record holds a pitch, not an unpitched instrument");
+  EXPECT_EQ(events.marks[4].many(2), "the part's 2 unpitched notes that show no place are written as the middle "
+                                     "line: a MuseData note record holds a pitch, not an unpitched instrument");
 
   // One note, without a place; a clef on another line, in another case.
   RecordedEvents one;
@@ -349,7 +366,7 @@ TEST_F(Records, UnpitchedNotesAndThePercussionClefAreTold) {
   EXPECT_EQ(lines[0], "$   C:4");
   EXPECT_EQ(lines[1], "B4     1");
   EXPECT_EQ(one.notices, (std::vector<std::string>{"Part 1, measure 4: " + clef,
-                                                   "Part 1, measure 4: the unpitched note here is written as the "
+                                                   "Part 1, measure 4: the unpitched note is written as the "
                                                    "pitch B4, the middle line, as it shows no place: a MuseData note "
                                                    "record holds a pitch, not an unpitched instrument"}));
 }
@@ -376,9 +393,8 @@ TEST_F(Records, VersesAndWedgesComeBackAsTheScoreHoldsThem) {
   EXPECT_EQ(events.skipped,
             (std::vector<std::pair<std::string, std::string>>{
                 {"wedge in part 1, measure 1",
-                 "the diminuendo that starts while the crescendo before it is open is not written, nor are the "
-                 "part's later ones that start while another is open: a MuseData wedge record has no number, so a "
-                 "reader ends the open wedge at the next stop"}}));
+                 "the diminuendo that starts while the crescendo before it is open is not written: a MuseData wedge "
+                 "record has no number, so a reader ends the open wedge at the next stop"}}));
   EXPECT_TRUE(events.notices.empty());
 
   MuseData back;
@@ -399,8 +415,8 @@ TEST_F(Records, VersesAndWedgesComeBackAsTheScoreHoldsThem) {
 
 // Two syllables of one verse on a note (a program writes a word's end and
 // the next word's start so) stay in their verse, as one syllable; the
-// listener hears of it once a part, at the first, with how many notes hold
-// such syllables, and reading back gives them in that verse.
+// listener hears of each such note, and reading back gives them in that
+// verse.
 TEST_F(Records, SyllablesOfOneVerseOnANoteStayInIt) {
   const auto note = [](const std::string& pitch, const std::string& lyrics) {
     return "<note><pitch><step>" + pitch + "</step><octave>4</octave></pitch><duration>1</duration>"
@@ -423,11 +439,13 @@ TEST_F(Records, SyllablesOfOneVerseOnANoteStayInIt) {
                                                    "D4     1        q                          ri e-|b",
                                                    "E4     1        q                          son. Ut", "measure 2",
                                                    "F4     1        q                          and so"}));
-  EXPECT_EQ(events.notices,
-            (std::vector<std::string>{
-                "Part 1, measure 1: the syllables \"ri\" and \"e\" of verse 1 on one note are written as one, "
-                "\"ri e\", and so are those of the part's 2 other notes with two syllables of one verse: a MuseData "
-                "note record holds one syllable a verse"}));
+  const auto joined = [](const std::string& measure, const std::string& first, const std::string& second) {
+    return "Part 1, measure " + measure + ": the syllables \"" + first + "\" and \"" + second +
+           "\" of verse 1 on one note are written as one, \"" + first + " " + second +
+           "\": a MuseData note record holds one syllable a verse";
+  };
+  EXPECT_EQ(events.notices, (std::vector<std::string>{joined("1", "ri", "e"), joined("1", "son.", "Ut"),
+                                                      joined("2", "and", "so")}));
   MuseData back;
   ASSERT_TRUE(readBack(back, read(path("out.md")), "syllables of one verse"));
   std::string verses;
@@ -452,36 +470,40 @@ TEST_F(Records, HiddenTimesAreWrittenShownAndTold) {
   for (const std::string& line : lines)
     if (line.rfind("$", 0) == 0) times.push_back(line);
   EXPECT_EQ(times, (std::vector<std::string>{"$   T:4/4", "$   T:3/4", "$   T:1/1"}));
-  EXPECT_EQ(events.notices, (std::vector<std::string>{
-                                "Part 1, measure 2: the time signature the score hides is written as shown, as are "
-                                "the part's later hidden ones: a MuseData time has no hidden form"}));
+  const std::string hidden =
+      ": the time signature the score hides is written as shown: a MuseData time has no hidden form";
+  EXPECT_EQ(events.notices,
+            (std::vector<std::string>{"Part 1, measure 2" + hidden, "Part 1, measure 3" + hidden}));
   EXPECT_TRUE(events.skipped.empty());
 }
 
-// What a part's records cannot hold is named once a kind and part, at its
-// first, by part and measure: the part's abbreviation (the header holds
-// its name alone), a key's mode (a MuseData key is its sharps and flats),
-// a tempo mark's metronome mark and the tempo it plays. None of them was
-// written, and nothing was said.
+// What a part's records cannot hold is named, each mark by part and
+// measure: the part's abbreviation (the header holds its name alone), a
+// key's mode (a MuseData key is its sharps and flats), a tempo mark's
+// metronome mark and the tempo it plays. None of them was written, and
+// nothing was said.
 TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
   RecordedEvents events;
   const std::vector<std::string> lines = bodyLines(saveFixture("minor_key_tempo_and_abbreviation.xml", events));
   // The key as its flats, the tempo mark as its words.
   EXPECT_EQ(lines[0], "$   Q:1 K:-3 T:4/4 C:4");
   EXPECT_EQ(lines[1], "*               D +     Adagio");
+  const std::string mode =
+      "the mode \"minor\" of the key is not written: a MuseData key holds only its sharps and flats";
+  const std::string metronome =
+      "the metronome mark is not written: a MuseData direction record has no letter for it";
   EXPECT_EQ(events.skipped,
             (std::vector<std::pair<std::string, std::string>>{
                 {"part abbreviation in part 1",
                  "the abbreviation \"Fl.\" is not written: a MuseData header holds the part's name alone"},
-                {"key mode in part 1, measure 1",
-                 "the mode \"minor\" of the key is not written, nor are the modes of the part's later keys: a "
-                 "MuseData key holds only its sharps and flats"},
+                {"key mode in part 1, measure 1", mode},
                 {"tempo in part 1, measure 1",
-                 "the tempo 60 that a direction plays is not written, nor are the part's later ones: a MuseData "
-                 "direction record holds no playback"},
-                {"metronome mark in part 1, measure 1",
-                 "the part's first metronome mark is not written, nor are its later ones: a MuseData direction "
-                 "record has no letter for it"}}));
+                 "the tempo 60 that a direction plays is not written: a MuseData direction record holds no playback"},
+                {"metronome mark in part 1, measure 1", metronome},
+                {"key mode in part 1, measure 2", mode},
+                {"tempo in part 1, measure 2",
+                 "the tempo 80 that a direction plays is not written: a MuseData direction record holds no playback"},
+                {"metronome mark in part 1, measure 2", metronome}}));
   EXPECT_TRUE(events.notices.empty());
 
   // A key of steps of its own, and a sound's other playback, are named
@@ -498,14 +520,11 @@ TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
   EXPECT_EQ(more.skipped,
             (std::vector<std::pair<std::string, std::string>>{
                 {"direction playback in part 1, measure 1",
-                 "the part's first direction playback is not written, nor are its later ones: a MuseData "
-                 "direction record holds no playback"},
+                 "the direction playback is not written: a MuseData direction record holds no playback"},
                 {"coda mark in part 1, measure 2",
-                 "the part's first coda mark is not written, nor are its later ones: a MuseData direction record "
-                 "has no letter for it"},
+                 "the coda mark is not written: a MuseData direction record has no letter for it"},
                 {"key of its own steps in part 1, measure 3",
-                 "the part's first key of its own steps is not written, nor are its later ones: a MuseData key "
-                 "holds a number of sharps or flats"}}));
+                 "the key of its own steps is not written: a MuseData key holds a number of sharps or flats"}}));
 }
 
 // Five more things a part cannot hold went without a word, two of them
@@ -515,8 +534,7 @@ TEST_F(Records, WhatAPartCannotHoldIsNamedOnce) {
 // "c", which the line stops on as read, with no word; the third of a
 // direction's letters (a pedal mark beside a dynamic and a wedge), a
 // measure sound's division and MIDI program, and a source past its header
-// line are named. Each kind once a part, though the fixture has each
-// twice.
+// line are named, each mark.
 TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
   RecordedEvents events;
   const std::string bytes = saveFixture("trill_lines_open_fingers_and_long_source.xml", events);
@@ -525,22 +543,39 @@ TEST_F(Records, WhatAPartCannotHoldIsNeitherSilentNorMisread) {
   // The sound keeps its tempo; each direction keeps its dynamic and wedge.
   EXPECT_EQ(lines[1], "S C0:W66");
   EXPECT_EQ(lines[2], "*               GE      p");
-  EXPECT_EQ(events.skipped,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"sound's midi-instrument in part 1, measure 1",
-                 "the midi-instrument of a sound is not written, nor are the part's later ones: a MuseData sound "
-                 "record has no code for it"},
-                {"sound's divisions in part 1, measure 1",
-                 "the divisions \"1\" of a sound is not written, nor are the part's later ones: a MuseData sound "
-                 "record has no code for it"},
-                {"third direction-type with a letter in part 1, measure 1",
-                 "the pedal of a direction's third direction-type with a letter is not written as a mark, nor are "
-                 "the part's later ones: a MuseData direction record has two letters (the text of words, dynamics "
-                 "or a rehearsal mark still goes into the record's text)"},
-                {"fingering in part 1, measure 1",
-                 "the fingering \"0\" is not written, nor are the part's later ones the field cannot hold: "
-                 "MuseData's notation field holds a finger as one digit from 1 to 5 (\"0\" is an open string), or "
-                 "as one character after a substitution's \":\""}}));
+  std::vector<std::pair<std::string, std::string>> each;
+  for (const char* measure : {"1", "2"}) {
+    const std::string in = std::string(" in part 1, measure ") + measure;
+    each.insert(each.end(),
+                {{"sound's midi-instrument" + in,
+                  "the midi-instrument of a sound is not written: a MuseData sound record has no code for it"},
+                 {"sound's divisions" + in,
+                  "the divisions \"1\" of a sound is not written: a MuseData sound record has no code for it"},
+                 {"third direction-type with a letter" + in,
+                  "the pedal of a direction's third direction-type with a letter is not written as a mark: a "
+                  "MuseData direction record has two letters (the text of words, dynamics or a rehearsal mark "
+                  "still goes into the record's text)"},
+                 {"fingering" + in,
+                  "the fingering \"0\" is not written: MuseData's notation field holds a finger as one digit from 1 "
+                  "to 5 (\"0\" is an open string), or as one character after a substitution's \":\""}});
+  }
+  EXPECT_EQ(events.skipped, each);
+  // A line for many names its count and values, as the words for one did.
+  std::vector<std::string> many;
+  for (const SavedMark& m : events.marks)
+    if (m.measure == "1") many.push_back(m.many(2) + " [" + m.value + "]");
+  EXPECT_EQ(many,
+            (std::vector<std::string>{
+                "the midi-instrument of the part's 2 sounds is not written: a MuseData sound record has no code for "
+                "it []",
+                "the divisions of the part's 2 sounds is not written: a MuseData sound record has no code for it "
+                "[\"1\"]",
+                "the part's 2 direction-types past a direction's second with a letter are not written as marks: a "
+                "MuseData direction record has two letters (the text of words, dynamics or a rehearsal mark still "
+                "goes into the record's text) [pedal]",
+                "the part's 2 fingerings the field cannot hold are not written: MuseData's notation field holds a "
+                "finger as one digit from 1 to 5 (\"0\" is an open string), or as one character after a "
+                "substitution's \":\" [\"0\"]"}));
   EXPECT_EQ(events.notices,
             (std::vector<std::string>{
                 "Part 1: the source \"Transcribed from the first edition. Checked against the composer's autograph "
@@ -1060,8 +1095,8 @@ TEST_F(Records, TiesWrittenAsAStartAloneJoinTheNextNoteOfTheirPitch) {
   }
 }
 
-// What a MuseData part cannot hold is told once a kind and part, at its
-// first, as the writer tells its other losses: a mark the notation field
+// What a MuseData part cannot hold is told, each mark, as the writer tells
+// its other losses: a mark the notation field
 // has no code for (a staccatissimo, a caesura, a stopped note, a snap
 // pizzicato: the spiccato has one, "i") is left out, and a cue note with a
 // duration, shown or hidden, goes out as a note record, which plays, its
@@ -1077,21 +1112,23 @@ TEST_F(Records, MarksAndCueNotesAPartCannotHoldAreTold) {
                                       "P C1:p2", "rest   1      1 q      1", "measure 4", "E5     4      1 w      1",
                                       "mheavy2", "/END"}));
   const auto told = [](const std::string& mark) {
-    return "the part's first " + mark + " is not written, nor are its later ones: MuseData's notation field has "
-           "no code for it";
+    return "the " + mark + " is not written: MuseData's notation field has no code for it";
   };
   EXPECT_EQ(events.skipped, (std::vector<std::pair<std::string, std::string>>{
                                 {"part abbreviation in part 1",
                                  "the abbreviation \"Vln.\" is not written: a MuseData header holds the part's "
                                  "name alone"},
                                 {"staccatissimo mark in part 1, measure 1", told("staccatissimo mark")},
+                                {"staccatissimo mark in part 1, measure 1", told("staccatissimo mark")},
                                 {"caesura mark in part 1, measure 1", told("caesura mark")},
                                 {"stopped mark in part 1, measure 2", told("stopped mark")},
-                                {"snap-pizzicato mark in part 1, measure 2", told("snap-pizzicato mark")}}));
-  EXPECT_EQ(events.notices, (std::vector<std::string>{
-                                "Part 1, measure 3: the cue note B4 here is written as a note that plays, and so are "
-                                "the part's 2 other cue notes with a duration: a MuseData cue record has no duration "
-                                "and takes no time"}));
+                                {"snap-pizzicato mark in part 1, measure 2", told("snap-pizzicato mark")},
+                                {"staccatissimo mark in part 1, measure 4", told("staccatissimo mark")}}));
+  const auto cue = [](const std::string& pitch) {
+    return "Part 1, measure 3: the cue note " + pitch +
+           " is written as a note that plays: a MuseData cue record has no duration and takes no time";
+  };
+  EXPECT_EQ(events.notices, (std::vector<std::string>{cue("B4"), cue("C5"), cue("D5")}));
 
   // One cue note, in a chord's first note; a cue note without duration is
   // a cue record, which takes no time, unheard.
@@ -1101,7 +1138,7 @@ TEST_F(Records, MarksAndCueNotesAPartCannotHoldAreTold) {
           "</octave></pitch><duration>1</duration><type>quarter</type></note><note><chord/><pitch><step>C</step>"
           "<octave>5</octave></pitch><duration>1</duration><type>quarter</type></note></measure>",
           one);
-  EXPECT_EQ(one.notices, (std::vector<std::string>{"Part 1, measure 5: the cue note A4 here is written as a note "
+  EXPECT_EQ(one.notices, (std::vector<std::string>{"Part 1, measure 5: the cue note A4 is written as a note "
                                                    "that plays: a MuseData cue record has no duration and takes no "
                                                    "time"}));
 }

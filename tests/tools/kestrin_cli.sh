@@ -487,6 +487,19 @@ expect 1 "summary, refused" "$kestrin" --verbose import "$data/../odd/note_durat
 has err "kestrin: error: GetActualDuration overflow" "summary, refused"
 has err "kestrin: 0 marks skipped, 0 values held, 1 error; 2 lines in the log $log" "summary, refused"
 absent refused.doc "summary, refused"
+# A MuseData part the export writes says each kind of mark it cannot hold
+# once, with its count, values and every measure, and the summary counts
+# each mark: four turns whose second accidental mark the notation field
+# cannot hold, three staccatissimos and two quarter tones.
+turns="$data/../musedata/ornaments_a_musedata_part_cannot_hold.xml"
+expect 0 "MuseData marks: import" "$kestrin" import "$turns" -o turns.doc
+expect 0 "MuseData marks" "$kestrin" export turns.doc -o turns.msd --type musedata
+has err "kestrin: 7 marks skipped, 2 values held; 3 lines in the log $log; read turns.doc" "MuseData marks"
+has "$log" "	Warning	Skipped second accidental mark of an ornament in part 1, measure 1: the part's 4 second \
+accidental marks of an ornament are not written: MuseData's notation field holds one accidental mark behind each \
+ornament: \"flat\" 3, \"natural\" 1; measures 1-3 and 5" "MuseData marks"
+has "$log" "	Warning	Skipped staccatissimo mark in part 1, measure 2: the part's 3 staccatissimo marks are not \
+written: MuseData's notation field has no code for them; measures 2, 4 and 6" "MuseData marks"
 
 # A score that may not be read: said so, and why, before any work (for the
 # super user, who may read it all the same, without the rights that let it).
