@@ -172,7 +172,7 @@ ManyMarks OfAnotherTime(const dom::Node& note, std::int32_t duration, std::int32
         return "the part's " + std::to_string(n) +
                " notes and rests whose duration says another time than their type keep the time of their duration";
       },
-      "\"" + TypeAndDuration(note, duration, divisions) + ", " + held + "\"", "duration against type");
+      TypeAndDuration(note, duration, divisions) + ", " + held, "duration against type");
 }
 
 std::string DrawnAs(std::int32_t edu) {

@@ -628,8 +628,8 @@ TEST_F(KeptDirections, APianoPartsPedalsComeBackAsTheHostShowsThem) {
       roundTrip(fileText(test::kImportData + "/other_programs/pedal_lines_and_a_sostenuto_pedal.xml"));
   ASSERT_TRUE(back);
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped pedal in part 1, measure 2: no expression can be made for \"pedal-sostenuto\" (2 times "
-                     "in the part); measures 2 and 6",
+                     "Skipped pedal in part 1, measure 2: the part's 2 marks no expression can be made for are left "
+                     "out: \"pedal-sostenuto\" 2; measures 2 and 6",
                      "Part 1, measure 3: the part's 2 pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and "
                      "release signs; measures 3 and 5",
                      "Skipped pedal in part 1, measure 3: the part's 2 stops of sostenuto pedals are left out with "

@@ -1061,9 +1061,9 @@ TEST_F(MeasurePass, RepeatsAndEndingsOfLaterParts) {
        {{1, plain | 0x0008}, {2, plain | 0x0006}, {3, plain | 0x0002}},
        ending1 + "EndingRepeat 3 0 Nextend=4 Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=[2]\n",
        "BackwardRepeat 2 0 Target=1\n",
-       {"Part 2, measure 2: the ending 1 is taken for every part: part 1 writes no ending" + taken,
-        "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back" + taken,
-        "Part 2, measure 3: the ending 2 is taken for every part: part 1 writes no ending" + taken}},
+       {"Part 2, measure 2: the part's 2 endings are taken for every part: part 1 writes none there, and the host "
+        "holds one set of repeats and endings for all the parts: ending 1 (1), ending 2 (1); measures 2 and 3",
+        "Part 2, measure 2: the repeat back is taken for every part: part 1 writes no repeat back" + taken}},
       // The first part's ending is the measure's: the second part's end of
       // its own, a measure earlier, is no end of it.
       {"a later part's end of another ending",

@@ -1668,8 +1668,8 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
       {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
-       "time of their duration: \"rest quarter, duration 2 at 1, drawn as half\" 2, \"rest eighth, duration 2 at "
-       "1, drawn as half\" 1; measures 2-4",
+       "time of their duration: rest quarter, duration 2 at 1, drawn as half (2), rest eighth, duration 2 at "
+       "1, drawn as half (1); measures 2-4",
        LogKind::Notice},
   };
   std::vector<std::string> lines;
@@ -1724,8 +1724,8 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
        "cannot follow",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 5 notes and rests whose duration says another time than their type keep the "
-       "time of their duration: \"rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own\" 2, \"rest eighth, "
-       "duration 2 at 3, held as a tuplet 3:4 of its own\" 2, \"rest quarter, duration 6 at 3, drawn as half\" 1; "
+       "time of their duration: rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own (2), rest eighth, "
+       "duration 2 at 3, held as a tuplet 3:4 of its own (2), rest quarter, duration 6 at 3, drawn as half (1); "
        "measures 2, 5 and 2",
        LogKind::Notice},
   };

@@ -1344,8 +1344,8 @@ TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
   // Under a ratio or not, one kind: each note's type, duration and form.
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
-                     "keep the time of their duration: \"note eighth, duration 4 at 6, drawn as quarter under its "
-                     "tuplet's ratio 3:2\" 2, \"note 16th, duration 1 at 2, drawn as eighth\" 1; measures 1-3"});
+                     "keep the time of their duration: note eighth, duration 4 at 6, drawn as quarter under its "
+                     "tuplet's ratio 3:2 (2), note 16th, duration 1 at 2, drawn as eighth (1); measures 1-3"});
   // Both triplets keep their ratio and end on their second note.
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
@@ -1414,8 +1414,8 @@ TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
   // duration and its count.
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
-                     "keep the time of their duration: \"rest eighth, duration 2 at 6, held as a tuplet 3:2 of its "
-                     "own\" 1, \"rest 16th, duration 1 at 6, held as a tuplet 3:2 of its own\" 2"});
+                     "keep the time of their duration: rest eighth, duration 2 at 6, held as a tuplet 3:2 of its "
+                     "own (1), rest 16th, duration 1 at 6, held as a tuplet 3:2 of its own (2)"});
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
                                       "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
@@ -1682,9 +1682,9 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 5 notes and rests whose duration says another time than their type "
-                     "keep the time of their duration: \"note eighth, duration 60 at 120, drawn as eighth outside its "
-                     "tuplet 2:3\" 2, \"note eighth, duration 40 at 120, held outside its tuplet 2:3 as a tuplet 3:2 of "
-                     "its own\" 3; measures 1-3"});
+                     "keep the time of their duration: note eighth, duration 60 at 120, drawn as eighth outside its "
+                     "tuplet 2:3 (2), note eighth, duration 40 at 120, held outside its tuplet 2:3 as a tuplet 3:2 of "
+                     "its own (3); measures 1-3"});
   // Measure 1: the duplet ends before the plain eighth and goes on after
   // it; measure 2: it begins at its second note, with the file's start
   // (number and bracket); measure 3: three triplet eighths of their own
@@ -2483,9 +2483,9 @@ TEST_F(SignatureTrips, OrnamentsWhereThePartHoldsAnotherKeyKeepTheirNotes) {
   ASSERT_EQ(exportFirstPartAsMuseData(), "");
   EXPECT_EQ(MuseDataNotations(fileText(scratch.file("part.md"))), "t t tUh Muh rUh w tUh w tUh Muh rUh tUh t t");
   EXPECT_EQ(log, std::vector<std::string>{
-                     "Skipped second accidental mark of an ornament in part 1, measure 2: the accidental mark "
-                     "\"natural\" is not written, nor are the part's later ones: MuseData's notation field holds "
-                     "one accidental mark behind each ornament"});
+                     "Skipped second accidental mark of an ornament in part 1, measure 2: the part's 2 second "
+                     "accidental marks of an ornament are not written: MuseData's notation field holds one accidental "
+                     "mark behind each ornament: \"natural\" 2; measures 2 and 4"});
 }
 
 // A composite time that one part alone writes is held as its sum for that

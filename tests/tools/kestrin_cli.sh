@@ -432,10 +432,10 @@ lossy="$data/../odd/lyrics_numbered_zero_and_a_tempo_with_a_fraction.xml"
 expect 0 "summary" "$kestrin" import "$lossy" -o lossy.doc
 has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log $log" summary
 lacks err "Skipped lyric" summary
-has "$log" "	Warning	Skipped lyric in part 1, measure 1: number 0 names no verse" summary
+has "$log" "	Warning	Skipped lyric in part 1, measure 1: the part's 2 syllables whose number names no verse are left out: number 0 (2)" summary
 has "$log" "	Notice	Part 1, measure 1: the tempo 66.5 is held as 66" summary
 expect 0 "summary, verbose" "$kestrin" --verbose import "$lossy" -o lossy.doc --force
-has err "kestrin: warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "summary, verbose"
+has err "kestrin: warning: Skipped lyric in part 1, measure 1: the part's 2 syllables whose number names no verse are left out: number 0 (2)" "summary, verbose"
 has err "kestrin: notice: Part 1, measure 1: the tempo 66.5 is held as 66" "summary, verbose"
 has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log $log" "summary, verbose"
 # Marks skipped, a value held and a remark in one run: each counted, so the
@@ -455,7 +455,7 @@ has err "kestrin: 2 marks skipped, 1 value held; 2 lines in the log" "two runs: 
 XDG_STATE_HOME="$work/two" expect 0 "two runs: the second" "$kestrin" --quiet import "$held" -o two.doc
 awk -F '\t' '{ sub(/\r$/, "") } $2 == "Run" { run = $3; next } { print run " <- " $2 ": " $3 }' "$work/two/kestrin/KestrinError.log" > runs
 first="kestrin import $lossy -o 'two runs.doc' <- "
-has runs "${first}Warning: Skipped lyric in part 1, measure 1: number 0 names no verse" "two runs"
+has runs "${first}Warning: Skipped lyric in part 1, measure 1: the part's 2 syllables whose number names no verse are left out: number 0 (2)" "two runs"
 has runs "${first}Notice: Part 1, measure 1: the tempo 66.5 is held as 66" "two runs"
 has runs "kestrin --quiet import $held -o two.doc <- Notice: Part 1, measure 1: the offset" "two runs"
 if [ "$(wc -l < runs)" -ne 3 ] || [ "$(grep -c "	Run	" "$work/two/kestrin/KestrinError.log")" -ne 2 ]; then
