@@ -257,14 +257,17 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
 
     if (dom::Node accidental = childElement(element, "accidental")) {
       flag |= nf::WrittenAccidental;
-      if (Attribute(accidental, "editorial") == "yes") flag |= nf::Editorial;
+      if (std::string_view(Attribute(accidental, "editorial")) == "yes") flag |= nf::Editorial;
       NameAccidentalShownPlain(run, part, accidental);
     } else if (run.NoAccidentals && alteration != 0 && !part.PercussionStaff() && !tieStop) {
       flag |= nf::Accidental;
     }
 
     if (dom::Node stem = childElement(element, "stem")) {
-      const std::string s = stem.text();
+      // Compared as views: these run once a note, and a view's equality
+      // against a literal costs no call.
+      const std::string text = stem.text();
+      const std::string_view s = text;
       if (run.StemChecked) {
         if (s == "up") flag |= nf::UpStem;
       } else if ((s == "up" && run.StemText == "down") || (s == "down" && run.StemText == "up")) {
@@ -274,14 +277,15 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
       }
     }
 
-    if ((entry.Ef() & ef::Hidden) && Attribute(element, "print-object") != "no") entry.Ef(entry.Ef() & ~ef::Hidden);
+    if ((entry.Ef() & ef::Hidden) && std::string_view(Attribute(element, "print-object")) != "no")
+      entry.Ef(entry.Ef() & ~ef::Hidden);
 
     if (run.FinaleVersion >= 2002) {
       if (hasChild(element, "cue"))
         flag |= nf::Cue;
       else
         entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~xef::Cue));
-      if (Attribute(element, "print-spacing") == "no")
+      if (std::string_view(Attribute(element, "print-spacing")) == "no")
         flag |= nf::NoSpace;
       else
         entry.Xef(static_cast<std::int16_t>(entry.Xef() & ~xef::NoSpacing));

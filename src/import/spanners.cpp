@@ -72,8 +72,7 @@ void HoldLineHalf(Run& run, LineHalf half) { run.LineHalves.push_back(std::move(
 std::string SpannerVoice(const dom::Node& element) {
   for (dom::Node n = element.parentNode(); n; n = n.parentNode()) {
     if (n.nodeType() != dom::NodeType::Element) break;
-    const std::string name = n.nodeName();
-    if (name != "note" && name != "direction") continue;
+    if (!n.isElement("note") && !n.isElement("direction")) continue;
     const dom::Node voice = loading::childElement(n, "voice");
     return voice ? rt::trim(voice.text(), rt::kWhiteSpace) : std::string();
   }
