@@ -39,9 +39,13 @@ constexpr std::int16_t kMiddleOctave = 4;
 // reference position (the first ledger line below the staff).
 constexpr std::int16_t kMiddleLineSteps = 6;
 
-std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
+// The line of an octave held otherwise than written (`held`: the middle
+// octave where `text` is no number). Kept out of the note's path, which
+// every note takes.
+[[gnu::cold, gnu::noinline]] void HoldOctave(const XmlPart& part, const std::string& text, std::int16_t held,
+                                            bool numeric) {
   const MarkPlace place = MarkAt(part, {});
-  if (!rt::isNumeric(text)) {
+  if (!numeric) {
     HoldMark(place,
              "the octave \"" + text + "\" is not a number; the note is held in octave " + std::to_string(kMiddleOctave),
              Many(
@@ -50,23 +54,29 @@ std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
                           std::to_string(kMiddleOctave);
                  },
                  "\"" + text + "\""));
+    return;
+  }
+  const std::string written = rt::trim(text, rt::kBlanksAndTabs);
+  const std::string range = std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave);
+  HoldMark(place, "the octave " + written + " is outside " + range + " and is held as " + std::to_string(held),
+           Many(
+               [range](long n) {
+                 return "the part's " + std::to_string(n) + " octaves outside " + range +
+                        " are held at the nearest of them";
+               },
+               written + " held as " + std::to_string(held), "octave outside the range"));
+}
+
+std::int16_t WrittenOctave(const XmlPart& part, const std::string& text) {
+  if (!rt::isNumeric(text)) {
+    HoldOctave(part, text, kMiddleOctave, false);
     return kMiddleOctave;
   }
   const double octave = std::nearbyint(rt::toDouble(text));  // halves to even, as toInt16 rounds
   const std::int16_t held = octave < kLowestOctave    ? kLowestOctave
                             : octave > kHighestOctave ? kHighestOctave
                                                       : rt::toInt16(octave);
-  if (held != octave) {
-    const std::string written = rt::trim(text, rt::kBlanksAndTabs);
-    const std::string range = std::to_string(kLowestOctave) + " to " + std::to_string(kHighestOctave);
-    HoldMark(place, "the octave " + written + " is outside " + range + " and is held as " + std::to_string(held),
-             Many(
-                 [range](long n) {
-                   return "the part's " + std::to_string(n) + " octaves outside " + range +
-                          " are held at the nearest of them";
-                 },
-                 written + " held as " + std::to_string(held), "octave outside the range"));
-  }
+  if (held != octave) HoldOctave(part, text, held, true);
   return held;
 }
 
@@ -158,6 +168,20 @@ void NameAccidentalShownPlain(Run& run, const XmlPart& part, const dom::Node& ac
 
 }  // namespace
 
+namespace {
+
+[[gnu::cold, gnu::noinline]] void SkipAlterNotANumber(const XmlPart& part, const std::string& text) {
+  SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it",
+           Many(
+               [](long n) {
+                 return "the part's " + std::to_string(n) +
+                        " alters that are not numbers are left out, their notes written without them";
+               },
+               "\"" + text + "\""));
+}
+
+}  // namespace
+
 void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const dom::Node& instrument,
                        std::int16_t staff, std::int32_t start, std::int16_t& tcd, std::int16_t& alteration) {
   Guard("FromXml CreateFinalePitch error ", answers::Code(0x80040642), [&] {
@@ -183,13 +207,7 @@ void CreateFinalePitch(Run& run, const dom::Node& element, XmlPart& part, const 
       if (dom::Node a = childElement(element, "alter")) {
         const std::string text = a.text();
         if (!rt::isNumeric(text))
-          SkipMark(MarkAt(part, "alter"), "alter \"" + text + "\" is not a number; the note is written without it",
-                   Many(
-                       [](long n) {
-                         return "the part's " + std::to_string(n) +
-                                " alters that are not numbers are left out, their notes written without them";
-                       },
-                       "\"" + text + "\""));
+          SkipAlterNotANumber(part, text);
         else
           HoldWrittenAlter(run, part, text, step, wide, written);
       }
