@@ -181,6 +181,11 @@ std::string DrawnAs(std::int32_t edu) {
                        : "is drawn as " + drawn;
 }
 
+std::string DrawnForm(std::int32_t edu) {
+  const std::string drawn = NoteValueName(edu);
+  return drawn.empty() ? std::string("held as a note without a type") : "drawn as " + drawn;
+}
+
 bool IsDurationOverflow(const rt::Error& e) {
   return IsCode(e, kDurationOverflow) || (e.source() == rt::kRuntimeSource && e.number() == rt::err::Overflow);
 }

@@ -76,6 +76,9 @@ ManyMarks OfAnotherTime(const dom::Node& note, std::int32_t duration, std::int32
 // How a note that keeps a time of `edu` is drawn: "is drawn as eighth", or
 // the words for a time that no plain or dotted value is.
 std::string DrawnAs(std::int32_t edu);
+// The same as a value of a part's line of many: "drawn as eighth", or "held
+// as a note without a type".
+std::string DrawnForm(std::int32_t edu);
 
 // (a * b) / gcd(a, b); 0 when both are 0. A product beyond 32 bits is an
 // overflow.

@@ -108,12 +108,7 @@ std::string MeasureList(const Group& g) {
     }
     i = last + 1;
   }
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) list += i + 1 == items.size() ? " and " : ", ";
-    list += items[i];
-  }
-  return list;
+  return ListWithAnd(items);
 }
 
 // A value with its count: a quoted text as `"sf" 3`, any other value with
@@ -316,6 +311,15 @@ std::optional<std::int16_t> MarkNumber(std::string_view text, const MarkPlace& p
   }
   SkipMark(place, std::string(what) + " \"" + value + "\" is not a number");
   return std::nullopt;
+}
+
+std::string ListWithAnd(const std::vector<std::string>& items) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += i + 1 == items.size() ? " and " : ", ";
+    list += items[i];
+  }
+  return list;
 }
 
 }  // namespace trelmont

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/errors.hpp"
 
@@ -57,6 +58,9 @@ inline ManyMarks Many(std::function<std::string(long)> words, std::string value 
 // mark out. A line placed in a measure of the part being converted is said
 // with the part's others of its kind (`PartLines`).
 void SkipMark(const MarkPlace& place, std::string_view why, const ManyMarks& many = {}) noexcept;
+
+// Items as the log lists them: "a", "a and b", "a, b and c".
+std::string ListWithAnd(const std::vector<std::string>& items);
 
 // A value the host cannot hold, written in its nearest faithful form: logs
 // "Part <part>, measure <measure>: <text>" (the empty parts of the place left

@@ -267,10 +267,7 @@ void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& 
            against + "; it keeps the time of its duration (" + std::to_string(held) + " EDU under the ratio) and " +
                DrawnAs(static_cast<std::int32_t>(held)),
            OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
-                         (NoteValueName(static_cast<std::int32_t>(held)).empty()
-                              ? std::string("held as a note without a type")
-                              : "drawn as " + NoteValueName(static_cast<std::int32_t>(held))) +
-                             " under its tuplet's ratio " + ratio));
+                         DrawnForm(static_cast<std::int32_t>(held)) + " under its tuplet's ratio " + ratio));
 }
 
 // The entry, the `entryNumber`th of its frame, whose duration no value
@@ -1156,9 +1153,7 @@ void HoldOwnTime(Run& run, Entry& entry, std::int16_t entryNumber, const XmlEven
              against + "; it keeps the time of its duration outside the tuplet (" + std::to_string(own->value) +
                  " EDU) and " + DrawnAs(own->value),
              OfAnotherTime(event.Element(), event.XmlDuration(), part.Divisions(),
-                           (NoteValueName(own->value).empty() ? std::string("held as a note without a type")
-                                                              : "drawn as " + NoteValueName(own->value)) +
-                               " outside its tuplet " + std::to_string(left.actual) + ":" +
+                           DrawnForm(own->value) + " outside its tuplet " + std::to_string(left.actual) + ":" +
                                std::to_string(left.normal)));
     return;
   }

@@ -139,12 +139,9 @@ void NameInstrumentsLeftOut(const XmlPart& part, const std::vector<std::string>&
     SkipMark(place, "the part plays only its first instrument; " + names.front() + " is left out");
     return;
   }
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   loading::SkipMarks(place,
                      "the part plays only its first instrument; its " + std::to_string(names.size()) +
-                         " others are left out: " + list,
+                         " others are left out: " + ListWithAnd(names),
                      static_cast<long>(names.size()));
 }
 

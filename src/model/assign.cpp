@@ -242,9 +242,7 @@ struct XmlEvents::Walk {
     events.held_.emplace_back(
         DurationAgainstType(e, duration, part.Divisions()) + "; it keeps the time of its duration (" +
             std::to_string(value) + " EDU) and " + DrawnAs(value),
-        OfAnotherTime(e, duration, part.Divisions(),
-                      NoteValueName(value).empty() ? std::string("held as a note without a type")
-                                                   : "drawn as " + NoteValueName(value)));
+        OfAnotherTime(e, duration, part.Divisions(), DrawnForm(value)));
   }
 
   // Elements the loader makes nothing of; a direction with a jump sound is
