@@ -236,8 +236,8 @@ void KeepDurationUnderRatio(Entry& entry, const XmlEvent& event, const XmlPart& 
   const auto off = [&](std::int64_t value, const char* words, const char* kind) {
     return Many(
         [words](long n) { return "the part's " + std::to_string(n) + " " + words; },
-        "\"" + TypeAndDuration(event.Element(), event.XmlDuration(), part.Divisions()) + " under " + ratio + ", " +
-            OffItsDuration(value * normal * divisions - duration * 1024 * actual, actual * divisions) + "\"",
+        TypeAndDuration(event.Element(), event.XmlDuration(), part.Divisions()) + " under " + ratio + ", " +
+            OffItsDuration(value * normal * divisions - duration * 1024 * actual, actual * divisions),
         kind);
   };
   if (held < 1 || held > INT16_MAX) {

@@ -1710,16 +1710,17 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
 
 // Where no form the host holds lasts such a note (at 32771 divisions a
 // quarter no tuplet of 16 bits gives its time), it is held at the nearest
-// value under its tuplet's ratio, and the log says by how much it moves.
+// value under its tuplet's ratio, and the log says by how much it moves;
+// a part's notes held so are one line, each note's type, duration, ratio
+// and how far it is off its value.
 TEST_F(PartLoading, ATupletNoteNoFormHoldsIsLoggedAsMoved) {
   const std::string tm = "<time-modification><actual-notes>2</actual-notes><normal-notes>3</normal-notes>"
                          "</time-modification>";
-  const std::string score = OnePart(
-      "<time><beats>2</beats><beat-type>4</beat-type></time>",
+  const std::string triplet =
       Note(Pitch("C", 5), 24578, "eighth", tm + "<notations><tuplet type=\"start\"/></notations>") +
-          Note(Pitch("D", 5), 16385, "eighth", tm) +
-          Note(Pitch("E", 5), 24578, "eighth", tm + "<notations><tuplet type=\"stop\"/></notations>"),
-      "", 32771);
+      Note(Pitch("D", 5), 16385, "eighth", tm) +
+      Note(Pitch("E", 5), 24578, "eighth", tm + "<notations><tuplet type=\"stop\"/></notations>");
+  const std::string score = OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", triplet, "", 32771);
   const Outcome o = load(score);
   ASSERT_FALSE(o.error) << o.error->description();
   EXPECT_EQ(log, (std::vector<std::string>{
@@ -1729,6 +1730,18 @@ TEST_F(PartLoading, ATupletNoteNoFormHoldsIsLoggedAsMoved) {
                      "less than its duration, and the notes after it in its voice move by as much"}));
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=2 Tupsymdur=512 Refnum=3 Refdur=512 EndEnt=2"}));
+
+  doc = host::newDocument({4, 6});
+  doc.setVersion(2004);
+  log.clear();
+  const Outcome twice = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>", triplet,
+                                     "<measure number=\"2\">" + triplet + "</measure>", 32771));
+  ASSERT_FALSE(twice.error) << twice.error->description();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the part's 2 notes whose duration says another time than their type under "
+                     "their tuplet's ratio, which no form the host holds lasts, are held at the nearest value under "
+                     "the ratio, and the notes after each in its voice move by as much as it is off: note eighth, "
+                     "duration 16385 at 32771 under 2:3, 31747/67115008 of a quarter less (2); measures 1 and 2"}));
 }
 
 // A time modification with no notes on a side writes no tuplet: the entries
