@@ -45,6 +45,9 @@ struct TargetMarks {
 // measure in order: one walk for the held marks and for each part's own.
 // Each measure costs a constant: the walk keeps what it needs of the music
 // before in a few numbers, and of the last final barline one copy of them.
+// The forward repeats no repeat back has closed are a stack whose cells
+// are never changed once written (`open_`), so a copy of the walk is the
+// index of its top.
 class RepeatTargets {
  public:
   // The target of a repeat back or ending's stop at `m`, 0 for neither.
@@ -71,33 +74,39 @@ class RepeatTargets {
       // the ending close the forward repeat in its first measure: as though
       // that one were not written.
       Walk without = w;
-      if (without.open == m) without.open = 0;
+      if (Open(without) == m) without.open = Below(without.open);
       w.endingTargetPast = Back(without, m, false);
     }
-    if (marks.forward) w.open = m;
+    if (marks.forward) Push(w, m);
     // Where the ending's repeat goes back to: where a repeat back in its
     // first measure would go, a forward repeat there counting.
     if (marks.endingLast != 0) w.endingTarget = Back(w, m, false);
     const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
     if (marks.back) {
-      // A repeat back before the ending's last measure that closes the
-      // forward repeat in its first measure is a repeat inside the ending:
-      // that forward repeat is its own, and the ending's repeat goes back
-      // past it.
-      if (w.open != 0 && w.open == w.endingFirst && m < w.endingLast) w.endingTarget = w.endingTargetPast;
-      w.open = 0;
-      w.before = target;
-      w.repeat = target;
-      w.repeatLast = std::max(m, w.endingLast);
-      w.after = w.repeatLast + 1;
+      // A repeat back before the ending's last measure that closes a
+      // forward repeat inside the ending is a repeat inside the ending, at
+      // any depth: it is its own, and changes nothing of where the ending's
+      // repeat and the later endings go. Should it close the forward repeat
+      // in the ending's first measure, that one is its own too, and the
+      // ending's repeat goes back past it.
+      const std::int32_t closed = Open(w);
+      const bool inner = closed != 0 && closed >= w.endingFirst && m < w.endingLast;
+      if (inner && closed == w.endingFirst) w.endingTarget = w.endingTargetPast;
+      w.open = Below(w.open);
+      if (!inner) {
+        w.before = target;
+        w.repeat = target;
+        w.repeatLast = std::max(m, w.endingLast);
+        w.after = w.repeatLast + 1;
+      }
     }
-    if (marks.rightForward && m < kLastHostMeasure) w.open = m + 1;
+    if (marks.rightForward && m < kLastHostMeasure) Push(w, m + 1);
     if (marks.finalBarline) {
       barline_ = m;
       beforeBarline_ = w;
       if (marks.fine || w.endingLast == m) {
         // The music returns across the barline, after a Fine or from the
-        // ending that ends at it: a forward repeat open stays open and the
+        // ending that ends at it: the forward repeats open stay open and the
         // repeat's endings run on. But the next measure starts a section: a
         // repeat back with neither goes back to it, never into the music
         // before (nor past endings that run on across the barline).
@@ -106,7 +115,8 @@ class RepeatTargets {
       } else {
         // The next measure starts a movement, and nothing goes back past it,
         // from inside an ending that runs on across it too.
-        w.open = w.repeat = w.before = 0;
+        w.open = kNone;
+        w.repeat = w.before = 0;
         w.after = w.endingTarget = w.endingTargetPast = m + 1;
       }
     }
@@ -114,8 +124,10 @@ class RepeatTargets {
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   struct Walk {
-    std::int32_t open = 0;        // the last forward repeat no repeat back has closed
+    std::size_t open = kNone;     // the top of the forward repeats no repeat back has closed (`open_`)
     std::int32_t after = 1;       // the measure after the repeat before (its endings), or the movement's first
     std::int32_t before = 0;      // where the repeat back before went, in this movement
     std::int32_t repeat = 0;      // where the repeat whose endings run goes back to, 0 for none
@@ -128,21 +140,41 @@ class RepeatTargets {
     std::int32_t endingTargetPast = 1;
   };
 
+  // A forward repeat no repeat back has closed, over the one opened before.
+  struct OpenRepeat {
+    std::int32_t measure = 0;
+    std::size_t below = kNone;
+  };
+
+  // The last forward repeat of the walk no repeat back has closed, 0 for
+  // none, and the cell below a cell.
+  std::int32_t Open(const Walk& w) const { return w.open == kNone ? 0 : open_[w.open].measure; }
+  std::size_t Below(std::size_t cell) const { return cell == kNone ? kNone : open_[cell].below; }
+
+  // A forward repeat at `m` opens a repeat, once however many marks say so.
+  void Push(Walk& w, std::int32_t m) {
+    if (Open(w) == m) return;
+    open_.push_back({m, w.open});
+    w.open = open_.size() - 1;
+  }
+
   // Where a repeat back at `m` goes from the walk `w`, inside the ending
   // started last or not.
-  static std::int32_t Back(const Walk& w, std::int32_t m, bool inEnding) {
-    std::int32_t target = w.open != 0 ? w.open : w.repeat != 0 ? w.repeat : w.after;
+  std::int32_t Back(const Walk& w, std::int32_t m, bool inEnding) const {
+    const std::int32_t open = Open(w);
+    std::int32_t target = open != 0 ? open : w.repeat != 0 ? w.repeat : w.after;
     // Inside an ending it goes into the ending (its first measure or later)
     // only to a forward repeat there; else it belongs to the ending's
     // repeat, also after a repeat inside the ending has closed (whose target
     // is its own, not the ending's).
-    if (inEnding && w.open == 0 && target >= w.endingFirst) target = w.endingTarget;
+    if (inEnding && open == 0 && target >= w.endingFirst) target = w.endingTarget;
     // A repeat back goes to itself only from its own forward repeat.
-    if (target == m && w.open != m && w.before != 0) target = w.before;
+    if (target == m && open != m && w.before != 0) target = w.before;
     return target;
   }
 
   Walk walk_;
+  std::vector<OpenRepeat> open_;
   // The last final barline (light-heavy, no repeat back), and the walk as
   // it stood before it.
   std::int32_t barline_ = 0;

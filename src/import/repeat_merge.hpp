@@ -24,7 +24,8 @@
 // Where a repeat back goes, one rule for the held marks and for each part's
 // own (`RepeatTargets` in repeat_merge.cpp), in this order: back to the last
 // forward repeat no repeat back has closed yet (one in the measure where an
-// ending starts counts); in a later ending of a repeat, to that repeat's
+// ending starts counts; once a repeat inside another closes, the one around
+// it is the last again); in a later ending of a repeat, to that repeat's
 // start, as its first ending's repeat back went; else to the measure after
 // the repeat before it (its repeat back, or the end of the endings that
 // follow it). Never back past a final barline (light-heavy, no repeat),
@@ -45,7 +46,10 @@
 // ending's repeat's and goes where one at the ending's first measure would
 // (a repeat inside the ending, once closed, takes none of it: a forward
 // repeat in the ending's first measure that a repeat back before the
-// ending's last measure closes is that repeat's, not the ending's).
+// ending's last measure closes is that repeat's, not the ending's). A
+// repeat inside an ending, at any depth (a repeat back before the ending's
+// last measure that closes a forward repeat in the ending), changes nothing
+// of where the ending's repeat and the later endings go.
 //
 // A jump or
 // target of a kind and name is taken from one part: the one giving the

@@ -865,6 +865,8 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
                                                     "BackwardRepeat 5 0 Actuate=2 Target=4 Flag=2048",
                                                     "BackwardRepeat 6 0 Target=1"};
   const std::vector<std::string> lastEndings = {"ending 1: measures 2-2 stop", "ending 2: measures 3-6 stop"};
+  const std::vector<std::string> versesEndings = {"ending 1, 2: measures 2-2 stop", "ending 1: measures 5-5 stop",
+                                                  "ending 2: measures 6-6 stop", "ending 3: measures 3-4 stop"};
   const std::vector<std::string> afterBarlineEndings = {"ending 1: measures 4-5 stop",
                                                         "ending 2: measures 6-7 stop"};
   const std::vector<PlayedCase> cases = {
@@ -920,6 +922,38 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
         "BackwardRepeat 6 0 Target=1"},
        {"ending 1: measures 3-3 stop", "ending 2: measures 4-6 stop"},
        {1, 2, 3, 1, 2, 4, 5, 4, 5, 6}},
+      // A repeat inside a repeat inside an ending: once the inner one
+      // closes, the one around it is the last open one again; the ending's
+      // repeat and the later endings go where they would without them.
+      {"a repeat inside a repeat from a later ending's first measure",
+       "repeat_inside_a_repeat_from_a_later_endings_first_measure.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 4 0 Actuate=2 Target=4 Flag=2048",
+        "BackwardRepeat 5 0 Actuate=2 Target=3 Flag=2048", "BackwardRepeat 6 0 Target=1",
+        "BackwardRepeat 7 0 Target=1"},
+       laterEndings,
+       {1, 2, 1, 3, 4, 4, 5, 3, 4, 4, 5, 6, 1, 7}},
+      {"the verses' endings after a repeat inside a last-time ending at a final barline",
+       "verses_endings_after_a_repeat_inside_a_last_time_ending.xml",
+       {},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 3 0 Actuate=2 Target=3 Flag=2048",
+        "BackwardRepeat 4 0 Target=1", "BackwardRepeat 5 0 Target=1", "BackwardRepeat 6 0 Target=1"},
+       versesEndings,
+       {1, 2, 5, 1, 2, 6, 1, 3, 3, 4}},
+      // The same song with no repeat inside its last-time ending plays the
+      // verses alike.
+      {"the verses' endings after a last-time ending at a final barline",
+       "verses_endings_after_a_repeat_inside_a_last_time_ending.xml",
+       {{"<bar-style>heavy-light</bar-style><ending number=\"3\" type=\"start\"/><repeat direction=\"forward\"/>",
+         "<ending number=\"3\" type=\"start\"/>"},
+        {"<step>E</step><octave>4</octave></pitch><duration>2</duration><voice>1</voice><type>half</type></note>\n"
+         "      <barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/>"
+         "</barline>",
+         "<step>E</step><octave>4</octave></pitch><duration>2</duration><voice>1</voice><type>half</type></note>"}},
+       {"BackwardRepeat 2 0 Target=1", "BackwardRepeat 4 0 Target=1", "BackwardRepeat 5 0 Target=1",
+        "BackwardRepeat 6 0 Target=1"},
+       versesEndings,
+       {1, 2, 5, 1, 2, 6, 1, 3, 4}},
       {"endings right after a final barline",
        "endings_after_a_final_barline.xml",
        {},
