@@ -361,9 +361,16 @@ std::optional<double> ReadKeyOrnaments::Differing(const dom::Node& note, int dir
                           : before_;
   const KeyAt* last = nullptr;
   const KeyAt* lastShown = nullptr;
+  // Keys of one `attributes` stand at one place: there a staff's own key
+  // stands beside the part's (the first staff's), whichever comes first in
+  // the file, as a part's first keys often come one a staff; else the later
+  // one reads.
+  const auto standsAfter = [](const KeyAt& a, const KeyAt& b) {
+    return b.at < a.at || (!(a.at < b.at) && (a.staff != 0 || b.staff == 0));
+  };
   for (const KeyAt& key : placedKeys_) {
     if ((key.staff != 0 && key.staff != staff) || !(key.at < at)) continue;
-    if (!last || last->at < key.at) last = &key;
+    if (!last || standsAfter(key, *last)) last = &key;
     if (key.shown && (!lastShown || lastShown->at < key.at)) lastShown = &key;
   }
   if (last) written = last->key;

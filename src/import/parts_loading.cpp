@@ -1064,11 +1064,20 @@ void MeasureLoad::ReadKeyState(const dom::Node& measure) {
         std::make_shared<ReadKeyOrnaments>(measure, held, run_.WrittenKey, run_.StaffWrittenKeys, keys_.ScoreKeys);
   run_.WrittenKey = keys_.Written;
   std::vector<dom::Node>& staffKeys = run_.StaffWrittenKeys;
+  // A key for every staff ends the staves' own keys before it, but not one
+  // beside it in the same `attributes` (a part's first keys, one a staff).
+  const auto beside = [&](const MeasureKeys::ScoreKey& whole, std::size_t staff) {
+    return std::any_of(keys_.ScoreKeys.begin(), keys_.ScoreKeys.end(), [&](const MeasureKeys::ScoreKey& k) {
+      return static_cast<std::size_t>(k.staff) == staff && k.key.parentNode() == whole.key.parentNode();
+    });
+  };
   for (const MeasureKeys::ScoreKey& k : keys_.ScoreKeys) {
-    if (k.staff == 0)
-      std::fill(staffKeys.begin(), staffKeys.end(), dom::Node());
-    else if (k.staff > 0 && static_cast<std::size_t>(k.staff) <= staffKeys.size())
+    if (k.staff == 0) {
+      for (std::size_t s = 0; s < staffKeys.size(); ++s)
+        if (!beside(k, s + 1)) staffKeys[s] = {};
+    } else if (k.staff > 0 && static_cast<std::size_t>(k.staff) <= staffKeys.size()) {
       staffKeys[static_cast<std::size_t>(k.staff - 1)] = k.key;
+    }
   }
   const dom::Node next = keys_.Change ? keys_.Change : held;
   run_.ReadKeysDiffer =

@@ -251,9 +251,10 @@ TEST_F(KeyTime, KeysOfAMeasure) {
 // the score reads it in: the alteration the score's key gives it where the
 // key the part holds gives another ("" none). The score's key at a note is
 // the last of the measure's keys for its staff (or every staff) before it
-// in time (one at the start before every note), else the staff's key before
-// the measure: a change the page hides, a change within the measure and a
-// staff's own key alike. The measure's earlier notes of the staff, step and
+// in time (one at the start before every note; of keys at one place, a
+// staff's own beside the part's), else the staff's key before the measure:
+// a change the page hides, a change within the measure and a staff's own
+// key alike, from the part's first measure on. The measure's earlier notes of the staff, step and
 // octave set the note alike for both readers, but a key the page shows ends
 // them for a reader of the score.
 TEST_F(KeyTime, OrnamentNotesWhereThePartHoldsAnotherKey) {
@@ -273,6 +274,19 @@ TEST_F(KeyTime, OrnamentNotesWhereThePartHoldsAnotherKey) {
     return "<attributes><key" + (staff.empty() ? "" : " number=\"" + staff + "\"") +
            (shown ? "" : " print-object=\"no\"") + "><fifths>" + fifths + "</fifths></key></attributes>";
   };
+  // One `attributes` with a key for each of two staves (the second's
+  // hidden or not, written after the first's or before it).
+  auto staffKeys = [](const std::string& first, const std::string& second, bool shown = true,
+                      bool secondFirst = false) {
+    const std::string one = "<key number=\"1\"><fifths>" + first + "</fifths></key>";
+    const std::string two = std::string("<key number=\"2\"") + (shown ? "" : " print-object=\"no\"") + "><fifths>" +
+                            second + "</fifths></key>";
+    return "<attributes>" + (secondFirst ? two + one : one + two) + "</attributes>";
+  };
+  auto everyAndOwn = [](const std::string& every, const std::string& second) {
+    return "<attributes><key><fifths>" + every + "</fifths></key><key number=\"2\"><fifths>" + second +
+           "</fifths></key></attributes>";
+  };
   struct Case {
     const char* name;
     std::string body;
@@ -282,6 +296,7 @@ TEST_F(KeyTime, OrnamentNotesWhereThePartHoldsAnotherKey) {
     bool otherBefore = true;       // the score's key before: C major (else the part's)
     std::string held = "4";        // the part's key, in fifths
     std::string staffBefore = "";  // the second staff's own key before, in fifths ("" none)
+    bool partStart = false;        // the part's first measure: no key before it
   };
   const std::vector<Case> cases = {
       {"a trill on B: C, not C-sharp", b4, 0, 1, "0"},
@@ -337,15 +352,35 @@ TEST_F(KeyTime, OrnamentNotesWhereThePartHoldsAnotherKey) {
        false},
       {"the second staff's own key after a change for every staff, a trill on the first",
        b4 + key("0") + key("4", "2") + b4, 1, 1, "0", false},
+      // A staff's own key from the part's start, written beside the first
+      // staff's in one `attributes`: in either order it is the staff's.
+      {"the part's first keys, one a staff, a trill on the second", staffKeys("4", "0") + lowB4, 0, 1, "0", false,
+       "4", "", true},
+      {"the part's first keys, the second's hidden", staffKeys("4", "0", false) + lowB4, 0, 1, "0", false, "4", "",
+       true},
+      {"the part's first keys, the second's written first", staffKeys("4", "0", true, true) + lowB4, 0, 1, "0", false,
+       "4", "", true},
+      {"the part's first keys, the second's hidden and written first", staffKeys("4", "0", false, true) + lowB4, 0, 1,
+       "0", false, "4", "", true},
+      {"the part's first keys, a trill on the first", staffKeys("4", "0") + b4, 0, 1, "", false, "4", "", true},
+      {"the part's first keys, a note above alike", staffKeys("4", "0") + note("A", 4, "<staff>2</staff>"), 0, 1, "",
+       false, "4", "", true},
+      {"the part's first keys, an earlier natural there",
+       staffKeys("4", "0") + note("C", 5, "<staff>2</staff>") + lowB4, 1, 1, "", false, "4", "", true},
+      {"a key for every staff beside the second's own", everyAndOwn("4", "0") + lowB4, 0, 1, "0", false, "4", "", true},
+      {"a key for every staff beside the second's own, a trill on the first", everyAndOwn("4", "0") + b4, 0, 1, "",
+       false, "4", "", true},
+      {"keys one a staff within the part", staffKeys("4", "0") + lowB4, 0, 1, "0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const dom::Node measure = Element("<measure>" + c.body + "</measure>");
     const dom::Node partKey = Element("<key><fifths>" + c.held + "</fifths></key>");
-    const dom::Node before = c.otherBefore ? Element("<key><fifths>0</fifths></key>") : partKey;
+    const dom::Node before =
+        c.partStart ? dom::Node() : c.otherBefore ? Element("<key><fifths>0</fifths></key>") : partKey;
     std::vector<dom::Node> staffBefore(2);
     if (!c.staffBefore.empty()) staffBefore[1] = Element("<key><fifths>" + c.staffBefore + "</fifths></key>");
-    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, partKey, 2, before, false);
+    const importing::MeasureKeys keys = importing::KeysOfMeasure(measure, partKey, 2, before, c.partStart);
     importing::ReadKeyOrnaments ornaments(measure, partKey, before, staffBefore, keys.ScoreKeys);
     const std::optional<double> alter =
         ornaments.Differing(measure.selectNodes("note").item(c.note), c.direction);

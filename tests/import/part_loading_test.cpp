@@ -2501,6 +2501,57 @@ TEST_F(SignatureTrips, OrnamentsWhereThePartHoldsAnotherKeyKeepTheirNotes) {
                      "mark behind each ornament: \"natural\" 2; measures 2 and 4"});
 }
 
+// The same under a staff's own key from the part's first measure, shown or
+// hidden, written after the first staff's key or before it: the part holds
+// the first staff's, and the left hand's ornaments keep their notes from
+// the first measure to the key for every staff. An ornament whose note
+// reads alike in both keys, or that an earlier note of the measure sets,
+// gains no mark, nor do the right hand's. Three round trips play every
+// ornament as the score does.
+TEST_F(SignatureTrips, OrnamentsUnderAStaffsOwnKeyFromTheFirstMeasureKeepTheirNotes) {
+  dom::Document source = dom::Document::create();
+  source.validateOnParse = false;
+  ASSERT_TRUE(source.load(test::kImportData + "/signatures/staff_key_from_start_ornaments.xml"));
+  const std::vector<std::string> piano = {
+      "m1 B4 trill-mark: C#5", "m1 B2 trill-mark: C3",       "m1 E3 turn: F3 D3",     "m1 B2 trill-mark: C3",
+      "m2 B4 trill-mark: C#5", "m2 B2 trill-mark: C3",       "m2 A2 inverted-mordent: B2",
+      "m3 B4 trill-mark: C#5", "m3 B2 trill-mark: C#3"};
+  std::vector<std::string> played;
+  for (const char* part : {"P1 ", "P2 "})
+    for (const std::string& line : piano) played.push_back(part + line);
+  ASSERT_EQ(OrnamentNotes(source), played);
+  auto sorted = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  played = sorted(played);
+  const std::string spelled =
+      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
+      "by an accidental mark";
+  dom::Document score = source;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    EXPECT_EQ(tripScore(score), "");
+    EXPECT_EQ(sorted(OrnamentNotes(tripped)), played);
+    for (int part = 1; part <= 2; ++part) {
+      SCOPED_TRACE(part);
+      EXPECT_NE(attributes(part, 1).find("<fifths>2</fifths>"), std::string::npos) << attributes(part, 1);
+      EXPECT_EQ(attributes(part, 1).find("<fifths>0</fifths>"), std::string::npos) << attributes(part, 1);
+      // Measure 1's trill and turn, its later trill set by the C natural
+      // before it, measure 2's trill: the left hand's only.
+      EXPECT_EQ(OrnamentMarks(tripped, part), "trill-mark/above/natural turn/above/natural trill-mark/above/natural");
+    }
+    const std::vector<std::string> lines = {
+        "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + spelled,
+        "Skipped key of staff 2 in part 2, measure 1: a part holds one key per measure" + spelled};
+    EXPECT_EQ(log, round == 1 ? lines : std::vector<std::string>{});
+    score = dom::Document::create();
+    score.validateOnParse = false;
+    ASSERT_TRUE(score.loadXML(tripped.xml()));
+  }
+}
+
 // A composite time that one part alone writes is held as its sum for that
 // part, and the log names it there as it names the measure's own composite
 // time, once a measure and time.
