@@ -138,7 +138,8 @@ std::string LineOf(const Group& g) {
 }
 
 // Adds `marks` marks of the kind `key` to the part's group of it.
-Group& Gather(const std::string& key, LogKind kind, const MarkPlace& place, std::int32_t order, long marks) {
+Group& Gather(const std::string& key, LogKind kind, const MarkPlace& place, std::int32_t order, long marks,
+              bool placed) {
   Fold& f = fold();
   const auto [at, added] = f.at.try_emplace(key, f.groups.size());
   if (added) {
@@ -157,8 +158,9 @@ Group& Gather(const std::string& key, LogKind kind, const MarkPlace& place, std:
   g.marks += marks;
   ++g.lines;
   // A call of no marks only moves the line's place (a two-note tremolo's
-  // stop): its measure holds none of them.
-  if (marks > 0) {
+  // stop): its measure holds none of them; unless it names a further place
+  // of a mark counted before.
+  if (placed) {
     const auto [m, fresh] = g.measureAt.try_emplace(std::to_string(order) + '\n' + place.measure, g.measures.size());
     if (fresh) g.measures.push_back({order, m->second, place.measure});
   }
@@ -188,12 +190,12 @@ void GatherLine(LogKind kind, const MarkPlace& place, std::string_view words, co
       key += words.substr(value + many.Value.size());
     }
   }
-  Group& g = Gather(key, kind, place, place.order > 0 ? place.order : fold().order, 1);
+  Group& g = Gather(key, kind, place, place.order > 0 ? place.order : fold().order, many.Again ? 0 : 1, true);
   if (g.lines == 1) {
     g.one = std::string(words);
     g.words = many.Words;
   }
-  if (!many.Value.empty() && many.Words) {
+  if (!many.Value.empty() && many.Words && !many.Again) {
     const auto [at, added] = g.valueAt.try_emplace(many.Value, g.values.size());
     if (added) g.values.emplace_back(many.Value, 0);
     ++g.values[at->second].second;
@@ -243,11 +245,13 @@ void SkipMark(const MarkPlace& place, std::string_view why, const ManyMarks& man
 
 void HoldMark(const MarkPlace& place, std::string_view text, const ManyMarks& many) noexcept {
   try {
-    ++Errors().HeldValues;
+    if (!many.Again) ++Errors().HeldValues;
     if (Gathered(place)) {
       GatherLine(LogKind::Notice, place, text, many);
       return;
     }
+    // Said at once, the mark's line has named it.
+    if (many.Again) return;
     ++Errors().HeldLines;
     LogLine(LogKind::Notice, HoldLine(place, text));
   } catch (...) {
@@ -259,7 +263,7 @@ void FoldMarks(LogKind kind, std::string_view name, const MarkPlace& place, std:
                std::function<std::string(long)> words) noexcept {
   try {
     (kind == LogKind::Warning ? Errors().SkippedMarks : Errors().HeldValues) += marks;
-    Group& g = Gather("C" + place.part + '\n' + std::string(name), kind, place, order, marks);
+    Group& g = Gather("C" + place.part + '\n' + std::string(name), kind, place, order, marks, marks > 0);
     if (g.lines == 1) {
       g.counted = true;
       g.words = std::move(words);

@@ -43,11 +43,14 @@ struct MarkPlace {
 // counts (a quoted text with its count, `"sf" 3`; any other value with its
 // count in brackets, `75 percent (7)`). `Kind` names the kind where the
 // words hold more than the one value that sets marks apart (it replaces the
-// words as the key).
+// words as the key). `Again`: the call names a further place of a mark
+// already counted (a pedal line's release sign, in a later measure than its
+// "Ped."): the line names its measure, and the count and the summary stay.
 struct ManyMarks {
   std::function<std::string(long)> Words;
   std::string Value;
   std::string Kind;
+  bool Again = false;
 };
 inline ManyMarks Many(std::function<std::string(long)> words, std::string value = {}, std::string kind = {}) {
   return {std::move(words), std::move(value), std::move(kind)};

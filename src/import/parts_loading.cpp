@@ -120,6 +120,9 @@ std::string TimeText(std::int16_t beats, std::int16_t divbeat) {
   return std::to_string(count) + "/" + std::to_string(4096 / unit);
 }
 
+constexpr const char* kPedalSigns =
+    " as the host's pedal signs (its \"Ped.\" where a line begins, its release sign where one ends)";
+
 // A metronome mark written as notes that the host cannot hold is left out,
 // costing only itself; one it holds in a nearer form is named.
 bool KeepsMetronome(const dom::Node& metronome, const XmlPart& part) {
@@ -131,6 +134,17 @@ bool KeepsMetronome(const dom::Node& metronome, const XmlPart& part) {
   }
   if (!loss.nearer.empty()) HoldMark(MarkAt(part, {}), "the metronome mark is held without " + loss.nearer);
   return true;
+}
+
+// A pedal line the host draws as its signs: named once a part, counted at
+// the line's first mark so drawn, each later one (`again`) adding its
+// measure.
+void NamePedalLine(const XmlPart& part, bool again) {
+  ManyMarks many = Many([](long count) {
+    return "the part's " + Counted(count, "pedal line is", "pedal lines are") + " drawn" + kPedalSigns;
+  });
+  many.Again = again;
+  HoldMark(MarkAt(part, "pedal"), std::string("a pedal line is drawn") + kPedalSigns, many);
 }
 
 // A staff number as written; 0 where it is no number, or one past 16 bits
@@ -937,11 +951,13 @@ void MeasureLoad::Direction(XmlEvent& event) {
   // A pedal's marks as the measure's pairing settled them. The host draws
   // pedals as signs, "Ped." and the release sign; the stop of a pedal whose
   // start has no expression (a sostenuto pedal, left out where it starts)
-  // would be a release sign ending no pedal shown, and goes with it.
+  // would be a release sign ending no pedal shown, and goes with it. A
+  // pedal line begun by a resume or ended by a discontinue, which the score
+  // draws without a sign there, shows the host's.
   bool soundCarried = false, stopLeftOut = false;
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "pedal"})) {
     const PedalMark mark = PedalMarkOf(run_, n);
-    if (mark == PedalMark::StopLeftOut) {
+    if (mark.Sign == PedalMark::LeftOut) {
       SkipMark(MarkAt(part_, "pedal"), "the stop of a sostenuto pedal is left out with its start",
                Many([](long count) {
                  return "the part's " + std::to_string(count) +
@@ -950,15 +966,15 @@ void MeasureLoad::Direction(XmlEvent& event) {
       stopLeftOut = true;
       continue;
     }
-    later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+    if (mark.Sign == PedalMark::AsWritten) {
+      later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);
+    } else {
+      dom::Node sign = n.cloneNode(false);
+      sign.setAttribute("type", mark.Sign == PedalMark::Down ? "start" : "stop");
+      later.LoadScoreExpression(run_, sign, sound, staff, start, placement, offset, part_);
+    }
     soundCarried = true;
-    if (mark == PedalMark::LineAsSign)
-      HoldMark(MarkAt(part_, "pedal"),
-               "a pedal line (line=\"yes\") is drawn as the host's \"Ped.\" and release signs",
-               Many([](long count) {
-                 return "the part's " + std::to_string(count) +
-                        " pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and release signs";
-               }));
+    if (mark.Line != PedalMark::NotNamed) NamePedalLine(part_, mark.Line == PedalMark::Place);
   }
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"})) {
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);

@@ -71,18 +71,31 @@ struct NoteheadShapeData {
 // An open pedal of one number. The host holds a pedal's marks as
 // expressions ("Ped." and the release sign), not as a line: the record only
 // pairs a stop with its start, so that the stop of a pedal the host has no
-// mark for (a sostenuto pedal) goes with it, and a pedal drawn as a line is
-// named once, its start and stop together.
+// mark for (a sostenuto pedal) goes with it, a pedal line a resume begins or
+// a discontinue ends shows the host's sign there, and a pedal drawn as a
+// line is named once, its start and stop together.
 struct PedalData {
   bool Open = false;
   bool LeftOut = false;  // its start has no expression (a sostenuto pedal)
-  bool Line = false;     // a held start drawn as a line (`line="yes"`), named there
+  bool Line = false;     // a held pedal drawn as a line (`line="yes"`, or begun by a resume), named there
+  // Whether the pedal is down as the marks held so far say, in the file's
+  // order (`Open` as the pairing has taken them): a resume begins a pedal
+  // and a discontinue ends one only where it finds the pedal up or down.
+  bool Down = false;
 };
 
 // What the direction step does with a pedal mark, as the measure's pairing
-// settled it: keeps it; leaves it out, the stop of a pedal left out; or
-// keeps it and names the pedal line it draws as a sign.
-enum class PedalMark { Kept, StopLeftOut, LineAsSign };
+// settled it. `Sign`: the host's sign it shows: the mark's own; none (the
+// stop of a pedal left out); "Ped." (a resume that begins a pedal); the
+// release sign (a discontinue that ends one). `Line`: whether it names a
+// pedal line drawn as the host's signs: the line's first mark so named
+// counts it, a later one adds its measure.
+struct PedalMark {
+  enum Shown { AsWritten, LeftOut, Down, Up };
+  enum Naming { NotNamed, Counts, Place };
+  Shown Sign = AsWritten;
+  Naming Line = NotNamed;
+};
 
 // An open wedge, dashes line, bracket, octave shift or trill line, in the
 // terms of the smart shape it becomes; ShapeType -1 = free.

@@ -209,37 +209,69 @@ void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, st
   const std::string type = pedal.getAttribute("type").value_or("");
   const bool line = pedal.getAttribute("line") == std::optional<std::string>("yes");
   PedalData& r = run.PendingPedals[pedal.getAttribute("number").value_or("1")];
+  // A resume begins a pedal only where the pedal is up, and a discontinue
+  // ends one only where it is down; elsewhere each goes on as a change does.
+  const bool resumes = type == "resume" && !r.Down;
+  const bool discontinues = type == "discontinue" && r.Down;
+  const bool opens = type == "start" || type == "sostenuto" || resumes;
+  const bool closes = type == "stop" || discontinues;
+  if (opens || closes) r.Down = opens;
   LineHalf half;
   half.Line = &r;
-  half.Is = type == "stop"                            ? LineHalf::Stop
-            : type == "start" || type == "sostenuto" ? LineHalf::Start
-                                                      : LineHalf::Continue;
+  half.Is = closes ? LineHalf::Stop : opens ? LineHalf::Start : LineHalf::Continue;
   half.Time = time;
   half.Staff = instrument;
   half.Voice = SpannerVoice(pedal);
   half.Open = [&r] { return r.Open; };
-  half.SetAside = [&r] { return SetRecordAside(r); };
-  half.Take = [&run, &r, mark = static_cast<const void*>(pedal.raw()), type, line](bool lone) {
-    if (type == "start" || type == "sostenuto") {
-      const bool held = type == "start";
-      r = PedalData{true, !held, held && line};
-      if (held && line) run.PedalMarks[mark] = PedalMark::LineAsSign;
-    } else if (type == "stop") {
-      // A stop that closes no open pedal is kept as it stands.
-      const bool closes = !lone && r.Open;
-      if (closes && r.LeftOut)
-        run.PedalMarks[mark] = PedalMark::StopLeftOut;
-      else if (line && !(closes && r.Line))
-        run.PedalMarks[mark] = PedalMark::LineAsSign;
-      if (closes) r = PedalData{};
+  half.SetAside = [&r]() -> std::function<void()> {
+    std::function<void()> putBack = SetRecordAside(r);
+    return [&r, putBack] {
+      putBack();
+      r.Down = r.Open;
+    };
+  };
+  half.Take = [&run, &r, mark = static_cast<const void*>(pedal.raw()), type, line, opens, closes,
+               resumes](bool lone) {
+    PedalMark settled;
+    if (opens) {
+      const bool held = type != "sostenuto";
+      // A resume begins a line without the score's "Ped.": the host's
+      // stands there, and the pedal plays from it.
+      const bool drawnAsLine = held && (line || resumes);
+      r = PedalData{};
+      r.Open = true;
+      r.LeftOut = !held;
+      r.Line = drawnAsLine;
+      if (resumes) settled.Sign = PedalMark::Down;
+      if (drawnAsLine) settled.Line = PedalMark::Counts;
+    } else if (closes) {
+      // A stop that closes no open pedal is kept as it stands, and so is a
+      // discontinue (which shows nothing of its own).
+      const bool ends = !lone && r.Open;
+      const bool discontinued = type == "discontinue";
+      if (ends && r.LeftOut) {
+        settled.Sign = PedalMark::LeftOut;
+      } else if (ends) {
+        // A line's end without a lift mark takes the host's release sign.
+        if (discontinued) settled.Sign = PedalMark::Up;
+        if (r.Line)
+          settled.Line = PedalMark::Place;
+        else if (line || discontinued)
+          settled.Line = PedalMark::Counts;
+      } else if (line && !discontinued) {
+        settled.Line = PedalMark::Counts;
+      }
+      if (ends) r = PedalData{};
     }
+    r.Down = r.Open;
+    if (settled.Sign != PedalMark::AsWritten || settled.Line != PedalMark::NotNamed) run.PedalMarks[mark] = settled;
   };
   HoldLineHalf(run, std::move(half));
 }
 
 PedalMark PedalMarkOf(Run& run, const dom::Node& pedal) {
   const auto it = run.PedalMarks.find(pedal.raw());
-  if (it == run.PedalMarks.end()) return PedalMark::Kept;
+  if (it == run.PedalMarks.end()) return PedalMark{};
   const PedalMark mark = it->second;
   run.PedalMarks.erase(it);
   return mark;

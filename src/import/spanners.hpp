@@ -88,13 +88,18 @@ void PairLineHalves(Run& run);
 // `time`, EDU, on instrument `instrument`), held before the measure's notes
 // are read and paired by `PairLineHalves` as a line of its number is (its
 // `number`, "1" without one): a start or a sostenuto opens, a stop closes,
-// any other type goes on. The marks themselves are loaded with their
-// directions, each as `PedalMarkOf` tells: the stop of a pedal whose start
-// has no expression (a sostenuto pedal) is left out with it, and a pedal
-// drawn as a line (`line="yes"`) is named at its held start, or at a stop
-// that closes none drawn so (a start and its stop are one pedal line).
+// a resume opens where the pedal is up and a discontinue closes where it is
+// down (as the marks held before it leave the pedal), any other type goes
+// on. The marks themselves are loaded with their directions, each as
+// `PedalMarkOf` tells: the stop of a pedal whose start has no expression (a
+// sostenuto pedal) is left out with it; a resume that begins a pedal shows
+// the host's "Ped.", a discontinue that ends one its release sign; a pedal
+// drawn as a line (`line="yes"` on either end, a resume or a discontinue) is
+// named once, counted at its first mark so drawn and placed at each (a
+// stop drawn so that closes no pedal is a line of its own).
 void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, std::int32_t time);
-// What the pairing settled for `pedal`; `Kept` for a mark it never took.
+// What the pairing settled for `pedal`; the mark as written, named as no
+// line, for a mark it never took.
 PedalMark PedalMarkOf(Run& run, const dom::Node& pedal);
 // A half of a line on an entry (a slur's, a note-attached shape's) as read.
 struct EntryHalf {

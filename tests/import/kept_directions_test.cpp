@@ -3,9 +3,11 @@
 // hold the direction (or what the host keeps of it, with a log line).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -62,6 +64,38 @@ class KeptDirections : public test::ImportTest {
     const std::size_t start = score.find("<!DOCTYPE");
     if (start != std::string::npos) score.erase(start, score.find('>', start) + 1 - start);
     return score;
+  }
+  // The document's pedal signs, "measure:EDU:Ped." and "measure:EDU:*"
+  // (any other expression by its number), in the order of the music: by
+  // measure, then place, then as written.
+  std::vector<std::string> PedalSigns() const {
+    const importing::Run& run = *last->LastRun();
+    const auto pedalStart = run.Definitions.ExpressionNames.Find("pedal-start");
+    const auto pedalStop = run.Definitions.ExpressionNames.Find("pedal-stop");
+    struct Sign {
+      int measure, place;
+      std::string text;
+    };
+    std::vector<Sign> signs;
+    for (const std::string& line : Records("ScoreExpression")) {
+      std::istringstream fields(line);
+      std::string record, measure, incidence, field, number, place = "0";
+      fields >> record >> measure >> incidence;
+      while (fields >> field) {
+        if (field.rfind("Dynumber=", 0) == 0) number = field.substr(9);
+        if (field.rfind("Posadd=", 0) == 0) place = field.substr(7);
+      }
+      const std::string sign = pedalStart && number == std::to_string(*pedalStart)  ? "Ped."
+                               : pedalStop && number == std::to_string(*pedalStop) ? "*"
+                                                                                     : "expression " + number;
+      signs.push_back({std::stoi(measure), std::stoi(place), measure + ":" + place + ":" + sign});
+    }
+    std::stable_sort(signs.begin(), signs.end(), [](const Sign& a, const Sign& b) {
+      return std::tie(a.measure, a.place) < std::tie(b.measure, b.place);
+    });
+    std::vector<std::string> out;
+    for (const Sign& sign : signs) out.push_back(sign.text);
+    return out;
   }
   static std::string Direction(const std::string& types, const std::string& sound = "") {
     return "<direction placement=\"above\"><direction-type>" + types + "</direction-type>" + sound + "</direction>";
@@ -538,18 +572,81 @@ std::string WrittenPedals(const dom::Document& score) {
   return pedals;
 }
 
+// A written score's pedal marks, part by part ("|" before each part), each
+// as its measure, its time in quarters (its place in the note stream plus
+// its offset) and its type ("2@1.5:start").
+std::string WrittenPedalTimes(const dom::Document& score) {
+  std::string pedals;
+  for (const dom::Node& part : score.selectNodes("//part")) {
+    pedals += "|";
+    double divisions = 1;
+    for (const dom::Node& measure : part.selectNodes("measure")) {
+      double cursor = 0;
+      for (const dom::Node& n : measure.children()) {
+        if (n.nodeType() != dom::NodeType::Element) continue;
+        const dom::Node duration = n.selectSingleNode("duration");
+        const double length = duration ? std::stod(duration.text()) : 0;
+        if (n.nodeName() == "attributes") {
+          if (const dom::Node d = n.selectSingleNode("divisions")) divisions = std::stod(d.text());
+        } else if (n.nodeName() == "backup") {
+          cursor -= length;
+        } else if (n.nodeName() == "forward" || (n.nodeName() == "note" && !n.selectSingleNode("chord"))) {
+          cursor += length;
+        } else if (n.nodeName() == "direction") {
+          const dom::Node offset = n.selectSingleNode("offset");
+          const double at = (cursor + (offset ? std::stod(offset.text()) : 0)) / divisions;
+          std::ostringstream place;
+          place << at;
+          for (const dom::Node& pedal : n.selectNodes("direction-type/pedal"))
+            pedals += " " + measure.getAttribute("number").value_or("") + "@" + place.str() + ":" +
+                      pedal.getAttribute("type").value_or("");
+        }
+      }
+    }
+  }
+  return pedals;
+}
+
+// What the host's pedal signs play, from its "Ped." and release signs
+// ("measure:EDU:Ped." and "measure:EDU:*", in the order of the music): each
+// stretch the pedal is down, "from-to" (an end of "..." for a pedal never
+// released); a release with no pedal down, or a "Ped." while one is down,
+// is a half alone, named as "alone ...".
+std::vector<std::string> PedalPlays(const std::vector<std::string>& signs) {
+  std::vector<std::string> plays;
+  std::string down;
+  for (const std::string& sign : signs) {
+    const std::string at = sign.substr(0, sign.rfind(':'));
+    if (sign.ends_with(":Ped.")) {
+      if (!down.empty()) plays.push_back("alone Ped. " + down);
+      down = at;
+    } else if (sign.ends_with(":*")) {
+      plays.push_back(down.empty() ? "alone * " + at : down + "-" + at);
+      down.clear();
+    }
+  }
+  if (!down.empty()) plays.push_back(down + "-...");
+  return plays;
+}
+
 // The host shows a pedal as its "Ped." and release signs. A pedal whose
 // start has none (a sostenuto pedal, left out where it starts) takes its
 // stop with it, the stop paired with its start as a line of its number is,
 // whatever else starts or stops beside it; a stop that closes no such
 // pedal stays as it did. A pedal drawn as a line comes back as its signs,
-// named once a part, a start and its stop one pedal line.
+// named once a part, a start and its stop one pedal line, at every measure
+// a sign stands for one. A resume where the pedal is up begins a line, with
+// the host's "Ped." there; a discontinue ends the pedal wherever it stands,
+// with the host's release sign; a resume while the pedal is down, a
+// discontinue while it is up and a change stay as they were.
 TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
   const std::string sostenuto = Direction("<pedal type=\"sostenuto\"/>");
   const std::string start = Direction("<pedal type=\"start\"/>");
   const std::string stop = Direction("<pedal type=\"stop\"/>");
   const std::string lineStart = Direction("<pedal type=\"start\" line=\"yes\"/>");
   const std::string lineStop = Direction("<pedal type=\"stop\" line=\"yes\"/>");
+  const std::string resume = Direction("<pedal type=\"resume\" line=\"yes\"/>");
+  const std::string discontinue = Direction("<pedal type=\"discontinue\" line=\"yes\"/>");
   auto numbered = [](const std::string& type, const std::string& number) {
     return Direction("<pedal type=\"" + type + "\" number=\"" + number + "\"/>");
   };
@@ -557,6 +654,8 @@ TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
       "Skipped pedal in part 1, measure 1: no expression can be made for \"pedal-sostenuto\"";
   const std::string stopSkipped = "Skipped pedal in part 1, measure 2: the stop of a sostenuto pedal is left out "
                                   "with its start";
+  const std::string signs =
+      " drawn as the host's pedal signs (its \"Ped.\" where a line begins, its release sign where one ends)";
   struct Case {
     const char* name;
     std::vector<std::vector<std::string>> parts;
@@ -592,16 +691,51 @@ TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
        {sostenutoSkipped, stopSkipped}},
       // Pedal lines.
       {"a pedal line", {{lineStart, lineStop}}, "| 1:start 2:stop",
-       {"Part 1, measure 1: a pedal line (line=\"yes\") is drawn as the host's \"Ped.\" and release signs"}},
+       {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 2"}},
       {"a stop of a line whose start is not drawn so, and a line without a stop",
        {{lineStop, start, lineStop, lineStart}},
        "| 1:stop 2:start 3:stop 4:start",
-       {"Part 1, measure 1: the part's 3 pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and release "
-        "signs; measures 1, 3 and 4"}},
+       {"Part 1, measure 1: the part's 3 pedal lines are" + signs + "; measures 1, 3 and 4"}},
       {"a sostenuto pedal drawn as a line, and its stop",
        {{Direction("<pedal type=\"sostenuto\" line=\"yes\"/>"), lineStop}},
        "|",
        {sostenutoSkipped, stopSkipped}},
+      // Lines begun by a resume, ended by a discontinue.
+      {"a line begun by a resume and ended by a stop",
+       {{resume, "", lineStop}},
+       "| 1:start 3:stop",
+       {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 3"}},
+      {"a resume and its stop in one measure", {{resume + lineStop}}, "| 1:start 1:stop",
+       {"Part 1, measure 1: the part's one pedal line is" + signs}},
+      {"a line begun by a resume without line=\"yes\"", {{Direction("<pedal type=\"resume\"/>"), stop}},
+       "| 1:start 2:stop", {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 2"}},
+      {"a discontinue ends a \"Ped.\" sign", {{start, discontinue}}, "| 1:start 2:stop",
+       {"Part 1, measure 2: a pedal line is" + signs}},
+      {"a discontinue with a resume at once changes the pedal",
+       {{resume, Direction("<pedal type=\"discontinue\" line=\"yes\"/></direction-type><direction-type>"
+                  "<pedal type=\"resume\" line=\"yes\"/>"),
+         discontinue}},
+       "| 1:start 2:stop 2:start 3:stop",
+       {"Part 1, measure 1: the part's 2 pedal lines are" + signs + "; measures 1-3"}},
+      {"a discontinue and a resume in two directions at once",
+       {{resume, discontinue + resume, lineStop}},
+       "| 1:start 2:stop 2:start 3:stop",
+       {"Part 1, measure 1: the part's 2 pedal lines are" + signs + "; measures 1-3"}},
+      {"a resume once a sostenuto pedal's stop is left out",
+       {{sostenuto, stop + resume, lineStop}},
+       "| 2:start 3:stop",
+       {sostenutoSkipped, stopSkipped,
+        "Part 1, measure 2: the part's one pedal line is" + signs + "; measures 2 and 3"}},
+      // What stays as it was.
+      {"a resume while the pedal is down", {{start, resume, stop}}, "| 1:start 3:stop",
+       {"Skipped pedal in part 1, measure 2: no expression can be made for \"pedal-resume\""}},
+      {"a discontinue while the pedal is up", {{discontinue, start + stop}}, "| 2:start 2:stop",
+       {"Skipped pedal in part 1, measure 1: no expression can be made for \"pedal-discontinue\""}},
+      {"a change in a line begun by a resume",
+       {{resume, Direction("<pedal type=\"change\" line=\"yes\"/>"), lineStop}},
+       "| 1:start 3:stop",
+       {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 3",
+        "Skipped pedal in part 1, measure 2: no expression can be made for \"pedal-change\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,32 +764,45 @@ TEST_F(KeptDirections, APianoPartsPedalsComeBackAsTheHostShowsThem) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Skipped pedal in part 1, measure 2: the part's 2 marks no expression can be made for are left "
                      "out: \"pedal-sostenuto\" 2; measures 2 and 6",
-                     "Part 1, measure 3: the part's 2 pedal lines (line=\"yes\") are drawn as the host's \"Ped.\" and "
-                     "release signs; measures 3 and 5",
+                     "Part 1, measure 3: the part's 2 pedal lines are drawn as the host's pedal signs (its "
+                     "\"Ped.\" where a line begins, its release sign where one ends); measures 3-5",
                      "Skipped pedal in part 1, measure 3: the part's 2 stops of sostenuto pedals are left out with "
                      "their starts; measures 3 and 6"}));
-  const importing::Run& run = *last->LastRun();
-  const auto pedalStart = run.Definitions.ExpressionNames.Find("pedal-start");
-  const auto pedalStop = run.Definitions.ExpressionNames.Find("pedal-stop");
-  ASSERT_TRUE(pedalStart && pedalStop);
-  // Each score expression as "measure:EDU:sign".
-  std::vector<std::string> signs;
-  for (const std::string& line : Records("ScoreExpression")) {
-    std::istringstream fields(line);
-    std::string record, measure, incidence, field, number, place = "0";
-    fields >> record >> measure >> incidence;
-    while (fields >> field) {
-      if (field.rfind("Dynumber=", 0) == 0) number = field.substr(9);
-      if (field.rfind("Posadd=", 0) == 0) place = field.substr(7);
-    }
-    const std::string sign = number == std::to_string(*pedalStart) ? "Ped."
-                             : number == std::to_string(*pedalStop) ? "*"
-                                                                     : "expression " + number;
-    signs.push_back(measure + ":" + place + ":" + sign);
-  }
-  EXPECT_EQ(signs, (std::vector<std::string>{"1:0:Ped.", "1:3072:*", "3:2048:Ped.", "4:4096:*", "5:0:Ped.",
-                                             "5:2048:*", "6:1024:Ped.", "6:3072:*"}));
+  EXPECT_EQ(PedalSigns(), (std::vector<std::string>{"1:0:Ped.", "1:3072:*", "3:2048:Ped.", "4:4096:*", "5:0:Ped.",
+                                                    "5:2048:*", "6:1024:Ped.", "6:3072:*"}));
   EXPECT_EQ(WrittenPedals(*back), "| 1:start 1:stop 3:start 4:stop 5:start 5:stop 6:start 6:stop");
+}
+
+// A piano part's pedal lines begun by a resume (the pedal up) and ended by
+// a stop, by a discontinue, and by a discontinue with a resume at once,
+// beside "Ped." signs, a change, a resume while the pedal is down and a
+// sostenuto pedal: the host shows its "Ped." where each line begins and its
+// release sign where each ends, so that what plays is the pedal the score
+// draws, each "Ped." with its release and no second "Ped." before it; the
+// score written back holds a start and a stop at each of those places. The
+// log names the pedal lines once, at every measure a sign stands for one,
+// and the marks that stay left out.
+TEST_F(KeptDirections, PedalLinesBegunByAResumePlayWhereTheScoreDrawsThem) {
+  const std::optional<dom::Document> back =
+      roundTrip(fileText(test::kImportData + "/other_programs/pedal_lines_begun_by_a_resume.xml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the part's 5 pedal lines are drawn as the host's pedal signs (its \"Ped.\" "
+                     "where a line begins, its release sign where one ends); measures 2-6, 8 and 10",
+                     "Skipped pedal in part 1, measure 2: the part's 3 marks no expression can be made for are left "
+                     "out: \"pedal-change\" 1, \"pedal-resume\" 1, \"pedal-sostenuto\" 1; measures 2, 7 and 9",
+                     "Skipped pedal in part 1, measure 9: the stop of a sostenuto pedal is left out with its start"}))
+      << test::LogText(log);
+  const std::vector<std::string> signs = PedalSigns();
+  EXPECT_EQ(signs, (std::vector<std::string>{"1:0:Ped.", "1:3072:*", "2:0:Ped.", "3:2048:*", "4:1024:Ped.", "5:0:*",
+                                             "5:0:Ped.", "6:3072:*", "7:0:Ped.", "8:1024:*", "10:0:Ped.",
+                                             "10:4096:*"}));
+  // What plays: the pedal down from each "Ped." to its release.
+  EXPECT_EQ(PedalPlays(signs), (std::vector<std::string>{"1:0-1:3072", "2:0-3:2048", "4:1024-5:0", "5:0-6:3072",
+                                                         "7:0-8:1024", "10:0-10:4096"}));
+  EXPECT_EQ(WrittenPedalTimes(*back),
+            "| 1@0:start 1@3:stop 2@0:start 3@2:stop 4@1:start 5@0:stop 5@0:start 6@3:stop 7@0:start 8@1:stop "
+            "10@0:start 10@4:stop");
 }
 
 }  // namespace

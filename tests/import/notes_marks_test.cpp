@@ -1685,8 +1685,9 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
 // in the order of the music, as ranges, a second movement's numbers named
 // again; each value with its count and what it is held as. Lines whose words
 // differ only by a quoted name or a number are one kind (pedal marks of
-// three names; words and a metronome mark held at the host's step before
-// their offsets; rests kept as tuplets of their own with a rest drawn as
+// three names, beside a pedal line named at both its measures; words and a
+// metronome mark held at the host's step before their offsets; rests kept
+// as tuplets of their own with a rest drawn as
 // another value), and the measure pass's line of a part's marks folds with
 // the part's own. A wedge numbered beyond the spanner numbers is one mark,
 // its start with its stop; a wedge with no stop stands at its measure; a
@@ -1717,8 +1718,11 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
        "holds are left out: number 30 (1), number 31 (1); measures 3 and 5",
        LogKind::Warning},
       {"Skipped pedal in part 1, measure 3: the part's 4 marks no expression can be made for are left out: "
-       "\"pedal-change\" 2, \"pedal-resume\" 1, \"pedal-discontinue\" 1; measures 3-6",
+       "\"pedal-change\" 2, \"pedal-discontinue\" 1, \"pedal-resume\" 1; measures 3 and 5",
        LogKind::Warning},
+      {"Part 1, measure 4: the part's one pedal line is drawn as the host's pedal signs (its \"Ped.\" where a line "
+       "begins, its release sign where one ends); measures 4 and 6",
+       LogKind::Notice},
       {"Part 1, measure 1: the host shows this measure, the score's 8th, as measure 8, and counts on by one from "
        "there: the score's numbers go from 7 to 1 at its 8th measure, which the host's measure-number regions "
        "cannot follow",
@@ -1734,7 +1738,7 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
   EXPECT_EQ(log, lines) << test::LogText(log);
   for (const auto& [line, kind] : expected) EXPECT_EQ(logKinds[line], kind) << line;
   EXPECT_EQ(Errors().SkippedMarks, 2 + 2 + 1 + 2 + 4);
-  EXPECT_EQ(Errors().HeldValues, 10 + 3 + 3 + 1 + 5);
+  EXPECT_EQ(Errors().HeldValues, 10 + 3 + 3 + 1 + 1 + 5);
 }
 
 // A quartet's MIDI set-up, each part panned its own way at the volume a

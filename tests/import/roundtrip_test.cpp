@@ -189,6 +189,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"lines",
          {"the document has no expression for a sostenuto pedal: each is left out with its stop, with log lines",
           "^part 1: pedal sostenuto from measure [26] at 0 staff 2 to measure [36] at 2 staff 2 missing$"}}}},
+      {"import/other_programs/pedal_lines_begun_by_a_resume.xml",
+       {{"directions",
+         {"the host shows a resume that begins a pedal as its \"Ped.\" and a discontinue that ends one as its "
+          "release sign, written back as a start and a stop at their places; a resume while the pedal is down, a "
+          "change and a sostenuto pedal with its stop have no expression: each is left out with a log line",
+          "^part 1 measure (2 staff 2: pedal (change at 2|resume at 0) missing|(2|10) staff 2: pedal start at 0 "
+          "extra|4 staff 2: pedal (resume at 1 missing|start at 1 extra)|5 staff 2: pedal ((discontinue|resume) at "
+          "0 missing|(start|stop) at 0 extra)|6 staff 2: pedal (discontinue at 3 missing|stop at 3 extra)|7 staff "
+          "2: pedal resume at 2 missing|8 staff 2: pedal (discontinue at 1 missing|stop at 1 extra)|9 staff 2: "
+          "pedal (sostenuto at 0|stop at 2) missing|10 staff 2: pedal resume at 0 missing)$"}},
+        {"lines",
+         {"the document has no expression for a sostenuto pedal: it is left out with its stop, with log lines",
+          "^part 1: pedal sostenuto from measure 9 at 0 staff 2 to measure 9 at 2 staff 2 missing$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}},

@@ -404,8 +404,8 @@ TEST_F(Spanners, LinesWhoseStopIsWrittenBeforeTheirStart) {
   const std::string path = test::kImportData + "/other_programs/lines_stopped_before_their_start.xml";
   const Outcome o = load(path);
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the part's 2 pedal lines (line=\"yes\") are drawn as "
-                                          "the host's \"Ped.\" and release signs"});
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the part's 2 pedal lines are drawn as the host's pedal "
+                                          "signs (its \"Ped.\" where a line begins, its release sign where one ends)"});
   EXPECT_EQ(spans(), (std::vector<std::string>{"5 1/1/2048-1/1/4096",    // the octave shift, before the notes
                                                "3 1/1/0-1/1/2048",       // the crescendo
                                                "2 1/1/2048-1/1/4096",    // the diminuendo

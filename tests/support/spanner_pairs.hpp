@@ -6,6 +6,8 @@
 // each where it stands: its measure and its time (a direction at its place
 // in the note stream plus its `offset`, counted before the part's first
 // divisions in those it gives first; a note's marks at the note's start).
+// A pedal's resume starts a pedal where the part's marks before it leave
+// the pedal up, and its discontinue stops one where they leave it down.
 // `PairSpanners` pairs them by element and number (a half without a
 // `number` is number 1), one measure at a time, as the import does: in time
 // order (at one time a grace note's halves first, then a stop before a
@@ -81,8 +83,11 @@ inline double Number(const std::string& text) {
 }
 
 // The half `e` of a spanner, or none for a type that neither starts nor
-// stops (a `continue`, a pedal's `change`).
-inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
+// stops (a `continue`, a pedal's `change`). `pedalDown` tells, by number,
+// whether the pedal is down as the part's marks before `e` leave it: a
+// resume begins a pedal where it is up and a discontinue ends one where it
+// is down; elsewhere each goes on, as a change does.
+inline std::optional<SpannerHalf> HalfOf(const dom::Node& e, std::map<std::string, bool>& pedalDown) {
   static const char* const kLines[] = {"slur",  "glissando", "slide",  "hammer-on",    "pull-off",
                                        "wedge", "bracket",   "dashes", "octave-shift", "pedal"};
   const std::string name = e.nodeName();
@@ -95,16 +100,27 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e) {
   h.number = e.getAttribute("number").value_or("1");
   h.what = name;
   h.end = e.getAttribute("line-end").value_or("");
+  if (name == "pedal") {
+    bool& down = pedalDown[h.number];
+    const bool stops = type == "stop" || (type == "discontinue" && down);
+    if (stops || type == "start" || type == "sostenuto" || (type == "resume" && !down)) {
+      down = !stops;
+      if (stops) return h;
+      h.start = true;
+      if (type == "sostenuto") h.what += " " + type;
+      return h;
+    }
+    return std::nullopt;
+  }
   if (type == "stop") return h;
   // A sostenuto pedal opens a pedal its stop closes, as a damper pedal's
   // start does.
   const bool opens = name == "wedge"          ? type == "crescendo" || type == "diminuendo"
                      : name == "octave-shift" ? type == "up" || type == "down"
-                     : name == "pedal"        ? type == "start" || type == "sostenuto"
                                               : type == "start";
   if (!opens) return std::nullopt;
   h.start = true;
-  if (name == "wedge" || (name == "pedal" && type == "sostenuto")) h.what += " " + type;
+  if (name == "wedge") h.what += " " + type;
   if (name == "octave-shift") h.what += " " + type + " " + e.getAttribute("size").value_or("8");
   if (const std::string line = e.getAttribute("line-type").value_or("solid"); name == "bracket" && line != "solid")
     h.what += " " + line;
@@ -118,6 +134,7 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
   using spanner_detail::ChildText;
   using spanner_detail::Number;
   std::vector<SpannerHalf> halves;
+  std::map<std::string, bool> pedalDown;
   // Before the part gives its divisions (a direction written before the
   // first attributes), those it gives first.
   double divisions = 1;
@@ -130,7 +147,7 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
     double noteStart = 0;
     auto add = [&](const dom::Node& e, const std::string& staff, const std::string& voice, double at,
                    bool grace = false) {
-      std::optional<SpannerHalf> h = spanner_detail::HalfOf(e);
+      std::optional<SpannerHalf> h = spanner_detail::HalfOf(e, pedalDown);
       if (!h) return;
       h->grace = grace;
       h->measure = index;
