@@ -365,7 +365,7 @@ class UnheldBarStyles {
                                                   " repeat backs of that style"));
         continue;
       }
-      loading::SkipMarks(n.place,
+      SkipMarks(n.place,
                          "the host has no barline of style " + n.style + "; the part's " +
                              loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
                                               "right barlines of that style come back as ordinary ones"),

@@ -107,7 +107,7 @@ class UnheldMix {
     for (std::size_t k = 0; k < std::size(kHeldAs); ++k) {
       if (counts_[k] == 0) continue;
       const std::string name(kHeldAs[k].first);
-      loading::SkipMarks({{}, {}, name},
+      SkipMarks({{}, {}, name},
                          "the host's playback set-up of a part holds a channel, a bank and a program, no " + name +
                              "; the " + name +
                              (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
@@ -139,7 +139,7 @@ void NameInstrumentsLeftOut(const XmlPart& part, const std::vector<std::string>&
     SkipMark(place, "the part plays only its first instrument; " + names.front() + " is left out");
     return;
   }
-  loading::SkipMarks(place,
+  SkipMarks(place,
                      "the part plays only its first instrument; its " + std::to_string(names.size()) +
                          " others are left out: " + ListWithAnd(names),
                      static_cast<long>(names.size()));

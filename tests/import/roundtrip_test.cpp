@@ -97,7 +97,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         "^part 1 measure 2 note [12] \\([FC]3 4 voice 1 staff 1\\): stem down expected, got none$"}}};
   const Loss kStemNone = {
       "a note without a stem (stem none) is held with the stem the host draws on every note shorter than a whole "
-      "one, as the log says once",
+      "one, as the part's log line says",
       ": stem none expected, got (up|down)$"};
   const Loss kJumpShowsNothing = {
       "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
