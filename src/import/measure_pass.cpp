@@ -366,10 +366,10 @@ class UnheldBarStyles {
         continue;
       }
       SkipMarks(n.place,
-                         "the host has no barline of style " + n.style + "; the part's " +
-                             loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
-                                              "right barlines of that style come back as ordinary ones"),
-                         n.count);
+                "the host has no barline of style " + n.style + "; the part's " +
+                    loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
+                                     "right barlines of that style come back as ordinary ones"),
+                n.count);
     }
   }
 

@@ -108,11 +108,10 @@ class UnheldMix {
       if (counts_[k] == 0) continue;
       const std::string name(kHeldAs[k].first);
       SkipMarks({{}, {}, name},
-                         "the host's playback set-up of a part holds a channel, a bank and a program, no " + name +
-                             "; the " + name +
-                             (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
-                             " left out: " + parts_[k],
-                         counts_[k]);
+                "the host's playback set-up of a part holds a channel, a bank and a program, no " + name + "; the " +
+                    name + (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
+                    " left out: " + parts_[k],
+                counts_[k]);
     }
   }
 
@@ -140,9 +139,9 @@ void NameInstrumentsLeftOut(const XmlPart& part, const std::vector<std::string>&
     return;
   }
   SkipMarks(place,
-                     "the part plays only its first instrument; its " + std::to_string(names.size()) +
-                         " others are left out: " + ListWithAnd(names),
-                     static_cast<long>(names.size()));
+            "the part plays only its first instrument; its " + std::to_string(names.size()) +
+                " others are left out: " + ListWithAnd(names),
+            static_cast<long>(names.size()));
 }
 
 void PointStaves(XmlPart& part, std::int16_t entry) {

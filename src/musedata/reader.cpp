@@ -365,8 +365,9 @@ void Quavrel::skipField(const std::string& what, const std::string& why) {
 
 void Quavrel::skipCode(const SkippedCode& code) {
   if (!listener_) return;
-  auto held = std::find_if(heldCodes_.begin(), heldCodes_.end(),
-                           [&](const HeldCodes& h) { return h.first.kind == code.kind && h.first.codes == code.codes; });
+  auto held = std::find_if(heldCodes_.begin(), heldCodes_.end(), [&](const HeldCodes& h) {
+    return h.first.kind == code.kind && h.first.codes == code.codes;
+  });
   if (held == heldCodes_.end()) {
     HeldCodes first;
     first.first = code;
@@ -420,8 +421,7 @@ void Quavrel::tellHeldCodes() {
       continue;
     }
     std::string why = "the part's " + std::to_string(held.count) + " " + held.first.codes + " " + held.first.kind +
-                      " are left out" +
-                      held.first.whyMany + ": ";
+                      " are left out" + held.first.whyMany + ": ";
     for (std::size_t i = 0; i < held.values.size(); ++i)
       why += (i == 0 ? "" : ", ") + ValueCount(held.values[i].first, held.values[i].second);
     listener_->Skipped(held.first.codes + " on " + LinesNamed(held.lines) + file, why, held.count);

@@ -307,6 +307,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the host has no spiccato: the import holds it as a staccato",
           "^part 1 measure 1 note 2: expected D5 1 voice 1 staff 1 \\| spiccato, got D5 1 voice 1 staff 1 \\| "
           "staccato$"}}}},
+      {"import/other_programs/marks_held_in_a_nearer_form_in_several_measures.xml",
+       {{"stems", kStemNone},
+        {"marks",
+         {"the host has neither a spiccato nor a shake: the import holds a spiccato as a staccato and a shake as "
+          "an inverted mordent, as the part's log lines say",
+          "^part [12] measure \\d note \\d: expected ([A-G]b?\\d \\d voice 1 staff 1) \\| (spiccato, got \\1 \\| "
+          "staccato|shake, got \\1 \\| inverted-mordent)$"}}}},
       {"import/other_programs/verse_labels_joined_to_their_syllables.xml",
        {{"marks",
          {"the host holds a no-break space inside a syllable as an elision: a verse label joined to its syllable "
