@@ -62,6 +62,14 @@ inline ManyMarks Many(std::function<std::string(long)> words, std::string value 
 // with the part's others of its kind (`PartLines`).
 void SkipMark(const MarkPlace& place, std::string_view why, const ManyMarks& many = {}) noexcept;
 
+// One line said at once for `count` marks left out together (every part's
+// pan, a MuseData part's print suggestions of a kind): the summary counts
+// each mark, as it would count each mark named on its own.
+inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) noexcept {
+  SkipMark(place, why);
+  if (count > 1) Errors().SkippedMarks += count - 1;
+}
+
 // Items as the log lists them: "a", "a and b", "a, b and c".
 std::string ListWithAnd(const std::vector<std::string>& items);
 

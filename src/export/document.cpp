@@ -120,7 +120,9 @@ namespace {
 class MuseDataNotices : public vannoway::MuseDataEvents {
  public:
   void Notice(const std::string& text) override { HoldMark({}, text); }
-  void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
+  void Skipped(const std::string& where, const std::string& why, long marks) override {
+    SkipMarks({{}, {}, where}, why, marks);
+  }
   void LeftOut(const vannoway::SavedMark& mark) override {
     SkipMark(placeOf(mark, mark.element), mark.words, Many(mark.many, mark.value, mark.kind));
   }

@@ -523,6 +523,18 @@ std::string LayerStemOf(const Run& run, std::int16_t layer, std::int16_t layers,
   return prefs ? prefs->DefaultStem(layers, visibleLayers) : std::string();
 }
 
+// A note without a stem (slashes, tablature) keeps the stem the host's
+// rules give it: the part's one line names every measure. Made off the
+// note's path.
+[[gnu::cold, gnu::noinline]] void HoldStemless(const XmlPart& part) {
+  HoldMark(MarkAt(part, "stem"), "a note without a stem (stem none) is held with the stem the host gives it",
+           Many([](long n) {
+             // A chord's stem is its first note's: one a chord.
+             return "the part's " + std::to_string(n) +
+                    " notes and chords without a stem (stem none) are held with the stems the host gives them";
+           }));
+}
+
 void Stems(Run& run, Tgf& frame, const XmlEvent& event, const XmlPart& part, std::int16_t entryNumber,
            bool startsGroup, std::int16_t layers, std::int16_t visibleLayers, std::int32_t& ef) {
   run.StemChecked = false;
@@ -535,9 +547,7 @@ void Stems(Run& run, Tgf& frame, const XmlEvent& event, const XmlPart& part, std
   run.StemText = stem.text();
   // The host draws a stem on every note shorter than a whole one: a note
   // without one (slashes, tablature) keeps the stem its rules give.
-  if (run.StemText == "none")
-    HoldOnce(run, "stem none", MarkAt(part, "stem"),
-             "a note without a stem (stem none) is held with the stem the host gives it; so are the later ones");
+  if (run.StemText == "none") HoldStemless(part);
   if (startsGroup) run.BeamStem = run.StemText;
   const bool keepsGroupStem = run.StemText == run.BeamStem || startsGroup || run.BeamStart <= 0;
   if (run.BeamStartStaff == event.DisplayStaff() || keepsGroupStem) {

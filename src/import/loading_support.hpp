@@ -52,14 +52,6 @@ inline std::string Counted(long count, std::string_view one, std::string_view ma
   return (count == 1 ? std::string("one") : std::to_string(count)) + " " + std::string(count == 1 ? one : many);
 }
 
-// One line for `count` marks left out together (a part's every tremolo,
-// every part's pan): the summary counts each mark, as it would count each
-// mark named on its own.
-inline void SkipMarks(const MarkPlace& place, std::string_view why, long count) {
-  SkipMark(place, why);
-  if (count > 1) Errors().SkippedMarks += count - 1;
-}
-
 // Counts `count` more of a kind a part may carry by the hundred, counted as
 // the part is read: the part's one line of the kind (`kind`) stands at its
 // earliest place (`place`, in host measure `measure`; a text repeat is read
@@ -120,8 +112,8 @@ inline void NoteCutText(const XmlPart& part, std::string_view element, std::stri
 }
 
 // A mark held in another form, of a kind a score may carry by the hundred
-// (a cautionary accidental, a chord symbol's own text): the log names the
-// kind once an import, at its first place, rather than once a mark.
+// (a chord symbol's own text): the log names the kind once an import, at its
+// first place, rather than once a mark.
 inline void HoldOnce(Run& run, std::string_view kind, const MarkPlace& place, std::string_view text) {
   if (run.NamedOnce.emplace(kind).second) HoldMark(place, text);
 }

@@ -365,11 +365,11 @@ class UnheldBarStyles {
                                                   " repeat backs of that style"));
         continue;
       }
-      loading::SkipMarks(n.place,
-                         "the host has no barline of style " + n.style + "; the part's " +
-                             loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
-                                              "right barlines of that style come back as ordinary ones"),
-                         n.count);
+      SkipMarks(n.place,
+                "the host has no barline of style " + n.style + "; the part's " +
+                    loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
+                                     "right barlines of that style come back as ordinary ones"),
+                n.count);
     }
   }
 

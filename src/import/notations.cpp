@@ -186,6 +186,16 @@ std::string PairKey(const std::string& first, const std::string& second) {
   return pair.empty() ? CompoundArticulationName(second, first) : pair;
 }
 
+// A mark the host has no form of, held as the nearest one it has (a spiccato
+// as a staccato): the part's one line of the kind names every measure.
+[[gnu::cold, gnu::noinline]] void HoldAsNearest(const XmlPart& part, std::string_view one, std::string_view many,
+                                                std::string_view why) {
+  HoldMark(loading::MarkAt(part, {}), std::string(one) + ": " + std::string(why),
+           Many([many = std::string(many), why = std::string(why)](long n) {
+             return "the part's " + std::to_string(n) + " " + many + ": " + why;
+           }));
+}
+
 void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, const XmlPart& part,
                        const std::string& stem, bool chordNote) {
   Guard("FromXml LoadArticulations error ", Code(0x800403FF), [&] {
@@ -216,9 +226,8 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
         // nearest, a staccato.
         if (key == "spiccato") {
           key = "staccato";
-          loading::HoldOnce(run, "spiccato", loading::MarkAt(part, {}),
-                            "a spiccato is held as a staccato, as are the score's later ones: the host's "
-                            "articulations have no spiccato");
+          HoldAsNearest(part, "a spiccato is held as a staccato", "spiccatos are held as staccatos",
+                        "the host's articulations have no spiccato");
         }
         // The host's caesura has one shape: a curved, short, thick or other
         // one is held as the plain one.
@@ -354,9 +363,8 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
           // The host's ornaments have no shake: it is held as the nearest,
           // the short trill of an inverted mordent.
           name = "inverted-mordent";
-          loading::HoldOnce(run, "shake", loading::MarkAt(part, {}),
-                            "a shake is held as an inverted mordent, as are the score's later ones: the host's "
-                            "ornaments have no shake");
+          HoldAsNearest(part, "a shake is held as an inverted mordent", "shakes are held as inverted mordents",
+                        "the host's ornaments have no shake");
         } else if (tag == "delayed-turn") {
           name = "turn";
           delayed = true;

@@ -143,27 +143,33 @@ bool DisplayStepKnown(const XmlPart& part, const dom::Node& displayStep, const c
 
 // How an accidental is shown beyond the sign itself, which a note of the
 // host does not hold (it holds a shown accidental, and an editorial one):
-// the attribute, the kind of mark and what it shows.
+// the attribute, the kind of mark, what it shows and the kind for many.
 struct AccidentalShape {
   std::string_view attribute;
   std::string_view kind;
   std::string_view shown;
+  std::string_view kinds;
 };
 constexpr AccidentalShape kAccidentalShapes[] = {
-    {"cautionary", "cautionary accidental", "a cautionary accidental"},
-    {"parentheses", "accidental in parentheses", "an accidental in parentheses"},
-    {"bracket", "accidental in brackets", "an accidental in brackets"},
+    {"cautionary", "cautionary accidental", "a cautionary accidental", "cautionary accidentals"},
+    {"parentheses", "accidental in parentheses", "an accidental in parentheses", "accidentals in parentheses"},
+    {"bracket", "accidental in brackets", "an accidental in brackets", "accidentals in brackets"},
 };
 
 // An accidental drawn cautionary, in parentheses or in brackets is kept as
-// a plain shown one: the log names each of those kinds once an import.
-void NameAccidentalShownPlain(Run& run, const XmlPart& part, const dom::Node& accidental) {
-  for (const AccidentalShape& shape : kAccidentalShapes) {
-    if (Attribute(accidental, shape.attribute) != "yes") continue;
-    HoldOnce(run, shape.kind, MarkAt(part, {}),
-             std::string(shape.shown) + " is held as a plain accidental, as are the score's later ones: a note of "
-                                        "the host holds no " + std::string(shape.kind));
-  }
+// a plain shown one: the part's line of each kind names every measure. A
+// score may carry them by the hundred; the line is made off the note's path.
+[[gnu::cold, gnu::noinline]] void HoldAccidentalPlain(const XmlPart& part, const AccidentalShape& shape) {
+  const std::string why = "a note of the host holds no " + std::string(shape.kind);
+  HoldMark(MarkAt(part, {}), std::string(shape.shown) + " is held as a plain accidental: " + why,
+           Many([kinds = std::string(shape.kinds), why](long n) {
+             return "the part's " + std::to_string(n) + " " + kinds + " are held as plain accidentals: " + why;
+           }));
+}
+
+void NameAccidentalShownPlain(const XmlPart& part, const dom::Node& accidental) {
+  for (const AccidentalShape& shape : kAccidentalShapes)
+    if (Attribute(accidental, shape.attribute) == "yes") HoldAccidentalPlain(part, shape);
 }
 
 }  // namespace
@@ -276,7 +282,7 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     if (dom::Node accidental = childElement(element, "accidental")) {
       flag |= nf::WrittenAccidental;
       if (std::string_view(Attribute(accidental, "editorial")) == "yes") flag |= nf::Editorial;
-      NameAccidentalShownPlain(run, part, accidental);
+      NameAccidentalShownPlain(part, accidental);
     } else if (run.NoAccidentals && alteration != 0 && !part.PercussionStaff() && !tieStop) {
       flag |= nf::Accidental;
     }

@@ -107,12 +107,11 @@ class UnheldMix {
     for (std::size_t k = 0; k < std::size(kHeldAs); ++k) {
       if (counts_[k] == 0) continue;
       const std::string name(kHeldAs[k].first);
-      loading::SkipMarks({{}, {}, name},
-                         "the host's playback set-up of a part holds a channel, a bank and a program, no " + name +
-                             "; the " + name +
-                             (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
-                             " left out: " + parts_[k],
-                         counts_[k]);
+      SkipMarks({{}, {}, name},
+                "the host's playback set-up of a part holds a channel, a bank and a program, no " + name + "; the " +
+                    name + (counts_[k] == 1 ? " of one part is" : "s of " + std::to_string(counts_[k]) + " parts are") +
+                    " left out: " + parts_[k],
+                counts_[k]);
     }
   }
 
@@ -139,10 +138,10 @@ void NameInstrumentsLeftOut(const XmlPart& part, const std::vector<std::string>&
     SkipMark(place, "the part plays only its first instrument; " + names.front() + " is left out");
     return;
   }
-  loading::SkipMarks(place,
-                     "the part plays only its first instrument; its " + std::to_string(names.size()) +
-                         " others are left out: " + ListWithAnd(names),
-                     static_cast<long>(names.size()));
+  SkipMarks(place,
+            "the part plays only its first instrument; its " + std::to_string(names.size()) +
+                " others are left out: " + ListWithAnd(names),
+            static_cast<long>(names.size()));
 }
 
 void PointStaves(XmlPart& part, std::int16_t entry) {

@@ -353,7 +353,9 @@ namespace {
 // note's written value) is a held one (the text names the file and line).
 class MuseDataSkips : public vannoway::MuseDataEvents {
  public:
-  void Skipped(const std::string& where, const std::string& why) override { SkipMark({{}, {}, where}, why); }
+  void Skipped(const std::string& where, const std::string& why, long marks) override {
+    SkipMarks({{}, {}, where}, why, marks);
+  }
   void Notice(const std::string& text) override { HoldMark({}, text); }
 };
 

@@ -39,6 +39,26 @@ struct PendingTies {
   void clear() { pitches.clear(); }
 };
 
+// A code of a record that the reader leaves out. A part may give its kind
+// at every place ("più p", its "p" in the music font, in every direction):
+// the part's codes of a kind are told as one line.
+struct SkippedCode {
+  // What the codes are, a plural ("print suggestions"), and their kind ("at
+  // a column inside a direction's text"): the part's line for many names
+  // "<codes> on <its lines>" and reads "the part's <n> <codes> <kind> are
+  // left out<whyMany>".
+  std::string codes, kind;
+  // What it is (`print suggestion "C32:f14"`) and why it is left out: the
+  // line for one code alone.
+  std::string what, why;
+  // Its own value among the kind's (`"C32:f14"`): the line for many names
+  // each with its count.
+  std::string value;
+  // Why for many, after the kind (" (the score holds a direction's font as
+  // a whole)"); may be empty where the kind says it.
+  std::string whyMany;
+};
+
 // State that belongs to these units and lives in the worker.
 struct MarkState {
   // The notation elements of the last note record whose notation field was
@@ -147,12 +167,10 @@ class MarkHost {
   virtual std::string scaledOffset(const std::string& text) const = 0;
   // Writes one record line to the output.
   virtual void writeLine(const std::string& line) = 0;
-  // Tells of a code of the record being read that is left out (`what` names
-  // it, as `print suggestion "C32:f14"`), and why: a part may give such codes
-  // at every place, so the first of each kind (`kind`, a plural, as "print
-  // suggestions at a column inside a direction's text") is told once, at the
-  // part's end, with how many the part gives.
-  virtual void skipCode(const std::string& kind, const std::string& what, const std::string& why) = 0;
+  // Tells of a code of the record being read that is left out (`code`): a
+  // part may give such codes at every place, so each kind is told once, at
+  // the part's end, naming every line and value.
+  virtual void skipCode(const SkippedCode& code) = 0;
   // Tells of a mark the record being written leaves out (`mark`: what it
   // is, its words for one and for many, its value and kind; the host gives
   // its part and measure). Each mark is told: a part may carry a kind by

@@ -10,7 +10,7 @@ namespace vannoway {
 void MuseDataEvents::Loading(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Saving(std::int32_t, std::int32_t, bool&) {}
 void MuseDataEvents::Notice(const std::string&) {}
-void MuseDataEvents::Skipped(const std::string&, const std::string&) {}
+void MuseDataEvents::Skipped(const std::string&, const std::string&, long) {}
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string partAndMeasure(const SavedMark& mark, const char* part, const char* 
 }  // namespace
 
 void MuseDataEvents::LeftOut(const SavedMark& mark) {
-  Skipped(mark.element + partAndMeasure(mark, " in part ", ", measure "), mark.words);
+  Skipped(mark.element + partAndMeasure(mark, " in part ", ", measure "), mark.words, 1);
 }
 void MuseDataEvents::Held(const SavedMark& mark) {
   Notice(partAndMeasure(mark, "Part ", ", measure ") + ": " + mark.words);
@@ -42,8 +42,8 @@ class MuseData::Relay : public ProgressListener {
   void Notice(const std::string& text) override {
     if (owner_.events_) owner_.events_->Notice(text);
   }
-  void Skipped(const std::string& where, const std::string& why) override {
-    if (owner_.events_) owner_.events_->Skipped(where, why);
+  void Skipped(const std::string& where, const std::string& why, long marks) override {
+    if (owner_.events_) owner_.events_->Skipped(where, why, marks);
   }
   void LeftOut(const SavedMark& mark) override {
     if (owner_.events_) owner_.events_->LeftOut(mark);

@@ -102,9 +102,11 @@ class MuseDataEvents {
   // Something a load read over: a record that cannot be used ("line 14 of
   // MuseData file a.md"), a code of a record ("clef "C:x" on line 16 of
   // MuseData file a.md"), or a file that adds nothing to the group
-  // ("MuseData file b.md"); `why` says why. What a save leaves out or holds
-  // in another form comes as `LeftOut` and `Held`.
-  virtual void Skipped(const std::string& where, const std::string& why);
+  // ("MuseData file b.md"); `why` says why. `marks` is how many the line
+  // names: a part may give a kind of code at every place, told in one line
+  // ("print suggestions on lines 15, 19 and 23 of MuseData file a.md"). What
+  // a save leaves out or holds in another form comes as `LeftOut` and `Held`.
+  virtual void Skipped(const std::string& where, const std::string& why, long marks);
   // A mark a save leaves out; by default told as `Skipped` ("<element> in
   // part <p>, measure <m>", its words).
   virtual void LeftOut(const SavedMark& mark);

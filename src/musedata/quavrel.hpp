@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dom/dom.hpp"
@@ -33,8 +35,9 @@ class ProgressListener {
   virtual void Notice(const std::string& text) = 0;
   // Something read over: a record or a code that cannot be used, or a file
   // that adds nothing to the group. `where` names the file, and the line
-  // where there is one ("line 14 of MuseData file a.md"); `why` says why.
-  virtual void Skipped(const std::string& where, const std::string& why) = 0;
+  // where there is one ("line 14 of MuseData file a.md"); `why` says why;
+  // `marks`: how many the line names (a part's codes of a kind, one line).
+  virtual void Skipped(const std::string& where, const std::string& why, long marks) = 0;
   // A mark a save leaves out, or writes in another form, with its place.
   virtual void LeftOut(const SavedMark& mark) = 0;
   virtual void Held(const SavedMark& mark) = 0;
@@ -266,8 +269,8 @@ class Quavrel : private MarkHost {
   // Tells the run `weighMeasure` holds, if any: where anything but a
   // measure like them follows, and at the part's end.
   void tellOverlongRun();
-  // Tells the codes `skipCode` holds, the first of each kind with how many
-  // the part gives: at the part's end.
+  // Tells the codes `skipCode` holds, one line a kind naming every line and
+  // value: at the part's end.
   void tellHeldCodes();
   // `trillCrosses`: a trill line of the notes crosses the line ("~").
   bool SaveMeasure(const dom::Node& measure, const dom::Node& rightBarline, const dom::Node& leftBarline,
@@ -304,7 +307,7 @@ class Quavrel : private MarkHost {
   void setTremolo(bool repeater, bool fromFirstBeam, bool oneNote) override;
   std::string& printSuggestion() override { return printSuggestion_; }
   std::string& soundSuggestion() override { return soundSuggestion_; }
-  void skipCode(const std::string& kind, const std::string& what, const std::string& why) override;
+  void skipCode(const SkippedCode& code) override;
 
   ProgressListener* listener_ = nullptr;
 
@@ -366,11 +369,17 @@ class Quavrel : private MarkHost {
     // those held with it, with their line and what is told of each alone.
     std::vector<std::pair<std::int64_t, std::string>> pieces;
   } overlongRun_;
-  // The codes of one kind left out of the part's records: the first, where
-  // and why, and how many (`skipCode`). A part gives few kinds.
+  // The codes of one kind left out of the part's records (`skipCode`): the
+  // first, where and why (the line for one), how many, each value with its
+  // count in the order first met, and the lines they stand on. A part gives
+  // few kinds and few values of each.
   struct HeldCodes {
-    std::string kind, where, why;
-    std::int64_t count = 0;
+    SkippedCode first;
+    std::int64_t line = 0;
+    long count = 0;
+    std::vector<std::pair<std::string, long>> values;
+    std::unordered_map<std::string, std::size_t> valueAt;
+    std::vector<std::int64_t> lines;
   };
   std::vector<HeldCodes> heldCodes_;
 

@@ -356,30 +356,76 @@ void Quavrel::refuseWorded(std::uint32_t n, const std::string& description, cons
 }
 
 void Quavrel::skipRecord(const std::string& why) {
-  if (listener_) listener_->Skipped(lineOfFile(recordLine_), why);
+  if (listener_) listener_->Skipped(lineOfFile(recordLine_), why, 1);
 }
 
 void Quavrel::skipField(const std::string& what, const std::string& why) {
-  if (listener_) listener_->Skipped(what + " on " + lineOfFile(recordLine_), why);
+  if (listener_) listener_->Skipped(what + " on " + lineOfFile(recordLine_), why, 1);
 }
 
-void Quavrel::skipCode(const std::string& kind, const std::string& what, const std::string& why) {
+void Quavrel::skipCode(const SkippedCode& code) {
   if (!listener_) return;
-  for (HeldCodes& held : heldCodes_)
-    if (held.kind == kind) {
-      ++held.count;
-      return;
-    }
-  heldCodes_.push_back({kind, what + " on " + lineOfFile(recordLine_), why, 1});
+  auto held = std::find_if(heldCodes_.begin(), heldCodes_.end(), [&](const HeldCodes& h) {
+    return h.first.kind == code.kind && h.first.codes == code.codes;
+  });
+  if (held == heldCodes_.end()) {
+    HeldCodes first;
+    first.first = code;
+    first.line = recordLine_;
+    held = heldCodes_.insert(held, std::move(first));
+  }
+  ++held->count;
+  const auto [at, added] = held->valueAt.try_emplace(code.value, held->values.size());
+  if (added) held->values.emplace_back(code.value, 0);
+  ++held->values[at->second].second;
+  // A record may give several codes of a kind: its line is named once.
+  if (held->lines.empty() || held->lines.back() != recordLine_) held->lines.push_back(recordLine_);
 }
+
+namespace {
+
+// "line 15", "lines 15, 19 and 23-25": every line in the file's order, three
+// or more that follow one another as a range.
+std::string LinesNamed(const std::vector<std::int64_t>& lines) {
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t last = i;
+    while (last + 1 < lines.size() && lines[last + 1] == lines[last] + 1) ++last;
+    if (last - i < 2) last = i;
+    items.push_back(last == i ? std::to_string(lines[i])
+                              : std::to_string(lines[i]) + "-" + std::to_string(lines[last]));
+    i = last + 1;
+  }
+  std::string named = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < items.size(); ++i)
+    named += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return named;
+}
+
+// A value with its count: a quoted text alone as `"C31:f1" 3`, any other
+// value with the count in brackets, so that the count never reads as part
+// of the value.
+std::string ValueCount(const std::string& value, long count) {
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.find('"', 1) == value.size() - 1;
+  return value + (quoted ? " " + std::to_string(count) : " (" + std::to_string(count) + ")");
+}
+
+}  // namespace
 
 void Quavrel::tellHeldCodes() {
-  for (const HeldCodes& held : std::exchange(heldCodes_, {}))
-    if (listener_)
-      listener_->Skipped(held.where, held.count == 1 ? held.why
-                                                     : held.why + "; it is the first of the part's " +
-                                                           std::to_string(held.count) + " " + held.kind +
-                                                           ", each left out alike");
+  for (const HeldCodes& held : std::exchange(heldCodes_, {})) {
+    if (!listener_) continue;
+    const std::string file = " of MuseData file " + rt::fs::GetFileName(inPath_);
+    if (held.count == 1) {
+      listener_->Skipped(held.first.what + " on line " + std::to_string(held.line) + file, held.first.why, 1);
+      continue;
+    }
+    std::string why = "the part's " + std::to_string(held.count) + " " + held.first.codes + " " + held.first.kind +
+                      " are left out" + held.first.whyMany + ": ";
+    for (std::size_t i = 0; i < held.values.size(); ++i)
+      why += (i == 0 ? "" : ", ") + ValueCount(held.values[i].first, held.values[i].second);
+    listener_->Skipped(held.first.codes + " on " + LinesNamed(held.lines) + file, why, held.count);
+  }
 }
 
 void Quavrel::noticeLine(std::int64_t line, const std::string& text) {
@@ -390,7 +436,7 @@ void Quavrel::noticeLine(std::int64_t line, const std::string& text) {
 }
 
 void Quavrel::skipFile(const std::string& why) {
-  if (listener_) listener_->Skipped("MuseData file " + rt::fs::GetFileName(inPath_), why);
+  if (listener_) listener_->Skipped("MuseData file " + rt::fs::GetFileName(inPath_), why, 1);
 }
 
 bool Quavrel::startPart() {

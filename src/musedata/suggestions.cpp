@@ -173,27 +173,30 @@ void suggestDirectionText(MarkHost& host, const Item& item, const std::string& t
   // The run the column falls in: the last one that begins at or before it.
   const auto after = std::upper_bound(runs.begin(), runs.end(), column,
                                       [](std::size_t c, const MarkState::DirectionRun& run) { return c < run.from; });
-  const std::string what = "print suggestion \"" + toDoc(text) + "\"";
+  const std::string quoted = "\"" + toDoc(text) + "\"";
+  const std::string what = "print suggestion " + quoted;
   if (runs.empty()) {
-    host.skipCode("print suggestions at a column of a direction record without text", what,
-                  "the direction record has no text");
+    host.skipCode({"print suggestions", "at a column of a direction record without text", what,
+                   "the direction record has no text", quoted, {}});
     return;
   }
   if (after == runs.begin() || column >= std::prev(after)->end) {
-    host.skipCode("print suggestions at a column past a direction's text", what,
-                  "the direction's text ends before column " + item.columnText);
+    host.skipCode({"print suggestions", "at a column past a direction's text", what,
+                   "the direction's text ends before column " + item.columnText, quoted, {}});
     return;
   }
   const MarkState::DirectionRun& run = *std::prev(after);
   if (!takesFont(run.element)) {
-    host.skipCode("print suggestions at a column of a direction whose letters take no text", what,
-                  "the direction's letters take no text");
+    host.skipCode({"print suggestions", "at a column of a direction whose letters take no text", what,
+                   "the direction's letters take no text", quoted, {}});
     return;
   }
   if (column > run.start) {
-    host.skipCode("print suggestions at a column inside a direction's text", what,
-                  "column " + item.columnText + " falls inside the direction's text \"" + shownText(trim(run.text)) +
-                      "\", whose font the score holds as a whole");
+    const std::string inside = "\"" + shownText(trim(run.text)) + "\"";
+    host.skipCode({"print suggestions", "at a column inside a direction's text", what,
+                   "column " + item.columnText + " falls inside the direction's text " + inside +
+                       ", whose font the score holds as a whole",
+                   quoted + " in " + inside, " (the score holds a direction's font as a whole)"});
     return;
   }
   for (const std::string& font : fonts) {
@@ -202,15 +205,16 @@ void suggestDirectionText(MarkHost& host, const Item& item, const std::string& t
   }
   if (others.empty()) return;
   // Where the item's font is read, only the codes left out are named.
-  const char* kind = "print suggestions of other codes than a font at a column of a direction's text";
+  const char* kind = "of other codes than a font at a column of a direction's text";
   const std::string why = "only a font (\"f\") is read at a column of a direction's text";
+  const std::string left = "\"" + toDoc(others) + "\" at column " + item.columnText;
+  const std::string whyMany = " (only a font, \"f\", is read there; a font of the same item is)";
   if (fonts.empty()) {
-    host.skipCode(kind, what, why);
+    host.skipCode({"print suggestions", kind, what, why, left, whyMany});
     return;
   }
-  host.skipCode(kind, std::string("print suggestion ") + (shifts ? "shift" : "code") + " \"" + toDoc(others) +
-                    "\" at column " + item.columnText,
-                why + "; the font of the same item is read");
+  host.skipCode({"print suggestions", kind, std::string("print suggestion ") + (shifts ? "shift " : "code ") + left,
+                 why + "; the font of the same item is read", left, whyMany});
 }
 
 }  // namespace

@@ -1930,9 +1930,11 @@ TEST_F(Marks, SnapPizzicatoByTheStem) {
 }
 
 // The host has no spiccato and no shake: each is held as the nearest mark
-// it has (a staccato, an inverted mordent), which the log names once an
-// import, at the first.
-TEST_F(Marks, MarksTheHostLacksAreHeldAtTheNearestAndNamedOnce) {
+// it has (a staccato, an inverted mordent), which the log names once a part,
+// with the count and every measure (a part of one says it of that mark), and
+// the summary counts each mark.
+TEST_F(Marks, MarksTheHostLacksAreHeldAtTheNearestAndNamedOnceAPart) {
+  Errors().HeldValues = 0;
   const std::string spiccato = "<notations><articulations><spiccato/></articulations></notations>";
   const std::string shake = "<notations><ornaments><shake/></ornaments></notations>";
   loadOk(Score({{Quarter(), Quarter(spiccato), Quarter(shake), Quarter(spiccato) + Quarter(shake)},
@@ -1943,11 +1945,16 @@ TEST_F(Marks, MarksTheHostLacksAreHeldAtTheNearestAndNamedOnce) {
                                  "Articulation 2 0 " + staccato, "Articulation 3 0 " + mordent,
                                  "Articulation 4 0 " + staccato, "Articulation 5 0 " + mordent,
                                  "Articulation 6 0 " + mordent, "Articulation 6 1 " + staccato}));
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: a spiccato is held as a staccato, as are the "
-                                           "score's later ones: the host's articulations have no spiccato",
-                                           "Part 1, measure 3: a shake is held as an inverted mordent, as are the "
-                                           "score's later ones: the host's ornaments have no shake"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 2: the part's 2 spiccatos are held as staccatos: the host's articulations "
+                     "have no spiccato; measures 2 and 4",
+                     "Part 1, measure 3: the part's 2 shakes are held as inverted mordents: the host's ornaments "
+                     "have no shake; measures 3 and 4",
+                     "Part 2, measure 1: a shake is held as an inverted mordent: the host's ornaments have no shake",
+                     "Part 2, measure 1: a spiccato is held as a staccato: the host's articulations have no "
+                     "spiccato"}));
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+  EXPECT_EQ(Errors().HeldValues, 6);
 }
 
 // The host's articulations hold arpeggios but no bracket against one: a
@@ -2177,17 +2184,17 @@ TEST_F(Marks, NoteheadOverrides) {
 
 // An accidental drawn cautionary, in parentheses or in brackets, as other
 // programs write their courtesy accidentals, keeps its sign and is shown
-// plain (an editorial one stays editorial): the log names each kind once,
-// at its first place.
+// plain (an editorial one stays editorial): the log names each kind once a
+// part, at its first place.
 TEST_F(Marks, AccidentalsDrawnBeyondTheirSignAreHeldPlain) {
   loadOk(fileText(test::kImportData + "/other_programs/cautionary_and_parenthesised_accidentals.xml"));
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 2: a cautionary accidental is held as a plain accidental, as are the score's "
-                     "later ones: a note of the host holds no cautionary accidental",
-                     "Part 1, measure 2: an accidental in parentheses is held as a plain accidental, as are the "
-                     "score's later ones: a note of the host holds no accidental in parentheses",
-                     "Part 1, measure 3: an accidental in brackets is held as a plain accidental, as are the score's "
-                     "later ones: a note of the host holds no accidental in brackets"}));
+                     "Part 1, measure 2: the part's 2 cautionary accidentals are held as plain accidentals: a note "
+                     "of the host holds no cautionary accidental",
+                     "Part 1, measure 2: an accidental in parentheses is held as a plain accidental: a note of the "
+                     "host holds no accidental in parentheses",
+                     "Part 1, measure 3: an accidental in brackets is held as a plain accidental: a note of the host "
+                     "holds no accidental in brackets"}));
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
@@ -2201,6 +2208,34 @@ TEST_F(Marks, AccidentalsDrawnBeyondTheirSignAreHeldPlain) {
                      return shown;
                    }),
             "| sharp| natural sharp| flat:editorial natural");
+}
+
+// Marks held in a nearer form, by the dozen in a part as editions write
+// them: each kind's one line a part gives its count and every measure (a
+// part with one mark of a kind says it of that mark), the lines in the order
+// of their first measures, and the summary counts every mark.
+TEST_F(Marks, MarksHeldInANearerFormNameEveryMeasure) {
+  Errors().HeldValues = Errors().HeldLines = 0;
+  loadOk(fileText(test::kImportData + "/other_programs/marks_held_in_a_nearer_form_in_several_measures.xml"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the part's 4 cautionary accidentals are held as plain accidentals: a note "
+                     "of the host holds no cautionary accidental; measures 1, 2, 5 and 7",
+                     "Part 1, measure 1: the part's 4 notes and chords without a stem (stem none) are held with the "
+                     "stems the host gives them; measures 1 and 4-6",
+                     "Part 1, measure 1: the part's 5 spiccatos are held as staccatos: the host's articulations have "
+                     "no spiccato; measures 1 and 4-7",
+                     "Part 1, measure 2: the part's 3 accidentals in parentheses are held as plain accidentals: a "
+                     "note of the host holds no accidental in parentheses; measures 2 and 5",
+                     "Part 1, measure 2: the part's 3 shakes are held as inverted mordents: the host's ornaments have "
+                     "no shake; measures 2, 4 and 6",
+                     "Part 1, measure 4: the part's 2 accidentals in brackets are held as plain accidentals: a note "
+                     "of the host holds no accidental in brackets; measures 4 and 6",
+                     "Part 2, measure 3: a cautionary accidental is held as a plain accidental: a note of the host "
+                     "holds no cautionary accidental",
+                     "Part 2, measure 3: a shake is held as an inverted mordent: the host's ornaments have no shake"}));
+  for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
+  EXPECT_EQ(Errors().HeldValues, 4 + 4 + 5 + 3 + 3 + 2 + 1 + 1);
+  EXPECT_EQ(Errors().HeldLines, 8);
 }
 
 TEST_F(Marks, QuarterToneAccidentals) {

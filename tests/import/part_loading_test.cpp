@@ -367,15 +367,15 @@ TEST_F(PartLoading, GivenStemsComeBackAsGiven) {
 }
 
 // A stem of none has no form the host holds: the note keeps the stem its
-// rules give, and the log says so once an import.
-TEST_F(PartLoading, AStemOfNoneIsNamedOnce) {
+// rules give, and the log says so once a part, with every measure.
+TEST_F(PartLoading, AStemOfNoneIsNamedOnceAPart) {
   doc = host::newDocument({});
   const Outcome o = load(OnePart("<time><beats>2</beats><beat-type>4</beat-type></time>",
                                  Note(Pitch("B", 4), 2, "quarter", "<stem>none</stem>") +
                                      Note(Pitch("B", 4), 2, "quarter", "<stem>none</stem>")));
   ASSERT_FALSE(o.error) << o.error->description();
-  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: a note without a stem (stem none) is held with the stem "
-                                          "the host gives it; so are the later ones"});
+  EXPECT_EQ(log, std::vector<std::string>{"Part 1, measure 1: the part's 2 notes and chords without a stem (stem "
+                                          "none) are held with the stems the host gives them"});
 }
 
 // Key of G: positions count from the tonic G4, alterations against F sharp.

@@ -97,7 +97,7 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         "^part 1 measure 2 note [12] \\([FC]3 4 voice 1 staff 1\\): stem down expected, got none$"}}};
   const Loss kStemNone = {
       "a note without a stem (stem none) is held with the stem the host draws on every note shorter than a whole "
-      "one, as the log says once",
+      "one, as the part's log line says",
       ": stem none expected, got (up|down)$"};
   const Loss kJumpShowsNothing = {
       "a jump sound whose direction shows no text or sign has nothing for the host's text repeat to show: it is "
@@ -320,6 +320,13 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
          {"the host has no spiccato: the import holds it as a staccato",
           "^part 1 measure 1 note 2: expected D5 1 voice 1 staff 1 \\| spiccato, got D5 1 voice 1 staff 1 \\| "
           "staccato$"}}}},
+      {"import/other_programs/marks_held_in_a_nearer_form_in_several_measures.xml",
+       {{"stems", kStemNone},
+        {"marks",
+         {"the host has neither a spiccato nor a shake: the import holds a spiccato as a staccato and a shake as "
+          "an inverted mordent, as the part's log lines say",
+          "^part [12] measure \\d note \\d: expected ([A-G]b?\\d \\d voice 1 staff 1) \\| (spiccato, got \\1 \\| "
+          "staccato|shake, got \\1 \\| inverted-mordent)$"}}}},
       {"import/other_programs/verse_labels_joined_to_their_syllables.xml",
        {{"marks",
          {"the host holds a no-break space inside a syllable as an elision: a verse label joined to its syllable "

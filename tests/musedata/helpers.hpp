@@ -129,9 +129,13 @@ struct RecordedEvents : MuseDataEvents {
   std::vector<std::pair<int, int>> loading, saving;
   std::vector<std::string> notices;
   std::vector<std::pair<std::string, std::string>> skipped;  // where, why
+  std::vector<long> skippedMarks;                             // how many each line names
   int cancelLoadingAt = -1, cancelSavingAt = -1;
   void Notice(const std::string& text) override { notices.push_back(text); }
-  void Skipped(const std::string& where, const std::string& why) override { skipped.emplace_back(where, why); }
+  void Skipped(const std::string& where, const std::string& why, long count) override {
+    skipped.emplace_back(where, why);
+    skippedMarks.push_back(count);
+  }
   // A save's marks, each as it is told (and as `Skipped` and `Notice` hear
   // them, each mark alone).
   std::vector<SavedMark> marks;

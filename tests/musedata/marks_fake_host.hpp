@@ -79,12 +79,13 @@ class FakeHost : public MarkHost {
   std::string scaledOffset(const std::string& text) const override { return text; }
   void writeLine(const std::string& line) override { lines.push_back(line); }
   // Each code read over, with why (the worker holds them by kind and tells
-  // the first of each), and the kind of each.
+  // each kind once a part), and the kind and value of each.
   std::vector<std::pair<std::string, std::string>> skipped;
-  std::vector<std::string> skippedKinds;
-  void skipCode(const std::string& kind, const std::string& what, const std::string& why) override {
-    skippedKinds.push_back(kind);
-    skipped.emplace_back(what, why);
+  std::vector<std::string> skippedKinds, skippedValues;
+  void skipCode(const SkippedCode& code) override {
+    skippedKinds.push_back(code.codes + " " + code.kind);
+    skippedValues.push_back(code.value);
+    skipped.emplace_back(code.what, code.why);
   }
   // Each mark left out: what it is, and what was said of it.
   std::vector<std::pair<std::string, std::string>> marksLeftOut;

@@ -101,10 +101,11 @@ TEST_F(MarksFixture, SuggestionsAfterDirectionsAddressTheirText) {
 }
 
 // Real editions set a font inside a direction's text at every place ("più
-// p", its "p" in the music font): the log tells it once a part and kind, at
-// the first, with how many the part gives, and quotes the text as the score
-// shows it; a suggestion whose font is read names only the shift it leaves
-// out. Written and read back, the fonts that were read stay.
+// p", its "p" in the music font): the log tells each kind once a part, with
+// how many the part gives, each item with its count and every line, and
+// quotes the text as the score shows it; a suggestion whose font is read
+// names only the shift it leaves out. Written and read back, the fonts that
+// were read stay.
 TEST_F(MarksFixture, FontsInsideDirectionTextsAreToldOnceAPart) {
   const std::string name = "fonts_inside_direction_texts.md";
   RecordedEvents events;
@@ -115,14 +116,15 @@ TEST_F(MarksFixture, FontsInsideDirectionTextsAreToldOnceAPart) {
   EXPECT_TRUE(boxes_->calls().empty());
   const std::string file = " of MuseData file " + name;
   const std::vector<std::pair<std::string, std::string>> part{
-      {"print suggestion \"C31:f1\" on line 15" + file,
-       "column 31 falls inside the direction's text \"più p\", whose font the score holds as a whole; it is the "
-       "first of the part's 3 print suggestions at a column inside a direction's text, each left out alike"},
+      {"print suggestions on lines 15, 19 and 26" + file,
+       "the part's 3 print suggestions at a column inside a direction's text are left out (the score holds a "
+       "direction's font as a whole): \"C31:f1\" in \"più p\" (2), \"C31:f1\" in \"più f\" (1)"},
       {"print suggestion shift \"y-5\" at column 25 on line 23" + file,
        "only a font (\"f\") is read at a column of a direction's text; the font of the same item is read"}};
   std::vector<std::pair<std::string, std::string>> told = part;
   told.insert(told.end(), part.begin(), part.end());
   EXPECT_EQ(events.skipped, told);
+  EXPECT_EQ(events.skippedMarks, (std::vector<long>{3, 1, 3, 1}));
   const std::string italic = "<words font-family=\"serif\" font-style=\"italic\">";
   EXPECT_EQ(xmlOf(m.XML()->documentElement(), "part[1]//words"),
             italic + "più p</words>" + italic + "più p</words>" + italic + "dolce</words>" + italic +
@@ -134,6 +136,39 @@ TEST_F(MarksFixture, FontsInsideDirectionTextsAreToldOnceAPart) {
   MuseData again;
   ASSERT_TRUE(readBack(again, written, "the part written"));
   EXPECT_EQ(body(*again.XML()), body(*first.XML()));
+}
+
+// Every kind of print suggestion left out at a direction's text, each in
+// several lines: one line a kind, naming every line of the file (three that
+// follow one another as a range), each item with its count (a quoted item
+// alone with its count after it, any other in brackets), and how many the
+// line names for the summary to count.
+TEST_F(MarksFixture, PrintSuggestionsLeftOutNameEveryLine) {
+  const std::string name = "print_suggestions_inside_direction_texts.md";
+  RecordedEvents events;
+  MuseData m;
+  m.setEvents(&events);
+  ASSERT_TRUE(m.Load(kFixtures + name));
+  EXPECT_TRUE(boxes_->calls().empty());
+  const std::string file = " of MuseData file " + name;
+  EXPECT_EQ(events.skipped,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"print suggestions on lines 15, 19, 23-25 and 32" + file,
+                 "the part's 6 print suggestions at a column inside a direction's text are left out (the score "
+                 "holds a direction's font as a whole): \"C31:f1\" in \"più p\" (2), \"C31:f1\" in \"più f\" (3), "
+                 "\"C32:f14\" in \"sempre f\" (1)"},
+                {"print suggestions on lines 24 and 32" + file,
+                 "the part's 2 print suggestions at a column past a direction's text are left out: \"C40:f1\" 2"},
+                {"print suggestions on lines 28 and 32" + file,
+                 "the part's 2 print suggestions of other codes than a font at a column of a direction's text are "
+                 "left out (only a font, \"f\", is read there; a font of the same item is): \"y-5\" at column 25 "
+                 "(2)"}}));
+  EXPECT_EQ(events.skippedMarks, (std::vector<long>{6, 2, 2}));
+  // The fonts at a run's start are read all the same.
+  const std::string italic = "<words font-family=\"serif\" font-style=\"italic\">";
+  EXPECT_EQ(xmlOf(m.XML()->documentElement(), "//words"),
+            italic + "più p</words>" + italic + "più p</words><words>più f</words>" + italic +
+                "dolce</words><words>sempre f</words>");
 }
 
 // What the direction writer writes with "A" reads back.

@@ -500,6 +500,29 @@ accidental marks of an ornament are not written: MuseData's notation field holds
 ornament: \"flat\" 3, \"natural\" 1; measures 1-3 and 5" "MuseData marks"
 has "$log" "	Warning	Skipped staccatissimo mark in part 1, measure 2: the part's 3 staccatissimo marks are not \
 written: MuseData's notation field has no code for them; measures 2, 4 and 6" "MuseData marks"
+# Marks held in a nearer form by the dozen (cautionary, parenthesised and
+# bracketed accidentals, notes without a stem, spiccatos, shakes): one line a
+# kind a part with its count and every measure, and the summary counts each.
+held_plain="$data/../import/other_programs/marks_held_in_a_nearer_form_in_several_measures.xml"
+expect 0 "marks held plain" "$kestrin" import "$held_plain" -o held-plain.doc
+has err "kestrin: 0 marks skipped, 23 values held; 8 lines in the log $log" "marks held plain"
+has "$log" "	Notice	Part 1, measure 1: the part's 4 cautionary accidentals are held as plain accidentals: a note of \
+the host holds no cautionary accidental; measures 1, 2, 5 and 7" "marks held plain"
+has "$log" "	Notice	Part 1, measure 2: the part's 3 accidentals in parentheses are held as plain accidentals: a \
+note of the host holds no accidental in parentheses; measures 2 and 5" "marks held plain"
+has "$log" "	Notice	Part 1, measure 1: the part's 4 notes and chords without a stem (stem none) are held with the \
+stems the host gives them; measures 1 and 4-6" "marks held plain"
+has "$log" "	Notice	Part 2, measure 3: a shake is held as an inverted mordent: the host's ornaments have no shake" \
+  "marks held plain"
+# A MuseData edition's print suggestions left out at its directions' texts:
+# one line a kind naming every line of the file, and each counted.
+suggestions="$data/../musedata/print_suggestions_inside_direction_texts.md"
+expect 0 "print suggestions" "$kestrin" import "$suggestions" -o suggestions.doc --type musedata
+has err "kestrin: 10 marks skipped, 0 values held, 3 notices; 6 lines in the log $log" "print suggestions"
+has "$log" "	Warning	Skipped print suggestions on lines 15, 19, 23-25 and 32 of MuseData file \
+print_suggestions_inside_direction_texts.md: the part's 6 print suggestions at a column inside a direction's text \
+are left out (the score holds a direction's font as a whole): \"C31:f1\" in \"più p\" (2), \"C31:f1\" in \"più f\" \
+(3), \"C32:f14\" in \"sempre f\" (1)" "print suggestions"
 
 # A score that may not be read: said so, and why, before any work (for the
 # super user, who may read it all the same, without the rights that let it).
