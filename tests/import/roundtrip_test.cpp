@@ -527,6 +527,12 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
           "that note otherwise, so that it plays as in the source",
           "^part 1 measure [234] note \\d: expected ([A-G][2-5]) (1|1/2) voice ([12]) staff \\3 \\| "
           "(trill-mark|mordent|turn), got \\1 \\2 voice \\3 staff \\3 \\| accidental-mark \\4$"}}}},
+      {"import/signatures/staff_key_from_start_ornaments.xml",
+       {{"marks",
+         {"an ornament under a staff's own key from the part's first measure gains its upper or lower note's "
+          "accidental mark where the part's key would read that note otherwise, so that it plays as in the source",
+          "^part [12] measure [12] note [23]: expected ([A-G][23]) (1|2) voice 2 staff 2 \\| "
+          "(trill-mark|turn), got \\1 \\2 voice 2 staff 2 \\| accidental-mark \\3$"}}}},
       {"musedata/first_part_a_measure_short1.md to first_part_a_measure_short2.md", kShorterParts},
       {"import/other_programs/hidden_meter_printed_again.xml",
        {{"parts",
