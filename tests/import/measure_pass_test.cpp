@@ -1345,8 +1345,8 @@ TEST_F(MeasurePass, MeasureNumbersPastTheFirstPart) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 2: measures 3 to 6 go on past the end of the shorter parts, which have nothing there: they "
                      "keep the key and time in force, and the part's own changes",
-                     "Part 2, measure X: the measure the score leaves uncounted is numbered 4" + on,
-                     "Part 2, measure 4: the measure is numbered 5" + on}));
+                     "Part 2, measure X (the host's 4): the measure the score leaves uncounted is numbered 4" + on,
+                     "Part 2, measure 4 (the host's 5): the measure is numbered 5" + on}));
 }
 
 TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
