@@ -1142,9 +1142,9 @@ TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
        {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
        {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
        {{2, plain | 0x0004}, {3, plain | 0x0008}, {4, plain | 0x0004}},
-       {"Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
-        "barline",
-        heldBack + ", at the part's 2 repeat backs of that style"}},
+       {heldBack + ", at the part's 2 repeat backs of that style",
+        "Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
+        "barline"}},
       {"the later part's style differs",
        {{2, Right(Style("light-heavy") + kBackward)}},
        {{2, doubleBack}},

@@ -1668,7 +1668,7 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
       {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
-       "time of their duration: rest quarter, duration 2 at 1, drawn as half (2), rest eighth, duration 2 at "
+       "time of their duration: rest quarter, duration 2 at 1, drawn as half (2); rest eighth, duration 2 at "
        "1, drawn as half (1); measures 2-4",
        LogKind::Notice},
   };
