@@ -1,6 +1,7 @@
 #include "common/skipped_marks.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -38,12 +39,19 @@ struct Group {
   std::unordered_map<std::string, std::size_t> measureAt;  // by host measure and number
 };
 
+// A host measure whose number the fold does not know, or that the host
+// leaves uncounted.
+constexpr std::int32_t kNoNumber = INT32_MIN;
+
 struct Fold {
   std::string open;  // the part being converted, "" none
   bool everyPart = false;  // the score's measure pass: every part's lines gathered
   std::int32_t order = 0;
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> at;  // by part and kind
+  // The number the host shows for each host measure (from 1), as the
+  // measure pass told it; `kNoNumber` where it did not.
+  std::vector<std::int32_t> shown;
 };
 
 Fold& fold() {
@@ -81,30 +89,65 @@ std::optional<long> WholeNumber(const std::string& measure) {
   return n;
 }
 
+// The number the host shows for a place in host measure `order` where it is
+// not the score's own `measure` (a later movement counting from 1 again, in
+// a document that counts on); none where the two agree, the host leaves the
+// measure uncounted (a pickup) or its number is not known.
+std::optional<std::int32_t> HostsOwn(const std::string& measure, std::int32_t order) {
+  const std::vector<std::int32_t>& shown = fold().shown;
+  if (order < 1 || static_cast<std::size_t>(order) > shown.size()) return std::nullopt;
+  const std::int32_t host = shown[static_cast<std::size_t>(order - 1)];
+  if (host == kNoNumber) return std::nullopt;
+  const bool negative = !measure.empty() && measure.front() == '-';
+  const std::optional<long> own = WholeNumber(negative ? measure.substr(1) : measure);
+  if (own && (negative ? -*own : *own) == host) return std::nullopt;
+  return host;
+}
+
+std::string WithHostsOwn(const std::string& measure, std::optional<std::int32_t> host) {
+  return host ? measure + " (the host's " + std::to_string(*host) + ")" : measure;
+}
+
 // "a and b", "a, b, c-f and g": every place in the order of the music; a
 // run of three or more measures that follow one another, in the host and by
-// their numbers, as a range.
+// their numbers, as a range. A place the host numbers otherwise names the
+// host's number too, "2 (the host's 5)"; a range only where the host's
+// numbers follow one another as well, "1-3 (the host's 4-6)".
 std::string MeasureList(const Group& g) {
-  std::vector<const Group::Place*> sorted;
+  struct Item {
+    const Group::Place* place;
+    std::optional<std::int32_t> host;
+  };
+  std::vector<Item> sorted;
   sorted.reserve(g.measures.size());
-  for (const Group::Place& p : g.measures) sorted.push_back(&p);
-  std::sort(sorted.begin(), sorted.end(), [](const Group::Place* a, const Group::Place* b) {
-    return a->order != b->order ? a->order < b->order : a->met < b->met;
+  for (const Group::Place& p : g.measures) sorted.push_back({&p, HostsOwn(p.measure, p.order)});
+  std::sort(sorted.begin(), sorted.end(), [](const Item& a, const Item& b) {
+    return a.place->order != b.place->order ? a.place->order < b.place->order : a.place->met < b.place->met;
   });
+  // The next place goes on the run of `at`, in the host, by the score's
+  // numbers and by the host's own where it names them.
+  const auto follows = [&](std::size_t at, long first, std::size_t i) {
+    const Item& a = sorted[at];
+    const Item& b = sorted[at + 1];
+    return b.place->order == a.place->order + 1 &&
+           WholeNumber(b.place->measure) == first + static_cast<long>(at + 1 - i) &&
+           b.host.has_value() == a.host.has_value() && (!a.host || *b.host == *a.host + 1);
+  };
   // Each item: a measure or a range.
   std::vector<std::string> items;
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t last = i;
-    if (const std::optional<long> first = WholeNumber(sorted[i]->measure)) {
-      while (last + 1 < sorted.size() && sorted[last + 1]->order == sorted[last]->order + 1 &&
-             WholeNumber(sorted[last + 1]->measure) == *first + static_cast<long>(last + 1 - i))
-        ++last;
+    if (const std::optional<long> first = WholeNumber(sorted[i].place->measure)) {
+      while (last + 1 < sorted.size() && follows(last, *first, i)) ++last;
     }
     if (last - i >= 2) {
-      items.push_back(sorted[i]->measure + "-" + sorted[last]->measure);
+      std::string range = sorted[i].place->measure + "-" + sorted[last].place->measure;
+      if (sorted[i].host)
+        range += " (the host's " + std::to_string(*sorted[i].host) + "-" + std::to_string(*sorted[last].host) + ")";
+      items.push_back(std::move(range));
     } else {
       last = i;
-      items.push_back(sorted[i]->measure);
+      items.push_back(WithHostsOwn(sorted[i].place->measure, sorted[i].host));
     }
     i = last + 1;
   }
@@ -128,13 +171,19 @@ std::string LineOf(const Group& g) {
   } else {
     words = g.words ? g.words(g.marks) : g.one + " (" + std::to_string(g.marks) + " times in the part)";
     if (!g.values.empty() && g.words) {
+      // Values that hold commas of their own ("rest eighth, duration 1 at
+      // 3, ...") stand apart by semicolons.
+      const bool commas = std::any_of(g.values.begin(), g.values.end(),
+                                      [](const auto& v) { return v.first.find(',') != std::string::npos; });
       words += ": ";
       for (std::size_t i = 0; i < g.values.size(); ++i)
-        words += (i > 0 ? ", " : "") + ValueCount(g.values[i].first, g.values[i].second);
+        words += (i > 0 ? (commas ? "; " : ", ") : "") + ValueCount(g.values[i].first, g.values[i].second);
     }
     if (g.measures.size() > 1) words += "; measures " + MeasureList(g);
   }
-  return g.kind == LogKind::Warning ? SkipLine(g.place, words) : HoldLine(g.place, words);
+  MarkPlace place = g.place;
+  place.measure = WithHostsOwn(place.measure, HostsOwn(place.measure, g.order));
+  return g.kind == LogKind::Warning ? SkipLine(place, words) : HoldLine(place, words);
 }
 
 // Adds `marks` marks of the kind `key` to the part's group of it.
@@ -284,6 +333,7 @@ PartLines::PartLines(EveryPart) noexcept {
   f.open.clear();
   f.everyPart = true;
   f.order = 0;
+  f.shown.clear();
 }
 
 PartLines::~PartLines() {
@@ -299,7 +349,22 @@ PartLines::~PartLines() {
 
 void PartLines::At(std::int32_t measure) noexcept { fold().order = measure; }
 
-void SayPartLines() noexcept { SayPart({}); }
+void PartLines::Shows(std::optional<std::int32_t> number) noexcept {
+  Fold& f = fold();
+  if (f.order < 1) return;
+  try {
+    const auto at = static_cast<std::size_t>(f.order - 1);
+    if (f.shown.size() <= at) f.shown.resize(at + 1, kNoNumber);
+    f.shown[at] = number.value_or(kNoNumber);
+  } catch (...) {
+    // Out of memory for the numbers: the places keep the score's own.
+  }
+}
+
+void SayPartLines() noexcept {
+  SayPart({});
+  fold().shown.clear();
+}
 
 void ForgetPartLines() noexcept { fold() = Fold{}; }
 

@@ -111,9 +111,17 @@ class PartLines {
   // The host measure the part's conversion has reached: the order of the
   // lines met from now.
   void At(std::int32_t measure) noexcept;
+  // The number the host shows for the measure of the last `At` (none where
+  // it leaves the measure uncounted), told by the measure pass for every
+  // host measure: a place whose number the host shows otherwise (a later
+  // movement that counts from 1 again) is named with the host's number too,
+  // "2 (the host's 5)", so a user finds it in the document. Kept until the
+  // run's end (`SayPartLines`).
+  void Shows(std::optional<std::int32_t> number) noexcept;
 };
 
-// Says what is gathered and not yet said (a conversion that ends early).
+// Says what is gathered and not yet said (a conversion that ends early, or
+// the run's end), and forgets the numbers the host shows.
 void SayPartLines() noexcept;
 // Forgets what is gathered, unsaid (`ResetErrorsForTesting`).
 void ForgetPartLines() noexcept;

@@ -385,8 +385,12 @@ class UnheldBarStyles {
     const std::size_t giving = pass.Plan.measures[index].giving;
     const std::string part = std::to_string(pass.Marks[giving].part);
     const auto [at, added] = index_.try_emplace({part, style, atRepeat}, named_.size());
+    // Named after the pass, at the first measure's place in the music.
     if (added)
-      named_.push_back({{part, pass.Marks[giving].measures[index].number, "bar-style"}, style, atRepeat, 0});
+      named_.push_back({{part, pass.Marks[giving].measures[index].number, "bar-style", pass.MeasureNumber},
+                        style,
+                        atRepeat,
+                        0});
     ++named_[at->second].count;
   }
 
@@ -556,6 +560,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       const bool preexisting = m <= hostMeasureCount;
       pass.Measure = measure;
       records.Write(pass, structure, preexisting, preexisting);
+      lines.Shows(pass.Shown);
       if (!run.ProgressJob.Progress(1, 0, m, -1))
         throw rt::Error(kUserCancel, std::string(kSource), "User cancelled operation");
       end = std::int32_t{m} + 1;
@@ -578,6 +583,7 @@ void InitializeMeasures(Run& run, const dom::NodeList& measures, std::int16_t ho
       pass.Part = first->Number;
       pass.Measure = (*first->Measures)[index];
       records.Write(pass, *first, end <= hostMeasureCount, true);
+      lines.Shows(pass.Shown);
       extra.Add(std::to_string(first->Number), pass.Measure.getAttribute("number").value_or(std::to_string(end)));
     }
     extra.Name();

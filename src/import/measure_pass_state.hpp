@@ -111,6 +111,9 @@ struct MeasurePass {
   // A measure the host numbers otherwise than the score has been named
   // (once a score: the numbers after it follow from it).
   bool NumberingNamed = false;
+  // The number the host shows for the current measure (none: uncounted),
+  // which the log names beside the score's where the two differ.
+  std::optional<std::int32_t> Shown;
 };
 
 // Where a log line of the pass stands: the structure part and the current

@@ -83,16 +83,17 @@ std::optional<std::int32_t> NumberShown(MeasurePass& pass) {
 // a measure past its last opens and closes none, and the last region counts
 // it on from the measures before (as every measure after its start). Where
 // the score numbers it otherwise, or leaves it uncounted, the log says so.
-void NumberPastStructure(const MeasurePass& pass) {
-  if (pass.RegionCount == 0) return;
+std::optional<std::int32_t> NumberPastStructure(const MeasurePass& pass) {
+  if (pass.RegionCount == 0) return std::nullopt;
   const MeasNumberRegion& last = pass.RegionCount == 1 ? *pass.FirstRegion : pass.OwnRegion;
   const std::int32_t shown = RegionShows(last.Offset(), last.StartMeas(), pass.MeasureNumber);
   const bool implicit = Implicit(pass.Measure);
   const std::string number = pass.Measure.getAttribute("number").value_or("");
-  if (!implicit && rt::isNumeric(number) && rt::toDouble(number) == shown) return;
+  if (!implicit && rt::isNumeric(number) && rt::toDouble(number) == shown) return shown;
   HoldMark(PlaceInPass(pass), std::string(implicit ? "the measure the score leaves uncounted" : "the measure") +
                                   " is numbered " + std::to_string(shown) +
                                   ": past the end of the shorter parts the host counts the measures on from theirs");
+  return shown;
 }
 
 }  // namespace
@@ -186,17 +187,18 @@ void NumberMeasure(MeasurePass& pass) {
     TrackRegion(pass);
     if (pass.PastStructurePart) return;
     const MeasNumberRegion* open = pass.OpenRegion;
-    NameNumbering(pass, open ? std::optional<std::int32_t>(
-                                   RegionShows(open->Offset(), open->StartMeas(), pass.MeasureNumber))
-                             : std::nullopt);
+    pass.Shown = open ? std::optional<std::int32_t>(RegionShows(open->Offset(), open->StartMeas(), pass.MeasureNumber))
+                      : std::nullopt;
+    NameNumbering(pass, pass.Shown);
     return;
   }
-  if (!pass.NumberingNamed) NameNumbering(pass, NumberShown(pass));
+  pass.Shown = NumberShown(pass);
+  if (!pass.NumberingNamed) NameNumbering(pass, pass.Shown);
 }
 
 void TrackRegion(MeasurePass& pass) {
   if (pass.PastStructurePart) {
-    NumberPastStructure(pass);
+    pass.Shown = NumberPastStructure(pass);
     return;
   }
   const bool implicit = Implicit(pass.Measure);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -160,6 +162,116 @@ TEST_F(PartLinesTest, EachKindIsSaidOnceAPartWithItsCountValuesAndMeasures) {
     }
     EXPECT_EQ(lines, c.said);
   }
+}
+
+// Where the host shows a place at another number than the score's (a later
+// movement that counts from 1 again, in a document that counts on; a
+// pickup the host counts), the place names the host's number too: in the
+// list of measures and at the line's own first place. A run is a range only
+// where the host's numbers follow one another too, and names the host's
+// range. Where the two agree, the host leaves the measure uncounted, or no
+// number is told (the export), the places read as before. Values that hold
+// commas of their own stand apart by semicolons.
+TEST_F(PartLinesTest, PlacesNameTheHostsNumberWhereItShowsAnother) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::int32_t>> shown;  // by host measure, from 1
+    std::vector<std::pair<std::int32_t, std::string>> marks;  // host measure and the score's number
+    std::vector<std::string> said;
+  };
+  const std::string slur = "Skipped slur in part 1, measure ";
+  const Case cases[] = {
+      {"three movements, a mark in each second measure",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {{2, "2"}, {5, "2"}, {8, "2"}},
+       {slur + "2: its stop has no start (3 times in the part); measures 2, 2 (the host's 5) and 2 (the host's 8)"}},
+      {"the line's first place in a later movement",
+       {1, 2, 3, 4, 5, 6},
+       {{4, "1"}, {6, "3"}},
+       {slur + "1 (the host's 4): its stop has no start (2 times in the part); measures 1 (the host's 4) and 3 (the "
+               "host's 6)"}},
+      {"a line of one mark names the host's number at its place", {1, 2, 3, 4}, {{4, "1"}},
+       {slur + "1 (the host's 4): its stop has no start"}},
+      {"a run in a later movement is a range with the host's range",
+       {1, 2, 3, 4, 5, 6, 7},
+       {{1, "1"}, {2, "2"}, {3, "3"}, {4, "1"}, {5, "2"}, {6, "3"}, {7, "4"}},
+       {slur + "1: its stop has no start (7 times in the part); measures 1-3 and 1-4 (the host's 4-7)"}},
+      {"a run whose host numbers jump is two ranges",
+       {1, 2, 3, 4, 5, 6, 7, 20, 21, 22},
+       {{5, "5"}, {6, "6"}, {7, "7"}, {8, "8"}, {9, "9"}, {10, "10"}},
+       {slur + "5: its stop has no start (6 times in the part); measures 5-7 and 8-10 (the host's 20-22)"}},
+      {"two places whose host numbers do not follow are no range",
+       {1, 2, 3, 4, 9, 10},
+       {{3, "3"}, {4, "4"}, {5, "5"}, {6, "6"}},
+       {slur + "3: its stop has no start (4 times in the part); measures 3, 4, 5 (the host's 9) and 6 (the host's "
+               "10)"}},
+      {"a pickup the host leaves uncounted, then numbers as the score",
+       {std::nullopt, 1, 2, 3},
+       {{1, "0"}, {2, "1"}, {3, "2"}},
+       {slur + "0: its stop has no start (3 times in the part); measures 0-2"}},
+      {"a pickup the host counts, and every measure after it",
+       {1, 2, 3, 4},
+       {{1, "0"}, {2, "1"}, {3, "2"}},
+       {slur + "0 (the host's 1): its stop has no start (3 times in the part); measures 0-2 (the host's 1-3)"}},
+      {"a number with letters, and one past the measures told",
+       {1, 2, 3},
+       {{2, "1a"}, {3, "2"}, {4, "4"}},
+       {slur + "1a (the host's 2): its stop has no start (3 times in the part); measures 1a (the host's 2), 2 (the "
+               "host's 3) and 4"}},
+      {"no numbers told: the score's own, as before",
+       {},
+       {{1, "1"}, {2, "2"}, {3, "3"}, {4, "1"}, {5, "2"}},
+       {slur + "1: its stop has no start (5 times in the part); measures 1-3, 1 and 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    {
+      PartLines pass{PartLines::EveryPart{}};
+      for (std::size_t m = 0; m < c.shown.size(); ++m) {
+        pass.At(static_cast<std::int32_t>(m + 1));
+        pass.Shows(c.shown[m]);
+      }
+    }
+    {
+      PartLines part("1");
+      for (const auto& [host, number] : c.marks) {
+        part.At(host);
+        StopWithoutStart("1", number);
+      }
+    }
+    EXPECT_EQ(lines, c.said);
+    SayPartLines();
+  }
+  // The numbers are the run's: once it has ended, the places read as the
+  // score gives them.
+  lines.clear();
+  {
+    PartLines part("1");
+    part.At(4);
+    StopWithoutStart("1", "1");
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{slur + "1: its stop has no start"}));
+
+  // Values that hold commas of their own stand apart by semicolons; others
+  // keep the comma.
+  const auto tuplets = Many([](long n) { return "the part's " + std::to_string(n) + " rests keep their time"; });
+  lines.clear();
+  {
+    PartLines part("1");
+    part.At(2);
+    for (const char* value : {"rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own",
+                              "rest eighth, duration 2 at 3, held as a tuplet 3:4 of its own",
+                              "rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own"}) {
+      ManyMarks many = tuplets;
+      many.Value = value;
+      HoldMark({"1", "2", {}}, "the " + many.Value + " keeps its time", many);
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Part 1, measure 2: the part's 3 rests keep their time: rest eighth, duration 1 at 3, held as "
+                       "a tuplet 3:2 of its own (2); rest eighth, duration 2 at 3, held as a tuplet 3:4 of its own "
+                       "(1)"}));
 }
 
 // The summary counts every mark, the lines written only those said; an

@@ -185,9 +185,9 @@ TEST_F(Output, MuseDataTimesRoundedAreLogged) {
                 "Part 1, measure 1: the times of the part's 5 notes that its 210 divisions a quarter do not hold are "
                 "rounded to the nearest places they hold: no divisions hold them and the part's longest notes within "
                 "MuseData's three duration columns: D5 at 5040 lasting 105 of 1680 divisions a quarter, rounded to "
-                "630 lasting 13 (1), E5 at 5145 lasting 105 of 1680 divisions a quarter, rounded to 643 lasting 13 "
-                "(1), F5 at 5250 lasting 105 of 1680 divisions a quarter, rounded to 656 lasting 13 (1), G5 at 5355 "
-                "lasting 105 of 1680 divisions a quarter, rounded to 669 lasting 14 (1), A5 at 5460 lasting 1260 of "
+                "630 lasting 13 (1); E5 at 5145 lasting 105 of 1680 divisions a quarter, rounded to 643 lasting 13 "
+                "(1); F5 at 5250 lasting 105 of 1680 divisions a quarter, rounded to 656 lasting 13 (1); G5 at 5355 "
+                "lasting 105 of 1680 divisions a quarter, rounded to 669 lasting 14 (1); A5 at 5460 lasting 1260 of "
                 "1680 divisions a quarter, rounded to 683 lasting 157 (1)"}));
 }
 

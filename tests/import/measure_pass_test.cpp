@@ -1142,9 +1142,9 @@ TEST_F(MeasurePass, BarStylesEveryPartWritesAtRepeats) {
        {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
        {{2, doubleBack}, {3, bothWays}, {4, doubleBack}},
        {{2, plain | 0x0004}, {3, plain | 0x0008}, {4, plain | 0x0004}},
-       {"Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
-        "barline",
-        heldBack + ", at the part's 2 repeat backs of that style"}},
+       {heldBack + ", at the part's 2 repeat backs of that style",
+        "Part 1, measure 3: the left barline's style heavy-heavy shows as the forward repeat's own heavy-light "
+        "barline"}},
       {"the later part's style differs",
        {{2, Right(Style("light-heavy") + kBackward)}},
        {{2, doubleBack}},
@@ -1345,8 +1345,8 @@ TEST_F(MeasurePass, MeasureNumbersPastTheFirstPart) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 2: measures 3 to 6 go on past the end of the shorter parts, which have nothing there: they "
                      "keep the key and time in force, and the part's own changes",
-                     "Part 2, measure X: the measure the score leaves uncounted is numbered 4" + on,
-                     "Part 2, measure 4: the measure is numbered 5" + on}));
+                     "Part 2, measure X (the host's 4): the measure the score leaves uncounted is numbered 4" + on,
+                     "Part 2, measure 4 (the host's 5): the measure is numbered 5" + on}));
 }
 
 TEST_F(MeasurePass, JumpsGoToTheFirstTargetOfTheirText) {
@@ -1531,31 +1531,37 @@ TEST_F(MeasurePass, MeasureNumbersTheHostDoesNotKeepAreNamedOnce) {
       {"an uncounted measure between counted ones", "-",
        m("1") + m("2") + m("X1", true) + m("3") + m("4") + m("X2", true) + m("5"), ""},
       {"a second movement numbered anew", "-", Numbered(3) + Numbered(3),
-       "Part 0, measure 1: the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
+       "Part 0, measure 1 (the host's 4): "
+       "the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
        "go from 3 to 1 at its 4th measure" + asItStands},
       // The uncounted measure has no number of its own: the one after it
       // shows where the numbers part.
       {"an uncounted measure, then numbers anew", "-", m("1") + m("2") + m("X1", true) + m("1") + m("2"),
-       "Part 0, measure 1: the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
+       "Part 0, measure 1 (the host's 4): "
+       "the host shows this measure, the score's 4th, as measure 4" + on + "the score's numbers "
        "go from 2 to 1 at its 4th measure" + asItStands},
       {"a skipped number", "-", m("1") + m("2") + m("4") + m("5"),
-       "Part 0, measure 4: the host shows this measure, the score's 3rd, as measure 3" + on + "the score's numbers "
+       "Part 0, measure 4 (the host's 3): "
+       "the host shows this measure, the score's 3rd, as measure 3" + on + "the score's numbers "
        "go from 2 to 4 at its 3rd measure" + asItStands},
       {"a number that is none", "-", m("1") + m("2a") + m("3"),
-       "Part 0, measure 2a: the host shows this measure, the score's 2nd, as measure 2" + on + "the score numbers "
+       "Part 0, measure 2a (the host's 2): "
+       "the host shows this measure, the score's 2nd, as measure 2" + on + "the score numbers "
        "its 2nd measure \"2a\", which is no number" + asItStands},
       {"fewer than half counted", "-", m("1") + m("X1", true) + m("X2", true) + m("X3", true) + m("2"),
-       "Part 0, measure 2: the host shows this measure, the score's 5th, as measure 5" + on + "the score counts "
+       "Part 0, measure 2 (the host's 5): "
+       "the host shows this measure, the score's 5th, as measure 5" + on + "the score counts "
        "fewer than half its measures (2 of 5)" + asItStands},
       {"a number the region shows rounded", "-", m("1") + m("2.4") + m("3"),
-       "Part 0, measure 2.4: the host shows this measure, the score's 2nd, as measure 2: the host's measure-number "
+       "Part 0, measure 2.4 (the host's 2): "
+       "the host shows this measure, the score's 2nd, as measure 2: the host's measure-number "
        "regions count on by one from their first measure"},
       {"no region, numbers 1 to 4", "", Numbered(4), ""},
       {"no region, a pickup", "", m("0", true) + Numbered(3),
-       "Part 0, measure 1: the host shows this measure, the score's 2nd, as measure 2" + on +
+       "Part 0, measure 1 (the host's 2): the host shows this measure, the score's 2nd, as measure 2" + on +
            "the document has no measure-number region"},
       {"regions of the document's own", twoRegions, Numbered(6),
-       "Part 0, measure 4: the host shows this measure, the score's 4th, as measure 1: " + ownRegions},
+       "Part 0, measure 4 (the host's 1): the host shows this measure, the score's 4th, as measure 1: " + ownRegions},
       {"regions of the document's own, as the score numbers", twoRegions, Numbered(3) + Numbered(3), ""},
       {"regions of the document's own, the first measure before them",
        "MeasNumberRegion 1 0 StartMeas=2 EndMeas=4 Base=10\nMeasNumberRegion 2 0 StartMeas=5 EndMeas=21 Base=10\n",

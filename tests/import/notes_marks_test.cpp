@@ -1668,7 +1668,7 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
       {"Part 2, measure 1: the dynamics \"poco f\" have no sign in the music font and are kept as text",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 3 notes and rests whose duration says another time than their type keep the "
-       "time of their duration: rest quarter, duration 2 at 1, drawn as half (2), rest eighth, duration 2 at "
+       "time of their duration: rest quarter, duration 2 at 1, drawn as half (2); rest eighth, duration 2 at "
        "1, drawn as half (1); measures 2-4",
        LogKind::Notice},
   };
@@ -1683,7 +1683,9 @@ TEST_F(Marks, APartsRepeatedNoticesAreSaidOncePerKindWithTheirCounts) {
 
 // Each of a part's folded lines names every place and value: the measures
 // in the order of the music, as ranges, a second movement's numbers named
-// again; each value with its count and what it is held as. Lines whose words
+// again with the numbers the host shows them at; each value with its count
+// and what it is held as (values that hold commas apart by semicolons).
+// Lines whose words
 // differ only by a quoted name or a number are one kind (pedal marks of
 // three names, beside a pedal line named at both its measures; words and a
 // metronome mark held at the host's step before their offsets; rests kept
@@ -1700,10 +1702,10 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
        "\"Snare\" and \"Tom\"",
        LogKind::Warning},
       {"Part 1, measure 1: the part's 10 text dynamics have no sign in the music font and are kept as text: \"poco "
-       "f\" 6, \"cresc. molto\" 2, \"dim.\" 2; measures 1-7 and 1-3",
+       "f\" 6, \"cresc. molto\" 2, \"dim.\" 2; measures 1-7 and 1-3 (the host's 8-10)",
        LogKind::Notice},
       {"Part 1, measure 1: the part's 3 tempos with a fraction are held as the nearest whole numbers: \"52.5\" held "
-       "as 52 (2), \"72.25\" held as 72 (1); measures 1, 4 and 2",
+       "as 52 (2), \"72.25\" held as 72 (1); measures 1, 4 and 2 (the host's 9)",
        LogKind::Notice},
       {"Part 1, measure 1: the part's 3 marks placed by their offsets where no note starts are each held at the "
        "host's step before its offset (the element, its offset and the time it is held at, in quarters into the "
@@ -1711,7 +1713,7 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
        "(1); measures 1, 4 and 6",
        LogKind::Notice},
       {"Skipped multiple-rest in part 1, measure 2: a score of several parts shows every measure: the part's 2 "
-       "multimeasure rests are left out, their measures keeping their rests; measures 2 and 1",
+       "multimeasure rests are left out, their measures keeping their rests; measures 2 and 1 (the host's 8)",
        LogKind::Warning},
       {"Skipped wedge in part 1, measure 2: its start has no stop", LogKind::Warning},
       {"Skipped wedge in part 1, measure 3: the part's 2 wedges with a number beyond the spanner numbers the import "
@@ -1723,14 +1725,14 @@ TEST_F(Marks, APartsFoldedLinesNameEveryPlaceAndValue) {
       {"Part 1, measure 4: the part's one pedal line is drawn as the host's pedal signs (its \"Ped.\" where a line "
        "begins, its release sign where one ends); measures 4 and 6",
        LogKind::Notice},
-      {"Part 1, measure 1: the host shows this measure, the score's 8th, as measure 8, and counts on by one from "
+      {"Part 1, measure 1 (the host's 8): the host shows this measure, the score's 8th, as measure 8, and counts on by one from "
        "there: the score's numbers go from 7 to 1 at its 8th measure, which the host's measure-number regions "
        "cannot follow",
        LogKind::Notice},
       {"Part 2, measure 2: the part's 5 notes and rests whose duration says another time than their type keep the "
-       "time of their duration: rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own (2), rest eighth, "
-       "duration 2 at 3, held as a tuplet 3:4 of its own (2), rest quarter, duration 6 at 3, drawn as half (1); "
-       "measures 2, 5 and 2",
+       "time of their duration: rest eighth, duration 1 at 3, held as a tuplet 3:2 of its own (2); rest eighth, "
+       "duration 2 at 3, held as a tuplet 3:4 of its own (2); rest quarter, duration 6 at 3, drawn as half (1); "
+       "measures 2, 5 and 2 (the host's 9)",
        LogKind::Notice},
   };
   std::vector<std::string> lines;

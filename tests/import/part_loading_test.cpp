@@ -1345,7 +1345,7 @@ TEST_F(PartLoading, DurationsAgainstTheirTypesInATupletKeepTheirTime) {
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
                      "keep the time of their duration: note eighth, duration 4 at 6, drawn as quarter under its "
-                     "tuplet's ratio 3:2 (2), note 16th, duration 1 at 2, drawn as eighth (1); measures 1-3"});
+                     "tuplet's ratio 3:2 (2); note 16th, duration 1 at 2, drawn as eighth (1); measures 1-3"});
   // Both triplets keep their ratio and end on their second note.
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=1",
@@ -1415,7 +1415,7 @@ TEST_F(PartLoading, RestsOfATupletsShareAreTupletsOfTheirOwn) {
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 3 notes and rests whose duration says another time than their type "
                      "keep the time of their duration: rest eighth, duration 2 at 6, held as a tuplet 3:2 of its "
-                     "own (1), rest 16th, duration 1 at 6, held as a tuplet 3:2 of its own (2)"});
+                     "own (1); rest 16th, duration 1 at 6, held as a tuplet 3:2 of its own (2)"});
   EXPECT_EQ(TupletTimes(records("Tuplet")),
             (std::vector<std::string>{"1: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512",
                                       "2: Tupnum=3 Tupsymdur=512 Refnum=2 Refdur=512 EndEnt=2",
@@ -1683,7 +1683,7 @@ TEST_F(PartLoading, TupletNotesOfNoWholeValueUnderTheirRatioKeepTheirTime) {
   EXPECT_EQ(log, std::vector<std::string>{
                      "Part 1, measure 1: the part's 5 notes and rests whose duration says another time than their type "
                      "keep the time of their duration: note eighth, duration 60 at 120, drawn as eighth outside its "
-                     "tuplet 2:3 (2), note eighth, duration 40 at 120, held outside its tuplet 2:3 as a tuplet 3:2 of "
+                     "tuplet 2:3 (2); note eighth, duration 40 at 120, held outside its tuplet 2:3 as a tuplet 3:2 of "
                      "its own (3); measures 1-3"});
   // Measure 1: the duplet ends before the plain eighth and goes on after
   // it; measure 2: it begins at its second note, with the file's start

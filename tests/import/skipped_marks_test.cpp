@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "dom/dom.hpp"
+#include "host/new_document.hpp"
 #include "import/import_fixture.hpp"
 
 namespace trelmont {
@@ -282,6 +285,70 @@ TEST_F(SkippedMarks, AParenthesisedNormalHeadComesBack) {
   ASSERT_EQ(heads.length(), 1);
   EXPECT_EQ(heads.item(0).text(), "normal");
   EXPECT_EQ(heads.item(0).getAttribute("parentheses").value_or(""), "yes");
+}
+
+// A part's lines stand in the order of their first measures, whichever
+// pass names them: the measure pass names the right barlines the host has
+// no style for once it has seen every measure, and that line stands at its
+// first measure, before the part's own line of a later measure. Where the
+// score numbers its measures from 1 again (three movements) the host counts
+// on, and each place it shows at another number names the host's number
+// too, as the document and its export number that measure. The summary
+// counts each mark.
+TEST_F(SkippedMarks, APartsLinesStandByTheirFirstMeasuresAndNameTheHostsNumbers) {
+  const std::string odd = std::string(KESTRIN_TEST_DATA) + "/odd/";
+  struct Fixture {
+    const char* fixture;
+    std::vector<std::pair<std::string, LogKind>> said;
+    long skipped, held;
+  };
+  const Fixture cases[] = {
+      {"a_dashed_barline_before_a_later_line.xml",
+       {{"Skipped bar-style in part 1, measure 2: the host has no barline of style dashed; the part's 2 right "
+         "barlines of that style come back as ordinary ones",
+         LogKind::Warning},
+        {"Part 1, measure 3: the part's 2 text dynamics have no sign in the music font and are kept as text: "
+         "\"poco f\" 2; measures 3 and 4",
+         LogKind::Notice}},
+       2,
+       2},
+      {"three_movements_whose_numbers_start_again.xml",
+       {{"Part 1, measure 2: the part's 3 text dynamics have no sign in the music font and are kept as text: \"poco f\" "
+         "3; measures 2, 2 (the host's 5) and 2 (the host's 8)",
+         LogKind::Notice},
+        {"Part 1, measure 1 (the host's 4): the host shows this measure, the score's 4th, as measure 4, and counts "
+         "on by one from there: the score's numbers go from 3 to 1 at its 4th measure, which the host's "
+         "measure-number regions cannot follow",
+         LogKind::Notice},
+        {"Part 1, measure 1 (the host's 4): the part's 4 tempos with a fraction are held as the nearest whole "
+         "numbers: \"52.5\" held as 52 (4); measures 1-3 (the host's 4-6) and 3 (the host's 9)",
+         LogKind::Notice}},
+       0,
+       3 + 1 + 4},
+  };
+  for (const Fixture& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    log.clear();
+    logKinds.clear();
+    doc = host::newDocument({4, 6});
+    doc.setVersion(2004);
+    Errors().SkippedMarks = Errors().HeldValues = 0;
+    const Outcome o = load(fileText(odd + c.fixture));
+    ASSERT_FALSE(o.error) << o.error->description();
+    std::vector<std::string> lines;
+    for (const auto& [line, kind] : c.said) lines.push_back(line);
+    EXPECT_EQ(log, lines) << logText();
+    for (const auto& [line, kind] : c.said) EXPECT_EQ(logKinds[line], kind) << line;
+    EXPECT_EQ(Errors().SkippedMarks, c.skipped);
+    EXPECT_EQ(Errors().HeldValues, c.held);
+  }
+  // The export numbers the measures of the dynamics as the host shows them.
+  const std::optional<dom::Document> back = exportAgain();
+  ASSERT_TRUE(back);
+  std::vector<std::string> numbers;
+  for (const dom::Node& measure : back->selectNodes("//part[@id='P1']/measure[.//words = 'poco f']"))
+    numbers.push_back(measure.getAttribute("number").value_or(""));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"2", "5", "8"}));
 }
 
 }  // namespace

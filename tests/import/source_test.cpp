@@ -588,8 +588,8 @@ TEST_F(MuseDataImport, NumbersPastTheHostCostTheirMark) {
       {"staves_past_the_host.md", "C5 D5 E5 F5",
        "Skipped staves in part 1, measure X1: staves \"4294967296\" is out of range", LogKind::Warning},
       {"direction_offset_past_the_host.md", "C5 D5 E5 F5",
-       "Part 1, measure X1: the vertical offset of the words is past what the host holds; it is placed at its "
-       "default height",
+       "Part 1, measure X1 (the host's 1): the vertical offset of the words is past what the host holds; it is "
+       "placed at its default height",
        LogKind::Notice},
   };
   for (const Case& c : cases) {

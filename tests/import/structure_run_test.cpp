@@ -77,7 +77,8 @@ TEST_F(StructureRun, MeasureNumbersKeptOrNamed) {
   const std::vector<Case> cases = {
       {"measure_left_uncounted.xml", "1 2 X1* 3 4", {}},
       {"movements_numbered_anew.xml", "1 2 3 4 5 6",
-       {"Part 1, measure 1: the host shows this measure, the score's 4th, as measure 4, and counts on by one from "
+       {"Part 1, measure 1 (the host's 4): "
+        "the host shows this measure, the score's 4th, as measure 4, and counts on by one from "
         "there: the score's numbers go from 3 to 1 at its 4th measure, which the host's measure-number regions "
         "cannot follow"}},
   };

@@ -1085,11 +1085,11 @@ TEST_F(RepeatScores, JumpWordsKeptWithoutTheirSound) {
 TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
   const std::optional<std::string> text = ImportAfresh("heavy_double_bars_in_every_part.xml", {});
   ASSERT_TRUE(text);
-  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 3: the left barline's style heavy-heavy shows as the "
-                                           "forward repeat's own heavy-light barline",
-                                           "Part 1, measure 2: the right barline's style heavy-heavy shows as the "
+  EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the right barline's style heavy-heavy shows as the "
                                            "repeat back's own light-heavy barline, at the part's 2 repeat backs "
-                                           "of that style"}));
+                                           "of that style",
+                                           "Part 1, measure 3: the left barline's style heavy-heavy shows as the "
+                                           "forward repeat's own heavy-light barline"}));
   const std::optional<dom::Document> written = exportAgain();
   ASSERT_TRUE(written);
   const std::map<int, int> targets = HostTargets();
