@@ -355,43 +355,45 @@ class UnheldBarStyles {
 
   void Name() const {
     for (const Named& n : named_) {
-      if (n.atRepeat) {
-        // As a left barline's style at a forward repeat is: held in the
-        // repeat's own barline.
-        HoldMark(n.place, "the right barline's style " + n.style +
-                              " shows as the repeat back's own light-heavy barline" +
-                              (n.count == 1 ? std::string()
-                                            : ", at the part's " + std::to_string(n.count) +
-                                                  " repeat backs of that style"));
-        continue;
+      const std::string& style = n.style;
+      for (const MarkPlace& place : n.places) {
+        if (n.atRepeat) {
+          // As a left barline's style at a forward repeat is: held in the
+          // repeat's own barline.
+          HoldMark(place, "the right barline's style " + style + " shows as the repeat back's own light-heavy barline",
+                   Many([style](long count) {
+                     return "the right barline's style " + style +
+                            " shows as the repeat back's own light-heavy barline, at the part's " +
+                            std::to_string(count) + " repeat backs of that style";
+                   }));
+          continue;
+        }
+        SkipMark(place,
+                 "the host has no barline of style " + style +
+                     "; the part's right barline of that style comes back as an ordinary one",
+                 Many([style](long count) {
+                   return "the host has no barline of style " + style + "; the part's " + std::to_string(count) +
+                          " right barlines of that style come back as ordinary ones";
+                 }));
       }
-      SkipMarks(n.place,
-                "the host has no barline of style " + n.style + "; the part's " +
-                    loading::Counted(n.count, "right barline of that style comes back as an ordinary one",
-                                     "right barlines of that style come back as ordinary ones"),
-                n.count);
     }
   }
 
  private:
   struct Named {
-    MarkPlace place;  // the first
     std::string style;
     bool atRepeat;
-    long count;
+    std::vector<MarkPlace> places;  // every measure, in the order of the pass
   };
 
   void Count(const MeasurePass& pass, std::size_t index, const std::string& style, bool atRepeat) {
     const std::size_t giving = pass.Plan.measures[index].giving;
     const std::string part = std::to_string(pass.Marks[giving].part);
     const auto [at, added] = index_.try_emplace({part, style, atRepeat}, named_.size());
-    // Named after the pass, at the first measure's place in the music.
-    if (added)
-      named_.push_back({{part, pass.Marks[giving].measures[index].number, "bar-style", pass.MeasureNumber},
-                        style,
-                        atRepeat,
-                        0});
-    ++named_[at->second].count;
+    // Named after the pass, each at its measure's place in the music.
+    if (added) named_.push_back({style, atRepeat, {}});
+    named_[at->second].places.push_back(
+        {part, pass.Marks[giving].measures[index].number, "bar-style", pass.MeasureNumber});
   }
 
   std::vector<Named> named_;  // in the order each first comes

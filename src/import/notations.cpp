@@ -235,8 +235,7 @@ void LoadArticulations(Run& run, Entry& entry, const dom::Node& articulations, c
           const std::string shape = rt::trim(child.text(), rt::kWhiteSpace);
           if (!shape.empty() && shape != "normal")
             HoldMark(loading::MarkAt(part, {}),
-                     "a " + shape + " caesura is held as a plain one, as are the part's later " + shape +
-                         " ones: the host's caesura has one shape",
+                     "a " + shape + " caesura is held as a plain one: the host's caesura has one shape",
                      Many(
                          [shape](long n) {
                            return "the part's " + std::to_string(n) + " " + shape +
@@ -342,7 +341,7 @@ void LoadOrnaments(Run& run, Entry& entry, const dom::Node& ornaments, XmlPart& 
               HoldMark(loading::MarkAt(part, {}),
                        "a trill mark placed " + side + " with its wavy line placed " + lineSide +
                            " comes back with the line " + side +
-                           " too, as do the part's later ones: the host draws a trill and its line as one shape, on "
+                           " too: the host draws a trill and its line as one shape, on "
                            "one side",
                        Many([side, lineSide](long n) {
                          return "the part's " + std::to_string(n) + " trill marks placed " + side +
@@ -401,7 +400,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           const std::string text = child.text();
           if (run.FinaleVersion < 2003) {
             SkipMark(loading::MarkAt(part, "string"),
-                     "a host before 2003 holds no string number, nor the part's later ones",
+                     "a host before 2003 holds no string number",
                      Many([](long n) {
                        return "a host before 2003 holds no string number: the part's " + std::to_string(n) +
                               " string numbers are left out";
@@ -416,7 +415,7 @@ void LoadTechnical(Run& run, Entry& entry, const dom::Node& technical, XmlPart& 
           if (side == "above" || side == "below")
             HoldMark(loading::MarkAt(part, {}),
                      "a string number placed " + side +
-                         " comes back without its placement, as do the part's later ones: the host holds the string "
+                         " comes back without its placement: the host holds the string "
                          "a note is played on, not the side its number is drawn on",
                      Many([side](long n) {
                        return "the part's " + std::to_string(n) + " string numbers placed " + side +
@@ -528,7 +527,7 @@ void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& 
           // A part that lets notes ring does so throughout: named once.
           SkipMark(loading::MarkAt(part, "tied let-ring"),
                    "the host's ties join a note to the next of its pitch and hold no tie left to ring; it is left "
-                   "out, as are the part's later ones",
+                   "out",
                    Many([](long n) {
                      return "the host's ties join a note to the next of its pitch and hold no tie left to ring; the "
                             "part's " +

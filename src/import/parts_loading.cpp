@@ -774,7 +774,7 @@ void MeasureLoad::StaffSize(const dom::Node& details) {
   if (rt::isNumeric(text) && rt::toDouble(text) == 100) return;
   SkipMark(MarkAt(part_, "staff-size"),
            "the host draws every staff at full size; the staff's " + text +
-               " percent is left out, as are the part's later sizes",
+               " percent is left out",
            Many(
                [](long n) {
                  return "the host draws every staff at full size; the part's " + std::to_string(n) +
@@ -991,7 +991,7 @@ void MeasureLoad::Direction(XmlEvent& event) {
     }
     if (!HiddenText(n))
       HoldMark(MarkAt(part_, {}),
-               "a text of another kind (other-direction) is held as words, as are the part's later ones",
+               "a text of another kind (other-direction) is held as words",
                Many([](long count) {
                  return "the part's " + std::to_string(count) +
                         " texts of another kind (other-direction) are held as words";

@@ -1144,19 +1144,16 @@ TEST_F(Marks, AccidentalMarksWithAndWithoutAnOrnamentComeBack) {
 TEST_F(Marks, MarksPlacedBelowComeBackBelow) {
   const std::string source = fileText(test::kImportData + "/marks_placed_below.xml");
   loadOk(source);
-  const std::string caesura = " ones: the host's caesura has one shape";
+  const std::string caesura = ": the host's caesura has one shape";
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Part 1, measure 4: a string number placed below comes back without its placement, as do the "
-                     "part's later ones: the host holds the string a note is played on, not the side its number is "
-                     "drawn on",
+                     "Part 1, measure 4: a string number placed below comes back without its placement: the host "
+                     "holds the string a note is played on, not the side its number is drawn on",
                      "Part 1, measure 5: the part's 2 curved caesuras are held as plain ones: the host's caesura has "
                      "one shape; measures 5 and 6",
-                     "Part 1, measure 5: a short caesura is held as a plain one, as are the part's later short" +
-                         caesura,
+                     "Part 1, measure 5: a short caesura is held as a plain one" + caesura,
                      "Part 1, measure 5: the part's 2 thick caesuras are held as plain ones: the host's caesura has "
                      "one shape; measures 5 and 6",
-                     "Part 1, measure 5: a single caesura is held as a plain one, as are the part's later single" +
-                         caesura}));
+                     "Part 1, measure 5: a single caesura is held as a plain one" + caesura}));
   for (const std::string& line : log) EXPECT_EQ(logKinds[line], LogKind::Notice) << line;
   const auto [written, differences] = exportAndCompareNotes(source);
   ASSERT_TRUE(written);
@@ -1214,8 +1211,7 @@ TEST_F(Marks, ATrillLinePlacedApartFromItsMarkIsNamed) {
   const std::string above = " placement=\"above\"", below = " placement=\"below\"";
   loadOk(Score({{line(above, "below") + line(above, "below"), line(below, "above") + line(above, "above")},
                 {line("", "below") + line(above, "below")}}));
-  const std::string why = " too, as do the part's later ones: the host draws a trill and its line as one shape, on "
-                          "one side";
+  const std::string why = " too: the host draws a trill and its line as one shape, on one side";
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Part 1, measure 1: the part's 2 trill marks placed above with their wavy lines placed below "
                      "come back with the lines above too: the host draws a trill and its line as one shape, on one "
