@@ -370,7 +370,7 @@ class UnheldBarStyles {
         }
         SkipMark(place,
                  "the host has no barline of style " + style +
-                     "; the part's right barline of that style comes back as an ordinary one",
+                     "; the part's one right barline of that style comes back as an ordinary one",
                  Many([style](long count) {
                    return "the host has no barline of style " + style + "; the part's " + std::to_string(count) +
                           " right barlines of that style come back as ordinary ones";

@@ -305,7 +305,7 @@ TEST_F(SkippedMarks, APartsLinesStandByTheirFirstMeasuresAndNameTheHostsNumbers)
   const Fixture cases[] = {
       {"a_dashed_barline_before_a_later_line.xml",
        {{"Skipped bar-style in part 1, measure 2: the host has no barline of style dashed; the part's 2 right "
-         "barlines of that style come back as ordinary ones",
+         "barlines of that style come back as ordinary ones; measures 2 and 5",
          LogKind::Warning},
         {"Part 1, measure 3: the part's 2 text dynamics have no sign in the music font and are kept as text: "
          "\"poco f\" 2; measures 3 and 4",

@@ -1087,7 +1087,7 @@ TEST_F(RepeatScores, HeavyDoubleBarsEveryPartWrites) {
   ASSERT_TRUE(text);
   EXPECT_EQ(log, (std::vector<std::string>{"Part 1, measure 2: the right barline's style heavy-heavy shows as the "
                                            "repeat back's own light-heavy barline, at the part's 2 repeat backs "
-                                           "of that style",
+                                           "of that style; measures 2 and 4",
                                            "Part 1, measure 3: the left barline's style heavy-heavy shows as the "
                                            "forward repeat's own heavy-light barline"}));
   const std::optional<dom::Document> written = exportAgain();
