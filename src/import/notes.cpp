@@ -271,12 +271,24 @@ bool LoadNote(Run& run, Note& note, Entry& entry, XmlPart& part, XmlEvent& event
     note.Alteration(alteration);
 
     std::int32_t flag = nf::Base;
-    auto tiedAs = [&](std::string_view type) {
-      auto typed = [type](const dom::Node& tie) { return attributeIs(tie, "type", type); };
-      return findPath(element, {"tie"}, typed) || findPath(element, {"notations", "tied"}, typed);
+    // A tie (`tie`, or `notations/tied`) of either type, in one walk of
+    // the note's children: this runs once a note.
+    bool tieStart = false, tieStop = false;
+    auto tied = [&](const dom::Node& tie) {
+      const std::optional<std::string> type = tie.getAttribute("type");
+      if (!type) return;
+      tieStart = tieStart || *type == "start";
+      tieStop = tieStop || *type == "stop";
     };
-    if (tiedAs("start")) flag |= nf::TieStart;
-    const bool tieStop = tiedAs("stop");
+    for (const dom::Node& c : element.children()) {
+      if (c.isElement("tie")) {
+        tied(c);
+      } else if (c.isElement("notations")) {
+        for (const dom::Node& t : c.children())
+          if (t.isElement("tied")) tied(t);
+      }
+    }
+    if (tieStart) flag |= nf::TieStart;
     if (tieStop) flag |= nf::TieEnd;
 
     if (dom::Node accidental = childElement(element, "accidental")) {
