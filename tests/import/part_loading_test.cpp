@@ -1985,6 +1985,17 @@ TEST_F(PartLoading, LayerOverflowWarnsOnce) {
 // keeps the written score in `tripped`.
 class SignatureTrips : public test::ImportTest {
  public:
+  // The words a line naming a key the part cannot hold where the score
+  // writes it ends with.
+  static inline const std::string kSpelled =
+      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
+      "by an accidental mark";
+  // Lines in one order, whatever order the export writes the staves in.
+  static std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
   // `edits` replace every occurrence of a text of the fixture (empty: keep it).
   std::string trip(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
     dom::Document source = dom::Document::create();
@@ -2055,18 +2066,15 @@ class SignatureTrips : public test::ImportTest {
 // next one, and the log names each key left out by part and measure. A key
 // without a number is every staff's, wherever the measure gives it.
 TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
-  const std::string spelled =
-      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
-      "by an accidental mark";
   EXPECT_EQ(trip("staff_key_after_backup.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>2</fifths>"), std::string::npos) << attributes(1, 2);
   const std::vector<std::string> staves = {
-      "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + spelled};
+      "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + kSpelled};
   EXPECT_EQ(log, staves);
   log.clear();
   EXPECT_EQ(trip("staff_key_after_backup.xml", {{"<key number=\"2\">", "<key number=\"70000\">"}}), "");
   EXPECT_EQ(log, (std::vector<std::string>{"Skipped key of staff 70000 in part 1, measure 1: a part holds one key "
-                                           "per measure" + spelled}));
+                                           "per measure" + kSpelled}));
 
   // A hidden key of the upper staff alone is that staff's own: the part
   // keeps its key on both staves and shows no change, as for the lower
@@ -2079,7 +2087,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(attributes(1, 2), "");
   EXPECT_EQ(attributes(1, 3), "");
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure" + spelled,
+                     "Skipped key of staff 1 in part 1, measure 2: a part holds one key per measure" + kSpelled,
                      "Skipped key in part 1, measure 3: the part's one hidden key change is left out: the part keeps "
                      "the key in force; notes spelled in that key, an ornament's upper or lower note that would read "
                      "otherwise in it held by an accidental mark"}));
@@ -2101,7 +2109,7 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_EQ(trip("key_change_within_measure.xml"), "");
   EXPECT_NE(attributes(1, 2).find("<fifths>0</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_NE(attributes(1, 3).find("<fifths>3</fifths>"), std::string::npos) << attributes(1, 3);
-  const std::string change = ": the key change within the measure shows from the next measure" + spelled;
+  const std::string change = ": the key change within the measure shows from the next measure" + kSpelled;
   const std::vector<std::string> changes = {"Part 1, measure 1" + change};
   EXPECT_EQ(log, (std::vector<std::string>{changes[0] + " (2 times in the part); measures 1 and 2"}));
   EXPECT_EQ(logKinds.at(log.front()), LogKind::Notice);
@@ -2117,10 +2125,10 @@ TEST_F(SignatureTrips, KeysTheMeasureCannotHoldKeepEveryPitch) {
   EXPECT_NE(attributes(1, 2).find("<fifths>-3</fifths>"), std::string::npos) << attributes(1, 2);
   EXPECT_NE(attributes(1, 3).find("<fifths>-4</fifths>"), std::string::npos) << attributes(1, 3);
   const std::vector<std::string> notShown = {
-      "Skipped key in part 1, measure 1: a later change within the measure takes its place" + spelled,
+      "Skipped key in part 1, measure 1: a later change within the measure takes its place" + kSpelled,
       "Part 1, measure 1" + change,
-      "Skipped key in part 1, measure 2: the next measure opens with another key" + spelled,
-      "Skipped key in part 1, measure 3: a change within the part's last measure" + spelled};
+      "Skipped key in part 1, measure 2: the next measure opens with another key" + kSpelled,
+      "Skipped key in part 1, measure 3: a change within the part's last measure" + kSpelled};
   EXPECT_EQ(log, notShown);
   for (const std::string& line : notShown)
     EXPECT_EQ(logKinds.at(line), line.starts_with("Skipped") ? LogKind::Warning : LogKind::Notice) << line;
@@ -2456,14 +2464,7 @@ TEST_F(SignatureTrips, OrnamentsWhereThePartHoldsAnotherKeyKeepTheirNotes) {
                         "P1 m4 B4 trill-mark: C5", "P1 m4 G4 mordent: F4", "P1 m4 E5 turn: F5 D5",
                         "P1 m5 B4 trill-mark: C5", "P1 m5 B2 trill-mark: C3"}));
   // The export writes each measure's staves one after the other.
-  auto sorted = [](std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  };
   played = sorted(played);
-  const std::string spelled =
-      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
-      "by an accidental mark";
   dom::Document score = source;
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
@@ -2482,8 +2483,8 @@ TEST_F(SignatureTrips, OrnamentsWhereThePartHoldsAnotherKeyKeepTheirNotes) {
               "trill-mark/above/natural mordent/below/natural turn/above/natural accidental-mark/below/natural "
               "trill-mark/above/natural");
     const std::vector<std::string> lines = {
-        "Skipped key of staff 2 in part 1, measure 2: a part holds one key per measure" + spelled,
-        "Part 1, measure 4: the key change within the measure shows from the next measure" + spelled};
+        "Skipped key of staff 2 in part 1, measure 2: a part holds one key per measure" + kSpelled,
+        "Part 1, measure 4: the key change within the measure shows from the next measure" + kSpelled};
     EXPECT_EQ(log, round == 1 ? lines : std::vector<std::string>{});
     score = dom::Document::create();
     score.validateOnParse = false;
@@ -2520,14 +2521,7 @@ TEST_F(SignatureTrips, OrnamentsUnderAStaffsOwnKeyFromTheFirstMeasureKeepTheirNo
   for (const char* part : {"P1 ", "P2 "})
     for (const std::string& line : piano) played.push_back(part + line);
   ASSERT_EQ(OrnamentNotes(source), played);
-  auto sorted = [](std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  };
   played = sorted(played);
-  const std::string spelled =
-      "; notes spelled in the measure's key, an ornament's upper or lower note that would read otherwise in it held "
-      "by an accidental mark";
   dom::Document score = source;
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
@@ -2543,8 +2537,8 @@ TEST_F(SignatureTrips, OrnamentsUnderAStaffsOwnKeyFromTheFirstMeasureKeepTheirNo
       EXPECT_EQ(OrnamentMarks(tripped, part), "trill-mark/above/natural turn/above/natural trill-mark/above/natural");
     }
     const std::vector<std::string> lines = {
-        "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + spelled,
-        "Skipped key of staff 2 in part 2, measure 1: a part holds one key per measure" + spelled};
+        "Skipped key of staff 2 in part 1, measure 1: a part holds one key per measure" + kSpelled,
+        "Skipped key of staff 2 in part 2, measure 1: a part holds one key per measure" + kSpelled};
     EXPECT_EQ(log, round == 1 ? lines : std::vector<std::string>{});
     score = dom::Document::create();
     score.validateOnParse = false;
