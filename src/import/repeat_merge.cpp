@@ -82,7 +82,14 @@ class RepeatTargets {
     // first measure would go, a forward repeat there counting.
     if (marks.endingLast != 0) w.endingTarget = Back(w, m, false);
     const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
-    if (marks.back) {
+    if (marks.back && Waiting(w)) {
+      // A repeat back in a later ending goes where its repeat went and
+      // closes nothing: the forward repeats below wait for one after the
+      // endings.
+      w.before = target;
+      w.repeatLast = std::max(m, w.endingLast);
+      w.after = w.repeatLast + 1;
+    } else if (marks.back) {
       // A repeat back before the ending's last measure that closes a
       // forward repeat inside the ending is a repeat inside the ending, at
       // any depth: it is its own, and changes nothing of where the ending's
@@ -96,6 +103,7 @@ class RepeatTargets {
       if (!inner) {
         w.before = target;
         w.repeat = target;
+        w.repeatBelow = w.open;
         w.repeatLast = std::max(m, w.endingLast);
         w.after = w.repeatLast + 1;
       }
@@ -132,6 +140,9 @@ class RepeatTargets {
     std::int32_t before = 0;      // where the repeat back before went, in this movement
     std::int32_t repeat = 0;      // where the repeat whose endings run goes back to, 0 for none
     std::int32_t repeatLast = 0;  // the last measure of its repeat back or endings
+    // The top of the forward repeats still open once its repeat back had
+    // closed its own: while its endings run, those wait.
+    std::size_t repeatBelow = kNone;
     std::int32_t endingFirst = 0;   // the first measure of the ending started last
     std::int32_t endingLast = 0;    // its last measure
     std::int32_t endingTarget = 1;  // where its repeat goes back to
@@ -151,6 +162,11 @@ class RepeatTargets {
   std::int32_t Open(const Walk& w) const { return w.open == kNone ? 0 : open_[w.open].measure; }
   std::size_t Below(std::size_t cell) const { return cell == kNone ? kNone : open_[cell].below; }
 
+  // Whether the later endings of a repeat run with no forward repeat opened
+  // since its repeat back: a repeat back or stop there goes to that
+  // repeat's start, not to a forward repeat around it still open.
+  static bool Waiting(const Walk& w) { return w.repeat != 0 && w.open == w.repeatBelow; }
+
   // A forward repeat at `m` opens a repeat, once however many marks say so.
   void Push(Walk& w, std::int32_t m) {
     if (Open(w) == m) return;
@@ -161,7 +177,7 @@ class RepeatTargets {
   // Where a repeat back at `m` goes from the walk `w`, inside the ending
   // started last or not.
   std::int32_t Back(const Walk& w, std::int32_t m, bool inEnding) const {
-    const std::int32_t open = Open(w);
+    const std::int32_t open = Waiting(w) ? 0 : Open(w);
     std::int32_t target = open != 0 ? open : w.repeat != 0 ? w.repeat : w.after;
     // Inside an ending it goes into the ending (its first measure or later)
     // only to a forward repeat there; else it belongs to the ending's

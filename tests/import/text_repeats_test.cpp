@@ -933,6 +933,14 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
         "BackwardRepeat 7 0 Target=1"},
        laterEndings,
        {1, 2, 1, 3, 4, 4, 5, 3, 4, 4, 5, 6, 1, 7}},
+      // A repeat with endings inside a repeat still open: its later ending
+      // goes back to its start; the repeat around it closes after them.
+      {"a repeat with endings inside an exposition's repeat",
+       "inner_repeat_with_endings_inside_an_open_repeat.xml",
+       {},
+       {"BackwardRepeat 4 0 Target=3", "BackwardRepeat 5 0 Target=3", "BackwardRepeat 6 0 Actuate=2 Target=2 Flag=2048"},
+       {"ending 1: measures 4-4 stop", "ending 2: measures 5-5 stop"},
+       {1, 2, 3, 4, 3, 5, 6, 2, 3, 4, 3, 5, 6, 7}},
       {"the verses' endings after a repeat inside a last-time ending at a final barline",
        "verses_endings_after_a_repeat_inside_a_last_time_ending.xml",
        {},

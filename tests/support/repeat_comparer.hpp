@@ -208,7 +208,11 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // ending's first measure, or at it from a repeat back before the ending's
 // last measure) counts no pass of the ending's repeat.
 // Past a repeat back that is done, or an ending's end, the passes count
-// again from 1 unless an ending follows. Jumps are not followed.
+// again from 1 unless an ending follows. An ending plays the passes of its
+// own repeat (where its last measure goes back to, or the ending's before
+// it right before it): a repeat with endings inside another starts again
+// from its first pass each time the one around it goes back past it.
+// Jumps are not followed.
 //
 // Where each repeat back goes is `targets` (measure to measure, from 1), as
 // the host holds them: the order is the one the host plays, never a second
@@ -284,15 +288,42 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
   for (const auto& [measure, target] : targets)
     if (measure >= 1 && measure <= count) places[static_cast<std::size_t>(measure - 1)].target = target - 1;
 
+  // The repeat each ending plays the passes of: where its last measure goes
+  // back to, and for an ending right after another, that one's.
+  std::vector<int> owner(static_cast<std::size_t>(count), -1);
+  for (int e = 0, previousAfter = -1, previousOwner = -1; e < count; ++e) {
+    const Place& place = places[static_cast<std::size_t>(e)];
+    if (!place.passes) continue;
+    const int last = std::clamp(place.after - 1, e, count - 1);
+    owner[static_cast<std::size_t>(e)] =
+        e == previousAfter && previousOwner >= 0 ? previousOwner : places[static_cast<std::size_t>(last)].target;
+    previousAfter = place.after;
+    previousOwner = owner[static_cast<std::size_t>(e)];
+  }
+
   std::vector<int> order;
   std::vector<int> jumped(static_cast<std::size_t>(count), 0);
   int pass = 1;
+  // The pass each repeat plays, by the place it goes back to, where it has
+  // gone back: a repeat inside another starts again from its first pass
+  // each time the one around it goes back past it.
+  std::map<int, int> passOf;
+  auto passOfEnding = [&](int e) {
+    const int o = owner[static_cast<std::size_t>(e)];
+    if (o < 0) return pass;
+    const auto it = passOf.find(o);
+    return it == passOf.end() ? 1 : it->second;
+  };
   int ending = -1;  // the place of the ending being played, -1 outside one
+  // Where a repeat back (not one inside an ending) goes to an ending's
+  // first measure, the ending plays that repeat's passes.
+  int landed = 0;
   for (int i = 0, steps = 0; i < count && steps < 100 * count; ++steps) {
     const Place& place = places[static_cast<std::size_t>(i)];
     if (ending >= 0 && i >= places[static_cast<std::size_t>(ending)].after) ending = -1;
+    const int landedPass = std::exchange(landed, 0);
     if (place.passes) {
-      if (!place.passes->count(pass)) {
+      if (!place.passes->count(landedPass != 0 ? landedPass : passOfEnding(i))) {
         i = place.after;
         continue;
       }
@@ -311,13 +342,21 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
       if (!inner) {
         ++pass;
         ending = -1;
+        // The repeats inside this one are played afresh.
+        passOf.erase(passOf.upper_bound(place.target), passOf.upper_bound(i));
+        landed = ++passOf.try_emplace(place.target, 1).first->second;
+        std::fill(jumped.begin() + place.target, jumped.begin() + i, 0);
       }
       i = place.target;
       continue;
     }
     times = 0;
     const bool endingNext = i + 1 < count && places[static_cast<std::size_t>(i + 1)].passes;
-    if (((place.back != 0 && !inner) || place.endsEnding) && !endingNext) pass = 1;
+    if (((place.back != 0 && !inner) || place.endsEnding) && !endingNext) {
+      pass = 1;
+      if (place.back != 0) passOf.erase(place.target);
+      if (ending >= 0) passOf.erase(owner[static_cast<std::size_t>(ending)]);
+    }
     ++i;
   }
   return order;
