@@ -153,6 +153,9 @@ void LoadStaffExpression(Run& run, Entry& entry, const dom::Node& element, const
 bool StaffExpressionAbove(const std::string& placement);
 void LoadScoreExpression(Run& run, const dom::Node& element, const dom::Node& sound, std::int16_t staff,
                          std::int32_t position, const std::string& placement, std::int32_t offset, XmlPart& part);
+// The score expression just made in `measure` (a pedal's release) goes
+// before the first "Ped." made at its place, which goes where it stood.
+void PutReleaseBeforePress(Run& run, std::int16_t measure);
 
 // ---- Notations (notations.cpp) ----
 void LoadNotations(Run& run, Entry& entry, const dom::Node& notations, XmlPart& part, std::int16_t staff,

@@ -247,4 +247,37 @@ void LoadScoreExpression(Run& run, const dom::Node& given, const dom::Node& soun
   });
 }
 
+void PutReleaseBeforePress(Run& run, std::int16_t measure) {
+  const std::optional<std::int16_t> press = run.Definitions.ExpressionNames.Find("pedal-start");
+  const std::optional<std::int16_t> lift = run.Definitions.ExpressionNames.Find("pedal-stop");
+  if (!press || !lift) return;
+  ScoreExpression release;
+  std::int16_t count = 0;
+  while (release.TryLoad(measure, count)) ++count;
+  if (count < 2) return;
+  release.Load(measure, static_cast<std::int16_t>(count - 1));
+  if (release.Dynumber() != *lift || (release.Flag() & ScoreExpression::kShape)) return;
+  ScoreExpression shown;
+  for (std::int16_t i = 0; i < count - 1; ++i) {
+    shown.Load(measure, i);
+    if (shown.Dynumber() != *press || shown.Posadd() != release.Posadd() || (shown.Flag() & ScoreExpression::kShape))
+      continue;
+    // The two trade places: each takes the other's fields.
+    auto trade = [](ScoreExpression& to, const ScoreExpression& from) {
+      to.Dynumber(from.Dynumber());
+      to.Posadd(from.Posadd());
+      to.Lineadd(from.Lineadd());
+      to.IndivPos(from.IndivPos());
+      to.Current(from.Current());
+      to.Flag(from.Flag());
+    };
+    const ScoreExpression pressed = shown;
+    trade(shown, release);
+    trade(release, pressed);
+    shown.Save();
+    release.Save();
+    return;
+  }
+}
+
 }  // namespace trelmont::importing

@@ -122,6 +122,7 @@ std::string TimeText(std::int16_t beats, std::int16_t divbeat) {
 
 constexpr const char* kPedalSigns =
     " as the host's pedal signs (its \"Ped.\" where a line begins, its release sign where one ends)";
+constexpr const char* kReleaseShown = " the host's release sign, where the score shows none";
 
 // A metronome mark written as notes that the host cannot hold is left out,
 // costing only itself; one it holds in a nearer form is named.
@@ -145,6 +146,17 @@ void NamePedalLine(const XmlPart& part, bool again) {
   });
   many.Again = again;
   HoldMark(MarkAt(part, "pedal"), std::string("a pedal line is drawn") + kPedalSigns, many);
+}
+
+// A discontinue that ends a pedal no line draws: the host shows its release
+// sign there, where the score shows none. Named once a part, counted.
+void NameReleaseShown(const XmlPart& part) {
+  HoldMark(MarkAt(part, "pedal"), std::string("a discontinue that ends a pedal shows") + kReleaseShown,
+           Many([](long count) {
+             return "the part's " +
+                    Counted(count, "discontinue that ends a pedal shows", "discontinues that end a pedal show") +
+                    kReleaseShown;
+           }));
 }
 
 // A staff number as written; 0 where it is no number, or one past 16 bits
@@ -802,9 +814,10 @@ void MeasureLoad::HiddenStaff(const dom::Node& details) {
 // They are read with the divisions in force where each stands, and paired
 // in time order before the notes are read. So are the measure's pedal
 // marks, which are loaded with their directions as the pairing tells
-// (`HoldPedalHalf`): their expressions are made in the file's order.
+// (`HoldPedalHalves`): their expressions are made in the file's order.
 void MeasureLoad::BeforeNotes(const XmlEvents& events) {
   const std::int32_t divisions = part_.Divisions();
+  std::vector<PedalRead> pedalMarks;
   for (const auto& item : events) {
     const XmlEvent& event = *item;
     const dom::Node element = event.Element();
@@ -835,9 +848,10 @@ void MeasureLoad::BeforeNotes(const XmlEvents& events) {
       run_.Later->LoadShapeDataMeasure(run_, n, dom::Node(), part_, event.Staff(), event.Start(),
                                        Attribute(element, "placement"), offset);
     for (const dom::Node& n : pedals)
-      HoldPedalHalf(run_, n, instrument, OffsetTime(event.Start(), offset, part_.Divisions()));
+      pedalMarks.push_back({n, instrument, OffsetTime(event.Start(), offset, part_.Divisions())});
   }
   part_.Divisions(divisions);
+  HoldPedalHalves(run_, pedalMarks);
 }
 
 // The octave shifts' ends of the measure stand where the file's times put
@@ -973,8 +987,12 @@ void MeasureLoad::Direction(XmlEvent& event) {
       sign.setAttribute("type", mark.Sign == PedalMark::Down ? "start" : "stop");
       later.LoadScoreExpression(run_, sign, sound, staff, start, placement, offset, part_);
     }
+    if (mark.BeforePress) PutReleaseBeforePress(run_, part_.Measure());
     soundCarried = true;
-    if (mark.Line != PedalMark::NotNamed) NamePedalLine(part_, mark.Line == PedalMark::Place);
+    if (mark.Line == PedalMark::Release)
+      NameReleaseShown(part_);
+    else if (mark.Line != PedalMark::NotNamed)
+      NamePedalLine(part_, mark.Line == PedalMark::Place);
   }
   for (const dom::Node& n : model::elementsAtPath(element, {"direction-type", "eyeglasses"})) {
     later.LoadScoreExpression(run_, n, sound, staff, start, placement, offset, part_);

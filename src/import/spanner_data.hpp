@@ -78,10 +78,6 @@ struct PedalData {
   bool Open = false;
   bool LeftOut = false;  // its start has no expression (a sostenuto pedal)
   bool Line = false;     // a held pedal drawn as a line (`line="yes"`, or begun by a resume), named there
-  // Whether the pedal is down as the marks held so far say, in the file's
-  // order (`Open` as the pairing has taken them): a resume begins a pedal
-  // and a discontinue ends one only where it finds the pedal up or down.
-  bool Down = false;
 };
 
 // What the direction step does with a pedal mark, as the measure's pairing
@@ -89,12 +85,18 @@ struct PedalData {
 // stop of a pedal left out); "Ped." (a resume that begins a pedal); the
 // release sign (a discontinue that ends one). `Line`: whether it names a
 // pedal line drawn as the host's signs: the line's first mark so named
-// counts it, a later one adds its measure.
+// counts it, a later one adds its measure; or (`Release`) a discontinue
+// that ends a pedal the score draws no line for, where the host's release
+// sign stands and the score shows none.
 struct PedalMark {
   enum Shown { AsWritten, LeftOut, Down, Up };
-  enum Naming { NotNamed, Counts, Place };
+  enum Naming { NotNamed, Counts, Place, Release };
   Shown Sign = AsWritten;
   Naming Line = NotNamed;
+  // A release written after a press at its time (a change written across
+  // the staves): its expression goes before the press's, so that the pedal
+  // lifts and goes down again.
+  bool BeforePress = false;
 };
 
 // An open wedge, dashes line, bracket, octave shift or trill line, in the

@@ -205,33 +205,24 @@ void PairLineHalves(Run& run) {
   }
 }
 
-void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, std::int32_t time) {
+namespace {
+
+// A pedal mark's half as the pedal's state at its time decides it.
+void HoldDecidedPedal(Run& run, PedalData& r, const PedalRead& read, bool opens, bool closes, bool beforePress) {
+  const dom::Node& pedal = read.Pedal;
   const std::string type = pedal.getAttribute("type").value_or("");
   const bool line = pedal.getAttribute("line") == std::optional<std::string>("yes");
-  PedalData& r = run.PendingPedals[pedal.getAttribute("number").value_or("1")];
-  // A resume begins a pedal only where the pedal is up, and a discontinue
-  // ends one only where it is down; elsewhere each goes on as a change does.
-  const bool resumes = type == "resume" && !r.Down;
-  const bool discontinues = type == "discontinue" && r.Down;
-  const bool opens = type == "start" || type == "sostenuto" || resumes;
-  const bool closes = type == "stop" || discontinues;
-  if (opens || closes) r.Down = opens;
+  const bool resumes = opens && type == "resume";
   LineHalf half;
   half.Line = &r;
   half.Is = closes ? LineHalf::Stop : opens ? LineHalf::Start : LineHalf::Continue;
-  half.Time = time;
-  half.Staff = instrument;
+  half.Time = read.Time;
+  half.Staff = read.Instrument;
   half.Voice = SpannerVoice(pedal);
   half.Open = [&r] { return r.Open; };
-  half.SetAside = [&r]() -> std::function<void()> {
-    std::function<void()> putBack = SetRecordAside(r);
-    return [&r, putBack] {
-      putBack();
-      r.Down = r.Open;
-    };
-  };
-  half.Take = [&run, &r, mark = static_cast<const void*>(pedal.raw()), type, line, opens, closes,
-               resumes](bool lone) {
+  half.SetAside = [&r] { return SetRecordAside(r); };
+  half.Take = [&run, &r, mark = static_cast<const void*>(pedal.raw()), type, line, opens, closes, resumes,
+               beforePress](bool lone) {
     PedalMark settled;
     if (opens) {
       const bool held = type != "sostenuto";
@@ -252,21 +243,88 @@ void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, st
       if (ends && r.LeftOut) {
         settled.Sign = PedalMark::LeftOut;
       } else if (ends) {
-        // A line's end without a lift mark takes the host's release sign.
+        // A pedal's end without a lift mark takes the host's release sign:
+        // a line's end, or a release where the score shows nothing.
         if (discontinued) settled.Sign = PedalMark::Up;
         if (r.Line)
           settled.Line = PedalMark::Place;
-        else if (line || discontinued)
+        else if (line)
           settled.Line = PedalMark::Counts;
+        else if (discontinued)
+          settled.Line = PedalMark::Release;
       } else if (line && !discontinued) {
         settled.Line = PedalMark::Counts;
       }
       if (ends) r = PedalData{};
+      settled.BeforePress = beforePress && settled.Sign != PedalMark::LeftOut;
     }
-    r.Down = r.Open;
-    if (settled.Sign != PedalMark::AsWritten || settled.Line != PedalMark::NotNamed) run.PedalMarks[mark] = settled;
+    if (settled.Sign != PedalMark::AsWritten || settled.Line != PedalMark::NotNamed || settled.BeforePress)
+      run.PedalMarks[mark] = settled;
   };
   HoldLineHalf(run, std::move(half));
+}
+
+}  // namespace
+
+void HoldPedalHalves(Run& run, const std::vector<PedalRead>& marks) {
+  if (marks.empty()) return;
+  struct Mark {
+    PedalData* record;
+    std::string type;
+    bool opens = false, closes = false;
+    bool changes = false;  // a release of a pedal down before it: a change where a press follows at its time
+  };
+  std::vector<Mark> read;
+  read.reserve(marks.size());
+  for (const PedalRead& m : marks)
+    read.push_back({&run.PendingPedals[m.Pedal.getAttribute("number").value_or("1")],
+                    m.Pedal.getAttribute("type").value_or("")});
+  // The marks in time order, a release before a press at one time (a change
+  // written across the staves): a resume begins a pedal only where the
+  // pedal is up then, and a discontinue ends one only where it is down;
+  // elsewhere each goes on as a change does. A staff's voices are written
+  // one after another, so the file's order is not the music's.
+  std::vector<std::size_t> order(marks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto releases = [&](std::size_t i) { return read[i].type == "stop" || read[i].type == "discontinue"; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(marks[a].Time, !releases(a)) < std::pair(marks[b].Time, !releases(b));
+  });
+  // Each number's pedal as the marks before in time leave it, from where the
+  // measures before left it.
+  std::map<const PedalData*, bool> down;
+  for (const std::size_t i : order) {
+    Mark& m = read[i];
+    const bool isDown = down.try_emplace(m.record, m.record->Open).first->second;
+    const bool resumes = m.type == "resume" && !isDown;
+    const bool discontinues = m.type == "discontinue" && isDown;
+    m.opens = m.type == "start" || m.type == "sostenuto" || resumes;
+    m.closes = m.type == "stop" || discontinues;
+    m.changes = m.closes && isDown;
+    if (m.opens || m.closes) down[m.record] = m.opens;
+  }
+  // A release of a pedal down before it, written after a "Ped." of its
+  // number at its time (a change written across the staves), goes before
+  // that press. Where the pedal was up, the release closes the press. The
+  // marks of one time are a handful.
+  std::vector<bool> beforePress(marks.size());
+  for (std::size_t at = 0; at < order.size();) {
+    std::size_t end = at;
+    while (end < order.size() && marks[order[end]].Time == marks[order[at]].Time) ++end;
+    for (std::size_t k = at; k < end; ++k) {
+      const Mark& release = read[order[k]];
+      if (!release.changes) continue;
+      for (std::size_t j = at; j < end && !beforePress[order[k]]; ++j) {
+        const Mark& press = read[order[j]];
+        beforePress[order[k]] =
+            press.opens && press.type != "sostenuto" && press.record == release.record && order[j] < order[k];
+      }
+    }
+    at = end;
+  }
+  // The halves are held in the file's order, as the pairing expects.
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    HoldDecidedPedal(run, *read[i].record, marks[i], read[i].opens, read[i].closes, beforePress[i]);
 }
 
 PedalMark PedalMarkOf(Run& run, const dom::Node& pedal) {

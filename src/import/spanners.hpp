@@ -84,20 +84,29 @@ void HoldLineHalf(Run& run, LineHalf half);
 // two staves (a slur from the lower staff to the upper one beside one on
 // the upper staff), which only the file's order tells apart.
 void PairLineHalves(Run& run);
-// A pedal mark of the measure being loaded (`pedal`, its direction at
-// `time`, EDU, on instrument `instrument`), held before the measure's notes
-// are read and paired by `PairLineHalves` as a line of its number is (its
-// `number`, "1" without one): a start or a sostenuto opens, a stop closes,
-// a resume opens where the pedal is up and a discontinue closes where it is
-// down (as the marks held before it leave the pedal), any other type goes
-// on. The marks themselves are loaded with their directions, each as
+// A pedal mark of the measure being loaded: its element, its direction's
+// time (EDU) and instrument.
+struct PedalRead {
+  dom::Node Pedal;
+  std::int16_t Instrument = 0;
+  std::int32_t Time = 0;
+};
+// The pedal marks of the measure being loaded, in the file's order, held
+// before the measure's notes are read and paired by `PairLineHalves` as a
+// line of its number is (its `number`, "1" without one): a start or a
+// sostenuto opens, a stop closes, a resume opens where the pedal is up and
+// a discontinue closes where it is down, any other type goes on. Up or down
+// is the pedal's state at the mark's time in its part, as the marks before
+// it in time leave it (a release before a press at one time). The marks
+// themselves are loaded with their directions, in the file's order, each as
 // `PedalMarkOf` tells: the stop of a pedal whose start has no expression (a
 // sostenuto pedal) is left out with it; a resume that begins a pedal shows
 // the host's "Ped.", a discontinue that ends one its release sign; a pedal
-// drawn as a line (`line="yes"` on either end, a resume or a discontinue) is
+// drawn as a line (`line="yes"` on either end, or begun by a resume) is
 // named once, counted at its first mark so drawn and placed at each (a
-// stop drawn so that closes no pedal is a line of its own).
-void HoldPedalHalf(Run& run, const dom::Node& pedal, std::int16_t instrument, std::int32_t time);
+// stop drawn so that closes no pedal is a line of its own); a discontinue
+// that ends a pedal no line draws is named as the host's release sign.
+void HoldPedalHalves(Run& run, const std::vector<PedalRead>& marks);
 // What the pairing settled for `pedal`; the mark as written, named as no
 // line, for a mark it never took.
 PedalMark PedalMarkOf(Run& run, const dom::Node& pedal);

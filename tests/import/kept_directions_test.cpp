@@ -637,8 +637,10 @@ std::vector<std::string> PedalPlays(const std::vector<std::string>& signs) {
 // named once a part, a start and its stop one pedal line, at every measure
 // a sign stands for one. A resume where the pedal is up begins a line, with
 // the host's "Ped." there; a discontinue ends the pedal wherever it stands,
-// with the host's release sign; a resume while the pedal is down, a
-// discontinue while it is up and a change stay as they were.
+// with the host's release sign (named as a line where the score draws one,
+// else as the host's release sign where the score shows none); a resume
+// while the pedal is down, a discontinue while it is up and a change stay
+// as they were. Up and down are the pedal's at the mark's time.
 TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
   const std::string sostenuto = Direction("<pedal type=\"sostenuto\"/>");
   const std::string start = Direction("<pedal type=\"start\"/>");
@@ -656,6 +658,13 @@ TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
                                   "with its start";
   const std::string signs =
       " drawn as the host's pedal signs (its \"Ped.\" where a line begins, its release sign where one ends)";
+  const std::string releaseShown =
+      "Part 1, measure 2: a discontinue that ends a pedal shows the host's release sign, where the score shows none";
+  // A mark at `offset` quarters into the measure.
+  auto At = [](const std::string& types, int offset) {
+    return "<direction placement=\"above\"><direction-type>" + types + "</direction-type><offset>" +
+           std::to_string(offset) + "</offset></direction>";
+  };
   struct Case {
     const char* name;
     std::vector<std::vector<std::string>> parts;
@@ -711,6 +720,14 @@ TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
        "| 1:start 2:stop", {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 2"}},
       {"a discontinue ends a \"Ped.\" sign", {{start, discontinue}}, "| 1:start 2:stop",
        {"Part 1, measure 2: a pedal line is" + signs}},
+      {"a discontinue with no line ends a \"Ped.\" sign",
+       {{start, Direction("<pedal type=\"discontinue\" line=\"no\"/>")}},
+       "| 1:start 2:stop",
+       {releaseShown}},
+      {"a discontinue that says nothing of a line ends a \"Ped.\" sign",
+       {{start, Direction("<pedal type=\"discontinue\"/>")}},
+       "| 1:start 2:stop",
+       {releaseShown}},
       {"a discontinue with a resume at once changes the pedal",
        {{resume, Direction("<pedal type=\"discontinue\" line=\"yes\"/></direction-type><direction-type>"
                   "<pedal type=\"resume\" line=\"yes\"/>"),
@@ -736,6 +753,17 @@ TEST_F(KeptDirections, APedalLeftOutTakesItsStopAndAPedalLineIsNamed) {
        "| 1:start 3:stop",
        {"Part 1, measure 1: the part's one pedal line is" + signs + "; measures 1 and 3",
         "Skipped pedal in part 1, measure 2: no expression can be made for \"pedal-change\""}},
+      // Up or down as the marks before in time leave the pedal, whatever
+      // the file's order; at one time a release comes before a press.
+      {"a resume written before a discontinue earlier in its measure",
+       {{start, At("<pedal type=\"resume\" line=\"yes\"/>", 2) + At("<pedal type=\"discontinue\"/>", 0), lineStop}},
+       "| 1:start 2:stop 2:start 3:stop",
+       {"Part 1, measure 2: the part's one pedal line is" + signs + "; measures 2 and 3", releaseShown}},
+      {"a discontinue after a stop and a \"Ped.\" at one time",
+       {{start, Direction("<pedal type=\"start\"/>") + Direction("<pedal type=\"stop\"/>") +
+                    At("<pedal type=\"discontinue\"/>", 2)}},
+       "| 1:start 2:stop 2:start 2:stop",
+       {releaseShown}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -803,6 +831,53 @@ TEST_F(KeptDirections, PedalLinesBegunByAResumePlayWhereTheScoreDrawsThem) {
   EXPECT_EQ(WrittenPedalTimes(*back),
             "| 1@0:start 1@3:stop 2@0:start 3@2:stop 4@1:start 5@0:stop 5@0:start 6@3:stop 7@0:start 8@1:stop "
             "10@0:start 10@4:stop");
+}
+
+// A piano part's pedal marks written in the voices they stand with, out of
+// time order: a discontinue in a later voice ends the "Ped." before it in
+// time, so a resume after it in time begins a line; a change written
+// across the staves (the upper staff's "Ped." first, the lower staff's stop
+// at the same beat after it) lets a later discontinue end the pedal. What
+// plays is the pedal the score draws, each "Ped." with its release; the
+// score written back holds a start and a stop at each of those places.
+TEST_F(KeptDirections, PedalMarksOutOfTimeOrderAreDecidedByTheirTimes) {
+  const std::optional<dom::Document> back =
+      roundTrip(fileText(test::kImportData + "/other_programs/pedal_marks_in_voices_out_of_time_order.xml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the part's one pedal line is drawn as the host's pedal signs (its \"Ped.\" "
+                     "where a line begins, its release sign where one ends); measures 1 and 2",
+                     "Part 1, measure 1: the part's 2 discontinues that end a pedal show the host's release sign, "
+                     "where the score shows none; measures 1 and 3"}))
+      << test::LogText(log);
+  const std::vector<std::string> signs = PedalSigns();
+  EXPECT_EQ(signs, (std::vector<std::string>{"1:0:Ped.", "1:1536:*", "1:3072:Ped.", "2:2048:*", "3:0:Ped.",
+                                             "3:2048:*", "3:2048:Ped.", "3:3584:*", "4:0:Ped.", "4:3072:*"}));
+  EXPECT_EQ(PedalPlays(signs), (std::vector<std::string>{"1:0-1:1536", "1:3072-2:2048", "3:0-3:2048", "3:2048-3:3584",
+                                                         "4:0-4:3072"}));
+  EXPECT_EQ(WrittenPedalTimes(*back),
+            "| 1@0:start 1@3:start 1@1.5:stop 2@2:stop 3@2:start 3@0:start 3@2:stop 3@3.5:stop 4@0:start 4@3:stop");
+}
+
+// Songs whose "Ped." signs end by a discontinue with no line drawn: the
+// host shows its release sign where each discontinue ends a pedal, and the
+// log says so once a part, with every measure, apart from the pedal lines
+// a part also draws (begun by a resume), which it names as lines.
+TEST_F(KeptDirections, PedSignsEndedByADiscontinueAreNamedAsTheHostsReleaseSigns) {
+  const std::optional<dom::Document> back =
+      roundTrip(fileText(test::kImportData + "/other_programs/ped_signs_ended_by_a_discontinue.xml"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Part 1, measure 1: the part's 3 discontinues that end a pedal show the host's release sign, "
+                     "where the score shows none; measures 1-3",
+                     "Part 2, measure 1: the part's 2 discontinues that end a pedal show the host's release sign, "
+                     "where the score shows none; measures 1 and 3",
+                     "Part 2, measure 2: the part's 2 pedal lines are drawn as the host's pedal signs (its \"Ped.\" "
+                     "where a line begins, its release sign where one ends); measures 2-4"}))
+      << test::LogText(log);
+  EXPECT_EQ(WrittenPedalTimes(*back),
+            "| 1@0:start 1@3:stop 2@0:start 2@3:stop 3@0:start 3@3:stop"
+            "| 1@0:start 1@3:stop 2@0:start 2@3:stop 3@0:start 3@2:stop 3@2:start 4@3:stop");
 }
 
 }  // namespace

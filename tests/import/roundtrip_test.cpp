@@ -202,6 +202,19 @@ const std::map<std::string, std::map<std::string, Loss>>& Known() {
         {"lines",
          {"the document has no expression for a sostenuto pedal: it is left out with its stop, with log lines",
           "^part 1: pedal sostenuto from measure 9 at 0 staff 2 to measure 9 at 2 staff 2 missing$"}}}},
+      {"import/other_programs/pedal_marks_in_voices_out_of_time_order.xml",
+       {{"directions",
+         {"the host shows a resume that begins a pedal as its \"Ped.\" and a discontinue that ends one as its "
+          "release sign, written back as a start and a stop at their places",
+          "^part 1 measure (1 staff 2: pedal (discontinue at 3/2 missing|resume at 3 missing|start at 3 extra|stop "
+          "at 3/2 extra)|3 staff 2: pedal (discontinue at 7/2 missing|stop at 7/2 extra))$"}}}},
+      {"import/other_programs/ped_signs_ended_by_a_discontinue.xml",
+       {{"directions",
+         {"the host shows a resume that begins a pedal as its \"Ped.\" and a discontinue that ends one as its "
+          "release sign, written back as a start and a stop at their places",
+          "^part (1 measure [123]|2 measure [13]) staff 1: pedal (discontinue at [23] missing|stop at [23] extra)$|"
+          "^part 2 measure (2 staff 1: pedal (resume at 0 missing|start at 0 extra)|3 staff 1: pedal (resume at 2 "
+          "missing|start at 2 extra))$"}}}},
       {"dom/other-programs/editorial-and-offsets.xml",
        {{"notes", {"the export fills the empty second staff with a whole-measure rest", "first extra: rest \\S+ "
                                                                                          "voice \\d+ staff 2$"}},

@@ -6,8 +6,9 @@
 // each where it stands: its measure and its time (a direction at its place
 // in the note stream plus its `offset`, counted before the part's first
 // divisions in those it gives first; a note's marks at the note's start).
-// A pedal's resume starts a pedal where the part's marks before it leave
-// the pedal up, and its discontinue stops one where they leave it down.
+// A pedal's resume starts a pedal where the part's marks before it in time
+// leave the pedal up, and its discontinue stops one where they leave it
+// down (at one time a release before a press).
 // `PairSpanners` pairs them by element and number (a half without a
 // `number` is number 1), one measure at a time, as the import does: in time
 // order (at one time a grace note's halves first, then a stop before a
@@ -82,12 +83,25 @@ inline double Number(const std::string& text) {
   }
 }
 
+// What a pedal mark of `type` does, as the pedal's state at its time
+// (`down`, which it updates) decides: a resume begins a pedal where it is
+// up and a discontinue ends one where it is down; elsewhere each goes on,
+// as a change does.
+enum class PedalAct { Neither, Starts, Stops };
+inline PedalAct PedalActOf(const std::string& type, bool& down) {
+  const bool stops = type == "stop" || (type == "discontinue" && down);
+  if (!stops && type != "start" && type != "sostenuto" && !(type == "resume" && !down)) return PedalAct::Neither;
+  down = !stops;
+  return stops ? PedalAct::Stops : PedalAct::Starts;
+}
+
+// Whether a pedal mark of `type` lifts the pedal where it is down: at one
+// time a reader takes those before the presses.
+inline bool PedalReleases(const std::string& type) { return type == "stop" || type == "discontinue"; }
+
 // The half `e` of a spanner, or none for a type that neither starts nor
-// stops (a `continue`, a pedal's `change`). `pedalDown` tells, by number,
-// whether the pedal is down as the part's marks before `e` leave it: a
-// resume begins a pedal where it is up and a discontinue ends one where it
-// is down; elsewhere each goes on, as a change does.
-inline std::optional<SpannerHalf> HalfOf(const dom::Node& e, std::map<std::string, bool>& pedalDown) {
+// stops (a `continue`, a pedal's `change`); a pedal's as `pedal` says.
+inline std::optional<SpannerHalf> HalfOf(const dom::Node& e, PedalAct pedal) {
   static const char* const kLines[] = {"slur",  "glissando", "slide",  "hammer-on",    "pull-off",
                                        "wedge", "bracket",   "dashes", "octave-shift", "pedal"};
   const std::string name = e.nodeName();
@@ -101,16 +115,11 @@ inline std::optional<SpannerHalf> HalfOf(const dom::Node& e, std::map<std::strin
   h.what = name;
   h.end = e.getAttribute("line-end").value_or("");
   if (name == "pedal") {
-    bool& down = pedalDown[h.number];
-    const bool stops = type == "stop" || (type == "discontinue" && down);
-    if (stops || type == "start" || type == "sostenuto" || (type == "resume" && !down)) {
-      down = !stops;
-      if (stops) return h;
-      h.start = true;
-      if (type == "sostenuto") h.what += " " + type;
-      return h;
-    }
-    return std::nullopt;
+    if (pedal == PedalAct::Neither) return std::nullopt;
+    if (pedal == PedalAct::Stops) return h;
+    h.start = true;
+    if (type == "sostenuto") h.what += " " + type;
+    return h;
   }
   if (type == "stop") return h;
   // A sostenuto pedal opens a pedal its stop closes, as a damper pedal's
@@ -145,21 +154,22 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
     ++index;
     double cursor = 0;  // in divisions
     double noteStart = 0;
+    // The measure's marks in document order, taken once the measure is
+    // read: its pedal marks act as the pedal's state at their times
+    // decides, in time order (a release before a press at one time), since
+    // a staff's voices are written one after another.
+    struct Mark {
+      dom::Node e;
+      std::string staff, voice;
+      double time, tolerance;
+      bool grace;
+    };
+    std::vector<Mark> marks;
     auto add = [&](const dom::Node& e, const std::string& staff, const std::string& voice, double at,
                    bool grace = false) {
-      std::optional<SpannerHalf> h = spanner_detail::HalfOf(e, pedalDown);
-      if (!h) return;
-      h->grace = grace;
-      h->measure = index;
-      h->measureNumber = measure.getAttribute("number").value_or("?");
-      h->time = at / divisions;
       // Half a division of the part, or the offsets the export leaves out
       // as placement noise (below 48 of the host's 1024 a quarter).
-      h->tolerance = std::max(0.5 / divisions, 47.0 / 1024);
-      h->staff = staff;
-      h->voice = voice;
-      h->order = halves.size();
-      halves.push_back(*h);
+      marks.push_back({e, staff, voice, at / divisions, std::max(0.5 / divisions, 47.0 / 1024), grace});
     };
     for (dom::Node n = measure.firstChild(); n; n = n.nextSibling()) {
       if (n.nodeType() != dom::NodeType::Element) continue;
@@ -184,6 +194,30 @@ inline std::vector<SpannerHalf> SpannerHalves(const dom::Node& part) {
               static_cast<bool>(spanner_detail::Child(n, "grace")));
         if (!spanner_detail::Child(n, "chord") && !spanner_detail::Child(n, "grace")) cursor += duration;
       }
+    }
+    std::vector<std::size_t> pedals;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      if (marks[i].e.nodeName() == "pedal") pedals.push_back(i);
+    auto typeOf = [&](std::size_t i) { return marks[i].e.getAttribute("type").value_or(""); };
+    std::stable_sort(pedals.begin(), pedals.end(), [&](std::size_t a, std::size_t b) {
+      return std::pair(marks[a].time, !spanner_detail::PedalReleases(typeOf(a))) <
+             std::pair(marks[b].time, !spanner_detail::PedalReleases(typeOf(b)));
+    });
+    std::vector<spanner_detail::PedalAct> acts(marks.size(), spanner_detail::PedalAct::Neither);
+    for (const std::size_t i : pedals)
+      acts[i] = spanner_detail::PedalActOf(typeOf(i), pedalDown[marks[i].e.getAttribute("number").value_or("1")]);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      std::optional<SpannerHalf> h = spanner_detail::HalfOf(marks[i].e, acts[i]);
+      if (!h) continue;
+      h->grace = marks[i].grace;
+      h->measure = index;
+      h->measureNumber = measure.getAttribute("number").value_or("?");
+      h->time = marks[i].time;
+      h->tolerance = marks[i].tolerance;
+      h->staff = marks[i].staff;
+      h->voice = marks[i].voice;
+      h->order = halves.size();
+      halves.push_back(*h);
     }
   }
   return halves;
