@@ -207,10 +207,22 @@ void PairLineHalves(Run& run) {
 
 namespace {
 
+// A pedal mark of the measure with what the pedal's state at its time
+// decided of it.
+struct DecidedPedal {
+  PedalData* record;
+  std::string type;
+  bool opens = false, closes = false;
+  bool changes = false;  // a release of a pedal down before it: a change where a press follows at its time
+  bool beforePress = false;  // such a release written after a "Ped." at its time
+};
+
 // A pedal mark's half as the pedal's state at its time decides it.
-void HoldDecidedPedal(Run& run, PedalData& r, const PedalRead& read, bool opens, bool closes, bool beforePress) {
+void HoldDecidedPedal(Run& run, const PedalRead& read, const DecidedPedal& decided) {
+  PedalData& r = *decided.record;
   const dom::Node& pedal = read.Pedal;
-  const std::string type = pedal.getAttribute("type").value_or("");
+  const std::string& type = decided.type;
+  const bool opens = decided.opens, closes = decided.closes, beforePress = decided.beforePress;
   const bool line = pedal.getAttribute("line") == std::optional<std::string>("yes");
   const bool resumes = opens && type == "resume";
   LineHalf half;
@@ -268,13 +280,7 @@ void HoldDecidedPedal(Run& run, PedalData& r, const PedalRead& read, bool opens,
 
 void HoldPedalHalves(Run& run, const std::vector<PedalRead>& marks) {
   if (marks.empty()) return;
-  struct Mark {
-    PedalData* record;
-    std::string type;
-    bool opens = false, closes = false;
-    bool changes = false;  // a release of a pedal down before it: a change where a press follows at its time
-  };
-  std::vector<Mark> read;
+  std::vector<DecidedPedal> read;
   read.reserve(marks.size());
   for (const PedalRead& m : marks)
     read.push_back({&run.PendingPedals[m.Pedal.getAttribute("number").value_or("1")],
@@ -294,7 +300,7 @@ void HoldPedalHalves(Run& run, const std::vector<PedalRead>& marks) {
   // measures before left it.
   std::map<const PedalData*, bool> down;
   for (const std::size_t i : order) {
-    Mark& m = read[i];
+    DecidedPedal& m = read[i];
     const bool isDown = down.try_emplace(m.record, m.record->Open).first->second;
     const bool resumes = m.type == "resume" && !isDown;
     const bool discontinues = m.type == "discontinue" && isDown;
@@ -307,24 +313,21 @@ void HoldPedalHalves(Run& run, const std::vector<PedalRead>& marks) {
   // number at its time (a change written across the staves), goes before
   // that press. Where the pedal was up, the release closes the press. The
   // marks of one time are a handful.
-  std::vector<bool> beforePress(marks.size());
   for (std::size_t at = 0; at < order.size();) {
     std::size_t end = at;
     while (end < order.size() && marks[order[end]].Time == marks[order[at]].Time) ++end;
     for (std::size_t k = at; k < end; ++k) {
-      const Mark& release = read[order[k]];
-      if (!release.changes) continue;
-      for (std::size_t j = at; j < end && !beforePress[order[k]]; ++j) {
-        const Mark& press = read[order[j]];
-        beforePress[order[k]] =
+      DecidedPedal& release = read[order[k]];
+      for (std::size_t j = at; j < end && release.changes && !release.beforePress; ++j) {
+        const DecidedPedal& press = read[order[j]];
+        release.beforePress =
             press.opens && press.type != "sostenuto" && press.record == release.record && order[j] < order[k];
       }
     }
     at = end;
   }
   // The halves are held in the file's order, as the pairing expects.
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    HoldDecidedPedal(run, *read[i].record, marks[i], read[i].opens, read[i].closes, beforePress[i]);
+  for (std::size_t i = 0; i < marks.size(); ++i) HoldDecidedPedal(run, marks[i], read[i]);
 }
 
 PedalMark PedalMarkOf(Run& run, const dom::Node& pedal) {
