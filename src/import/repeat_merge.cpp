@@ -47,9 +47,14 @@ struct TargetMarks {
 // before in a few numbers, and of the last final barline one copy of them.
 // The forward repeats no repeat back has closed are a stack whose cells
 // are never changed once written (`open_`), so a copy of the walk is the
-// index of its top.
+// index of its top. Of the music after, it asks one thing, at a repeat
+// back in a later ending: whether another ending starts right after that
+// one (`EndingStarts`, a measure's `TargetMarks::endingLast` not 0).
+template <typename EndingStarts>
 class RepeatTargets {
  public:
+  explicit RepeatTargets(EndingStarts endingStarts) : endingStarts_(std::move(endingStarts)) {}
+
   // The target of a repeat back or ending's stop at `m`, 0 for neither.
   std::int32_t At(std::int32_t m, const TargetMarks& marks) {
     Walk& w = walk_;
@@ -81,6 +86,11 @@ class RepeatTargets {
     // Where the ending's repeat goes back to: where a repeat back in its
     // first measure would go, a forward repeat there counting.
     if (marks.endingLast != 0) w.endingTarget = Back(w, m, false);
+    // A repeat back in the last of a repeat's endings, no ending written
+    // after it for another pass, starts none: it is the back of the forward
+    // repeat still open around that repeat, as brackets pair, and closes it.
+    // The repeat's endings end with it.
+    if (marks.back && Waiting(w) && Open(w) != 0 && !endingStarts_(w.repeatLast + 1)) w.repeat = 0;
     const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
     if (marks.back && Waiting(w)) {
       // A repeat back in a later ending goes where its repeat went and
@@ -164,7 +174,8 @@ class RepeatTargets {
 
   // Whether the later endings of a repeat run with no forward repeat opened
   // since its repeat back: a repeat back or stop there goes to that
-  // repeat's start, not to a forward repeat around it still open.
+  // repeat's start, not to a forward repeat around it still open (but a
+  // repeat back in the last ending, `At`).
   static bool Waiting(const Walk& w) { return w.repeat != 0 && w.open == w.repeatBelow; }
 
   // A forward repeat at `m` opens a repeat, once however many marks say so.
@@ -189,6 +200,7 @@ class RepeatTargets {
     return target;
   }
 
+  EndingStarts endingStarts_;
   Walk walk_;
   std::vector<OpenRepeat> open_;
   // The last final barline (light-heavy, no repeat back), and the walk as
@@ -283,8 +295,10 @@ std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
     }
     structures.push_back(std::move(piece));
   };
-  RepeatTargets targets;
   const auto count = static_cast<std::int32_t>(parts.marks[p].measures.size());
+  RepeatTargets targets([&](std::int32_t m) {
+    return m <= count && EndingStarting(parts.marks[p].measures[static_cast<std::size_t>(m - 1)]) != nullptr;
+  });
   for (std::int32_t m = 1; m <= count; ++m) {
     const MeasureMarks& marks = parts.marks[p].measures[static_cast<std::size_t>(m - 1)];
     const RepeatMark* repeat = RightRepeat(marks);
@@ -389,7 +403,9 @@ class Merge {
     ReadOwners();
     RepeatPlan plan;
     plan.measures.resize(parts_.giving.size());
+    targetMarks_.resize(plan.measures.size());
     for (std::size_t i = 0; i < plan.measures.size(); ++i) Plan(static_cast<std::int32_t>(i + 1), plan);
+    Targets(plan);
     return plan;
   }
 
@@ -607,12 +623,12 @@ class Merge {
     Repeat(m, here.repeat);
     Start(m, here.start);
     End(m, here, plan);
-    Target(m, here);
+    TargetMarksOf(m, here);
   }
 
-  // Where the host goes back from here, by the rule over what it holds.
-  void Target(std::int32_t m, MeasurePlan& here) {
-    TargetMarks held;
+  // The marks held here that decide where repeat backs go.
+  void TargetMarksOf(std::int32_t m, const MeasurePlan& here) {
+    TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
     held.forward = here.forward.from.has_value();
     if (here.repeat.from) {
       held.back = RightRepeat(*parts_.At(*here.repeat.from, m))->direction == "backward";
@@ -624,10 +640,24 @@ class Merge {
     startLast_ = 0;
     held.finalBarline = !held.back && FinalStyle(*parts_.At(Giving(m), m));
     held.fine = parts_.CarriesFine(m);
-    const std::int32_t target = targets_.At(m, held);
-    // The host goes back at a repeat back, also where an ending ends open
-    // there, and at an ending's stop.
-    if (held.stop || held.back) here.target = static_cast<std::int16_t>(target);
+  }
+
+  // Where the host goes back, by the rule over what it holds: once every
+  // measure's marks are held, as a repeat back asks whether an ending
+  // starts after the one it stands in.
+  void Targets(RepeatPlan& plan) const {
+    const auto count = static_cast<std::int32_t>(targetMarks_.size());
+    RepeatTargets targets([&](std::int32_t m) {
+      return m <= count && targetMarks_[static_cast<std::size_t>(m - 1)].endingLast != 0;
+    });
+    for (std::int32_t m = 1; m <= count; ++m) {
+      const TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
+      const std::int32_t target = targets.At(m, held);
+      // The host goes back at a repeat back, also where an ending ends open
+      // there, and at an ending's stop.
+      if (held.stop || held.back)
+        plan.measures[static_cast<std::size_t>(m - 1)].target = static_cast<std::int16_t>(target);
+    }
   }
 
   void Forward(std::int32_t m, HeldMark& held) {
@@ -850,7 +880,7 @@ class Merge {
   // writes no end of its own (0 for none), and the stop the host makes of it.
   std::int32_t closesAt_ = 0;
   EndingMark closing_;
-  RepeatTargets targets_;
+  std::vector<TargetMarks> targetMarks_;  // by measure
   std::map<std::pair<std::string, std::string>, std::pair<std::size_t, std::string>> owners_;
 };
 

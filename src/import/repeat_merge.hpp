@@ -26,7 +26,12 @@
 // forward repeat no repeat back has closed yet (one in the measure where an
 // ending starts counts; once a repeat inside another closes, the one around
 // it is the last again); in a later ending of a repeat, to that repeat's
-// start, as its first ending's repeat back went; else to the measure after
+// start, as its first ending's repeat back went, though a forward repeat
+// around that repeat is still open (it waits for a repeat back after the
+// endings), but for a repeat back in the repeat's last ending (no ending
+// starts right after that one): no ending is written for another pass, so
+// it is the back of the forward repeat around, as brackets pair, and goes
+// there; else to the measure after
 // the repeat before it (its repeat back, or the end of the endings that
 // follow it). Never back past a final barline (light-heavy, no repeat),
 // whose next measure starts a movement, nor to a measure after itself; to

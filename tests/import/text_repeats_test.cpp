@@ -941,6 +941,14 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
        {"BackwardRepeat 4 0 Target=3", "BackwardRepeat 5 0 Target=3", "BackwardRepeat 6 0 Actuate=2 Target=2 Flag=2048"},
        {"ending 1: measures 4-4 stop", "ending 2: measures 5-5 stop"},
        {1, 2, 3, 4, 3, 5, 6, 2, 3, 4, 3, 5, 6, 7}},
+      // A repeat back in its last ending, no ending after it, is the back
+      // of the repeat around it.
+      {"an exposition's repeat back on its strain's last ending",
+       "outer_repeat_back_on_a_strains_last_ending.xml",
+       {},
+       {"BackwardRepeat 4 0 Target=3", "BackwardRepeat 6 0 Target=2"},
+       {"ending 1: measures 4-4 stop", "ending 2: measures 5-6 stop"},
+       {1, 2, 3, 4, 3, 5, 6, 2, 3, 4, 3, 5, 6, 7}},
       {"the verses' endings after a repeat inside a last-time ending at a final barline",
        "verses_endings_after_a_repeat_inside_a_last_time_ending.xml",
        {},
