@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -37,6 +38,7 @@ struct TargetMarks {
   bool back = false;             // a repeat back
   bool stop = false;             // an ending's stop, where the host goes back too
   std::int32_t endingLast = 0;   // the last measure of the ending that starts here, 0 for none
+  bool firstPass = false;        // that ending names the first pass
   bool finalBarline = false;     // a light-heavy right barline without a repeat back
   bool fine = false;             // it carries a Fine
 };
@@ -48,8 +50,9 @@ struct TargetMarks {
 // The forward repeats no repeat back has closed are a stack whose cells
 // are never changed once written (`open_`), so a copy of the walk is the
 // index of its top. Of the music after, it asks one thing, at a repeat
-// back in a later ending: whether another ending starts right after that
-// one (`EndingStarts`, a measure's `TargetMarks::endingLast` not 0).
+// back in a later ending: whether another ending of that repeat starts
+// right after that one (`EndingStarts`: a measure where an ending starts
+// that does not name the first pass).
 template <typename EndingStarts>
 class RepeatTargets {
  public:
@@ -67,8 +70,12 @@ class RepeatTargets {
       w.endingFirst = m;
       w.endingLast = marks.endingLast;
       // An ending right after the endings of a repeat, or right after its
-      // repeat back, is a later ending of that repeat.
-      if (w.repeat != 0 && m == w.repeatLast + 1) {
+      // repeat back, is a later ending of that repeat, but for one that
+      // names the first pass: that one begins a set of its own, the endings
+      // of the forward repeat open there (once that repeat's back has
+      // closed it, the one around it), or with none open, of the music
+      // after the repeat before.
+      if (w.repeat != 0 && m == w.repeatLast + 1 && !marks.firstPass) {
         w.repeatLast = marks.endingLast;
         w.after = w.repeatLast + 1;
       }
@@ -86,10 +93,10 @@ class RepeatTargets {
     // Where the ending's repeat goes back to: where a repeat back in its
     // first measure would go, a forward repeat there counting.
     if (marks.endingLast != 0) w.endingTarget = Back(w, m, false);
-    // A repeat back in the last of a repeat's endings, no ending written
-    // after it for another pass, starts none: it is the back of the forward
-    // repeat still open around that repeat, as brackets pair, and closes it.
-    // The repeat's endings end with it.
+    // A repeat back in the last of a repeat's endings, no later ending of
+    // that repeat starting right after it, starts no pass: it is the back
+    // of the forward repeat still open around that repeat, as brackets
+    // pair, and closes it. The repeat's endings end with it.
     if (marks.back && Waiting(w) && Open(w) != 0 && !endingStarts_(w.repeatLast + 1)) w.repeat = 0;
     const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
     if (marks.back && Waiting(w)) {
@@ -297,7 +304,9 @@ std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
   };
   const auto count = static_cast<std::int32_t>(parts.marks[p].measures.size());
   RepeatTargets targets([&](std::int32_t m) {
-    return m <= count && EndingStarting(parts.marks[p].measures[static_cast<std::size_t>(m - 1)]) != nullptr;
+    if (m > count) return false;
+    const EndingMark* start = EndingStarting(parts.marks[p].measures[static_cast<std::size_t>(m - 1)]);
+    return start != nullptr && !NamesFirstPass(*start);
   });
   for (std::int32_t m = 1; m <= count; ++m) {
     const MeasureMarks& marks = parts.marks[p].measures[static_cast<std::size_t>(m - 1)];
@@ -310,6 +319,7 @@ std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
     read.rightForward = repeat && !back;
     read.back = back;
     read.endingLast = start ? reach.last : 0;
+    read.firstPass = start && NamesFirstPass(*start);
     read.finalBarline = !back && FinalStyle(marks);
     read.fine = parts.CarriesFine(m);
     const std::int32_t target = targets.At(m, read);
@@ -391,7 +401,8 @@ struct Held {
 
 class Merge {
  public:
-  explicit Merge(const RepeatParts& parts) : parts_(parts), decided_(parts.marks.size()), next_(parts.marks.size()) {}
+  explicit Merge(const RepeatParts& parts)
+      : parts_(parts), decided_(parts.marks.size()), next_(parts.marks.size()), writtenEnds_(parts.marks.size()) {}
 
   RepeatPlan Run() {
     HoldStructurePart();
@@ -636,8 +647,8 @@ class Merge {
     }
     held.stop = here.closesEnding ||
                 (here.end.from && FirstEnding(*parts_.At(*here.end.from, m), Side::Right, "stop"));
-    held.endingLast = startLast_;
-    startLast_ = 0;
+    held.endingLast = std::exchange(startLast_, 0);
+    held.firstPass = std::exchange(startFirst_, false);
     held.finalBarline = !held.back && FinalStyle(*parts_.At(Giving(m), m));
     held.fine = parts_.CarriesFine(m);
   }
@@ -648,7 +659,9 @@ class Merge {
   void Targets(RepeatPlan& plan) const {
     const auto count = static_cast<std::int32_t>(targetMarks_.size());
     RepeatTargets targets([&](std::int32_t m) {
-      return m <= count && targetMarks_[static_cast<std::size_t>(m - 1)].endingLast != 0;
+      if (m > count) return false;
+      const TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
+      return held.endingLast != 0 && !held.firstPass;
     });
     for (std::int32_t m = 1; m <= count; ++m) {
       const TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
@@ -745,13 +758,61 @@ class Merge {
     NameOthers(held, m, EndingName(*start), "ending", name);
     endingPart_ = *held.from;
     const EndingReach reach = EndingEnd(parts_, *held.from, m, Number(*start));
+    if (const std::int32_t written = WrittenEnd(*held.from, m); written > reach.last)
+      held.after.push_back(CutShort(*held.from, m, *start, reach.last, written));
     const std::int32_t next = std::min(reach.next, kLastHostMeasure);
     endingUntil_ = next != 0 ? next : m + 1;
     startLast_ = reach.last;
+    startFirst_ = NamesFirstPass(*start);
     // An ending with no end of its own that a repeat back closes: the host
     // stops it there, as the part would write it.
     closesAt_ = !reach.ended && reach.stops ? reach.last : 0;
     closing_ = {Side::Right, "stop", start->number, {}};
+  }
+
+  // Where part `p`'s ending that starts at `m` ends as the part writes it:
+  // the stop or open end of its number, its endings of that number inside
+  // it paired first, as brackets pair; 0 for none. Each part's endings are
+  // paired once, in one walk of its measures.
+  std::int32_t WrittenEnd(std::size_t p, std::int32_t m) {
+    std::vector<std::int32_t>& ends = writtenEnds_[p];
+    if (ends.empty()) {
+      const std::vector<MeasureMarks>& measures = parts_.marks[p].measures;
+      ends.assign(measures.size(), 0);
+      std::map<std::string, std::vector<std::int32_t>> open;  // by number, as written
+      for (std::int32_t at = 1; at <= static_cast<std::int32_t>(measures.size()); ++at) {
+        const MeasureMarks& marks = measures[static_cast<std::size_t>(at - 1)];
+        for (const EndingMark& ending : marks.endings)
+          if (ending.side == Side::Left && ending.type == "start" && ending.number)
+            open[*ending.number].push_back(at);
+        for (const EndingMark& ending : marks.endings) {
+          if ((ending.type != "stop" && ending.type != "discontinue") || !ending.number) continue;
+          const auto starts = open.find(*ending.number);
+          if (starts == open.end() || starts->second.empty()) continue;
+          ends[static_cast<std::size_t>(starts->second.back() - 1)] = at;
+          starts->second.pop_back();
+        }
+      }
+    }
+    return ends[static_cast<std::size_t>(m - 1)];
+  }
+
+  // The line naming part `p`'s ending that starts at `m`, written to end at
+  // `written`, where the host ends it at `last`: an ending starts inside it.
+  Said CutShort(std::size_t p, std::int32_t m, const EndingMark& start, std::int32_t last,
+                std::int32_t written) const {
+    const std::string value = EndingName(start) + " over " + MeasuresText(Text(p, m), Text(p, written)) + " loses " +
+                              MeasuresText(Text(p, last + 1), Text(p, written));
+    Said said = Skipped(p, m, "ending",
+                        "the " + value + ", where an ending starts inside it: the host holds one ending at a time");
+    said.many = Many(
+        [](long n) {
+          return "the part's " + std::to_string(n) +
+                 " endings that hold endings inside them lose their measures from the first of those on: the host "
+                 "holds one ending at a time";
+        },
+        value);
+    return said;
   }
 
   // Whether part `p`'s ending that ends at `m` was named where it starts:
@@ -871,11 +932,14 @@ class Merge {
   std::map<std::int32_t, Held> held_;  // by first measure; they share none
   std::vector<std::vector<Decided>> decided_;
   std::vector<std::size_t> next_;
+  std::vector<std::vector<std::int32_t>> writtenEnds_;  // by part: `WrittenEnd` by measure, once asked
   // The last ending held: its part and the measure after it.
   std::size_t endingPart_ = 0;
   std::int32_t endingUntil_ = 0;
-  // The last measure of the ending held starting at the measure planned.
+  // The last measure of the ending held starting at the measure planned,
+  // and whether it names the first pass.
   std::int32_t startLast_ = 0;
+  bool startFirst_ = false;
   // Where the repeat back stands that closes the last ending held, which
   // writes no end of its own (0 for none), and the stop the host makes of it.
   std::int32_t closesAt_ = 0;
@@ -909,6 +973,54 @@ const EndingMark* FirstEnding(const MeasureMarks& marks, Side side, std::string_
   for (const EndingMark& ending : marks.endings)
     if (ending.side == side && (type.empty() || ending.type == type)) return &ending;
   return nullptr;
+}
+
+PassList ReadPassList(std::string_view number, std::size_t limit) {
+  PassList list;
+  const std::string trimmed = rt::trim(number, rt::kSpaces);
+  std::string_view text = trimmed;
+  if (!text.empty() && text.back() == '.') {
+    list.trailingPeriod = true;
+    text.remove_suffix(1);
+  }
+  auto add = [&](std::string_view token) {
+    if (list.passes.size() >= limit) {
+      list.more = true;
+      return false;
+    }
+    list.passes.push_back(rt::toInt16(token));
+    return true;
+  };
+  // The rest is one number only where no separator stands between its
+  // first and last character that is no blank: it is read whole only then,
+  // so a long list reads in one pass. The list is read from the front, so
+  // the blanks that close it stay.
+  const std::size_t closing = text.size() - std::min(text.size(), text.find_last_not_of(rt::kBlanksAndTabs) + 1);
+  while (!text.empty()) {
+    const auto p = text.find_first_of(", ;");
+    const auto first = text.find_first_not_of(rt::kBlanksAndTabs);
+    const std::size_t end = text.size() - std::min(text.size(), closing);
+    if (first < end && std::min(text.find_first_of(", ;", first), text.size()) >= end && rt::isNumeric(text)) {
+      add(text);
+      break;
+    }
+    if (p == 0) {
+      text.remove_prefix(1);
+      continue;
+    }
+    if (p == std::string_view::npos || !rt::isNumeric(text.substr(0, p))) {
+      list.passes.clear();
+      break;
+    }
+    if (!add(text.substr(0, p))) break;
+    text.remove_prefix(p + 1);
+  }
+  return list;
+}
+
+bool NamesFirstPass(const EndingMark& ending) {
+  const PassList list = ReadPassList(Number(ending), std::numeric_limits<std::int16_t>::max());
+  return std::find(list.passes.begin(), list.passes.end(), 1) != list.passes.end();
 }
 
 std::string RepeatName(const RepeatMark& repeat, bool backward) {

@@ -28,10 +28,13 @@
 // it is the last again); in a later ending of a repeat, to that repeat's
 // start, as its first ending's repeat back went, though a forward repeat
 // around that repeat is still open (it waits for a repeat back after the
-// endings), but for a repeat back in the repeat's last ending (no ending
-// starts right after that one): no ending is written for another pass, so
-// it is the back of the forward repeat around, as brackets pair, and goes
-// there; else to the measure after
+// endings), but for a repeat back in the repeat's last ending (no later
+// ending starts right after that one): no ending is written for another
+// pass, so it is the back of the forward repeat around, as brackets pair,
+// and goes there. A later ending starts right after the repeat's back or
+// endings and does not name the first pass: one that names it begins a set
+// of its own, the endings of the forward repeat open there (once that
+// one's back has closed it, the one around it). Else to the measure after
 // the repeat before it (its repeat back, or the end of the endings that
 // follow it). Never back past a final barline (light-heavy, no repeat),
 // whose next measure starts a movement, nor to a measure after itself; to
@@ -131,6 +134,20 @@ const EndingMark* EndsHere(const MeasureMarks& marks);
 // The first ending of a side of this type (of any type for none), null for
 // none.
 const EndingMark* FirstEnding(const MeasureMarks& marks, EndingMark::Side side, std::string_view type = {});
+
+// The passes an ending's number names ("1, 2", "1;2 3", "3."), as the
+// host's ending record holds them: a list that cannot be read ("1-3")
+// names none. At most `limit` passes are read; `more` says it names more.
+struct PassList {
+  std::vector<std::int16_t> passes;
+  bool trailingPeriod = false;
+  bool more = false;
+};
+PassList ReadPassList(std::string_view number, std::size_t limit);
+
+// Whether an ending names the first pass: it begins a set of endings, and
+// is never a later ending of the repeat right before it.
+bool NamesFirstPass(const EndingMark& ending);
 
 // The names under which the parts' copies of a mark are compared, and the
 // log names them: "repeat back of times 3" (a repeat back of no count plays

@@ -135,48 +135,6 @@ void Say(const std::vector<Said>& lines) {
   }
 }
 
-// The passes an ending's number names ("1, 2", "1;2 3", "3."). A list that
-// cannot be read has no passes.
-struct PassList {
-  std::vector<std::int16_t> passes;
-  bool trailingPeriod = false;
-};
-
-PassList ReadPassList(std::string_view numberText, std::int16_t measure) {
-  PassList list;
-  std::string text = rt::trim(numberText, rt::kSpaces);
-  if (!text.empty() && text.back() == '.') {
-    list.trailingPeriod = true;
-    text.pop_back();
-  }
-  auto add = [&](std::string_view token) {
-    if (static_cast<std::int32_t>(list.passes.size()) >= kMaxEndingPasses) {
-      throw rt::Error(Code(0x800402E7), std::string(kSource),
-                      "The ending in measure " + std::to_string(measure) + " names more than " +
-                          std::to_string(kMaxEndingPasses) + " passes");
-    }
-    list.passes.push_back(rt::toInt16(token));
-  };
-  while (!text.empty()) {
-    if (rt::isNumeric(text)) {
-      add(text);
-      break;
-    }
-    const auto p = text.find_first_of(", ;");
-    if (p == 0) {
-      text.erase(0, 1);
-      continue;
-    }
-    if (p == std::string::npos || !rt::isNumeric(std::string_view(text).substr(0, p))) {
-      list.passes.clear();
-      break;
-    }
-    add(std::string_view(text).substr(0, p));
-    text.erase(0, p + 1);
-  }
-  return list;
-}
-
 // The text an ending shows in place of its passes, "" for none: the
 // ending's own text ("1. and 2."), else its number where the number has a
 // closing period or names no passes the record holds. An ending of no
@@ -199,7 +157,11 @@ std::string EndingText(const MarkPlace& place, const EndingMark& ending, const s
 void StartEnding(MeasurePass& pass, std::size_t part, const EndingMark& ending) {
   if (!ending.number) rt::raiseRuntime(rt::err::InvalidCall, "ending without number");
   const std::string& number = *ending.number;
-  const PassList list = ReadPassList(number, pass.MeasureNumber);
+  const PassList list = ReadPassList(number, kMaxEndingPasses);
+  if (list.more)
+    throw rt::Error(Code(0x800402E7), std::string(kSource),
+                    "The ending in measure " + std::to_string(pass.MeasureNumber) + " names more than " +
+                        std::to_string(kMaxEndingPasses) + " passes");
   if (ending.type != "start") return;
 
   AddBits(pass.Spec, MeasureSpec::kRepeatRecords);

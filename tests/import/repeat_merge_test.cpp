@@ -3,10 +3,14 @@
 // structure held and the log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "import/repeat_merge.hpp"
@@ -689,6 +693,100 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {"|: |: [1]1:| [2]2:| [3]3"},
        "|: |: [1]1:|<2 [2]2:|<2 [3]3<2",
        {}},
+      // An ending that names the first pass begins a set of its own: never
+      // a later ending of the repeat right before it, but the ending of the
+      // forward repeat open there, once that repeat's back has closed it the
+      // one around it.
+      {"a verse's endings right after its last strain's repeat",
+       {"|: |::| [1]1:| [2]2 ."},
+       "|: |::|<2 [1]1:|<1 [2]2<1 .",
+       {}},
+      {"a verse's endings right after its last strain's repeat, after an introduction",
+       {". |: |::| [1]1:| [2]2 ."},
+       ". |: |::|<3 [1]1:|<2 [2]2<2 .",
+       {}},
+      {"a verse's endings right after its last strain's endings",
+       {"|: |: [1]1:| [2]2 [1]1:| [2]2 ."},
+       "|: |: [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {}},
+      {"three repeats, each with its own two endings, one set right after another",
+       {"|: |: |: [1]1:| [2]2 [1]1:| [2]2 [1]1:| [2]2 ."},
+       "|: |: |: [1]1:|<3 [2]2<3 [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {}},
+      // No later ending of the strain follows its last ending, whose repeat
+      // back closes the verse's repeat: the verse's endings follow the music
+      // after that repeat, and go back where its back went.
+      {"a verse's endings right after its strain's, the strain's last ending with a repeat back",
+       {"|: |: [1]1:| [2]2:| [1]1:| [2]2"},
+       "|: |: [1]1:|<2 [2]2:|<1 [1]1:|<1 [2]2<1",
+       {}},
+      // Endings that do not name the first pass go on with the set before.
+      {"a set whose passes go on: 1, 3 then 2, 4",
+       {"|: |: [1,3]1,3:|4 [2,4]2,4 :|"},
+       "|: |: [1,3]1,3:|4<2 [2,4]2,4<2 :|<1",
+       {}},
+      {"a set of 1, 2 then 2",
+       {"|: |: [1,2]1,2:|3 [2]2 :|"},
+       "|: |: [1,2]1,2:|3<2 [2]2<2 :|<1",
+       {}},
+      {"a set of 1, then 2 twice",
+       {"|: |: [1]1:| [2]2:| [2]2 :|"},
+       "|: |: [1]1:|<2 [2]2:|<2 [2]2<2 :|<1",
+       {}},
+      {"an ending 2, 3 right after the last ending's repeat back is a later ending of its repeat",
+       {"|: |: [1]1:| [2]2:| [2,3]2,3"},
+       "|: |: [1]1:|<2 [2]2:|<2 [2,3]2,3<2",
+       {}},
+      // Only an ending right after it is a later ending: the repeat back in
+      // the last ending closes the repeat around, and the ending after a
+      // plain measure goes where a repeat back there goes.
+      {"an ending after a plain measure is no later ending of the repeat",
+       {"|: |: [1]1:| [2]2:| . [3]3"},
+       "|: |: [1]1:|<2 [2]2:|<1 . [3]3<5",
+       {}},
+      {"a new forward repeat with its own endings after a repeat's endings",
+       {"|: [1]1:| [2]2 |: [1]1:| [2]2"},
+       "|: [1]1:|<1 [2]2<1 |: [1]1:|<4 [2]2<4",
+       {}},
+      {"a new forward repeat with its own endings after a repeat's endings, inside a repeat still open",
+       {"|: |: [1]1:| [2]2 |: [1]1:| [2]2 :|"},
+       "|: |: [1]1:|<2 [2]2<2 |: [1]1:|<5 [2]2<5 :|<1",
+       {}},
+      // The host holds one ending at a time: an ending that holds a strain's
+      // endings ends where the first of them starts, and the log says what
+      // it loses.
+      {"a first ending that holds a strain's endings",
+       {"|: |:[1 [1]1:| [2]2]1:| [2]2"},
+       "|: |:[1{)1} [1]1:|<2 [2]2:|<2 [2]2<2",
+       {"1/2 ending: the ending 1 over measures 2 to 4 loses measures 3 to 4, where an ending starts inside it: the "
+        "host holds one ending at a time"}},
+      {"a first ending that holds a strain's endings after a measure of its own",
+       {"|: [1 |: [1]1:| [2]2]1:| [2]2"},
+       "|: [1{)1} |: [1]1:|<3 [2]2:|<3 [2]2<3",
+       {"1/2 ending: the ending 1 over measures 2 to 5 loses measures 3 to 5, where an ending starts inside it: the "
+        "host holds one ending at a time"}},
+      {"an ending that ends open before the next starts loses nothing",
+       {"|: [1 [1]1 . [2 ]2"},
+       "|: [1{)1} [1]1<1 . [2 ]2<1",
+       {}},
+      // Parts that disagree on where a repeat back goes: a later part's
+      // structure is taken where its repeat backs go where the held ones do.
+      {"an ending 3 only the second part writes after the last ending's repeat back",
+       {"|: |: [1]1:| [2]2:| .", "|: |: [1]1:| [2]2:| [3]3"},
+       "|: |: [1]1:|<2 [2]2:|<1 .",
+       {overlap("2/5 ending", "ending 3 over measure 5", "measures 2 to 5", "part 1's over measures 1 to 4")}},
+      {"a forward repeat around a repeat with endings that only the second part writes",
+       {". |: [1]1:| [2]2:|", "|: |: [1]1:| [2]2:|"},
+       ". |: [1]1:|<2 [2]2:|<2",
+       {overlap("2/1 repeat", "forward repeat", "measures 1 to 4", "part 1's over measures 2 to 4")}},
+      {"endings only the second part writes for a repeat inside a repeat",
+       {"|: |: :| :|", "|: |: [1]1:| [2]2:|"},
+       "|: |: [1]1:|<2 [2]2:|<1",
+       {taken("2/3", "ending 1", "ending"), taken("2/4", "ending 2", "ending")}},
+      {"a verse's endings only the second part writes, right after its last strain's repeat",
+       {"|: |::| :| .", "|: |::| [1]1:| [2]2 ."},
+       "|: |::|<2 [1]1:|<1 [2]2<1 .",
+       {taken("2/3", "ending 1", "ending"), taken("2/4", "ending 2", "ending")}},
       // The forms a musician meets most, each whole.
       {"a Minuet and Trio with all four reprises",
        {"|: :| |: :|F |: :| |: :|@dacapo"},
@@ -761,6 +859,49 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
   }
 }
 
+// The passes an ending's number names, as its record holds them, and
+// whether it names the first pass (an ending that begins a set).
+TEST(RepeatMerge, PassesAnEndingNames) {
+  struct Case {
+    std::string number;
+    std::vector<std::int16_t> passes;
+    bool trailingPeriod = false;
+  };
+  const std::vector<Case> cases = {
+      {"1", {1}},
+      {"1, 2", {1, 2}},
+      {" 2 ", {2}},
+      {"1;2 3", {1, 2, 3}},
+      {",1", {1}},
+      {"1 ,2", {1, 2}},
+      {"5 \t", {5}},
+      {"\t 2", {2}},
+      {"2, 1", {2, 1}},
+      {"3.", {3}, true},
+      {"1.", {1}, true},
+      {"1-3", {}},
+      {"1, x", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const PassList list = ReadPassList(c.number, 100);
+    EXPECT_EQ(list.passes, c.passes);
+    EXPECT_EQ(list.trailingPeriod, c.trailingPeriod);
+    EXPECT_FALSE(list.more);
+    const bool first = std::find(c.passes.begin(), c.passes.end(), 1) != c.passes.end();
+    EXPECT_EQ(NamesFirstPass({EndingMark::Side::Left, "start", c.number, ""}), first);
+  }
+  // A list longer than the record holds: what it holds, and that there is more.
+  const PassList three = ReadPassList("1,2,3", 2);
+  EXPECT_EQ(three.passes, (std::vector<std::int16_t>{1, 2}));
+  EXPECT_TRUE(three.more);
+  std::string many;
+  for (int pass = 1; pass <= 20000; ++pass) many += std::to_string(pass % 7 + 2) + ", ";
+  EXPECT_EQ(ReadPassList(many, 32767).passes.size(), 20000u);
+  EXPECT_FALSE(NamesFirstPass({EndingMark::Side::Left, "start", many, ""}));
+}
+
 // Where an ending ends: at its stop or open end of the same number, before
 // the next ending's start, past the part's last measure in the measures of
 // the part that gives them where the part gives the ending's.
@@ -804,6 +945,166 @@ TEST(RepeatMerge, WhereAnEndingEnds) {
     EXPECT_EQ(reach.stops, c.stops);
   }
 }
+
+// Every well-bracketed shape of repeats and endings up to nine measures,
+// read as brackets pair, against where the host goes back. A shape is
+// built from measures and repeats: a repeat is a forward repeat on its
+// body's first measure, closed by its own repeat back on the body's last
+// measure or by its own set of endings right after the body ("1" "2",
+// "1" "2" "3", or "1, 2" "3"; each but the last ends with a repeat back,
+// the last with a stop). Repeats nest three deep and follow one another;
+// an ending may hold repeats closed by their backs, one of them from the
+// ending's first measure; a repeat closed by its back may end on the last
+// ending of a repeat inside it. Each repeat back and ending's stop goes to
+// the forward repeat it belongs to by construction: the walk's reading of
+// the marks alone must find the same.
+class BracketShapes {
+ public:
+  struct Measure {
+    bool forward = false, back = false;
+    std::string start, stop;  // the number of an ending starting or stopping here
+    int backTo = -1;          // how many measures back the host goes from here, -1 for none
+  };
+  using Shape = std::vector<Measure>;
+
+  // Every shape of at most `size` measures.
+  const std::vector<Shape>& All(int size) { return Sequences(0, size, true, false); }
+
+  static std::string Text(const Shape& shape) {
+    std::string text;
+    for (const Measure& m : shape) {
+      std::string token = (m.forward ? "|:" : "") + (m.start.empty() ? "" : "[" + m.start) +
+                          (m.stop.empty() ? "" : "]" + m.stop) + (m.back ? ":|" : "");
+      text += (text.empty() ? "" : " ") + (token.empty() ? "." : token);
+    }
+    return text;
+  }
+
+ private:
+  static constexpr int kDeepest = 3;
+
+  // The sequences of at most `size` measures of repeats `level` deep (their
+  // own repeats one deeper), whose first item may be a repeat or not;
+  // inside an ending, whose repeats are closed by their backs.
+  const std::vector<Shape>& Sequences(int level, int size, bool repeatFirst, bool inEnding) {
+    const auto key = std::make_tuple(level, size, repeatFirst, inEnding);
+    if (const auto known = sequences_.find(key); known != sequences_.end()) return known->second;
+    std::vector<Shape> all;
+    if (size >= 1) {
+      std::vector<Shape> firsts{Shape(1)};
+      if (repeatFirst) Append(firsts, Repeats(level + 1, size, inEnding));
+      for (const Shape& first : firsts) {
+        all.push_back(first);
+        for (const Shape& rest : Sequences(level, size - static_cast<int>(first.size()), true, inEnding))
+          all.push_back(Joined(first, rest));
+      }
+    }
+    return sequences_[key] = std::move(all);
+  }
+
+  std::vector<Shape> Repeats(int level, int size, bool inEnding) {
+    std::vector<Shape> all;
+    if (level > kDeepest) return all;
+    // Its body starts with a measure of no repeat: two forward repeats in a
+    // measure are one.
+    for (Shape body : Sequences(level, size, false, inEnding)) {
+      body.front().forward = true;
+      if (!body.back().back) {
+        Shape closed = body;
+        closed.back().back = true;
+        closed.back().backTo = static_cast<int>(closed.size()) - 1;
+        all.push_back(closed);
+      }
+      // The host holds one ending at a time: no endings inside an ending.
+      if (inEnding) continue;
+      static const std::vector<std::vector<std::string>> kSets = {{"1", "2"}, {"1", "2", "3"}, {"1,2", "3"}};
+      for (const std::vector<std::string>& set : kSets) WithEndings(body, set, 0, size, level, all);
+    }
+    return all;
+  }
+
+  // The repeat `shape` with the endings of `set` from `next` on.
+  void WithEndings(const Shape& shape, const std::vector<std::string>& set, std::size_t next, int size, int level,
+                   std::vector<Shape>& all) {
+    if (next == set.size()) {
+      all.push_back(shape);
+      return;
+    }
+    const int room = size - static_cast<int>(shape.size());
+    for (Shape ending : Sequences(level, room, true, true)) {
+      // Its last measure holds its stop alone.
+      if (ending.back().back) continue;
+      ending.front().start = set[next];
+      ending.back().stop = set[next];
+      ending.back().back = next + 1 < set.size();
+      ending.back().backTo = static_cast<int>(shape.size() + ending.size()) - 1;
+      WithEndings(Joined(shape, ending), set, next + 1, size, level, all);
+    }
+  }
+
+  static Shape Joined(Shape shape, const Shape& more) {
+    shape.insert(shape.end(), more.begin(), more.end());
+    return shape;
+  }
+  static void Append(std::vector<Shape>& to, const std::vector<Shape>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  }
+
+  std::map<std::tuple<int, int, bool, bool>, std::vector<Shape>> sequences_;
+};
+
+// The marks of a shape, as a score writes them.
+PartMarks MarksOf(const BracketShapes::Shape& shape) {
+  PartMarks part;
+  part.part = 1;
+  for (const BracketShapes::Measure& m : shape) {
+    MeasureMarks& marks = part.measures.emplace_back();
+    marks.number = std::to_string(part.measures.size());
+    if (m.forward) marks.left.repeats.push_back({"forward", {}});
+    if (!m.start.empty()) marks.endings.push_back({EndingMark::Side::Left, "start", m.start, ""});
+    if (!m.stop.empty()) marks.endings.push_back({EndingMark::Side::Right, "stop", m.stop, ""});
+    if (m.back) marks.right.repeats.push_back({"backward", {}});
+    marks.left.written = m.forward || !m.start.empty();
+    marks.right.written = m.back || !m.stop.empty();
+  }
+  return part;
+}
+
+// The shapes are many: four quarters, each every fourth shape, so that the
+// check runs beside the rest.
+class EveryWellBracketedShape : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryWellBracketedShape, GoesBackWhereItsBracketsPair) {
+  constexpr std::size_t kQuarters = 4;
+  BracketShapes shapes;
+  const std::vector<BracketShapes::Shape>& all = shapes.All(9);
+  EXPECT_GT(all.size(), 200000u);
+  std::size_t differ = 0;
+  std::string some;
+  std::vector<PartMarks> parts(1);
+  for (std::size_t s = GetParam(); s < all.size(); s += kQuarters) {
+    const BracketShapes::Shape& shape = all[s];
+    parts[0] = MarksOf(shape);
+    const RepeatPlan plan = MergeRepeats(RepeatParts(parts, 0));
+    bool same = true;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+      same = same && plan.measures[i].target == (shape[i].backTo < 0 ? 0 : static_cast<int>(i) + 1 - shape[i].backTo);
+    if (same || ++differ > 40) continue;
+    // "3>2" where measure 3 goes back to measure 2.
+    std::string expected, held;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const int m = static_cast<int>(i) + 1;
+      if (shape[i].backTo >= 0) expected += " " + std::to_string(m) + ">" + std::to_string(m - shape[i].backTo);
+      if (plan.measures[i].target != 0) held += " " + std::to_string(m) + ">" + std::to_string(plan.measures[i].target);
+    }
+    some += BracketShapes::Text(shape) + ":" + expected + " (host:" + held + ")\n";
+  }
+  EXPECT_EQ(differ, 0u) << "of " << all.size() / kQuarters << " shapes, among them:\n" << some;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, EveryWellBracketedShape, testing::Range<std::size_t>(0, 4));
+
+
 
 }  // namespace
 }  // namespace trelmont::importing

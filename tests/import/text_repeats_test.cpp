@@ -949,6 +949,16 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
        {"BackwardRepeat 4 0 Target=3", "BackwardRepeat 6 0 Target=2"},
        {"ending 1: measures 4-4 stop", "ending 2: measures 5-6 stop"},
        {1, 2, 3, 4, 3, 5, 6, 2, 3, 4, 3, 5, 6, 7}},
+      // An ending that names the first pass begins a set of its own: the
+      // verse's endings right after its strain's go back to the verse.
+      {"a verse's endings right after its last strain's",
+       "verse_endings_right_after_its_strains_endings.xml",
+       {},
+       {"BackwardRepeat 3 0 Target=2", "BackwardRepeat 4 0 Target=2", "BackwardRepeat 5 0 Target=1",
+        "BackwardRepeat 6 0 Target=1"},
+       {"ending 1: measures 3-3 stop", "ending 1: measures 5-5 stop", "ending 2: measures 4-4 stop",
+        "ending 2: measures 6-6 stop"},
+       {1, 2, 3, 2, 4, 5, 1, 2, 3, 2, 4, 6, 7}},
       {"the verses' endings after a repeat inside a last-time ending at a final barline",
        "verses_endings_after_a_repeat_inside_a_last_time_ending.xml",
        {},
@@ -1235,6 +1245,14 @@ TEST(RepeatComparer, PlayedMeasures) {
            measure(back("")) + measure(end("2", "stop", repeatBack)) + measure(start("3") + end("3", "stop")),
        {{2, 1}, {4, 3}, {5, 1}, {6, 1}},
        {1, 2, 1, 3, 4, 3, 4, 5, 1, 6}},
+      // An ending that plays the first pass begins a set of its own, though
+      // it follows another ending.
+      {"a verse's endings right after its strain's",
+       measure(forward) + measure(forward) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") + end("2", "stop")) + measure(start("1") + end("1", "stop", repeatBack)) +
+           measure(start("2") + end("2", "stop")) + measure(""),
+       {{3, 2}, {4, 2}, {5, 1}, {6, 1}},
+       {1, 2, 3, 2, 4, 5, 1, 2, 3, 2, 4, 6, 7}},
       // A forward repeat where an ending starts is the ending's repeat's.
       {"a forward repeat where the first ending starts",
        measure("") + measure(start("1") + forward) + measure(end("1", "stop", repeatBack)) +

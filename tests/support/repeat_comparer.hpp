@@ -210,8 +210,9 @@ inline std::set<std::string> RepeatsOf(const dom::Node& root) {
 // Past a repeat back that is done, or an ending's end, the passes count
 // again from 1 unless an ending follows. An ending plays the passes of its
 // own repeat (where its last measure goes back to, or the ending's before
-// it right before it): a repeat with endings inside another starts again
-// from its first pass each time the one around it goes back past it.
+// it right before it, unless it plays the first pass and so begins a set of
+// its own): a repeat with endings inside another starts again from its
+// first pass each time the one around it goes back past it.
 // Jumps are not followed.
 //
 // Where each repeat back goes is `targets` (measure to measure, from 1), as
@@ -289,14 +290,16 @@ inline std::vector<int> PlayedMeasures(const dom::Node& part, const std::map<int
     if (measure >= 1 && measure <= count) places[static_cast<std::size_t>(measure - 1)].target = target - 1;
 
   // The repeat each ending plays the passes of: where its last measure goes
-  // back to, and for an ending right after another, that one's.
+  // back to, and for an ending right after another, that one's, unless it
+  // plays the first pass: that one begins a set of its own.
   std::vector<int> owner(static_cast<std::size_t>(count), -1);
   for (int e = 0, previousAfter = -1, previousOwner = -1; e < count; ++e) {
     const Place& place = places[static_cast<std::size_t>(e)];
     if (!place.passes) continue;
     const int last = std::clamp(place.after - 1, e, count - 1);
-    owner[static_cast<std::size_t>(e)] =
-        e == previousAfter && previousOwner >= 0 ? previousOwner : places[static_cast<std::size_t>(last)].target;
+    owner[static_cast<std::size_t>(e)] = e == previousAfter && previousOwner >= 0 && !place.passes->count(1)
+                                             ? previousOwner
+                                             : places[static_cast<std::size_t>(last)].target;
     previousAfter = place.after;
     previousOwner = owner[static_cast<std::size_t>(e)];
   }
