@@ -808,8 +808,8 @@ class Merge {
     said.many = Many(
         [](long n) {
           return "the part's " + std::to_string(n) +
-                 " endings that hold endings inside them lose their measures from the first of those on: the host "
-                 "holds one ending at a time";
+                 " endings that hold endings inside them lose their measures from the first of those on, as the "
+                 "host holds one ending at a time";
         },
         value);
     return said;

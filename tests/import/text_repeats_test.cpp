@@ -1000,6 +1000,38 @@ TEST_F(RepeatScores, AnEndingFollowsTheMusicItRepeats) {
   }
 }
 
+// The host holds one ending at a time: an ending that holds endings inside
+// it ends where the first of them starts, and the log names, once for the
+// part, each such ending with the measures it loses.
+TEST_F(RepeatScores, AnEndingThatHoldsEndingsLosesItsMeasuresWithALine) {
+  const std::string start1 = "<ending number=\"1\" type=\"start\"/>";
+  const std::string stop1 = "</barline><barline location=\"right\"><ending number=\"1\" type=\"stop\"/>";
+  const std::optional<std::string> text = ImportAfresh(
+      "verse_endings_right_after_its_strains_endings.xml",
+      {{"<measure number=\"2\">\n      <barline location=\"left\"><bar-style>heavy-light</bar-style>",
+        "<measure number=\"2\">\n      <barline location=\"left\"><bar-style>heavy-light</bar-style>" + start1},
+       {"<ending number=\"2\" type=\"stop\"/></barline>\n    </measure>\n    <measure number=\"5\">",
+        "<ending number=\"2\" type=\"stop\"/>" + stop1 + "</barline>\n    </measure>\n    <measure number=\"5\">"},
+       {"<bar-style>light-heavy</bar-style><ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\"/>"
+        "</barline>\n    </measure>\n    <measure number=\"6\">",
+        "</barline>\n    </measure>\n    <measure number=\"6\">"},
+       {"<ending number=\"2\" type=\"stop\"/></barline>\n    </measure>\n    <measure number=\"7\">",
+        "<ending number=\"2\" type=\"stop\"/>" + stop1 + "</barline>\n    </measure>\n    <measure number=\"7\">"}});
+  ASSERT_TRUE(text);
+  // The endings 1 from measures 2 and 5 end before the endings inside them.
+  const std::string fields = " Textpos=12 Flag=1024 Textline=-36 NumTotalPasses=1 MultiTotalPasses=";
+  EXPECT_EQ(records("EndingRepeat"),
+            (std::vector<std::string>{"EndingRepeat 2 0 Nextend=3" + fields + "[1]", "EndingRepeat 3 0 Nextend=4" +
+                                      fields + "[1]", "EndingRepeat 4 0 Nextend=5" + fields + "[2]",
+                                      "EndingRepeat 5 0 Nextend=6" + fields + "[1]",
+                                      "EndingRepeat 6 0 Nextend=7" + fields + "[2]"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Skipped ending in part 1, measure 2: the part's 2 endings that hold endings inside them lose "
+                     "their measures from the first of those on, as the host holds one ending at a time: ending 1 "
+                     "over measures 2 to 4 loses measures 3 to 4 (1), ending 1 over measures 5 to 6 loses measure 6 "
+                     "(1); measures 2 and 5"}));
+}
+
 // A repeat back inside the last ending, which ends a measure later: the
 // host holds the ending over both measures, and the export writes it over
 // them, its end where the score wrote it and the repeat back where it
