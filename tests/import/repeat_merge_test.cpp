@@ -760,6 +760,11 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        "|: |:[1{)1} [1]1:|<2 [2]2:|<2 [2]2<2",
        {"1/2 ending: the ending 1 over measures 2 to 4 loses measures 3 to 4, where an ending starts inside it: the "
         "host holds one ending at a time"}},
+      {"a first ending that holds a strain's endings, both parts writing it",
+       {"|: |:[1 [1]1:| [2]2]1:| [2]2", "|: |:[1 [1]1:| [2]2]1:| [2]2"},
+       "|: |:[1{)1} [1]1:|<2 [2]2:|<2 [2]2<2",
+       {"1/2 ending: the ending 1 over measures 2 to 4 loses measures 3 to 4, where an ending starts inside it: the "
+        "host holds one ending at a time"}},
       {"a first ending that holds a strain's endings after a measure of its own",
        {"|: [1 |: [1]1:| [2]2]1:| [2]2"},
        "|: [1{)1} |: [1]1:|<3 [2]2:|<3 [2]2<3",
@@ -1053,7 +1058,9 @@ class BracketShapes {
   std::map<std::tuple<int, int, bool, bool>, std::vector<Shape>> sequences_;
 };
 
-// The marks of a shape, as a score writes them.
+// The marks of a shape, as a score writes them: made directly, as reading
+// the shape's text (`Part`) would cost as much again as the merge over two
+// hundred thousand shapes.
 PartMarks MarksOf(const BracketShapes::Shape& shape) {
   PartMarks part;
   part.part = 1;
