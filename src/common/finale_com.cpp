@@ -209,8 +209,14 @@ std::int16_t CreateSectionLyricText(const std::string& text) {
 std::string FxParseCaretCommand(const std::string& text, std::int16_t& literalCaret, std::int32_t tag,
                                 std::int16_t& font, std::int16_t& size, std::int16_t& effects, std::int32_t& attr1,
                                 std::int32_t& attr2, std::int32_t& attr3, std::int32_t& attr4) {
+  return FxParseCaretCommand(text, text, literalCaret, tag, font, size, effects, attr1, attr2, attr3, attr4);
+}
+
+std::string FxParseCaretCommand(std::string_view command, std::string_view text, std::int16_t& literalCaret,
+                                std::int32_t tag, std::int16_t& font, std::int16_t& size, std::int16_t& effects,
+                                std::int32_t& attr1, std::int32_t& attr2, std::int32_t& attr3, std::int32_t& attr4) {
   return Guard("FxParseCaretCommand error ", 0x800405B9, [&] {
-    const std::string bytes = rt::toAnsi(text);
+    const std::string bytes = rt::toAnsi(command);
     std::string rest;
     const std::int32_t flag =
         Host("FxParseCaretCommand", host::text(bytes), host::textRef(rest), host::ref16(literalCaret),
@@ -218,7 +224,7 @@ std::string FxParseCaretCommand(const std::string& text, std::int16_t& literalCa
              host::ref32(attr2), host::ref32(attr3), host::ref32(attr4));
     if (Low16(flag) == 0)
       Fail(0x800405BA, "Caret command not parsed successfully: tag = " + std::to_string(tag) + ", input string = \"" +
-                           text + "\"");
+                           std::string(text) + "\"");
     return rt::fromAnsi(rest);
   });
 }

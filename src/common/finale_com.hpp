@@ -9,6 +9,7 @@
 // references.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace trelmont {
 
@@ -86,6 +87,14 @@ std::int16_t CreateSectionLyricText(const std::string& text);
 std::string FxParseCaretCommand(const std::string& text, std::int16_t& literalCaret, std::int32_t tag,
                                 std::int16_t& font, std::int16_t& size, std::int16_t& effects, std::int32_t& attr1,
                                 std::int32_t& attr2, std::int32_t& attr3, std::int32_t& attr4);
+// The same for a command at the start of a long text: the host is handed
+// only `command`, the start of `text` that holds the whole command (a
+// command ends at its first ")"), and the answer is the rest of `command`
+// after it. A failure names the whole `text`, as handing it whole would; a
+// text of many commands is thus not copied once a command.
+std::string FxParseCaretCommand(std::string_view command, std::string_view text, std::int16_t& literalCaret,
+                                std::int32_t tag, std::int16_t& font, std::int16_t& size, std::int16_t& effects,
+                                std::int32_t& attr1, std::int32_t& attr2, std::int32_t& attr3, std::int32_t& attr4);
 
 // The folder in which the user keeps music files, or the empty text when the
 // host's INI file or its entry cannot be had.

@@ -1,6 +1,7 @@
 #include "common/text_commands.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "common/errors.hpp"
 #include "common/finale_com.hpp"
@@ -30,22 +31,63 @@ struct ParserState {
 
 constexpr std::int32_t kCaretNotParsed = static_cast<std::int32_t>(0x800405BA);
 
-// One caret command through the host parser. A parser that answers success
-// but consumes nothing would keep the caller's loop going for ever; that is
-// taken as the parser's failure.
-std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, std::int16_t& font,
-                         std::int16_t& size, std::int16_t& efx, std::int32_t& attr1, std::int32_t& attr2,
-                         std::int32_t& attr3, std::int32_t& attr4) {
-  std::string after = FxParseCaretCommand(rest, literalCaret, tag, font, size, efx, attr1, attr2, attr3, attr4);
-  if (after.size() >= rest.size())
-    Fail(kCaretNotParsed,
-         "Caret command not parsed successfully: tag = " + std::to_string(tag) + ", input string = \"" + rest + "\"");
-  return after;
-}
+// A text read from its front, caret command by caret command.
+//
+// The host's parser answers the whole text after the command it reads: a
+// text of many commands, handed to it whole at each, would be copied once a
+// command. It is handed the command alone ("^^", or up to the first ")",
+// where every command ends), and the text moves on by what it read; a
+// command it cannot parse fails naming the whole rest, as before.
+//
+// The parser's answers come back through the code page, so the text after
+// the first command is taken through it once, there, as those answers give
+// it; the text before that command stays as it was.
+class CaretReader {
+ public:
+  explicit CaretReader(std::string_view text) : unread_(text) {}
 
-std::string parseCommand(const std::string& rest, std::int16_t& literalCaret, std::int32_t tag, ParserState& s) {
-  return parseCommand(rest, literalCaret, tag, s.font, s.size, s.efx, s.attr1, s.attr2, s.attr3, s.attr4);
-}
+  std::string_view unread() const { return unread_; }
+  void skip(std::size_t n) { unread_.remove_prefix(n); }
+
+  // Reads the caret command at the front through the host parser. A parser
+  // that answers success but reads nothing would keep the caller's loop
+  // going for ever; that is taken as the parser's failure.
+  void readCommand(std::int16_t& literalCaret, std::int32_t tag, std::int16_t& font, std::int16_t& size,
+                   std::int16_t& efx, std::int32_t& attr1, std::int32_t& attr2, std::int32_t& attr3,
+                   std::int32_t& attr4) {
+    const std::string_view whole = unread_;
+    if (!throughCodePage_) {
+      held_ = rt::throughAnsi(unread_);
+      unread_ = held_;
+      throughCodePage_ = true;
+    }
+    const std::string_view command = unread_.substr(0, commandLength(unread_));
+    const std::string after =
+        FxParseCaretCommand(command, whole, literalCaret, tag, font, size, efx, attr1, attr2, attr3, attr4);
+    if (after.size() >= command.size())
+      Fail(kCaretNotParsed, "Caret command not parsed successfully: tag = " + std::to_string(tag) +
+                                ", input string = \"" + std::string(whole) + "\"");
+    unread_.remove_prefix(command.size() - after.size());
+  }
+  void readCommand(std::int16_t& literalCaret, std::int32_t tag, ParserState& s) {
+    readCommand(literalCaret, tag, s.font, s.size, s.efx, s.attr1, s.attr2, s.attr3, s.attr4);
+  }
+
+ private:
+  static std::size_t commandLength(std::string_view text) {
+    if (text.starts_with("^^")) return 2;
+    const std::size_t close = text.find(')');
+    return close == std::string_view::npos ? text.size() : close + 1;
+  }
+
+  std::string_view unread_;
+  std::string held_;
+  bool throughCodePage_ = false;
+};
+
+// The longest value command, "^doublesharp()": a text whose first ")" comes
+// later begins with none.
+constexpr std::size_t kLongestValueCommand = 14;
 
 // The name and class of the font a text is in. A text whose font was never
 // set is in font 0. In a document without a font 0 (the number cannot be
@@ -87,7 +129,7 @@ std::string InsertValue(std::string_view text, std::int16_t& consumed, const Tex
   return Guard("InsertValue error ", static_cast<std::int32_t>(0x800407BB), [&]() -> std::string {
     consumed = 0;
     if (text.empty() || text.front() != '^') return {};
-    const std::size_t close = text.find(')');
+    const std::size_t close = text.substr(0, kLongestValueCommand).find(')');
     if (close == std::string_view::npos) return {};
     const std::string_view command = text.substr(0, close + 1);
     std::string result;
@@ -111,27 +153,31 @@ std::string ParseCaretCommands(std::int32_t tag, std::string_view text) {
   return Guard("ParseCaretCommands error ", static_cast<std::int32_t>(0x800406D4), [&]() -> std::string {
     ParserState state;
     std::string out;
-    std::string rest(text);
+    CaretReader reader(text);
     for (;;) {
+      const std::string_view rest = reader.unread();
       const std::size_t caret = rest.find('^');
-      if (caret == std::string::npos) return out + rest;
-      out += rest.substr(0, caret);
-      rest.erase(0, caret);
+      if (caret == std::string_view::npos) {
+        out.append(rest);
+        return out;
+      }
+      out.append(rest.substr(0, caret));
+      reader.skip(caret);
       std::int16_t consumed = 0;
-      const std::string value = InsertValue(rest, consumed, nullptr);
+      const std::string value = InsertValue(reader.unread(), consumed, nullptr);
       if (consumed > 0) {
         out += value;
-        rest.erase(0, static_cast<std::size_t>(consumed));
+        reader.skip(static_cast<std::size_t>(consumed));
         continue;
       }
       std::int16_t literalCaret = 0;
-      rest = parseCommand(rest, literalCaret, tag, state);
+      reader.readCommand(literalCaret, tag, state);
       if (literalCaret != 0) {
         out += '^';
-      } else if (state.font == EngraverFontNumber() && !rest.empty() && rest.front() == 'I') {
+      } else if (state.font == EngraverFontNumber() && reader.unread().starts_with('I')) {
         // The engraver font draws a blank that does not break as "I".
         out += "\u00A0";
-        rest.erase(0, 1);
+        reader.skip(1);
       }
     }
   });
@@ -144,22 +190,21 @@ std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_v
     portions.assign(1, TextPortion{});
     std::size_t current = 0;
     std::string gathered;
-    std::string rest(text);
-    while (!rest.empty()) {
+    CaretReader reader(text);
+    while (!reader.unread().empty()) {
+      const std::string_view rest = reader.unread();
       const std::size_t caret = rest.find('^');
-      if (caret == std::string::npos) {
-        gathered += rest;
-        rest.clear();
-      } else if (caret > 0) {
-        gathered += rest.substr(0, caret);
-        rest.erase(0, caret);
+      if (caret == std::string_view::npos) {
+        gathered.append(rest);
+        break;
       }
-      if (rest.empty()) break;
+      gathered.append(rest.substr(0, caret));
+      reader.skip(caret);
       std::int16_t consumed = 0;
-      const std::string value = InsertValue(rest, consumed, expression);
+      const std::string value = InsertValue(reader.unread(), consumed, expression);
       if (consumed > 0) {
         gathered += value;
-        rest.erase(0, static_cast<std::size_t>(consumed));
+        reader.skip(static_cast<std::size_t>(consumed));
         continue;
       }
       if (!gathered.empty()) {
@@ -180,7 +225,7 @@ std::int16_t ParseTextPortions(std::vector<TextPortion>& portions, std::string_v
       }
       TextPortion& p = portions[current];
       std::int16_t literalCaret = 0;
-      rest = parseCommand(rest, literalCaret, tag, p.Font, p.Size, p.Efx, p.Attr1, p.Attr2, p.Attr3, p.Attr4);
+      reader.readCommand(literalCaret, tag, p.Font, p.Size, p.Efx, p.Attr1, p.Attr2, p.Attr3, p.Attr4);
       gathered = literalCaret != 0 ? "^" : "";
     }
     portions[current].Text = gathered;
@@ -230,15 +275,16 @@ void TextPortionData(const TextPortion& portion, std::string& text, bool& bold, 
 std::string SmartShapeText(std::string_view text) {
   return Guard("SmartShapeText error ", static_cast<std::int32_t>(0x800405BC), [&]() -> std::string {
     ParserState state;
-    std::string rest(text);
-    while (!rest.empty() && rest.front() == '^') {
+    CaretReader reader(text);
+    while (reader.unread().starts_with('^')) {
       std::int16_t literalCaret = 0;
-      rest = parseCommand(rest, literalCaret, kShapeTextTag, state);
+      reader.readCommand(literalCaret, kShapeTextTag, state);
     }
+    const std::string_view rest = reader.unread();
     if (rest.empty()) return {};
-    if (rest.find('^') != std::string::npos && rt::utf8ToCodePoints(rest).size() != 1) return {};
+    if (rest.find('^') != std::string_view::npos && rt::utf8ToCodePoints(rest).size() != 1) return {};
     bool noFontZero = false;
-    return classOfFont(state.font, noFontZero).isText ? rest : std::string();
+    return classOfFont(state.font, noFontZero).isText ? std::string(rest) : std::string();
   });
 }
 

@@ -117,6 +117,11 @@ TEST_F(CaretTexts, PlainTextOfCaretTexts) {
       {"^font(EngraverFontSet,8192)^size(12)In", "\u00A0n", 2},
       {"^font(Arial,8192)^^I", "^I", 2},
       {"caf\u00E9 ^size(9)cr\u00E8me", "caf\u00E9 cr\u00E8me", 1},
+      // The parser's answers come through the code page: what follows the
+      // first command is as the code page holds it, what comes before it
+      // as it was.
+      {"\u65E5^size(9)\u65E5^^\u00E9", "\u65E5?^\u00E9", 2},
+      {"\u65E5^flat()\u65E5", "\u65E5b\u65E5", 0},
   };
   SetEngraverFontNumber(engraver);
   for (const Case& c : cases) {
@@ -133,6 +138,16 @@ TEST_F(CaretTexts, PlainTextOfCaretTexts) {
 TEST_F(CaretTexts, ParserFailuresReachTheCaller) {
   EXPECT_OWN_ERROR(raisedBy([] { ParseCaretCommands(29555, "rit.^bogus"); }), 0x800405BA);
   EXPECT_EQ(log, std::vector<std::string>{"Caret command not parsed successfully: tag = 29555, input string = \"^bogus\""});
+  // The line names the whole text from the command on, though the parser
+  // was handed the command alone; so does the shape text's.
+  for (const auto& run : std::vector<std::function<void()>>{
+           [] { ParseCaretCommands(29555, "a^size(12)rit.^size(x) poco^size(9)a tempo"); },
+           [] { SmartShapeText("^size(12)^size(x) poco^size(9)a tempo"); }}) {
+    log.clear();
+    EXPECT_OWN_ERROR(raisedBy(run), 0x800405BA);
+    EXPECT_EQ(log, std::vector<std::string>{"Caret command not parsed successfully: tag = 29555, input string = "
+                                            "\"^size(x) poco^size(9)a tempo\""});
+  }
 
   // A parser that answers success without reading anything is a failure too:
   // every text loop ends.
@@ -151,6 +166,43 @@ TEST_F(CaretTexts, ParserFailuresReachTheCaller) {
     EXPECT_TRUE(log[0].starts_with("Caret command not parsed successfully: tag = ")) << log[0];
     EXPECT_TRUE(log[0].ends_with("input string = \"^size(12)b\"")) << log[0];
   }
+}
+
+// The parser answers the whole text after the command it reads: it is
+// handed each command alone, so that a text of many commands is not copied
+// once a command, and what it makes of them is as before.
+TEST_F(CaretTexts, TheParserIsHandedEachCommandAlone) {
+  fontZero("Arial");
+  const std::string text = "a^^b^size(12)c^font(Arial,8192)^flat()d^efx(bold)^^";
+  auto handed = [&](const std::function<void()>& run) {
+    module.clearCalls();
+    module.startRecording();
+    run();
+    module.stopRecording();
+    std::vector<std::string> texts;
+    for (const host::RecordedCall& call : module.calls())
+      if (call.name == "FxParseCaretCommand") texts.push_back(call.in[0]);
+    return texts;
+  };
+  const std::vector<std::string> commands = {"\"^^\"", "\"^size(12)\"", "\"^font(Arial,8192)\"",
+                                             "\"^efx(bold)\"", "\"^^\""};
+  EXPECT_EQ(handed([&] { EXPECT_EQ(ParseCaretCommands(25972, text), "a^bcbd^"); }), commands);
+  std::vector<TextPortion> portions;
+  std::int16_t texts = 0, symbols = 0;
+  EXPECT_EQ(handed([&] { ParseTextPortions(portions, text, 25972, texts, symbols, nullptr); }), commands);
+  std::vector<std::string> got;
+  for (const TextPortion& p : portions) got.push_back(p.Text);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "^b", "c", "bd", "^"}));
+  EXPECT_EQ(portions.back().Efx, 1);
+  EXPECT_EQ(handed([&] { EXPECT_EQ(SmartShapeText("^size(12)^font(Arial,8192)rit."), "rit."); }),
+            (std::vector<std::string>{"\"^size(12)\"", "\"^font(Arial,8192)\""}));
+
+  // A long text of literal carets: each one a command of its own.
+  const std::string carets(2 * 20000, '^');
+  module.resetCounts();
+  EXPECT_EQ(ParseCaretCommands(25972, carets), std::string(20000, '^'));
+  EXPECT_EQ(module.callCount("FxParseCaretCommand"), 20000);
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(CaretTexts, MixedTextInPortions) {
