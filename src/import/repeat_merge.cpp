@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -994,26 +995,45 @@ PassList ReadPassList(std::string_view number, std::size_t limit) {
   // The rest is one number only where no separator stands between its
   // first and last character that is no blank: it is read whole only then,
   // so a long list reads in one pass. The list is read from the front, so
-  // the blanks that close it stay.
-  const std::size_t closing = text.size() - std::min(text.size(), text.find_last_not_of(rt::kBlanksAndTabs) + 1);
-  while (!text.empty()) {
-    const auto p = text.find_first_of(", ;");
-    const auto first = text.find_first_not_of(rt::kBlanksAndTabs);
-    const std::size_t end = text.size() - std::min(text.size(), closing);
-    if (first < end && std::min(text.find_first_of(", ;", first), text.size()) >= end && rt::isNumeric(text)) {
-      add(text);
-      break;
+  // the blanks that close it stay. Where the rest's first character that is
+  // no blank stands, the separator after it and whether the rest is one
+  // number from there change only once the reading passes that character:
+  // they are found once, so a long run of blanks reads in one pass too.
+  const std::size_t closingFrom =
+      std::min(text.size(), text.find_last_not_of(rt::kBlanksAndTabs) + 1);  // where the closing blanks start
+  std::size_t at = 0;
+  std::size_t first = 0;
+  std::size_t separator = 0;
+  bool firstFound = false;
+  std::optional<bool> numericFromFirst;
+  while (at < text.size()) {
+    const std::string_view rest = text.substr(at);
+    const auto p = rest.find_first_of(", ;");
+    if (!firstFound || first < at) {
+      first = text.find_first_not_of(rt::kBlanksAndTabs, at);
+      separator = first == std::string_view::npos ? first : text.find_first_of(", ;", first);
+      numericFromFirst.reset();
+      firstFound = true;
+    }
+    const std::size_t end = std::max(at, closingFrom);
+    if (first < end && std::min(separator, text.size()) >= end) {
+      // The blanks before the rest's first character do not change whether it is a number.
+      if (!numericFromFirst) numericFromFirst = rt::isNumeric(text.substr(first));
+      if (*numericFromFirst) {
+        add(rest);
+        break;
+      }
     }
     if (p == 0) {
-      text.remove_prefix(1);
+      ++at;
       continue;
     }
-    if (p == std::string_view::npos || !rt::isNumeric(text.substr(0, p))) {
+    if (p == std::string_view::npos || !rt::isNumeric(rest.substr(0, p))) {
       list.passes.clear();
       break;
     }
-    if (!add(text.substr(0, p))) break;
-    text.remove_prefix(p + 1);
+    if (!add(rest.substr(0, p))) break;
+    at += p + 1;
   }
   return list;
 }

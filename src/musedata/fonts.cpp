@@ -62,14 +62,15 @@ int DivideFonts(const std::string& text, std::vector<std::string>& runs, std::ve
   return Guard("MuseData DivideFonts error ", kDivideFonts, [&]() -> int {
     runs.assign(1, text);
     fonts.assign(1, "");
-    std::string rest = text;
+    // Read by position: a text of many escapes costs in line with its length.
+    std::string_view rest = text;
     std::string pending;
     std::size_t index = 0;
     bool firstPass = true;
     for (;;) {
       const std::size_t bang = rest.find('!');
-      if (bang == std::string::npos) {
-        runs[index] = pending + rest;
+      if (bang == std::string_view::npos) {
+        runs[index] = std::move(pending.append(rest));
         return static_cast<int>(index + 1);
       }
       std::size_t end = bang + 1;
@@ -77,17 +78,17 @@ int DivideFonts(const std::string& text, std::vector<std::string>& runs, std::ve
       if (end > bang + 1) {
         // An escape at the very start of the text opens the first run itself.
         if (!(firstPass && bang == 0)) {
-          runs[index] = pending + rest.substr(0, bang);
+          runs[index] = std::move(pending.append(rest.substr(0, bang)));
           ++index;
           runs.resize(index + 1);
           fonts.resize(index + 1);
         }
         fonts[index] = rest.substr(bang + 1, end - bang - 1);
         pending.clear();
-        rest = rest.substr(end);
+        rest.remove_prefix(end);
       } else {
-        pending += rest.substr(0, bang + 1);
-        rest = rest.substr(bang + 1);
+        pending.append(rest.substr(0, bang + 1));
+        rest.remove_prefix(bang + 1);
       }
       firstPass = false;
     }

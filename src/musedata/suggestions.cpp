@@ -151,14 +151,14 @@ void suggestDirectionText(MarkHost& host, const Item& item, const std::string& t
   const MarkState& marks = host.marks();
   // A direction read over takes its suggestions with it: its own line told.
   if (!marks.CurrentDirection || !marks.CurrentDirection.parentNode()) return;
-  std::string codes = item.codes;
+  std::string_view codes = item.codes;
   std::vector<std::string> fonts;
   // The codes other than a font, as they stand, and whether each is a shift.
   std::string others;
   bool shifts = true;
   while (!codes.empty()) {
     const char letter = codes[0];
-    codes.erase(0, 1);
+    codes.remove_prefix(1);
     const std::string number = GetNextNumber(codes);
     if (letter == 'f') {
       fonts.push_back(number);
@@ -234,12 +234,12 @@ void AddSuggestionGroup(std::string& line, char letter, int column, const std::s
   line += " C" + std::to_string(column) + ":" + codes;
 }
 
-std::string GetNextNumber(std::string& text) {
+std::string GetNextNumber(std::string_view& text) {
   return Guard("MuseData GetNextNumber error ", kGetNextNumber, [&] {
     std::size_t n = 0;
     while (n < text.size() && (isDigit(text[n]) || (n == 0 && text[n] == '-'))) ++n;
-    std::string number = text.substr(0, n);
-    text.erase(0, n);
+    std::string number(text.substr(0, n));
+    text.remove_prefix(n);
     return number;
   });
 }
@@ -254,14 +254,14 @@ bool ParsePrintSuggestion(MarkHost& host) {
       SkipOnFailure([&] { suggestDirectionText(host, *item, text); });
       continue;
     }
-    std::string codes = item->codes;
+    std::string_view codes = item->codes;
     dom::Node target;
     dom::Node print;
     bool targetLooked = false;
     const int column = item->column;
     while (!codes.empty()) {
       const char letter = codes[0];
-      codes.erase(0, 1);
+      codes.remove_prefix(1);
       if (column == 0) {
         SkipOnFailure([&] {
           if (!print) print = host.document().createElement("print");
@@ -326,7 +326,7 @@ bool ParseSoundSuggestion(MarkHost& host) {
     for (const std::string& text : items(record)) {
       const std::optional<Item> item = splitItem(text);
       if (!item) return true;
-      std::string codes = item->codes;
+      std::string_view codes = item->codes;
       dom::Node sound;
       dom::Node target;
       bool targetLooked = false;
@@ -336,7 +336,7 @@ bool ParseSoundSuggestion(MarkHost& host) {
       };
       while (!codes.empty()) {
         const char letter = codes[0];
-        codes.erase(0, 1);
+        codes.remove_prefix(1);
         if (column == 0 || column == 8) {
           timeName.clear();
           makeSound();
@@ -344,7 +344,7 @@ bool ParseSoundSuggestion(MarkHost& host) {
             sound.setAttribute("dacapo", "yes");
           } else if (letter == '|') {
             if (!codes.empty() && codes[0] == '>') {
-              codes.erase(0, 1);
+              codes.remove_prefix(1);
               sound.setAttribute("forward-repeat", "yes");
             }
           } else {

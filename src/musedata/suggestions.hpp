@@ -3,6 +3,7 @@
 // before it through items "C<column>:<codes>"; the column names the element
 // that the codes change.
 #include <string>
+#include <string_view>
 
 #include "dom/dom.hpp"
 #include "musedata/marks_host.hpp"
@@ -10,8 +11,9 @@
 namespace vannoway {
 
 // Takes a number (an optional leading "-" and digits) off the front of the
-// text and answers it.
-std::string GetNextNumber(std::string& text);
+// text and answers it. The text is a view that moves on past the number, so
+// that a long run of codes reads in one pass.
+std::string GetNextNumber(std::string_view& text);
 
 bool ParsePrintSuggestion(MarkHost& host);
 bool ParseSoundSuggestion(MarkHost& host);

@@ -887,9 +887,16 @@ TEST(RepeatMerge, PassesAnEndingNames) {
       {"1-3", {}},
       {"1, x", {}},
       {"", {}},
+      // Long runs of blanks, read in one pass.
+      {"1" + std::string(20000, ' ') + "2 3", {1, 2, 3}},
+      {std::string(20000, ' ') + "7" + std::string(20000, ' '), {7}},
+      {"1" + std::string(20000, ' ') + "x", {}},
+      {std::string(20000, ' ') + "12" + std::string(20000, 'x'), {}},
+      {std::string(20000, ' ') + "4" + std::string(20000, '\t') + ".", {4}, true},
+      {"2," + std::string(20000, ' ') + ";3", {2, 3}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
+    SCOPED_TRACE(c.number.substr(0, 40));
     const PassList list = ReadPassList(c.number, 100);
     EXPECT_EQ(list.passes, c.passes);
     EXPECT_EQ(list.trailingPeriod, c.trailingPeriod);

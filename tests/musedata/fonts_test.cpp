@@ -2,6 +2,10 @@
 // direction text.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "marks_fake_host.hpp"
 #include "musedata/fonts.hpp"
 
@@ -70,12 +74,24 @@ TEST(FontNumbers, DivideFontsAtEscapes) {
       {"end!", {"end!"}, {""}},
       {"!312nd", {"nd"}, {"312"}},
   };
-  for (const Case& c : cases) {
+  // Long texts of many escapes, and of many marks that begin none.
+  Case escapes{"", {}, {""}};
+  for (int i = 0; i < 20000; ++i) {
+    escapes.text += "x!3" + std::to_string(i % 10);
+    escapes.runs.push_back("x");
+    escapes.fonts.push_back("3" + std::to_string(i % 10));
+  }
+  escapes.runs.push_back("");
+  const std::string marks(20000, '!');
+  const std::vector<Case> longCases = {escapes, {marks + "!31a" + marks, {marks, "a" + marks}, {"", "31"}}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), longCases.begin(), longCases.end());
+  for (const Case& c : all) {
     std::vector<std::string> runs;
     std::vector<std::string> fonts;
-    EXPECT_EQ(DivideFonts(c.text, runs, fonts), static_cast<int>(c.runs.size())) << c.text;
-    EXPECT_EQ(runs, c.runs) << c.text;
-    EXPECT_EQ(fonts, c.fonts) << c.text;
+    EXPECT_EQ(DivideFonts(c.text, runs, fonts), static_cast<int>(c.runs.size())) << c.text.substr(0, 40);
+    EXPECT_EQ(runs, c.runs) << c.text.substr(0, 40);
+    EXPECT_EQ(fonts, c.fonts) << c.text.substr(0, 40);
   }
 }
 

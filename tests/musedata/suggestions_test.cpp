@@ -13,6 +13,12 @@
 namespace vannoway::testing {
 namespace {
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 class Suggestions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +49,7 @@ TEST_F(Suggestions, GetNextNumber) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"-12x", "-12", "x"}, {"x12", "", "x12"}, {"--5", "-", "-5"}, {"", "", ""}, {"80", "80", ""}};
   for (const auto& [text, number, rest] : cases) {
-    std::string t = text;
+    std::string_view t = text;
     EXPECT_EQ(GetNextNumber(t), number) << text;
     EXPECT_EQ(t, rest) << text;
   }
@@ -82,7 +88,12 @@ TEST_F(Suggestions, PrintColumnOneChangesTheLastNote) {
 TEST_F(Suggestions, PrintColumnZeroMakesPrintElements) {
   print("P C0:s80");
   print("P C0:s");
-  EXPECT_EQ(childrenShape(host.measure()), "<print staff-spacing=\"80\"/><print/>");
+  // One long item, read code by code in one pass: its last code holds.
+  std::string codes;
+  for (int i = 0; i < 20000; ++i) codes += "s" + std::to_string(i % 90 + 10);
+  print("P C0:" + codes);
+  EXPECT_EQ(childrenShape(host.measure()),
+            "<print staff-spacing=\"80\"/><print/><print staff-spacing=\"" + std::to_string(19999 % 90 + 10) + "\"/>");
 }
 
 TEST_F(Suggestions, PrintNotationColumns) {
@@ -181,6 +192,9 @@ TEST_F(Suggestions, PrintAfterADirectionAddressesItsText) {
        {{"print suggestion \"C25:f31\"", "the direction record has no text"}}},
       // Columns before the text keep their meaning.
       {"D", "a", "P C17:f31 C25:", "<direction-type><words font-family=\"serif\">a</words></direction-type>", {}},
+      // One long item, read code by code in one pass.
+      {"D", "dolce", "P C25:" + repeated("f31", 20000) + "f33",
+       "<direction-type><words" + italic + ">dolce</words></direction-type>", {}},
   };
   for (const Case& c : cases) {
     FakeHost h;
@@ -252,6 +266,8 @@ TEST_F(Suggestions, SoundColumnsZeroTwoAndEight) {
       {"S C2:B", "<sound pizzicato=\"no\"/>"},
       {"S C5:W1", ""},
       {"S X0:W1", ""},
+      // One long item, read code by code in one pass.
+      {"S C0:" + repeated("W96", 20000) + "V80|>", "<sound tempo=\"96\" dynamics=\"80\" forward-repeat=\"yes\"/>"},
   };
   for (const auto& [rec, expected] : cases) {
     FakeHost fresh;
