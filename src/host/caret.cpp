@@ -65,17 +65,24 @@ bool effectBits(std::string_view args, std::int16_t current, std::int16_t& out) 
 
 bool ParseCaretCommand(std::string_view text, std::string& rest, CaretState& state,
                        const std::function<std::int16_t(const std::string& name)>& fontNumber) {
-  if (text.size() < 2 || text[0] != '^') return false;
+  const std::size_t read = ReadCaretCommand(text, state, fontNumber);
+  if (read == 0) return false;
+  rest.assign(text.substr(read));
+  return true;
+}
+
+std::size_t ReadCaretCommand(std::string_view text, CaretState& state,
+                             const std::function<std::int16_t(const std::string& name)>& fontNumber) {
+  if (text.size() < 2 || text[0] != '^') return 0;
   if (text[1] == '^') {
     state.literalCaret = 1;
-    rest.assign(text.substr(2));
-    return true;
+    return 2;
   }
   std::size_t i = 1;
   while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
-  if (i == 1 || i >= text.size() || text[i] != '(') return false;
+  if (i == 1 || i >= text.size() || text[i] != '(') return 0;
   const std::size_t close = text.find(')', i);
-  if (close == std::string_view::npos) return false;
+  if (close == std::string_view::npos) return 0;
   const std::string_view name = text.substr(1, i - 1);
   const std::string_view args = text.substr(i + 1, close - i - 1);
 
@@ -84,23 +91,22 @@ bool ParseCaretCommand(std::string_view text, std::string& rest, CaretState& sta
   if (name == "font") {
     const std::size_t comma = args.rfind(',');
     const std::string fontName = rt::trim(args.substr(0, comma), rt::kBlanksAndTabs);
-    if (fontName.empty()) return false;
-    if (comma != std::string_view::npos && !number(args.substr(comma + 1), next.attr1)) return false;
+    if (fontName.empty()) return 0;
+    if (comma != std::string_view::npos && !number(args.substr(comma + 1), next.attr1)) return 0;
     const std::int16_t n = fontNumber(std::string(fontName));
-    if (n < 0) return false;
+    if (n < 0) return 0;
     next.font = n;
   } else if (name == "size") {
-    if (!number(args, next.size)) return false;
+    if (!number(args, next.size)) return 0;
   } else if (name == "efx") {
-    if (!effectBits(args, state.effects, next.effects)) return false;
+    if (!effectBits(args, state.effects, next.effects)) return 0;
   } else if (name == "baseline") {
-    if (!number(args, next.attr2)) return false;
+    if (!number(args, next.attr2)) return 0;
   }
   // Any other command (the value commands, and those this host does not
   // format) is read over without changing the attributes.
   state = next;
-  rest.assign(text.substr(close + 1));
-  return true;
+  return close + 1;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // The host's reader of caret commands, the formatting commands that texts
 // carry inside them ("^font(Times New Roman,8192)", "^size(12)",
 // "^efx(bold)", "^^"). One call reads the one command at the start of a text.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,5 +35,12 @@ struct CaretState {
 // with a well-formed command.
 bool ParseCaretCommand(std::string_view text, std::string& rest, CaretState& state,
                        const std::function<std::int16_t(const std::string& name)>& fontNumber);
+
+// The same, answering the length of the command read (0: not parsed) and
+// copying nothing, for a reader that walks a text command by command. A
+// command ends at its first ")": a reader that hands over the text only up
+// to there reads the same.
+std::size_t ReadCaretCommand(std::string_view text, CaretState& state,
+                             const std::function<std::int16_t(const std::string& name)>& fontNumber);
 
 }  // namespace host

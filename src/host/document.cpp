@@ -110,6 +110,8 @@ void Document::adopt(Document&& other) {
   other.tables_.assign(recordKinds().size(), {});
   frames_ = std::move(other.frames_);
   texts_ = std::move(other.texts_);
+  lyricRevision_ = NextLyricRevision();
+  other.lyricRevision_ = NextLyricRevision();
   // Birth places are the other document's: here everything was there before
   // any block.
   for (auto& table : tables_)
@@ -412,6 +414,7 @@ void Document::setLyricText(int kind, std::int16_t number, std::string ansi) {
     journal_.push_back(std::move(u));
   }
   store[number] = std::move(ansi);
+  lyricRevision_ = NextLyricRevision();
 }
 
 void Document::beginEdit() { marks_.push_back(journal_.size()); }
@@ -456,7 +459,10 @@ void Document::cancelEdit() {
         frames_.Restore(n0, it->frameBefore ? std::optional<FrameData>(std::move(*it->frameBefore)) : std::nullopt);
         break;
       case Undo::What::RawText: restoreText(texts_.Raw, std::make_pair(n0, n1), it->textBefore); break;
-      case Undo::What::LyricText: restoreText(texts_.Lyrics[it->kind], n0, it->textBefore); break;
+      case Undo::What::LyricText:
+        restoreText(texts_.Lyrics[it->kind], n0, it->textBefore);
+        lyricRevision_ = NextLyricRevision();
+        break;
     }
   }
   marks_.swap(savedMarks);

@@ -154,6 +154,11 @@ class Document {
   void setRawText(std::int16_t tag, std::int16_t number, std::string ansi);
   // `kind` 0 verse, 1 chorus, 2 section.
   void setLyricText(int kind, std::int16_t number, std::string ansi);
+  // A value that changes whenever a lyric text may have changed (set, put
+  // back by a cancelled block, another document's taken), drawn from one
+  // count for every document: a reader that keeps what it made of a text
+  // compares this first, and the long text only when it changed.
+  std::uint64_t lyricRevision() const { return lyricRevision_; }
 
   // ---- Edit blocks -----------------------------------------------------------
   // Blocks nest; ending keeps the changes, cancelling restores the document
@@ -168,6 +173,11 @@ class Document {
   bool sameContent(const Document& other) const;
 
  private:
+  static std::uint64_t NextLyricRevision() {
+    static std::uint64_t count = 0;
+    return ++count;
+  }
+
   // One journaled change and what it replaced. Plain data, so that a copy of
   // the document undoes its own state, never the original's.
   struct Undo {
@@ -232,6 +242,7 @@ class Document {
   std::vector<std::vector<std::map<std::int32_t, std::uint32_t>>> numbers_;
   FrameStore frames_;
   TextStore texts_;
+  std::uint64_t lyricRevision_ = NextLyricRevision();
   // What Create puts under a new key: the kind's defaults, or for a measure
   // without them the key and time of the measure before it.
   Record newRecord(const KindSpec& kind, const Key& key) const;

@@ -717,10 +717,12 @@ void Services::defineTexts() {
                auto text = store.find(number);
                if (text == store.end()) return 0;
                SplitText& split = syllables_[{kind, number}];
-               if (split.source != text->second) {
+               const std::uint64_t revision = module_.document().lyricRevision();
+               if (split.revision != revision && split.source != text->second) {
                  split.source = text->second;
                  split.syllables = SplitSyllables(text->second, [this](const std::string& n) { return FindFont(n); });
                }
+               split.revision = revision;
                if (syll < 1 || static_cast<std::size_t>(syll) > split.syllables.size()) return 0;
                const Syllable& s = split.syllables[static_cast<std::size_t>(syll) - 1];
                rtxt(a[2]) = s.text;

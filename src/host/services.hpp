@@ -145,9 +145,12 @@ class Services : private FrameContext {
   MetricsStore metrics_;
   // The syllables of each lyric text, split once for the text they were
   // split from: a text changed by any means (a cancelled block, a file
-  // loaded) is split again.
+  // loaded) is split again. The text is compared only where the document's
+  // lyric texts changed since (`revision`), so that asking for each syllable
+  // of a long text does not read the whole text each time.
   struct SplitText {
     std::string source;
+    std::uint64_t revision = 0;
     std::vector<Syllable> syllables;
   };
   std::map<std::pair<int, std::int16_t>, SplitText> syllables_;

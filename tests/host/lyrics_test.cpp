@@ -69,6 +69,25 @@ TEST(Lyrics, SyllablesWordsAndFormatting) {
     for (const Syllable& syl : SplitSyllables(c.text, fonts)) got.push_back(syl.text);
     EXPECT_EQ(got, c.syllables) << c.text;
   }
+  // Long texts of many carets read as short ones do: commands, literal
+  // carets, and carets that start no command with no ")" after them.
+  auto repeated = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const std::pair<std::string, std::vector<std::string>> longTexts[] = {
+      {repeated("^size(14)", 20000) + "a b", {repeated("^size(14)", 20000) + "a", "b"}},
+      {repeated("^^", 20000) + " x", {repeated("^^", 20000), "x"}},
+      {repeated("^ab(", 20000) + " x", {repeated("^ab(", 20000), "x"}},
+      {repeated("^font(Nowhere,1)", 20000) + "q", {repeated("^font(Nowhere,1)", 20000) + "q"}},
+  };
+  for (const auto& [longText, syllables] : longTexts) {
+    std::vector<std::string> got;
+    for (const Syllable& syl : SplitSyllables(longText, fonts)) got.push_back(syl.text);
+    EXPECT_EQ(got, syllables) << longText.substr(0, 20);
+  }
+  EXPECT_EQ(SplitSyllables(repeated("^size(14)", 20000) + "a", fonts)[0].size, 14);
 }
 
 TEST(Lyrics, SyllableInformationThroughTheModule) {
