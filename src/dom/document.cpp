@@ -854,11 +854,18 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   struct Feed {
     const Text& text;
     LoadContext& lc;
+    const ErrorCapture& capture;
     LineEnds lineEnds;
     std::size_t reported = 0;
     bool unreadable = false;
     static int pull(void* self, char* buffer, int length) {
       auto& f = *static_cast<Feed*>(self);
+      // A text found not well formed is read no further: the parser would
+      // only look on for more faults (the first is the one told), and some
+      // of its messages copy all that was read since, once a fault (a long
+      // comment of many "--"). The end of the text is the one safe place
+      // to stop it from here.
+      if (f.capture.fatal()) return 0;
       // (Nothing answered stops the parse as an unreadable text would.)
       const std::optional<int> got = fromParser(nullptr, [&]() -> std::optional<int> {
         return f.lineEnds.pull(buffer, length, [&f](char* to, int size) { return f.read(to, size); });
@@ -886,7 +893,7 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
       }
       return static_cast<int>(n);
     }
-  } feed{text, lc, LineEnds(text.utf8)};
+  } feed{text, lc, capture, LineEnds(text.utf8)};
   // Text handed over in memory is already UTF-8, whatever its declaration says.
   // The tree is freed on every way out but the one that hands it over.
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> d(

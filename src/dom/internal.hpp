@@ -368,6 +368,8 @@ class ErrorCapture {
     xmlNodePtr node = nullptr;
   };
   const Entry* first() const { return have_ ? &first_ : nullptr; }
+  // Whether a fatal error arrived: the text is not well formed.
+  bool fatal() const { return have_ && first_.level == XML_ERR_FATAL; }
   // The first reference to an entity that no declaration names (a warning
   // for libxml2, a validity error for a validating load).
   const Entry* undeclaredEntity() const { return haveUndeclared_ ? &undeclared_ : nullptr; }

@@ -108,6 +108,40 @@ TEST(DomParse, ErrorsCarryCodeReasonLineAndSource) {
   }
 }
 
+// A text found not well formed is read no further than the fault: the
+// parser would only look on for more faults (some of its messages copy all
+// that was read since, once a fault), and the first is the one told.
+TEST(DomParse, ATextNotWellFormedIsReadNoFurtherThanItsFault) {
+  const std::string rest = "<!--" + std::string(4 * 1024 * 1024, 'x') + "-->";
+  const std::string dashes = "<!--" + std::string(20000, '-') + "-->";
+  struct Case {
+    const char* name;
+    std::string text;
+    long line, linepos;
+    const char* reasonHas;
+  };
+  const Case cases[] = {
+      {"a fault, then more text", "<a>\n<b>&</b>" + rest + "</a>", 2, 5, "EntityRef"},
+      {"a comment of many dashes", "<a>\n" + dashes + rest + "</a>", 2, 5, "Double hyphen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = fresh();
+    std::uint64_t furthest = 0;
+    d.onProgress = [&](const dom::LoadProgress& p) {
+      furthest = std::max(furthest, p.bytesRead);
+      return true;
+    };
+    EXPECT_FALSE(d.loadXML(c.text));
+    const auto& pe = d.parseError();
+    EXPECT_EQ(pe.errorCode, dom::code::kNotWellFormed);
+    EXPECT_EQ(pe.line, c.line);
+    EXPECT_EQ(pe.linepos, c.linepos);
+    EXPECT_NE(pe.reason.find(c.reasonHas), std::string::npos) << pe.reason;
+    EXPECT_LT(furthest, c.text.size() / 2);
+  }
+}
+
 // A long line (a score written on one line, a binary file) is quoted around
 // the fault, cut between characters, never whole.
 TEST(DomParse, ALongLineIsQuotedAroundItsFault) {
