@@ -48,13 +48,29 @@ std::size_t Characters(const std::string& text) {
   return n;
 }
 
-// The first `limit` characters of `text`.
-std::string FirstCharacters(const std::string& text, std::size_t limit) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == limit) return text.substr(0, i);
+// The longest start of a block's text of at most `limit` characters that
+// ends between two of its pieces: a character, a caret ("^^") or a
+// formatting command ("^efx(italic)"). A cut inside one would leave half a
+// command, which no reader of the block can parse. `kept` is the number of
+// characters kept.
+std::string FirstCharacters(const std::string& text, std::size_t limit, std::size_t& kept) {
+  std::size_t i = 0;
+  kept = 0;
+  while (i < text.size()) {
+    std::size_t end = i + 1;
+    if (text[i] == '^') {
+      // The block's carets are escaped and its commands closed: each piece
+      // ends soon after it starts.
+      const std::size_t close = text.compare(i, 2, "^^") == 0 ? i + 1 : text.find(')', i);
+      end = close == std::string::npos ? text.size() : close + 1;
+    }
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    const std::size_t characters = Characters(text.substr(i, end - i));
+    if (kept + characters > limit) break;
+    kept += characters;
+    i = end;
   }
-  return text;
+  return text.substr(0, i);
 }
 
 // A lyric number counted in a wider type, so that counting up to the
@@ -320,6 +336,7 @@ void InitializeLyrics(Run& run) {
       struct Fill {
         std::size_t characters = 0;
         std::int16_t held = 0;
+        std::size_t lastHeldStart = 0;  // where the last syllable held begins, in characters
       };
       std::vector<Fill> fills[3];
       const auto fillOf = [&](Kind kind, std::int16_t part, std::int16_t number) -> Fill& {
@@ -337,7 +354,10 @@ void InitializeLyrics(Run& run) {
       for (const Syllable& syllable : syllables) {
         if (stateOf(syllable.kind).fits) continue;
         Fill& fill = fillOf(syllable.kind, syllable.part, syllable.number);
-        if (fill.characters < kBlockLimit && fill.held < INT16_MAX) ++fill.held;
+        if (fill.characters < kBlockLimit && fill.held < INT16_MAX) {
+          ++fill.held;
+          fill.lastHeldStart = fill.characters;
+        }
         fill.characters += Characters(syllable.text);
         Table(run, syllable.kind).At(syllable.part, syllable.number).Text += syllable.text;
       }
@@ -360,8 +380,13 @@ void InitializeLyrics(Run& run) {
                                  " text of part " + std::to_string(p) + " is longer than " +
                                  std::to_string(kBlockLimit) + " characters and is cut");
               cutReported = true;
-              text = FirstCharacters(text, kBlockLimit);
-              entry.Held = fillOf(kind, p, Number(i)).held;
+              std::size_t kept = 0;
+              text = FirstCharacters(text, kBlockLimit, kept);
+              const Fill& fill = fillOf(kind, p, Number(i));
+              // A cut that keeps no piece of the last syllable begun before
+              // the limit (it begins with a command the limit falls inside)
+              // holds one syllable fewer.
+              entry.Held = static_cast<std::int16_t>(fill.held - (fill.held > 0 && kept <= fill.lastHeldStart ? 1 : 0));
             }
             entry.Block = CreateBlock(kind, text);
             keepBlock(s, entry.Block);

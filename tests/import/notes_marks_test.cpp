@@ -239,6 +239,51 @@ TEST_F(Marks, SyllablesPastACutBlockAreLeftOut) {
                     "this one and those after it are left out");
 }
 
+// The cut falls between the pieces of the block's text, never inside a
+// caret ("^^") or a formatting command, which no reader of the block could
+// parse: the block keeps one character fewer, or the command's syllable is
+// left out with the syllables after it.
+TEST_F(Marks, ACutBlockEndsBetweenItsCommands) {
+  const std::string italic = "<lyric><syllabic>end</syllabic><text font-style=\"italic\">bbb</text></lyric>";
+  const std::string prefix = "^font(Times New Roman,8192)^size(12)^efx(plain)";
+  struct Case {
+    const char* name;
+    std::string notes;
+    std::string blockEnd;  // the block's last characters
+    std::size_t kept;      // characters of the block
+    std::vector<std::string> assignments;
+    std::size_t logLines;
+  };
+  const Case cases[] = {
+      // The limit falls between the two carets of one: the block keeps
+      // 31,952 of the syllable's carets, an even number.
+      {"inside a caret", Quarter(Lyric("", "single", std::string(16010, '^'))), "^^^^", prefix.size() + 31952,
+       {"VerseLyric 1 0 RawTextNum=1 Syll=1"}, 1},
+      // The limit falls inside the italic command that begins the second
+      // syllable: the block ends before it, and the syllable is left out.
+      {"inside a command", Quarter(Lyric("", "begin", std::string(31945, 'a'))) + Quarter(italic), "aaa-",
+       prefix.size() + 31945 + 1, {"VerseLyric 1 0 RawTextNum=1 Syll=1"}, 2},
+      // A limit between two pieces cuts there, as before.
+      {"between pieces", Quarter(Lyric("", "begin", std::string(31940, 'a'))) + Quarter(italic), "^efx(italic)",
+       32000, {"VerseLyric 1 0 RawTextNum=1 Syll=1", "VerseLyric 2 0 RawTextNum=1 Syll=2"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = host::newDocument();
+    log.clear();
+    loadOk(Score({{c.notes}}));
+    const std::vector<std::string> blocks = lines("lyric verse 1");
+    ASSERT_EQ(blocks.size(), 1u);
+    const std::string quoted = "lyric verse 1 \"";
+    ASSERT_GT(blocks[0].size(), quoted.size() + 1);
+    const std::string block = blocks[0].substr(quoted.size(), blocks[0].size() - quoted.size() - 1);
+    EXPECT_EQ(block.size(), c.kept);
+    EXPECT_TRUE(block.ends_with(c.blockEnd)) << block.substr(block.size() - 20);
+    EXPECT_EQ(lines("VerseLyric"), c.assignments);
+    EXPECT_EQ(log.size(), c.logLines) << test::LogText(log);
+  }
+}
+
 // Two verses under one note, an extension, and a number met before 1.
 TEST_F(Marks, LyricAssignments) {
   loadOk(Score({{Quarter(Lyric(" number=\"2\"", "single", "two") + Lyric(" number=\"1\"", "single", "one", "<extend/>")) +
