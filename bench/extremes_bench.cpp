@@ -260,6 +260,7 @@ BENCHMARK(ExportManyParts)->Apply(OnceAt<2000, 4000, 8000>);
 // For whole-process runs (bench/growth.sh): writes the input of one shape.
 int WriteShape(const std::string& shape, int n, const std::string& path) {
   using bench::OwnText;
+  using bench::Suggestion;
   std::string text;
   if (shape == "words") text = bench::OwnTextScore(OwnText::Words, n);
   else if (shape == "rehearsal") text = bench::OwnTextScore(OwnText::Rehearsal, n);
@@ -270,6 +271,15 @@ int WriteShape(const std::string& shape, int n, const std::string& path) {
   else if (shape == "jumps") text = bench::JumpsScore(n);
   else if (shape == "long-measure") text = bench::LongMeasureScore(n);
   else if (shape == "measures") text = bench::ManyMeasuresScore(n);
+  // One long value, n units of it, in an input small otherwise.
+  else if (shape == "ending-blanks") text = bench::EndingBlanksScore(n);
+  else if (shape == "name-carets") text = bench::NameCaretsScore(n);
+  else if (shape == "name-carets-musedata") text = bench::NameCaretsMuseData(n);
+  else if (shape == "words-carets") text = bench::WordsCaretsScore(8, n);
+  else if (shape == "print-suggestion-musedata") text = bench::LongSuggestionMuseData(Suggestion::Print, n);
+  else if (shape == "sound-suggestion-musedata") text = bench::LongSuggestionMuseData(Suggestion::Sound, n);
+  else if (shape == "direction-suggestion-musedata") text = bench::LongSuggestionMuseData(Suggestion::Direction, n);
+  else if (shape == "directive-fonts-musedata") text = bench::DirectionFontsMuseData(n);
   else if (shape == "quartet") {
     // The bench score's four MuseData parts, n times 200 measures each,
     // into the folder `path`, with the first header lines that files of

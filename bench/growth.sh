@@ -1,10 +1,11 @@
 #!/bin/bash
 # How the cost of whole `kestrin` runs grows with the score: each shape of
-# bench/extremes_bench at a size N and at 2N, imported (or exported, from the
-# document the first kestrin given imported), beside `xmllint --noout --valid`
-# of the words shape, and the MuseData import of the bench score's four parts
-# beside the import of the score it keeps (`--keep`). The programs run in
-# turn, job by job, so that each meets the same moments of a shared machine.
+# bench/extremes_bench at a size N and at 2N, imported (or exported, as a
+# score or as one MuseData part, from the document the first kestrin given
+# imported), beside `xmllint --noout --valid` of the words shape, and the
+# MuseData import of the bench score's four parts beside the import of the
+# score it keeps (`--keep`). The programs run in turn, job by job, so that
+# each meets the same moments of a shared machine.
 #
 #   bench/growth.sh BENCH_BUILD [RUNS] [KESTRIN ...]
 #   JOBS="words parts-export" bench/growth.sh ...     # some jobs only
@@ -19,7 +20,8 @@ set -eu
 . "$(dirname "$0")/measure.sh"
 arguments 7 "$@"
 
-# job: name, what is run (import, export, xmllint), shape, N (2N follows).
+# job: name, what is run (import, export, export-musedata, xmllint), shape, N
+# (2N follows).
 all_jobs=(
   "words import words 8000"
   "words-xmllint xmllint words 8000"
@@ -35,6 +37,19 @@ all_jobs=(
   "measures-export export measures 16000"
   "quartet import quartet 1"
   "quartet-score import quartet-score 1"
+  # One long value in an input small otherwise, each cut or read a piece at a
+  # time: an ending's blanks between its passes, carets of a part name and of
+  # words (each doubled in the host's text), one long suggestion item, font
+  # changes in a direction's text.
+  "ending-blanks import ending-blanks 16384"
+  "name-carets-export export name-carets 32768"
+  "name-carets-export-musedata export-musedata name-carets 32768"
+  "name-carets-musedata import name-carets-musedata 4194304"
+  "words-carets-export export words-carets 12288"
+  "print-suggestion-musedata import print-suggestion-musedata 262144"
+  "sound-suggestion-musedata import sound-suggestion-musedata 262144"
+  "direction-suggestion-musedata import direction-suggestion-musedata 131072"
+  "directive-fonts-musedata import directive-fonts-musedata 131072"
 )
 wanted=" ${JOBS:-} "
 jobs=()
@@ -79,7 +94,7 @@ for j in "${jobs[@]}"; do
     make_input "$shape" "$size"
     path=$(input "$shape" "$size")
     [ "$what" != xmllint ] || local_copy "$path"
-    [ "$what" != export ] || "${kestrins[0]}" import "$path" -o "$path.kdoc" --force -q 2> /dev/null
+    [[ "$what" != export* ]] || "${kestrins[0]}" import "$path" -o "$path.kdoc" --force -q 2> /dev/null
   done
 done
 
@@ -95,6 +110,9 @@ for ((r = 0; r < runs; r++)); do
       for i in "${!kestrins[@]}"; do
         if [ "$what" = export ]; then
           measure "$work/$name.$size.kestrin$i" "${kestrins[$i]}" export "$path.kdoc" -o "$work/out.xml" --force -q
+        elif [ "$what" = export-musedata ]; then
+          measure "$work/$name.$size.kestrin$i" "${kestrins[$i]}" export "$path.kdoc" -o "$work/out.msd" \
+            --type musedata --part 1 --force -q
         else
           measure "$work/$name.$size.kestrin$i" "${kestrins[$i]}" import "$path" -o "$work/out.kdoc" --force -q
         fi
@@ -103,7 +121,7 @@ for ((r = 0; r < runs; r++)); do
   done
 done
 
-printf '%-26s %-8s %-9s %8s %8s %8s %8s %8s %8s\n' job size program "wall s" "cpu s" "peak MB" "wall x" "cpu x" \
+printf '%-30s %-8s %-9s %8s %8s %8s %8s %8s %8s\n' job size program "wall s" "cpu s" "peak MB" "wall x" "cpu x" \
   "mem x"
 for j in "${jobs[@]}"; do
   read -r name what shape n <<< "$j"
@@ -112,8 +130,8 @@ for j in "${jobs[@]}"; do
   for p in "${programs[@]}"; do
     read -r w1 c1 m1 <<< "$(stats "$work/$name.$n.$p")"
     read -r w2 c2 m2 <<< "$(stats "$work/$name.$((2 * n)).$p")"
-    printf '%-26s %-8s %-9s %8.3f %8.3f %8.1f\n' "$name" "$n" "$p" "$w1" "$c1" "$m1"
-    printf '%-26s %-8s %-9s %8.3f %8.3f %8.1f %8.2f %8.2f %8.2f\n' "$name" "$((2 * n))" "$p" "$w2" "$c2" "$m2" \
+    printf '%-30s %-8s %-9s %8.3f %8.3f %8.1f\n' "$name" "$n" "$p" "$w1" "$c1" "$m1"
+    printf '%-30s %-8s %-9s %8.3f %8.3f %8.1f %8.2f %8.2f %8.2f\n' "$name" "$((2 * n))" "$p" "$w2" "$c2" "$m2" \
       "$(echo "$w2 / $w1" | bc -l)" "$(echo "$c2 / $c1" | bc -l)" "$(echo "$m2 / $m1" | bc -l)"
   done
 done

@@ -91,10 +91,15 @@ std::string DirectionsScore(int measures) {
 
 namespace {
 
+// A score up to its part list's first part.
+std::string ScoreStart() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE score-partwise PUBLIC \"" +
+         std::string(quavrel::kPartwisePublicId) + "\" \"" + std::string(quavrel::kPartwiseLocation) +
+         "\">\n<score-partwise>\n<part-list>\n";
+}
+
 std::string ScoreHead(int parts) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE score-partwise PUBLIC \"" +
-                  std::string(quavrel::kPartwisePublicId) + "\" \"" + std::string(quavrel::kPartwiseLocation) +
-                  "\">\n<score-partwise>\n<part-list>\n";
+  std::string s = ScoreStart();
   for (int p = 1; p <= parts; ++p)
     s += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Violin " + std::to_string(p) +
          "</part-name></score-part>\n";
@@ -132,9 +137,31 @@ std::string OwnTextScore(OwnText kind, int measures) {
   return s + "</part>\n</score-partwise>\n";
 }
 
+namespace {
+
+// The header of a MuseData file of one part named `name`, and its first
+// attributes record.
+std::string OnePartHead(const std::string& name) {
+  return "\r\n\r\n\r\n12/12/26 Bench\r\nWK#:1 MV#:1\r\nGenerated\r\nBench Work\r\nBench Movement\r\n" + name +
+         "\r\n\r\nGroup memberships: score\r\nscore: part 1 of 1\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
+}
+
+// `measures` measures of one whole note, `records` after the note of the
+// first, then the end of the file.
+std::string WholeMeasures(int measures, const std::string& records = {}) {
+  std::string s;
+  for (int m = 1; m <= measures; ++m) {
+    s += Record({{1, "C5"}, {6, "16"}, {17, "w"}});
+    if (m == 1) s += records;
+    s += m < measures ? "measure " + std::to_string(m + 1) + "\r\n" : "mheavy2\r\n";
+  }
+  return s + "/END\r\n";
+}
+
+}  // namespace
+
 std::string OwnTextMuseData(OwnText kind, int measures) {
-  std::string s = "\r\n\r\n\r\n12/12/26 Bench\r\nWK#:1 MV#:1\r\nGenerated\r\nBench Work\r\nBench Movement\r\n"
-                  "Violin\r\n\r\nGroup memberships: score\r\nscore: part 1 of 1\r\n$  K:0 Q:4 T:4/4 C:4\r\n";
+  std::string s = OnePartHead("Violin");
   const std::string letter = kind == OwnText::Dynamics ? "G" : "D";
   for (int m = 1; m <= measures; ++m) {
     s += Record({{1, "*"}, {17, letter}, {25, (kind == OwnText::Dynamics ? "m" : "Words ") + std::to_string(m)}});
@@ -184,6 +211,75 @@ std::string JumpsScore(int jumps) {
          "</measure>\n";
   }
   return s + "</part>\n</score-partwise>\n";
+}
+
+std::string EndingBlanksScore(int blanks) {
+  const std::string number = "1" + std::string(static_cast<std::size_t>(blanks), ' ') + "2 3";
+  auto measure = [](int m, const std::string& left, const std::string& right) {
+    return "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") +
+           (left.empty() ? "" : "<barline location=\"left\">" + left + "</barline>\n") + ScoreNote("16", "whole") +
+           (right.empty() ? "" : "<barline location=\"right\"><bar-style>light-heavy</bar-style>" + right +
+                                     "</barline>\n") +
+           "</measure>\n";
+  };
+  return ScoreHead(1) + "<part id=\"P1\">\n" + measure(1, "", "") +
+         measure(2, "<bar-style>heavy-light</bar-style><repeat direction=\"forward\"/>", "") +
+         measure(3, "<ending number=\"" + number + "\" type=\"start\"/>",
+                 "<ending number=\"" + number + "\" type=\"stop\"/><repeat direction=\"backward\" times=\"4\"/>") +
+         measure(4, "<ending number=\"4\" type=\"start\"/>", "<ending number=\"4\" type=\"discontinue\"/>") +
+         "</part>\n</score-partwise>\n";
+}
+
+std::string NameCaretsScore(int carets) {
+  const std::string name(static_cast<std::size_t>(carets), '^');
+  return ScoreStart() + "<score-part id=\"P1\"><part-name>" + name + "</part-name><part-abbreviation>" + name +
+         "</part-abbreviation></score-part>\n</part-list>\n<part id=\"P1\">\n<measure number=\"1\">" +
+         kAttributes + ScoreNote("16", "whole") + "</measure>\n</part>\n</score-partwise>\n";
+}
+
+std::string WordsCaretsScore(int measures, int carets) {
+  const std::string words(static_cast<std::size_t>(carets), '^');
+  std::string s = ScoreHead(1) + "<part id=\"P1\">\n";
+  for (int m = 1; m <= measures; ++m)
+    s += "<measure number=\"" + std::to_string(m) + "\">" + (m == 1 ? kAttributes : "") +
+         "<direction placement=\"above\"><direction-type><words>" + words + " " + std::to_string(m) +
+         "</words></direction-type></direction>\n" + ScoreNote("16", "whole") + "</measure>\n";
+  return s + "</part>\n</score-partwise>\n";
+}
+
+std::string NameCaretsMuseData(int carets) {
+  return OnePartHead(std::string(static_cast<std::size_t>(carets), '^')) + WholeMeasures(4);
+}
+
+std::string LongSuggestionMuseData(Suggestion kind, int codes) {
+  std::string unit;
+  std::string record;
+  switch (kind) {
+    case Suggestion::Print:
+      unit = "s1";
+      record = "P C0:";
+      break;
+    case Suggestion::Sound:
+      unit = "W1";
+      record = "S C0:";
+      break;
+    case Suggestion::Direction:
+      // Column 25 is where the direction's text begins: its font.
+      unit = "f33";
+      record = Record({{1, "*"}, {17, "D"}, {25, "dolce"}}) + "P C25:";
+      break;
+  }
+  record.reserve(record.size() + unit.size() * static_cast<std::size_t>(codes) + 2);
+  for (int i = 0; i < codes; ++i) record += unit;
+  return OnePartHead("Violin") + WholeMeasures(4, record + "\r\n");
+}
+
+std::string DirectionFontsMuseData(int changes) {
+  std::string text;
+  text.reserve(3 * static_cast<std::size_t>(changes) + 1);
+  for (int i = 0; i < changes; ++i) text += "!31";
+  text += 'a';
+  return OnePartHead("Violin") + WholeMeasures(4, Record({{1, "*"}, {17, "D"}, {25, text}}));
 }
 
 }  // namespace bench

@@ -37,4 +37,33 @@ std::string LongMeasureScore(int notes);
 // Coda, alternately. Each jump finds its target by kind and name.
 std::string JumpsScore(int jumps);
 
+// Shapes of one long value, `n` units of it, in an input small otherwise: a
+// value that a reader or writer takes apart one piece at a time
+// (bench/growth.sh, bench/extremes_bench).
+//
+// Four measures, a repeat from the second back from the third: the third
+// holds the ending "1", n blanks, "2 3" (passes 1 to 3), the fourth the
+// ending 4.
+std::string EndingBlanksScore(int blanks);
+// One measure of one part whose name and abbreviation are each n carets (the
+// host stores a caret of a name doubled, and a writer reads each pair as a
+// command).
+std::string NameCaretsScore(int carets);
+// `measures` measures, each with words of n carets and the measure's number
+// after them (a text expression of its own).
+std::string WordsCaretsScore(int measures, int carets);
+// A MuseData part of four measures whose header's part name is n carets.
+std::string NameCaretsMuseData(int carets);
+// A MuseData part with one suggestion record of one long item: a print
+// suggestion "P C0:" of n staff spacings "s1", a sound suggestion "S C0:" of
+// n tempos "W1", or a print suggestion "P C25:" of n fonts "f33" after a
+// direction record of words.
+enum class Suggestion { Print, Sound, Direction };
+std::string LongSuggestionMuseData(Suggestion kind, int codes);
+// A MuseData part whose direction record's text is n font changes "!31" and
+// one letter: each change opens a run, all but the last of no text (runs of
+// text would each be an expression of their own, and the host holds at most
+// 32,768 in a measure).
+std::string DirectionFontsMuseData(int changes);
+
 }  // namespace bench
