@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/encoding.h>
 #include <libxml/valid.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
@@ -914,6 +915,18 @@ Outcome parse(const Text& text, const std::string& url, const Settings& s) {
   if (lc.raised) std::rethrow_exception(lc.raised);
   if (lc.stopped) return fail(aborted(url));
   if (feed.unreadable) return fail(unreadable(text.path, url, rt::runtimeError(rt::err::PathFileAccess)));
+  if (const auto* e = capture.tooLongText()) {
+    // The parser stopped there and may hand back the tree up to it.
+    ParseError pe;
+    pe.errorCode = code::kNotWellFormed;
+    pe.url = url;
+    static_assert(XML_MAX_TEXT_LENGTH == 10000000);
+    pe.reason = "A text of the document is longer than the 10,000,000 bytes a text may hold.";
+    pe.line = e->line;
+    pe.linepos = e->column;
+    pe.srcText = text.line(e->line);
+    return fail(pe);
+  }
 
   if (loadDtd && !lc.refused.empty()) {
     ParseError pe;

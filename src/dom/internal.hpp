@@ -369,7 +369,10 @@ class ErrorCapture {
   };
   const Entry* first() const { return have_ ? &first_ : nullptr; }
   // Whether a fatal error arrived: the text is not well formed.
-  bool fatal() const { return have_ && first_.level == XML_ERR_FATAL; }
+  bool fatal() const { return (have_ && first_.level == XML_ERR_FATAL) || haveTooLong_; }
+  // A text longer than libxml2 lets one text node grow (10,000,000 bytes),
+  // which it tells as a want of memory, though it is none.
+  const Entry* tooLongText() const { return haveTooLong_ ? &tooLong_ : nullptr; }
   // The first reference to an entity that no declaration names (a warning
   // for libxml2, a validity error for a validating load).
   const Entry* undeclaredEntity() const { return haveUndeclared_ ? &undeclared_ : nullptr; }
@@ -386,6 +389,8 @@ class ErrorCapture {
   Entry first_;
   bool haveUndeclared_ = false;
   Entry undeclared_;
+  bool haveTooLong_ = false;
+  Entry tooLong_;
   std::string generic_;
   bool outOfMemory_ = false;
   xmlStructuredErrorFunc savedStructured_;

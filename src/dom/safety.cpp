@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "dom/internal.hpp"
@@ -272,6 +273,19 @@ void ErrorCapture::raiseIfOutOfMemory() const {
 void ErrorCapture::structured(void* self, xmlErrorPtr e) {
   auto* c = static_cast<ErrorCapture*>(self);
   if (!e) return;
+  if (e->code == XML_ERR_NO_MEMORY && e->message &&
+      std::string_view(e->message).starts_with("xmlSAX2Characters: huge text node")) {
+    // Not a want of memory: a text longer than the parser lets one grow.
+    // The parse ends there as if the text ended, so the load must fail.
+    if (!c->haveTooLong_) {
+      c->tooLong_.code = e->code;
+      c->tooLong_.level = XML_ERR_FATAL;
+      c->tooLong_.line = e->line;
+      c->tooLong_.column = e->int2;
+      c->haveTooLong_ = true;
+    }
+    return;
+  }
   if (e->code == XML_ERR_NO_MEMORY || e->code == XML_XPATH_MEMORY_ERROR) {
     c->outOfMemory_ = true;
     return;

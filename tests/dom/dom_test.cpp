@@ -142,6 +142,21 @@ TEST(DomParse, ATextNotWellFormedIsReadNoFurtherThanItsFault) {
   }
 }
 
+// A text longer than the parser lets one text grow is told as that, not as
+// a want of memory (the parser's own word for it), and the load fails: the
+// parser stops there and would hand back the tree up to it.
+TEST(DomParse, ATextPastTheParsersLimitIsToldAsSuch) {
+  Document d = fresh();
+  EXPECT_FALSE(d.loadXML("<a>\n<b>" + std::string(10000001, 'x') + "</b></a>"));
+  const auto& pe = d.parseError();
+  EXPECT_EQ(pe.errorCode, dom::code::kNotWellFormed);
+  EXPECT_EQ(pe.reason, "A text of the document is longer than the 10,000,000 bytes a text may hold.");
+  EXPECT_EQ(pe.line, 2);
+  // One byte less is read whole.
+  EXPECT_TRUE(d.loadXML("<a>\n<b>" + std::string(10000000, 'x') + "</b></a>")) << d.parseError().reason;
+  EXPECT_EQ(d.documentElement().text().size(), 10000000u);
+}
+
 // A long line (a score written on one line, a binary file) is quoted around
 // the fault, cut between characters, never whole.
 TEST(DomParse, ALongLineIsQuotedAroundItsFault) {
