@@ -61,7 +61,7 @@ class CaretReader {
       unread_ = held_;
       throughCodePage_ = true;
     }
-    const std::string_view command = unread_.substr(0, commandLength(unread_));
+    const std::string_view command = unread_.substr(0, CaretPieceLength(unread_));
     const std::string after =
         FxParseCaretCommand(command, whole, literalCaret, tag, font, size, efx, attr1, attr2, attr3, attr4);
     if (after.size() >= command.size())
@@ -74,12 +74,6 @@ class CaretReader {
   }
 
  private:
-  static std::size_t commandLength(std::string_view text) {
-    if (text.starts_with("^^")) return 2;
-    const std::size_t close = text.find(')');
-    return close == std::string_view::npos ? text.size() : close + 1;
-  }
-
   std::string_view unread_;
   std::string held_;
   bool throughCodePage_ = false;
@@ -121,6 +115,12 @@ FontClass classOfFont(std::int16_t font, bool& noFontZero) {
 }
 
 }  // namespace
+
+std::size_t CaretPieceLength(std::string_view text) {
+  if (text.starts_with("^^")) return 2;
+  const std::size_t close = text.find(')');
+  return close == std::string_view::npos ? text.size() : close + 1;
+}
 
 std::int16_t EngraverFontNumber() { return engraverFont(); }
 void SetEngraverFontNumber(std::int16_t fontNumber) { engraverFont() = fontNumber; }

@@ -4,6 +4,7 @@
 // value commands such as "^flat()" or "^value()" stand for a character or a
 // number; "^^" is a caret. Formatting commands are read by the host's parser;
 // value commands are filled in here.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ struct TextPortion {
   bool IsMusic = false;
   bool IsMusicText = false;
 };
+
+// The length of the caret piece at the start of `text`, which begins with
+// "^": "^^" (a caret), or a command up to its first ")", where every command
+// the host reads ends (the whole text where no ")" follows).
+std::size_t CaretPieceLength(std::string_view text);
 
 // Reads the value command at the start of `text`. `consumed` is its length
 // (0 when the text does not begin with a value command), which also tells a

@@ -17,6 +17,7 @@
 #include "common/expression_playback.hpp"
 #include "common/finale_com.hpp"
 #include "common/skipped_marks.hpp"
+#include "common/text_commands.hpp"
 #include "import/catalogues.hpp"
 #include "import/loading_support.hpp"
 #include "import/run.hpp"
@@ -42,7 +43,7 @@ constexpr std::string_view kUndertie = "\xE2\x80\xBF";
 
 // Characters, not bytes: the host counts the text in its code page, where
 // each of them is one byte.
-std::size_t Characters(const std::string& text) {
+std::size_t Characters(std::string_view text) {
   std::size_t n = 0;
   for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
   return n;
@@ -54,18 +55,15 @@ std::size_t Characters(const std::string& text) {
 // command, which no reader of the block can parse. `kept` is the number of
 // characters kept.
 std::string FirstCharacters(const std::string& text, std::size_t limit, std::size_t& kept) {
+  const std::string_view all = text;
   std::size_t i = 0;
   kept = 0;
-  while (i < text.size()) {
-    std::size_t end = i + 1;
-    if (text[i] == '^') {
-      // The block's carets are escaped and its commands closed: each piece
-      // ends soon after it starts.
-      const std::size_t close = text.compare(i, 2, "^^") == 0 ? i + 1 : text.find(')', i);
-      end = close == std::string::npos ? text.size() : close + 1;
-    }
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    const std::size_t characters = Characters(text.substr(i, end - i));
+  while (i < all.size()) {
+    // The block's carets are escaped and its commands closed: each piece
+    // ends soon after it starts.
+    std::size_t end = all[i] == '^' ? i + CaretPieceLength(all.substr(i)) : i + 1;
+    while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
+    const std::size_t characters = Characters(all.substr(i, end - i));
     if (kept + characters > limit) break;
     kept += characters;
     i = end;

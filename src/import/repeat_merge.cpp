@@ -10,7 +10,6 @@
 #include <iterator>
 #include <limits>
 #include <map>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -1004,22 +1003,27 @@ PassList ReadPassList(std::string_view number, std::size_t limit) {
   std::size_t at = 0;
   std::size_t first = 0;
   std::size_t separator = 0;
-  bool firstFound = false;
-  std::optional<bool> numericFromFirst;
+  // Whether the rest is one number from `first` on, once asked.
+  bool numericKnown = false;
+  bool numericFromFirst = false;
+  auto findFirst = [&] {
+    first = text.find_first_not_of(rt::kBlanksAndTabs, at);
+    separator = first == std::string_view::npos ? first : text.find_first_of(", ;", first);
+    numericKnown = false;
+  };
+  findFirst();
   while (at < text.size()) {
     const std::string_view rest = text.substr(at);
     const auto p = rest.find_first_of(", ;");
-    if (!firstFound || first < at) {
-      first = text.find_first_not_of(rt::kBlanksAndTabs, at);
-      separator = first == std::string_view::npos ? first : text.find_first_of(", ;", first);
-      numericFromFirst.reset();
-      firstFound = true;
-    }
+    if (first < at) findFirst();
     const std::size_t end = std::max(at, closingFrom);
     if (first < end && std::min(separator, text.size()) >= end) {
       // The blanks before the rest's first character do not change whether it is a number.
-      if (!numericFromFirst) numericFromFirst = rt::isNumeric(text.substr(first));
-      if (*numericFromFirst) {
+      if (!numericKnown) {
+        numericFromFirst = rt::isNumeric(text.substr(first));
+        numericKnown = true;
+      }
+      if (numericFromFirst) {
         add(rest);
         break;
       }
