@@ -43,6 +43,11 @@ struct TargetMarks {
   bool fine = false;             // it carries a Fine
 };
 
+// Whether an ending that starts at a measure may be a later ending of the
+// repeat right before it: one starts there that does not name the first
+// pass. The walk and its look-ahead both ask this one question.
+bool MayBeLaterEnding(const TargetMarks& marks) { return marks.endingLast != 0 && !marks.firstPass; }
+
 // Where repeat backs go (the rule in repeat_merge.hpp), asked measure by
 // measure in order: one walk for the held marks and for each part's own.
 // Each measure costs a constant: the walk keeps what it needs of the music
@@ -51,15 +56,15 @@ struct TargetMarks {
 // are never changed once written (`open_`), so a copy of the walk is the
 // index of its top. Of the music after, it asks one thing, at a repeat
 // back in a later ending: whether another ending of that repeat starts
-// right after that one (`EndingStarts`: a measure where an ending starts
-// that does not name the first pass).
-template <typename EndingStarts>
+// right after that one (`MayBeLaterEnding` of the measure after it).
 class RepeatTargets {
  public:
-  explicit RepeatTargets(EndingStarts endingStarts) : endingStarts_(std::move(endingStarts)) {}
+  // `marks` by measure, from measure 1; they outlive the walk.
+  explicit RepeatTargets(const std::vector<TargetMarks>& marks) : marks_(marks) {}
 
   // The target of a repeat back or ending's stop at `m`, 0 for neither.
-  std::int32_t At(std::int32_t m, const TargetMarks& marks) {
+  std::int32_t At(std::int32_t m) {
+    const TargetMarks& marks = marks_[static_cast<std::size_t>(m - 1)];
     Walk& w = walk_;
     if (marks.endingLast != 0) {
       // An ending follows the music it repeats: no movement or section
@@ -75,9 +80,11 @@ class RepeatTargets {
       // of the forward repeat open there (once that repeat's back has
       // closed it, the one around it), or with none open, of the music
       // after the repeat before.
-      if (w.repeat != 0 && m == w.repeatLast + 1 && !marks.firstPass) {
+      if (w.repeat != 0 && m == w.repeatLast + 1 && MayBeLaterEnding(marks)) {
         w.repeatLast = marks.endingLast;
         w.after = w.repeatLast + 1;
+      } else {
+        w.setFirst = m;
       }
     }
     if (w.repeat != 0 && m > w.repeatLast) w.repeat = 0;  // past its endings the next repeat starts
@@ -97,7 +104,7 @@ class RepeatTargets {
     // that repeat starting right after it, starts no pass: it is the back
     // of the forward repeat still open around that repeat, as brackets
     // pair, and closes it. The repeat's endings end with it.
-    if (marks.back && Waiting(w) && Open(w) != 0 && !endingStarts_(w.repeatLast + 1)) w.repeat = 0;
+    if (marks.back && Waiting(w) && Open(w) != 0 && !LaterEndingAt(w.repeatLast + 1)) w.repeat = 0;
     const std::int32_t target = marks.back || marks.stop ? Back(w, m, m <= w.endingLast) : 0;
     if (marks.back && Waiting(w)) {
       // A repeat back in a later ending goes where its repeat went and
@@ -148,6 +155,10 @@ class RepeatTargets {
     return std::min(target, kLastHostMeasure);
   }
 
+  // The first measure of the set of endings the ending started last
+  // belongs to: its own, or that of the ending it is a later ending of.
+  std::int32_t SetFirst() const { return walk_.setFirst; }
+
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -161,6 +172,7 @@ class RepeatTargets {
     // closed its own: while its endings run, those wait.
     std::size_t repeatBelow = kNone;
     std::int32_t endingFirst = 0;   // the first measure of the ending started last
+    std::int32_t setFirst = 0;      // the first measure of its set of endings
     std::int32_t endingLast = 0;    // its last measure
     std::int32_t endingTarget = 1;  // where its repeat goes back to
     // Where its repeat goes back to once a repeat inside the ending has
@@ -207,7 +219,12 @@ class RepeatTargets {
     return target;
   }
 
-  EndingStarts endingStarts_;
+  bool LaterEndingAt(std::int32_t m) const {
+    return m >= 1 && static_cast<std::size_t>(m) <= marks_.size() &&
+           MayBeLaterEnding(marks_[static_cast<std::size_t>(m - 1)]);
+  }
+
+  const std::vector<TargetMarks>& marks_;
   Walk walk_;
   std::vector<OpenRepeat> open_;
   // The last final barline (light-heavy, no repeat back), and the walk as
@@ -228,6 +245,9 @@ struct Ending {
   std::int32_t first = 0, last = 0;
   std::string name;
   bool ended = false;
+  // The first measure of its set of endings, as its part's marks read: its
+  // own where it begins one.
+  std::int32_t set = 0;
 };
 
 // One repeat structure of a part: a repeat with the endings inside and right
@@ -235,20 +255,20 @@ struct Ending {
 // no other structure (`odd`). Structures that share a measure are one.
 struct Structure {
   std::int32_t first = 0, last = 0;
-  // Where its first repeat back goes (`RepeatTargets`), its forward repeat
-  // where it has none; 0 for endings alone.
-  std::int32_t from = 0;
-  std::set<std::int32_t> forwards, backs;
-  std::map<std::int32_t, Ending> endings;     // by first measure; they share none
-  std::map<std::string, std::int32_t> named;  // the first measure of each ending by name
+  std::set<std::int32_t> forwards;
+  std::map<std::int32_t, std::int32_t> backs;  // each repeat back's measure and where it goes, as its part reads it
+  std::map<std::int32_t, std::int32_t> targets;  // where its repeat backs go, and the first that goes there
+  std::map<std::int32_t, Ending> endings;      // by first measure; they share none
+  // The first measure of each ending by its set and name: a set names each
+  // pass once.
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> named;
   bool odd = false;
 
-  // A piece of a structure over these measures, going back to `from`.
-  static Structure Over(std::int32_t first, std::int32_t last, std::int32_t from) {
+  // A piece of a structure over these measures.
+  static Structure Over(std::int32_t first, std::int32_t last) {
     Structure piece;
     piece.first = first;
     piece.last = last;
-    piece.from = from;
     return piece;
   }
 
@@ -264,22 +284,28 @@ struct Structure {
     return e->second.last >= m ? &e->second : nullptr;
   }
 
-  void AddEnding(const Ending& ending) {
-    if (!endings.try_emplace(ending.first, ending).second) return;
-    named.try_emplace(ending.name, ending.first);
+  // The ending that shares a measure with measures `from` to `to`, null for
+  // none: they share none, so it is the last that starts by `to`.
+  const Ending* EndingWithin(std::int32_t from, std::int32_t to) const {
+    auto e = endings.upper_bound(to);
+    return e != endings.begin() && std::prev(e)->second.last >= from ? &std::prev(e)->second : nullptr;
   }
 
-  // The structure of both, their marks and measures; where both say where
-  // their repeat backs go, `one`'s stands. The smaller goes into the
-  // larger, so that a long run of joins stays linear.
+  void AddEnding(const Ending& ending) {
+    if (!endings.try_emplace(ending.first, ending).second) return;
+    named.try_emplace(std::pair(ending.set, ending.name), ending.first);
+  }
+
+  // The structure of both, their marks and measures. The smaller goes into
+  // the larger, so that a long run of joins stays linear.
   static Structure Join(Structure one, Structure other) {
-    const std::int32_t from = one.from != 0 ? one.from : other.from;
     if (one.Marks() < other.Marks()) std::swap(one, other);
     one.first = std::min(one.first, other.first);
     one.last = std::max(one.last, other.last);
-    one.from = from;
     one.forwards.insert(other.forwards.begin(), other.forwards.end());
     one.backs.insert(other.backs.begin(), other.backs.end());
+    for (const auto& [target, back] : other.targets)
+      if (const auto [at, added] = one.targets.try_emplace(target, back); !added) at->second = std::min(at->second, back);
     for (const auto& [at, ending] : other.endings) one.AddEnding(ending);
     one.odd = one.odd && other.odd;
     return one;
@@ -302,76 +328,99 @@ std::vector<Structure> StructuresOf(const RepeatParts& parts, std::size_t p) {
     }
     structures.push_back(std::move(piece));
   };
-  const auto count = static_cast<std::int32_t>(parts.marks[p].measures.size());
-  RepeatTargets targets([&](std::int32_t m) {
-    if (m > count) return false;
-    const EndingMark* start = EndingStarting(parts.marks[p].measures[static_cast<std::size_t>(m - 1)]);
-    return start != nullptr && !NamesFirstPass(*start);
-  });
-  for (std::int32_t m = 1; m <= count; ++m) {
-    const MeasureMarks& marks = parts.marks[p].measures[static_cast<std::size_t>(m - 1)];
+  const std::vector<MeasureMarks>& measures = parts.marks[p].measures;
+  // The marks that decide where repeat backs go, read first: the walk looks
+  // ahead at a repeat back in a later ending.
+  std::vector<TargetMarks> read(measures.size());
+  std::vector<EndingReach> reaches(measures.size());
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    const auto m = static_cast<std::int32_t>(i + 1);
+    const MeasureMarks& marks = measures[i];
     const RepeatMark* repeat = RightRepeat(marks);
     const bool back = repeat && repeat->direction == "backward";
     const EndingMark* start = EndingStarting(marks);
-    const EndingReach reach = start ? EndingEnd(parts, p, m, Number(*start)) : EndingReach{};
-    TargetMarks read;
-    read.forward = ForwardRepeat(marks) != nullptr;
-    read.rightForward = repeat && !back;
-    read.back = back;
-    read.endingLast = start ? reach.last : 0;
-    read.firstPass = start && NamesFirstPass(*start);
-    read.finalBarline = !back && FinalStyle(marks);
-    read.fine = parts.CarriesFine(m);
-    const std::int32_t target = targets.At(m, read);
-    if (read.forward) {
-      Structure piece = Structure::Over(m, m, m);
+    if (start) reaches[i] = EndingEnd(parts, p, m, Number(*start));
+    read[i].forward = ForwardRepeat(marks) != nullptr;
+    read[i].rightForward = repeat && !back;
+    read[i].back = back;
+    read[i].endingLast = start ? reaches[i].last : 0;
+    read[i].firstPass = start && NamesFirstPass(*start);
+    read[i].finalBarline = !back && FinalStyle(marks);
+    read[i].fine = parts.CarriesFine(m);
+  }
+  RepeatTargets targets(read);
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    const auto m = static_cast<std::int32_t>(i + 1);
+    const MeasureMarks& marks = measures[i];
+    const std::int32_t target = targets.At(m);
+    if (read[i].forward) {
+      Structure piece = Structure::Over(m, m);
       piece.forwards.insert(m);
       add(std::move(piece), false);
     }
-    if (start) {
-      Structure piece = Structure::Over(m, reach.last, 0);
-      piece.AddEnding({m, reach.last, EndingName(*start), reach.ended});
+    if (const EndingMark* start = EndingStarting(marks)) {
+      Structure piece = Structure::Over(m, reaches[i].last);
+      piece.AddEnding({m, reaches[i].last, EndingName(*start), reaches[i].ended, targets.SetFirst()});
       add(std::move(piece), true);
     }
-    if (!repeat) continue;
-    if (!back) {
-      Structure piece = Structure::Over(m, m, 0);
+    if (read[i].rightForward) {
+      Structure piece = Structure::Over(m, m);
       piece.odd = true;
       add(std::move(piece), false);
-      continue;
+    } else if (read[i].back) {
+      Structure piece = Structure::Over(std::min(target, m), m);
+      piece.backs.emplace(m, target);
+      piece.targets.emplace(target, m);
+      add(std::move(piece), false);
     }
-    Structure piece = Structure::Over(std::min(target, m), m, target);
-    piece.backs.insert(m);
-    add(std::move(piece), false);
   }
   return structures;
 }
 
+// The held set of endings each set of `later` is, by their first measures:
+// the set of the first held ending one of its endings shares a place with.
+// One held set a later set, so that each of its endings asks one question.
+std::map<std::int32_t, std::int32_t> SameSets(const Structure& later, const Structure& held) {
+  std::map<std::int32_t, std::int32_t> same;
+  for (const auto& [first, ending] : later.endings)
+    if (const auto at = held.endings.find(first); at != held.endings.end()) same.try_emplace(ending.set, at->second.set);
+  return same;
+}
+
 // Whether the later structure `later` only completes the held `held` (their
-// measures meet): it goes back where the held one does, repeats back only
-// where it does (or closes it where it has no repeat back), and its endings
-// are the held ones in the same places, or lie where the held one has none
-// and name no number it places elsewhere.
+// measures meet): its last repeat back goes where the held one at its
+// measure goes (the endings it gives may send the repeat backs inside it
+// elsewhere, as brackets the held part leaves out would), its other repeat
+// backs stand where held ones do, and one where the held structure has none
+// closes a held forward repeat that nothing held closes, or repeats where
+// the held structure has no repeat (endings alone); its forward repeats are
+// held ones or stand where a held repeat goes back to; and its endings are
+// the held ones in the same places, or lie where the held one has none and
+// name no pass that their set places elsewhere. A set is the held one
+// where one of its endings is held in the same place (`SameSets`).
 bool Completes(const Structure& later, const Structure& held) {
   if (later.odd || held.odd) return false;
-  if (held.from != 0) {
-    if ((!later.backs.empty() || !later.forwards.empty()) && later.from != held.from) return false;
-    for (std::int32_t f : later.forwards)
-      if (f != held.from && !held.forwards.count(f)) return false;
-  }
-  if (!held.backs.empty())
-    for (std::int32_t b : later.backs)
-      if (!held.backs.count(b)) return false;
-  for (const auto& [first, ending] : later.endings) {
-    if (const auto same = held.endings.find(first); same != held.endings.end()) {
-      if (ending.ended && same->second.ended && ending.last != same->second.last) return false;
-      continue;
+  const bool noRepeat = held.forwards.empty() && held.backs.empty();
+  for (const auto& [b, t] : later.backs) {
+    if (const auto same = held.backs.find(b); same != held.backs.end()) {
+      if (b == later.backs.rbegin()->first && same->second != t) return false;
+    } else if (!noRepeat && (!held.forwards.count(t) || held.targets.count(t))) {
+      return false;
     }
-    if (held.named.count(ending.name)) return false;
-    // The held endings share no measure: the last that starts within it is
-    // the one that would reach into it.
-    if (auto before = held.endings.upper_bound(ending.last);
-        before != held.endings.begin() && std::prev(before)->second.last >= ending.first)
+  }
+  if (!noRepeat)
+    for (std::int32_t f : later.forwards)
+      if (!held.forwards.count(f) && !held.targets.count(f)) return false;
+  for (const auto& [first, ending] : later.endings)
+    if (const auto same = held.endings.find(first);
+        same != held.endings.end() && ending.ended && same->second.ended && ending.last != same->second.last)
+      return false;
+  const std::map<std::int32_t, std::int32_t> sameSets = SameSets(later, held);
+  for (const auto& [first, ending] : later.endings) {
+    if (held.endings.count(first)) continue;
+    if (held.EndingWithin(ending.first, ending.last)) return false;
+    if (const auto set = sameSets.find(ending.set);
+        set != sameSets.end() && held.named.count(std::pair(set->second, ending.name)))
       return false;
   }
   return true;
@@ -452,33 +501,46 @@ class Merge {
   }
 
   // Takes a later part's structure into what is held, or leaves it out
-  // naming the held structure it contradicts (the first it meets).
+  // naming the held structures it contradicts. It may complete several held
+  // structures at once (endings over repeats the held part writes apart),
+  // and is then held with them all.
   void Decide(std::size_t p, Decided& d) {
     const Structure& s = d.structure;
     // The held structures over its measures: they share no measure, so the
     // walk back from the first that starts after it meets exactly those.
-    auto first = held_.upper_bound(s.last);
-    std::size_t over = 0;
-    while (first != held_.begin() && std::prev(first)->second.structure.last >= s.first) {
-      --first;
-      ++over;
-    }
-    if (over > 1 || (over == 1 && !Completes(s, first->second.structure))) {
-      d.overPart = first->second.part;
-      d.overFirst = first->second.firstText;
-      d.overLast = first->second.lastText;
-      NameEndingsOver(d, first->second.structure);
-      return;
-    }
+    const auto end = held_.upper_bound(s.last);
+    auto first = end;
+    while (first != held_.begin() && std::prev(first)->second.structure.last >= s.first) --first;
     d.taken = true;
-    if (over == 0) {
+    if (first == end) {
       held_.emplace(s.first, Held{s, parts_.marks[p].part, d.firstText, d.lastText});
       return;
     }
+    // Those it meets as one held structure: the part of the first, over all
+    // their measures. A single one is read where it stands; several are
+    // joined in a copy, which a part's structures make of a held one at
+    // most twice, at its bounds.
+    std::optional<Held> joined;
+    if (std::next(first) != end) {
+      joined = first->second;
+      for (auto more = std::next(first); more != end; ++more) {
+        joined->structure = Structure::Join(std::move(joined->structure), more->second.structure);
+        joined->lastText = more->second.lastText;
+      }
+    }
+    const Held& met = joined ? *joined : first->second;
+    if (!Completes(s, met.structure)) {
+      d.taken = false;
+      d.overPart = met.part;
+      d.overFirst = met.firstText;
+      d.overLast = met.lastText;
+      NameEndingsOver(d, met.structure);
+      return;
+    }
+    Held taken = joined ? std::move(*joined) : std::move(first->second);
+    held_.erase(first, end);
     // What it takes in is held as its part's where it reaches past the held
-    // structure's measures.
-    Held taken = std::move(first->second);
-    held_.erase(first);
+    // structures' measures.
     if (s.first < taken.structure.first || s.last > taken.structure.last) {
       taken.part = parts_.marks[p].part;
       if (s.first <= taken.structure.first) taken.firstText = d.firstText;
@@ -488,21 +550,37 @@ class Merge {
     held_.emplace(taken.structure.first, std::move(taken));
   }
 
-  // Where the held structure `over` has each ending of the left-out `d`:
-  // its ending of that name, else the one over the same measures.
+  // What of the held structure `over` stands in the way of each ending of
+  // the left-out `d`: the held ending at its place, else the held ending of
+  // its number in the same set, else the held repeat back that its last
+  // repeat back contradicts, at its measure or going back where it goes
+  // ("ending 1 stands over measure 3", "repeat back at measure 4 goes back
+  // to measure 1").
   void NameEndingsOver(Decided& d, const Structure& over) const {
-    for (const auto& [first, ending] : d.structure.endings) {
-      const Ending* theirs = nullptr;
-      if (const auto named = over.named.find(ending.name); named != over.named.end()) {
-        theirs = &over.endings.at(named->second);
-      } else if (auto before = over.endings.upper_bound(ending.last);
-                 before != over.endings.begin() && std::prev(before)->second.last >= ending.first) {
-        theirs = &std::prev(before)->second;
+    std::string back;
+    auto name = [&](std::int32_t b, std::int32_t t) {
+      back = "repeat back at measure " + Text(Giving(b), b) + " goes back to measure " + Text(Giving(t), t);
+    };
+    if (!d.structure.backs.empty()) {
+      const auto [b, t] = *d.structure.backs.rbegin();
+      if (const auto held = over.backs.find(b); held != over.backs.end()) {
+        if (held->second != t) name(b, held->second);
+      } else if (const auto same = over.targets.find(t); same != over.targets.end()) {
+        name(same->second, t);  // the same repeat's back, at another measure
       }
+    }
+    const std::map<std::int32_t, std::int32_t> sets = SameSets(d.structure, over);
+    for (const auto& [first, ending] : d.structure.endings) {
+      const Ending* theirs = over.EndingWithin(ending.first, ending.last);
+      if (const auto set = sets.find(ending.set); !theirs && set != sets.end())
+        if (const auto named = over.named.find(std::pair(set->second, ending.name)); named != over.named.end())
+          theirs = &over.endings.at(named->second);
       if (theirs)
         d.overEndings.emplace(first, theirs->name + " stands over " +
                                          MeasuresText(Text(Giving(theirs->first), theirs->first),
                                                       Text(Giving(theirs->last), theirs->last)));
+      else if (!back.empty())
+        d.overEndings.emplace(first, back);
     }
   }
 
@@ -658,14 +736,10 @@ class Merge {
   // starts after the one it stands in.
   void Targets(RepeatPlan& plan) const {
     const auto count = static_cast<std::int32_t>(targetMarks_.size());
-    RepeatTargets targets([&](std::int32_t m) {
-      if (m > count) return false;
-      const TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
-      return held.endingLast != 0 && !held.firstPass;
-    });
+    RepeatTargets targets(targetMarks_);
     for (std::int32_t m = 1; m <= count; ++m) {
       const TargetMarks& held = targetMarks_[static_cast<std::size_t>(m - 1)];
-      const std::int32_t target = targets.At(m, held);
+      const std::int32_t target = targets.At(m);
       // The host goes back at a repeat back, also where an ending ends open
       // there, and at an ending's stop.
       if (held.stop || held.back)

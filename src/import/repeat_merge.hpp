@@ -12,14 +12,18 @@
 // structure part's, and past its last measure a longer part's own where they
 // fit what is held). A later part's repeat structure is taken where it only
 // completes what is held: the same mark at the same measure adds nothing,
-// endings go into a held repeat that has none, a repeat back closes a held
+// endings go into a held repeat that has none (a set of their own where the
+// held part writes another set before them), a repeat back closes a held
 // forward repeat that nothing closes, a repeat lies over measures no held
-// repeat covers. It is left out, and its marks that the host does not hold
-// are named once with both places, where it contradicts what is held: the
-// same repeat's forward repeat or repeat back at another measure, an ending
-// whose number the held structure places elsewhere in the same repeat or
-// that ends elsewhere, an ending or repeat that crosses a held repeat's
-// bounds. So what is held is always a structure a part writes.
+// repeat covers; it may complete several held structures at once. It is
+// left out, and its marks that the host does not hold are named once with
+// both places, where it contradicts what is held: the same repeat's forward
+// repeat or repeat back at another measure, or its last repeat back going
+// elsewhere, an ending whose number its set of endings places elsewhere
+// (a set is the held one where they share an ending in one place) or that
+// ends elsewhere, an ending or repeat that crosses a held repeat's bounds.
+// An ending's line names the held mark in its way. So what is held is
+// always a structure a part writes.
 //
 // Where a repeat back goes, one rule for the held marks and for each part's
 // own (`RepeatTargets` in repeat_merge.cpp), in this order: back to the last

@@ -779,7 +779,8 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
       {"an ending 3 only the second part writes after the last ending's repeat back",
        {"|: |: [1]1:| [2]2:| .", "|: |: [1]1:| [2]2:| [3]3"},
        "|: |: [1]1:|<2 [2]2:|<1 .",
-       {overlap("2/5 ending", "ending 3 over measure 5", "measures 2 to 5", "part 1's over measures 1 to 4")}},
+       {overlap("2/5 ending", "ending 3 over measure 5", "measures 2 to 5",
+                "part 1's over measures 1 to 4, whose repeat back at measure 4 goes back to measure 1")}},
       {"a forward repeat around a repeat with endings that only the second part writes",
        {". |: [1]1:| [2]2:|", "|: |: [1]1:| [2]2:|"},
        ". |: [1]1:|<2 [2]2:|<2",
@@ -792,6 +793,60 @@ TEST(RepeatMerge, OneStructureFromEveryPartsMarks) {
        {"|: |::| :| .", "|: |::| [1]1:| [2]2 ."},
        "|: |::|<2 [1]1:|<1 [2]2<1 .",
        {taken("2/3", "ending 1", "ending"), taken("2/4", "ending 2", "ending")}},
+      // A set of endings is its own: a later part's endings are paired with
+      // the held ones set by set, so a verse's "1" after its strain's "1"
+      // stands where the held structure has none.
+      {"a verse's endings only the second part writes, right after its strain's endings",
+       {"|: |: [1]1:| [2]2 :| . .", "|: |: [1]1:| [2]2 [1]1:| [2]2 ."},
+       "|: |: [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {taken("2/5", "ending 1", "ending"), taken("2/6", "ending 2", "ending")}},
+      {"a verse's endings only the second part writes, three repeats deep",
+       {"|: |: |: [1]1:| [2]2:| [3]3 :|3 . :| . .", "|: |: |: [1]1:| [2]2:| [3]3 [1,2]1,2:|3 [3]3 [1]1:| [2]2 ."},
+       "|: |: |: [1]1:|<3 [2]2:|<3 [3]3<3 [1,2]1,2:|3<2 [3]3<2 [1]1:|<1 [2]2<1 .",
+       {taken("2/7", "ending 1,2", "ending"), taken("2/8", "ending 3", "ending"), taken("2/9", "ending 1", "ending"),
+        taken("2/10", "ending 2", "ending")}},
+      {"the verse's endings in the first part, the second writing only the verse's repeat back",
+       {"|: |: [1]1:| [2]2 [1]1:| [2]2 .", "|: |: [1]1:| [2]2 :| . ."},
+       "|: |: [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {}},
+      {"the verse's endings in the first part, the second writing only the barlines",
+       {"|: |: [1]1:| [2]2 [1]1:| [2]2 .", "|: |: :| . :| . ."},
+       "|: |: [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {}},
+      // The first part's forward repeat at 1 is closed by nothing: the
+      // second part's repeat back closes it and its endings stand where the
+      // first part has none, so they only complete what is held.
+      {"a verse's endings and repeat back only the second part writes",
+       {"|: |: [1]1:| [2]2 . . .", "|: |: [1]1:| [2]2 [1]1:| [2]2 ."},
+       "|: |: [1]1:|<2 [2]2<2 [1]1:|<1 [2]2<1 .",
+       {taken("2/5", "ending 1", "ending"), taken("2/5", "repeat back", "repeat back"),
+        taken("2/6", "ending 2", "ending")}},
+      // Endings a part gives over repeats the held part writes apart.
+      {"endings over two repeats the first part writes apart",
+       {"|: :| |::| .", "|: [1]1:| |:[2:| ]2"},
+       "|: [1]1:|<1 |:[2:|<3 ]2<1",
+       {taken("2/2", "ending 1", "ending"), taken("2/3", "ending 2", "ending")}},
+      // Where a later part's endings are left out, the line names the held
+      // mark in their way: the ending of their number in the same set, or
+      // the repeat back their own contradicts, never an ending of that
+      // number in another set.
+      {"a verse's first ending a measure longer than the held repeat back",
+       {"|: |: [1]1:| [2]2 :| . .", "|: |: [1]1:| [2]2 [1 ]1:| [2]2"},
+       "|: |: [1]1:|<2 [2]2<2 :|<1 . .",
+       {overlap("2/5 ending", "ending 1 over measures 5 to 6", "measures 1 to 7",
+                "part 1's over measures 1 to 5, whose repeat back at measure 5 goes back to measure 1"),
+        overlap("2/6 repeat", "repeat back", "measures 1 to 7", "part 1's over measures 1 to 5"),
+        overlap("2/7 ending", "ending 2 over measure 7", "measures 1 to 7",
+                "part 1's over measures 1 to 5, whose repeat back at measure 5 goes back to measure 1")}},
+      {"a verse's endings after a strain's set of three, where the second part's third pass sends the back elsewhere",
+       {"|: |: :| :| . [1]1:| [2]2", "|: |: [1]1:| [2]2:| [3]3 [1]1:| [2]2"},
+       "|: |: :|<2 :|<1 . [1]1:|<5 [2]2<5",
+       {overlap("2/3 ending", "ending 1 over measure 3", "measures 1 to 7",
+                "part 1's over measures 1 to 7, whose repeat back at measure 6 goes back to measure 5"),
+        overlap("2/4 ending", "ending 2 over measure 4", "measures 1 to 7",
+                "part 1's over measures 1 to 7, whose repeat back at measure 6 goes back to measure 5"),
+        overlap("2/5 ending", "ending 3 over measure 5", "measures 1 to 7",
+                "part 1's over measures 1 to 7, whose repeat back at measure 6 goes back to measure 5")}},
       // The forms a musician meets most, each whole.
       {"a Minuet and Trio with all four reprises",
        {"|: :| |: :|F |: :| |: :|@dacapo"},
