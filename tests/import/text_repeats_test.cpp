@@ -594,6 +594,13 @@ TEST_F(RepeatScores, PartsThatPlaceARepeatOrEndingDifferently) {
        {"Part 2, measure 4: the part's 2 endings are taken for every part: part 1 writes none there, and the host "
         "holds one set of repeats and endings for all the parts: ending 1 (1), ending 2 (1); measures 4 and 5"},
        1},
+      // The piano gives the verse its own endings right after the strain's,
+      // which the voice writes: a set of their own, where the voice has none.
+      {"verse_endings_a_later_part_gives_after_the_strains.xml",
+       {1, 2, 3, 2, 4, 5, 1, 2, 3, 2, 4, 6, 7},
+       {"Part 2, measure 5: the part's 2 endings are taken for every part: part 1 writes none there, and the host "
+        "holds one set of repeats and endings for all the parts: ending 1 (1), ending 2 (1); measures 5 and 6"},
+       1},
       {"endings_past_the_first_parts_last.xml",
        {1, 2, 3, 4, 5, 1, 2, 3, 6},
        {"Part 2: measures 5 to 6 go on past the end of the shorter parts, which have nothing there: they keep the "
