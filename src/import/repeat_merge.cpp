@@ -411,13 +411,12 @@ bool Completes(const Structure& later, const Structure& held) {
   if (!noRepeat)
     for (std::int32_t f : later.forwards)
       if (!held.forwards.count(f) && !held.targets.count(f)) return false;
-  for (const auto& [first, ending] : later.endings)
-    if (const auto same = held.endings.find(first);
-        same != held.endings.end() && ending.ended && same->second.ended && ending.last != same->second.last)
-      return false;
   const std::map<std::int32_t, std::int32_t> sameSets = SameSets(later, held);
   for (const auto& [first, ending] : later.endings) {
-    if (held.endings.count(first)) continue;
+    if (const auto same = held.endings.find(first); same != held.endings.end()) {
+      if (ending.ended && same->second.ended && ending.last != same->second.last) return false;
+      continue;
+    }
     if (held.EndingWithin(ending.first, ending.last)) return false;
     if (const auto set = sameSets.find(ending.set);
         set != sameSets.end() && held.named.count(std::pair(set->second, ending.name)))
@@ -511,8 +510,8 @@ class Merge {
     const auto end = held_.upper_bound(s.last);
     auto first = end;
     while (first != held_.begin() && std::prev(first)->second.structure.last >= s.first) --first;
-    d.taken = true;
     if (first == end) {
+      d.taken = true;
       held_.emplace(s.first, Held{s, parts_.marks[p].part, d.firstText, d.lastText});
       return;
     }
@@ -530,13 +529,13 @@ class Merge {
     }
     const Held& met = joined ? *joined : first->second;
     if (!Completes(s, met.structure)) {
-      d.taken = false;
       d.overPart = met.part;
       d.overFirst = met.firstText;
       d.overLast = met.lastText;
       NameEndingsOver(d, met.structure);
       return;
     }
+    d.taken = true;
     Held taken = joined ? std::move(*joined) : std::move(first->second);
     held_.erase(first, end);
     // What it takes in is held as its part's where it reaches past the held
